@@ -1,0 +1,43 @@
+# Every third-party library is an imported target whose headers are SYSTEM
+# headers, so that their warnings do not drown ours.
+find_package(PkgConfig REQUIRED)
+
+function(vorandel_pkg target)
+  pkg_check_modules(${target} REQUIRED IMPORTED_TARGET ${ARGN})
+  get_target_property(_inc PkgConfig::${target} INTERFACE_INCLUDE_DIRECTORIES)
+  if(_inc)
+    set_target_properties(PkgConfig::${target} PROPERTIES INTERFACE_SYSTEM_INCLUDE_DIRECTORIES "${_inc}")
+  endif()
+endfunction()
+
+vorandel_pkg(SDL2 sdl2)
+vorandel_pkg(EGL egl)
+vorandel_pkg(OPENGL opengl)
+vorandel_pkg(CAIRO cairo)
+vorandel_pkg(PANGO pangocairo pangoft2)
+vorandel_pkg(HARFBUZZ harfbuzz)
+vorandel_pkg(FREETYPE freetype2)
+vorandel_pkg(FONTCONFIG fontconfig)
+vorandel_pkg(RSVG librsvg-2.0)
+vorandel_pkg(HEIF libheif)
+vorandel_pkg(EXIV2 exiv2)
+vorandel_pkg(PLIST libplist-2.0)
+vorandel_pkg(ZIP libzip)
+vorandel_pkg(CURL libcurl)
+vorandel_pkg(FMT fmt)
+
+find_package(OpenCV REQUIRED COMPONENTS core imgproc imgcodecs photo dnn videoio saliency)
+add_library(vorandel_opencv INTERFACE)
+target_include_directories(vorandel_opencv SYSTEM INTERFACE ${OpenCV_INCLUDE_DIRS})
+target_link_libraries(vorandel_opencv INTERFACE ${OpenCV_LIBS})
+
+find_package(nlohmann_json 3 REQUIRED)
+find_package(Threads REQUIRED)
+
+if(VORANDEL_BUILD_TESTS)
+  find_package(GTest REQUIRED)
+  find_path(HTTPLIB_INCLUDE_DIR httplib.h REQUIRED)
+endif()
+if(VORANDEL_BUILD_BENCH)
+  find_package(benchmark REQUIRED)
+endif()
