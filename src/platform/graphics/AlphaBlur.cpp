@@ -1,0 +1,105 @@
+#include "platform/graphics/AlphaBlur.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace plat::graphics {
+
+namespace {
+
+// Above this sigma three box blurs stand in for the Gaussian: their cost
+// does not grow with the radius, and they differ from it by a few levels.
+constexpr double kBoxBlurSigma = 4;
+
+using Plane = std::vector<float>;
+
+std::vector<float> gaussianKernel(double sigma) {
+  const int radius = blurMargin(sigma);
+  std::vector<float> kernel(2 * radius + 1);
+  double sum = 0;
+  for (int i = -radius; i <= radius; ++i) {
+    const double w = std::exp(-(i * i) / (2 * sigma * sigma));
+    kernel[i + radius] = static_cast<float>(w);
+    sum += w;
+  }
+  for (float& w : kernel) w = static_cast<float>(w / sum);
+  return kernel;
+}
+
+// One line of `count` samples, `step` apart, convolved with the kernel;
+// samples beyond the ends count as zero.
+void convolveLine(float* data, int count, int step, const std::vector<float>& kernel,
+                  std::vector<float>& line) {
+  const int radius = static_cast<int>(kernel.size() / 2);
+  for (int i = 0; i < count; ++i) line[i] = data[i * step];
+  for (int i = 0; i < count; ++i) {
+    float sum = 0;
+    const int k0 = std::max(-radius, -i), k1 = std::min(radius, count - 1 - i);
+    for (int k = k0; k <= k1; ++k) sum += line[i + k] * kernel[k + radius];
+    data[i * step] = sum;
+  }
+}
+
+// Running-sum box average of width 2 * radius + 1, zeros beyond the ends.
+void boxLine(float* data, int count, int step, int radius, std::vector<float>& line) {
+  for (int i = 0; i < count; ++i) line[i] = data[i * step];
+  const float scale = 1.0f / static_cast<float>(2 * radius + 1);
+  double sum = 0;
+  for (int i = 0; i < std::min(radius, count); ++i) sum += line[i];
+  for (int i = 0; i < count; ++i) {
+    if (i + radius < count) sum += line[i + radius];
+    if (i - radius - 1 >= 0) sum -= line[i - radius - 1];
+    data[i * step] = static_cast<float>(sum) * scale;
+  }
+}
+
+// Radii of three box blurs whose succession approximates the Gaussian.
+std::vector<int> boxRadii(double sigma) {
+  const double ideal = std::sqrt(12 * sigma * sigma / 3 + 1);
+  int lower = static_cast<int>(std::floor(ideal));
+  if (lower % 2 == 0) --lower;
+  const int upper = lower + 2;
+  const double m =
+      std::round((12 * sigma * sigma - 3.0 * lower * lower - 12.0 * lower - 9) / (-4.0 * lower - 4));
+  std::vector<int> radii;
+  for (int i = 0; i < 3; ++i) radii.push_back(((i < m ? lower : upper) - 1) / 2);
+  return radii;
+}
+
+template <typename LinePass>
+void blurBothWays(Plane& values, int width, int height, LinePass pass) {
+  std::vector<float> line(std::max(width, height));
+  for (int y = 0; y < height; ++y) pass(values.data() + static_cast<size_t>(y) * width, width, 1, line);
+  for (int x = 0; x < width; ++x) pass(values.data() + x, height, width, line);
+}
+
+}  // namespace
+
+int blurMargin(double sigma) {
+  return sigma < 0.1 ? 0 : static_cast<int>(std::ceil(3 * sigma));
+}
+
+void gaussianBlurAlpha(std::span<uint8_t> plane, int width, int height, int stride, double sigma) {
+  if (sigma < 0.1 || width <= 0 || height <= 0) return;
+  Plane values(static_cast<size_t>(width) * height);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) values[static_cast<size_t>(y) * width + x] = plane[y * stride + x];
+  if (sigma <= kBoxBlurSigma) {
+    const std::vector<float> kernel = gaussianKernel(sigma);
+    blurBothWays(values, width, height, [&](float* data, int count, int step, std::vector<float>& line) {
+      convolveLine(data, count, step, kernel, line);
+    });
+  } else {
+    for (int radius : boxRadii(sigma))
+      blurBothWays(values, width, height, [&](float* data, int count, int step, std::vector<float>& line) {
+        boxLine(data, count, step, radius, line);
+      });
+  }
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      plane[y * stride + x] =
+          static_cast<uint8_t>(std::clamp(std::lround(values[static_cast<size_t>(y) * width + x]), 0L, 255L));
+}
+
+}  // namespace plat::graphics

@@ -1,0 +1,127 @@
+#include "platform/graphics/BitmapContext.h"
+
+#include <cmath>
+
+#include "platform/foundation/Log.h"
+#include "platform/graphics/GraphicsContextImpl.h"
+#include "platform/graphics/PixelMath.h"
+
+namespace plat::graphics {
+
+namespace {
+
+bool validSize(int width, int height) {
+  return width > 0 && height > 0 && width <= kMaxPixelSide && height <= kMaxPixelSide &&
+         static_cast<int64_t>(width) * height <= kMaxPixelCount;
+}
+
+AffineTransform baseTransform(const BitmapOptions& options, int height) {
+  const double s = options.scale;
+  if (options.origin == Origin::BottomLeft) return {s, 0, 0, -s, 0, static_cast<double>(height)};
+  return AffineTransform::scaling(s, s);
+}
+
+std::unique_ptr<GraphicsContext::Impl> makeImpl(std::span<uint8_t> memory, std::vector<uint8_t> own,
+                                                int width, int height, int bytesPerRow,
+                                                const BitmapOptions& options) {
+  return std::make_unique<GraphicsContext::Impl>(
+      memory, std::move(own), width, height, bytesPerRow, options.kind == BitmapKind::NoAlphaSkipLast,
+      baseTransform(options, height), options.scale, options.origin == Origin::BottomLeft);
+}
+
+bool validOptions(BitmapOptions& options) {
+  if (!(options.scale > 0) || !std::isfinite(options.scale)) {
+    logError("BitmapContext: invalid scale {}", options.scale);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::unique_ptr<BitmapContext> BitmapContext::create(int pixelWidth, int pixelHeight, BitmapOptions options) {
+  if (!validSize(pixelWidth, pixelHeight) || !validOptions(options)) {
+    logError("BitmapContext: invalid size {} x {}", pixelWidth, pixelHeight);
+    return nullptr;
+  }
+  std::vector<uint8_t> memory(static_cast<size_t>(pixelWidth) * pixelHeight * 4, 0);
+  if (options.kind == BitmapKind::NoAlphaSkipLast)
+    for (size_t i = 3; i < memory.size(); i += 4) memory[i] = 255;
+  std::unique_ptr<BitmapContext> context(
+      new BitmapContext(makeImpl({}, std::move(memory), pixelWidth, pixelHeight, pixelWidth * 4, options)));
+  if (!context->impl().isValid()) return nullptr;
+  return context;
+}
+
+std::unique_ptr<BitmapContext> BitmapContext::createWithData(std::span<uint8_t> memory, int pixelWidth,
+                                                             int pixelHeight, int bytesPerRow,
+                                                             BitmapOptions options) {
+  if (!validSize(pixelWidth, pixelHeight) || !validOptions(options)) {
+    logError("BitmapContext: invalid size {} x {}", pixelWidth, pixelHeight);
+    return nullptr;
+  }
+  const size_t rowBytes = static_cast<size_t>(pixelWidth) * 4;
+  if (bytesPerRow < 0 || static_cast<size_t>(bytesPerRow) < rowBytes ||
+      memory.size() < static_cast<size_t>(bytesPerRow) * (pixelHeight - 1) + rowBytes) {
+    logError("BitmapContext: {} bytes with {} bytes per row cannot hold {} x {} pixels", memory.size(),
+             bytesPerRow, pixelWidth, pixelHeight);
+    return nullptr;
+  }
+  std::unique_ptr<BitmapContext> context(
+      new BitmapContext(makeImpl(memory, {}, pixelWidth, pixelHeight, bytesPerRow, options)));
+  if (!context->impl().isValid()) return nullptr;
+  return context;
+}
+
+std::unique_ptr<BitmapContext> BitmapContext::createFromImage(const Image& image, BitmapOptions options) {
+  const Image upright = image.uprightImage();
+  if (upright.isEmpty()) {
+    logError("BitmapContext: cannot make a context from an empty image");
+    return nullptr;
+  }
+  options.scale = upright.scale();
+  std::vector<uint8_t> memory = upright.premultipliedPixels();
+  if (options.kind == BitmapKind::NoAlphaSkipLast)
+    for (size_t i = 3; i < memory.size(); i += 4) memory[i] = 255;
+  std::unique_ptr<BitmapContext> context(
+      new BitmapContext(makeImpl({}, std::move(memory), upright.pixelWidth(), upright.pixelHeight(),
+                                 upright.pixelWidth() * 4, options)));
+  if (!context->impl().isValid()) return nullptr;
+  return context;
+}
+
+BitmapContext::~BitmapContext() = default;
+
+int BitmapContext::width() const {
+  return impl().width();
+}
+int BitmapContext::height() const {
+  return impl().height();
+}
+int BitmapContext::bytesPerRow() const {
+  return impl().bytesPerRow();
+}
+double BitmapContext::scale() const {
+  return impl().scale();
+}
+BitmapKind BitmapContext::kind() const {
+  return impl().opaque() ? BitmapKind::NoAlphaSkipLast : BitmapKind::PremultipliedLast;
+}
+std::span<const uint8_t> BitmapContext::data() const {
+  return impl().memory();
+}
+std::span<uint8_t> BitmapContext::mutableData() {
+  return impl().memory();
+}
+
+Image BitmapContext::makeImage() const {
+  auto image = Image::fromPremultipliedRGBA(width(), height(), data(), bytesPerRow(), scale());
+  if (!image) return {};
+  if (kind() == BitmapKind::NoAlphaSkipLast) {
+    std::span<uint8_t> pixels = image->mutablePixels();
+    for (size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 255;
+  }
+  return *image;
+}
+
+}  // namespace plat::graphics

@@ -1,0 +1,141 @@
+#include "platform/graphics/FontRegistry.h"
+
+#include <fontconfig/fontconfig.h>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "platform/foundation/Log.h"
+
+namespace plat::graphics {
+
+namespace {
+
+std::atomic<unsigned> gGeneration{0};
+std::mutex gConfigMutex;
+
+struct PatternDeleter {
+  void operator()(FcPattern* p) const { FcPatternDestroy(p); }
+};
+struct FontSetDeleter {
+  void operator()(FcFontSet* s) const { FcFontSetDestroy(s); }
+};
+struct ObjectSetDeleter {
+  void operator()(FcObjectSet* s) const { FcObjectSetDestroy(s); }
+};
+using PatternPtr = std::unique_ptr<FcPattern, PatternDeleter>;
+
+std::string stringOf(FcPattern* pattern, const char* object) {
+  FcChar8* value = nullptr;
+  if (FcPatternGetString(pattern, object, 0, &value) != FcResultMatch || !value) return {};
+  return reinterpret_cast<const char*>(value);
+}
+
+int intOf(FcPattern* pattern, const char* object, int fallback) {
+  int value = 0;
+  return FcPatternGetInteger(pattern, object, 0, &value) == FcResultMatch ? value : fallback;
+}
+
+std::optional<FontFace> faceOf(FcPattern* pattern) {
+  FontFace face;
+  face.file = stringOf(pattern, FC_FILE);
+  if (face.file.empty()) return std::nullopt;
+  face.postScriptName = stringOf(pattern, FC_POSTSCRIPT_NAME);
+  face.family = stringOf(pattern, FC_FAMILY);
+  face.style = stringOf(pattern, FC_STYLE);
+  face.index = intOf(pattern, FC_INDEX, 0);
+  face.weight = intOf(pattern, FC_WEIGHT, FC_WEIGHT_REGULAR);
+  face.slant = intOf(pattern, FC_SLANT, FC_SLANT_ROMAN);
+  face.width = intOf(pattern, FC_WIDTH, FC_WIDTH_NORMAL);
+  return face;
+}
+
+// The first installed face matching every property of the pattern exactly.
+std::optional<FontFace> listFirst(FcPattern* pattern) {
+  std::unique_ptr<FcObjectSet, ObjectSetDeleter> objects(FcObjectSetBuild(
+      FC_FILE, FC_INDEX, FC_FAMILY, FC_STYLE, FC_POSTSCRIPT_NAME, FC_WEIGHT, FC_SLANT, FC_WIDTH, nullptr));
+  std::unique_ptr<FcFontSet, FontSetDeleter> fonts(FcFontList(nullptr, pattern, objects.get()));
+  if (!fonts) return std::nullopt;
+  // Prefer scalable outline files in a stable order (the list order is not).
+  std::optional<FontFace> best;
+  for (int i = 0; i < fonts->nfont; ++i) {
+    auto face = faceOf(fonts->fonts[i]);
+    if (face && (!best || face->file < best->file)) best = face;
+  }
+  return best;
+}
+
+}  // namespace
+
+bool FontRegistry::addFontsFolder(const std::filesystem::path& folder) {
+  std::error_code error;
+  if (!std::filesystem::is_directory(folder, error)) {
+    logError("FontRegistry: no fonts folder at {}", folder.string());
+    return false;
+  }
+  std::lock_guard lock(gConfigMutex);
+  if (!FcInit() ||
+      !FcConfigAppFontAddDir(FcConfigGetCurrent(), reinterpret_cast<const FcChar8*>(folder.c_str()))) {
+    logError("FontRegistry: fontconfig refused {}", folder.string());
+    return false;
+  }
+  ++gGeneration;
+  return true;
+}
+
+bool FontRegistry::addResourceFonts(const std::filesystem::path& resourcesFolder) {
+  return addFontsFolder(resourcesFolder / "fonts");
+}
+
+std::optional<FontFace> FontRegistry::faceForPostScriptName(std::string_view name) {
+  if (name.empty()) return std::nullopt;
+  PatternPtr pattern(FcPatternCreate());
+  const std::string value(name);
+  FcPatternAddString(pattern.get(), FC_POSTSCRIPT_NAME, reinterpret_cast<const FcChar8*>(value.c_str()));
+  auto face = listFirst(pattern.get());
+  // fontconfig compares names ignoring case and spaces; PostScript names are exact.
+  if (face && face->postScriptName != value) return std::nullopt;
+  return face;
+}
+
+std::optional<FontFace> FontRegistry::faceForFamily(std::string_view family, std::string_view style) {
+  if (family.empty()) return std::nullopt;
+  PatternPtr pattern(FcPatternCreate());
+  const std::string familyValue(family), styleValue(style);
+  FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(familyValue.c_str()));
+  if (!styleValue.empty())
+    FcPatternAddString(pattern.get(), FC_STYLE, reinterpret_cast<const FcChar8*>(styleValue.c_str()));
+  return listFirst(pattern.get());
+}
+
+std::optional<FontFace> FontRegistry::bestFaceForFamily(std::string_view family, bool bold) {
+  const std::string value(family);
+  PatternPtr pattern(FcNameParse(reinterpret_cast<const FcChar8*>(value.c_str())));
+  if (!pattern) return std::nullopt;
+  FcPatternAddInteger(pattern.get(), FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+  FcPatternAddBool(pattern.get(), FC_SCALABLE, FcTrue);
+  FcConfigSubstitute(nullptr, pattern.get(), FcMatchPattern);
+  FcDefaultSubstitute(pattern.get());
+  FcResult result = FcResultNoMatch;
+  PatternPtr match(FcFontMatch(nullptr, pattern.get(), &result));
+  if (!match) return std::nullopt;
+  return faceOf(match.get());
+}
+
+std::optional<FontFace> FontRegistry::faceInFile(const std::filesystem::path& file, int index) {
+  int count = 0;
+  PatternPtr pattern(FcFreeTypeQuery(reinterpret_cast<const FcChar8*>(file.c_str()), index, nullptr, &count));
+  if (!pattern) {
+    logError("FontRegistry: {} holds no font face {}", file.string(), index);
+    return std::nullopt;
+  }
+  return faceOf(pattern.get());
+}
+
+unsigned FontRegistry::generation() {
+  return gGeneration.load();
+}
+
+}  // namespace plat::graphics
