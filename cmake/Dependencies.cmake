@@ -36,7 +36,7 @@ find_package(Threads REQUIRED)
 
 if(VORANDEL_BUILD_TESTS)
   find_package(GTest REQUIRED)
-  find_path(HTTPLIB_INCLUDE_DIR httplib.h REQUIRED)
+  vorandel_pkg(HTTPLIB cpp-httplib)
 endif()
 if(VORANDEL_BUILD_BENCH)
   find_package(benchmark REQUIRED)

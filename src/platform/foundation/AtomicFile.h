@@ -1,0 +1,38 @@
+#pragma once
+
+// Whole-file replacement that never leaves a reader with half a file: the
+// bytes go to a temporary file in the same folder, are flushed to disk, and
+// the temporary file is renamed over the target; then the folder itself is
+// flushed so the rename survives a power cut. On any failure the old file is
+// untouched and the temporary file is removed. Every store of the program
+// writes through here. Safe from any thread (two writers of one path: the
+// last rename wins, each file whole).
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string_view>
+
+namespace plat {
+
+class AtomicFile {
+ public:
+  // Durable: flushed to disk, survives a power cut (the default for stores).
+  // CrashSafe: no flushes, so cheap enough for state written very often; the
+  // file is still whole after the process dies, but a power cut may lose it.
+  enum class Durability { Durable, CrashSafe };
+
+  // The folder must exist. The new file keeps the permissions of the file it
+  // replaces (0644 for a new one). False plus a log line on failure.
+  static bool write(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
+                    Durability durability = Durability::Durable) noexcept;
+  static bool write(const std::filesystem::path& path, std::string_view text,
+                    Durability durability = Durability::Durable) noexcept;
+
+  // Where a write can be made to fail, so tests can show that an interrupted
+  // write loses nothing. Process-wide; None in normal runs.
+  enum class FaultPoint { None, AfterTemporaryWrite, BeforeRename };
+  static void setFaultPointForTesting(FaultPoint point) noexcept;
+};
+
+}  // namespace plat

@@ -1,0 +1,48 @@
+#pragma once
+
+// Zip archives: a folder to an archive, and an archive into a folder.
+//
+// Extraction treats the archive as hostile. Before anything is written it
+// checks every entry: no absolute names, no ".." components, no backslashes,
+// no symbolic links or other special files, no encrypted entries, and the
+// declared sizes within the limits. It then inflates into a fresh staging
+// folder beside the target, counting the bytes actually produced (headers can
+// lie), and moves the result into the target only when every entry came out
+// whole. On any refusal or failure the staging folder is removed: nothing is
+// written outside the target and nothing is left behind.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+namespace plat {
+
+class ZipArchive {
+ public:
+  struct Limits {
+    std::uint64_t maxEntryBytes = std::uint64_t{1} << 30;
+    std::uint64_t maxTotalBytes = std::uint64_t{4} << 30;
+    std::uint64_t maxEntries = 100000;
+  };
+
+  struct Result {
+    bool ok = false;
+    std::string error;  // empty on success
+    explicit operator bool() const { return ok; }
+  };
+
+  // One entry per file (and per folder), named by its path relative to
+  // `folder`, with no entry for the folder itself. Symbolic links inside the
+  // folder are skipped. The archive replaces zipPath whole.
+  static Result createFromFolder(const std::filesystem::path& folder, const std::filesystem::path& zipPath);
+
+  // The target is created when missing; entries already in it with the same
+  // top-level names as the archive's are replaced.
+  static Result extract(const std::filesystem::path& zipPath, const std::filesystem::path& targetFolder,
+                        const Limits& limits);
+  static Result extract(const std::filesystem::path& zipPath, const std::filesystem::path& targetFolder) {
+    return extract(zipPath, targetFolder, Limits{});
+  }
+};
+
+}  // namespace plat

@@ -1,0 +1,230 @@
+#include "platform/imageio/HeifCodec.h"
+
+#include "platform/foundation/Log.h"
+
+#include <libheif/heif.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string_view>
+
+namespace plat::imageio {
+
+namespace {
+
+void initialiseOnce() {
+  static std::once_flag once;
+  std::call_once(once, [] { heif_init(nullptr); });
+}
+
+struct ContextFree {
+  void operator()(heif_context* c) const { heif_context_free(c); }
+};
+struct HandleFree {
+  void operator()(heif_image_handle* h) const { heif_image_handle_release(h); }
+};
+struct ImageFree {
+  void operator()(heif_image* i) const { heif_image_release(i); }
+};
+struct EncoderFree {
+  void operator()(heif_encoder* e) const { heif_encoder_release(e); }
+};
+using ContextPtr = std::unique_ptr<heif_context, ContextFree>;
+using HandlePtr = std::unique_ptr<heif_image_handle, HandleFree>;
+using ImagePtr = std::unique_ptr<heif_image, ImageFree>;
+using EncoderPtr = std::unique_ptr<heif_encoder, EncoderFree>;
+
+bool failed(const heif_error& error, std::string_view what) {
+  if (error.code == heif_error_Ok) return false;
+  logWarning("HEIC {}: {}", what, error.message ? error.message : "unknown error");
+  return true;
+}
+
+struct OpenedFile {
+  ContextPtr context;
+  HandlePtr handle;
+};
+
+std::optional<OpenedFile> openPrimary(std::span<const uint8_t> data) {
+  initialiseOnce();
+  OpenedFile file{ContextPtr(heif_context_alloc()), nullptr};
+  if (!file.context) return std::nullopt;
+  if (failed(
+          heif_context_read_from_memory_without_copy(file.context.get(), data.data(), data.size(), nullptr),
+          "cannot be read")) {
+    return std::nullopt;
+  }
+  heif_image_handle* handle = nullptr;
+  if (failed(heif_context_get_primary_image_handle(file.context.get(), &handle), "has no primary image")) {
+    return std::nullopt;
+  }
+  file.handle.reset(handle);
+  return file;
+}
+
+std::vector<uint8_t> metadataBlock(heif_image_handle* handle, std::string_view type) {
+  const int count = heif_image_handle_get_number_of_metadata_blocks(handle, nullptr);
+  std::vector<heif_item_id> ids(static_cast<size_t>(std::max(count, 0)));
+  heif_image_handle_get_list_of_metadata_block_IDs(handle, nullptr, ids.data(), count);
+  for (heif_item_id id : ids) {
+    const char* blockType = heif_image_handle_get_metadata_type(handle, id);
+    const char* contentType = heif_image_handle_get_metadata_content_type(handle, id);
+    const bool matches =
+        (blockType && type == blockType) ||
+        (type == "mime" && contentType && std::string_view(contentType) == "application/rdf+xml");
+    if (!matches) continue;
+    std::vector<uint8_t> bytes(heif_image_handle_get_metadata_size(handle, id));
+    if (failed(heif_image_handle_get_metadata(handle, id, bytes.data()), "metadata cannot be read"))
+      return {};
+    return bytes;
+  }
+  return {};
+}
+
+// An EXIF item starts with the offset of its TIFF header.
+std::vector<uint8_t> exifTiffFromItem(const std::vector<uint8_t>& item) {
+  if (item.size() < 4) return {};
+  const size_t offset = (static_cast<size_t>(item[0]) << 24) | (static_cast<size_t>(item[1]) << 16) |
+                        (static_cast<size_t>(item[2]) << 8) | item[3];
+  if (offset > item.size() - 4) return {};
+  return {item.begin() + 4 + static_cast<std::ptrdiff_t>(offset), item.end()};
+}
+
+std::optional<graphics::Image> decodePixels(heif_image_handle* handle) {
+  heif_image* raw = nullptr;
+  if (failed(heif_decode_image(handle, &raw, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr),
+             "cannot be decoded")) {
+    return std::nullopt;
+  }
+  ImagePtr image(raw);
+  int stride = 0;
+  const uint8_t* plane = heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
+  const int width = heif_image_get_width(image.get(), heif_channel_interleaved);
+  const int height = heif_image_get_height(image.get(), heif_channel_interleaved);
+  if (!plane || width <= 0 || height <= 0 || stride < width * 4) return std::nullopt;
+  return graphics::Image::fromRGBA(
+      width, height,
+      std::span<const uint8_t>(plane, static_cast<size_t>(stride) * static_cast<size_t>(height)), stride);
+}
+
+struct VectorWriter {
+  std::vector<uint8_t> bytes;
+};
+
+heif_error appendToVector(heif_context*, const void* data, size_t size, void* userdata) {
+  auto* writer = static_cast<VectorWriter*>(userdata);
+  const auto* begin = static_cast<const uint8_t*>(data);
+  writer->bytes.insert(writer->bytes.end(), begin, begin + size);
+  return heif_error{heif_error_Ok, heif_suberror_Unspecified, "ok"};
+}
+
+bool hasTransparency(const graphics::Image& image) {
+  const auto pixels = image.pixels();
+  for (size_t i = 3; i < pixels.size(); i += 4) {
+    if (pixels[i] != 255) return true;
+  }
+  return false;
+}
+
+ImagePtr heifImageFrom(const graphics::Image& image, bool keepAlpha) {
+  const int width = image.pixelWidth();
+  const int height = image.pixelHeight();
+  heif_image* raw = nullptr;
+  const auto chroma = keepAlpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB;
+  if (failed(heif_image_create(width, height, heif_colorspace_RGB, chroma, &raw), "image")) {
+    return nullptr;
+  }
+  ImagePtr result(raw);
+  if (failed(heif_image_add_plane(raw, heif_channel_interleaved, width, height, 8), "plane")) {
+    return nullptr;
+  }
+  int stride = 0;
+  uint8_t* plane = heif_image_get_plane(raw, heif_channel_interleaved, &stride);
+  const int channels = keepAlpha ? 4 : 3;
+  const uint8_t* source = image.pixels().data();
+  for (int y = 0; y < height; ++y) {
+    uint8_t* row = plane + static_cast<ptrdiff_t>(y) * stride;
+    for (int x = 0; x < width; ++x) {
+      std::memcpy(row + static_cast<ptrdiff_t>(x) * channels, source, static_cast<size_t>(channels));
+      source += 4;
+    }
+  }
+  return result;
+}
+
+}  // namespace
+
+bool HeifCodec::canEncode() {
+  initialiseOnce();
+  return heif_have_encoder_for_format(heif_compression_HEVC) != 0;
+}
+
+std::optional<HeifCodec::Facts> HeifCodec::inspect(std::span<const uint8_t> data) {
+  auto file = openPrimary(data);
+  if (!file) return std::nullopt;
+  heif_image_handle* handle = file->handle.get();
+  Facts facts;
+  facts.header.width = heif_image_handle_get_width(handle);
+  facts.header.height = heif_image_handle_get_height(handle);
+  facts.header.hasAlpha = heif_image_handle_has_alpha_channel(handle) != 0;
+  facts.header.bitDepth = std::max(8, heif_image_handle_get_luma_bits_per_pixel(handle));
+  if (facts.header.width <= 0 || facts.header.height <= 0) return std::nullopt;
+  const int codedWidth = heif_image_handle_get_ispe_width(handle);
+  const int codedHeight = heif_image_handle_get_ispe_height(handle);
+  facts.containerTurnsQuarter =
+      codedWidth != codedHeight && codedWidth == facts.header.height && codedHeight == facts.header.width;
+  facts.metadata.exifTiff = exifTiffFromItem(metadataBlock(handle, "Exif"));
+  facts.metadata.xmpPacket = metadataBlock(handle, "mime");
+  return facts;
+}
+
+std::optional<graphics::Image> HeifCodec::decode(std::span<const uint8_t> data) {
+  auto file = openPrimary(data);
+  if (!file) return std::nullopt;
+  return decodePixels(file->handle.get());
+}
+
+std::optional<std::vector<uint8_t>> HeifCodec::encode(const graphics::Image& image, double quality,
+                                                      const EmbeddedMetadata& metadata) {
+  if (image.isEmpty() || !canEncode()) return std::nullopt;
+  ContextPtr context(heif_context_alloc());
+  heif_encoder* rawEncoder = nullptr;
+  if (failed(heif_context_get_encoder_for_format(context.get(), heif_compression_HEVC, &rawEncoder),
+             "has no encoder")) {
+    return std::nullopt;
+  }
+  EncoderPtr encoder(rawEncoder);
+  heif_encoder_set_lossy_quality(encoder.get(),
+                                 static_cast<int>(std::lround(std::clamp(quality, 0.0, 1.0) * 100.0)));
+  ImagePtr heifImage = heifImageFrom(image, hasTransparency(image));
+  if (!heifImage) return std::nullopt;
+  heif_image_handle* rawHandle = nullptr;
+  if (failed(heif_context_encode_image(context.get(), heifImage.get(), encoder.get(), nullptr, &rawHandle),
+             "cannot be encoded")) {
+    return std::nullopt;
+  }
+  HandlePtr handle(rawHandle);
+  if (!metadata.exifTiff.empty() &&
+      failed(heif_context_add_exif_metadata(context.get(), handle.get(), metadata.exifTiff.data(),
+                                            static_cast<int>(metadata.exifTiff.size())),
+             "EXIF cannot be added")) {
+    return std::nullopt;
+  }
+  if (!metadata.xmpPacket.empty() &&
+      failed(heif_context_add_XMP_metadata(context.get(), handle.get(), metadata.xmpPacket.data(),
+                                           static_cast<int>(metadata.xmpPacket.size())),
+             "XMP cannot be added")) {
+    return std::nullopt;
+  }
+  VectorWriter output;
+  heif_writer writer{};
+  writer.writer_api_version = 1;
+  writer.write = appendToVector;
+  if (failed(heif_context_write(context.get(), &writer, &output), "cannot be written")) return std::nullopt;
+  return std::move(output.bytes);
+}
+
+}  // namespace plat::imageio

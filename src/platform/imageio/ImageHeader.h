@@ -1,0 +1,24 @@
+#pragma once
+
+#include "platform/imageio/ImageFormat.h"
+
+#include <cstdint>
+#include <optional>
+#include <span>
+
+namespace plat::imageio {
+
+// What the first bytes of a JPEG, PNG or WebP file say about its pixels,
+// read without decoding them.
+struct ImageHeader {
+  int width = 0;
+  int height = 0;
+  int bitDepth = 8;
+  bool isGray = false;
+  bool hasAlpha = false;
+
+  // Empty when the header is missing, cut off or names an empty image.
+  static std::optional<ImageHeader> read(std::span<const uint8_t> data, ImageFormat format);
+};
+
+}  // namespace plat::imageio

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "platform/foundation/Value.h"
+#include "platform/imageio/EmbeddedMetadata.h"
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace plat::imageio {
+
+// The metadata blocks of the property dictionary ("{EXIF}", "{TIFF}",
+// "{GPS}", "{IPTC}") read from and written into image files through exiv2.
+// Only the properties listed in MetadataTags.cpp travel; others are dropped.
+// Safe from any thread (exiv2 is used under one lock).
+class MetadataCodec {
+ public:
+  struct FileFacts {
+    Value blocks;  // a dictionary holding only the blocks the file has
+    int pixelWidth = 0;
+    int pixelHeight = 0;
+  };
+
+  // Reads a JPEG, PNG or WebP file; empty when exiv2 cannot parse it.
+  static std::optional<FileFacts> readFile(std::span<const uint8_t> data);
+  // The blocks held by raw EXIF and XMP items (as HEIC carries them).
+  static Value blocksFromItems(const EmbeddedMetadata& items);
+  // Writes the blocks of `properties` into an encoded JPEG or PNG. The
+  // top-level "Orientation" wins over the one of "{TIFF}".
+  static std::optional<std::vector<uint8_t>> writeIntoFile(std::span<const uint8_t> data,
+                                                           const Value& properties);
+  // The same properties as raw EXIF and XMP items; IPTC travels as XMP.
+  static EmbeddedMetadata itemsFor(const Value& properties);
+};
+
+}  // namespace plat::imageio

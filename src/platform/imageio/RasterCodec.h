@@ -1,0 +1,24 @@
+#pragma once
+
+#include "platform/graphics/Image.h"
+#include "platform/imageio/ImageFormat.h"
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace plat::imageio {
+
+// JPEG, PNG and WebP pixels through OpenCV's codecs (WebP is read only). Metadata is not touched
+// here; pixels come back as stored, without applying any orientation.
+class RasterCodec {
+ public:
+  // Empty (and a log line) for data that is not a complete image of the format.
+  static std::optional<graphics::Image> decode(std::span<const uint8_t> data, ImageFormat format);
+  // JPEG (quality 0..1, alpha dropped) or PNG (straight alpha kept).
+  static std::optional<std::vector<uint8_t>> encode(const graphics::Image& image, ImageFormat format,
+                                                    double quality);
+};
+
+}  // namespace plat::imageio

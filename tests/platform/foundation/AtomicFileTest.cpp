@@ -1,0 +1,85 @@
+#include "platform/foundation/AtomicFile.h"
+
+#include "platform/foundation/FileUtils.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <thread>
+#include <vector>
+
+namespace plat {
+namespace {
+
+class AtomicFileTest : public ::testing::Test {
+ protected:
+  void TearDown() override { AtomicFile::setFaultPointForTesting(AtomicFile::FaultPoint::None); }
+
+  std::vector<std::filesystem::path> folderEntries() const {
+    return FileUtils::contentsOfDirectory(dir.path());
+  }
+
+  testsupport::TempDir dir;
+};
+
+TEST_F(AtomicFileTest, ReplacesTheWholeFileAndLeavesNoTemporaryFile) {
+  auto path = dir / "settings.map";
+  ASSERT_TRUE(AtomicFile::write(path, std::string(10000, 'a')));
+  ASSERT_TRUE(AtomicFile::write(path, "short"));
+  EXPECT_EQ(FileUtils::readText(path), "short");
+  EXPECT_EQ(folderEntries(), std::vector<std::filesystem::path>{path});
+}
+
+TEST_F(AtomicFileTest, AnInterruptedWriteLeavesTheOldFileIntactAndNothingBehind) {
+  for (auto point : {AtomicFile::FaultPoint::AfterTemporaryWrite, AtomicFile::FaultPoint::BeforeRename}) {
+    SCOPED_TRACE(static_cast<int>(point));
+    auto path = dir / "layerStack";
+    AtomicFile::setFaultPointForTesting(AtomicFile::FaultPoint::None);
+    ASSERT_TRUE(AtomicFile::write(path, "old contents"));
+    AtomicFile::setFaultPointForTesting(point);
+    EXPECT_FALSE(AtomicFile::write(path, "new contents that never land"));
+    EXPECT_EQ(FileUtils::readText(path), "old contents");
+    EXPECT_EQ(folderEntries(), std::vector<std::filesystem::path>{path});
+  }
+}
+
+TEST_F(AtomicFileTest, FailsCleanlyWhenTheFolderIsMissingOrThePathIsAFolder) {
+  EXPECT_FALSE(AtomicFile::write(dir / "missing" / "file", "x"));
+  std::filesystem::create_directory(dir / "folder");
+  std::filesystem::create_directory(dir / "folder" / "inside");
+  EXPECT_FALSE(AtomicFile::write(dir / "folder" / "inside", "x"));
+  EXPECT_TRUE(std::filesystem::is_directory(dir / "folder" / "inside"));
+  EXPECT_EQ(FileUtils::contentsOfDirectory(dir / "folder").size(), 1u);
+}
+
+TEST_F(AtomicFileTest, KeepsThePermissionsOfTheReplacedFile) {
+  auto path = dir / "private";
+  ASSERT_TRUE(AtomicFile::write(path, "one"));
+  std::filesystem::permissions(path,
+                               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  ASSERT_TRUE(AtomicFile::write(path, "two"));
+  struct stat info {};
+  ASSERT_EQ(stat(path.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+TEST_F(AtomicFileTest, ConcurrentWritersNeverLeaveAMixedFile) {
+  auto path = dir / "shared";
+  std::vector<std::thread> writers;
+  for (char c : std::string("abcd")) {
+    writers.emplace_back([&path, c] {
+      for (int i = 0; i < 20; ++i) AtomicFile::write(path, std::string(50000, c));
+    });
+  }
+  for (auto& writer : writers) writer.join();
+  auto text = FileUtils::readText(path);
+  ASSERT_TRUE(text.has_value());
+  ASSERT_EQ(text->size(), 50000u);
+  EXPECT_EQ(text->find_first_not_of(text->front()), std::string::npos);
+  EXPECT_EQ(folderEntries().size(), 1u);
+}
+
+}  // namespace
+}  // namespace plat

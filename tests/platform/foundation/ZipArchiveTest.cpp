@@ -1,0 +1,172 @@
+#include "platform/foundation/ZipArchive.h"
+
+#include "platform/foundation/AtomicFile.h"
+#include "platform/foundation/FileUtils.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <zip.h>
+
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace plat {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Entry {
+  std::string name;
+  std::string contents;
+  std::optional<mode_t> unixMode;  // external attributes, when set
+};
+
+// Builds an archive exactly as given, hostile names and all.
+void makeZip(const fs::path& path, const std::vector<Entry>& entries) {
+  int error = 0;
+  zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+  ASSERT_NE(archive, nullptr);
+  for (const Entry& entry : entries) {
+    zip_source_t* source = zip_source_buffer(archive, entry.contents.data(), entry.contents.size(), 0);
+    ASSERT_NE(source, nullptr);
+    zip_int64_t index = zip_file_add(archive, entry.name.c_str(), source, ZIP_FL_ENC_UTF_8);
+    ASSERT_GE(index, 0) << entry.name;
+    if (entry.unixMode) {
+      zip_file_set_external_attributes(archive, static_cast<zip_uint64_t>(index), 0, ZIP_OPSYS_UNIX,
+                                       static_cast<zip_uint32_t>(*entry.unixMode) << 16);
+    }
+  }
+  ASSERT_EQ(zip_close(archive), 0);
+}
+
+// Rewrites the uncompressed size of the only entry in both headers, so the
+// archive stays consistent but lies about how much it inflates to.
+void understateSize(const fs::path& path, std::uint32_t size) {
+  std::string bytes = FileUtils::readText(path).value_or("");
+  auto patch = [&](const char* signature, std::size_t offset) {
+    std::size_t at = bytes.find(signature);
+    ASSERT_NE(at, std::string::npos);
+    std::memcpy(&bytes[at + offset], &size, 4);
+  };
+  patch("PK\x03\x04", 22);
+  patch("PK\x01\x02", 24);
+  ASSERT_TRUE(AtomicFile::write(path, bytes));
+}
+
+class ZipArchiveTest : public ::testing::Test {
+ protected:
+  std::vector<fs::path> everythingUnder(const fs::path& folder) const {
+    return FileUtils::contentsOfDirectory(folder, FileUtils::Depth::Recursive);
+  }
+
+  testsupport::TempDir dir;
+};
+
+TEST_F(ZipArchiveTest, FolderRoundTripsThroughAnArchive) {
+  fs::path session = dir / "session";
+  ASSERT_TRUE(FileUtils::createDirectories(session / "sub" / "empty"));
+  ASSERT_TRUE(AtomicFile::write(session / "layerStack", std::string(100000, 'L')));
+  ASSERT_TRUE(AtomicFile::write(session / "sub" / "stackInfo", "info"));
+  fs::create_symlink("/etc/passwd", session / "link");
+  ASSERT_TRUE(ZipArchive::createFromFolder(session, dir / "PRJ.vdl"));
+
+  fs::path target = dir / "out" / "restored";
+  auto result = ZipArchive::extract(dir / "PRJ.vdl", target);
+  ASSERT_TRUE(result) << result.error;
+  EXPECT_EQ(FileUtils::readText(target / "layerStack"), std::string(100000, 'L'));
+  EXPECT_EQ(FileUtils::readText(target / "sub" / "stackInfo"), "info");
+  EXPECT_TRUE(FileUtils::isDirectory(target / "sub" / "empty"));
+  EXPECT_FALSE(FileUtils::exists(target / "link"));  // links are not archived
+  EXPECT_EQ(FileUtils::contentsOfDirectory(dir / "out"), std::vector<fs::path>{target});  // no staging left
+}
+
+TEST_F(ZipArchiveTest, ExtractingIntoAnExistingFolderReplacesOnlySameNamedEntries) {
+  makeZip(dir / "a.zip", {{"mask.png", "new", {}}, {"folder/inner", "x", {}}});
+  fs::path target = dir / "target";
+  ASSERT_TRUE(FileUtils::createDirectories(target / "folder"));
+  ASSERT_TRUE(AtomicFile::write(target / "mask.png", "old"));
+  ASSERT_TRUE(AtomicFile::write(target / "folder" / "stale", "s"));
+  ASSERT_TRUE(AtomicFile::write(target / "keep", "k"));
+  ASSERT_TRUE(ZipArchive::extract(dir / "a.zip", target));
+  EXPECT_EQ(FileUtils::readText(target / "mask.png"), "new");
+  EXPECT_EQ(FileUtils::readText(target / "keep"), "k");
+  EXPECT_EQ(FileUtils::readText(target / "folder" / "inner"), "x");
+  EXPECT_FALSE(FileUtils::exists(target / "folder" / "stale"));
+}
+
+TEST_F(ZipArchiveTest, MaliciousArchivesAreRefusedAndLeaveNothingBehind) {
+  const std::string zeros(2 << 20, '\0');
+  struct Case {
+    const char* name;
+    std::vector<Entry> entries;
+    ZipArchive::Limits limits;
+  };
+  ZipArchive::Limits small{1 << 20, 3 << 20, 10};
+  const Case cases[] = {
+      {"parent traversal", {{"good.txt", "ok", {}}, {"../evil", "pwned", {}}}, small},
+      {"nested traversal", {{"good.txt", "ok", {}}, {"a/../../evil", "pwned", {}}}, small},
+      {"absolute path", {{"good.txt", "ok", {}}, {"/tmp/evil-absolute", "pwned", {}}}, small},
+      {"backslash traversal", {{"..\\evil", "pwned", {}}}, small},
+      {"symbolic link", {{"good.txt", "ok", {}}, {"link", "../../evil", S_IFLNK | 0777}}, small},
+      {"device node", {{"dev", "", S_IFCHR | 0666}}, small},
+      {"huge entry", {{"good.txt", "ok", {}}, {"bomb", zeros, {}}}, small},
+      {"huge total",
+       {{"a", std::string(900000, 'a'), {}},
+        {"b", std::string(900000, 'b'), {}},
+        {"c", std::string(900000, 'c'), {}},
+        {"d", std::string(900000, 'd'), {}}},
+       small},
+      {"too many entries", {{"1", "", {}}, {"2", "", {}}, {"3", "", {}}}, {1 << 20, 1 << 20, 2}},
+      {"duplicate names", {{"same", "one", {}}, {"same", "two", {}}}, small},
+      {"file then folder of same name", {{"x", "file", {}}, {"x/y", "inner", {}}}, small},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::TempDir work;
+    fs::path zip = work / "package.zip";
+    // libzip refuses to add an entry whose name repeats; write the second
+    // one under a placeholder and rename it in the bytes.
+    bool duplicate = std::string_view(c.name) == "duplicate names";
+    std::vector<Entry> entries = c.entries;
+    if (duplicate) entries[1].name = "sam2";
+    makeZip(zip, entries);
+    if (duplicate) {
+      std::string bytes = FileUtils::readText(zip).value_or("");
+      for (std::size_t at = bytes.find("sam2"); at != std::string::npos; at = bytes.find("sam2"))
+        bytes[at + 3] = 'e';
+      ASSERT_TRUE(AtomicFile::write(zip, bytes));
+    }
+    fs::path target = work / "new" / "parents" / "target";
+    auto result = ZipArchive::extract(zip, target, c.limits);
+    EXPECT_FALSE(result);
+    EXPECT_FALSE(result.error.empty());
+    EXPECT_EQ(everythingUnder(work.path()), std::vector<fs::path>{zip});
+    EXPECT_FALSE(fs::exists("/tmp/evil-absolute"));
+  }
+}
+
+TEST_F(ZipArchiveTest, SizesAreCountedWhileInflatingNotTakenFromHeaders) {
+  fs::path zip = dir / "liar.zip";
+  makeZip(zip, {{"bomb", std::string(4 << 20, '\0'), {}}});
+  understateSize(zip, 100);
+  fs::path target = dir / "target";
+  EXPECT_FALSE(ZipArchive::extract(zip, target, ZipArchive::Limits{1 << 20, 1 << 20, 10}));
+  EXPECT_EQ(everythingUnder(dir.path()), std::vector<fs::path>{zip});
+}
+
+TEST_F(ZipArchiveTest, UnreadableArchivesFailWithAMessage) {
+  ASSERT_TRUE(AtomicFile::write(dir / "garbage.zip", "PK not really"));
+  for (fs::path zip : {dir / "garbage.zip", dir / "missing.zip"}) {
+    auto result = ZipArchive::extract(zip, dir / "target");
+    EXPECT_FALSE(result);
+    EXPECT_FALSE(result.error.empty());
+    EXPECT_FALSE(FileUtils::exists(dir / "target"));
+  }
+  EXPECT_FALSE(ZipArchive::createFromFolder(dir / "no-folder", dir / "x.zip"));
+}
+
+}  // namespace
+}  // namespace plat

@@ -1,0 +1,240 @@
+#include "ImageTestPictures.h"
+#include "platform/imageio/ImageDestination.h"
+#include "platform/imageio/ImageSource.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace plat;
+using namespace plat::imageio;
+using namespace imagetest;
+
+namespace {
+
+// The metadata a photo brings along, as the export code hands it over.
+Value photoMetadata() {
+  Value properties = Value::dictionary();
+  properties["Orientation"] = 6;
+  properties["{TIFF}"] = Value::dictionary({{"Make", "Camerica"},
+                                            {"Model", "Pocket 7"},
+                                            {"Software", "Vorandel X 1.0 (5)"},
+                                            {"Orientation", 6},
+                                            {"DateTime", "2024:05:06 07:08:09"}});
+  properties["{EXIF}"] = Value::dictionary({{"ExposureTime", 0.008},
+                                            {"FNumber", 1.8},
+                                            {"ISOSpeedRatings", Value::array({64})},
+                                            {"ExifVersion", Value::array({2, 3, 2})},
+                                            {"DateTimeOriginal", "2024:05:06 07:08:09"},
+                                            {"Flash", 16},
+                                            {"FocalLength", 4.2},
+                                            {"BrightnessValue", -1.25},
+                                            {"LensModel", "Back camera 4.2mm f/1.8"}});
+  properties["{GPS}"] = Value::dictionary({{"Latitude", 48.8583},
+                                           {"LatitudeRef", "N"},
+                                           {"Longitude", 2.2945},
+                                           {"LongitudeRef", "E"},
+                                           {"Altitude", 35.5},
+                                           {"AltitudeRef", 0},
+                                           {"TimeStamp", "10:15:30"}});
+  properties["{IPTC}"] = Value::dictionary({{"City", "Paris"},
+                                            {"Keywords", Value::array({"tower", "iron", "été"})},
+                                            {"Caption/Abstract", "Seen from the river"},
+                                            {"Byline", Value::array({"A. Photographer"})},
+                                            {"DateCreated", "20240506"},
+                                            {"Headline", ""}});
+  return properties;
+}
+
+std::vector<std::string> writableTypes() {
+  return ImageDestination::writableTypes();
+}
+
+std::optional<ImageSource> roundTrip(std::string_view type, const graphics::Image& image,
+                                     const Value& properties, double quality = 1.0) {
+  auto destination = ImageDestination::create(type, quality);
+  if (!destination) return std::nullopt;
+  destination->addImage(image, properties);
+  auto bytes = destination->finalize();
+  if (!bytes) return std::nullopt;
+  return ImageSource::createWithData(std::move(*bytes));
+}
+
+class WritableTypeTest : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(WritableTypeTest, MetadataSurvivesTheRoundTrip) {
+  const auto source = roundTrip(GetParam(), quadrants(64, 48), photoMetadata());
+  ASSERT_TRUE(source);
+  EXPECT_EQ(source->type(), GetParam());
+  const Value& read = source->properties();
+
+  EXPECT_EQ(read["Orientation"].asInt(), 6);
+  EXPECT_EQ(source->orientation(), 6);
+  EXPECT_EQ(read["{TIFF}"]["Make"].asString(), "Camerica");
+  EXPECT_EQ(read["{TIFF}"]["Software"].asString(), "Vorandel X 1.0 (5)");
+  EXPECT_EQ(read["{TIFF}"]["DateTime"].asString(), "2024:05:06 07:08:09");
+
+  const Value& exif = read["{EXIF}"];
+  EXPECT_DOUBLE_EQ(exif["ExposureTime"].asDouble(), 0.008);
+  EXPECT_DOUBLE_EQ(exif["FNumber"].asDouble(), 1.8);
+  EXPECT_DOUBLE_EQ(exif["BrightnessValue"].asDouble(), -1.25);
+  EXPECT_EQ(exif["ISOSpeedRatings"], Value::array({64}));
+  EXPECT_EQ(exif["ExifVersion"], Value::array({2, 3, 2}));
+  EXPECT_EQ(exif["Flash"].asInt(), 16);
+  EXPECT_EQ(exif["LensModel"].asString(), "Back camera 4.2mm f/1.8");
+
+  const Value& gps = read["{GPS}"];
+  EXPECT_NEAR(gps["Latitude"].asDouble(), 48.8583, 1e-6);
+  EXPECT_NEAR(gps["Longitude"].asDouble(), 2.2945, 1e-6);
+  EXPECT_EQ(gps["LatitudeRef"].asString(), "N");
+  EXPECT_EQ(gps["LongitudeRef"].asString(), "E");
+  EXPECT_DOUBLE_EQ(gps["Altitude"].asDouble(), 35.5);
+  EXPECT_EQ(gps["TimeStamp"].asString(), "10:15:30");
+
+  const Value& iptc = read["{IPTC}"];
+  EXPECT_EQ(iptc["City"].asString(), "Paris");
+  EXPECT_EQ(iptc["Keywords"], Value::array({"tower", "iron", "été"}));
+  EXPECT_EQ(iptc["Caption/Abstract"].asString(), "Seen from the river");
+  EXPECT_EQ(iptc["Byline"], Value::array({"A. Photographer"}));
+  EXPECT_EQ(iptc["DateCreated"].asString(), "20240506");
+  EXPECT_FALSE(iptc.contains("Headline")) << "empty placeholders are not written";
+}
+
+TEST_P(WritableTypeTest, PixelsSurviveAndOrientationIsAppliedOnRequest) {
+  const auto source = roundTrip(GetParam(), quadrants(64, 48), Value::dictionary({{"Orientation", 6}}));
+  ASSERT_TRUE(source);
+  EXPECT_EQ(source->pixelWidth(), 64);
+  EXPECT_EQ(source->pixelHeight(), 48);
+  EXPECT_EQ(source->properties()["PixelWidth"].asInt(), 64);
+  EXPECT_EQ(source->properties()["ColorModel"].asString(), "RGB");
+  EXPECT_EQ(source->properties()["Depth"].asInt(), 8);
+
+  const auto stored = source->createImage();
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->orientation(), graphics::Orientation::Right);
+  EXPECT_TRUE(near(quadrantCentre(*stored, 0), kRed, 12));
+
+  // Orientation 6: the stored top-left ends up top-right once upright.
+  const auto upright = source->createUprightImage();
+  ASSERT_TRUE(upright);
+  EXPECT_EQ(upright->pixelWidth(), 48);
+  EXPECT_EQ(upright->pixelHeight(), 64);
+  EXPECT_TRUE(near(quadrantCentre(*upright, 1), kRed, 12));
+  EXPECT_TRUE(near(quadrantCentre(*upright, 0), kBlue, 12));
+  EXPECT_TRUE(near(quadrantCentre(*upright, 3), kGreen, 12));
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, WritableTypeTest, ::testing::ValuesIn(writableTypes()),
+                         [](const auto& testInfo) {
+                           std::string name = testInfo.param;
+                           for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                           return name;
+                         });
+
+TEST(ImageRoundTrip, PngKeepsEveryPixelAndStraightAlpha) {
+  const graphics::Image original = noise(23, 17);
+  const auto source = roundTrip(kTypePng, original, Value::dictionary());
+  ASSERT_TRUE(source);
+  EXPECT_TRUE(source->properties()["HasAlpha"].asBool());
+  const auto decoded = source->createImage();
+  ASSERT_TRUE(decoded);
+  EXPECT_TRUE(std::equal(original.pixels().begin(), original.pixels().end(), decoded->pixels().begin(),
+                         decoded->pixels().end()));
+}
+
+TEST(ImageRoundTrip, JpegDropsAlphaAndQualityChangesSize) {
+  const graphics::Image picture = noise(64, 64);
+  auto low = ImageDestination::create(kTypeJpeg, 0.2);
+  auto high = ImageDestination::create(kTypeJpeg, 0.99);
+  ASSERT_TRUE(low && high);
+  low->addImage(picture);
+  high->addImage(picture);
+  const auto lowBytes = low->finalize();
+  const auto highBytes = high->finalize();
+  ASSERT_TRUE(lowBytes && highBytes);
+  EXPECT_LT(lowBytes->size(), highBytes->size());
+
+  const auto source = ImageSource::createWithData(*highBytes);
+  ASSERT_TRUE(source);
+  EXPECT_FALSE(source->properties()["HasAlpha"].asBool());
+  const auto decoded = source->createImage();
+  ASSERT_TRUE(decoded);
+  EXPECT_EQ(decoded->pixelAt(5, 5).a, 255);
+}
+
+TEST(ImageRoundTrip, HeicKeepsAlpha) {
+  if (!ImageDestination::canWriteHeic()) GTEST_SKIP() << "libheif has no HEVC encoder here";
+  const graphics::Image halfTransparent = quadrants(64, 48, 128);
+  graphics::Image picture = halfTransparent;
+  picture.setPixelAt(0, 0, Rgba8{0, 0, 0, 0});
+  const auto source = roundTrip(kTypeHeic, picture, Value::dictionary(), 1.0);
+  ASSERT_TRUE(source);
+  EXPECT_TRUE(source->properties()["HasAlpha"].asBool());
+  const auto decoded = source->createImage();
+  ASSERT_TRUE(decoded);
+  EXPECT_NEAR(quadrantCentre(*decoded, 0).a, 128, 3);
+  EXPECT_TRUE(near(quadrantCentre(*decoded, 3), Rgba8{kWhite.r, kWhite.g, kWhite.b, 128}, 12));
+}
+
+TEST(ImageRoundTrip, HeicWithOddSizeAndNoMetadata) {
+  if (!ImageDestination::canWriteHeic()) GTEST_SKIP() << "libheif has no HEVC encoder here";
+  const auto source = roundTrip(kTypeHeic, quadrants(33, 21), Value(), 0.9);
+  ASSERT_TRUE(source);
+  EXPECT_EQ(source->pixelWidth(), 33);
+  EXPECT_EQ(source->pixelHeight(), 21);
+  EXPECT_FALSE(source->properties()["HasAlpha"].asBool());
+  EXPECT_EQ(source->orientation(), 1);
+  EXPECT_FALSE(source->properties().contains("{GPS}"));
+}
+
+TEST(ImageRoundTrip, ImageOrientationIsWrittenWhenPropertiesNameNone) {
+  const auto source = roundTrip(kTypeJpeg, quadrants(16, 8).withOrientation(graphics::Orientation::Down),
+                                Value::dictionary());
+  ASSERT_TRUE(source);
+  EXPECT_EQ(source->orientation(), 3);
+}
+
+TEST(ImageRoundTrip, DpiTravelsWithTheTopLevelKeys) {
+  const auto source =
+      roundTrip(kTypeJpeg, quadrants(16, 8), Value::dictionary({{"DPIWidth", 300.0}, {"DPIHeight", 150.0}}));
+  ASSERT_TRUE(source);
+  EXPECT_DOUBLE_EQ(source->properties()["DPIWidth"].asDouble(), 300.0);
+  EXPECT_DOUBLE_EQ(source->properties()["DPIHeight"].asDouble(), 150.0);
+}
+
+TEST(ImageRoundTrip, ValuesOfTheWrongKindAreLeftOut) {
+  Value properties = Value::dictionary();
+  properties["{EXIF}"] = "not a block";
+  properties["{MakerApple}"] = Value::dictionary({{"1", 2}});
+  properties["{TIFF}"] =
+      Value::dictionary({{"Orientation", "sideways"}, {"Make", Value::array({1})}, {"Model", "M"}});
+  properties["{GPS}"] = Value::dictionary({{"Latitude", Value::dictionary()}, {"Altitude", "12.5"}});
+  properties["{IPTC}"] =
+      Value::dictionary({{"City", 42}, {"Keywords", Value::array({""})}, {"Credit", "Me"}});
+  const auto source = roundTrip(kTypeJpeg, quadrants(16, 8), properties);
+  ASSERT_TRUE(source);
+  const Value& read = source->properties();
+  EXPECT_EQ(source->orientation(), 1);
+  EXPECT_EQ(read["{TIFF}"]["Model"].asString(), "M");
+  EXPECT_FALSE(read["{TIFF}"].contains("Make"));
+  EXPECT_FALSE(read.contains("{EXIF}"));
+  EXPECT_FALSE(read.contains("{MakerApple}"));
+  EXPECT_FALSE(read["{GPS}"].contains("Latitude"));
+  EXPECT_DOUBLE_EQ(read["{GPS}"]["Altitude"].asDouble(), 12.5) << "numeric text counts as a number";
+  EXPECT_EQ(read["{IPTC}"], Value::dictionary({{"Credit", "Me"}}));
+}
+
+TEST(ImageDestinationTypes, ListsWhatCanBeWritten) {
+  const auto types = ImageDestination::writableTypes();
+  EXPECT_NE(std::find(types.begin(), types.end(), "public.jpeg"), types.end());
+  EXPECT_NE(std::find(types.begin(), types.end(), "public.png"), types.end());
+  EXPECT_EQ(ImageDestination::canWriteHeic(),
+            std::find(types.begin(), types.end(), "public.heic") != types.end());
+  EXPECT_FALSE(ImageDestination::create("org.webmproject.webp"));
+  EXPECT_FALSE(ImageDestination::create("public.tiff"));
+  auto destination = ImageDestination::create(kTypePng);
+  ASSERT_TRUE(destination);
+  EXPECT_FALSE(destination->finalize()) << "nothing added";
+}
+
+}  // namespace
