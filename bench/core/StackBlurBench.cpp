@@ -1,0 +1,53 @@
+// Stack blur of a 4096 x 4096 RGBA image against OpenCV's box filter of the
+// same radius (window 2r + 1, edges repeated). Both cost the same per pixel
+// whatever the radius, so the ratio is the figure that matters. OpenCV runs on
+// one thread, as the blur does.
+
+#include <benchmark/benchmark.h>
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <random>
+
+#include "core/oZImage.h"
+
+namespace {
+
+constexpr int kSide = 4096;
+
+void fillNoise(uint8_t* bytes, size_t count) {
+  std::mt19937 generator(7);
+  for (size_t i = 0; i < count; ++i) bytes[i] = static_cast<uint8_t>(generator());
+}
+
+void BM_StackBlur(benchmark::State& state) {
+  const auto radius = static_cast<int>(state.range(0));
+  oZImage image(kSide, kSide);
+  fillNoise(image.pixelArray(), size_t{kSide} * kSide * 4);
+  for (auto _ : state) {
+    image.stackBlurImageAndAlpha(radius);
+    benchmark::DoNotOptimize(image.pixelArray());
+  }
+  state.SetItemsProcessed(state.iterations() * kSide * kSide);
+}
+
+void BM_StackBlur_Reference(benchmark::State& state) {
+  const auto radius = static_cast<int>(state.range(0));
+  cv::setNumThreads(1);
+  cv::Mat image(kSide, kSide, CV_8UC4);
+  fillNoise(image.data, size_t{kSide} * kSide * 4);
+  for (auto _ : state) {
+    cv::boxFilter(image, image, -1, cv::Size(2 * radius + 1, 2 * radius + 1), cv::Point(-1, -1), true,
+                  cv::BORDER_REPLICATE);
+    benchmark::DoNotOptimize(image.data);
+  }
+  state.SetItemsProcessed(state.iterations() * kSide * kSide);
+}
+
+BENCHMARK(BM_StackBlur)->Arg(10)->Arg(254)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StackBlur_Reference)->Arg(10)->Arg(254)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,609 @@
+#include "core/oZUtility.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <utility>
+
+#include "core/oZColorFunctions.h"
+#include "core/oZCommon.h"
+#include "core/oZImage.h"
+#include "core/oZSettings.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/FileUtils.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/UUID.h"
+#include "platform/graphics/BitmapContext.h"
+#include "platform/graphics/Font.h"
+#include "platform/graphics/TextLayout.h"
+#include "platform/imageio/ImageDestination.h"
+#include "platform/imageio/ImageSource.h"
+#include "platform/photos/AssetCollection.h"
+#include "platform/photos/ImageManager.h"
+#include "platform/photos/PhotoLibrary.h"
+
+using plat::Point;
+using plat::Rect;
+using plat::Size;
+using plat::graphics::Color;
+using plat::graphics::Image;
+namespace photos = plat::photos;
+
+namespace {
+
+Point difference(Point a, Point b) {
+  return {a.x - b.x, a.y - b.y};
+}
+
+double cross(Point u, Point v) {
+  return u.x * v.y - u.y * v.x;
+}
+
+bool isFinite(Point p) {
+  return std::isfinite(p.x) && std::isfinite(p.y);
+}
+
+}  // namespace
+
+// ---- Sizes and geometry ----
+
+Size oZUtility::getMaxSizeForMaxDimArbitrarySize(int maxDim, Size size) {
+  const int longer = static_cast<int>(std::max(size.width, size.height));
+  if (longer <= maxDim) return size;
+  if (size.width > size.height) {
+    return {static_cast<double>(maxDim), std::round(size.height * maxDim / size.width)};
+  }
+  return {std::round(size.width * maxDim / size.height), static_cast<double>(maxDim)};
+}
+
+float oZUtility::distanceOfPointFromPoint(Point p, Point q) {
+  const double dx = p.x - q.x;
+  const double dy = p.y - q.y;
+  return std::sqrt(static_cast<float>(dx * dx + dy * dy));
+}
+
+float oZUtility::distanceOfPointFromLinePoint1Point2(Point p, Point a, Point b) {
+  float x1 = static_cast<float>(a.x), y1 = static_cast<float>(a.y);
+  float x2 = static_cast<float>(b.x), y2 = static_cast<float>(b.y);
+  if (y2 == y1 && x2 < x1) std::swap(x1, x2);
+  if (x1 == x2 && y2 < y1) std::swap(y1, y2);
+  const float px = static_cast<float>(p.x), py = static_cast<float>(p.y);
+  const float length = distanceOfPointFromPoint({x1, y1}, {x2, y2});
+  return ((y2 - y1) * px - (x2 - x1) * py + x2 * y1 - x1 * y2) / length;
+}
+
+double oZUtility::distanceOfPointFromLineSegmentAB(Point p, Point a, Point b) {
+  const Point ab = difference(b, a);
+  const double lengthSquared = ab.x * ab.x + ab.y * ab.y;
+  const double t = lengthSquared == 0 ? -1 : ((p.x - a.x) * ab.x + (p.y - a.y) * ab.y) / lengthSquared;
+  Point nearest = a;
+  if (t > 1) {
+    nearest = b;
+  } else if (t >= 0) {
+    nearest = {a.x + t * ab.x, a.y + t * ab.y};
+  }
+  return std::hypot(p.x - nearest.x, p.y - nearest.y);
+}
+
+float oZUtility::angleOfVertexFromPointAndPoint(Point vertex, Point p1, Point p2) {
+  const float first = std::atan2(static_cast<float>(p1.x - vertex.x), static_cast<float>(p1.y - vertex.y));
+  const float second = std::atan2(static_cast<float>(p2.x - vertex.x), static_cast<float>(p2.y - vertex.y));
+  return first - second;
+}
+
+float oZUtility::angleOfPointFromPointQuadrant(Point p, Point c, int& quadrant) {
+  float dx = static_cast<float>(p.x - c.x);
+  const float dy = static_cast<float>(c.y - p.y);
+  if (dx >= 0 && dy >= 0) {
+    quadrant = 0;
+  } else if (dx <= 0 && dy >= 0) {
+    quadrant = 1;
+  } else if (dx <= 0 && dy <= 0) {
+    quadrant = 2;
+  } else if (dx >= 0 && dy <= 0) {
+    quadrant = 3;
+  }
+  if (dx == 0) dx = 0.00001f;
+  return std::atan(std::fabs(dy / dx));
+}
+
+Point oZUtility::rotatePointWithMidPointWithAngle(Point p, Point mid, float angle) {
+  const float distance = distanceOfPointFromPoint(p, mid);
+  // A point far to the right on the centre's row gives the horizontal.
+  const Point farRight{2147483647.0, mid.y};
+  const float theta = angleOfVertexFromPointAndPoint(mid, p, farRight) - angle;
+  return {mid.x + distance * std::cos(theta), mid.y - distance * std::sin(theta)};
+}
+
+Point oZUtility::scalePointFromPointWithScale(Point p, Point c, float scale) {
+  const float distance = distanceOfPointFromPoint(p, c);
+  int quadrant = -1;
+  const float angle = angleOfPointFromPointQuadrant(p, c, quadrant);
+  const float k = distance * scale;
+  const double x = k * std::cos(angle);
+  const double y = k * std::sin(angle);
+  switch (quadrant) {
+    case 0:
+      return {c.x + x, c.y - y};
+    case 1:
+      return {c.x - x, c.y - y};
+    case 2:
+      return {c.x - x, c.y + y};
+    case 3:
+      return {c.x + x, c.y + y};
+    default:
+      return p;
+  }
+}
+
+bool oZUtility::isPointNearLineP1AndP2ThresholdIntersectingPoint(Point p, Point a, Point b, float threshold,
+                                                                 Point* intersection) {
+  const Point origin{0, 0};
+  const Point v = difference(b, a);
+  // The horizontal reference must not be the zero vector, or a vertical
+  // segment would never be turned onto the axis (and nothing would be near it).
+  const Point horizontal{v.x == 0 ? 1.0 : v.x, 0};
+  const float turn = angleOfVertexFromPointAndPoint(origin, v, horizontal);
+  const float length = static_cast<float>(rotatePointWithMidPointWithAngle(v, origin, turn).x);
+  const Point q = rotatePointWithMidPointWithAngle(difference(p, a), origin, turn);
+  const float along = static_cast<float>(q.x);
+  const bool between =
+      (length > 0 && along > 0 && along < length) || (length < 0 && along > length && along < 0);
+  if (!between) return false;
+  if (std::fabs(q.y) > threshold) return false;
+  const Point foot = rotatePointWithMidPointWithAngle({q.x, 0}, origin, -turn);
+  if (intersection) *intersection = {foot.x + a.x, foot.y + a.y};
+  return true;
+}
+
+std::vector<Point> oZUtility::getLineFromPointToPoint(Point a, Point b) {
+  const float dx = static_cast<float>(b.x - a.x);
+  const float dy = static_cast<float>(b.y - a.y);
+  std::vector<Point> points;
+  float x = static_cast<float>(a.x);
+  float y = static_cast<float>(a.y);
+  if ((dx == 0 && dy == 0) || !isFinite(a) || !isFinite(b)) return {a};
+  const bool alongY = std::fabs(dy) > std::fabs(dx);
+  const float span = alongY ? dy : dx;
+  const float direction = span < 0 ? -1.0f : 1.0f;
+  const float slope = alongY ? dx / dy : dy / dx;
+  // Bounded by the span too: at large coordinates a float step of 1 can stop
+  // changing the value, and the walk must still end.
+  const auto maxSteps = static_cast<size_t>(std::ceil(std::fabs(span))) + 1;
+  const float end = static_cast<float>(alongY ? b.y : b.x);
+  for (size_t step = 0; step < maxSteps; ++step) {
+    points.push_back({x, y});
+    float& stepped = alongY ? y : x;
+    float& other = alongY ? x : y;
+    stepped += direction;
+    other += direction * slope;
+    if (direction > 0 ? stepped >= end : stepped <= end) break;
+  }
+  return points;
+}
+
+bool oZUtility::isPolygonConvexY1X2Y2X3Y3X4Y4(double x1, double y1, double x2, double y2, double x3,
+                                              double y3, double x4, double y4) {
+  const Point p1{x1, y1}, p2{x2, y2}, p3{x3, y3}, p4{x4, y4};
+  const bool firstDiagonalSeparates =
+      cross(difference(p2, p1), difference(p4, p1)) * cross(difference(p4, p1), difference(p3, p1)) > 0;
+  const bool secondDiagonalSeparates =
+      cross(difference(p3, p2), difference(p1, p2)) * cross(difference(p4, p2), difference(p3, p2)) > 0;
+  return firstDiagonalSeparates && secondDiagonalSeparates;
+}
+
+// ---- Images ----
+
+namespace {
+
+plat::graphics::Font textFont(const oZUtility::TextImageDescription& description, int size) {
+  return plat::graphics::Font::namedOrSystem(description.fontName, std::max(size, 1));
+}
+
+Size measureText(const oZUtility::TextImageDescription& description, int size) {
+  plat::graphics::TextAttributes attributes;
+  attributes.font = textFont(description, size);
+  return plat::graphics::TextLayout::measure(plat::graphics::AttributedString(description.text, attributes));
+}
+
+double longerSide(Size size) {
+  return std::max(size.width, size.height);
+}
+
+// The font size for the text: a coarse then a fine search for the first size
+// that reaches maxDim, then down to the largest that stays below it.
+std::pair<int, Size> fittingFontSize(const oZUtility::TextImageDescription& description, int maxDim) {
+  constexpr int kLastCoarseSize = 3991;
+  constexpr int kSizeWhenNothingReaches = 1000;
+  int size = 1;
+  while (size <= kLastCoarseSize && longerSide(measureText(description, size)) < maxDim) size += 10;
+  if (size > kLastCoarseSize) size = kSizeWhenNothingReaches;
+  for (int candidate = size - 11; candidate <= size + 9; ++candidate) {
+    if (longerSide(measureText(description, std::max(candidate, 1))) >= maxDim) {
+      size = std::max(candidate, 1);
+      break;
+    }
+  }
+  for (int candidate = size; candidate >= 1; --candidate) {
+    const Size measured = measureText(description, candidate);
+    if (std::ceil(static_cast<float>(longerSide(measured))) < maxDim) return {candidate, measured};
+  }
+  return {size, measureText(description, 1)};
+}
+
+}  // namespace
+
+Image oZUtility::createImageFromTextWithMaxDim(const TextImageDescription& description, int maxDim) {
+  if (description.text.empty() || maxDim < 1) return {};
+  const auto [fontSize, measured] = fittingFontSize(description, maxDim);
+  if (measured.width <= 0 || measured.height <= 0) {
+    plat::logWarning("Text \"{}\" has no size to draw", description.text);
+    return {};
+  }
+  const Size label = measured.width > measured.height
+                         ? Size{static_cast<double>(maxDim), measured.height * maxDim / measured.width}
+                         : Size{measured.width * maxDim / measured.height, static_cast<double>(maxDim)};
+  auto context = plat::graphics::BitmapContext::create(static_cast<int>(std::ceil(label.width)),
+                                                       static_cast<int>(std::ceil(label.height)));
+  if (!context) return {};
+  if (description.backgroundColor) {
+    context->setFillColor(*description.backgroundColor);
+    context->fillRect({0, 0, label.width, label.height});
+  }
+  plat::graphics::TextAttributes attributes;
+  attributes.font = textFont(description, fontSize);
+  attributes.foregroundColor = description.textColor;
+  if (description.shadowColor)
+    attributes.shadow = plat::graphics::TextShadow{description.shadowOffset, 0, *description.shadowColor};
+  plat::graphics::AttributedString text(description.text, attributes);
+  plat::graphics::ParagraphStyle paragraph;
+  paragraph.alignment = description.alignment;
+  paragraph.lineBreakMode = plat::graphics::LineBreakMode::Clipping;
+  text.setParagraphStyle(paragraph);
+  // A label centres its text vertically.
+  const Size textSize = plat::graphics::TextLayout::measure(text);
+  plat::graphics::TextLayout::drawInRect(
+      text, *context, {0, (label.height - textSize.height) / 2, label.width, textSize.height});
+  return context->makeImage();
+}
+
+Image oZUtility::imageWithColor(const Color& color) {
+  return Image::withColor(color);
+}
+
+std::shared_ptr<oZImage> oZUtility::tintImageWithColorRedGreenBlue(const Image& image, float red, float green,
+                                                                   float blue) {
+  oZRGBAColor tint;
+  oZSetRGBA(tint, static_cast<int>(red * 255), static_cast<int>(green * 255), static_cast<int>(blue * 255),
+            255);
+  oZHSLColor tintHSL;
+  oZRGBToHSL(tint, tintHSL);
+  auto tinted = oZImage::createWithImageDirect(image.uprightImage().withScale(1));
+  if (!tinted) return nullptr;
+  for (int y = 0; y < tinted->height(); ++y) {
+    for (int x = 0; x < tinted->width(); ++x) {
+      uint8_t* pixel = tinted->getPixelY(x, y);
+      oZRGBAColor color;
+      oZSetRGBA(color, pixel[0], pixel[1], pixel[2], pixel[3]);
+      oZHSLColor hsl;
+      oZRGBToHSL(color, hsl);
+      hsl.h = tintHSL.h;
+      oZHSLToRGB(hsl, color);
+      std::copy_n(color.color.begin(), 3, pixel);
+    }
+  }
+  tinted->forceDirty();
+  return tinted;
+}
+
+Image oZUtility::imageNamedImageWithColor(const std::string& name, const Color& color) {
+  auto path = plat::Bundle::pathForResource(name, "png");
+  if (!path) path = plat::Bundle::pathForResource(name, "");
+  const auto source = path ? plat::imageio::ImageSource::createWithFile(*path) : std::nullopt;
+  const auto image = source ? source->createUprightImage() : std::nullopt;
+  if (!image) {
+    plat::logWarning("No resource image \"{}\" to tint", name);
+    return {};
+  }
+  // Filling "source in" over the drawn image keeps its alpha and nothing else.
+  return image->withScale(1).tintedAsTemplate(color);
+}
+
+bool oZUtility::imageHasMask(oZImage& pixels) {
+  pixels.checkAlpha();
+  return pixels.hasAlpha();
+}
+
+bool oZUtility::imageHasOpaque(const oZImage& pixels) {
+  const int count = pixels.width() * pixels.height();
+  const uint8_t* bytes = pixels.pixelArray();
+  for (int i = 0; i < count; ++i) {
+    if (bytes[4 * i + 3] != 0) return true;
+  }
+  return false;
+}
+
+Rect oZUtility::getCropRectForMaskedImage(const oZImage& pixels) {
+  const int width = pixels.width();
+  const int height = pixels.height();
+  int minX = std::numeric_limits<int>::max(), minY = minX;
+  int maxX = -1, maxY = -1;
+  const uint8_t* bytes = pixels.pixelArray();
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      if (bytes[(static_cast<size_t>(y) * width + x) * 4 + 3] == 0) continue;
+      minX = std::min(minX, x);
+      maxX = std::max(maxX, x);
+      minY = std::min(minY, y);
+      maxY = std::max(maxY, y);
+    }
+  }
+  if (maxX < 0) {
+    minX = 0, maxX = width - 1;
+    minY = 0, maxY = height - 1;
+  }
+  // An axis of one pixel (or none) has no span to divide by: it is covered whole.
+  const auto axis = [](int first, int last, int length) -> std::pair<double, double> {
+    if (length <= 1) return {0, 1};
+    const double divisor = length - 1;
+    return {first / divisor, static_cast<float>(last - first) / divisor};
+  };
+  const auto [x, w] = axis(minX, maxX, width);
+  const auto [y, h] = axis(minY, maxY, height);
+  return {x, y, w, h};
+}
+
+// ---- Process ----
+
+std::string oZUtility::getUUID() {
+  return plat::UUID::random().uuidString();
+}
+
+const std::vector<std::string>& oZUtility::getCustomFonts() {
+  static const std::vector<std::string> fonts = {"Abibas",
+                                                 "Chomsky",
+                                                 "Autobahn",
+                                                 "Archicoco",
+                                                 "ArchitectsDaughter",
+                                                 "BagnardSans",
+                                                 "BananaBrick",
+                                                 "Beon-Regular",
+                                                 "Binz",
+                                                 "Blink",
+                                                 "Blink3D",
+                                                 "Blocus-Regular",
+                                                 "Boeticher-Regular",
+                                                 "Brush Lettering One",
+                                                 "CarpatheRegular",
+                                                 "CarpatheBold",
+                                                 "ComicNeue",
+                                                 "!CRASSROOTSAlt-REG",
+                                                 "Cubellan",
+                                                 "dpuntillasC-lace",
+                                                 "DancingScript-Bold",
+                                                 "GrandHotel-Regular",
+                                                 "HelvetiaVerbundene",
+                                                 "KaushanScript-Regular",
+                                                 "Pecita",
+                                                 "GreatVibes-Regular",
+                                                 "Strato-linked",
+                                                 "DouarOutline",
+                                                 "DrukaatieBurti-Regular",
+                                                 "GFSEustace-Regular",
+                                                 "GNUTypeWriter",
+                                                 "GranaPadano",
+                                                 "HiLo-Deco",
+                                                 "Intuitive",
+                                                 "Trocchi-Bold-Oblique-Stencil",
+                                                 "Jellee-Roman",
+                                                 "Laverick-Bold",
+                                                 "Megrim",
+                                                 "mnicmp-Bold",
+                                                 "mnicmpStar-Regular",
+                                                 "ModernAntiqua",
+                                                 "NaziTypewriter",
+                                                 "Oswald-Stencbab",
+                                                 "Ouroboros-Regular",
+                                                 "Oxanium-Medium",
+                                                 "Oxanium-Bold",
+                                                 "PreCursive_OFL",
+                                                 "PugsleyUpright",
+                                                 "RedkostComic",
+                                                 "Savate-",
+                                                 "Sniglet-Regular",
+                                                 "SomeTimeLater",
+                                                 "SquareGrotesk-Regular",
+                                                 "SquareGrotesk-Black",
+                                                 "StandardGraf-Regular",
+                                                 "Stanislav",
+                                                 "TattooU",
+                                                 "TecnicoGrueso",
+                                                 "Unvoll"};
+  return fonts;
+}
+
+int oZUtility::CGImagePropertyOrientationForUIImageOrientation(int orientation) {
+  static constexpr std::array<int, 7> kExifForOrientation = {3, 8, 6, 2, 4, 5, 7};
+  if (orientation < 1 || orientation > 7) return 1;
+  return kExifForOrientation[static_cast<size_t>(orientation - 1)];
+}
+
+// ---- Photo library ----
+
+namespace {
+
+// A manager over the current shared library that answers on a global queue.
+// The handler keeps it alive until the answer has come.
+std::shared_ptr<photos::ImageManager> newImageManager() {
+  return std::make_shared<photos::ImageManager>(
+      photos::PhotoLibrary::shared(), plat::DispatchQueue::global(plat::DispatchQoS::UserInitiated));
+}
+
+Rect clampedCropRect(Rect crop) {
+  crop.origin.x = std::max(crop.origin.x, 0.0);
+  crop.origin.y = std::max(crop.origin.y, 0.0);
+  crop.size.width = std::min(crop.size.width, 1.0);
+  crop.size.height = std::min(crop.size.height, 1.0);
+  return crop;
+}
+
+std::optional<Image> layerImageFromData(const std::vector<uint8_t>& data, const Rect& crop) {
+  std::optional<Image> image;
+  {
+    const auto source = plat::imageio::ImageSource::createWithData(data);
+    const auto decoded = source ? source->createImage() : std::nullopt;
+    if (!decoded) return std::nullopt;
+    const Size size = decoded->size();
+    const int limit =
+        std::min({oZCommon::getMaxSupportedGPUDim(), oZSettings::getSettings().getImportResolution(),
+                  static_cast<int>(std::max(size.width, size.height))});
+    image = oZImage::scaleAndRotateImageToMaxSize(*decoded, limit);
+  }
+  if (image && crop != Rect(0, 0, 1, 1)) {
+    image = oZImage::getCroppedImageFromOrientationWithCropRect(*image, image->orientation(), crop);
+  }
+  if (!image) return std::nullopt;
+  const Size size = image->size();
+  if (std::max(size.width, size.height) < oZUtility::kMinimumLoadedSide) {
+    image = oZImage::scaleAndRotateImageToMinSize(*image, oZUtility::kMinimumLoadedSide);
+  }
+  return image;
+}
+
+struct SaveType {
+  std::string_view extension;
+  std::string_view type;
+};
+
+std::optional<SaveType> saveTypeForFormat(int format) {
+  switch (format) {
+    case oZUtility::kSaveFormatJPEG:
+      return SaveType{"jpg", plat::imageio::kTypeJpeg};
+    case oZUtility::kSaveFormatPNG:
+      return SaveType{"png", plat::imageio::kTypePng};
+    case oZUtility::kSaveFormatHEIC:
+      return SaveType{"HEIC", plat::imageio::kTypeHeic};
+    default:
+      return std::nullopt;
+  }
+}
+
+// Writes the data again as `type`; the metadata goes with JPEG and HEIC only.
+bool writeTemporaryImage(const std::vector<uint8_t>& data, const SaveType& saveType,
+                         const plat::Value& metadata, const std::filesystem::path& path) {
+  const auto source = plat::imageio::ImageSource::createWithData(data);
+  auto destination = plat::imageio::ImageDestination::create(saveType.type);
+  if (!source || !destination) return false;
+  const bool withMetadata = saveType.type != plat::imageio::kTypePng;
+  if (!destination->addImageFromSource(*source, withMetadata ? metadata : plat::Value())) return false;
+  return destination->finalizeToFile(path);
+}
+
+void failLater(oZUtility::SaveCompletion completion, std::string error) {
+  plat::logError("Unexpected error : {}", error);
+  plat::DispatchQueue::global().async([completion = std::move(completion), error = std::move(error)] {
+    if (completion) completion(false, error);
+  });
+}
+
+}  // namespace
+
+void oZUtility::isImageInCloudAsyncCompletion(const AssetPtr& asset, std::function<void(bool)> completion) {
+  photos::ImageRequestOptions options;
+  options.deliveryMode = photos::ImageRequestDeliveryMode::FastFormat;
+  options.networkAccessAllowed = false;
+  auto manager = newImageManager();
+  manager->requestImageDataForAsset(
+      asset, options,
+      [manager, completion = std::move(completion)](std::optional<std::vector<uint8_t>> data,
+                                                    const std::string&, int, const plat::Value&) {
+        if (completion) completion(!data.has_value());
+      });
+}
+
+void oZUtility::loadImageFromAssetAsyncCropRectCompletion(
+    const AssetPtr& asset, Rect cropRect, std::function<void(std::optional<Image>)> completion) {
+  const Rect crop = clampedCropRect(cropRect);
+  photos::ImageRequestOptions options;
+  options.deliveryMode = photos::ImageRequestDeliveryMode::HighQualityFormat;
+  options.networkAccessAllowed = true;
+  auto manager = newImageManager();
+  manager->requestImageDataForAsset(
+      asset, options,
+      [manager, crop, completion = std::move(completion)](std::optional<std::vector<uint8_t>> data,
+                                                          const std::string&, int, const plat::Value&) {
+        std::optional<Image> image = data ? layerImageFromData(*data, crop) : std::nullopt;
+        if (!image) plat::logWarning("A library photo could not be delivered or decoded");
+        if (completion) completion(std::move(image));
+      });
+}
+
+void oZUtility::saveImageDataFormatWithMetadataAlbumNameCompletionHandler(
+    std::vector<uint8_t> data, int format, const plat::Value& metadata,
+    const std::optional<std::string>& albumName, SaveCompletion completion) {
+  const auto saveType = saveTypeForFormat(format);
+  if (!saveType) return failLater(std::move(completion), "unknown image format " + std::to_string(format));
+  const std::string fileName = "KPX_" + getUUID() + "." + std::string(saveType->extension);
+  const std::filesystem::path file = oZCommon::getLibraryPathForFileForSession(fileName, false);
+  if (!writeTemporaryImage(data, *saveType, metadata, file)) {
+    plat::FileUtils::remove(file);
+    return failLater(std::move(completion), "the image to save cannot be encoded");
+  }
+  SaveCompletion removeThenReport = [file, completion = std::move(completion)](bool success,
+                                                                               const std::string& error) {
+    plat::FileUtils::remove(file);
+    if (completion) completion(success, error);
+  };
+  if (albumName) {
+    insertURLIntoAlbumNamedCompletionHandler(file, *albumName, std::move(removeThenReport));
+  } else {
+    insertURLIntoAssetCollectionCompletionHandler(file, nullptr, std::move(removeThenReport));
+  }
+}
+
+void oZUtility::insertURLIntoAlbumNamedCompletionHandler(const std::filesystem::path& file,
+                                                         const std::string& albumName,
+                                                         SaveCompletion completion) {
+  if (AlbumPtr album = fetchAssetCollectionWithAlbumName(albumName)) {
+    return insertURLIntoAssetCollectionCompletionHandler(file, album, std::move(completion));
+  }
+  photos::PhotoLibrary::shared()->performChanges(
+      [albumName](photos::ChangeRequest& request) {
+        request.creationRequestForAssetCollectionWithTitle(albumName);
+      },
+      [file, albumName, completion = std::move(completion)](bool success, const std::string& error) {
+        if (!error.empty()) plat::logError("Error inserting image into album: {}", error);
+        if (!success) {
+          if (completion) completion(false, error);
+          return;
+        }
+        insertURLIntoAssetCollectionCompletionHandler(file, fetchAssetCollectionWithAlbumName(albumName),
+                                                      completion);
+      });
+}
+
+void oZUtility::insertURLIntoAssetCollectionCompletionHandler(const std::filesystem::path& file,
+                                                              const AlbumPtr& album,
+                                                              SaveCompletion completion) {
+  const std::string collection = album ? album->localIdentifier() : std::string();
+  photos::PhotoLibrary::shared()->performChanges(
+      [file, collection](photos::ChangeRequest& request) {
+        const std::string asset = request.creationRequestForAssetFromImageAtFileURL(file);
+        if (!collection.empty()) request.addAssetsToCollection(collection, {asset});
+      },
+      [completion = std::move(completion)](bool success, const std::string& error) {
+        if (!error.empty()) plat::logError("Error inserting image into asset collection: {}", error);
+        if (completion) completion(success, error);
+      });
+}
+
+oZUtility::AlbumPtr oZUtility::fetchAssetCollectionWithAlbumName(const std::string& albumName) {
+  photos::FetchOptions byTitle;
+  byTitle.title = albumName;
+  return photos::PhotoLibrary::shared()
+      ->fetchAssetCollections(photos::AssetCollectionType::Album,
+                              photos::AssetCollectionSubtype::AlbumRegular, byTitle)
+      .firstObject();
+}

@@ -1,0 +1,141 @@
+#pragma once
+
+// Small self-contained jobs for the whole program: fitting a size under a
+// largest side, plane geometry on view points (y grows downwards; angles in
+// radians, single precision where the computations say so), tinting images,
+// alpha measurements of read-back pixels, identifiers, the custom font list,
+// and the photo library: the cloud test, loading a photo as an upright,
+// size-limited, cropped layer image, and saving encoded images (optionally
+// into a named album, made on first use).
+//
+// The geometry and size functions are pure and safe on any thread. The
+// photo-library calls answer once, asynchronously, on a photo-library queue
+// (never necessarily the main queue); callers move interface work to the
+// main queue themselves.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/Value.h"
+#include "platform/graphics/AttributedString.h"
+#include "platform/graphics/Color.h"
+#include "platform/graphics/Geometry.h"
+#include "platform/graphics/Image.h"
+
+class oZImage;
+
+namespace plat::photos {
+class Asset;
+class AssetCollection;
+}  // namespace plat::photos
+
+class oZUtility {
+ public:
+  using AssetPtr = std::shared_ptr<const plat::photos::Asset>;
+  using AlbumPtr = std::shared_ptr<const plat::photos::AssetCollection>;
+  // success, and the library's error text (empty when none).
+  using SaveCompletion = std::function<void(bool success, const std::string& error)>;
+
+  // The saver's own format codes.
+  enum SaveFormat { kSaveFormatJPEG = 0, kSaveFormatPNG = 1, kSaveFormatHEIC = 2 };
+  // Loaded photos smaller than this on their longer side are enlarged to it.
+  static constexpr int kMinimumLoadedSide = 2048;
+
+  // Sizes and geometry.
+  // Never enlarges; the longer side (the height when square) becomes maxDim.
+  static plat::Size getMaxSizeForMaxDimArbitrarySize(int maxDim, plat::Size size);
+  static float distanceOfPointFromPoint(plat::Point p, plat::Point q);
+  // Signed: the sign tells the side of the line; for axis-parallel lines it
+  // does not depend on the order of the end points.
+  static float distanceOfPointFromLinePoint1Point2(plat::Point p, plat::Point a, plat::Point b);
+  static double distanceOfPointFromLineSegmentAB(plat::Point p, plat::Point a, plat::Point b);
+  // Angle of V->P1 minus angle of V->P2, each measured from the downward y
+  // axis towards +x; not normalised.
+  static float angleOfVertexFromPointAndPoint(plat::Point vertex, plat::Point p1, plat::Point p2);
+  // Acute angle of C->P against the horizontal; quadrant 0..3 counter-
+  // clockwise from upper right, left unchanged when no quadrant applies.
+  static float angleOfPointFromPointQuadrant(plat::Point p, plat::Point c, int& quadrant);
+  // Clockwise on screen for positive angles.
+  static plat::Point rotatePointWithMidPointWithAngle(plat::Point p, plat::Point mid, float angle);
+  static plat::Point scalePointFromPointWithScale(plat::Point p, plat::Point c, float scale);
+  // True when the perpendicular foot of P lies strictly between A and B and P
+  // is within `threshold` of the segment; the foot goes to `intersection`
+  // (written only then).
+  static bool isPointNearLineP1AndP2ThresholdIntersectingPoint(plat::Point p, plat::Point a, plat::Point b,
+                                                               float threshold, plat::Point* intersection);
+  // Unit steps from A towards B along the longer axis; A included, B not.
+  static std::vector<plat::Point> getLineFromPointToPoint(plat::Point a, plat::Point b);
+  // Corners in top-left, top-right, bottom-left, bottom-right order.
+  static bool isPolygonConvexY1X2Y2X3Y3X4Y4(double x1, double y1, double x2, double y2, double x3, double y3,
+                                            double x4, double y4);
+
+  // What the text renderer reads of a text description.
+  struct TextImageDescription {
+    std::string text;
+    std::string fontName;  // may name no installed font: the system font stands in
+    plat::graphics::Color textColor = plat::graphics::Color::black();
+    std::optional<plat::graphics::Color> shadowColor;
+    plat::Size shadowOffset;  // points, y downwards
+    plat::graphics::TextAlignment alignment = plat::graphics::TextAlignment::Left;
+    std::optional<plat::graphics::Color> backgroundColor;
+  };
+
+  // Images.
+  // The text at the largest font size whose longer side stays below maxDim,
+  // drawn as a label whose longer side is exactly maxDim (scale 1). Empty for
+  // empty text or a maxDim below 1.
+  static plat::graphics::Image createImageFromTextWithMaxDim(const TextImageDescription& description,
+                                                             int maxDim);
+  static plat::graphics::Image imageWithColor(const plat::graphics::Color& color);
+  // Every pixel's hue becomes the colour's; saturation, lightness and alpha stay.
+  static std::shared_ptr<oZImage> tintImageWithColorRedGreenBlue(const plat::graphics::Image& image,
+                                                                 float red, float green, float blue);
+  // The named resource image's shape filled with the colour; empty when the
+  // resource is missing.
+  static plat::graphics::Image imageNamedImageWithColor(const std::string& name,
+                                                        const plat::graphics::Color& color);
+  // Alpha measurements of read-back pixels (at most 1024 on the longer side).
+  static bool imageHasMask(oZImage& pixels);
+  static bool imageHasOpaque(const oZImage& pixels);
+  // Bounds of the pixels whose alpha is not 0, in 0..1 of the image (the
+  // whole image when none is). An axis one pixel long answers 0 and 1.
+  static plat::Rect getCropRectForMaskedImage(const oZImage& pixels);
+
+  // Process.
+  static std::string getUUID();
+  static const std::vector<std::string>& getCustomFonts();
+  // Platform image orientation (0 up, 1 down, 2 left, 3 right, 4..7 the
+  // mirrored ones) to the EXIF value.
+  static int CGImagePropertyOrientationForUIImageOrientation(int orientation);
+
+  // Photo library.
+  // True when the photo is not on this machine (only a cloud copy exists).
+  static void isImageInCloudAsyncCompletion(const AssetPtr& asset,
+                                            std::function<void(bool inCloudOnly)> completion);
+  // The photo upright, limited to the GPU and import sides, cropped by the
+  // normalised rectangle, and enlarged to 2048 on its longer side when
+  // smaller. Nothing when the photo cannot be delivered or decoded.
+  static void loadImageFromAssetAsyncCropRectCompletion(
+      const AssetPtr& asset, plat::Rect cropRect,
+      std::function<void(std::optional<plat::graphics::Image>)> completion);
+  // Re-encodes the data as `format` (with the metadata for JPEG and HEIC) in a
+  // temporary file of the data folder and adds it to the library, into the
+  // album when one is named. The temporary file is gone before the
+  // completion runs.
+  static void saveImageDataFormatWithMetadataAlbumNameCompletionHandler(
+      std::vector<uint8_t> data, int format, const plat::Value& metadata,
+      const std::optional<std::string>& albumName, SaveCompletion completion);
+  static void insertURLIntoAlbumNamedCompletionHandler(const std::filesystem::path& file,
+                                                       const std::string& albumName,
+                                                       SaveCompletion completion);
+  // Without an album the photo goes into the library alone.
+  static void insertURLIntoAssetCollectionCompletionHandler(const std::filesystem::path& file,
+                                                            const AlbumPtr& album, SaveCompletion completion);
+  // The first regular album of exactly that title.
+  static AlbumPtr fetchAssetCollectionWithAlbumName(const std::string& albumName);
+};
