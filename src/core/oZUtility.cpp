@@ -17,6 +17,7 @@
 #include "platform/foundation/UUID.h"
 #include "platform/graphics/BitmapContext.h"
 #include "platform/graphics/Font.h"
+#include "platform/graphics/FontStandIns.h"
 #include "platform/graphics/TextLayout.h"
 #include "platform/imageio/ImageDestination.h"
 #include "platform/imageio/ImageSource.h"
@@ -361,68 +362,9 @@ std::string oZUtility::getUUID() {
   return plat::UUID::random().uuidString();
 }
 
-const std::vector<std::string>& oZUtility::getCustomFonts() {
-  static const std::vector<std::string> fonts = {"Abibas",
-                                                 "Chomsky",
-                                                 "Autobahn",
-                                                 "Archicoco",
-                                                 "ArchitectsDaughter",
-                                                 "BagnardSans",
-                                                 "BananaBrick",
-                                                 "Beon-Regular",
-                                                 "Binz",
-                                                 "Blink",
-                                                 "Blink3D",
-                                                 "Blocus-Regular",
-                                                 "Boeticher-Regular",
-                                                 "Brush Lettering One",
-                                                 "CarpatheRegular",
-                                                 "CarpatheBold",
-                                                 "ComicNeue",
-                                                 "!CRASSROOTSAlt-REG",
-                                                 "Cubellan",
-                                                 "dpuntillasC-lace",
-                                                 "DancingScript-Bold",
-                                                 "GrandHotel-Regular",
-                                                 "HelvetiaVerbundene",
-                                                 "KaushanScript-Regular",
-                                                 "Pecita",
-                                                 "GreatVibes-Regular",
-                                                 "Strato-linked",
-                                                 "DouarOutline",
-                                                 "DrukaatieBurti-Regular",
-                                                 "GFSEustace-Regular",
-                                                 "GNUTypeWriter",
-                                                 "GranaPadano",
-                                                 "HiLo-Deco",
-                                                 "Intuitive",
-                                                 "Trocchi-Bold-Oblique-Stencil",
-                                                 "Jellee-Roman",
-                                                 "Laverick-Bold",
-                                                 "Megrim",
-                                                 "mnicmp-Bold",
-                                                 "mnicmpStar-Regular",
-                                                 "ModernAntiqua",
-                                                 "NaziTypewriter",
-                                                 "Oswald-Stencbab",
-                                                 "Ouroboros-Regular",
-                                                 "Oxanium-Medium",
-                                                 "Oxanium-Bold",
-                                                 "PreCursive_OFL",
-                                                 "PugsleyUpright",
-                                                 "RedkostComic",
-                                                 "Savate-",
-                                                 "Sniglet-Regular",
-                                                 "SomeTimeLater",
-                                                 "SquareGrotesk-Regular",
-                                                 "SquareGrotesk-Black",
-                                                 "StandardGraf-Regular",
-                                                 "Stanislav",
-                                                 "TattooU",
-                                                 "TecnicoGrueso",
-                                                 "Unvoll"};
-  return fonts;
-}
+// The stand-in table of the graphics layer is keyed by these names, so the
+// list lives there once.
+const std::vector<std::string>& oZUtility::getCustomFonts() { return plat::graphics::customFontNames(); }
 
 int oZUtility::CGImagePropertyOrientationForUIImageOrientation(int orientation) {
   static constexpr std::array<int, 7> kExifForOrientation = {3, 8, 6, 2, 4, 5, 7};
