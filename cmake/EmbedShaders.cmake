@@ -1,5 +1,7 @@
 # Writes OUTPUT, a C++ file defining vorandelEmbeddedShaderSources(): the text
-# of every shader file in SOURCES, keyed by file name without extension.
+# of every shader file in SOURCES, keyed by file name without extension. The
+# app hands the map to plat::gpu::ShaderLibrary::addSources, which splits each
+# file into named functions at its "//! <vertex|fragment|kernel> <name>" lines.
 set(_body "")
 foreach(src IN LISTS SOURCES)
   get_filename_component(_name ${src} NAME_WE)

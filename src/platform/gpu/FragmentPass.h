@@ -1,0 +1,36 @@
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace plat::gpu {
+
+class GpuWorker;
+
+// A full-target draw of one fragment program, for the layer's own image
+// kernels (fragment work runs far faster than compute on software GPUs).
+// The fragment source sees `ivec2 pixel` (the output pixel) and writes
+// `result`.
+class FragmentPass {
+ public:
+  FragmentPass(std::shared_ptr<GpuWorker> worker, std::string name, std::string fragmentSource);
+  ~FragmentPass();
+  FragmentPass(const FragmentPass&) = delete;
+  FragmentPass& operator=(const FragmentPass&) = delete;
+
+  // On the GPU thread: the program, built on first use (0 and a log line when
+  // it does not build); draw() renders it over the whole target texture.
+  unsigned program();
+  static void draw(unsigned targetTexture, unsigned width, unsigned height, int layer = -1);
+
+ private:
+  std::shared_ptr<GpuWorker> worker_;
+  std::string name_;
+  std::string source_;
+  std::mutex mutex_;
+  bool attempted_ = false;
+  unsigned program_ = 0;
+};
+
+}  // namespace plat::gpu

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "platform/gpu/Device.h"
+
+namespace plat::gpu {
+
+class FragmentPass;
+class ScratchTexture;
+
+// Separable Gaussian blur; pixels beyond the edges repeat the edge pixel.
+// sigma 0 copies. Encoded on the caller's command buffer, never committed.
+class GaussianBlur {
+ public:
+  static constexpr float kMaxSigma = 120.0f;
+
+  // sigma is clamped to 0 ... kMaxSigma.
+  GaussianBlur(const std::shared_ptr<Device>& device, float sigma);
+  ~GaussianBlur();
+
+  float sigma() const { return sigma_; }
+  // Source and destination of the same size; the destination needs
+  // ShaderWrite usage. False (and a validation report) otherwise.
+  bool encode(const std::shared_ptr<CommandBuffer>& commandBuffer, const std::shared_ptr<Texture>& source,
+              const std::shared_ptr<Texture>& destination);
+
+ private:
+  float sigma_;
+  int factor_;
+  std::vector<float> weights_;
+  std::shared_ptr<FragmentPass> pass_;
+  std::shared_ptr<FragmentPass> reduce_;
+  std::shared_ptr<FragmentPass> expand_;
+  std::shared_ptr<ScratchTexture> intermediate_;
+  std::shared_ptr<ScratchTexture> reduced_;
+};
+
+}  // namespace plat::gpu

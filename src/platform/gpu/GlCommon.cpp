@@ -1,0 +1,181 @@
+#include "platform/gpu/GlCommon.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace plat::gpu::gl {
+
+FormatTriple formatTriple(PixelFormat format) {
+  switch (format) {
+    case PixelFormat::R8Unorm:
+      return {GL_R8, GL_RED, GL_UNSIGNED_BYTE};
+    case PixelFormat::R16Float:
+      return {GL_R16F, GL_RED, GL_HALF_FLOAT};
+    case PixelFormat::R32Float:
+      return {GL_R32F, GL_RED, GL_FLOAT};
+    case PixelFormat::RGBA8Unorm:
+      return {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE};
+    case PixelFormat::BGRA8Unorm:
+      return {GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE};
+    case PixelFormat::RGBA16Float:
+      return {GL_RGBA16F, GL_RGBA, GL_HALF_FLOAT};
+    case PixelFormat::RGBA32Float:
+      return {GL_RGBA32F, GL_RGBA, GL_FLOAT};
+    case PixelFormat::Invalid:
+      break;
+  }
+  return {};
+}
+
+const char* imageFormatQualifier(PixelFormat format) {
+  switch (format) {
+    case PixelFormat::R8Unorm:
+      return "r8";
+    case PixelFormat::R16Float:
+      return "r16f";
+    case PixelFormat::R32Float:
+      return "r32f";
+    case PixelFormat::RGBA8Unorm:
+    case PixelFormat::BGRA8Unorm:
+      return "rgba8";
+    case PixelFormat::RGBA16Float:
+      return "rgba16f";
+    case PixelFormat::RGBA32Float:
+      return "rgba32f";
+    case PixelFormat::Invalid:
+      break;
+  }
+  return "";
+}
+
+GLuint compileShader(GLenum stage, const std::string& source, std::string& log) {
+  GLuint shader = glCreateShader(stage);
+  const char* text = source.c_str();
+  glShaderSource(shader, 1, &text, nullptr);
+  glCompileShader(shader);
+  GLint ok = 0;
+  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+  if (ok) return shader;
+  GLint length = 0;
+  glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
+  std::vector<char> text_log(size_t(length) + 1, '\0');
+  glGetShaderInfoLog(shader, length, nullptr, text_log.data());
+  log = text_log.data();
+  glDeleteShader(shader);
+  return 0;
+}
+
+GLuint linkProgram(const GLuint* shaders, int count, std::string& log) {
+  GLuint program = glCreateProgram();
+  for (int i = 0; i < count; ++i) glAttachShader(program, shaders[i]);
+  glLinkProgram(program);
+  for (int i = 0; i < count; ++i) glDetachShader(program, shaders[i]);
+  GLint ok = 0;
+  glGetProgramiv(program, GL_LINK_STATUS, &ok);
+  if (ok) return program;
+  GLint length = 0;
+  glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
+  std::vector<char> text_log(size_t(length) + 1, '\0');
+  glGetProgramInfoLog(program, length, nullptr, text_log.data());
+  log = text_log.data();
+  glDeleteProgram(program);
+  return 0;
+}
+
+}  // namespace plat::gpu::gl
+
+namespace plat::gpu::gl {
+
+namespace {
+
+size_t scalarBytes(GLenum type) {
+  switch (type) {
+    case GL_FLOAT_VEC2:
+    case GL_INT_VEC2:
+    case GL_UNSIGNED_INT_VEC2:
+      return 8;
+    case GL_FLOAT_VEC3:
+    case GL_INT_VEC3:
+    case GL_UNSIGNED_INT_VEC3:
+      return 12;
+    case GL_FLOAT_VEC4:
+    case GL_INT_VEC4:
+    case GL_UNSIGNED_INT_VEC4:
+      return 16;
+    default:
+      return 4;
+  }
+}
+
+// The bytes a block's members reach, not counting unsized arrays: what a
+// bound buffer must hold (drivers round the block's own size up).
+size_t usedBlockBytes(GLuint program, GLuint block, GLint variableCount) {
+  std::vector<GLint> variables(size_t(std::max(variableCount, 0)));
+  const GLenum which = GL_ACTIVE_VARIABLES;
+  glGetProgramResourceiv(program, GL_SHADER_STORAGE_BLOCK, block, 1, &which, variableCount, nullptr,
+                         variables.data());
+  size_t end = 0;
+  for (GLint variable : variables) {
+    const GLenum properties[7] = {GL_OFFSET,
+                                  GL_TYPE,
+                                  GL_ARRAY_SIZE,
+                                  GL_ARRAY_STRIDE,
+                                  GL_MATRIX_STRIDE,
+                                  GL_TOP_LEVEL_ARRAY_SIZE,
+                                  GL_TOP_LEVEL_ARRAY_STRIDE};
+    GLint v[7] = {};
+    glGetProgramResourceiv(program, GL_BUFFER_VARIABLE, GLuint(variable), 7, properties, 7, nullptr, v);
+    if (v[5] == 0 || v[2] == 0) {
+      end = std::max(end, size_t(v[0]));
+      continue;
+    }
+    const GLenum type = GLenum(v[1]);
+    const size_t columns = type == GL_FLOAT_MAT2 ? 2 : type == GL_FLOAT_MAT3 ? 3 : 4;
+    size_t bytes = v[4] > 0 ? size_t(v[4]) * columns : scalarBytes(type);
+    if (v[2] > 1) bytes += size_t(v[3]) * size_t(v[2] - 1);
+    if (v[5] > 1) bytes += size_t(v[6]) * size_t(v[5] - 1);
+    end = std::max(end, size_t(v[0]) + bytes);
+  }
+  return end;
+}
+
+}  // namespace
+
+ProgramInfo reflectProgram(GLuint program) {
+  ProgramInfo info;
+  info.program = program;
+  GLint uniforms = 0;
+  glGetProgramInterfaceiv(program, GL_UNIFORM, GL_ACTIVE_RESOURCES, &uniforms);
+  for (GLint i = 0; i < uniforms; ++i) {
+    const GLenum properties[3] = {GL_TYPE, GL_LOCATION, GL_ARRAY_SIZE};
+    GLint values[3] = {0, -1, 1};
+    glGetProgramResourceiv(program, GL_UNIFORM, GLuint(i), 3, properties, 3, nullptr, values);
+    if (values[1] < 0) continue;
+    const GLenum type = GLenum(values[0]);
+    const bool sampler = type == GL_SAMPLER_2D || type == GL_SAMPLER_2D_ARRAY;
+    if (!sampler && type != GL_IMAGE_2D) continue;
+    // Arrays of samplers take one unit per element.
+    for (GLint element = 0; element < std::max(values[2], 1); ++element) {
+      GLint unit = 0;
+      glGetUniformiv(program, values[1] + element, &unit);
+      if (!sampler) {
+        info.imageUnits.insert(uint32_t(unit));
+      } else if (uint32_t(unit) == kTargetReadTextureUnit) {
+        info.readsTarget = true;
+      } else {
+        info.textureUnits.insert(uint32_t(unit));
+      }
+    }
+  }
+  GLint blocks = 0;
+  glGetProgramInterfaceiv(program, GL_SHADER_STORAGE_BLOCK, GL_ACTIVE_RESOURCES, &blocks);
+  for (GLint i = 0; i < blocks; ++i) {
+    const GLenum properties[2] = {GL_BUFFER_BINDING, GL_NUM_ACTIVE_VARIABLES};
+    GLint values[2] = {0, 0};
+    glGetProgramResourceiv(program, GL_SHADER_STORAGE_BLOCK, GLuint(i), 2, properties, 2, nullptr, values);
+    info.storageBlocks[uint32_t(values[0])] = usedBlockBytes(program, GLuint(i), values[1]);
+  }
+  return info;
+}
+
+}  // namespace plat::gpu::gl

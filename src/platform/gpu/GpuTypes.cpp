@@ -1,0 +1,101 @@
+#include "platform/gpu/GpuTypes.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include "platform/foundation/Log.h"
+
+namespace plat::gpu {
+
+size_t bytesPerPixel(PixelFormat format) {
+  switch (format) {
+    case PixelFormat::R8Unorm:
+      return 1;
+    case PixelFormat::R16Float:
+      return 2;
+    case PixelFormat::R32Float:
+      return 4;
+    case PixelFormat::RGBA8Unorm:
+      return 4;
+    case PixelFormat::BGRA8Unorm:
+      return 4;
+    case PixelFormat::RGBA16Float:
+      return 8;
+    case PixelFormat::RGBA32Float:
+      return 16;
+    case PixelFormat::Invalid:
+      return 0;
+  }
+  return 0;
+}
+
+const char* pixelFormatName(PixelFormat format) {
+  switch (format) {
+    case PixelFormat::R8Unorm:
+      return "R8Unorm";
+    case PixelFormat::R16Float:
+      return "R16Float";
+    case PixelFormat::R32Float:
+      return "R32Float";
+    case PixelFormat::RGBA8Unorm:
+      return "RGBA8Unorm";
+    case PixelFormat::BGRA8Unorm:
+      return "BGRA8Unorm";
+    case PixelFormat::RGBA16Float:
+      return "RGBA16Float";
+    case PixelFormat::RGBA32Float:
+      return "RGBA32Float";
+    case PixelFormat::Invalid:
+      return "Invalid";
+  }
+  return "Invalid";
+}
+
+namespace {
+
+bool validationDefault() {
+  const char* env = std::getenv("VORANDEL_GPU_VALIDATION");
+  if (env) return std::strcmp(env, "0") != 0;
+#ifdef NDEBUG
+  return false;
+#else
+  return true;
+#endif
+}
+
+std::atomic<bool> gValidation{validationDefault()};
+std::mutex gHandlerMutex;
+ValidationHandler gHandler;
+
+}  // namespace
+
+void setValidationHandler(ValidationHandler handler) {
+  std::lock_guard lock(gHandlerMutex);
+  gHandler = std::move(handler);
+}
+
+void setValidationEnabled(bool enabled) {
+  gValidation = enabled;
+}
+
+bool validationEnabled() {
+  return gValidation;
+}
+
+void reportValidationError(std::string_view message) {
+  ValidationHandler handler;
+  {
+    std::lock_guard lock(gHandlerMutex);
+    handler = gHandler;
+  }
+  if (handler) {
+    handler(message);
+    return;
+  }
+  logError("GPU validation: {}", message);
+  if (gValidation) std::abort();
+}
+
+}  // namespace plat::gpu

@@ -1,0 +1,204 @@
+#include "platform/gpu/GpuWorker.h"
+
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+
+#include <future>
+
+#include "platform/foundation/Log.h"
+#include "platform/gpu/GlCommon.h"
+
+namespace plat::gpu {
+
+namespace {
+
+EGLDisplay openDisplay(DisplayPlatform platform, void* nativeDisplay, std::string& error) {
+  auto getPlatformDisplay =
+      reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
+  if (!getPlatformDisplay) {
+    error = "EGL has no eglGetPlatformDisplayEXT";
+    return EGL_NO_DISPLAY;
+  }
+  EGLenum kind = EGL_PLATFORM_SURFACELESS_MESA;
+  if (platform == DisplayPlatform::X11) kind = EGL_PLATFORM_X11_KHR;
+  if (platform == DisplayPlatform::Wayland) kind = EGL_PLATFORM_WAYLAND_KHR;
+  void* native = platform == DisplayPlatform::Surfaceless ? EGL_DEFAULT_DISPLAY : nativeDisplay;
+  EGLDisplay display = getPlatformDisplay(kind, native, nullptr);
+  if (display == EGL_NO_DISPLAY || !eglInitialize(display, nullptr, nullptr)) {
+    error = "no EGL display for the requested platform";
+    return EGL_NO_DISPLAY;
+  }
+  return display;
+}
+
+}  // namespace
+
+std::shared_ptr<GpuWorker> GpuWorker::create(DisplayPlatform platform, void* nativeDisplay,
+                                             std::string& error) {
+  std::shared_ptr<GpuWorker> worker(new GpuWorker());
+  std::promise<bool> started;
+  worker->gpuThread_ = std::thread([&, raw = worker.get()] {
+    bool ok = raw->startContext(platform, nativeDisplay, error);
+    raw->gpuThreadId_ = std::this_thread::get_id();
+    started.set_value(ok);
+    if (ok) raw->gpuLoop();
+  });
+  if (!started.get_future().get()) {
+    worker->gpuThread_.join();
+    return nullptr;
+  }
+  worker->completionThread_ = std::thread([raw = worker.get()] { raw->completionLoop(); });
+  return worker;
+}
+
+bool GpuWorker::startContext(DisplayPlatform platform, void* nativeDisplay, std::string& error) {
+  EGLDisplay display = openDisplay(platform, nativeDisplay, error);
+  if (display == EGL_NO_DISPLAY) return false;
+  display_ = display;
+  if (!eglBindAPI(EGL_OPENGL_API)) {
+    error = "EGL cannot bind the OpenGL API";
+    return false;
+  }
+  const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION,
+                               4,
+                               EGL_CONTEXT_MINOR_VERSION,
+                               5,
+                               EGL_CONTEXT_OPENGL_PROFILE_MASK,
+                               EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
+                               EGL_NONE};
+  EGLContext context = eglCreateContext(display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attributes);
+  if (context == EGL_NO_CONTEXT) {
+    error = "no OpenGL 4.5 core context";
+    return false;
+  }
+  context_ = context;
+  if (!eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context)) {
+    error = "cannot make the OpenGL context current";
+    return false;
+  }
+  // Row 0 of every image is its top, and clip y = +1 lands there.
+  glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
+  glPointParameteri(GL_POINT_SPRITE_COORD_ORIGIN, GL_LOWER_LEFT);
+  glEnable(GL_PROGRAM_POINT_SIZE);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glCreateVertexArrays(1, &vertexArray_);
+  glBindVertexArray(vertexArray_);
+  const auto* name = glGetString(GL_RENDERER);
+  renderer_ = name ? reinterpret_cast<const char*>(name) : "";
+  readLimits();
+  return true;
+}
+
+void GpuWorker::readLimits() {
+  auto get = [](GLenum what) {
+    GLint value = 0;
+    glGetIntegerv(what, &value);
+    return uint32_t(value < 0 ? 0 : value);
+  };
+  limits_.maxTextureSize = get(GL_MAX_TEXTURE_SIZE);
+  limits_.maxFragmentTextures = std::min(kMaxFragmentTextures, get(GL_MAX_TEXTURE_IMAGE_UNITS) - 1);
+  limits_.maxRenderBuffers = std::min(kMaxRenderStageBuffers, get(GL_MAX_SHADER_STORAGE_BUFFER_BINDINGS) / 2);
+  limits_.maxComputeBuffers = std::min(kMaxComputeBuffers, get(GL_MAX_SHADER_STORAGE_BUFFER_BINDINGS));
+  GLfloat pointRange[2] = {1, 1};
+  glGetFloatv(GL_POINT_SIZE_RANGE, pointRange);
+  limits_.maxPointSize = uint32_t(pointRange[1]);
+  limits_.maxThreadsPerThreadgroup = get(GL_MAX_COMPUTE_WORK_GROUP_INVOCATIONS);
+}
+
+GpuWorker::~GpuWorker() {
+  shutdown();
+}
+
+void GpuWorker::shutdown() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_all();
+  for (std::thread* thread : {&gpuThread_, &completionThread_}) {
+    if (!thread->joinable()) continue;
+    // Released from its own thread (by a task's last reference): let it end alone.
+    if (thread->get_id() == std::this_thread::get_id()) {
+      thread->detach();
+    } else {
+      thread->join();
+    }
+  }
+}
+
+void GpuWorker::post(Task task) {
+  {
+    std::lock_guard lock(mutex_);
+    if (gpuStopped_) return;
+    tasks_.push_back(std::move(task));
+  }
+  wake_.notify_one();
+}
+
+void GpuWorker::runSync(const Task& task) {
+  if (onGpuThread()) {
+    task();
+    return;
+  }
+  auto done = std::make_shared<std::promise<void>>();
+  auto finished = done->get_future();
+  post([&task, done] {
+    task();
+    done->set_value();
+  });
+  {
+    std::lock_guard lock(mutex_);
+    if (gpuStopped_) return;
+  }
+  finished.wait();
+}
+
+void GpuWorker::postCompletion(Task task) {
+  {
+    std::lock_guard lock(mutex_);
+    completions_.push_back(std::move(task));
+  }
+  completionWake_.notify_one();
+}
+
+void GpuWorker::gpuLoop() {
+  for (;;) {
+    Task task;
+    {
+      std::unique_lock lock(mutex_);
+      wake_.wait(lock, [&] { return stopping_ || !tasks_.empty(); });
+      if (tasks_.empty()) break;
+      task = std::move(tasks_.front());
+      tasks_.pop_front();
+    }
+    task();
+  }
+  glDeleteVertexArrays(1, &vertexArray_);
+  eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+  eglDestroyContext(display_, context_);
+  eglReleaseThread();
+  {
+    std::lock_guard lock(mutex_);
+    gpuStopped_ = true;
+    // Tasks posted after the last check never run; their waiters must not hang.
+    tasks_.clear();
+  }
+  completionWake_.notify_all();
+}
+
+void GpuWorker::completionLoop() {
+  for (;;) {
+    Task task;
+    {
+      std::unique_lock lock(mutex_);
+      completionWake_.wait(lock, [&] { return gpuStopped_ || !completions_.empty(); });
+      if (completions_.empty()) break;
+      task = std::move(completions_.front());
+      completions_.pop_front();
+    }
+    task();
+  }
+}
+
+}  // namespace plat::gpu

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "platform/gpu/GpuTypes.h"
+
+namespace plat::gpu {
+
+enum class DisplayPlatform { Surfaceless, X11, Wayland };
+
+// The thread that owns the GL context, plus the thread that runs completion
+// handlers. Tasks run in the order they were posted. Every resource holds a
+// shared_ptr to the worker, so the context outlives them all.
+class GpuWorker {
+ public:
+  using Task = std::function<void()>;
+
+  // Empty when no OpenGL 4.5 core context can be made; `error` says why.
+  static std::shared_ptr<GpuWorker> create(DisplayPlatform platform, void* nativeDisplay, std::string& error);
+  ~GpuWorker();
+  GpuWorker(const GpuWorker&) = delete;
+  GpuWorker& operator=(const GpuWorker&) = delete;
+
+  // Runs the tasks already posted, then stops both threads; later tasks are
+  // dropped. Called at process exit so that the driver's own exit handlers
+  // never race the GPU thread.
+  void shutdown();
+
+  void post(Task task);
+  // Runs on the GPU thread and waits; inline when called from it.
+  void runSync(const Task& task);
+  void postCompletion(Task task);
+  bool onGpuThread() const { return std::this_thread::get_id() == gpuThreadId_; }
+
+  const Limits& limits() const { return limits_; }
+  const std::string& renderer() const { return renderer_; }
+  void* eglDisplay() const { return display_; }
+  void* eglContext() const { return context_; }
+
+ private:
+  GpuWorker() = default;
+  bool startContext(DisplayPlatform platform, void* nativeDisplay, std::string& error);
+  void gpuLoop();
+  void completionLoop();
+  void readLimits();
+
+  void* display_ = nullptr;
+  void* context_ = nullptr;
+  unsigned vertexArray_ = 0;
+  Limits limits_;
+  std::string renderer_;
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<Task> tasks_;
+  std::deque<Task> completions_;
+  std::condition_variable completionWake_;
+  bool stopping_ = false;
+  bool gpuStopped_ = false;
+  std::thread gpuThread_;
+  std::thread completionThread_;
+  std::thread::id gpuThreadId_;
+};
+
+}  // namespace plat::gpu

@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+
+#include <opencv2/imgproc.hpp>
+
+#include "ImageKernelTestSupport.h"
+#include "platform/gpu/GaussianBlur.h"
+#include "platform/gpu/Morphology.h"
+
+using namespace plat::gpu;
+using gputest::GpuTest;
+
+namespace {
+
+class ImageKernelTest : public GpuTest {
+ protected:
+  cv::Mat run(const std::function<bool(const std::shared_ptr<CommandBuffer>&, const std::shared_ptr<Texture>&,
+                                       const std::shared_ptr<Texture>&)>& encode,
+              const cv::Mat& input, PixelFormat format = PixelFormat::RGBA8Unorm) {
+    auto source = gputest::uploadMat(*this, input, format);
+    auto destination = makeTexture(uint32_t(input.cols), uint32_t(input.rows), format);
+    auto commandBuffer = queue_->commandBuffer();
+    EXPECT_TRUE(encode(commandBuffer, source, destination));
+    commandBuffer->commit();
+    commandBuffer->waitUntilCompleted();
+    return gputest::downloadMat(*destination, input.type());
+  }
+};
+
+}  // namespace
+
+// Tolerance: 2 levels of 8 bits (large sigmas blur a reduced image).
+TEST_F(ImageKernelTest, GaussianBlurMatchesOpenCvWithReplicatedEdges) {
+  const cv::Mat small = gputest::testPicture(45, 31, 1);
+  const cv::Mat large = gputest::testPicture(190, 130, 11);
+  struct Case {
+    const cv::Mat& picture;
+    float sigma;
+  };
+  // Small and large sigmas, images smaller and larger than the kernel.
+  const Case cases[] = {{small, 0.0f},  {small, 0.8f}, {small, 2.5f},  {small, 7.0f},
+                        {small, 30.0f}, {large, 9.0f}, {large, 20.0f}, {large, 40.0f}};
+  for (const auto& [picture, sigma] : cases) {
+    GaussianBlur blur(device_, sigma);
+    const cv::Mat ours = run([&](auto& cb, auto& s, auto& d) { return blur.encode(cb, s, d); }, picture);
+    // OpenCV's 8-bit path rounds its weights to 1/256; its float path is the reference.
+    cv::Mat reference = picture.clone();
+    if (sigma > 0) {
+      cv::Mat floats, blurred;
+      picture.convertTo(floats, CV_32FC4);
+      const int size = int(std::lround(sigma * 6 + 1)) | 1;
+      cv::GaussianBlur(floats, blurred, cv::Size(size, size), sigma, sigma, cv::BORDER_REPLICATE);
+      blurred.convertTo(reference, CV_8UC4);
+    }
+    EXPECT_LE(gputest::maxDifference(ours, reference), 2.0) << "sigma " << sigma;
+  }
+}
+
+TEST_F(ImageKernelTest, GaussianBlurOfFloatImagesAndHugeSigmas) {
+  cv::Mat picture;
+  gputest::testPicture(40, 24, 2).convertTo(picture, CV_32FC4, 1.0 / 255.0);
+  for (float sigma : {3.0f, 120.0f}) {
+    GaussianBlur blur(device_, sigma);
+    const cv::Mat ours = run([&](auto& cb, auto& s, auto& d) { return blur.encode(cb, s, d); }, picture,
+                             PixelFormat::RGBA32Float);
+    cv::Mat reference;
+    const int size = int(std::lround(sigma * 6 + 1)) | 1;
+    cv::GaussianBlur(picture, reference, cv::Size(size, size), sigma, sigma, cv::BORDER_REPLICATE);
+    EXPECT_LE(gputest::maxDifference(ours, reference), 1e-3) << "sigma " << sigma;
+  }
+  EXPECT_EQ(GaussianBlur(device_, 500.0f).sigma(), GaussianBlur::kMaxSigma);
+}
+
+TEST_F(ImageKernelTest, DilationAndErosionMatchOpenCvForSquaresAndShapes) {
+  const cv::Mat picture = gputest::testPicture(150, 40, 3);
+  struct Case {
+    int shape;
+    int side;
+  };
+  const Case cases[] = {{cv::MORPH_RECT, 1},    {cv::MORPH_RECT, 3},  {cv::MORPH_RECT, 83},
+                        {cv::MORPH_ELLIPSE, 5}, {cv::MORPH_CROSS, 9}, {cv::MORPH_ELLIPSE, 83}};
+  for (const auto& c : cases) {
+    const cv::Mat element = cv::getStructuringElement(c.shape, cv::Size(c.side, c.side));
+    std::vector<float> probe;
+    for (int y = 0; y < c.side; ++y) {
+      for (int x = 0; x < c.side; ++x) probe.push_back(element.at<uint8_t>(y, x) ? 0.0f : 1.0f);
+    }
+    for (auto operation : {Morphology::Operation::Dilate, Morphology::Operation::Erode}) {
+      auto kernel = Morphology::create(device_, operation, uint32_t(c.side), uint32_t(c.side), probe);
+      ASSERT_TRUE(kernel);
+      const cv::Mat ours = run([&](auto& cb, auto& s, auto& d) { return kernel->encode(cb, s, d); }, picture);
+      cv::Mat reference;
+      if (operation == Morphology::Operation::Dilate) {
+        cv::dilate(picture, reference, element);
+      } else {
+        cv::erode(picture, reference, element);
+      }
+      EXPECT_EQ(gputest::maxDifference(ours, reference), 0.0)
+          << "shape " << c.shape << " side " << c.side
+          << (operation == Morphology::Operation::Erode ? " erode" : "");
+    }
+  }
+}
+
+TEST_F(ImageKernelTest, NonBinaryProbesSubtractFromTheWindowAndRectangularKernelsWork) {
+  const cv::Mat picture = gputest::testPicture(20, 16, 4);
+  // A 3x5 probe (3 wide, 5 high) with graded values.
+  const std::vector<float> probe = {0.5f, 0.2f, 1.0f, 0.0f, 0.1f, 0.3f, 0.0f, 0.0f,
+                                    0.0f, 0.7f, 0.0f, 0.4f, 1.0f, 0.2f, 0.0f};
+  auto kernel = Morphology::create(device_, Morphology::Operation::Dilate, 3, 5, probe);
+  ASSERT_TRUE(kernel);
+  const cv::Mat ours = run([&](auto& cb, auto& s, auto& d) { return kernel->encode(cb, s, d); }, picture);
+  cv::Mat reference(picture.size(), CV_8UC4);
+  for (int y = 0; y < picture.rows; ++y) {
+    for (int x = 0; x < picture.cols; ++x) {
+      for (int c = 0; c < 4; ++c) {
+        float best = -1e9f;
+        for (int j = 0; j < 5; ++j) {
+          for (int i = 0; i < 3; ++i) {
+            const int px = x + i - 1, py = y + j - 2;
+            if (px < 0 || py < 0 || px >= picture.cols || py >= picture.rows) continue;
+            best = std::max(best, picture.at<cv::Vec4b>(py, px)[c] / 255.0f - probe[size_t(j * 3 + i)]);
+          }
+        }
+        reference.at<cv::Vec4b>(y, x)[c] = cv::saturate_cast<uint8_t>(std::max(best, 0.0f) * 255.0f);
+      }
+    }
+  }
+  EXPECT_LE(gputest::maxDifference(ours, reference), 1.0);
+
+  EXPECT_FALSE(Morphology::create(device_, Morphology::Operation::Dilate, 4, 3, std::vector<float>(12)));
+  EXPECT_FALSE(
+      Morphology::create(device_, Morphology::Operation::Dilate, 85, 85, std::vector<float>(85 * 85)));
+  EXPECT_FALSE(Morphology::create(device_, Morphology::Operation::Erode, 3, 3, std::vector<float>(8)));
+}
+
+TEST_F(ImageKernelTest, KernelsRefuseUnwritableOrMismatchedDestinations) {
+  GaussianBlur blur(device_, 2.0f);
+  auto source = makeTexture(8, 8);
+  auto commandBuffer = queue_->commandBuffer();
+  EXPECT_FALSE(blur.encode(commandBuffer, source, makeTexture(8, 8, PixelFormat::RGBA8Unorm, 5)));
+  EXPECT_FALSE(blur.encode(commandBuffer, source, makeTexture(8, 9)));
+  EXPECT_FALSE(blur.encode(commandBuffer, source, source));
+  commandBuffer->commit();
+  commandBuffer->waitUntilCompleted();
+  ASSERT_EQ(validationErrors_.size(), 3u);
+  EXPECT_NE(validationErrors_[0].find("lacks ShaderWrite"), std::string::npos);
+  EXPECT_NE(validationErrors_[1].find("differ in size"), std::string::npos);
+  validationErrors_.clear();
+}

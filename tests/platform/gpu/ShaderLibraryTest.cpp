@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include "GpuTestFixture.h"
+
+using namespace plat::gpu;
+using gputest::GpuTest;
+using gputest::kQuadVertexSource;
+
+namespace {
+
+class ShaderLibraryTest : public GpuTest {};
+
+}  // namespace
+
+TEST_F(ShaderLibraryTest, FindsEachFunctionOfAFileByItsExactNameWithTheSharedCode) {
+  const std::string file = R"(
+// Shared by every function below.
+vec4 tint() { return vec4(0.25, 0.5, 0.75, 1.0); }
+//! vertex first_vertex_shader
+void main() { gl_Position = vec4(float(gl_VertexID & 1) * 4.0 - 1.0, float(gl_VertexID >> 1) * 4.0 - 1.0, 0, 1); }
+//! fragment first_fragment_shader
+layout(location = 0) out vec4 result;
+void main() { result = tint(); }
+//! kernel first_kernel
+layout(local_size_x = 4, local_size_y = 2) in;
+void main() {}
+)";
+  auto library = std::make_shared<ShaderLibrary>(device_->worker());
+  std::string error;
+  ASSERT_TRUE(library->addSource("first", file, error)) << error;
+  EXPECT_EQ(library->functionNames(),
+            (std::vector<std::string>{"first_fragment_shader", "first_kernel", "first_vertex_shader"}));
+  EXPECT_FALSE(library->makeFunction("first_fragment"));
+  EXPECT_FALSE(library->makeFunction("First_fragment_shader"));
+  auto vertex = library->makeFunction("first_vertex_shader");
+  auto fragment = library->makeFunction("first_fragment_shader");
+  ASSERT_TRUE(vertex && fragment);
+  EXPECT_EQ(fragment->functionType(), FunctionType::Fragment);
+
+  RenderPipelineDescriptor descriptor;
+  descriptor.vertexFunction = vertex;
+  descriptor.fragmentFunction = fragment;
+  auto pipeline = device_->newRenderPipelineState(descriptor, error);
+  ASSERT_TRUE(pipeline) << error;
+  auto target = makeTexture(2, 2);
+  drawOnce(pipeline, target, 3, LoadAction::Clear, PrimitiveType::Triangle);
+  EXPECT_EQ(target->readAll()[2], 191);
+
+  auto kernel = device_->newComputePipelineState(library->makeFunction("first_kernel"), error);
+  ASSERT_TRUE(kernel) << error;
+  EXPECT_EQ(kernel->maxTotalThreadsPerThreadgroup(), 8u);
+}
+
+TEST_F(ShaderLibraryTest, RejectsMalformedMarkersAndDuplicateNames) {
+  auto library = std::make_shared<ShaderLibrary>(device_->worker());
+  std::string error;
+  ASSERT_TRUE(
+      library->addSource("a", "//! kernel taken\nlayout(local_size_x = 1) in;\nvoid main() {}\n", error));
+  struct Case {
+    const char* text;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"//! geometry shape\nvoid main() {}\n", "malformed function marker"},
+      {"//! fragment\nvoid main() {}\n", "malformed function marker"},
+      {"//! kernel fresh\nvoid main() {}\n//! kernel taken\nvoid main() {}\n", "already in"}};
+  for (const auto& c : cases) {
+    error.clear();
+    EXPECT_FALSE(library->addSource("b", c.text, error)) << c.text;
+    EXPECT_NE(error.find(c.message), std::string::npos) << error;
+  }
+  // A failed file adds nothing.
+  EXPECT_FALSE(library->hasFunction("fresh"));
+}
+
+TEST_F(ShaderLibraryTest, CompileFailuresAnswerTheCompilersText) {
+  std::string error;
+  const std::string broken =
+      "//! fragment broken_fragment\nlayout(location = 0) out vec4 result;\n"
+      "void main() { result = undefinedThing; }\n";
+  EXPECT_FALSE(device_->newLibraryWithSource(broken, error));
+  EXPECT_NE(error.find("broken_fragment"), std::string::npos) << error;
+  EXPECT_NE(error.find("undefinedThing"), std::string::npos) << error;
+
+  // Functions that compile but do not link: the pipeline is refused with the linker's text.
+  const std::string mismatched = std::string(kQuadVertexSource) + R"(
+//! fragment needs_missing_input
+layout(location = 3) in vec3 neverWritten;
+layout(location = 0) out vec4 result;
+void main() { result = vec4(neverWritten, 1.0); }
+)";
+  auto library = device_->newLibraryWithSource(mismatched, error);
+  ASSERT_TRUE(library) << error;
+  RenderPipelineDescriptor descriptor;
+  descriptor.vertexFunction = library->makeFunction("quad_vertex");
+  descriptor.fragmentFunction = library->makeFunction("needs_missing_input");
+  error.clear();
+  auto pipeline = device_->newRenderPipelineState(descriptor, error);
+  EXPECT_FALSE(pipeline);
+  EXPECT_FALSE(error.empty());
+
+  // Wrong stages are refused before GL sees them.
+  descriptor.fragmentFunction = library->makeFunction("quad_vertex");
+  EXPECT_FALSE(device_->newRenderPipelineState(descriptor, error));
+  EXPECT_FALSE(device_->newComputePipelineState(library->makeFunction("quad_vertex"), error));
+}
