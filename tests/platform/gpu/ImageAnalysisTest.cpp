@@ -6,7 +6,7 @@
 
 #include "ImageKernelTestSupport.h"
 #include "platform/gpu/DistanceTransform.h"
-#include "platform/gpu/HistogramSpecification.h"
+#include "platform/gpu/HistogramMatcher.h"
 #include "platform/gpu/ImageHistogram.h"
 #include "platform/gpu/LanczosScale.h"
 
@@ -124,7 +124,7 @@ TEST_F(ImageAnalysisTest, HistogramCountsEveryChannelLikeOpenCv) {
   }
 }
 
-TEST_F(ImageAnalysisTest, HistogramSpecificationMapsCumulativeShares) {
+TEST_F(ImageAnalysisTest, HistogramMatcherMapsCumulativeShares) {
   const cv::Mat picture = gputest::testPicture(64, 48, 8);
   cv::Mat target;
   cv::GaussianBlur(gputest::testPicture(40, 40, 9), target, cv::Size(0, 0), 3.0);
@@ -134,12 +134,12 @@ TEST_F(ImageAnalysisTest, HistogramSpecificationMapsCumulativeShares) {
   auto sourceHistogram = device_->newBuffer(ImageHistogram::kHistogramBytes);
   auto desiredHistogram = device_->newBuffer(ImageHistogram::kHistogramBytes);
   ImageHistogram counter(device_);
-  HistogramSpecification specification(device_);
+  HistogramMatcher matcher(device_);
   auto commandBuffer = queue_->commandBuffer();
   counter.encode(commandBuffer, source, sourceHistogram);
   counter.encode(commandBuffer, desired, desiredHistogram);
-  ASSERT_TRUE(specification.encodeTransform(commandBuffer, sourceHistogram, desiredHistogram));
-  ASSERT_TRUE(specification.encode(commandBuffer, source, output));
+  ASSERT_TRUE(matcher.encodeTransform(commandBuffer, sourceHistogram, desiredHistogram));
+  ASSERT_TRUE(matcher.encode(commandBuffer, source, output));
   finish(commandBuffer);
 
   // Reference: OpenCV histograms, the same cumulative rule, applied by cv::LUT.

@@ -1,4 +1,4 @@
-#include "platform/gpu/HistogramSpecification.h"
+#include "platform/gpu/HistogramMatcher.h"
 
 #include "platform/gpu/GlCommon.h"
 #include "platform/gpu/ImageHistogram.h"
@@ -57,7 +57,7 @@ bool holdsHistogram(const std::shared_ptr<Buffer>& buffer) {
 
 }  // namespace
 
-HistogramSpecification::HistogramSpecification(const std::shared_ptr<Device>& device)
+HistogramMatcher::HistogramMatcher(const std::shared_ptr<Device>& device)
     : table_(device->newBuffer(ImageHistogram::kHistogramBytes)),
       transformProgram_(
           std::make_shared<KernelProgram>(device->worker(), "histogram transform", kTransformSource)),
@@ -66,13 +66,13 @@ HistogramSpecification::HistogramSpecification(const std::shared_ptr<Device>& de
   for (size_t i = 0; i < 4 * ImageHistogram::kBins; ++i) identity[i] = float(i % 256) / 255.0f;
 }
 
-HistogramSpecification::~HistogramSpecification() = default;
+HistogramMatcher::~HistogramMatcher() = default;
 
-bool HistogramSpecification::encodeTransform(const std::shared_ptr<CommandBuffer>& commandBuffer,
+bool HistogramMatcher::encodeTransform(const std::shared_ptr<CommandBuffer>& commandBuffer,
                                              const std::shared_ptr<Buffer>& sourceHistogram,
                                              const std::shared_ptr<Buffer>& desiredHistogram) {
   if (!commandBuffer || !holdsHistogram(sourceHistogram) || !holdsHistogram(desiredHistogram)) {
-    reportValidationError("HistogramSpecification: two histogram buffers of 4 x 256 counters are required");
+    reportValidationError("HistogramMatcher: two histogram buffers of 4 x 256 counters are required");
     return false;
   }
   auto work = [program = transformProgram_, table = table_, sourceHistogram, desiredHistogram] {
@@ -88,10 +88,10 @@ bool HistogramSpecification::encodeTransform(const std::shared_ptr<CommandBuffer
   return true;
 }
 
-bool HistogramSpecification::encode(const std::shared_ptr<CommandBuffer>& commandBuffer,
+bool HistogramMatcher::encode(const std::shared_ptr<CommandBuffer>& commandBuffer,
                                     const std::shared_ptr<Texture>& source,
                                     const std::shared_ptr<Texture>& destination) {
-  if (!commandBuffer || !checkKernelTextures("HistogramSpecification", source, destination, true))
+  if (!commandBuffer || !checkKernelTextures("HistogramMatcher", source, destination, true))
     return false;
   commandBuffer->useTexture(source);
   auto work = [program = applyProgram_, table = table_, source, destination] {

@@ -13,10 +13,10 @@ class KernelProgram;
 // lowest level whose desired cumulative share reaches the source's cumulative
 // share at that level; encode applies the last transform encoded before it.
 // Histograms are ImageHistogram's layout.
-class HistogramSpecification {
+class HistogramMatcher {
  public:
-  explicit HistogramSpecification(const std::shared_ptr<Device>& device);
-  ~HistogramSpecification();
+  explicit HistogramMatcher(const std::shared_ptr<Device>& device);
+  ~HistogramMatcher();
 
   bool encodeTransform(const std::shared_ptr<CommandBuffer>& commandBuffer,
                        const std::shared_ptr<Buffer>& sourceHistogram,
