@@ -1,0 +1,260 @@
+#include "platform/ui/DesktopWindow.h"
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/foundation/DisplayLink.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/Application.h"
+
+namespace plat::ui {
+
+namespace {
+
+struct SdlDeleter {
+  void operator()(SDL_Window* window) const { SDL_DestroyWindow(window); }
+  void operator()(SDL_Renderer* renderer) const { SDL_DestroyRenderer(renderer); }
+  void operator()(SDL_Texture* texture) const { SDL_DestroyTexture(texture); }
+};
+
+// Keeps SDL's video subsystem up while a window needs it.
+class VideoSubsystem {
+ public:
+  VideoSubsystem() : ok_(SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {}
+  ~VideoSubsystem() {
+    if (ok_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  }
+  VideoSubsystem(const VideoSubsystem&) = delete;
+  VideoSubsystem& operator=(const VideoSubsystem&) = delete;
+  bool ok() const { return ok_; }
+
+ private:
+  bool ok_;
+};
+
+// Held down with the button, the mouse drives two mirrored fingers.
+constexpr SDL_Keymod kTwoFingerModifier = KMOD_CTRL;
+
+}  // namespace
+
+struct DesktopWindow::Impl {
+  std::unique_ptr<VideoSubsystem> video;
+  std::shared_ptr<Window> window;
+  std::unique_ptr<SDL_Window, SdlDeleter> sdlWindow;
+  std::unique_ptr<SDL_Renderer, SdlDeleter> renderer;
+  std::unique_ptr<SDL_Texture, SdlDeleter> texture;
+  int textureWidth = 0;
+  int textureHeight = 0;
+  uint64_t presentedChange = 0;
+  bool presentedOnce = false;
+  bool closeRequested = false;
+  uint32_t wakeEvent = 0;
+  std::unique_ptr<TouchSynthesizer> touches;
+  std::unique_ptr<DesktopInput> input;
+  std::shared_ptr<DisplayLink> link;
+
+  Size windowSize() const {
+    int width = 0, height = 0;
+    SDL_GetWindowSize(sdlWindow.get(), &width, &height);
+    return {static_cast<double>(width), static_cast<double>(height)};
+  }
+
+  void updateScreen() {
+    const Size size = windowSize();
+    int pixelWidth = 0, pixelHeight = 0;
+    SDL_GetRendererOutputSize(renderer.get(), &pixelWidth, &pixelHeight);
+    Screen& screen = window->screen();
+    if (!screen.setSize(size)) return;
+    if (size.width > 0 && pixelWidth > 0) screen.setScale(pixelWidth / size.width);
+    window->screenDidChangeSize();
+  }
+
+  void handleWindowEvent(const SDL_WindowEvent& event) {
+    Application& application = Application::shared();
+    switch (event.event) {
+      case SDL_WINDOWEVENT_SIZE_CHANGED:
+        updateScreen();
+        break;
+      case SDL_WINDOWEVENT_FOCUS_LOST:
+        input->cancelAll();
+        application.willResignActive();
+        break;
+      case SDL_WINDOWEVENT_FOCUS_GAINED:
+        application.didBecomeActive();
+        break;
+      case SDL_WINDOWEVENT_MINIMIZED:
+        application.didEnterBackground();
+        break;
+      case SDL_WINDOWEVENT_RESTORED:
+        if (application.applicationState() == ApplicationState::Background) application.willEnterForeground();
+        break;
+      default:
+        break;
+    }
+  }
+
+  void handle(const SDL_Event& event) {
+    switch (event.type) {
+      case SDL_QUIT:
+        closeRequested = true;
+        Application::shared().willTerminate();
+        RunLoop::main().stop();
+        break;
+      case SDL_WINDOWEVENT:
+        handleWindowEvent(event.window);
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+        // Touch screens also send emulated mouse events; their fingers count once.
+        if (event.button.which != SDL_TOUCH_MOUSEID && event.button.button == SDL_BUTTON_LEFT) {
+          input->mouseDown({double(event.button.x), double(event.button.y)},
+                           (SDL_GetModState() & kTwoFingerModifier) != 0);
+        }
+        break;
+      case SDL_MOUSEMOTION:
+        if (event.motion.which != SDL_TOUCH_MOUSEID && (event.motion.state & SDL_BUTTON_LMASK)) {
+          input->mouseMove({double(event.motion.x), double(event.motion.y)});
+        }
+        break;
+      case SDL_MOUSEBUTTONUP:
+        if (event.button.which != SDL_TOUCH_MOUSEID && event.button.button == SDL_BUTTON_LEFT) {
+          input->mouseUp({double(event.button.x), double(event.button.y)});
+        }
+        break;
+      case SDL_MOUSEWHEEL: {
+        int x = 0, y = 0;
+        SDL_GetMouseState(&x, &y);
+        const double steps = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y;
+        input->wheel({double(x), double(y)}, steps);
+        break;
+      }
+      case SDL_FINGERDOWN:
+      case SDL_FINGERMOTION:
+      case SDL_FINGERUP:
+        handleFinger(event.tfinger, event.type);
+        break;
+      case SDL_DROPFILE:
+        if (event.drop.file) {
+          Application::shared().openURLOptions(Application::fileURLForPath(event.drop.file));
+          SDL_free(event.drop.file);
+        }
+        break;
+      default:
+        break;
+    }
+  }
+
+  void handleFinger(const SDL_TouchFingerEvent& finger, uint32_t type) {
+    const Size size = windowSize();
+    const Point point{finger.x * size.width, finger.y * size.height};
+    if (type == SDL_FINGERDOWN) {
+      input->fingerDown(finger.fingerId, point);
+    } else if (type == SDL_FINGERMOTION) {
+      input->fingerMove(finger.fingerId, point);
+    } else {
+      input->fingerUp(finger.fingerId, point);
+    }
+  }
+
+  bool ensureTexture(int width, int height) {
+    if (texture && textureWidth == width && textureHeight == height) return true;
+    texture.reset(SDL_CreateTexture(renderer.get(), SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING,
+                                    width, height));
+    textureWidth = texture ? width : 0;
+    textureHeight = texture ? height : 0;
+    if (!texture)
+      logError("DesktopWindow : cannot make a {} x {} texture: {}", width, height, SDL_GetError());
+    return texture != nullptr;
+  }
+};
+
+DesktopWindow::DesktopWindow(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+DesktopWindow::~DesktopWindow() {
+  if (impl_->link) impl_->link->invalidate();
+  RunLoop::main().setEventSource({});
+}
+
+std::unique_ptr<DesktopWindow> DesktopWindow::create(std::shared_ptr<Window> window,
+                                                     DesktopWindowOptions options) {
+  if (!window) return nullptr;
+  auto impl = std::make_unique<Impl>();
+  impl->video = std::make_unique<VideoSubsystem>();
+  if (!impl->video->ok()) {
+    logError("DesktopWindow : no video device: {}", SDL_GetError());
+    return nullptr;
+  }
+  const Rect bounds = window->screen().bounds();
+  uint32_t flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  flags |= options.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
+  impl->sdlWindow.reset(SDL_CreateWindow(
+      options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+      static_cast<int>(std::lround(bounds.width())), static_cast<int>(std::lround(bounds.height())), flags));
+  if (!impl->sdlWindow) {
+    logError("DesktopWindow : cannot open a window: {}", SDL_GetError());
+    return nullptr;
+  }
+  impl->renderer.reset(SDL_CreateRenderer(impl->sdlWindow.get(), -1, 0));
+  if (!impl->renderer)
+    impl->renderer.reset(SDL_CreateRenderer(impl->sdlWindow.get(), -1, SDL_RENDERER_SOFTWARE));
+  if (!impl->renderer) {
+    logError("DesktopWindow : cannot draw into the window: {}", SDL_GetError());
+    return nullptr;
+  }
+  impl->window = std::move(window);
+  impl->touches = std::make_unique<TouchSynthesizer>([] { return RunLoop::main().clock()->now(); });
+  Impl* raw = impl.get();
+  impl->input = std::make_unique<DesktopInput>(*impl->touches, [raw] { return raw->windowSize(); });
+  impl->wakeEvent = SDL_RegisterEvents(1);
+  impl->updateScreen();
+  impl->window->makeKeyAndVisible();
+  return std::unique_ptr<DesktopWindow>(new DesktopWindow(std::move(impl)));
+}
+
+bool DesktopWindow::pumpEvents() {
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) impl_->handle(event);
+  return !impl_->closeRequested;
+}
+
+bool DesktopWindow::isCloseRequested() const {
+  return impl_->closeRequested;
+}
+
+bool DesktopWindow::presentIfChanged() {
+  if (impl_->presentedOnce && impl_->presentedChange == View::changeCount()) return false;
+  const graphics::Image frame = impl_->window->snapshot(impl_->window->screen().scale());
+  impl_->presentedChange = View::changeCount();
+  impl_->presentedOnce = true;
+  if (frame.isEmpty() || !impl_->ensureTexture(frame.pixelWidth(), frame.pixelHeight())) return false;
+  SDL_UpdateTexture(impl_->texture.get(), nullptr, frame.pixels().data(), frame.bytesPerRow());
+  SDL_SetRenderDrawColor(impl_->renderer.get(), 0, 0, 0, 255);
+  SDL_RenderClear(impl_->renderer.get());
+  SDL_RenderCopy(impl_->renderer.get(), impl_->texture.get(), nullptr, nullptr);
+  SDL_RenderPresent(impl_->renderer.get());
+  return true;
+}
+
+void DesktopWindow::attachToMainRunLoop() {
+  Impl* impl = impl_.get();
+  const uint32_t wakeEvent = impl->wakeEvent;
+  RunLoop::main().setEventSource({
+      .poll = [this] { pumpEvents(); },
+      .wait =
+          [](double seconds) { SDL_WaitEventTimeout(nullptr, static_cast<int>(std::ceil(seconds * 1000))); },
+      .wake =
+          [wakeEvent] {
+            SDL_Event event{};
+            event.type = wakeEvent;
+            SDL_PushEvent(&event);
+          },
+  });
+  if (!impl->link) {
+    impl->link = DisplayLink::create([this](DisplayLink&) { presentIfChanged(); });
+    impl->link->addToMainRunLoop();
+  }
+}
+
+}  // namespace plat::ui

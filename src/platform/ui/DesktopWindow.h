@@ -1,0 +1,50 @@
+#pragma once
+
+// The desktop front end: an SDL window that shows a Window's tree and feeds
+// it input. Window coordinates are points; the drawable's pixels over points
+// give the screen scale. Resizing the window resizes the screen (and so its
+// orientation); focus and minimising drive the application's lifecycle;
+// files dropped on the window are opened through the application; closing
+// it ends the main run loop.
+//
+// Frames are drawn on the CPU from the view tree and shown only when
+// something in a view tree changed since the last one. Main thread only.
+
+#include <memory>
+#include <string>
+
+#include "platform/ui/DesktopInput.h"
+#include "platform/ui/Window.h"
+
+namespace plat::ui {
+
+struct DesktopWindowOptions {
+  std::string title = "vorandel";
+  bool hidden = false;
+};
+
+class DesktopWindow {
+ public:
+  // Null (and a log line) when SDL has no video device to open it on.
+  static std::unique_ptr<DesktopWindow> create(std::shared_ptr<Window> window,
+                                               DesktopWindowOptions options = {});
+  ~DesktopWindow();
+  DesktopWindow(const DesktopWindow&) = delete;
+  DesktopWindow& operator=(const DesktopWindow&) = delete;
+
+  // Handles every pending event; false once closing was asked for.
+  bool pumpEvents();
+  // Draws and shows a frame if anything changed; answers whether it did.
+  bool presentIfChanged();
+  // SDL events wake the main run loop, and a display link presents frames.
+  void attachToMainRunLoop();
+  bool isCloseRequested() const;
+
+ private:
+  struct Impl;
+  explicit DesktopWindow(std::unique_ptr<Impl> impl);
+
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace plat::ui

@@ -1,0 +1,171 @@
+#include "platform/ui/HeadlessDriver.h"
+
+#include <cmath>
+#include <functional>
+
+#include "platform/foundation/Log.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/graphics/ImageFiles.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/ViewAnimator.h"
+
+namespace plat::ui {
+
+namespace {
+
+std::shared_ptr<View> findView(const std::shared_ptr<View>& root,
+                               const std::function<bool(const View&)>& matches) {
+  if (matches(*root)) return root;
+  for (const auto& subview : root->subviews()) {
+    if (auto found = findView(subview, matches)) return found;
+  }
+  return nullptr;
+}
+
+Point lerp(Point a, Point b, double t) {
+  return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t};
+}
+
+}  // namespace
+
+HeadlessDriver::HeadlessDriver(HeadlessScreenOptions options)
+    : clock_(std::make_shared<VirtualClock>()), touches_([clock = clock_] { return clock->now(); }) {
+  RunLoop::resetMain(clock_);
+  ViewAnimator::reset();
+  Application::shared().reset();
+  DeviceProfile profile = DeviceProfile::current();
+  profile.idiom = options.idiom;
+  profile.screenWidth = options.size.width;
+  profile.screenHeight = options.size.height;
+  profile.screenScale = options.scale;
+  screen_ = std::make_shared<Screen>(profile);
+  window_ = std::make_shared<Window>(screen_);
+  window_->makeKeyAndVisible();
+}
+
+HeadlessDriver::~HeadlessDriver() {
+  ViewAnimator::reset();
+  Application::shared().reset();
+  RunLoop::resetMain(std::make_shared<VirtualClock>());
+}
+
+void HeadlessDriver::advance(double seconds) {
+  RunLoop::main().advance(seconds);
+}
+
+int HeadlessDriver::touchDown(Point point, int tapCount) {
+  return touches_.touchDown(point, tapCount);
+}
+void HeadlessDriver::touchMove(int id, Point point) {
+  touches_.touchesMove({{id, point}});
+}
+void HeadlessDriver::touchUp(int id) {
+  touches_.touchesUp({id});
+}
+void HeadlessDriver::touchCancel(int id) {
+  touches_.touchesCancel({id});
+}
+std::vector<int> HeadlessDriver::touchesDown(const std::vector<Point>& points) {
+  return touches_.touchesDown(points);
+}
+void HeadlessDriver::touchesMove(const std::map<int, Point>& moves) {
+  touches_.touchesMove(moves);
+}
+void HeadlessDriver::touchesUp(const std::vector<int>& ids) {
+  touches_.touchesUp(ids);
+}
+
+void HeadlessDriver::tap(Point point, int taps, int fingers) {
+  for (int tapIndex = 1; tapIndex <= taps; ++tapIndex) {
+    std::vector<Point> points;
+    for (int finger = 0; finger < fingers; ++finger) points.push_back({point.x + finger * 20.0, point.y});
+    std::vector<int> ids;
+    if (fingers == 1) {
+      ids.push_back(touchDown(point, tapIndex));
+    } else {
+      ids = touchesDown(points);
+    }
+    advance(kFrame * 3);
+    touchesUp(ids);
+    advance(kFrame * 6);
+  }
+}
+
+void HeadlessDriver::longPress(Point point, double seconds) {
+  const int id = touchDown(point);
+  advance(seconds);
+  touchUp(id);
+  advance(kFrame);
+}
+
+void HeadlessDriver::drag(const std::vector<Point>& path, int steps) {
+  if (path.empty()) return;
+  steps = std::max(1, steps);
+  const int id = touchDown(path.front());
+  for (size_t leg = 1; leg < path.size(); ++leg) {
+    for (int step = 1; step <= steps; ++step) {
+      advance(kFrame);
+      touchMove(id, lerp(path[leg - 1], path[leg], static_cast<double>(step) / steps));
+    }
+  }
+  advance(kFrame);
+  touchUp(id);
+  advance(kFrame);
+}
+
+void HeadlessDriver::pinch(Point center, double startDistance, double endDistance, double angle, int steps) {
+  steps = std::max(1, steps);
+  auto fingers = [&](double t) {
+    const double half = (startDistance + (endDistance - startDistance) * t) / 2;
+    const double turn = angle * t;
+    const Point offset{half * std::cos(turn), half * std::sin(turn)};
+    return std::pair{Point{center.x - offset.x, center.y - offset.y},
+                     Point{center.x + offset.x, center.y + offset.y}};
+  };
+  const auto [first, second] = fingers(0);
+  const std::vector<int> ids = touchesDown({first, second});
+  for (int step = 1; step <= steps; ++step) {
+    advance(kFrame);
+    const auto [a, b] = fingers(static_cast<double>(step) / steps);
+    touchesMove({{ids[0], a}, {ids[1], b}});
+  }
+  advance(kFrame);
+  touchesUp(ids);
+  advance(kFrame);
+}
+
+Point HeadlessDriver::centerOfView(const View& view) const {
+  const Rect bounds = view.bounds();
+  return view.convertPointToView({bounds.midX(), bounds.midY()}, nullptr);
+}
+
+void HeadlessDriver::tapView(const View& view, int taps) {
+  tap(centerOfView(view), taps);
+}
+
+void HeadlessDriver::longPressView(const View& view, double seconds) {
+  longPress(centerOfView(view), seconds);
+}
+
+graphics::Image HeadlessDriver::screenshot() {
+  return window_->snapshot(screen_->scale());
+}
+
+bool HeadlessDriver::screenshotToPng(const std::filesystem::path& path) {
+  const graphics::Image image = screenshot();
+  if (image.isEmpty()) {
+    logError("HeadlessDriver : nothing to capture for {}", path.string());
+    return false;
+  }
+  return graphics::writePng(image, path);
+}
+
+std::shared_ptr<View> HeadlessDriver::findViewByIdentifier(const std::string& identifier) {
+  return findView(window_, [&](const View& view) { return view.accessibilityIdentifier() == identifier; });
+}
+
+std::shared_ptr<View> HeadlessDriver::findViewByLabel(const std::string& label) {
+  return findView(window_, [&](const View& view) { return view.accessibilityLabel() == label; });
+}
+
+}  // namespace plat::ui

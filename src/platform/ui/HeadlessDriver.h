@@ -1,0 +1,88 @@
+#pragma once
+
+// Drives the interface without a display, for tests: a screen of a chosen
+// size, idiom and scale; a key window on it; the main run loop on a fresh
+// virtual clock; synthetic touches and gestures at screen points or on
+// views; screenshots to PNG; views found by identifier or label text.
+//
+// Gestures are sent as events one frame (1/60 s of virtual time) apart, and
+// time is advanced between them so timers (long press, multi-tap) run.
+// One driver at a time; it takes over the main loop and the application.
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/VirtualClock.h"
+#include "platform/graphics/Image.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/TouchSynthesizer.h"
+#include "platform/ui/Window.h"
+
+namespace plat::ui {
+
+struct HeadlessScreenOptions {
+  Size size{1024, 768};
+  InterfaceIdiom idiom = InterfaceIdiom::Tablet;
+  double scale = 1;
+};
+
+class HeadlessDriver {
+ public:
+  static constexpr double kFrame = 1.0 / 60;
+
+  explicit HeadlessDriver(HeadlessScreenOptions options = {});
+  ~HeadlessDriver();
+  HeadlessDriver(const HeadlessDriver&) = delete;
+  HeadlessDriver& operator=(const HeadlessDriver&) = delete;
+
+  Window& window() { return *window_; }
+  std::shared_ptr<Window> windowPointer() { return window_; }
+  Screen& screen() { return *screen_; }
+  double now() const { return clock_->now(); }
+  // Lets virtual time pass, running timers and display-link frames.
+  void advance(double seconds);
+
+  // Gestures at screen points.
+  void tap(Point point, int taps = 1, int fingers = 1);
+  void longPress(Point point, double seconds);
+  // One finger along the path, `steps` moves between each pair of points.
+  void drag(const std::vector<Point>& path, int steps = 5);
+  // Two fingers about `center`, their distance going from `startDistance`
+  // to `endDistance` while the line through them turns by `angle` radians.
+  void pinch(Point center, double startDistance, double endDistance, double angle = 0, int steps = 10);
+  void rotate(Point center, double distance, double angle, int steps = 10) {
+    pinch(center, distance, distance, angle, steps);
+  }
+  // The same at a view's centre.
+  void tapView(const View& view, int taps = 1);
+  void longPressView(const View& view, double seconds);
+  Point centerOfView(const View& view) const;
+
+  // Single touches for tests that need finer control; ids are the driver's.
+  int touchDown(Point point, int tapCount = 1);
+  void touchMove(int id, Point point);
+  void touchUp(int id);
+  void touchCancel(int id);
+  // Several fingers in one event.
+  std::vector<int> touchesDown(const std::vector<Point>& points);
+  void touchesMove(const std::map<int, Point>& moves);
+  void touchesUp(const std::vector<int>& ids);
+
+  // The window laid out and drawn at the screen's scale.
+  graphics::Image screenshot();
+  bool screenshotToPng(const std::filesystem::path& path);
+
+  std::shared_ptr<View> findViewByIdentifier(const std::string& identifier);
+  std::shared_ptr<View> findViewByLabel(const std::string& label);
+
+ private:
+  std::shared_ptr<VirtualClock> clock_;
+  TouchSynthesizer touches_;
+  std::shared_ptr<Screen> screen_;
+  std::shared_ptr<Window> window_;
+};
+
+}  // namespace plat::ui

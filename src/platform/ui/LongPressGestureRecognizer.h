@@ -1,0 +1,38 @@
+#pragma once
+
+// Recognises fingers held still for a minimum time; then follows them until
+// they lift. Continuous: Began once the time has passed, Changed on moves,
+// Ended on lift-off; fails on moving too far or lifting too early.
+
+#include <map>
+
+#include "platform/ui/GestureRecognizer.h"
+
+namespace plat::ui {
+
+class LongPressGestureRecognizer : public GestureRecognizer {
+ public:
+  using GestureRecognizer::GestureRecognizer;
+
+  double minimumPressDuration() const { return minimumPressDuration_; }
+  void setMinimumPressDuration(double seconds) { minimumPressDuration_ = seconds < 0 ? 0 : seconds; }
+  double allowableMovement() const { return allowableMovement_; }
+  void setAllowableMovement(double points) { allowableMovement_ = points; }
+  int numberOfTouchesRequired() const { return touchesRequired_; }
+  void setNumberOfTouchesRequired(int touches) { touchesRequired_ = touches < 1 ? 1 : touches; }
+
+ protected:
+  void touchesBegan(const TouchList& touches, const Event& event) override;
+  void touchesMoved(const TouchList& touches, const Event& event) override;
+  void touchesEnded(const TouchList& touches, const Event& event) override;
+  void didReset() override;
+
+ private:
+  double minimumPressDuration_ = 0.5;
+  double allowableMovement_ = 10;
+  int touchesRequired_ = 1;
+  int pressGeneration_ = 0;
+  std::map<const Touch*, Point> starts_;
+};
+
+}  // namespace plat::ui

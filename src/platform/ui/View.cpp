@@ -1,0 +1,469 @@
+#include "platform/ui/View.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/foundation/Log.h"
+#include "platform/graphics/BitmapContext.h"
+#include "platform/graphics/GraphicsContextImpl.h"
+#include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/ViewAnimator.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/ViewRenderer.h"
+#include "platform/ui/Window.h"
+
+namespace plat::ui {
+
+namespace {
+
+// Shares out a size change over the flexible parts of one axis in proportion
+// to their current lengths (evenly when they are all zero).
+struct AxisParts {
+  double leading;
+  double length;
+  double trailing;
+};
+
+AxisParts resizeAxis(AxisParts parts, double delta, bool flexLeading, bool flexLength, bool flexTrailing) {
+  const int flexibleCount = int(flexLeading) + int(flexLength) + int(flexTrailing);
+  if (flexibleCount == 0 || delta == 0) return parts;
+  const double flexibleTotal = (flexLeading ? parts.leading : 0) + (flexLength ? parts.length : 0) +
+                               (flexTrailing ? parts.trailing : 0);
+  auto share = [&](double part) {
+    return flexibleTotal > 0 ? delta * part / flexibleTotal : delta / flexibleCount;
+  };
+  if (flexLeading) parts.leading += share(parts.leading);
+  if (flexLength) parts.length = std::max(0.0, parts.length + share(parts.length));
+  return parts;
+}
+
+// The untransformed size whose transformed bounding box has the frame's size;
+// the frame's own size when the transform makes that ambiguous (turns that
+// are not quarter turns) or impossible.
+Size untransformedSize(const AffineTransform& t, Size frameSize) {
+  const double a = std::abs(t.a), b = std::abs(t.b), c = std::abs(t.c), d = std::abs(t.d);
+  const double determinant = a * d - b * c;
+  if (std::abs(determinant) < 1e-12) return frameSize;
+  const Size solved{(d * frameSize.width - c * frameSize.height) / determinant,
+                    (a * frameSize.height - b * frameSize.width) / determinant};
+  if (solved.width < 0 || solved.height < 0) return frameSize;
+  return solved;
+}
+
+uint64_t visualChanges = 0;
+
+}  // namespace
+
+void View::noteChange() {
+  ++visualChanges;
+}
+
+uint64_t View::changeCount() {
+  return visualChanges;
+}
+
+View::View(Rect frame) {
+  setFrame(frame);
+}
+
+View::~View() {
+  for (auto& subview : subviews_) subview->superview_.reset();
+}
+
+Rect View::frame() const {
+  return transformToSuperview().applyToRect(bounds_);
+}
+
+void View::setFrame(const Rect& frame) {
+  const Rect standard = frame.standardized();
+  setBounds({bounds_.origin, untransformedSize(transform_, standard.size)});
+  const Rect placed = this->frame();
+  setCenter({center_.x + standard.x() - placed.x(), center_.y + standard.y() - placed.y()});
+}
+
+void View::setBounds(const Rect& bounds) {
+  const Rect standard = bounds.standardized();
+  if (standard == bounds_) return;
+  noteChange();
+  const Size oldSize = bounds_.size;
+  ViewAnimator::recordChange(*this, AnimatableProperty::Bounds, bounds_, standard);
+  bounds_ = standard;
+  if (oldSize == standard.size) return;
+  setNeedsLayout();
+  if (contentMode_ == ContentMode::Redraw) setNeedsDisplay();
+  if (auto parent = superview()) parent->setNeedsLayout();
+  resizeSubviews(oldSize);
+}
+
+void View::setCenter(Point center) {
+  if (center == center_) return;
+  noteChange();
+  ViewAnimator::recordChange(*this, AnimatableProperty::Center, center_, center);
+  center_ = center;
+}
+
+void View::setTransform(const AffineTransform& transform) {
+  if (transform == transform_) return;
+  noteChange();
+  ViewAnimator::recordChange(*this, AnimatableProperty::Transform, transform_, transform);
+  transform_ = transform;
+}
+
+void View::setAnchorPoint(Point anchorPoint) {
+  noteChange();
+  anchorPoint_ = anchorPoint;
+}
+
+AffineTransform View::placement(Point center, const Rect& bounds, const AffineTransform& transform,
+                                Point anchorPoint) {
+  const double anchorX = bounds.x() + anchorPoint.x * bounds.width();
+  const double anchorY = bounds.y() + anchorPoint.y * bounds.height();
+  return AffineTransform::translation(-anchorX, -anchorY)
+      .concatenating(transform)
+      .concatenating(AffineTransform::translation(center.x, center.y));
+}
+
+AffineTransform View::transformToSuperview() const {
+  return placement(center_, bounds_, transform_, anchorPoint_);
+}
+
+AffineTransform View::presentationTransformToSuperview() const {
+  return placement(presentationCenter(), presentationBounds(), presentationTransform(), anchorPoint_);
+}
+
+void View::setAlpha(double alpha) {
+  alpha = std::clamp(std::isfinite(alpha) ? alpha : 0.0, 0.0, 1.0);
+  if (alpha == alpha_) return;
+  noteChange();
+  ViewAnimator::recordChange(*this, AnimatableProperty::Alpha, alpha_, alpha);
+  alpha_ = alpha;
+}
+void View::setHidden(bool hidden) {
+  noteChange();
+  hidden_ = hidden;
+}
+void View::setClipsToBounds(bool clips) {
+  noteChange();
+  clipsToBounds_ = clips;
+}
+void View::setBackgroundColor(std::optional<graphics::Color> color) {
+  if (color == backgroundColor_) return;
+  noteChange();
+  // Only a change between two colours can be animated; to or from none is at once.
+  if (color && backgroundColor_) {
+    ViewAnimator::recordChange(*this, AnimatableProperty::BackgroundColor, *backgroundColor_, *color);
+  }
+  backgroundColor_ = color;
+}
+void View::setCornerRadius(double radius) {
+  noteChange();
+  cornerRadius_ = std::max(0.0, radius);
+}
+void View::setBorderWidth(double width) {
+  noteChange();
+  borderWidth_ = std::max(0.0, width);
+}
+void View::setBorderColor(const graphics::Color& color) {
+  noteChange();
+  borderColor_ = color;
+}
+void View::setShadowColor(const graphics::Color& color) {
+  noteChange();
+  shadowColor_ = color;
+}
+void View::setShadowOpacity(double opacity) {
+  noteChange();
+  shadowOpacity_ = std::clamp(opacity, 0.0, 1.0);
+}
+void View::setShadowOffset(Size offset) {
+  noteChange();
+  shadowOffset_ = offset;
+}
+void View::setShadowRadius(double radius) {
+  noteChange();
+  shadowRadius_ = std::max(0.0, radius);
+}
+
+void View::setContentMode(ContentMode mode) {
+  if (mode == contentMode_) return;
+  noteChange();
+  contentMode_ = mode;
+  setNeedsDisplay();
+}
+
+void View::setMaskPath(std::optional<graphics::Path> path, graphics::FillRule rule) {
+  noteChange();
+  maskPath_ = std::move(path);
+  maskFillRule_ = rule;
+}
+
+std::shared_ptr<View> View::viewWithTag(int64_t tag) {
+  if (tag_ == tag) return shared_from_this();
+  for (auto& subview : subviews_) {
+    if (auto found = subview->viewWithTag(tag)) return found;
+  }
+  return nullptr;
+}
+
+void View::resizeSubviews(Size oldSize) {
+  if (!autoresizesSubviews_) return;
+  for (auto& subview : subviews_) subview->autoresizeInSuperview(oldSize, bounds_.size);
+}
+
+void View::autoresizeInSuperview(Size oldSize, Size newSize) {
+  if (autoresizingMask_ == AutoresizingNone) return;
+  const Rect old = frame();
+  const uint32_t mask = autoresizingMask_;
+  const AxisParts x = resizeAxis({old.x(), old.width(), oldSize.width - old.maxX()},
+                                 newSize.width - oldSize.width, mask & AutoresizingFlexibleLeftMargin,
+                                 mask & AutoresizingFlexibleWidth, mask & AutoresizingFlexibleRightMargin);
+  const AxisParts y = resizeAxis({old.y(), old.height(), oldSize.height - old.maxY()},
+                                 newSize.height - oldSize.height, mask & AutoresizingFlexibleTopMargin,
+                                 mask & AutoresizingFlexibleHeight, mask & AutoresizingFlexibleBottomMargin);
+  const Rect resized{x.leading, y.leading, x.length, y.length};
+  if (transform_.isIdentity()) {
+    setFrame(resized);
+    return;
+  }
+  // A transformed view keeps its transform: move the centre with the frame
+  // and change the untransformed size by the same amounts.
+  setBounds({bounds_.origin,
+             {bounds_.width() + resized.width() - old.width(),
+              bounds_.height() + resized.height() - old.height()}});
+  setCenter({center_.x + resized.midX() - old.midX(), center_.y + resized.midY() - old.midY()});
+}
+
+bool View::canAdopt(const std::shared_ptr<View>& view) const {
+  if (!view) return false;
+  if (view.get() == this || isDescendantOfView(view.get())) {
+    logError("View : refusing to add a view into its own subtree");
+    return false;
+  }
+  return true;
+}
+
+void View::detachFromSuperview() {
+  auto parent = superview();
+  if (!parent) return;
+  auto& siblings = parent->subviews_;
+  const size_t index = parent->indexOfSubview(this);
+  superview_.reset();
+  if (index < siblings.size()) siblings.erase(siblings.begin() + static_cast<std::ptrdiff_t>(index));
+  parent->setNeedsLayout();
+}
+
+size_t View::indexOfSubview(const View* view) const {
+  for (size_t i = 0; i < subviews_.size(); ++i) {
+    if (subviews_[i].get() == view) return i;
+  }
+  return subviews_.size();
+}
+
+bool View::addSubview(const std::shared_ptr<View>& view) {
+  return insertSubviewAtIndex(view, subviews_.size());
+}
+
+bool View::insertSubviewAtIndex(const std::shared_ptr<View>& view, size_t index) {
+  noteChange();
+  if (!canAdopt(view)) return false;
+  auto keepAlive = view;
+  const bool sameParent = view->superview().get() == this;
+  view->detachFromSuperview();
+  index = std::min(index, subviews_.size());
+  subviews_.insert(subviews_.begin() + static_cast<std::ptrdiff_t>(index), view);
+  view->superview_ = weak_from_this();
+  setNeedsLayout();
+  if (!sameParent) view->didMoveToSuperview();
+  return true;
+}
+
+bool View::insertSubviewAboveSubview(const std::shared_ptr<View>& view,
+                                     const std::shared_ptr<View>& sibling) {
+  if (!sibling || sibling->superview().get() != this) return addSubview(view);
+  if (view == sibling) return true;
+  if (!canAdopt(view)) return false;
+  auto keepAlive = view;
+  view->detachFromSuperview();
+  return insertSubviewAtIndex(view, indexOfSubview(sibling.get()) + 1);
+}
+
+bool View::insertSubviewBelowSubview(const std::shared_ptr<View>& view,
+                                     const std::shared_ptr<View>& sibling) {
+  if (!sibling || sibling->superview().get() != this) return insertSubviewAtIndex(view, 0);
+  if (view == sibling) return true;
+  if (!canAdopt(view)) return false;
+  auto keepAlive = view;
+  view->detachFromSuperview();
+  return insertSubviewAtIndex(view, indexOfSubview(sibling.get()));
+}
+
+void View::bringSubviewToFront(const std::shared_ptr<View>& view) {
+  noteChange();
+  const size_t index = indexOfSubview(view.get());
+  if (index >= subviews_.size()) return;
+  std::rotate(subviews_.begin() + static_cast<std::ptrdiff_t>(index),
+              subviews_.begin() + static_cast<std::ptrdiff_t>(index) + 1, subviews_.end());
+}
+
+void View::sendSubviewToBack(const std::shared_ptr<View>& view) {
+  noteChange();
+  const size_t index = indexOfSubview(view.get());
+  if (index >= subviews_.size()) return;
+  std::rotate(subviews_.begin(), subviews_.begin() + static_cast<std::ptrdiff_t>(index),
+              subviews_.begin() + static_cast<std::ptrdiff_t>(index) + 1);
+}
+
+void View::exchangeSubviewAtIndexWithSubviewAtIndex(size_t first, size_t second) {
+  noteChange();
+  if (first >= subviews_.size() || second >= subviews_.size()) return;
+  std::swap(subviews_[first], subviews_[second]);
+}
+
+void View::removeFromSuperview() {
+  noteChange();
+  if (!superview()) return;
+  auto keepAlive = shared_from_this();
+  detachFromSuperview();
+  didMoveToSuperview();
+}
+
+bool View::isDescendantOfView(const View* view) const {
+  for (const View* v = this; v; v = v->superview_.lock().get()) {
+    if (v == view) return true;
+  }
+  return false;
+}
+
+const View* View::root() const {
+  const View* top = this;
+  while (auto parent = top->superview()) top = parent.get();
+  return top;
+}
+
+Window* View::window() const {
+  return dynamic_cast<Window*>(const_cast<View*>(root()));
+}
+
+void View::layoutIfNeeded() {
+  if (needsLayout_) {
+    needsLayout_ = false;
+    layoutSubviews();
+  }
+  // Copied: a layout pass may rearrange the subviews.
+  const auto children = subviews_;
+  for (auto& subview : children) subview->layoutIfNeeded();
+}
+
+void View::draw(graphics::GraphicsContext&) {}
+
+const graphics::Image& View::backingStore(double scale) {
+  if (!drawsContent()) {
+    backingStore_ = {};
+    return backingStore_;
+  }
+  const int pixelWidth = static_cast<int>(std::ceil(bounds_.width() * scale));
+  const int pixelHeight = static_cast<int>(std::ceil(bounds_.height() * scale));
+  if (pixelWidth <= 0 || pixelHeight <= 0) {
+    backingStore_ = {};
+    return backingStore_;
+  }
+  // A resized view keeps its old content (laid in by the content mode) until
+  // it is marked, so that resizing does not redraw every frame.
+  if (!needsDisplay_ && !backingStore_.isEmpty() && backingScale_ == scale) return backingStore_;
+  needsDisplay_ = false;
+  backingScale_ = scale;
+  auto context = graphics::BitmapContext::create(pixelWidth, pixelHeight, {.scale = scale});
+  if (!context) {
+    backingStore_ = {};
+    return backingStore_;
+  }
+  context->translateBy(-bounds_.x(), -bounds_.y());
+  draw(*context);
+  backingStore_ = context->makeImage();
+  return backingStore_;
+}
+
+std::shared_ptr<View> View::hitTestWithEvent(Point point, const Event* event) {
+  if (hidden_ || !userInteractionEnabled_ || alpha_ < 0.01) return nullptr;
+  if (!pointInsideWithEvent(point, event)) return nullptr;
+  const auto children = subviews_;
+  for (auto it = children.rbegin(); it != children.rend(); ++it) {
+    const View& child = **it;
+    const AffineTransform toChild = child.transformToSuperview();
+    if (toChild.a * toChild.d - toChild.b * toChild.c == 0) continue;  // flattened: nothing to touch
+    if (auto hit = (*it)->hitTestWithEvent(toChild.inverted().apply(point), event)) return hit;
+  }
+  return shared_from_this();
+}
+
+bool View::pointInsideWithEvent(Point point, const Event*) const {
+  return bounds_.contains(point);
+}
+
+AffineTransform View::transformToRoot() const {
+  AffineTransform result;
+  for (const View* v = this; v->superview(); v = v->superview().get()) {
+    result = result.concatenating(v->transformToSuperview());
+  }
+  return result;
+}
+
+Point View::convertPointToView(Point point, const View* view) const {
+  const Point inRoot = transformToRoot().apply(point);
+  return view ? view->transformToRoot().inverted().apply(inRoot) : inRoot;
+}
+
+Point View::convertPointFromView(Point point, const View* view) const {
+  const Point inRoot = view ? view->transformToRoot().apply(point) : point;
+  return transformToRoot().inverted().apply(inRoot);
+}
+
+Rect View::convertRectToView(const Rect& rect, const View* view) const {
+  const AffineTransform toRoot = transformToRoot();
+  const AffineTransform fromRoot = view ? view->transformToRoot().inverted() : AffineTransform{};
+  return toRoot.concatenating(fromRoot).applyToRect(rect);
+}
+
+Rect View::convertRectFromView(const Rect& rect, const View* view) const {
+  const AffineTransform toRoot = view ? view->transformToRoot() : AffineTransform{};
+  return toRoot.concatenating(transformToRoot().inverted()).applyToRect(rect);
+}
+
+graphics::Image View::snapshot(double scale) const {
+  if (scale <= 0) {
+    const Window* host = window();
+    scale = host ? host->screen().scale() : 1.0;
+  }
+  return ViewRenderer::renderSnapshot(const_cast<View&>(*this), scale);
+}
+
+void View::drawHierarchyInRect(graphics::GraphicsContext& context, const Rect& rect) const {
+  if (rect.isEmpty() || bounds_.isEmpty()) return;
+  // Enough pixels for the rectangle as it lands on the device.
+  const Rect onDevice = context.ctm().applyToRect(rect);
+  const double scale = std::max(onDevice.width() / bounds_.width(), onDevice.height() / bounds_.height()) *
+                       context.impl().scale();
+  const graphics::Image image = snapshot(std::clamp(scale, 0.01, 16.0));
+  if (!image.isEmpty()) context.drawImage(image, rect);
+}
+
+void View::addGestureRecognizer(const std::shared_ptr<GestureRecognizer>& recognizer) {
+  if (!recognizer) return;
+  if (auto previous = recognizer->view()) previous->removeGestureRecognizer(recognizer);
+  gestureRecognizers_.push_back(recognizer);
+  recognizer->setView(weak_from_this());
+}
+
+void View::removeGestureRecognizer(const std::shared_ptr<GestureRecognizer>& recognizer) {
+  auto it = std::find(gestureRecognizers_.begin(), gestureRecognizers_.end(), recognizer);
+  if (it == gestureRecognizers_.end()) return;
+  gestureRecognizers_.erase(it);
+  recognizer->setView({});
+}
+
+Responder* View::nextResponder() const {
+  if (viewController_) return viewController_;
+  return superview_.lock().get();
+}
+
+}  // namespace plat::ui

@@ -1,0 +1,294 @@
+#pragma once
+
+// A rectangle of the interface: geometry, appearance, a subview tree, layout
+// and drawing passes, hit testing and conversions between coordinate spaces.
+//
+// Ownership: views are always held by std::shared_ptr (create them with
+// std::make_shared); a view owns its subviews, its superview link is weak.
+//
+// Geometry: `center` is where the anchor point (the middle by default) sits
+// in the superview; `bounds` is the view's own coordinate space; `transform`
+// turns the bounds about the anchor point. `frame` is derived from the three
+// (the bounding box of the transformed bounds) and, when set, changes the
+// centre and the bounds' size while keeping the transform.
+//
+// Invalidation is cheap and deferred: setNeedsLayout and setNeedsDisplay only
+// mark; the window's next layout pass and render do the work. Views are used
+// on the main thread only.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/graphics/AffineTransform.h"
+#include "platform/graphics/Color.h"
+#include "platform/graphics/Geometry.h"
+#include "platform/graphics/GraphicsContext.h"
+#include "platform/graphics/Image.h"
+#include "platform/ui/Responder.h"
+#include "platform/ui/ViewTypes.h"
+
+namespace plat::ui {
+
+class GestureRecognizer;
+class ViewController;
+class Window;
+
+class View : public Responder, public std::enable_shared_from_this<View> {
+ public:
+  explicit View(Rect frame = {});
+  ~View() override;
+
+  // Geometry.
+  Rect frame() const;
+  void setFrame(const Rect& frame);
+  Rect bounds() const { return bounds_; }
+  void setBounds(const Rect& bounds);
+  Point center() const { return center_; }
+  void setCenter(Point center);
+  const AffineTransform& transform() const { return transform_; }
+  void setTransform(const AffineTransform& transform);
+  // In unit coordinates of the bounds; (0.5, 0.5) by default.
+  Point anchorPoint() const { return anchorPoint_; }
+  void setAnchorPoint(Point anchorPoint);
+  // Maps this view's coordinates into its superview's.
+  AffineTransform transformToSuperview() const;
+
+  // What is on screen: the model values above, except where a running
+  // animation shows an in-between value (hit testing uses the model values).
+  Point presentationCenter() const { return presentation_.center.value_or(center_); }
+  Rect presentationBounds() const { return presentation_.bounds.value_or(bounds_); }
+  AffineTransform presentationTransform() const { return presentation_.transform.value_or(transform_); }
+  double presentationAlpha() const { return presentation_.alpha.value_or(alpha_); }
+  std::optional<graphics::Color> presentationBackgroundColor() const {
+    return presentation_.backgroundColor ? presentation_.backgroundColor : backgroundColor_;
+  }
+  AffineTransform presentationTransformToSuperview() const;
+  // A transition under way: the view's look before it, and how far it is.
+  struct TransitionFrame {
+    graphics::Image before;
+    ViewTransition kind = ViewTransition::CrossDissolve;
+    double progress = 0;
+  };
+  const std::optional<TransitionFrame>& presentationTransition() const { return transition_; }
+  void setPresentationTransition(std::optional<TransitionFrame> frame) {
+    noteChange();
+    transition_ = std::move(frame);
+  }
+  // For the animator.
+  void setPresentationCenter(std::optional<Point> value) {
+    noteChange();
+    presentation_.center = value;
+  }
+  void setPresentationBounds(std::optional<Rect> value) {
+    noteChange();
+    presentation_.bounds = value;
+  }
+  void setPresentationTransform(std::optional<AffineTransform> value) {
+    noteChange();
+    presentation_.transform = value;
+  }
+  void setPresentationAlpha(std::optional<double> value) {
+    noteChange();
+    presentation_.alpha = value;
+  }
+  void setPresentationBackgroundColor(std::optional<graphics::Color> value) {
+    noteChange();
+    presentation_.backgroundColor = value;
+  }
+
+  // Appearance.
+  double alpha() const { return alpha_; }
+  void setAlpha(double alpha);
+  bool isHidden() const { return hidden_; }
+  void setHidden(bool hidden);
+  bool clipsToBounds() const { return clipsToBounds_; }
+  void setClipsToBounds(bool clips);
+  std::optional<graphics::Color> backgroundColor() const { return backgroundColor_; }
+  void setBackgroundColor(std::optional<graphics::Color> color);
+  double cornerRadius() const { return cornerRadius_; }
+  void setCornerRadius(double radius);
+  double borderWidth() const { return borderWidth_; }
+  void setBorderWidth(double width);
+  graphics::Color borderColor() const { return borderColor_; }
+  void setBorderColor(const graphics::Color& color);
+  graphics::Color shadowColor() const { return shadowColor_; }
+  void setShadowColor(const graphics::Color& color);
+  double shadowOpacity() const { return shadowOpacity_; }
+  void setShadowOpacity(double opacity);
+  Size shadowOffset() const { return shadowOffset_; }
+  void setShadowOffset(Size offset);
+  double shadowRadius() const { return shadowRadius_; }
+  void setShadowRadius(double radius);
+  ContentMode contentMode() const { return contentMode_; }
+  void setContentMode(ContentMode mode);
+  // A shape mask in the view's coordinates: only what lies inside the path
+  // (under the fill rule) of the view and its subviews shows.
+  const std::optional<graphics::Path>& maskPath() const { return maskPath_; }
+  graphics::FillRule maskFillRule() const { return maskFillRule_; }
+  void setMaskPath(std::optional<graphics::Path> path, graphics::FillRule rule = graphics::FillRule::NonZero);
+
+  // Interaction and identity.
+  bool isUserInteractionEnabled() const { return userInteractionEnabled_; }
+  void setUserInteractionEnabled(bool enabled) { userInteractionEnabled_ = enabled; }
+  bool isMultipleTouchEnabled() const { return multipleTouchEnabled_; }
+  void setMultipleTouchEnabled(bool enabled) { multipleTouchEnabled_ = enabled; }
+  int64_t tag() const { return tag_; }
+  void setTag(int64_t tag) { tag_ = tag; }
+  const std::string& accessibilityIdentifier() const { return accessibilityIdentifier_; }
+  void setAccessibilityIdentifier(std::string identifier) {
+    accessibilityIdentifier_ = std::move(identifier);
+  }
+  // The text a label or button shows, for finding views by what they say.
+  virtual std::string accessibilityLabel() const { return accessibilityLabel_; }
+  void setAccessibilityLabel(std::string label) { accessibilityLabel_ = std::move(label); }
+  // This view or the first descendant (depth first) with the tag.
+  std::shared_ptr<View> viewWithTag(int64_t tag);
+
+  // Autoresizing.
+  uint32_t autoresizingMask() const { return autoresizingMask_; }
+  void setAutoresizingMask(uint32_t mask) { autoresizingMask_ = mask; }
+  bool autoresizesSubviews() const { return autoresizesSubviews_; }
+  void setAutoresizesSubviews(bool autoresizes) { autoresizesSubviews_ = autoresizes; }
+
+  // The tree. Adding a view that has another superview moves it; adding a
+  // view to itself or to one of its descendants is refused.
+  std::shared_ptr<View> superview() const { return superview_.lock(); }
+  const std::vector<std::shared_ptr<View>>& subviews() const { return subviews_; }
+  bool addSubview(const std::shared_ptr<View>& view);
+  bool insertSubviewAtIndex(const std::shared_ptr<View>& view, size_t index);
+  bool insertSubviewAboveSubview(const std::shared_ptr<View>& view, const std::shared_ptr<View>& sibling);
+  bool insertSubviewBelowSubview(const std::shared_ptr<View>& view, const std::shared_ptr<View>& sibling);
+  void bringSubviewToFront(const std::shared_ptr<View>& view);
+  void sendSubviewToBack(const std::shared_ptr<View>& view);
+  void exchangeSubviewAtIndexWithSubviewAtIndex(size_t first, size_t second);
+  void removeFromSuperview();
+  bool isDescendantOfView(const View* view) const;
+  // The window at the root of the tree, if the root is one.
+  Window* window() const;
+
+  // Layout pass.
+  void setNeedsLayout() {
+    noteChange();
+    needsLayout_ = true;
+  }
+  bool needsLayout() const { return needsLayout_; }
+  // Lays out this view (when marked) and then its subtree.
+  void layoutIfNeeded();
+
+  // Draw pass. Views that draw content return true from drawsContent and
+  // override draw; their backing store is redrawn only when marked.
+  void setNeedsDisplay() {
+    noteChange();
+    needsDisplay_ = true;
+  }
+  bool needsDisplay() const { return needsDisplay_; }
+  virtual bool drawsContent() const { return false; }
+  // Draws into the bounds (the context's user space is the view's own).
+  virtual void draw(graphics::GraphicsContext& context);
+  // The content drawn at `scale`, drawn first if marked or if the size or
+  // scale changed; the empty image for views that do not draw.
+  const graphics::Image& backingStore(double scale);
+
+  // Hit testing: the deepest visible, interactive view containing the point
+  // (in this view's coordinates), or null.
+  virtual std::shared_ptr<View> hitTestWithEvent(Point point, const Event* event);
+  virtual bool pointInsideWithEvent(Point point, const Event* event) const;
+
+  // Conversions; a null view means the window (the root of this tree).
+  Point convertPointToView(Point point, const View* view) const;
+  Point convertPointFromView(Point point, const View* view) const;
+  Rect convertRectToView(const Rect& rect, const View* view) const;
+  Rect convertRectFromView(const Rect& rect, const View* view) const;
+  // Maps this view's coordinates into the root's.
+  AffineTransform transformToRoot() const;
+
+  // The view and its subtree drawn at `scale` (0: its window's screen scale,
+  // 1 outside a window) into an image of the bounds' size; the empty image
+  // for an empty view.
+  graphics::Image snapshot(double scale = 0) const;
+  // Draws the view and its subtree into `rect` of the context's user space,
+  // at the resolution the context's transform gives the rectangle.
+  void drawHierarchyInRect(graphics::GraphicsContext& context, const Rect& rect) const;
+
+  // Gesture recognisers attached to this view, in the order added.
+  const std::vector<std::shared_ptr<GestureRecognizer>>& gestureRecognizers() const {
+    return gestureRecognizers_;
+  }
+  void addGestureRecognizer(const std::shared_ptr<GestureRecognizer>& recognizer);
+  void removeGestureRecognizer(const std::shared_ptr<GestureRecognizer>& recognizer);
+
+  // The controller whose view this is (set by the controller).
+  ViewController* viewController() const { return viewController_; }
+  void setViewController(ViewController* controller) { viewController_ = controller; }
+  Responder* nextResponder() const override;
+
+  // Grows with every change that can alter what any view tree shows, so that
+  // a front end redraws only after something changed. Main thread only.
+  static uint64_t changeCount();
+
+ protected:
+  virtual void layoutSubviews() {}
+  // Called after the view joins or leaves a superview.
+  virtual void didMoveToSuperview() {}
+
+ private:
+  static void noteChange();
+
+  struct Presentation {
+    std::optional<Point> center;
+    std::optional<Rect> bounds;
+    std::optional<AffineTransform> transform;
+    std::optional<double> alpha;
+    std::optional<graphics::Color> backgroundColor;
+  };
+
+  static AffineTransform placement(Point center, const Rect& bounds, const AffineTransform& transform,
+                                   Point anchorPoint);
+  void resizeSubviews(Size oldSize);
+  void autoresizeInSuperview(Size oldSize, Size newSize);
+  bool canAdopt(const std::shared_ptr<View>& view) const;
+  void detachFromSuperview();
+  size_t indexOfSubview(const View* view) const;
+  const View* root() const;
+
+  Point center_;
+  Rect bounds_;
+  AffineTransform transform_;
+  Point anchorPoint_{0.5, 0.5};
+  double alpha_ = 1;
+  bool hidden_ = false;
+  bool clipsToBounds_ = false;
+  std::optional<graphics::Color> backgroundColor_;
+  double cornerRadius_ = 0;
+  double borderWidth_ = 0;
+  graphics::Color borderColor_ = graphics::Color::black();
+  graphics::Color shadowColor_ = graphics::Color::black();
+  double shadowOpacity_ = 0;
+  Size shadowOffset_{0, -3};
+  double shadowRadius_ = 3;
+  ContentMode contentMode_ = ContentMode::ScaleToFill;
+  std::optional<graphics::Path> maskPath_;
+  graphics::FillRule maskFillRule_ = graphics::FillRule::NonZero;
+  bool userInteractionEnabled_ = true;
+  bool multipleTouchEnabled_ = false;
+  int64_t tag_ = 0;
+  std::string accessibilityIdentifier_;
+  std::string accessibilityLabel_;
+  uint32_t autoresizingMask_ = AutoresizingNone;
+  bool autoresizesSubviews_ = true;
+  bool needsLayout_ = true;
+  bool needsDisplay_ = true;
+  graphics::Image backingStore_;
+  double backingScale_ = 0;
+  std::weak_ptr<View> superview_;
+  std::vector<std::shared_ptr<View>> subviews_;
+  std::vector<std::shared_ptr<GestureRecognizer>> gestureRecognizers_;
+  ViewController* viewController_ = nullptr;
+  Presentation presentation_;
+  std::optional<TransitionFrame> transition_;
+};
+
+}  // namespace plat::ui

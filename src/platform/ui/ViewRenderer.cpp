@@ -1,0 +1,221 @@
+#include "platform/ui/ViewRenderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <numbers>
+#include <vector>
+
+#include "platform/graphics/BitmapContext.h"
+#include "platform/graphics/Path.h"
+#include "platform/ui/View.h"
+
+namespace plat::ui {
+
+namespace {
+
+using graphics::BitmapContext;
+using graphics::GraphicsContext;
+using graphics::Path;
+
+struct Target {
+  int pixelWidth;
+  int pixelHeight;
+  double scale;
+};
+
+void drawSubtree(GraphicsContext& context, View& view, const Target& target, bool placeInSuperview);
+
+Path outline(const Rect& rect, double radius) {
+  return radius > 0 ? Path::roundedRect(rect, radius) : Path::rect(rect);
+}
+
+void drawBorder(GraphicsContext& context, const View& view) {
+  const double width = view.borderWidth();
+  if (width <= 0 || view.borderColor().alpha <= 0) return;
+  const Rect inner = view.presentationBounds().insetBy(width / 2, width / 2);
+  if (inner.width() < 0 || inner.height() < 0) return;
+  context.saveGState();
+  context.setStrokeColor(view.borderColor());
+  context.setLineWidth(width);
+  context.stroke(outline(inner, std::max(0.0, view.cornerRadius() - width / 2)));
+  context.restoreGState();
+}
+
+void drawContent(GraphicsContext& context, View& view, const Target& target) {
+  const graphics::Image& content = view.backingStore(target.scale);
+  if (content.isEmpty()) return;
+  const Size contentSize{content.pixelWidth() / target.scale, content.pixelHeight() / target.scale};
+  context.drawImage(content,
+                    ViewRenderer::contentRect(contentSize, view.presentationBounds(), view.contentMode()));
+}
+
+// Background, content, subviews and border, in the view's own coordinates.
+void drawLayer(GraphicsContext& context, View& view, const Target& target) {
+  const Path shape = outline(view.presentationBounds(), view.cornerRadius());
+  if (auto background = view.presentationBackgroundColor(); background && background->alpha > 0) {
+    context.setFillColor(*background);
+    context.fill(shape);
+  }
+  context.saveGState();
+  if (view.clipsToBounds()) {
+    context.beginPath();
+    context.addPath(shape);
+    context.clip();
+  }
+  drawContent(context, view, target);
+  for (const auto& subview : std::vector(view.subviews())) drawSubtree(context, *subview, target, true);
+  context.restoreGState();
+  drawBorder(context, view);
+}
+
+bool castsShadow(const View& view) {
+  return view.shadowOpacity() > 0 && view.shadowColor().alpha > 0;
+}
+
+// Draws into a scratch bitmap of the target's size under the context's
+// current transform.
+graphics::Image drawInScratch(const GraphicsContext& context, const Target& target,
+                              const std::function<void(GraphicsContext&)>& draw) {
+  auto scratch = BitmapContext::create(target.pixelWidth, target.pixelHeight, {.scale = target.scale});
+  if (!scratch) return {};
+  scratch->concatCTM(context.ctm());
+  draw(*scratch);
+  return scratch->makeImage();
+}
+
+// Premultiplied mix of two images of one size: before * (1 - t) + after * t.
+graphics::Image dissolve(const graphics::Image& before, const graphics::Image& after, double t) {
+  if (before.isEmpty() || before.pixelWidth() != after.pixelWidth() ||
+      before.pixelHeight() != after.pixelHeight()) {
+    return after;
+  }
+  const std::vector<uint8_t> a = before.premultipliedPixels();
+  std::vector<uint8_t> mixed = after.premultipliedPixels();
+  for (size_t i = 0; i < mixed.size(); ++i) {
+    mixed[i] = static_cast<uint8_t>(std::lround(a[i] * (1 - t) + mixed[i] * t));
+  }
+  return graphics::Image::fromPremultipliedRGBA(after.pixelWidth(), after.pixelHeight(), mixed, 0,
+                                                after.scale())
+      .value_or(after);
+}
+
+// The view's look for this frame: its layer, or the transition between its
+// old look and its layer.
+graphics::Image groupImage(const GraphicsContext& context, View& view, const Target& target) {
+  auto drawNow = [&](GraphicsContext& c) { drawLayer(c, view, target); };
+  const auto& transition = view.presentationTransition();
+  if (!transition) return drawInScratch(context, target, drawNow);
+  const Rect bounds = view.presentationBounds();
+  auto drawBefore = [&](GraphicsContext& c) { c.drawImage(transition->before, bounds); };
+  const double t = std::clamp(transition->progress, 0.0, 1.0);
+  if (transition->kind == ViewTransition::CrossDissolve) {
+    return dissolve(drawInScratch(context, target, drawBefore), drawInScratch(context, target, drawNow), t);
+  }
+  // Flips: the old look narrows to nothing, then the new one widens from it.
+  const bool firstHalf = t < 0.5;
+  const double width = std::max(std::abs(std::cos(std::numbers::pi * t)), 1e-3);
+  return drawInScratch(context, target, [&](GraphicsContext& c) {
+    c.translateBy(bounds.midX(), bounds.midY());
+    c.scaleBy(width, 1);
+    c.translateBy(-bounds.midX(), -bounds.midY());
+    if (firstHalf) {
+      drawBefore(c);
+    } else {
+      drawNow(c);
+    }
+  });
+}
+
+// Puts the view's look down once with its alpha and shadow.
+void drawAsGroup(GraphicsContext& context, View& view, const Target& target) {
+  const graphics::Image group = groupImage(context, view, target);
+  if (group.isEmpty()) return;
+  context.saveGState();
+  context.concatCTM(context.ctm().inverted());
+  context.setAlpha(view.presentationAlpha());
+  if (castsShadow(view)) {
+    const Size offset = view.shadowOffset();
+    context.setShadow({offset.width * target.scale, offset.height * target.scale},
+                      view.shadowRadius() * target.scale,
+                      view.shadowColor().withAlpha(view.shadowColor().alpha * view.shadowOpacity()));
+  }
+  context.drawImage(group, {0, 0, target.pixelWidth / target.scale, target.pixelHeight / target.scale});
+  context.restoreGState();
+}
+
+void drawSubtree(GraphicsContext& context, View& view, const Target& target, bool placeInSuperview) {
+  if (view.isHidden() || view.presentationAlpha() <= 0) return;
+  context.saveGState();
+  if (placeInSuperview) context.concatCTM(view.presentationTransformToSuperview());
+  if (const auto& mask = view.maskPath()) {
+    context.beginPath();
+    context.addPath(*mask);
+    context.clip(view.maskFillRule());
+  }
+  if (view.presentationAlpha() < 1 || castsShadow(view) || view.presentationTransition()) {
+    drawAsGroup(context, view, target);
+  } else {
+    drawLayer(context, view, target);
+  }
+  context.restoreGState();
+}
+
+}  // namespace
+
+graphics::Image ViewRenderer::renderSnapshot(View& view, double scale) {
+  view.layoutIfNeeded();
+  const Rect bounds = view.bounds();
+  const Target target{static_cast<int>(std::ceil(bounds.width() * scale)),
+                      static_cast<int>(std::ceil(bounds.height() * scale)), scale};
+  if (target.pixelWidth <= 0 || target.pixelHeight <= 0) return {};
+  auto context = BitmapContext::create(target.pixelWidth, target.pixelHeight, {.scale = scale});
+  if (!context) return {};
+  context->translateBy(-bounds.x(), -bounds.y());
+  drawSubtree(*context, view, target, false);
+  return context->makeImage();
+}
+
+Rect ViewRenderer::contentRect(Size content, const Rect& bounds, ContentMode mode) {
+  const double spareX = bounds.width() - content.width;
+  const double spareY = bounds.height() - content.height;
+  auto placed = [&](double fx, double fy) {
+    return Rect{bounds.x() + spareX * fx, bounds.y() + spareY * fy, content.width, content.height};
+  };
+  switch (mode) {
+    case ContentMode::ScaleToFill:
+    case ContentMode::Redraw:
+      return bounds;
+    case ContentMode::ScaleAspectFit:
+    case ContentMode::ScaleAspectFill: {
+      if (content.width <= 0 || content.height <= 0) return bounds;
+      const double sx = bounds.width() / content.width;
+      const double sy = bounds.height() / content.height;
+      const double factor = mode == ContentMode::ScaleAspectFit ? std::min(sx, sy) : std::max(sx, sy);
+      const Size fitted{content.width * factor, content.height * factor};
+      return {bounds.midX() - fitted.width / 2, bounds.midY() - fitted.height / 2, fitted.width,
+              fitted.height};
+    }
+    case ContentMode::Center:
+      return placed(0.5, 0.5);
+    case ContentMode::Top:
+      return placed(0.5, 0);
+    case ContentMode::Bottom:
+      return placed(0.5, 1);
+    case ContentMode::Left:
+      return placed(0, 0.5);
+    case ContentMode::Right:
+      return placed(1, 0.5);
+    case ContentMode::TopLeft:
+      return placed(0, 0);
+    case ContentMode::TopRight:
+      return placed(1, 0);
+    case ContentMode::BottomLeft:
+      return placed(0, 1);
+    case ContentMode::BottomRight:
+      return placed(1, 1);
+  }
+  return bounds;
+}
+
+}  // namespace plat::ui

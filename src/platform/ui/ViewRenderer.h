@@ -1,0 +1,33 @@
+#pragma once
+
+// Draws a view tree on the CPU with the graphics layer, for snapshots,
+// screenshots and tests: each view's background (rounded by its corner
+// radius), its backing store laid in by its content mode, its subviews
+// (clipped to the rounded bounds when it clips), then its border, all within
+// its mask path if it has one; a view
+// with alpha below one or a visible shadow is drawn as one group, so the
+// alpha and the shadow apply to the view and its subviews together.
+
+#include "platform/graphics/Geometry.h"
+#include "platform/graphics/Image.h"
+#include "platform/ui/ViewTypes.h"
+
+namespace plat::graphics {
+class GraphicsContext;
+}
+
+namespace plat::ui {
+
+class View;
+
+class ViewRenderer {
+ public:
+  // The view (laid out first) drawn into an image of its bounds at `scale`,
+  // without its own placement in a superview; empty for an empty view.
+  static graphics::Image renderSnapshot(View& view, double scale);
+
+  // Where content of `contentSize` goes in `bounds` under `mode`.
+  static Rect contentRect(Size contentSize, const Rect& bounds, ContentMode mode);
+};
+
+}  // namespace plat::ui

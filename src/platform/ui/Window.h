@@ -1,0 +1,46 @@
+#pragma once
+
+// The root of a view tree shown on a screen. It finds the view under each new
+// touch, runs the gesture recognisers and delivers touches to the views; its
+// root view controller's view fills it.
+
+#include <memory>
+
+#include "platform/ui/GestureCoordinator.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/View.h"
+
+namespace plat::ui {
+
+class ViewController;
+
+class Window : public View {
+ public:
+  explicit Window(std::shared_ptr<Screen> screen = std::make_shared<Screen>());
+  ~Window() override;
+
+  Screen& screen() const { return *screen_; }
+  // Follows the screen's size (after a window resize or rotation).
+  void screenDidChangeSize();
+
+  std::shared_ptr<ViewController> rootViewController() const { return rootViewController_; }
+  void setRootViewController(std::shared_ptr<ViewController> controller);
+
+  // Makes this the application's key window, the one that receives touches.
+  void makeKeyAndVisible();
+  bool isKeyWindow() const;
+
+  // Recognisers first, then the views under the touches.
+  void sendEvent(const Event& event);
+
+  Responder* nextResponder() const override;
+
+ private:
+  void deliverToViews(const Event& event);
+
+  std::shared_ptr<Screen> screen_;
+  std::shared_ptr<ViewController> rootViewController_;
+  GestureCoordinator gestures_;
+};
+
+}  // namespace plat::ui

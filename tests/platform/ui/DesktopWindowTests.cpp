@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+
+#include <SDL2/SDL.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/ui/Application.h"
+#include "platform/ui/DesktopWindow.h"
+#include "platform/ui/HeadlessDriver.h"
+
+using namespace plat;
+using namespace plat::ui;
+
+namespace {
+
+class TouchLog : public View {
+ public:
+  using View::View;
+  std::vector<Point> began;
+  void touchesBeganWithEvent(const TouchList& touches, const Event&) override {
+    for (const auto& t : touches) began.push_back(t->locationInView(this));
+  }
+};
+
+class DesktopWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // SDL's off-screen driver: no display needed.
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    desktop = DesktopWindow::create(driver.windowPointer(), {.hidden = true});
+    if (!desktop) GTEST_SKIP() << "SDL cannot open its dummy video driver here";
+  }
+
+  HeadlessDriver driver{{.size = {320, 240}}};
+  std::unique_ptr<DesktopWindow> desktop;
+};
+
+void push(SDL_Event event) {
+  ASSERT_EQ(SDL_PushEvent(&event), 1);
+}
+
+}  // namespace
+
+TEST_F(DesktopWindowTest, PresentsOnlyAfterChanges) {
+  EXPECT_EQ(driver.screen().bounds(), Rect(0, 0, 320, 240));
+  EXPECT_TRUE(desktop->presentIfChanged());
+  EXPECT_FALSE(desktop->presentIfChanged());
+  driver.window().setBackgroundColor(graphics::Color::white());
+  EXPECT_TRUE(desktop->presentIfChanged());
+  EXPECT_FALSE(desktop->presentIfChanged());
+}
+
+TEST_F(DesktopWindowTest, MouseClicksBecomeTouchesAndQuitEndsTheRun) {
+  auto view = std::make_shared<TouchLog>(Rect{100, 100, 50, 50});
+  driver.window().addSubview(view);
+  SDL_Event down{};
+  down.type = SDL_MOUSEBUTTONDOWN;
+  down.button.button = SDL_BUTTON_LEFT;
+  down.button.x = 110;
+  down.button.y = 120;
+  push(down);
+  SDL_Event up = down;
+  up.type = SDL_MOUSEBUTTONUP;
+  push(up);
+  EXPECT_TRUE(desktop->pumpEvents());
+  EXPECT_EQ(view->began, (std::vector<Point>{{10, 20}}));
+
+  struct Opener : ApplicationDelegate {
+    std::vector<std::string> opened;
+    bool applicationOpenURLOptions(Application&, const std::string& url, const Value&) override {
+      opened.push_back(url);
+      return true;
+    }
+  };
+  auto opener = std::make_shared<Opener>();
+  Application::shared().setDelegate(opener);
+  SDL_Event drop{};
+  drop.type = SDL_DROPFILE;
+  drop.drop.file = SDL_strdup("/tmp/picture.png");
+  push(drop);
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  push(quit);
+  EXPECT_FALSE(desktop->pumpEvents());
+  EXPECT_TRUE(desktop->isCloseRequested());
+  EXPECT_EQ(opener->opened, std::vector<std::string>{"file:///tmp/picture.png"});
+}
+
+TEST_F(DesktopWindowTest, ResizingTheWindowResizesTheScreenAndItsOrientation) {
+  SDL_Window* window = SDL_GetWindowFromID(1);
+  if (!window) GTEST_SKIP() << "the dummy driver keeps no window list";
+  EXPECT_EQ(driver.screen().orientation(), InterfaceOrientation::Landscape);
+  SDL_SetWindowSize(window, 200, 400);
+  SDL_Event resized{};
+  resized.type = SDL_WINDOWEVENT;
+  resized.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
+  push(resized);
+  desktop->pumpEvents();
+  EXPECT_EQ(driver.screen().bounds(), Rect(0, 0, 200, 400));
+  EXPECT_EQ(driver.screen().orientation(), InterfaceOrientation::Portrait);
+  EXPECT_EQ(driver.window().frame(), Rect(0, 0, 200, 400));
+}

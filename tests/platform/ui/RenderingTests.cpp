@@ -1,0 +1,279 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <utility>
+#include <vector>
+
+#include "platform/graphics/BitmapContext.h"
+#include "platform/graphics/GraphicsContext.h"
+#include "platform/graphics/ImageFiles.h"
+#include "platform/ui/GradientView.h"
+#include "platform/ui/HeadlessDriver.h"
+#include "platform/ui/View.h"
+#include "platform/ui/ViewRenderer.h"
+#include "support/TempDir.h"
+
+using namespace plat;
+using namespace plat::ui;
+using plat::graphics::Color;
+using plat::graphics::Image;
+using plat::graphics::Rgba8;
+
+namespace {
+
+const Color kRed{1, 0, 0, 1};
+const Color kGreen{0, 1, 0, 1};
+const Color kBlue{0, 0, 1, 1};
+const Rgba8 kRedPixel{255, 0, 0, 255};
+const Rgba8 kGreenPixel{0, 255, 0, 255};
+const Rgba8 kBluePixel{0, 0, 255, 255};
+const Rgba8 kWhitePixel{255, 255, 255, 255};
+const Rgba8 kClearPixel{0, 0, 0, 0};
+
+::testing::AssertionResult pixelNear(const Image& image, int x, int y, Rgba8 expected, int tolerance = 3) {
+  const Rgba8 p = image.pixelAt(x, y);
+  // Fully transparent pixels have no meaningful colour.
+  if (expected.a == 0 && p.a <= tolerance) return ::testing::AssertionSuccess();
+  if (std::abs(p.r - expected.r) <= tolerance && std::abs(p.g - expected.g) <= tolerance &&
+      std::abs(p.b - expected.b) <= tolerance && std::abs(p.a - expected.a) <= tolerance) {
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is " << int(p.r) << ","
+                                       << int(p.g) << "," << int(p.b) << "," << int(p.a);
+}
+
+std::shared_ptr<View> coloured(Rect frame, Color color) {
+  auto view = std::make_shared<View>(frame);
+  view->setBackgroundColor(color);
+  return view;
+}
+
+// Fills its bounds' left half and counts how often it was asked to draw.
+class HalfView : public View {
+ public:
+  using View::View;
+  int draws = 0;
+  bool drawsContent() const override { return true; }
+  void draw(graphics::GraphicsContext& context) override {
+    ++draws;
+    context.setFillColor(kBlue);
+    context.fillRect({bounds().x(), bounds().y(), bounds().width() / 2, bounds().height()});
+  }
+};
+
+}  // namespace
+
+TEST(Rendering, ScreenshotOfColouredRoundedBorderedAndTransformedViews) {
+  HeadlessDriver driver({.size = {100, 100}, .scale = 2});
+  testsupport::TempDir temp;
+  auto& window = driver.window();
+  window.setBackgroundColor(Color::white());
+
+  auto rounded = coloured({10, 10, 40, 40}, kRed);
+  rounded->setCornerRadius(10);
+  rounded->setBorderWidth(2);
+  rounded->setBorderColor(kBlue);
+  window.addSubview(rounded);
+
+  // A 20 x 20 square turned 45 degrees about its centre (75, 25).
+  auto diamond = coloured({65, 15, 20, 20}, kGreen);
+  diamond->setTransform(AffineTransform::rotation(0.785398163397448));
+  window.addSubview(diamond);
+
+  // A clipping parent hides the part of its child that lies outside it.
+  auto clipper = coloured({10, 60, 30, 30}, kRed);
+  clipper->setClipsToBounds(true);
+  clipper->addSubview(coloured({15, 15, 30, 30}, kGreen));
+  window.addSubview(clipper);
+
+  ASSERT_TRUE(driver.screenshotToPng(temp / "shot.png"));
+  const auto read = graphics::readPng(temp / "shot.png");
+  ASSERT_TRUE(read.has_value());
+  const Image& shot = *read;
+  ASSERT_EQ(shot.pixelWidth(), 200);
+  ASSERT_EQ(shot.pixelHeight(), 200);
+  // Pixel coordinates are points times two.
+  EXPECT_TRUE(pixelNear(shot, 60, 60, kRedPixel));     // inside the rounded square
+  EXPECT_TRUE(pixelNear(shot, 21, 21, kWhitePixel));   // its cut-off corner
+  EXPECT_TRUE(pixelNear(shot, 60, 21, kBluePixel));    // its top border
+  EXPECT_TRUE(pixelNear(shot, 150, 50, kGreenPixel));  // the diamond's centre
+  EXPECT_TRUE(pixelNear(shot, 150, 27, kGreenPixel));  // its top tip reaches up 14 points
+  EXPECT_TRUE(pixelNear(shot, 132, 32, kWhitePixel));  // the square's corner turned away
+  EXPECT_TRUE(pixelNear(shot, 70, 170, kGreenPixel));  // child inside the clipper
+  EXPECT_TRUE(pixelNear(shot, 90, 170, kWhitePixel));  // child outside the clipper: cut
+  EXPECT_TRUE(pixelNear(shot, 30, 130, kRedPixel));    // clipper itself
+}
+
+TEST(Rendering, AlphaAppliesToAViewAndItsSubviewsAsOneGroup) {
+  auto root = coloured({0, 0, 20, 10}, Color::white());
+  auto group = coloured({0, 0, 20, 10}, kRed);
+  group->addSubview(coloured({0, 0, 10, 10}, kBlue));
+  group->setAlpha(0.5);
+  root->addSubview(group);
+  const Image image = root->snapshot(1);
+  // Blue over red composited first, then half over white: no red shows through.
+  EXPECT_TRUE(pixelNear(image, 5, 5, {128, 128, 255, 255}, 2));
+  EXPECT_TRUE(pixelNear(image, 15, 5, {255, 128, 128, 255}, 2));
+}
+
+TEST(Rendering, ShadowFallsByItsOffsetOutsideTheView) {
+  auto root = std::make_shared<View>(Rect{0, 0, 40, 40});
+  auto box = coloured({10, 10, 10, 10}, kRed);
+  box->setShadowOpacity(1);
+  box->setShadowRadius(0);
+  box->setShadowOffset({5, 5});
+  root->addSubview(box);
+  const Image image = root->snapshot(1);
+  EXPECT_TRUE(pixelNear(image, 12, 12, kRedPixel));
+  EXPECT_TRUE(pixelNear(image, 22, 22, {0, 0, 0, 255}));
+  EXPECT_TRUE(pixelNear(image, 8, 8, kClearPixel));
+}
+
+TEST(Rendering, BackingStoreIsRedrawnOnlyWhenMarked) {
+  auto root = std::make_shared<View>(Rect{0, 0, 20, 10});
+  auto half = std::make_shared<HalfView>(Rect{0, 0, 20, 10});
+  root->addSubview(half);
+  Image image = root->snapshot(1);
+  EXPECT_EQ(half->draws, 1);
+  EXPECT_TRUE(pixelNear(image, 5, 5, kBluePixel));
+  EXPECT_TRUE(pixelNear(image, 15, 5, kClearPixel));
+
+  root->snapshot(1);
+  EXPECT_EQ(half->draws, 1);
+
+  // Resized without a redraw: the old content stretches over the new bounds.
+  half->setFrame({0, 0, 40, 10});
+  root->setFrame({0, 0, 40, 10});
+  image = root->snapshot(1);
+  EXPECT_EQ(half->draws, 1);
+  EXPECT_TRUE(pixelNear(image, 15, 5, kBluePixel));
+  EXPECT_TRUE(pixelNear(image, 25, 5, kClearPixel));
+
+  half->setNeedsDisplay();
+  half->setNeedsDisplay();
+  root->snapshot(1);
+  EXPECT_EQ(half->draws, 2);
+
+  // The redraw content mode redraws on every size change.
+  half->setContentMode(ContentMode::Redraw);
+  root->snapshot(1);
+  half->setFrame({0, 0, 30, 10});
+  root->snapshot(1);
+  EXPECT_EQ(half->draws, 4);
+
+  // A new scale needs new pixels.
+  root->snapshot(2);
+  EXPECT_EQ(half->draws, 5);
+}
+
+TEST(Rendering, ContentModesPlaceContent) {
+  const Rect bounds{0, 0, 100, 50};
+  const Size content{20, 10};
+  struct Case {
+    ContentMode mode;
+    Rect expected;
+  };
+  const Case cases[] = {
+      {ContentMode::ScaleToFill, bounds},           {ContentMode::ScaleAspectFit, {0, 0, 100, 50}},
+      {ContentMode::Center, {40, 20, 20, 10}},      {ContentMode::TopLeft, {0, 0, 20, 10}},
+      {ContentMode::BottomRight, {80, 40, 20, 10}}, {ContentMode::Left, {0, 20, 20, 10}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ViewRenderer::contentRect(content, bounds, c.mode), c.expected) << static_cast<int>(c.mode);
+  }
+  EXPECT_EQ(ViewRenderer::contentRect({10, 10}, bounds, ContentMode::ScaleAspectFit), Rect(25, 0, 50, 50));
+  EXPECT_EQ(ViewRenderer::contentRect({10, 10}, bounds, ContentMode::ScaleAspectFill),
+            Rect(0, -25, 100, 100));
+}
+
+TEST(Rendering, EmptyViewsGiveEmptySnapshotsAndScreenshotsFailCleanly) {
+  auto empty = std::make_shared<View>();
+  EXPECT_TRUE(empty->snapshot(1).isEmpty());
+  HeadlessDriver driver({.size = {10, 10}});
+  testsupport::TempDir temp;
+  EXPECT_FALSE(driver.screenshotToPng(temp / "missing-folder" / "x.png"));
+}
+
+TEST(Rendering, ChangeCountGrowsWithEveryVisibleChangeOnly) {
+  auto parent = std::make_shared<View>(Rect{0, 0, 10, 10});
+  auto child = std::make_shared<View>(Rect{0, 0, 5, 5});
+  const std::vector<std::pair<const char*, std::function<void()>>> changes{
+      {"frame",
+       [&] {
+         child->setFrame({1, 1, 5, 5});
+       }},
+      {"transform", [&] { child->setTransform(AffineTransform::scaling(2, 2)); }},
+      {"alpha", [&] { child->setAlpha(0.5); }},
+      {"hidden", [&] { child->setHidden(true); }},
+      {"background", [&] { child->setBackgroundColor(kRed); }},
+      {"corner radius", [&] { child->setCornerRadius(2); }},
+      {"border", [&] { child->setBorderWidth(1); }},
+      {"shadow", [&] { child->setShadowOpacity(1); }},
+      {"add subview", [&] { parent->addSubview(child); }},
+      {"order", [&] { parent->sendSubviewToBack(child); }},
+      {"remove", [&] { child->removeFromSuperview(); }},
+      {"needs display", [&] { child->setNeedsDisplay(); }},
+  };
+  for (const auto& [name, change] : changes) {
+    const uint64_t before = View::changeCount();
+    change();
+    EXPECT_GT(View::changeCount(), before) << name;
+  }
+  const uint64_t before = View::changeCount();
+  (void)child->frame();
+  (void)child->snapshot(1);
+  child->setAlpha(0.5);  // unchanged value
+  EXPECT_EQ(View::changeCount(), before);
+}
+
+TEST(Rendering, EvenOddMaskCutsAHoleThroughTheViewAndItsSubviews) {
+  auto root = std::make_shared<View>(Rect{0, 0, 30, 30});
+  auto masked = coloured({0, 0, 30, 30}, kRed);
+  masked->addSubview(coloured({0, 0, 15, 30}, kGreen));
+  graphics::Path ring = graphics::Path::rect({0, 0, 30, 30});
+  ring.addRect({10, 10, 10, 10});
+  masked->setMaskPath(ring, graphics::FillRule::EvenOdd);
+  root->addSubview(masked);
+  Image image = root->snapshot(1);
+  EXPECT_TRUE(pixelNear(image, 5, 5, kGreenPixel));
+  EXPECT_TRUE(pixelNear(image, 25, 25, kRedPixel));
+  EXPECT_TRUE(pixelNear(image, 12, 15, kClearPixel));  // the hole, through the subview too
+  EXPECT_TRUE(pixelNear(image, 17, 15, kClearPixel));
+
+  masked->setMaskPath(ring, graphics::FillRule::NonZero);  // same outline, no hole
+  image = root->snapshot(1);
+  EXPECT_TRUE(pixelNear(image, 17, 15, kRedPixel));
+}
+
+TEST(Rendering, GradientViewRunsBetweenItsPointsAndHoldsItsEndColours) {
+  auto gradient = std::make_shared<GradientView>(Rect{0, 0, 40, 10});
+  gradient->setColors({Color{0, 0, 0, 1}, Color{1, 1, 1, 1}});
+  gradient->setStartPoint({0.25, 0.5});
+  gradient->setEndPoint({0.75, 0.5});
+  const Image image = gradient->snapshot(1);
+  EXPECT_TRUE(pixelNear(image, 2, 5, {0, 0, 0, 255}));
+  EXPECT_TRUE(pixelNear(image, 37, 5, {255, 255, 255, 255}));
+  EXPECT_NEAR(image.pixelAt(20, 5).r, 128, 8);
+  EXPECT_LT(image.pixelAt(15, 5).r, image.pixelAt(25, 5).r);
+
+  // Locations move the colours: white from a quarter of the way.
+  gradient->setStartPoint({0, 0.5});
+  gradient->setEndPoint({1, 0.5});
+  gradient->setLocations({0, 0.25});
+  EXPECT_TRUE(pixelNear(gradient->snapshot(1), 20, 5, {255, 255, 255, 255}));
+}
+
+TEST(Rendering, HierarchyDrawsIntoAnotherContextsRectangle) {
+  auto tree = coloured({0, 0, 20, 20}, kRed);
+  tree->addSubview(coloured({10, 0, 10, 20}, kBlue));
+  auto canvas = graphics::BitmapContext::create(80, 40, {.scale = 2});
+  ASSERT_NE(canvas, nullptr);
+  tree->drawHierarchyInRect(*canvas, {20, 0, 20, 20});  // points: pixels 40..80
+  const Image image = canvas->makeImage();
+  EXPECT_TRUE(pixelNear(image, 30, 20, kClearPixel));
+  EXPECT_TRUE(pixelNear(image, 45, 20, kRedPixel));
+  EXPECT_TRUE(pixelNear(image, 75, 20, kBluePixel));
+  EXPECT_TRUE(pixelNear(image, 59, 20, kRedPixel, 3));  // edge stays sharp at the context's scale
+  EXPECT_TRUE(pixelNear(image, 60, 20, kBluePixel, 3));
+}

@@ -1,0 +1,218 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+#include "platform/ui/View.h"
+
+using namespace plat;
+using namespace plat::ui;
+
+namespace {
+
+void expectRectNear(const Rect& actual, const Rect& expected) {
+  EXPECT_NEAR(actual.x(), expected.x(), 1e-9);
+  EXPECT_NEAR(actual.y(), expected.y(), 1e-9);
+  EXPECT_NEAR(actual.width(), expected.width(), 1e-9);
+  EXPECT_NEAR(actual.height(), expected.height(), 1e-9);
+}
+
+void expectPointNear(Point actual, Point expected) {
+  EXPECT_NEAR(actual.x, expected.x, 1e-9);
+  EXPECT_NEAR(actual.y, expected.y, 1e-9);
+}
+
+class CountingLayoutView : public View {
+ public:
+  using View::View;
+  int layouts = 0;
+
+ protected:
+  void layoutSubviews() override { ++layouts; }
+};
+
+}  // namespace
+
+TEST(ViewGeometry, FrameBoundsAndCenterStayConsistent) {
+  View view({10, 20, 100, 50});
+  EXPECT_EQ(view.bounds(), Rect(0, 0, 100, 50));
+  EXPECT_EQ(view.center(), (Point{60, 45}));
+
+  view.setCenter({200, 200});
+  EXPECT_EQ(view.frame(), Rect(150, 175, 100, 50));
+
+  // Moving the bounds' origin scrolls the content, not the view.
+  view.setBounds({30, 40, 100, 50});
+  EXPECT_EQ(view.frame(), Rect(150, 175, 100, 50));
+
+  // Resizing the bounds grows about the centre.
+  view.setBounds({30, 40, 120, 60});
+  EXPECT_EQ(view.frame(), Rect(140, 170, 120, 60));
+  EXPECT_EQ(view.center(), (Point{200, 200}));
+}
+
+TEST(ViewGeometry, TransformChangesFrameButNotBoundsOrCenter) {
+  View view({0, 0, 100, 50});
+  view.setTransform(AffineTransform::rotation(std::numbers::pi / 2));
+  EXPECT_EQ(view.bounds(), Rect(0, 0, 100, 50));
+  EXPECT_EQ(view.center(), (Point{50, 25}));
+  expectRectNear(view.frame(), {25, -25, 50, 100});
+
+  view.setTransform(AffineTransform::scaling(2, 2));
+  expectRectNear(view.frame(), {-50, -25, 200, 100});
+  // Setting the frame keeps the transform and sizes the bounds to match.
+  view.setFrame({0, 0, 300, 100});
+  expectRectNear(view.frame(), {0, 0, 300, 100});
+  EXPECT_EQ(view.bounds().size, (Size{150, 50}));
+  EXPECT_EQ(view.transform(), AffineTransform::scaling(2, 2));
+}
+
+TEST(ViewGeometry, AnchorPointIsThePivotOfTheTransform) {
+  View view({0, 0, 100, 100});
+  view.setAnchorPoint({0, 0});
+  view.setCenter({0, 0});
+  view.setTransform(AffineTransform::scaling(2, 2));
+  expectRectNear(view.frame(), {0, 0, 200, 200});
+}
+
+TEST(ViewGeometry, ConvertsPointsAndRectsThroughTransformsAndBoundsOrigins) {
+  auto root = std::make_shared<View>(Rect{0, 0, 400, 400});
+  auto parent = std::make_shared<View>(Rect{100, 100, 200, 200});
+  auto child = std::make_shared<View>(Rect{10, 20, 50, 50});
+  root->addSubview(parent);
+  parent->addSubview(child);
+
+  expectPointNear(child->convertPointToView({0, 0}, root.get()), {110, 120});
+  expectPointNear(child->convertPointToView({0, 0}, nullptr), {110, 120});
+  expectPointNear(root->convertPointToView({110, 120}, child.get()), {0, 0});
+  expectPointNear(child->convertPointFromView({110, 120}, root.get()), {0, 0});
+
+  parent->setBounds({-10, 0, 200, 200});  // scrolled: content moves right by 10
+  expectPointNear(child->convertPointToView({0, 0}, root.get()), {120, 120});
+
+  parent->setTransform(AffineTransform::rotation(std::numbers::pi / 2));
+  // Parent's centre stays at (200, 200); its local (x, y) offsets from the
+  // centre turn a quarter: (dx, dy) -> (-dy, dx).
+  const Point inParent = child->convertPointToView({0, 0}, parent.get());
+  const Point fromCenter{inParent.x - (-10 + 100), inParent.y - 100};
+  expectPointNear(child->convertPointToView({0, 0}, root.get()), {200 - fromCenter.y, 200 + fromCenter.x});
+  expectPointNear(root->convertPointToView(child->convertPointToView({5, 7}, root.get()), child.get()),
+                  {5, 7});
+  expectRectNear(child->convertRectToView(child->bounds(), parent.get()), {10, 20, 50, 50});
+  expectRectNear(parent->convertRectFromView(child->bounds(), child.get()), {10, 20, 50, 50});
+}
+
+struct AutoresizeCase {
+  const char* name;
+  uint32_t mask;
+  Rect expected;  // of a {10, 20, 30, 40} child when 100x100 becomes 200x150
+};
+
+TEST(ViewGeometry, AutoresizingSharesSizeChangesOverFlexibleParts) {
+  const AutoresizeCase cases[] = {
+      {"fixed", AutoresizingNone, {10, 20, 30, 40}},
+      {"flexible width", AutoresizingFlexibleWidth, {10, 20, 130, 40}},
+      {"flexible left", AutoresizingFlexibleLeftMargin, {110, 20, 30, 40}},
+      {"flexible right", AutoresizingFlexibleRightMargin, {10, 20, 30, 40}},
+      {"flexible height and top",
+       AutoresizingFlexibleHeight | AutoresizingFlexibleTopMargin,
+       // 50 shared over top 20 and height 40 in proportion.
+       {10, 20 + 50 * 20.0 / 60, 30, 40 + 50 * 40.0 / 60}},
+      {"all horizontal",
+       AutoresizingFlexibleLeftMargin | AutoresizingFlexibleWidth | AutoresizingFlexibleRightMargin,
+       // 100 over left 10, width 30, right 60.
+       {20, 20, 60, 40}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto parent = std::make_shared<View>(Rect{0, 0, 100, 100});
+    auto child = std::make_shared<View>(Rect{10, 20, 30, 40});
+    child->setAutoresizingMask(c.mask);
+    parent->addSubview(child);
+    parent->setFrame({0, 0, 200, 150});
+    expectRectNear(child->frame(), c.expected);
+  }
+}
+
+TEST(ViewGeometry, AutoresizingIsOffWhenTheSuperviewSaysSo) {
+  auto parent = std::make_shared<View>(Rect{0, 0, 100, 100});
+  auto child = std::make_shared<View>(Rect{10, 10, 10, 10});
+  child->setAutoresizingMask(AutoresizingFlexibleWidth);
+  parent->setAutoresizesSubviews(false);
+  parent->addSubview(child);
+  parent->setFrame({0, 0, 300, 100});
+  EXPECT_EQ(child->frame(), Rect(10, 10, 10, 10));
+}
+
+TEST(ViewHierarchy, SubviewOrderOperations) {
+  auto parent = std::make_shared<View>();
+  auto a = std::make_shared<View>(), b = std::make_shared<View>(), c = std::make_shared<View>();
+  auto d = std::make_shared<View>();
+  parent->addSubview(a);
+  parent->addSubview(b);
+  parent->insertSubviewAtIndex(c, 0);       // c a b
+  parent->insertSubviewAboveSubview(d, c);  // c d a b
+  using List = std::vector<std::shared_ptr<View>>;
+  EXPECT_EQ(parent->subviews(), (List{c, d, a, b}));
+  parent->bringSubviewToFront(c);  // d a b c
+  parent->sendSubviewToBack(b);    // b d a c
+  EXPECT_EQ(parent->subviews(), (List{b, d, a, c}));
+  parent->exchangeSubviewAtIndexWithSubviewAtIndex(0, 3);  // c d a b
+  parent->insertSubviewBelowSubview(b, d);                 // c b d a
+  EXPECT_EQ(parent->subviews(), (List{c, b, d, a}));
+  parent->addSubview(c);  // re-adding moves to the front: b d a c
+  EXPECT_EQ(parent->subviews(), (List{b, d, a, c}));
+
+  a->removeFromSuperview();
+  EXPECT_EQ(parent->subviews(), (List{b, d, c}));
+  EXPECT_EQ(a->superview(), nullptr);
+
+  auto other = std::make_shared<View>();
+  other->addSubview(d);  // moving to another parent leaves the first
+  EXPECT_EQ(parent->subviews(), (List{b, c}));
+  EXPECT_EQ(d->superview(), other);
+}
+
+TEST(ViewHierarchy, RefusesCycles) {
+  auto grandparent = std::make_shared<View>();
+  auto parent = std::make_shared<View>();
+  grandparent->addSubview(parent);
+  EXPECT_FALSE(parent->addSubview(grandparent));
+  EXPECT_FALSE(parent->addSubview(parent));
+  EXPECT_EQ(grandparent->superview(), nullptr);
+  EXPECT_TRUE(parent->subviews().empty());
+}
+
+TEST(ViewHierarchy, SuperviewLinkIsWeakAndTagsAreFound) {
+  auto child = std::make_shared<View>();
+  child->setTag(7);
+  {
+    auto parent = std::make_shared<View>();
+    parent->addSubview(child);
+    EXPECT_EQ(parent->viewWithTag(7), child);
+    EXPECT_EQ(parent->viewWithTag(8), nullptr);
+  }
+  EXPECT_EQ(child->superview(), nullptr);
+}
+
+TEST(ViewLayout, LayoutIsDeferredAndCoalesced) {
+  auto parent = std::make_shared<CountingLayoutView>(Rect{0, 0, 100, 100});
+  auto child = std::make_shared<CountingLayoutView>(Rect{0, 0, 10, 10});
+  parent->addSubview(child);
+  parent->layoutIfNeeded();
+  EXPECT_EQ(parent->layouts, 1);
+  EXPECT_EQ(child->layouts, 1);
+
+  parent->setNeedsLayout();
+  parent->setNeedsLayout();
+  EXPECT_EQ(parent->layouts, 1);  // nothing until the pass
+  parent->layoutIfNeeded();
+  parent->layoutIfNeeded();
+  EXPECT_EQ(parent->layouts, 2);
+  EXPECT_EQ(child->layouts, 1);
+
+  child->setFrame({0, 0, 20, 20});  // a size change lays out the view and its superview
+  parent->layoutIfNeeded();
+  EXPECT_EQ(parent->layouts, 3);
+  EXPECT_EQ(child->layouts, 2);
+}
