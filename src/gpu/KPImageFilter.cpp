@@ -1,0 +1,138 @@
+#include "gpu/KPImageFilter.h"
+
+#include "gpu/KPMetalImage.h"
+#include "gpu/KPPassResources.h"
+#include "platform/foundation/Log.h"
+#include "platform/gpu/CommandBuffer.h"
+
+using namespace plat::gpu;
+
+namespace {
+const std::string kLabelPrefix = "MTLFlt: ";
+}
+
+KPImageFilter::KPImageFilter(int channels, const std::shared_ptr<KPMetalContext>&) : name_("DFFLT") {
+  initializeForFragmentShaderNameChannels("default_filter_fragment_shader", channels);
+}
+
+KPImageFilter::KPImageFilter(const std::string& fragmentShader, const std::string& name, int channels)
+    : name_(name) {
+  initializeForFragmentShaderNameChannels(fragmentShader, channels);
+}
+
+void KPImageFilter::initializeForFragmentShaderNameChannels(const std::string& fragmentShader, int channels) {
+  metalContext_ = KPMetalContext::defaultContext();
+  if (!metalContext_->device()) return;
+  sampleState_ = kppass::makeLinearClampSampler(*metalContext_, kLabelPrefix + name_);
+  const uint32_t writeMask = colorWriteMask(channels);
+  std::string error;
+  renderPipeline_ = kppass::makeRenderPipeline(*metalContext_,
+                                               {kLabelPrefix + name_, "filter_basic_vertex_shader",
+                                                fragmentShader, PixelFormat::RGBA8Unorm, writeMask},
+                                               error);
+  if (!renderPipeline_) {
+    plat::logError("Unexpected error : {}", error);
+    return;
+  }
+  copyBackPipeline_ =
+      kppass::makeRenderPipeline(*metalContext_,
+                                 {kLabelPrefix + name_ + " copy back", "filter_basic_vertex_shader",
+                                  "default_filter_fragment_shader", PixelFormat::RGBA8Unorm, writeMask},
+                                 error);
+  if (!copyBackPipeline_) plat::logError("Unexpected error : {}", error);
+}
+
+uint32_t KPImageFilter::colorWriteMask(int channels) {
+  return ((channels & 1) ? ColorWriteMask::Red : 0u) | ((channels & 2) ? ColorWriteMask::Green : 0u) |
+         ((channels & 4) ? ColorWriteMask::Blue : 0u) | ((channels & 8) ? ColorWriteMask::Alpha : 0u);
+}
+
+std::optional<double> KPImageFilter::filterValueForKey(const std::string& key) const {
+  auto found = params_.find(key);
+  if (found == params_.end()) return std::nullopt;
+  return found->second;
+}
+
+void KPImageFilter::setupAdditionalCommandEncodersInputTexture(const std::shared_ptr<CommandBuffer>&,
+                                                               const std::shared_ptr<Texture>&) {}
+
+void KPImageFilter::updateVertices(Quad&) {}
+
+void KPImageFilter::updateUniformsInputTexture(RenderCommandEncoder&, const std::shared_ptr<Texture>&) {}
+
+void KPImageFilter::filterImageOnTarget(const std::shared_ptr<KPMetalImage>& source,
+                                        const std::shared_ptr<KPMetalImage>& target) {
+  filterTextureOnTarget(source ? source->texture() : nullptr, target ? target->texture() : nullptr);
+}
+
+void KPImageFilter::filterImageOnTargetCommandBuffer(const std::shared_ptr<KPMetalImage>& source,
+                                                     const std::shared_ptr<KPMetalImage>& target,
+                                                     const std::shared_ptr<CommandBuffer>& commandBuffer) {
+  filterTextureOnTargetCommandBuffer(source ? source->texture() : nullptr,
+                                     target ? target->texture() : nullptr, commandBuffer);
+}
+
+void KPImageFilter::filterTextureOnTarget(const std::shared_ptr<Texture>& source,
+                                          const std::shared_ptr<Texture>& target) {
+  if (!metalContext_->device()) return;
+  inFlightSemaphore_->wait();
+  auto commandBuffer = metalContext_->newCommandBuffer();
+  commandBuffer->setLabel(kLabelPrefix + name_);
+  auto keepAlive = weak_from_this().lock();
+  commandBuffer->addCompletedHandler(
+      [semaphore = inFlightSemaphore_, keepAlive](CommandBuffer&) { semaphore->signal(); });
+  filterTextureOnTargetCommandBuffer(source, target, commandBuffer);
+  commandBuffer->commit();
+  if (waitForCompletion_) commandBuffer->waitUntilCompleted();
+}
+
+void KPImageFilter::filterTextureOnTargetCommandBuffer(const std::shared_ptr<Texture>& source,
+                                                       const std::shared_ptr<Texture>& target,
+                                                       const std::shared_ptr<CommandBuffer>& commandBuffer) {
+  if (!commandBuffer || !target) return;
+  setupAdditionalCommandEncodersInputTexture(commandBuffer, source);
+  if (!renderPipeline_ || source != target) {
+    encodeDraw(renderPipeline_, source, target, commandBuffer, true);
+    return;
+  }
+  auto scratch = scratchLike(target);
+  if (!scratch || !copyBackPipeline_) return;
+  encodeDraw(renderPipeline_, source, scratch, commandBuffer, true);
+  encodeDraw(copyBackPipeline_, scratch, target, commandBuffer, false);
+}
+
+std::shared_ptr<Texture> KPImageFilter::scratchLike(const std::shared_ptr<Texture>& target) {
+  if (scratch_ && scratch_->width() == target->width() && scratch_->height() == target->height())
+    return scratch_;
+  TextureDescriptor descriptor;
+  descriptor.width = target->width();
+  descriptor.height = target->height();
+  descriptor.label = kLabelPrefix + name_ + " scratch";
+  scratch_ = metalContext_->device()->newTexture(descriptor);
+  return scratch_;
+}
+
+void KPImageFilter::encodeDraw(const std::shared_ptr<RenderPipelineState>& pipeline,
+                               const std::shared_ptr<Texture>& source, const std::shared_ptr<Texture>& target,
+                               const std::shared_ptr<CommandBuffer>& commandBuffer, bool withHooks) {
+  RenderPassDescriptor pass;
+  pass.colorAttachment.texture = target;
+  pass.colorAttachment.loadAction = LoadAction::Load;
+  pass.colorAttachment.clearColor = {0, 0, 0, 1};
+  auto encoder = commandBuffer->renderCommandEncoder(pass);
+  if (!encoder) return;
+  encoder->setLabel(name_);
+  if (pipeline) {
+    encoder->setRenderPipelineState(pipeline);
+    vertices_ = KPMTLFilter::kQuadPositions;
+    if (withHooks) updateVertices(vertices_);
+    encoder->setVertexBytes(vertices_.data(), sizeof(vertices_), 0);
+    encoder->setVertexBytes(KPMTLFilter::kInvertedTextureCoordinates.data(),
+                            sizeof(KPMTLFilter::kInvertedTextureCoordinates), 1);
+    if (source) encoder->setFragmentTexture(source, 0);
+    encoder->setFragmentSamplerState(sampleState_, 0);
+    if (withHooks) updateUniformsInputTexture(*encoder, source);
+    encoder->drawPrimitives(PrimitiveType::TriangleStrip, 0, 4);
+  }
+  encoder->endEncoding();
+}

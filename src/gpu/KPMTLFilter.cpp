@@ -1,0 +1,109 @@
+#include "gpu/KPMTLFilter.h"
+
+#include "gpu/KPMetalImage.h"
+#include "gpu/KPPassResources.h"
+#include "platform/foundation/CrashReporter.h"
+#include "platform/foundation/Log.h"
+#include "platform/gpu/CommandBuffer.h"
+
+using namespace plat::gpu;
+
+namespace {
+const std::string kLabelPrefix = "MTLFlt: ";
+
+// The crash reporter writes its file on every change; passes run many times a
+// frame with the same state, so only changes are handed on.
+void reportPassState(int debugCount) {
+  static std::atomic<int> lastReported{-2};
+  if (lastReported.exchange(debugCount) != debugCount)
+    plat::CrashReporter::setCustomKey("crash_filter_semaphore", plat::Value(debugCount));
+}
+}  // namespace
+
+KPMTLFilter::KPMTLFilter(const std::string& fragmentShader, const std::string& name,
+                         std::shared_ptr<KPMetalContext> context)
+    : metalContext_(std::move(context)), name_(name) {
+  debugCount_->store(0);
+  if (metalContext_ && metalContext_->device()) {
+    sampleState_ = kppass::makeLinearClampSampler(*metalContext_, kLabelPrefix + name_);
+    buildPipeline(fragmentShader);
+  }
+  debugCount_->store(1);
+}
+
+KPMTLFilter::~KPMTLFilter() {
+  debugCount_->store(-1);
+}
+
+void KPMTLFilter::buildPipeline(const std::string& fragmentShader) {
+  std::string error;
+  renderPipeline_ = kppass::makeRenderPipeline(
+      *metalContext_, {kLabelPrefix + name_, "filter_basic_vertex_shader", fragmentShader}, error);
+  if (!renderPipeline_) plat::logError("Unexpected error : {}", error);
+}
+
+std::array<float, 4> KPMTLFilter::channelSelection(int channels) {
+  return {(channels & 1) ? 1.0f : 0.0f, (channels & 2) ? 1.0f : 0.0f, (channels & 4) ? 1.0f : 0.0f,
+          (channels & 8) ? 1.0f : 0.0f};
+}
+
+void KPMTLFilter::updateVertices(Quad&) {}
+
+void KPMTLFilter::updateUniforms(RenderCommandEncoder&) {}
+
+void KPMTLFilter::filterImageOnTarget(const std::shared_ptr<KPMetalImage>& source,
+                                      const std::shared_ptr<KPMetalImage>& target) {
+  filterTextureOnTarget(source ? source->texture() : nullptr, target ? target->texture() : nullptr);
+}
+
+void KPMTLFilter::filterImageOnTargetCommandBuffer(const std::shared_ptr<KPMetalImage>& source,
+                                                   const std::shared_ptr<KPMetalImage>& target,
+                                                   const std::shared_ptr<CommandBuffer>& commandBuffer) {
+  filterTextureOnTargetCommandBuffer(source ? source->texture() : nullptr,
+                                     target ? target->texture() : nullptr, commandBuffer);
+}
+
+void KPMTLFilter::filterTextureOnTarget(const std::shared_ptr<Texture>& source,
+                                        const std::shared_ptr<Texture>& target) {
+  if (!metalContext_) return;
+  auto commandBuffer = metalContext_->newCommandBuffer();
+  if (!commandBuffer) return;
+  commandBuffer->setLabel(kLabelPrefix + name_);
+  reportPassState(debugCount_->load());
+  inFlightSemaphore_->wait();
+  // The handler owns what it touches, so a pass released mid-run stays sound.
+  auto keepAlive = weak_from_this().lock();
+  commandBuffer->addCompletedHandler(
+      [semaphore = inFlightSemaphore_, debugCount = debugCount_, keepAlive](CommandBuffer&) {
+        debugCount->store(2);
+        semaphore->signal();
+      });
+  filterTextureOnTargetCommandBuffer(source, target, commandBuffer);
+  commandBuffer->commit();
+  if (waitForCompletion_) commandBuffer->waitUntilCompleted();
+}
+
+void KPMTLFilter::filterTextureOnTargetCommandBuffer(const std::shared_ptr<Texture>& source,
+                                                     const std::shared_ptr<Texture>& target,
+                                                     const std::shared_ptr<CommandBuffer>& commandBuffer) {
+  if (!commandBuffer || !target) return;
+  RenderPassDescriptor pass;
+  pass.colorAttachment.texture = target;
+  pass.colorAttachment.loadAction = LoadAction::Load;
+  pass.colorAttachment.clearColor = {0, 0, 0, 1};
+  auto encoder = commandBuffer->renderCommandEncoder(pass);
+  if (!encoder) return;
+  encoder->setLabel(name_);
+  if (renderPipeline_) {
+    encoder->setRenderPipelineState(renderPipeline_);
+    vertices_ = kQuadPositions;
+    updateVertices(vertices_);
+    encoder->setVertexBytes(vertices_.data(), sizeof(vertices_), 0);
+    encoder->setVertexBytes(kInvertedTextureCoordinates.data(), sizeof(kInvertedTextureCoordinates), 1);
+    if (source) encoder->setFragmentTexture(source, 0);
+    encoder->setFragmentSamplerState(sampleState_, 0);
+    updateUniforms(*encoder);
+    encoder->drawPrimitives(PrimitiveType::TriangleStrip, 0, 4);
+  }
+  encoder->endEncoding();
+}
