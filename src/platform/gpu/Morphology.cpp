@@ -1,123 +1,22 @@
 #include "platform/gpu/Morphology.h"
 
+#include <algorithm>
+
 #include "platform/foundation/Log.h"
 #include "platform/gpu/FragmentPass.h"
 #include "platform/gpu/GlCommon.h"
+#include "platform/gpu/KernelProgram.h"
+#include "platform/gpu/MorphologyShaders.h"
 #include "platform/gpu/ScratchTexture.h"
 
 namespace plat::gpu {
 
 namespace {
 
-const char* const kCommon = R"(
+const char* const kGeneralSource = R"(
 layout(location = 0) uniform int erode;
 vec4 neutral() { return erode == 1 ? vec4(1.0e30) : vec4(-1.0e30); }
 vec4 combine(vec4 a, vec4 b) { return erode == 1 ? min(a, b) : max(a, b); }
-)";
-
-// Level l of the array holds, at p, the extreme over 2^l pixels from p along
-// `direction`, clipped to the image; built from level l - 1.
-const char* const kLevelSource = R"(
-layout(binding = 0) uniform sampler2DArray levels;
-layout(location = 1) uniform ivec2 direction;
-layout(location = 2) uniform int level;
-void main() {
-  ivec2 p = ivec2(gl_FragCoord.xy);
-  ivec2 q = p + direction * (1 << (level - 1));
-  vec4 value = texelFetch(levels, ivec3(p, level - 1), 0);
-  if (all(lessThan(q, textureSize(levels, 0).xy))) value = combine(value, texelFetch(levels, ivec3(q, level - 1), 0));
-  result = value;
-}
-)";
-
-// The extreme over a run [p + start, p + end], clipped to the image: two reads
-// from the level whose span fits the clipped run.
-const char* const kRunSource = R"(
-layout(binding = 0) uniform sampler2DArray levels;
-vec4 runExtreme(ivec2 p, ivec2 direction, int start, int end) {
-  ivec2 size = textureSize(levels, 0).xy;
-  int along = direction.x == 1 ? p.x : p.y;
-  int length = direction.x == 1 ? size.x : size.y;
-  int first = max(along + start, 0);
-  int last = min(along + end, length - 1);
-  if (first > last) return neutral();
-  int level = findMSB(last - first + 1);
-  int second = last - (1 << level) + 1;
-  return combine(texelFetch(levels, ivec3(direction.x == 1 ? ivec2(first, p.y) : ivec2(p.x, first), level), 0),
-                 texelFetch(levels, ivec3(direction.x == 1 ? ivec2(second, p.y) : ivec2(p.x, second), level), 0));
-}
-)";
-
-// Rectangles: layer 0 is the source padded by the radius with the neutral
-// value; layer l holds the extreme over 8^l pixels along `direction`.
-const char* const kPadSource = R"(
-layout(binding = 1) uniform sampler2D source;
-layout(location = 1) uniform ivec2 direction;
-layout(location = 2) uniform int radius;
-void main() {
-  ivec2 p = ivec2(gl_FragCoord.xy) - direction * radius;
-  bool inside = all(greaterThanEqual(p, ivec2(0))) && all(lessThan(p, textureSize(source, 0)));
-  result = inside ? texelFetch(source, p, 0) : neutral();
-}
-)";
-
-const char* const kOctaveSource = R"(
-layout(binding = 0) uniform sampler2DArray levels;
-layout(location = 1) uniform ivec2 direction;
-layout(location = 2) uniform int level;
-void main() {
-  ivec2 p = ivec2(gl_FragCoord.xy);
-  ivec2 size = textureSize(levels, 0).xy;
-  int step = 1 << (3 * (level - 1));
-  vec4 value = texelFetch(levels, ivec3(p, level - 1), 0);
-  for (int k = 1; k < 8; ++k) {
-    ivec2 q = p + direction * (k * step);
-    if (all(lessThan(q, size))) value = combine(value, texelFetch(levels, ivec3(q, level - 1), 0));
-  }
-  result = value;
-}
-)";
-
-// Output p covers padded [p, p + length): reads of the widest level that
-// fits, the last one aligned with the run's end.
-const char* const kPaddedRunSource = R"(
-layout(binding = 0) uniform sampler2DArray levels;
-layout(location = 1) uniform ivec2 direction;
-layout(location = 2) uniform int level;
-layout(location = 3) uniform int length;
-void main() {
-  ivec2 p = ivec2(gl_FragCoord.xy);
-  int span = 1 << (3 * level);
-  vec4 value = texelFetch(levels, ivec3(p + direction * (length - span), level), 0);
-  for (int offset = 0; offset < length - span; offset += span) {
-    value = combine(value, texelFetch(levels, ivec3(p + direction * offset, level), 0));
-  }
-  result = value;
-}
-)";
-
-const char* const kShapeSource = R"(
-layout(std430, binding = 0) readonly buffer RowRuns { ivec2 rowRuns[]; };
-layout(std430, binding = 1) readonly buffer Runs { ivec4 runs[]; };
-layout(location = 4) uniform int kernelRows;
-void main() {
-  ivec2 p = ivec2(gl_FragCoord.xy);
-  int height = textureSize(levels, 0).y;
-  int radius = kernelRows / 2;
-  vec4 value = neutral();
-  for (int row = 0; row < kernelRows; ++row) {
-    int y = p.y + row - radius;
-    if (y < 0 || y >= height) continue;
-    ivec2 list = rowRuns[row];
-    for (int r = list.x; r < list.x + list.y; ++r) {
-      value = combine(value, runExtreme(ivec2(p.x, y), ivec2(1, 0), runs[r].x, runs[r].y));
-    }
-  }
-  result = value;
-}
-)";
-
-const char* const kGeneralSource = R"(
 layout(binding = 1) uniform sampler2D source;
 layout(std430, binding = 0) readonly buffer Probe { float probe[]; };
 layout(location = 5) uniform ivec2 kernelSize;
@@ -139,16 +38,9 @@ void main() {
 }
 )";
 
-int floorLog2(int value) {
-  int level = 0;
-  while ((2 << level) <= value) ++level;
-  return level;
-}
-
-Morphology::Run makeRun(int start, int end) {
-  const int level = floorLog2(end - start + 1);
-  return {start, end, 1 << level, level};
-}
+// Up to this span a pass reading the whole window beats running extremes
+// (measured on llvmpipe).
+constexpr uint32_t kLongestDirectSpan = 5;
 
 GLuint makeStorage(const void* data, size_t bytes) {
   GLuint buffer = 0;
@@ -156,24 +48,6 @@ GLuint makeStorage(const void* data, size_t bytes) {
   glNamedBufferStorage(buffer, GLsizeiptr(std::max<size_t>(bytes, 16)), nullptr, GL_DYNAMIC_STORAGE_BIT);
   if (bytes) glNamedBufferSubData(buffer, 0, GLsizeiptr(bytes), data);
   return buffer;
-}
-
-// Builds levels 1 ... top along `direction` over the image in layer 0.
-void buildLevels(GLuint program, GLuint levels, uint32_t width, uint32_t height, int directionX, int top) {
-  glUseProgram(program);
-  glUniform2i(1, directionX, 1 - directionX);
-  glBindTextureUnit(0, levels);
-  for (int level = 1; level <= top; ++level) {
-    glUniform1i(2, level);
-    glTextureBarrier();
-    FragmentPass::draw(levels, width, height, level);
-  }
-  glTextureBarrier();
-}
-
-void copyIntoLayer(GLuint from, GLuint levels, uint32_t width, uint32_t height) {
-  glCopyImageSubData(from, GL_TEXTURE_2D, 0, 0, 0, 0, levels, GL_TEXTURE_2D_ARRAY, 0, 0, 0, 0, GLsizei(width),
-                     GLsizei(height), 1);
 }
 
 }  // namespace
@@ -204,41 +78,51 @@ Morphology::Morphology(const std::shared_ptr<Device>& device, Operation operatio
     binary_ = binary_ && (value == 0.0f || value == 1.0f);
     rectangle_ = rectangle_ && value == 0.0f;
   }
-  findRuns();
-  const std::string common = kCommon;
-  levelPass_ = std::make_shared<FragmentPass>(worker_, "morphology levels", common + kLevelSource);
-  padPass_ = std::make_shared<FragmentPass>(worker_, "morphology pad", common + kPadSource);
-  octavePass_ = std::make_shared<FragmentPass>(worker_, "morphology octaves", common + kOctaveSource);
-  paddedRunPass_ =
-      std::make_shared<FragmentPass>(worker_, "morphology padded run", common + kPaddedRunSource);
-  shapePass_ =
-      std::make_shared<FragmentPass>(worker_, "morphology shape", common + kRunSource + kShapeSource);
-  generalPass_ = std::make_shared<FragmentPass>(worker_, "morphology probe", common + kGeneralSource);
-  levels_ = std::make_shared<ScratchTexture>(worker_);
-  columnLevels_ = std::make_shared<ScratchTexture>(worker_);
+  if (rectangle_) {
+    prepareLines();
+  } else if (binary_) {
+    prepareShape();
+  } else {
+    generalPass_ = std::make_shared<FragmentPass>(worker_, "morphology probe", kGeneralSource);
+  }
   intermediate_ = std::make_shared<ScratchTexture>(worker_);
+  levels_ = std::make_shared<ScratchTexture>(worker_);
 }
 
 Morphology::~Morphology() = default;
 
-void Morphology::findRuns() {
-  const int radius = int(width_ / 2);
-  for (uint32_t row = 0; row < height_; ++row) {
-    rowRuns_.push_back(int32_t(runs_.size()));
-    int32_t count = 0;
-    for (uint32_t column = 0; column < width_;) {
-      if (probe_[row * width_ + column] != 0.0f) {
-        ++column;
-        continue;
-      }
-      const uint32_t start = column;
-      while (column < width_ && probe_[row * width_ + column] == 0.0f) ++column;
-      runs_.push_back(makeRun(int(start) - radius, int(column) - 1 - radius));
-      maxLevel_ = std::max(maxLevel_, runs_.back().level);
-      ++count;
+void Morphology::prepareLines() {
+  const bool erode = operation_ == Operation::Erode;
+  for (const bool horizontal : {true, false}) {
+    const uint32_t span = horizontal ? width_ : height_;
+    // A 1x1 window still needs one pass to copy the image.
+    const bool copyNeeded = !horizontal && lineSteps_.empty();
+    if (span == 1 && !copyNeeded) continue;
+    LineStep step{horizontal, span, nullptr, nullptr};
+    if (span <= kLongestDirectSpan) {
+      std::vector<int> offsets;
+      for (int offset = -int(span / 2); offset <= int(span / 2); ++offset) offsets.push_back(offset);
+      step.direct = std::make_shared<FragmentPass>(worker_, "morphology line",
+                                                   morphology::lineSource(erode, horizontal, offsets));
+    } else {
+      step.running = std::make_shared<KernelProgram>(worker_, "morphology running",
+                                                     morphology::runningSource(erode, horizontal, int(span)));
     }
-    rowRuns_.push_back(count);
+    lineSteps_.push_back(std::move(step));
   }
+}
+
+void Morphology::prepareShape() {
+  const bool erode = operation_ == Operation::Erode;
+  std::vector<bool> inside(probe_.size());
+  for (size_t index = 0; index < probe_.size(); ++index) inside[index] = probe_[index] == 0.0f;
+  const auto squares = morphology::coverWithSquares(inside, int(width_), int(height_));
+  for (const auto& square : squares) maxLevel_ = std::max(maxLevel_, square.level);
+  padPass_ = std::make_shared<FragmentPass>(worker_, "morphology pad",
+                                            morphology::padSource(erode, int(width_ / 2), int(height_ / 2)));
+  levelPass_ = std::make_shared<FragmentPass>(worker_, "morphology levels", morphology::levelSource(erode));
+  shapePass_ =
+      std::make_shared<FragmentPass>(worker_, "morphology shape", morphology::shapeSource(erode, squares));
 }
 
 bool Morphology::encode(const std::shared_ptr<CommandBuffer>& commandBuffer,
@@ -258,53 +142,37 @@ bool Morphology::encode(const std::shared_ptr<CommandBuffer>& commandBuffer,
 void Morphology::encodeLines(const std::shared_ptr<CommandBuffer>& commandBuffer,
                              const std::shared_ptr<Texture>& source,
                              const std::shared_ptr<Texture>& destination) {
-  const int erode = operation_ == Operation::Erode ? 1 : 0;
-  auto work = [pad = padPass_, octave = octavePass_, run = paddedRunPass_, levels = levels_,
-               columnLevels = columnLevels_, intermediate = intermediate_, source, destination, erode,
-               rx = int(width_ / 2), ry = int(height_ / 2)] {
+  auto work = [steps = lineSteps_, intermediate = intermediate_, source, destination] {
     const uint32_t w = source->width(), h = source->height();
-    const PixelFormat format = source->pixelFormat();
-    const GLuint padProgram = pad->program();
-    const GLuint octaveProgram = octave->program();
-    const GLuint runProgram = run->program();
-    if (!padProgram || !octaveProgram || !runProgram) return;
-    const GLuint middle = intermediate->ensure(w, h, format);
+    std::vector<GLuint> programs;
+    for (size_t index = 0; index < steps.size(); ++index) {
+      const bool last = index + 1 == steps.size();
+      const PixelFormat format = last ? destination->pixelFormat() : source->pixelFormat();
+      programs.push_back(steps[index].direct ? steps[index].direct->program()
+                                             : steps[index].running->program(format));
+      if (!programs.back()) return;
+    }
     glBindSampler(0, 0);
-    glBindSampler(1, 0);
-    const struct {
-      GLuint from, to;
-      int directionX, radius;
-    } steps[2] = {{source->glName(), middle, 1, rx}, {middle, destination->glName(), 0, ry}};
-    for (const auto& step : steps) {
-      const int length = 2 * step.radius + 1;
-      int top = 0;
-      while (1 << (3 * (top + 1)) <= length) ++top;
-      const uint32_t paddedW = w + (step.directionX ? 2u * uint32_t(step.radius) : 0u);
-      const uint32_t paddedH = h + (step.directionX ? 0u : 2u * uint32_t(step.radius));
-      auto& scratch = step.directionX ? levels : columnLevels;
-      const GLuint array = scratch->ensure(paddedW, paddedH, format, uint32_t(top) + 1);
-      glUseProgram(padProgram);
-      glUniform1i(0, erode);
-      glUniform2i(1, step.directionX, 1 - step.directionX);
-      glUniform1i(2, step.radius);
-      glBindTextureUnit(1, step.from);
-      FragmentPass::draw(array, paddedW, paddedH, 0);
-      glUseProgram(octaveProgram);
-      glUniform1i(0, erode);
-      glUniform2i(1, step.directionX, 1 - step.directionX);
-      glBindTextureUnit(0, array);
-      for (int level = 1; level <= top; ++level) {
-        glUniform1i(2, level);
-        glTextureBarrier();
-        FragmentPass::draw(array, paddedW, paddedH, level);
+    GLuint from = source->glName();
+    for (size_t index = 0; index < steps.size(); ++index) {
+      const LineStep& step = steps[index];
+      const bool last = index + 1 == steps.size();
+      const PixelFormat format = last ? destination->pixelFormat() : source->pixelFormat();
+      const GLuint program = programs[index];
+      const GLuint to = last ? destination->glName() : intermediate->ensure(w, h, format);
+      glUseProgram(program);
+      glBindTextureUnit(0, from);
+      if (step.direct) {
+        FragmentPass::draw(to, w, h);
+      } else {
+        glBindImageTexture(0, to, 0, GL_FALSE, 0, GL_WRITE_ONLY, gl::formatTriple(format).internalFormat);
+        const uint32_t across = step.horizontal ? h : w;
+        const uint32_t along = step.horizontal ? w : h;
+        glDispatchCompute((across + morphology::kRunningGroupWidth - 1) / morphology::kRunningGroupWidth,
+                          (along + step.span - 1) / step.span, 1);
+        glMemoryBarrier(GL_TEXTURE_FETCH_BARRIER_BIT | GL_SHADER_IMAGE_ACCESS_BARRIER_BIT);
       }
-      glTextureBarrier();
-      glUseProgram(runProgram);
-      glUniform1i(0, erode);
-      glUniform2i(1, step.directionX, 1 - step.directionX);
-      glUniform1i(2, top);
-      glUniform1i(3, length);
-      FragmentPass::draw(step.to, w, h);
+      from = to;
     }
   };
   commandBuffer->encodeCustom(std::move(work), {destination});
@@ -313,30 +181,29 @@ void Morphology::encodeLines(const std::shared_ptr<CommandBuffer>& commandBuffer
 void Morphology::encodeShape(const std::shared_ptr<CommandBuffer>& commandBuffer,
                              const std::shared_ptr<Texture>& source,
                              const std::shared_ptr<Texture>& destination) {
-  const int erode = operation_ == Operation::Erode ? 1 : 0;
-  auto work = [levelPass = levelPass_, shapePass = shapePass_, levels = levels_, rowRuns = rowRuns_,
-               runs = runs_, maxLevel = maxLevel_, source, destination, erode, rows = int(height_)] {
-    const uint32_t w = source->width(), h = source->height();
-    const GLuint levelProgram = levelPass->program();
-    const GLuint shapeProgram = shapePass->program();
-    if (!levelProgram || !shapeProgram) return;
+  auto work = [pad = padPass_, level = levelPass_, shape = shapePass_, levels = levels_, source, destination,
+               maxLevel = maxLevel_, padX = width_ - 1, padY = height_ - 1] {
+    const GLuint padProgram = pad->program();
+    const GLuint levelProgram = level->program();
+    const GLuint shapeProgram = shape->program();
+    if (!padProgram || !levelProgram || !shapeProgram) return;
+    const uint32_t w = source->width() + padX, h = source->height() + padY;
     const GLuint array = levels->ensure(w, h, source->pixelFormat(), uint32_t(maxLevel) + 1);
-    copyIntoLayer(source->glName(), array, w, h);
     glBindSampler(0, 0);
+    glBindSampler(1, 0);
+    glUseProgram(padProgram);
+    glBindTextureUnit(1, source->glName());
+    FragmentPass::draw(array, w, h, 0);
     glUseProgram(levelProgram);
-    glUniform1i(0, erode);
-    buildLevels(levelProgram, array, w, h, 1, maxLevel);
-    const GLuint rowBuffer = makeStorage(rowRuns.data(), rowRuns.size() * sizeof(int32_t));
-    const GLuint runBuffer = makeStorage(runs.data(), runs.size() * sizeof(Run));
-    glUseProgram(shapeProgram);
-    glUniform1i(0, erode);
-    glUniform1i(4, rows);
-    glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 0, rowBuffer);
-    glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 1, runBuffer);
     glBindTextureUnit(0, array);
-    FragmentPass::draw(destination->glName(), w, h);
-    glDeleteBuffers(1, &rowBuffer);
-    glDeleteBuffers(1, &runBuffer);
+    for (int layer = 1; layer <= maxLevel; ++layer) {
+      glUniform1i(1, layer);
+      glTextureBarrier();
+      FragmentPass::draw(array, w, h, layer);
+    }
+    glTextureBarrier();
+    glUseProgram(shapeProgram);
+    FragmentPass::draw(destination->glName(), source->width(), source->height());
   };
   commandBuffer->encodeCustom(std::move(work), {destination});
 }

@@ -9,14 +9,19 @@
 namespace plat::gpu {
 
 class FragmentPass;
+class KernelProgram;
 class ScratchTexture;
 
 // Dilation (maximum of source minus probe over the window) and erosion
 // (minimum of source plus probe) with a probe kernel of odd sides up to 83,
 // given row by row from the top; probe (i, j) applies to the source pixel at
 // (x + i - width / 2, y + j - height / 2). Pixels outside the image take no
-// part. Probes of only 0 and 1 (a shape: 0 inside) run as horizontal runs, so
-// a disc costs little more than a square; other probes are evaluated in full.
+// part. Flat rectangles (all 0) run as one pass per axis, two reads per pixel
+// for sides above 5 whatever their length. Other probes of only 0 and 1 (a
+// shape: 0 inside) are covered by squares of power-of-two sides, one read
+// each from a table of square extremes (a disc of side 83 takes about 100).
+// Other probes are evaluated in full. The programs are generated for the
+// kernel and built on first use.
 class Morphology {
  public:
   enum class Operation { Dilate, Erode };
@@ -33,23 +38,25 @@ class Morphology {
   bool encode(const std::shared_ptr<CommandBuffer>& commandBuffer, const std::shared_ptr<Texture>& source,
               const std::shared_ptr<Texture>& destination);
 
-  struct Run {
-    int32_t start;  // offset of the run's first pixel from the centre
-    int32_t end;    // offset of its last pixel
-    int32_t power;  // largest power of two not above its length
-    int32_t level;  // log2 of power
-  };
-
  private:
   Morphology(const std::shared_ptr<Device>& device, Operation operation, uint32_t width, uint32_t height,
              std::vector<float> probe);
-  void findRuns();
+  void prepareLines();
+  void prepareShape();
   void encodeLines(const std::shared_ptr<CommandBuffer>& commandBuffer,
                    const std::shared_ptr<Texture>& source, const std::shared_ptr<Texture>& destination);
   void encodeShape(const std::shared_ptr<CommandBuffer>& commandBuffer,
                    const std::shared_ptr<Texture>& source, const std::shared_ptr<Texture>& destination);
   void encodeGeneral(const std::shared_ptr<CommandBuffer>& commandBuffer,
                      const std::shared_ptr<Texture>& source, const std::shared_ptr<Texture>& destination);
+
+  // One pass of the separable flat path, along one axis.
+  struct LineStep {
+    bool horizontal;
+    uint32_t span;
+    std::shared_ptr<FragmentPass> direct;    // reads the whole window (short spans)
+    std::shared_ptr<KernelProgram> running;  // running extremes (long spans)
+  };
 
   std::shared_ptr<GpuWorker> worker_;
   Operation operation_;
@@ -58,17 +65,13 @@ class Morphology {
   std::vector<float> probe_;
   bool binary_ = true;
   bool rectangle_ = true;
-  std::vector<int32_t> rowRuns_;  // per kernel row: first run index, run count
-  std::vector<Run> runs_;
   int32_t maxLevel_ = 0;
-  std::shared_ptr<FragmentPass> levelPass_;
+  std::vector<LineStep> lineSteps_;
   std::shared_ptr<FragmentPass> padPass_;
-  std::shared_ptr<FragmentPass> octavePass_;
-  std::shared_ptr<FragmentPass> paddedRunPass_;
+  std::shared_ptr<FragmentPass> levelPass_;
   std::shared_ptr<FragmentPass> shapePass_;
   std::shared_ptr<FragmentPass> generalPass_;
   std::shared_ptr<ScratchTexture> levels_;
-  std::shared_ptr<ScratchTexture> columnLevels_;
   std::shared_ptr<ScratchTexture> intermediate_;
 };
 

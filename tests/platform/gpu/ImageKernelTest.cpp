@@ -101,6 +101,78 @@ TEST_F(ImageKernelTest, DilationAndErosionMatchOpenCvForSquaresAndShapes) {
   }
 }
 
+namespace {
+
+// Probe values of a structuring element: 0 where it is set.
+std::vector<float> probeOf(const cv::Mat& element) {
+  std::vector<float> probe;
+  for (int y = 0; y < element.rows; ++y) {
+    for (int x = 0; x < element.cols; ++x) probe.push_back(element.at<uint8_t>(y, x) ? 0.0f : 1.0f);
+  }
+  return probe;
+}
+
+// A disc with a hole: rows of two runs, none holding the centre.
+cv::Mat ring(int side) {
+  cv::Mat element = cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(side, side));
+  cv::circle(element, cv::Point(side / 2, side / 2), side / 4, cv::Scalar(0), cv::FILLED);
+  return element;
+}
+
+// Scattered pixels: far too many pieces to read one by one in the program.
+cv::Mat checkerboard(int side) {
+  cv::Mat element(side, side, CV_8U);
+  for (int y = 0; y < side; ++y) {
+    for (int x = 0; x < side; ++x) element.at<uint8_t>(y, x) = (x + y) % 2 ? 0 : 1;
+  }
+  return element;
+}
+
+}  // namespace
+
+// Flat kernels of every kind against OpenCV: each axis alone, mixed short and
+// long sides, kernels larger than the image, shapes wider than tall, and float
+// images with values outside 0...1 (the neutral value must never show).
+TEST_F(ImageKernelTest, FlatKernelsOfAnySizeMatchOpenCvAtTheBorders) {
+  cv::Mat floats;
+  gputest::testPicture(37, 23, 5).convertTo(floats, CV_32FC4, 5.0 / 255.0, -2.0);
+  const cv::Mat wide = gputest::testPicture(150, 40, 6);
+  const cv::Mat tiny = gputest::testPicture(10, 7, 7);
+  struct Case {
+    cv::Mat element;
+    const cv::Mat& picture;
+    PixelFormat format;
+  };
+  const auto rect = [](int w, int h) { return cv::getStructuringElement(cv::MORPH_RECT, cv::Size(w, h)); };
+  const auto disc = [](int w, int h) { return cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(w, h)); };
+  const Case cases[] = {
+      {rect(83, 3), wide, PixelFormat::RGBA8Unorm},    {rect(3, 83), wide, PixelFormat::RGBA8Unorm},
+      {rect(7, 1), wide, PixelFormat::RGBA8Unorm},     {rect(1, 9), wide, PixelFormat::RGBA8Unorm},
+      {rect(21, 35), tiny, PixelFormat::RGBA8Unorm},   {disc(31, 11), wide, PixelFormat::RGBA8Unorm},
+      {disc(45, 45), tiny, PixelFormat::RGBA8Unorm},   {ring(15), wide, PixelFormat::RGBA8Unorm},
+      {rect(9, 13), floats, PixelFormat::RGBA32Float}, {disc(21, 21), floats, PixelFormat::RGBA32Float},
+      {ring(11), floats, PixelFormat::RGBA32Float},    {checkerboard(41), wide, PixelFormat::RGBA8Unorm},
+  };
+  for (const auto& [element, picture, format] : cases) {
+    for (auto operation : {Morphology::Operation::Dilate, Morphology::Operation::Erode}) {
+      auto kernel = Morphology::create(device_, operation, uint32_t(element.cols), uint32_t(element.rows),
+                                       probeOf(element));
+      ASSERT_TRUE(kernel);
+      const cv::Mat ours =
+          run([&](auto& cb, auto& s, auto& d) { return kernel->encode(cb, s, d); }, picture, format);
+      cv::Mat reference;
+      if (operation == Morphology::Operation::Dilate) {
+        cv::dilate(picture, reference, element);
+      } else {
+        cv::erode(picture, reference, element);
+      }
+      EXPECT_EQ(gputest::maxDifference(ours, reference), 0.0)
+          << "kernel " << element.cols << "x" << element.rows << " on " << picture.cols << "x" << picture.rows
+          << (operation == Morphology::Operation::Erode ? " erode" : " dilate");
+    }
+  }
+}
+
 TEST_F(ImageKernelTest, NonBinaryProbesSubtractFromTheWindowAndRectangularKernelsWork) {
   const cv::Mat picture = gputest::testPicture(20, 16, 4);
   // A 3x5 probe (3 wide, 5 high) with graded values.

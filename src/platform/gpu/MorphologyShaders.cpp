@@ -1,0 +1,149 @@
+#include "platform/gpu/MorphologyShaders.h"
+
+#include <fmt/format.h>
+
+namespace plat::gpu::morphology {
+
+namespace {
+
+std::string prelude(bool erode) {
+  return fmt::format(
+      "const vec4 neutralValue = vec4({});\n"
+      "vec4 combine(vec4 a, vec4 b) {{ return {}(a, b); }}\n",
+      erode ? "1.0e30" : "-1.0e30", erode ? "min" : "max");
+}
+
+// Folds `reads` (GLSL expressions) into `result`.
+std::string foldReads(const std::vector<std::string>& reads) {
+  if (reads.empty()) return "  result = neutralValue;\n";
+  std::string body = "  vec4 value = " + reads.front() + ";\n";
+  for (size_t index = 1; index < reads.size(); ++index) {
+    body += "  value = combine(value, " + reads[index] + ");\n";
+  }
+  return body + "  result = value;\n";
+}
+
+}  // namespace
+
+std::string lineSource(bool erode, bool horizontal, const std::vector<int>& offsets) {
+  std::string text = prelude(erode) +
+                     "layout(binding = 0) uniform sampler2D source;\n"
+                     "ivec2 pixel;\n"
+                     "ivec2 last;\n";
+  text += horizontal
+              ? "vec4 at(int offset) { return texelFetch(source, ivec2(clamp(pixel.x + offset, 0, last.x), "
+                "pixel.y), 0); }\n"
+              : "vec4 at(int offset) { return texelFetch(source, ivec2(pixel.x, clamp(pixel.y + offset, 0, "
+                "last.y)), 0); }\n";
+  std::vector<std::string> reads;
+  for (int offset : offsets) reads.push_back(fmt::format("at({})", offset));
+  return text +
+         "void main() {\n"
+         "  pixel = ivec2(gl_FragCoord.xy);\n"
+         "  last = textureSize(source, 0) - 1;\n" +
+         foldReads(reads) + "}\n";
+}
+
+std::string runningSource(bool erode, bool horizontal, int span) {
+  const std::string axis = horizontal ? "x" : "y";
+  const std::string across = horizontal ? "y" : "x";
+  const int radius = span / 2;
+  // Unrolled, so the suffixes stay in registers instead of an indexed array.
+  std::string suffixes = fmt::format("  vec4 s{} = at(first + {});\n", span - 1, radius);
+  for (int i = span - 2; i >= 0; --i) {
+    suffixes += fmt::format("  vec4 s{} = combine(s{}, at(first + {}));\n", i, i + 1, i - radius);
+  }
+  std::string outputs = "  imageStore(destination, position(first), s0);\n";
+  outputs += fmt::format("  vec4 prefix = s{};\n", span - 1);
+  for (int i = 1; i < span; ++i) {
+    outputs += fmt::format(
+        "  if ({} >= count) return;\n  prefix = combine(prefix, at(first + {}));\n"
+        "  imageStore(destination, position(first + {}), combine(s{}, prefix));\n",
+        i, radius + i, i, i);
+  }
+  // Reads past the border take the edge pixel: exact, as every window holds
+  // its own output pixel.
+  return prelude(erode) +
+         fmt::format(R"(layout(local_size_x = {}) in;
+layout(binding = 0) uniform sampler2D source;
+layout(binding = 0, DESTINATION_FORMAT) uniform writeonly image2D destination;
+ivec2 size;
+ivec2 position(int along) {{
+  ivec2 p;
+  p.{} = along;
+  p.{} = int(gl_GlobalInvocationID.x);
+  return p;
+}}
+vec4 at(int along) {{ return texelFetch(source, position(clamp(along, 0, size.{} - 1)), 0); }}
+void main() {{
+  size = textureSize(source, 0);
+  if (int(gl_GlobalInvocationID.x) >= size.{}) return;
+  int first = int(gl_GlobalInvocationID.y) * {};
+  int count = size.{} - first;
+)",
+                     kRunningGroupWidth, axis, across, axis, across, span, axis) +
+         suffixes + outputs + "}\n";
+}
+
+std::string padSource(bool erode, int radiusX, int radiusY) {
+  return prelude(erode) + fmt::format(R"(layout(binding = 1) uniform sampler2D source;
+void main() {{
+  ivec2 p = ivec2(gl_FragCoord.xy) - ivec2({}, {});
+  ivec2 size = textureSize(source, 0);
+  bool inside = all(greaterThanEqual(p, ivec2(0))) && all(lessThan(p, size));
+  vec4 value = texelFetch(source, clamp(p, ivec2(0), size - 1), 0);
+  result = inside ? value : neutralValue;
+}}
+)",
+                                      radiusX, radiusY);
+}
+
+std::string levelSource(bool erode) {
+  // Clamped reads stay inside the square, so near the far edges it holds the
+  // part that lies in the array.
+  return prelude(erode) + R"(layout(binding = 0) uniform sampler2DArray levels;
+layout(location = 1) uniform int level;
+void main() {
+  ivec2 p = ivec2(gl_FragCoord.xy);
+  ivec2 last = textureSize(levels, 0).xy - 1;
+  int step = 1 << (level - 1);
+  ivec2 q = min(p + ivec2(step), last);
+  vec4 top = combine(texelFetch(levels, ivec3(p, level - 1), 0), texelFetch(levels, ivec3(q.x, p.y, level - 1), 0));
+  vec4 bottom = combine(texelFetch(levels, ivec3(p.x, q.y, level - 1), 0), texelFetch(levels, ivec3(q, level - 1), 0));
+  result = combine(top, bottom);
+}
+)";
+}
+
+std::string shapeSource(bool erode, const std::vector<Square>& squares) {
+  // The array is padded by the radii, so output p's kernel starts at p.
+  std::string text = prelude(erode) + R"(layout(binding = 0) uniform sampler2DArray levels;
+ivec2 pixel;
+vec4 at(int x, int y, int level) { return texelFetch(levels, ivec3(pixel + ivec2(x, y), level), 0); }
+)";
+  if (squares.size() <= kLongestUnrolledShape) {
+    std::vector<std::string> reads;
+    for (const Square& square : squares) {
+      reads.push_back(fmt::format("at({}, {}, {})", square.x, square.y, square.level));
+    }
+    return text + "void main() {\n  pixel = ivec2(gl_FragCoord.xy);\n" + foldReads(reads) + "}\n";
+  }
+  // Ragged shapes would make huge programs; a loop over a table builds fast.
+  text += fmt::format("const ivec3 squares[{}] = ivec3[](", squares.size());
+  for (size_t index = 0; index < squares.size(); ++index) {
+    const Square& square = squares[index];
+    text += fmt::format("{}ivec3({}, {}, {})", index ? ", " : "", square.x, square.y, square.level);
+  }
+  return text + R"();
+void main() {
+  pixel = ivec2(gl_FragCoord.xy);
+  vec4 value = neutralValue;
+  for (int index = 0; index < squares.length(); ++index) {
+    value = combine(value, at(squares[index].x, squares[index].y, squares[index].z));
+  }
+  result = value;
+}
+)";
+}
+
+}  // namespace plat::gpu::morphology

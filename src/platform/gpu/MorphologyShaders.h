@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/gpu/MorphologyCover.h"
+
+namespace plat::gpu::morphology {
+
+// Sources for the flat kernels, generated per kernel so that every read has a
+// constant offset: on software GPUs loops driven by buffers and per-pixel
+// level choices cost far more than the reads themselves.
+
+// The extreme over source pixels at `offsets` along one axis from the output
+// pixel, reading the edge pixel for offsets past the border (exact for maxima
+// and minima as long as the window holds the output pixel's column or row).
+std::string lineSource(bool erode, bool horizontal, const std::vector<int>& offsets);
+
+// A compute kernel for a flat window of `span` (odd) pixels along one axis,
+// by running extremes: each invocation takes `span` consecutive outputs of one
+// row or column; the window of each is the suffix of one block of the source
+// plus the prefix of the next, so every output costs two reads whatever the
+// span. One invocation per row (column) in x, per block in y; 64 wide groups.
+std::string runningSource(bool erode, bool horizontal, int span);
+inline constexpr unsigned kRunningGroupWidth = 64;
+
+// Layer 0 of the level array: the source shifted by the radii and surrounded
+// by the neutral value, so square reads never leave the array.
+std::string padSource(bool erode, int radiusX, int radiusY);
+
+// Layer `level` holds the extreme over the 2^level square to the lower right
+// of each pixel, within the array.
+std::string levelSource(bool erode);
+
+// The extreme over the kernel's squares, one read each; beyond
+// kLongestUnrolledShape squares the reads run in a loop.
+std::string shapeSource(bool erode, const std::vector<Square>& squares);
+inline constexpr size_t kLongestUnrolledShape = 400;
+
+}  // namespace plat::gpu::morphology
