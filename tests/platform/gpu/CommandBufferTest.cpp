@@ -151,10 +151,10 @@ TEST_F(CommandBufferTest, AOneInFlightSemaphoreSignalledByHandlersSerialisesRuns
       encoder->endEncoding();
       commandBuffer->addCompletedHandler([&](CommandBuffer&) {
         --inFlight;
-        {
-          std::lock_guard lock(mutex);
-          ++available;
-        }
+        // Notified under the lock: once the test sees the last signal, no
+        // handler touches its locals again.
+        std::lock_guard lock(mutex);
+        ++available;
         changed.notify_all();
       });
       commandBuffer->commit();
@@ -167,6 +167,10 @@ TEST_F(CommandBufferTest, AOneInFlightSemaphoreSignalledByHandlersSerialisesRuns
   std::thread other(run);
   run();
   other.join();
+  {
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [&] { return available == 1; });
+  }
   EXPECT_EQ(maxInFlight.load(), 1);
   // getBytes runs after all committed work.
   EXPECT_EQ(target->readAll()[0], 8);
