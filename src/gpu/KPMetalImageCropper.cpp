@@ -36,10 +36,11 @@ void KPMetalImageCropper::cropImageWithCropRectOnTarget(const std::shared_ptr<KP
   if (!source || !source->texture() || !target || !target->texture()) return;
   auto commandBuffer = context_->newCommandBuffer();
   if (!commandBuffer) return;
-  inFlightSemaphore_.wait();
+  inFlightSemaphore_->wait();
   textureCoordinates_ = computeTextureCoordinatesOfImageSizeForCropRect(source->size(), cropRect);
   commandBuffer->setLabel("MTLFlt: Cropper");
-  commandBuffer->addCompletedHandler([this](CommandBuffer&) { inFlightSemaphore_.signal(); });
+  commandBuffer->addCompletedHandler(
+      [semaphore = inFlightSemaphore_](CommandBuffer&) { semaphore->signal(); });
   RenderPassDescriptor pass;
   pass.colorAttachment.texture = target->texture();
   pass.colorAttachment.loadAction = LoadAction::Load;

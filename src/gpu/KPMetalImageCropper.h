@@ -37,5 +37,6 @@ class KPMetalImageCropper {
   std::shared_ptr<plat::gpu::SamplerState> sampleState_;
   std::shared_ptr<plat::gpu::RenderPipelineState> pipelineState_;
   std::array<float, 8> textureCoordinates_{};
-  plat::Semaphore inFlightSemaphore_{1};
+  // Shared with completion handlers, which may outlive the cropper.
+  std::shared_ptr<plat::Semaphore> inFlightSemaphore_ = std::make_shared<plat::Semaphore>(1);
 };
