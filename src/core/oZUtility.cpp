@@ -364,7 +364,9 @@ std::string oZUtility::getUUID() {
 
 // The stand-in table of the graphics layer is keyed by these names, so the
 // list lives there once.
-const std::vector<std::string>& oZUtility::getCustomFonts() { return plat::graphics::customFontNames(); }
+const std::vector<std::string>& oZUtility::getCustomFonts() {
+  return plat::graphics::customFontNames();
+}
 
 int oZUtility::CGImagePropertyOrientationForUIImageOrientation(int orientation) {
   static constexpr std::array<int, 7> kExifForOrientation = {3, 8, 6, 2, 4, 5, 7};

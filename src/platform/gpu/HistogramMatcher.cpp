@@ -69,8 +69,8 @@ HistogramMatcher::HistogramMatcher(const std::shared_ptr<Device>& device)
 HistogramMatcher::~HistogramMatcher() = default;
 
 bool HistogramMatcher::encodeTransform(const std::shared_ptr<CommandBuffer>& commandBuffer,
-                                             const std::shared_ptr<Buffer>& sourceHistogram,
-                                             const std::shared_ptr<Buffer>& desiredHistogram) {
+                                       const std::shared_ptr<Buffer>& sourceHistogram,
+                                       const std::shared_ptr<Buffer>& desiredHistogram) {
   if (!commandBuffer || !holdsHistogram(sourceHistogram) || !holdsHistogram(desiredHistogram)) {
     reportValidationError("HistogramMatcher: two histogram buffers of 4 x 256 counters are required");
     return false;
@@ -89,10 +89,9 @@ bool HistogramMatcher::encodeTransform(const std::shared_ptr<CommandBuffer>& com
 }
 
 bool HistogramMatcher::encode(const std::shared_ptr<CommandBuffer>& commandBuffer,
-                                    const std::shared_ptr<Texture>& source,
-                                    const std::shared_ptr<Texture>& destination) {
-  if (!commandBuffer || !checkKernelTextures("HistogramMatcher", source, destination, true))
-    return false;
+                              const std::shared_ptr<Texture>& source,
+                              const std::shared_ptr<Texture>& destination) {
+  if (!commandBuffer || !checkKernelTextures("HistogramMatcher", source, destination, true)) return false;
   commandBuffer->useTexture(source);
   auto work = [program = applyProgram_, table = table_, source, destination] {
     const GLuint name = program->program(destination->pixelFormat());
