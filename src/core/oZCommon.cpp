@@ -11,13 +11,18 @@
 
 #include "core/oZSettings.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/FileUtils.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/Reachability.h"
 #include "platform/gpu/Device.h"
 #include "platform/imageio/ImageDestination.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/DeviceProfile.h"
+#include "platform/ui/View.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
 
 namespace fs = std::filesystem;
 
@@ -118,6 +123,40 @@ bool phoneMajorAbove(int threshold) {
 
 plat::DeviceProfile profile() {
   return plat::DeviceProfile::current();
+}
+
+// What the interface is shown on. Windows belong to the main thread, so only
+// there is the key window asked; elsewhere, and before a window exists, the
+// device profile (which the first screen is made from) answers.
+struct ScreenFacts {
+  plat::Size size;
+  double scale = 1;
+  plat::InterfaceIdiom idiom = plat::InterfaceIdiom::Phone;
+  bool portrait = true;
+  double rootViewWidth = 0;
+};
+
+ScreenFacts profileScreenFacts() {
+  const plat::DeviceProfile device = profile();
+  const plat::Size size{device.screenWidth, device.screenHeight};
+  return {size, device.screenScale, device.idiom, size.height >= size.width, size.width};
+}
+
+std::shared_ptr<plat::ui::Window> keyWindowOnMainThread() {
+  if (!plat::DispatchQueue::main().isCurrent()) return nullptr;
+  return plat::ui::Application::shared().keyWindow();
+}
+
+ScreenFacts mainScreenFacts() {
+  const auto window = keyWindowOnMainThread();
+  if (!window) return profileScreenFacts();
+  const plat::ui::Screen& screen = window->screen();
+  ScreenFacts facts{screen.bounds().size, screen.scale(), screen.idiom(),
+                    screen.orientation() == plat::ui::InterfaceOrientation::Portrait,
+                    window->bounds().width()};
+  const auto root = window->rootViewController();
+  if (root && root->isViewLoaded()) facts.rootViewWidth = root->view()->bounds().width();
+  return facts;
 }
 
 bool gpuRunsImageKernels() {
@@ -295,16 +334,15 @@ bool oZCommon::isiPadProOrAbove() {
 }
 
 bool oZCommon::isInterfaceiPhone() {
-  return profile().idiom == plat::InterfaceIdiom::Phone;
+  return mainScreenFacts().idiom == plat::InterfaceIdiom::Phone;
 }
 
 bool oZCommon::isRetinaDisplay() {
-  return profile().screenScale > 1.5;
+  return mainScreenFacts().scale > 1.5;
 }
 
 plat::Size oZCommon::getScreenSize() {
-  const plat::DeviceProfile device = profile();
-  return {device.screenWidth, device.screenHeight};
+  return mainScreenFacts().size;
 }
 
 bool oZCommon::isiPhone5SOrBelow() {
@@ -320,14 +358,13 @@ bool oZCommon::isPlusSize() {
 }
 
 bool oZCommon::isUserInterfaceOrientationPortrait() {
-  const plat::Size size = getScreenSize();
-  return size.height >= size.width;
+  return mainScreenFacts().portrait;
 }
 
 int oZCommon::getiPhoneWidth() {
-  // The root view fills the window, and the window the screen.
-  double width = getScreenSize().width;
-  if (!isInterfaceiPhone()) width = std::min(width, 375.0);
+  const ScreenFacts facts = mainScreenFacts();
+  double width = facts.rootViewWidth;
+  if (facts.idiom != plat::InterfaceIdiom::Phone) width = std::min(width, 375.0);
   return static_cast<int>(width);
 }
 

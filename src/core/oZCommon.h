@@ -9,9 +9,12 @@
 // callers reuse the ordinary writers to fill another folder. Folders are made
 // on request; creation errors are left for the later open to report.
 //
-// Device facts come from the device profile (model identifier, idiom,
-// screen), never from uname: a desktop answers "x86_64" there, which would
-// read as the simulator. Everything here is safe from any thread.
+// Device facts come from the device profile (model identifier), never from
+// uname: a desktop answers "x86_64" there, which would read as the simulator.
+// Screen facts (size, scale, orientation, idiom, root view width) come from
+// the key window and its screen when asked on the main thread while one
+// exists, from the device profile otherwise. Everything here is safe from any
+// thread.
 
 #include <cstdio>
 #include <filesystem>

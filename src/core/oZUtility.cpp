@@ -10,6 +10,7 @@
 #include "core/oZCommon.h"
 #include "core/oZImage.h"
 #include "core/oZSettings.h"
+#include "gpu/KPMetalImage.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/FileUtils.h"
@@ -24,6 +25,10 @@
 #include "platform/photos/AssetCollection.h"
 #include "platform/photos/ImageManager.h"
 #include "platform/photos/PhotoLibrary.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/View.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
 
 using plat::Point;
 using plat::Rect;
@@ -354,6 +359,91 @@ Rect oZUtility::getCropRectForMaskedImage(const oZImage& pixels) {
   const auto [x, w] = axis(minX, maxX, width);
   const auto [y, h] = axis(minY, maxY, height);
   return {x, y, w, h};
+}
+
+namespace {
+
+// The GPU image copied (scaled) into a new one that is small enough to read
+// back; an empty CPU image when there are no pixels.
+oZImage readBackForMeasuring(const std::shared_ptr<KPMetalImage>& image) {
+  if (!image || !image->texture()) return {};
+  const Size size = image->size();
+  if (size.width < 1 || size.height < 1) return {};
+  const Size fitted = oZUtility::getMaxSizeForMaxDimArbitrarySize(oZUtility::kAlphaMeasurementMaxDim, size);
+  const auto copy = KPMetalImage::createWithSize(fitted);
+  copy->copyImageWaitUntilCompleted(image, true);
+  const auto pixels = copy->getPixelRepresentation();
+  if (!pixels) {
+    plat::logError("Unexpected error : a GPU image could not be read back for measuring");
+    return {};
+  }
+  return std::move(*pixels);
+}
+
+}  // namespace
+
+bool oZUtility::imageHasMask(const std::shared_ptr<KPMetalImage>& image) {
+  oZImage pixels = readBackForMeasuring(image);
+  return imageHasMask(pixels);
+}
+
+bool oZUtility::imageHasOpaque(const std::shared_ptr<KPMetalImage>& image) {
+  return imageHasOpaque(readBackForMeasuring(image));
+}
+
+Rect oZUtility::getCropRectForMaskedImage(const std::shared_ptr<KPMetalImage>& image) {
+  return getCropRectForMaskedImage(readBackForMeasuring(image));
+}
+
+// ---- Screen captures ----
+
+namespace {
+
+std::unique_ptr<plat::graphics::BitmapContext> captureContext(Size points, double scale,
+                                                              plat::graphics::BitmapKind kind) {
+  const int width = static_cast<int>(std::ceil(points.width * scale));
+  const int height = static_cast<int>(std::ceil(points.height * scale));
+  if (width < 1 || height < 1) return nullptr;
+  return plat::graphics::BitmapContext::create(width, height, {kind, plat::graphics::Origin::TopLeft, scale});
+}
+
+Image captureView(const plat::ui::View& view, double scale, plat::graphics::BitmapKind kind) {
+  const Size size = view.bounds().size;
+  auto context = captureContext(size, scale, kind);
+  if (!context) {
+    plat::logWarning("Nothing to capture: the view is {} x {}", size.width, size.height);
+    return {};
+  }
+  view.drawHierarchyInRect(*context, {0, 0, size.width, size.height});
+  return context->makeImage();
+}
+
+std::shared_ptr<plat::ui::Window> keyWindowToCapture() {
+  auto window = plat::ui::Application::shared().keyWindow();
+  if (!window) plat::logWarning("No key window to capture");
+  return window;
+}
+
+}  // namespace
+
+Image oZUtility::captureScreen() {
+  const auto window = keyWindowToCapture();
+  if (!window) return {};
+  return captureView(*window, window->screen().scale(), plat::graphics::BitmapKind::NoAlphaSkipLast);
+}
+
+Image oZUtility::captureScreen2() {
+  const auto window = keyWindowToCapture();
+  if (!window) return {};
+  // No controller presents another yet, so the root controller is the
+  // top-most one.
+  const auto controller = window->rootViewController();
+  if (!controller) {
+    plat::logWarning("No view controller to capture");
+    return {};
+  }
+  return captureView(*controller->view(), window->screen().scale(),
+                     plat::graphics::BitmapKind::PremultipliedLast);
 }
 
 // ---- Process ----

@@ -3,12 +3,13 @@
 // Small self-contained jobs for the whole program: fitting a size under a
 // largest side, plane geometry on view points (y grows downwards; angles in
 // radians, single precision where the computations say so), tinting images,
-// alpha measurements of read-back pixels, identifiers, the custom font list,
-// and the photo library: the cloud test, loading a photo as an upright,
-// size-limited, cropped layer image, and saving encoded images (optionally
-// into a named album, made on first use).
+// alpha measurements of CPU and GPU images, screen captures, identifiers, the
+// custom font list, and the photo library: the cloud test, loading a photo as
+// an upright, size-limited, cropped layer image, and saving encoded images
+// (optionally into a named album, made on first use).
 //
-// The geometry and size functions are pure and safe on any thread. The
+// The geometry and size functions are pure and safe on any thread; the
+// screen captures and the text image belong to the main thread. The
 // photo-library calls answer once, asynchronously, on a photo-library queue
 // (never necessarily the main queue); callers move interface work to the
 // main queue themselves.
@@ -27,6 +28,7 @@
 #include "platform/graphics/Geometry.h"
 #include "platform/graphics/Image.h"
 
+class KPMetalImage;
 class oZImage;
 
 namespace plat::photos {
@@ -99,12 +101,29 @@ class oZUtility {
   // resource is missing.
   static plat::graphics::Image imageNamedImageWithColor(const std::string& name,
                                                         const plat::graphics::Color& color);
-  // Alpha measurements of read-back pixels (at most 1024 on the longer side).
+  // Alpha measurements of read-back pixels.
   static bool imageHasMask(oZImage& pixels);
   static bool imageHasOpaque(const oZImage& pixels);
   // Bounds of the pixels whose alpha is not 0, in 0..1 of the image (the
   // whole image when none is). An axis one pixel long answers 0 and 1.
   static plat::Rect getCropRectForMaskedImage(const oZImage& pixels);
+  // The same of a GPU image, measured on a scaled copy of at most
+  // kAlphaMeasurementMaxDim on its longer side that is read back; GPU work
+  // committed before is waited for. A null or empty image has no pixels
+  // (no mask, nothing opaque, the whole image as crop).
+  static constexpr int kAlphaMeasurementMaxDim = 1024;
+  static bool imageHasMask(const std::shared_ptr<KPMetalImage>& image);
+  static bool imageHasOpaque(const std::shared_ptr<KPMetalImage>& image);
+  static plat::Rect getCropRectForMaskedImage(const std::shared_ptr<KPMetalImage>& image);
+
+  // Screen captures, main thread only; empty (and a log line) when there is
+  // no key window or nothing to draw.
+  // The key window drawn opaque (black where nothing covers it) at its
+  // screen's scale.
+  static plat::graphics::Image captureScreen();
+  // The top-most controller's view with its subviews, keeping transparency,
+  // at the screen's scale.
+  static plat::graphics::Image captureScreen2();
 
   // Process.
   static std::string getUUID();

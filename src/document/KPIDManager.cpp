@@ -1,5 +1,6 @@
 #include "document/KPIDManager.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -41,6 +42,16 @@ int32_t KPIDManager::getNextIDForKey(std::string_view key) {
   }
   entry->second = next + 1;
   return static_cast<int32_t>(next);
+}
+
+bool KPIDManager::raiseCounterAbove(std::string_view key, int32_t highest) {
+  std::lock_guard lock(mutex_);
+  auto entry = mLastIDs.find(key);
+  if (entry == mLastIDs.end()) entry = mLastIDs.emplace(std::string(key), 0).first;
+  const int64_t wanted = std::min<int64_t>(int64_t(highest) + 1, INT32_MAX);
+  if (entry->second >= wanted) return false;
+  entry->second = wanted;
+  return true;
 }
 
 bool KPIDManager::serialize() {

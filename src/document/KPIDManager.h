@@ -31,6 +31,9 @@ class KPIDManager {
   // by one. Nothing is written: callers serialize when the ID must last. At
   // the top of the int32 range the counter stops there (logged).
   int32_t getNextIDForKey(std::string_view key);
+  // Makes sure the next ID handed out for `key` is above `highest` (IDs read
+  // back from a session); true when the counter had to move.
+  bool raiseCounterAbove(std::string_view key, int32_t highest);
 
   // Writes the counters atomically to "IDManager" in the current session
   // folder; false (plus a log line) when that fails.

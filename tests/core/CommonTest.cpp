@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <fstream>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "CoreServicesFixture.h"
@@ -12,6 +14,9 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/Reachability.h"
+#include "platform/ui/HeadlessDriver.h"
+#include "platform/ui/View.h"
+#include "platform/ui/ViewController.h"
 
 namespace fs = std::filesystem;
 using plat::InterfaceIdiom;
@@ -250,6 +255,60 @@ TEST_F(CommonTest, ScreenFacts) {
     EXPECT_EQ(oZCommon::isSlowProcessor(), c.slow);
     EXPECT_EQ(oZCommon::getiPhoneWidth(), c.iPhoneWidth);
   }
+}
+
+TEST_F(CommonTest, ScreenFactsFollowTheKeyWindowOnTheMainThread) {
+  // The profile disagrees with every window below.
+  useDevice("iPad13,8", InterfaceIdiom::Tablet, 1366, 1024, 1);
+  struct Case {
+    const char* label;
+    plat::ui::HeadlessScreenOptions screen;
+    double rootViewWidth;  // 0: no root controller
+    bool phone, retina, portrait, fiveSOrBelow;
+    int iPhoneWidth;
+  };
+  const std::vector<Case> cases = {
+      {"phone", {{375, 667}, InterfaceIdiom::Phone, 3}, 0, true, true, true, false, 375},
+      {"phone with a narrower root view",
+       {{414, 736}, InterfaceIdiom::Phone, 2},
+       300,
+       true,
+       true,
+       true,
+       false,
+       300},
+      {"small phone in landscape",
+       {{568, 320}, InterfaceIdiom::Phone, 1},
+       568,
+       true,
+       false,
+       false,
+       true,
+       568},
+      {"tablet in landscape", {{1024, 768}, InterfaceIdiom::Tablet, 2}, 1024, false, true, false, false, 375},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    plat::ui::HeadlessDriver driver(c.screen);
+    if (c.rootViewWidth > 0) {
+      auto controller = std::make_shared<plat::ui::ViewController>();
+      driver.window().setRootViewController(controller);
+      controller->view()->setFrame({0, 0, c.rootViewWidth, c.screen.size.height});
+    }
+    EXPECT_EQ(oZCommon::getScreenSize(), c.screen.size);
+    EXPECT_EQ(oZCommon::isInterfaceiPhone(), c.phone);
+    EXPECT_EQ(oZCommon::isRetinaDisplay(), c.retina);
+    EXPECT_EQ(oZCommon::isUserInterfaceOrientationPortrait(), c.portrait);
+    EXPECT_EQ(oZCommon::isiPhone5SOrBelow(), c.fiveSOrBelow);
+    EXPECT_EQ(oZCommon::getiPhoneWidth(), c.iPhoneWidth);
+    // Windows are the main thread's; other threads get the profile's answer.
+    plat::Size elsewhere;
+    std::thread([&] { elsewhere = oZCommon::getScreenSize(); }).join();
+    EXPECT_EQ(elsewhere, (plat::Size{1366, 1024}));
+  }
+  // Without a window the profile answers again.
+  EXPECT_EQ(oZCommon::getScreenSize(), (plat::Size{1366, 1024}));
+  EXPECT_FALSE(oZCommon::isRetinaDisplay());
 }
 
 TEST_F(CommonTest, FastBlurNeedsARealDeviceAndGpuKernels) {

@@ -106,6 +106,15 @@ TEST_F(IDManagerTest, CounterStopsAtTheTopOfItsRange) {
   EXPECT_EQ(ids().getNextIDForKey(KPIDManager::kLayerIDKey), INT32_MAX);
 }
 
+TEST_F(IDManagerTest, RaisingMovesTheCounterOnlyForwardsInOneStep) {
+  EXPECT_TRUE(ids().raiseCounterAbove(KPIDManager::kLayerIDKey, 6));
+  EXPECT_FALSE(ids().raiseCounterAbove(KPIDManager::kLayerIDKey, 3));
+  EXPECT_EQ(ids().getNextIDForKey(KPIDManager::kLayerIDKey), 7);
+  // A stored ID at the top of the range must not cost billions of requests.
+  EXPECT_TRUE(ids().raiseCounterAbove(KPIDManager::kLayerIDKey, INT32_MAX));
+  EXPECT_EQ(ids().getNextIDForKey(KPIDManager::kLayerIDKey), INT32_MAX);
+}
+
 TEST_F(IDManagerTest, IDsAskedFromManyThreadsAreUnique) {
   constexpr int kThreads = 8;
   constexpr int kPerThread = 500;

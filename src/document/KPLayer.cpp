@@ -1,0 +1,485 @@
+#include "document/KPLayer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <limits>
+#include <system_error>
+
+#include "core/KPFormatUtil.h"
+#include "core/oZColorFunctions.h"
+#include "core/oZCommon.h"
+#include "core/oZImage.h"
+#include "core/oZImage8Bit.h"
+#include "core/oZUtility.h"
+#include "document/KPIDManager.h"
+#include "gpu/KPMetalImage.h"
+#include "platform/foundation/ArchiveClassRegistry.h"
+#include "platform/foundation/AtomicFile.h"
+#include "platform/foundation/KeyedArchiver.h"
+#include "platform/foundation/KeyedUnarchiver.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/PropertyList.h"
+#include "platform/graphics/Color.h"
+#include "platform/imageio/ImageDestination.h"
+#include "platform/imageio/ImageFormat.h"
+#include "platform/imageio/ImageSource.h"
+
+namespace fs = std::filesystem;
+using plat::Value;
+
+namespace {
+
+constexpr double kJpegQuality = 0.8;
+constexpr int kAlphaChannel = 3;
+constexpr const char* kHiddenSuffix = ".hidden";
+constexpr int32_t kLastAdjustmentKind = 17;
+
+int32_t thumbnailSideForDevice() {
+  return oZCommon::isInterfaceiPhone() ? 120 : 240;
+}
+
+fs::path sessionPath(const std::string& name) {
+  return oZCommon::getLibraryPathForFileForSession(name, true);
+}
+
+void removeQuietly(const fs::path& path) {
+  std::error_code error;
+  fs::remove(path, error);
+}
+
+void renameQuietly(const fs::path& from, const fs::path& to) {
+  std::error_code error;
+  fs::rename(from, to, error);
+}
+
+fs::path hiddenPath(const fs::path& path) {
+  return fs::path(path.string() + kHiddenSuffix);
+}
+
+bool isArrayOfItems(const Value* value) {
+  return value && value->isArray() && !value->getArray()->empty();
+}
+
+plat::KeyedUnarchiver::Options itemArchiveOptions() {
+  plat::KeyedUnarchiver::Options options;
+  for (auto name :
+       {plat::ArchiveClass::kMutableArray, plat::ArchiveClass::kArray, plat::ArchiveClass::kString,
+        plat::ArchiveClass::kNumber, plat::ArchiveClass::kDictionary, plat::ArchiveClass::kMutableDictionary})
+    options.allowedClasses.emplace(name);
+  return options;
+}
+
+std::shared_ptr<oZImage> loadJpegPixels(const fs::path& path) {
+  const auto source = plat::imageio::ImageSource::createWithFile(path);
+  if (!source) return nullptr;
+  const auto decoded = source->createImage();
+  if (!decoded) return nullptr;
+  return oZImage::createWithImageDirect(*decoded);
+}
+
+}  // namespace
+
+KPLayer::KPLayer() : mThumbnailSize(thumbnailSideForDevice()) {}
+
+std::shared_ptr<KPLayer> KPLayer::initWithPixels(const oZImage& pixels) {
+  if (pixels.isEmpty()) return nullptr;
+  auto image = KPMetalImage::createWithImage(pixels);
+  if (!image) return nullptr;
+  auto layer = std::make_shared<KPLayer>();
+  layer->updateTexture(std::move(image));
+  layer->takeNewLayerID();
+  layer->thumbnailNeedsUpdate_ = true;
+  return layer;
+}
+
+std::shared_ptr<KPLayer> KPLayer::initWithTexture(const std::shared_ptr<KPMetalImage>& texture) {
+  if (!texture) return nullptr;
+  auto duplicate = texture->createDuplicate();
+  if (!duplicate) return nullptr;
+  auto layer = std::make_shared<KPLayer>();
+  layer->updateTexture(std::move(duplicate));
+  layer->takeNewLayerID();
+  layer->thumbnailNeedsUpdate_ = true;
+  return layer;
+}
+
+std::shared_ptr<KPLayer> KPLayer::initDummyWithImage(std::shared_ptr<KPMetalImage> image,
+                                                     std::shared_ptr<KPMetalImage> halfImage) {
+  auto layer = std::make_shared<KPLayer>();
+  layer->image_ = std::move(image);
+  layer->halfImage_ = std::move(halfImage);
+  return layer;
+}
+
+bool KPLayer::takeNewLayerID() {
+  auto& ids = KPIDManager::getIDManager();
+  layerID_ = ids.getNextIDForKey(KPIDManager::kLayerIDKey);
+  return ids.serialize();
+}
+
+void KPLayer::setAttributes(Value value) {
+  attributes_ = value.isDictionary() ? std::move(value) : Value::dictionary();
+}
+
+std::shared_ptr<KPMetalImage> KPLayer::halfImage() const {
+  if (!halfImage_ || disableHalfImage_) return editedImage();
+  return halfImage_;
+}
+
+void KPLayer::updateTexture(std::shared_ptr<KPMetalImage> image) {
+  image_ = std::move(image);
+  updateHalfImage();
+}
+
+void KPLayer::updateHalfImage() {
+  if (!image_) {
+    halfImage_.reset();
+    return;
+  }
+  const plat::Size size = image_->size();
+  const plat::Size half{std::max(1.0, std::floor(size.width / 2)),
+                        std::max(1.0, std::floor(size.height / 2))};
+  auto copy = KPMetalImage::createWithSize(half);
+  if (!copy) {
+    halfImage_.reset();
+    return;
+  }
+  copy->copyImageWaitUntilCompleted(image_, true);
+  halfImage_ = std::move(copy);
+}
+
+std::optional<Value> KPLayer::attributeArray(const char* key) const {
+  const Value* value = attributes_.find(key);
+  if (!value || !value->isArray()) return std::nullopt;
+  return *value;
+}
+
+void KPLayer::setAttributeArray(const char* key, std::optional<Value> items) {
+  auto* dictionary = attributes_.getDictionary();
+  if (items && items->isArray())
+    dictionary->set(key, std::move(*items));
+  else
+    dictionary->erase(key);
+}
+
+bool KPLayer::hasText() const {
+  return isArrayOfItems(attributes_.find(kTextDataKey));
+}
+
+bool KPLayer::hasShape() const {
+  return isArrayOfItems(attributes_.find(kShapeDataKey));
+}
+
+bool KPLayer::isAdjustment() const {
+  const Value* params = attributes_.find(kAdjustmentParamsKey);
+  if (!params || !params->isDictionary()) return false;
+  const Value* kind = params->find(kAdjustmentTypeKey);
+  if (!kind || !kind->isInteger()) return false;
+  return kind->asInt() >= 1 && kind->asInt() <= kLastAdjustmentKind;
+}
+
+fs::path KPLayer::versionedPath(const char* base, int32_t sequence) const {
+  return sessionPath(std::string(base) + "_" + std::to_string(layerID_) + "_" + std::to_string(sequence));
+}
+
+fs::path KPLayer::getImagePathForWrite() const {
+  return versionedPath(kImageFileBase, editSequence_);
+}
+
+fs::path KPLayer::getMaskPathForWrite() const {
+  return versionedPath(kMaskFileBase, editSequence_);
+}
+
+fs::path KPLayer::getAttributesPath() const {
+  return sessionPath(std::string(kAttributesFileBase) + "_" + std::to_string(layerID_));
+}
+
+std::optional<fs::path> KPLayer::newestVersionPath(const char* base) const {
+  if (editSequence_ < 0) return std::nullopt;
+  for (int32_t sequence = editSequence_;; --sequence) {
+    fs::path path = versionedPath(base, sequence);
+    std::error_code error;
+    if (sequence == 0 || fs::exists(path, error)) return path;
+  }
+}
+
+std::optional<fs::path> KPLayer::getImagePathForRead() const {
+  return newestVersionPath(kImageFileBase);
+}
+
+std::optional<fs::path> KPLayer::getMaskPathForRead() const {
+  return newestVersionPath(kMaskFileBase);
+}
+
+bool KPLayer::hasImage() const {
+  std::error_code error;
+  return fs::exists(getImagePathForWrite(), error);
+}
+
+bool KPLayer::hasMask() const {
+  std::error_code error;
+  return fs::exists(getMaskPathForWrite(), error);
+}
+
+bool KPLayer::serialize() {
+  const bool imageWritten = serializeLayerImage();
+  const bool maskWritten = serializeLayerMask();
+  return imageWritten && maskWritten;
+}
+
+bool KPLayer::serializeLayerImage() {
+  if (!image_) return false;
+  const auto pixels = image_->getPixelRepresentation();
+  if (!pixels) return false;
+  const auto platformImage = pixels->getUIImage();
+  auto destination = plat::imageio::ImageDestination::create(plat::imageio::kTypeJpeg, kJpegQuality);
+  if (!platformImage || !destination) return false;
+  destination->addImage(*platformImage);
+  const auto bytes = destination->finalize();
+  if (!bytes || !plat::AtomicFile::write(getImagePathForWrite(), std::span<const uint8_t>(*bytes))) {
+    plat::logError("Could not write the image of layer {}", layerID_);
+    return false;
+  }
+  return true;
+}
+
+bool KPLayer::serializeLayerMask() {
+  if (!image_) return false;
+  const auto pixels = image_->getPixelRepresentation();
+  if (!pixels) return false;
+  oZImage8Bit mask(pixels->size());
+  mask.copyFromChannel(*pixels, kAlphaChannel);
+  std::ofstream out(getMaskPathForWrite(), std::ios::binary | std::ios::trunc);
+  if (!out) return false;
+  return mask.serializeCompressedToFile(out) && out.flush().good();
+}
+
+bool KPLayer::serializeAttributes() {
+  if (!hasText() && !hasShape() && !isAdjustment()) {
+    removeAttributesFile();
+    return true;
+  }
+  Value stored = attributes_;
+  for (const char* key : {kTextDataKey, kShapeDataKey}) {
+    Value* items = stored.find(key);
+    if (!items) continue;
+    auto archive = plat::KeyedArchiver::archivedDataWithRootValue(*items);
+    if (archive)
+      *items = Value(std::move(*archive));
+    else
+      stored.getDictionary()->erase(key);
+  }
+  if (!plat::PropertyList::write(stored, getAttributesPath())) {
+    plat::logError("Error");
+    return false;
+  }
+  return true;
+}
+
+void KPLayer::deserializeAttributes() {
+  auto stored = plat::PropertyList::read(getAttributesPath());
+  if (!stored || !stored->isDictionary()) {
+    attributes_ = Value::dictionary();
+    return;
+  }
+  for (const char* key : {kTextDataKey, kShapeDataKey}) {
+    Value* archive = stored->find(key);
+    if (!archive) continue;
+    std::optional<Value> items;
+    if (const auto* bytes = archive->getData())
+      items = plat::KeyedUnarchiver::unarchiveValue(*bytes, itemArchiveOptions());
+    if (items && items->isArray())
+      *archive = std::move(*items);
+    else
+      stored->getDictionary()->erase(key);
+  }
+  attributes_ = std::move(*stored);
+}
+
+void KPLayer::becomePlaceholder() {
+  oZImage black(kPlaceholderSide, kPlaceholderSide);
+  black.fillWithColor(oZRGBAColor{0, 0, 0, 255});
+  image_ = KPMetalImage::createWithImage(black);
+  editedImage_.reset();
+  updateHalfImage();
+  thumbnailNeedsUpdate_ = true;
+}
+
+bool KPLayer::deserialize() {
+  const auto imagePath = getImagePathForRead();
+  std::error_code error;
+  if (!imagePath || !fs::exists(*imagePath, error)) {
+    becomePlaceholder();
+    return false;
+  }
+  auto pixels = loadJpegPixels(*imagePath);
+  if (!pixels) {
+    plat::logError("Unreadable image file {}", imagePath->string());
+    becomePlaceholder();
+    return false;
+  }
+  bool maskFound = false;
+  const auto maskPath = getMaskPathForRead();
+  if (maskPath && fs::exists(*maskPath, error)) {
+    oZImage8Bit mask(pixels->size());
+    std::ifstream in(*maskPath, std::ios::binary);
+    if (in && mask.deserializeCompressedFromFile(in) && mask.width() == pixels->width() &&
+        mask.height() == pixels->height()) {
+      for (int y = 0; y < pixels->height(); ++y)
+        for (int x = 0; x < pixels->width(); ++x) pixels->setAlphaXY(*mask.getBufferY(x, y), x, y);
+      maskFound = true;
+    } else {
+      plat::logWarning("Unusable mask file {}; the layer stays opaque", maskPath->string());
+    }
+  }
+  image_ = KPMetalImage::createWithImage(*pixels);
+  editedImage_.reset();
+  updateHalfImage();
+  thumbnailNeedsUpdate_ = true;
+  return maskFound;
+}
+
+bool KPLayer::deserializeLayerImageAndUpdate(bool updateThumbnail) {
+  const auto imagePath = getImagePathForRead();
+  std::error_code error;
+  auto pixels = imagePath && fs::exists(*imagePath, error) ? loadJpegPixels(*imagePath) : nullptr;
+  if (!pixels) {
+    auto working = editedImage_;
+    becomePlaceholder();
+    editedImage_ = std::move(working);
+    return false;
+  }
+  image_ = KPMetalImage::createWithImage(*pixels);
+  updateHalfImage();
+  if (updateThumbnail) thumbnailNeedsUpdate_ = true;
+  return true;
+}
+
+void KPLayer::removeImageFile() const {
+  removeQuietly(getImagePathForWrite());
+}
+
+void KPLayer::removeMaskFile() const {
+  removeQuietly(getMaskPathForWrite());
+}
+
+void KPLayer::removeAttributesFile() const {
+  removeQuietly(getAttributesPath());
+}
+
+void KPLayer::disposeImageAndMask() const {
+  removeMaskFile();
+  removeImageFile();
+}
+
+void KPLayer::dispose() const {
+  removeImageFile();
+  removeMaskFile();
+  removeAttributesFile();
+}
+
+void KPLayer::hideData() const {
+  std::error_code error;
+  for (const fs::path& path : {getImagePathForWrite(), getMaskPathForWrite()})
+    if (fs::exists(path, error)) renameQuietly(path, hiddenPath(path));
+  renameQuietly(getAttributesPath(), hiddenPath(getAttributesPath()));
+}
+
+void KPLayer::unhideData() const {
+  const fs::path folder = oZCommon::getLibraryFolder(true);
+  std::error_code error;
+  std::vector<fs::path> hidden;
+  for (const auto& entry : fs::directory_iterator(folder, error)) {
+    if (entry.is_regular_file(error) && entry.path().extension() == kHiddenSuffix)
+      hidden.push_back(entry.path());
+  }
+  for (const auto& path : hidden) {
+    fs::path visible = path;
+    visible.replace_extension();
+    renameQuietly(path, visible);
+  }
+}
+
+Value KPLayer::layerData() const {
+  Value data = Value::dictionary();
+  auto* object = data.getDictionary();
+  object->set("hidden", Value(hidden_));
+  object->set("blendInfo", getBlendData());
+  const plat::Size size = image_ ? image_->size() : plat::Size{};
+  object->set("layerSize", KPFormatUtil::arrayFromSize(size));
+  if (hasText()) object->set("text", *textData());
+  if (hasShape()) object->set("shape", *shapeData());
+  if (auto shadow = getShadowData()) object->set("shadow", std::move(*shadow));
+  if (const Value* params = attributes_.find(kAdjustmentParamsKey); params && isAdjustment())
+    object->set("adjsutmentLayer", *params);
+  return data;
+}
+
+bool KPLayer::parseLayerData(const Value& data, plat::Size& layerSize) {
+  if (!data.isDictionary()) {
+    plat::logError("A layer object of the project is no dictionary");
+    return false;
+  }
+  const Value* blend = data.find("blendInfo");
+  const auto placement = oZBlendInfoFromJSONData(blend ? *blend : Value());
+  if (!placement) return false;
+  blendInfo_ = *placement;
+  const Value* hidden = data.find("hidden");
+  hidden_ = hidden && hidden->isBool() && hidden->asBool();
+
+  layerSize = {};
+  if (const Value* size = data.find("layerSize"); size && size->isArray() && size->getArray()->size() == 2) {
+    const plat::Size read = KPFormatUtil::sizeFromArray(*size);
+    if (std::isfinite(read.width) && std::isfinite(read.height)) layerSize = read;
+  }
+
+  attributes_ = Value::dictionary();
+  if (const Value* text = data.find("text"); text && text->isArray()) setTextData(*text);
+  if (const Value* shape = data.find("shape"); shape && shape->isArray()) setShapeData(*shape);
+  shadowParams_.reset();
+  if (const Value* shadow = data.find("shadow")) {
+    auto params = std::make_shared<KPShadowParams>();
+    if (params->updateWithData(*shadow)) shadowParams_ = std::move(params);
+  }
+  takeNewLayerID();
+  return true;
+}
+
+std::optional<Value> KPLayer::getShadowData() const {
+  if (!shadowParams_) return std::nullopt;
+  return shadowParams_->getShadowData();
+}
+
+void KPLayer::encodeWithCoder(plat::KeyedArchiver& coder) const {
+  coder.encodeValue("layerID", Value(layerID_));
+  coder.encodeValue("editSequence", Value(editSequence_));
+  oZBlendInfoEncode(blendInfo_, coder);
+  coder.encodeValue("hidden", Value(hidden_));
+  coder.encodeObject("shadowParams", shadowParams_);
+  coder.encodeValue("attributes", attributes_);
+}
+
+std::shared_ptr<plat::Archivable> KPLayer::initWithCoder(plat::KeyedUnarchiver& coder) {
+  auto layer = std::make_shared<KPLayer>();
+  layer->layerID_ = static_cast<int32_t>(
+      std::clamp<int64_t>(coder.decodeInt("layerID"), 0, std::numeric_limits<int32_t>::max()));
+  layer->editSequence_ = static_cast<int32_t>(std::clamp<int64_t>(coder.decodeInt("editSequence"),
+                                                                  std::numeric_limits<int32_t>::min(),
+                                                                  std::numeric_limits<int32_t>::max()));
+  layer->blendInfo_ = oZBlendInfoDecode(coder);
+  layer->hidden_ = coder.decodeBool("hidden");
+  if (coder.containsKey("shadowParams"))
+    layer->shadowParams_ = coder.decodeObjectOfType<KPShadowParams>("shadowParams");
+  if (coder.containsKey("attributes")) {
+    auto attributes = coder.decodeValue("attributes");
+    if (attributes) layer->setAttributes(std::move(*attributes));
+  }
+  if (coder.failed()) return nullptr;
+  return layer;
+}
+
+void KPLayer::registerArchiveClass() {
+  KPShadowParams::registerArchiveClass();
+  plat::ArchiveClassRegistry::registerClass(kClassName, &KPLayer::initWithCoder);
+}

@@ -1,0 +1,196 @@
+#pragma once
+
+// One layer of the document: an RGBA GPU image whose alpha channel is the
+// layer's mask, its placement, a hidden flag, optional cast-shadow
+// parameters and an attribute dictionary (text items, shape items,
+// adjustment parameters, saved colour filter).
+//
+// Pixel files in the session folder are versioned by `editSequence`, so the
+// history can step between versions without keeping pixels itself:
+//   "layerImage_<layerID>_<editSequence>"  JPEG (quality 0.8) of the colour,
+//   "layerMask_<layerID>_<editSequence>"   compressed 8-bit alpha,
+//   "layerAttributes_<layerID>"            property list, not versioned.
+// Readers take the newest version not above editSequence, image and mask
+// each on its own.
+//
+// Used on the main (render) thread only; nothing here locks.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "document/KPShadowParams.h"
+#include "document/oZBlendInfo.h"
+#include "platform/foundation/Archivable.h"
+#include "platform/foundation/Value.h"
+
+class KPMetalImage;
+class oZImage;
+
+namespace plat {
+class KeyedArchiver;
+class KeyedUnarchiver;
+}  // namespace plat
+
+class KPLayer : public plat::Archivable {
+ public:
+  static constexpr const char* kClassName = "KPLayer";
+  static constexpr const char* kImageFileBase = "layerImage";
+  static constexpr const char* kMaskFileBase = "layerMask";
+  static constexpr const char* kAttributesFileBase = "layerAttributes";
+  static constexpr const char* kTextDataKey = "textData";
+  static constexpr const char* kShapeDataKey = "shapeData";
+  static constexpr const char* kAdjustmentParamsKey = "adjustmentParams";
+  static constexpr const char* kAdjustmentTypeKey = "objectType";
+  // Longest side of the placeholder image a layer without files gets.
+  static constexpr int kPlaceholderSide = 1024;
+
+  // Empty layer: no image, layerID 0, editSequence 0.
+  KPLayer();
+  // Image made from the pixels, half-size copy made, a new layerID taken
+  // from the session's counter (and the counter saved). Null for an empty
+  // image or when no GPU image can be made.
+  static std::shared_ptr<KPLayer> initWithPixels(const oZImage& pixels);
+  // As initWithPixels, with a duplicate of `texture` as the image.
+  static std::shared_ptr<KPLayer> initWithTexture(const std::shared_ptr<KPMetalImage>& texture);
+  // A placeholder for temporary composites: wraps the images as they are,
+  // layerID 0, no counter use.
+  static std::shared_ptr<KPLayer> initDummyWithImage(std::shared_ptr<KPMetalImage> image,
+                                                     std::shared_ptr<KPMetalImage> halfImage);
+
+  // --- plain properties
+  int32_t thumbnailSize() const { return mThumbnailSize; }
+  bool hidden() const { return hidden_; }
+  void setHidden(bool value) { hidden_ = value; }
+  bool disableHalfImage() const { return disableHalfImage_; }
+  void setDisableHalfImage(bool value) { disableHalfImage_ = value; }
+  bool shadowSourceModified() const { return shadowSourceModified_; }
+  void setShadowSourceModified(bool value) { shadowSourceModified_ = value; }
+  bool shadowPositionModified() const { return shadowPositionModified_; }
+  void setShadowPositionModified(bool value) { shadowPositionModified_ = value; }
+  bool thumbnailNeedsUpdate() const { return thumbnailNeedsUpdate_; }
+  void setThumbnailNeedsUpdate(bool value) { thumbnailNeedsUpdate_ = value; }
+  int32_t layerID() const { return layerID_; }
+  void setLayerID(int32_t value) { layerID_ = value; }
+  int32_t editSequence() const { return editSequence_; }
+  void setEditSequence(int32_t value) { editSequence_ = value; }
+  const oZBlendInfo& blendInfo() const { return blendInfo_; }
+  void setBlendInfo(const oZBlendInfo& value) { blendInfo_ = value; }
+  const std::shared_ptr<KPShadowParams>& shadowParams() const { return shadowParams_; }
+  void setShadowParams(std::shared_ptr<KPShadowParams> value) { shadowParams_ = std::move(value); }
+  const std::shared_ptr<KPMetalImage>& shadowImage() const { return shadowImage_; }
+  void setShadowImage(std::shared_ptr<KPMetalImage> value) { shadowImage_ = std::move(value); }
+  const std::shared_ptr<oZImage>& thumbnailImage() const { return thumbnailImage_; }
+
+  // Always a dictionary.
+  const plat::Value& attributes() const { return attributes_; }
+  // Anything but a dictionary makes the attributes empty.
+  void setAttributes(plat::Value value);
+
+  // --- images
+  const std::shared_ptr<KPMetalImage>& image() const { return image_; }
+  // The working copy when one is set, else the image.
+  std::shared_ptr<KPMetalImage> editedImage() const { return editedImage_ ? editedImage_ : image_; }
+  void setEditedImage(std::shared_ptr<KPMetalImage> value) { editedImage_ = std::move(value); }
+  // The half-size copy, or editedImage() when there is none or it is disabled.
+  std::shared_ptr<KPMetalImage> halfImage() const;
+  // Replaces the image and rebuilds the half-size copy.
+  void updateTexture(std::shared_ptr<KPMetalImage> image);
+  void drawCompletedOnLayer() { updateHalfImage(); }
+  // Half width and height copy of the image, waited for; dropped without an image.
+  void updateHalfImage();
+
+  // --- attributes
+  std::optional<plat::Value> textData() const { return attributeArray(kTextDataKey); }
+  void setTextData(std::optional<plat::Value> items) { setAttributeArray(kTextDataKey, std::move(items)); }
+  std::optional<plat::Value> shapeData() const { return attributeArray(kShapeDataKey); }
+  void setShapeData(std::optional<plat::Value> items) { setAttributeArray(kShapeDataKey, std::move(items)); }
+  bool hasText() const;
+  bool hasShape() const;
+  // "adjustmentParams" holds a dictionary whose "objectType" is a kind 1..17.
+  bool isAdjustment() const;
+
+  // --- file names (in the current session folder)
+  std::filesystem::path getImagePathForWrite() const;
+  std::filesystem::path getMaskPathForWrite() const;
+  std::filesystem::path getAttributesPath() const;
+  // Newest existing version at or below editSequence, else version 0's name;
+  // nothing when editSequence is negative.
+  std::optional<std::filesystem::path> getImagePathForRead() const;
+  std::optional<std::filesystem::path> getMaskPathForRead() const;
+  bool hasImage() const;
+  bool hasMask() const;
+
+  // --- files
+  // Image then mask; true when both were written.
+  bool serialize();
+  bool serializeLayerImage();
+  bool serializeLayerMask();
+  // Written only when the layer has text, shapes or adjustment parameters;
+  // otherwise the file is deleted. A failed write logs "Error".
+  bool serializeAttributes();
+  // True only when both an image and a mask file were found. Without an
+  // image file the layer becomes an opaque black placeholder of
+  // kPlaceholderSide square; without a usable mask it is opaque.
+  bool deserialize();
+  // Image file only (alpha opaque); keeps the working copy. Whether the
+  // image file existed.
+  bool deserializeLayerImageAndUpdate(bool updateThumbnail);
+  void deserializeAttributes();
+  void removeImageFile() const;
+  void removeMaskFile() const;
+  void removeAttributesFile() const;
+  void disposeImageAndMask() const;
+  void dispose() const;
+  // Renames this version's files to "<name>.hidden" so that they survive a
+  // clean-up of the redo list; unhideData() renames back every hidden file of
+  // the session folder, of all layers.
+  void hideData() const;
+  void unhideData() const;
+
+  // --- project JSON layer object
+  plat::Value layerData() const;
+  // Fills the layer from a layer object from outside and takes a new
+  // layerID. `layerSize` receives the stored "layerSize" ((0, 0) when it is
+  // not two numbers). False when `data` is no object or its "blendInfo" is
+  // unusable (then nothing is changed).
+  bool parseLayerData(const plat::Value& data, plat::Size& layerSize);
+  plat::Value getBlendData() const { return oZBlendInfoJSONData(blendInfo_); }
+  std::optional<plat::Value> getShadowData() const;
+
+  // --- keyed archive
+  static bool supportsSecureCoding() { return true; }
+  std::string className() const override { return kClassName; }
+  void encodeWithCoder(plat::KeyedArchiver& coder) const override;
+  static std::shared_ptr<plat::Archivable> initWithCoder(plat::KeyedUnarchiver& coder);
+  // Makes the class (and its shadow parameters) decodable; safe to repeat.
+  static void registerArchiveClass();
+
+ private:
+  std::optional<plat::Value> attributeArray(const char* key) const;
+  void setAttributeArray(const char* key, std::optional<plat::Value> items);
+  std::filesystem::path versionedPath(const char* base, int32_t sequence) const;
+  std::optional<std::filesystem::path> newestVersionPath(const char* base) const;
+  bool takeNewLayerID();
+  void becomePlaceholder();
+  void setImageFromPixels(const oZImage& pixels);
+
+  int32_t mThumbnailSize = 240;
+  bool hidden_ = false;
+  bool disableHalfImage_ = false;
+  bool shadowSourceModified_ = false;
+  bool shadowPositionModified_ = false;
+  bool thumbnailNeedsUpdate_ = false;
+  int32_t layerID_ = 0;
+  int32_t editSequence_ = 0;
+  std::shared_ptr<KPMetalImage> editedImage_;
+  std::shared_ptr<KPMetalImage> halfImage_;
+  std::shared_ptr<KPMetalImage> image_;
+  plat::Value attributes_ = plat::Value::dictionary();
+  std::shared_ptr<oZImage> thumbnailImage_;
+  std::shared_ptr<KPMetalImage> shadowImage_;
+  std::shared_ptr<KPShadowParams> shadowParams_;
+  oZBlendInfo blendInfo_;
+};

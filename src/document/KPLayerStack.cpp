@@ -1,0 +1,380 @@
+#include "document/KPLayerStack.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <limits>
+#include <random>
+
+#include "core/KPFormatUtil.h"
+#include "core/oZCommon.h"
+#include "document/KPIDManager.h"
+#include "document/KPLayer.h"
+#include "gpu/KPMetalImage.h"
+#include "platform/foundation/AtomicFile.h"
+#include "platform/foundation/FileUtils.h"
+#include "platform/foundation/Json.h"
+#include "platform/foundation/KeyedArchiver.h"
+#include "platform/foundation/KeyedUnarchiver.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/PropertyList.h"
+#include "platform/graphics/Color.h"
+
+namespace fs = std::filesystem;
+using plat::Value;
+
+namespace {
+
+constexpr float kCenterFitShrink = 0.8f;
+constexpr int kAllChannels = 15;
+// A project JSON is a description, never pixels: anything this large is not one.
+constexpr std::uintmax_t kMaxProjectFileBytes = 64u << 20;
+
+fs::path sessionPath(const std::string& name) {
+  return oZCommon::getLibraryPathForFileForSession(name, true);
+}
+
+int64_t roundedSide(double side) {
+  return static_cast<int64_t>(std::round(side));
+}
+
+// A side read from outside: a whole number of pixels in 1..kMaxBaseSide.
+std::optional<int64_t> usableSide(double side) {
+  if (!std::isfinite(side)) return std::nullopt;
+  const double rounded = std::round(side);
+  if (rounded < 1 || rounded > static_cast<double>(KPLayerStack::kMaxBaseSide)) return std::nullopt;
+  return static_cast<int64_t>(rounded);
+}
+
+int64_t storedSide(const Value& info, std::string_view key) {
+  const Value* side = info.find(key);
+  if (!side || !side->isInteger()) return 0;
+  return usableSide(static_cast<double>(side->asInt())).value_or(0);
+}
+
+// The size with its longer side brought down to maxSide, each side at least
+// one pixel; safe for any finite positive input.
+plat::Size fittedSize(double width, double height, int maxSide) {
+  const double longer = std::max(width, height);
+  if (longer > maxSide) {
+    width = width * maxSide / longer;
+    height = height * maxSide / longer;
+  }
+  return {std::max(1.0, std::round(width)), std::max(1.0, std::round(height))};
+}
+
+plat::KeyedUnarchiver::Options stackArchiveOptions() {
+  KPLayer::registerArchiveClass();
+  plat::KeyedUnarchiver::Options options;
+  options.classNameMap.emplace(KPLayerStack::kArchivedLayerClassName, KPLayer::kClassName);
+  options.allowedClasses = {KPLayer::kClassName, KPShadowParams::kClassName, "KPTextData", "KPShapeData"};
+  for (auto name :
+       {plat::ArchiveClass::kMutableArray, plat::ArchiveClass::kMutableDictionary, plat::ArchiveClass::kArray,
+        plat::ArchiveClass::kDictionary, plat::ArchiveClass::kNumber, plat::ArchiveClass::kString})
+    options.allowedClasses.emplace(name);
+  return options;
+}
+
+}  // namespace
+
+std::shared_ptr<KPLayer> KPLayerStack::layerAtIndex(int index) const {
+  if (index < 0 || index >= numberOfLayers()) return nullptr;
+  return mLayers[static_cast<size_t>(index)];
+}
+
+int KPLayerStack::indexForLayer(const std::shared_ptr<KPLayer>& layer) const {
+  const auto found = std::find(mLayers.begin(), mLayers.end(), layer);
+  return !layer || found == mLayers.end() ? -1 : static_cast<int>(found - mLayers.begin());
+}
+
+int KPLayerStack::layerIndexForLayerID(int32_t layerID) const {
+  const auto found = std::find_if(mLayers.begin(), mLayers.end(),
+                                  [layerID](const auto& layer) { return layer->layerID() == layerID; });
+  return found == mLayers.end() ? -1 : static_cast<int>(found - mLayers.begin());
+}
+
+std::shared_ptr<KPLayer> KPLayerStack::layerForLayerID(int32_t layerID) const {
+  return layerAtIndex(layerIndexForLayerID(layerID));
+}
+
+plat::Size KPLayerStack::baseSize() {
+  if (mLayers.empty()) return {};
+  if (baseWidth_ == 0 || baseHeight_ == 0) {
+    const auto& image = mLayers.front()->image();
+    if (image) {
+      const plat::Size size = image->size();
+      baseWidth_ = roundedSide(size.width);
+      baseHeight_ = roundedSide(size.height);
+    }
+  }
+  return {static_cast<double>(baseWidth_), static_cast<double>(baseHeight_)};
+}
+
+void KPLayerStack::updateBaseSize(plat::Size size) {
+  baseWidth_ = roundedSide(size.width);
+  baseHeight_ = roundedSide(size.height);
+}
+
+int KPLayerStack::addLayer(std::shared_ptr<KPLayer> layer) {
+  if (!layer) return 0;
+  mLayers.push_back(std::move(layer));
+  baseSize();
+  return numberOfLayers() - 1;
+}
+
+int KPLayerStack::insertLayerAtIndex(std::shared_ptr<KPLayer> layer, int index) {
+  if (!layer || index < 0 || index > numberOfLayers()) return 0;
+  baseSize();
+  mLayers.insert(mLayers.begin() + index, std::move(layer));
+  return index + 1;
+}
+
+int KPLayerStack::duplicateLayer(int index) {
+  const auto source = layerAtIndex(index);
+  if (!source) return -1;
+  const auto image = source->image();
+  auto copy = image ? KPLayer::initWithTexture(image) : std::make_shared<KPLayer>();
+  if (!copy) return -1;
+  copy->setBlendInfo(source->blendInfo());
+  if (source->isAdjustment()) {
+    copy->setAttributes(Value::dictionary(
+        {{KPLayer::kAdjustmentParamsKey, *source->attributes().find(KPLayer::kAdjustmentParamsKey)}}));
+  }
+  if (index == numberOfLayers() - 1) {
+    mLayers.push_back(std::move(copy));
+  } else {
+    mLayers.insert(mLayers.begin() + index + 1, std::move(copy));
+  }
+  return index + 1;
+}
+
+void KPLayerStack::removeLayer(int index) {
+  if (index < 0 || index >= numberOfLayers()) return;
+  mLayers.erase(mLayers.begin() + index);
+  if (currentLayerIndex_ >= index) currentLayerIndex_ = std::max(0, currentLayerIndex_ - 1);
+}
+
+void KPLayerStack::moveLayerFromTo(int from, int to) {
+  if (!layerAtIndex(from) || !layerAtIndex(to)) return;
+  auto layer = mLayers[static_cast<size_t>(from)];
+  mLayers.erase(mLayers.begin() + from);
+  mLayers.insert(mLayers.begin() + to, std::move(layer));
+}
+
+bool KPLayerStack::getAspectFitBlendInfoForLayer(oZBlendInfo& info, int index) {
+  const auto layer = layerAtIndex(index);
+  if (!layer || !layer->image()) return false;
+  const plat::Size base = baseSize();
+  const plat::Size size = layer->image()->size();
+  if (base.width <= 0 || base.height <= 0 || size.width <= 0 || size.height <= 0) return false;
+  const double imageAspect = size.width / size.height;
+  const double canvasAspect = base.width / base.height;
+  if (imageAspect <= canvasAspect) {
+    const double ratio = imageAspect / canvasAspect;
+    info.scale = {ratio, 1};
+    info.offset = {(1 - ratio) / 2, 0};
+  } else {
+    const double ratio = canvasAspect / imageAspect;
+    info.scale = {1, ratio};
+    info.offset = {0, (1 - ratio) / 2};
+  }
+  info.angle = 0;
+  return true;
+}
+
+bool KPLayerStack::getCenterFitBlendInfoForLayer(oZBlendInfo& info, int index) {
+  oZBlendInfo fit = info;
+  if (!getAspectFitBlendInfoForLayer(fit, index)) return false;
+  const auto shrink = [](double scale, double offset, double& newScale, double& newOffset) {
+    newScale = static_cast<float>(scale * kCenterFitShrink);
+    newOffset = static_cast<float>(offset + (scale - newScale) / 2);
+  };
+  shrink(fit.scale.width, fit.offset.x, info.scale.width, info.offset.x);
+  shrink(fit.scale.height, fit.offset.y, info.scale.height, info.offset.y);
+  info.angle = 0;
+  return true;
+}
+
+oZBlendInfo KPLayerStack::blendInfoOfLayerAtIndex(int index) const {
+  const auto layer = layerAtIndex(index);
+  return layer ? layer->blendInfo() : oZBlendInfo{};
+}
+
+void KPLayerStack::setBlendInfoOfLayerAtIndex(const oZBlendInfo& info, int index) {
+  if (const auto layer = layerAtIndex(index)) layer->setBlendInfo(info);
+}
+
+std::shared_ptr<KPMetalImage> KPLayerStack::dummyLayer() const {
+  std::lock_guard lock(overlayMutex_);
+  return dummyLayer_;
+}
+
+void KPLayerStack::setDummyLayer(std::shared_ptr<KPMetalImage> image) {
+  std::lock_guard lock(overlayMutex_);
+  dummyLayer_ = std::move(image);
+}
+
+oZBlendInfo KPLayerStack::dummyLayerBlendInfo() const {
+  std::lock_guard lock(overlayMutex_);
+  return dummyLayerBlendInfo_;
+}
+
+void KPLayerStack::setDummyLayerBlendInfo(const oZBlendInfo& info) {
+  std::lock_guard lock(overlayMutex_);
+  dummyLayerBlendInfo_ = info;
+}
+
+bool KPLayerStack::serialize() {
+  if (mLayers.empty()) return false;
+  const auto archive = plat::KeyedArchiver::archivedDataWithRootObjectArray(
+      mLayers, {{KPLayer::kClassName, kArchivedLayerClassName}});
+  const bool stackWritten =
+      archive && plat::AtomicFile::write(sessionPath(kStackFileName), std::span<const uint8_t>(*archive));
+  if (!stackWritten) plat::logError("Could not write the layer stack");
+  for (const auto& layer : mLayers) layer->serializeAttributes();
+  if (!stackWritten) return false;
+  const Value info = Value::dictionary({{"baseWidth", baseWidth_}, {"baseHeight", baseHeight_}});
+  if (!plat::PropertyList::write(info, sessionPath(kStackInfoFileName))) {
+    plat::logError("Could not write the stack info");
+    return false;
+  }
+  return true;
+}
+
+bool KPLayerStack::deserialize() {
+  mLayers.clear();
+  if (const auto archive = plat::FileUtils::readFile(sessionPath(kStackFileName))) {
+    auto decoded = plat::KeyedUnarchiver::unarchiveObjectArray(*archive, stackArchiveOptions());
+    if (decoded) {
+      for (auto& object : *decoded) {
+        if (auto layer = std::dynamic_pointer_cast<KPLayer>(object)) mLayers.push_back(std::move(layer));
+      }
+    }
+  }
+  if (const auto info = plat::PropertyList::read(sessionPath(kStackInfoFileName));
+      info && info->isDictionary()) {
+    baseWidth_ = storedSide(*info, "baseWidth");
+    baseHeight_ = storedSide(*info, "baseHeight");
+  }
+  currentLayerIndex_ = std::clamp(currentLayerIndex_, 0, std::max(0, numberOfLayers() - 1));
+  raiseLayerIDCounterAboveLayers();
+  return !mLayers.empty();
+}
+
+void KPLayerStack::raiseLayerIDCounterAboveLayers() const {
+  if (mLayers.empty()) return;
+  int32_t highest = 0;
+  for (const auto& layer : mLayers) highest = std::max(highest, layer->layerID());
+  auto& ids = KPIDManager::getIDManager();
+  if (ids.raiseCounterAbove(KPIDManager::kLayerIDKey, highest)) {
+    plat::logWarning("Layer ID counter was behind the stack's layers; raised above {}", highest);
+  }
+  ids.serialize();
+}
+
+void KPLayerStack::cleanup() {
+  const fs::path folder = oZCommon::getLibraryFolder(true);
+  std::error_code error;
+  std::vector<fs::path> doomed;
+  for (const auto& entry : fs::directory_iterator(folder, error)) {
+    const std::string name = entry.path().filename().string();
+    if (entry.is_regular_file(error) &&
+        (name.starts_with(KPLayer::kImageFileBase) || name.starts_with(KPLayer::kMaskFileBase)))
+      doomed.push_back(entry.path());
+  }
+  for (const auto& path : doomed) fs::remove(path, error);
+  fs::remove(sessionPath(kStackFileName), error);
+}
+
+Value KPLayerStack::jsonValue() const {
+  Value::Array layers;
+  layers.reserve(mLayers.size());
+  for (const auto& layer : mLayers) layers.push_back(layer->layerData());
+  return Value::dictionary({
+      {"name", kProjectName},
+      {"canvasSize",
+       KPFormatUtil::arrayFromSize({static_cast<float>(baseWidth_), static_cast<float>(baseHeight_)})},
+      {"layers", Value(std::move(layers))},
+  });
+}
+
+std::optional<std::string> KPLayerStack::jsonData() const {
+  return plat::Json::serialize(jsonValue(), true);
+}
+
+// Reading a project from outside. Refused (false, log line, nothing built):
+// no file, text that is not JSON, no object, a "canvasSize" that is not two
+// finite numbers rounding to 1..kMaxBaseSide. A layer object whose
+// "blendInfo" is unusable is skipped; layer objects beyond kMaxJSONLayers
+// are ignored. Layer images are flat random colours at most
+// kJSONLayerMaxSide long, so no project can ask for large allocations.
+bool KPLayerStack::deserializeFromJSON() {
+  const fs::path path = sessionPath(kProjectFileName);
+  const auto text = plat::FileUtils::readText(path, kMaxProjectFileBytes);
+  if (!text) {
+    plat::logError("No Data found");
+    return false;
+  }
+  auto project = plat::Json::parse(*text);
+  if (!project) plat::logError("Not a json object");
+  if (!project || !project->isDictionary()) {
+    plat::logError("Data is not dictionary");
+    return false;
+  }
+  const Value* canvas = project->find("canvasSize");
+  const bool canvasIsPair = canvas && canvas->isArray() && canvas->getArray()->size() == 2 &&
+                            (*canvas)[0].isNumber() && (*canvas)[1].isNumber() && !(*canvas)[0].isBool() &&
+                            !(*canvas)[1].isBool();
+  const auto width = canvasIsPair ? usableSide((*canvas)[0].asDouble()) : std::nullopt;
+  const auto height = canvasIsPair ? usableSide((*canvas)[1].asDouble()) : std::nullopt;
+  if (!width || !height) {
+    plat::logError("Project canvas size is missing or unusable");
+    return false;
+  }
+
+  std::error_code error;
+  fs::remove(path, error);
+  plat::AtomicFile::write(sessionPath(kHistoryFileName), std::string_view{});
+  baseWidth_ = *width;
+  baseHeight_ = *height;
+
+  if (const Value* layers = project->find("layers"); layers && layers->isArray()) {
+    const auto& objects = *layers->getArray();
+    if (objects.size() > kMaxJSONLayers)
+      plat::logWarning("Project has {} layers; keeping the first {}", objects.size(), kMaxJSONLayers);
+    const size_t count = std::min(objects.size(), kMaxJSONLayers);
+    for (size_t i = 0; i < count; ++i) appendLayerFromJSON(objects[i]);
+  }
+  serialize();
+  return true;
+}
+
+bool KPLayerStack::appendLayerFromJSON(const Value& data) {
+  auto layer = std::make_shared<KPLayer>();
+  plat::Size storedSize;
+  if (!layer->parseLayerData(data, storedSize)) {
+    plat::logWarning("Skipping an unusable layer of the project");
+    return false;
+  }
+  const oZBlendInfo& placement = layer->blendInfo();
+  const plat::Size size =
+      fittedSize(placement.scale.width * static_cast<double>(baseWidth_),
+                 placement.scale.height * static_cast<double>(baseHeight_), kJSONLayerMaxSide);
+  auto image = KPMetalImage::createWithSize(size);
+  if (!image) return false;
+  static std::mt19937 random(
+      static_cast<uint32_t>(std::chrono::system_clock::now().time_since_epoch().count()));
+  std::uniform_int_distribution<int> channel(0, 255);
+  const double red = channel(random) / 255.0;
+  const double green = channel(random) / 255.0;
+  const double blue = channel(random) / 255.0;
+  image->fillWithColorChannelsWaitUntilCompleted(plat::graphics::Color{red, green, blue, 1.0}, kAllChannels,
+                                                 true);
+  layer->updateTexture(std::move(image));
+  layer->setThumbnailNeedsUpdate(true);
+  mLayers.push_back(layer);
+  layer->serialize();
+  layer->serializeAttributes();
+  return true;
+}

@@ -1,0 +1,114 @@
+#pragma once
+
+// The document: the layers (index 0 at the bottom), the index of the current
+// layer and the canvas size in pixels (the base size; 0 means not yet
+// known). Changes never write files: callers write the changed layers and
+// then the stack ("layerStack", a keyed archive of the layers, and
+// "stackInfo", the base size as a property list). The stack also writes the
+// project JSON and builds a document from one.
+//
+// Used on the main (render) thread, except the overlay image and its
+// placement, which the compositor reads while the selection brush sets them:
+// those two are guarded by a lock.
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "document/KPLayerPlacements.h"
+#include "document/oZBlendInfo.h"
+#include "platform/foundation/Value.h"
+#include "platform/graphics/Geometry.h"
+
+class KPLayer;
+class KPMetalImage;
+
+class KPLayerStack : public KPLayerPlacements {
+ public:
+  static constexpr const char* kStackFileName = "layerStack";
+  static constexpr const char* kStackInfoFileName = "stackInfo";
+  static constexpr const char* kArchivedLayerClassName = "oZLayer";
+  static constexpr const char* kProjectFileName = "KPProject.json";
+  static constexpr const char* kHistoryFileName = "historyFile";
+  static constexpr const char* kProjectName = "Vorandel X Project";
+  // Layers rebuilt from a project JSON are flat colours at most this long.
+  static constexpr int kJSONLayerMaxSide = 1024;
+  // Canvas sides above this are refused when read from outside.
+  static constexpr int64_t kMaxBaseSide = 16384;
+  // A project JSON with more layer objects keeps only the first ones.
+  static constexpr size_t kMaxJSONLayers = 256;
+
+  // --- queries
+  int numberOfLayers() const override { return static_cast<int>(mLayers.size()); }
+  std::shared_ptr<KPLayer> layerAtIndex(int index) const;
+  std::shared_ptr<KPLayer> getCurrentLayer() const { return layerAtIndex(currentLayerIndex_); }
+  int indexForLayer(const std::shared_ptr<KPLayer>& layer) const;
+  int layerIndexForLayerID(int32_t layerID) const;
+  std::shared_ptr<KPLayer> layerForLayerID(int32_t layerID) const;
+  // An unknown side is first taken from the bottom layer's image (rounded).
+  plat::Size baseSize();
+  void updateBaseSize(plat::Size size);
+  int64_t baseWidth() const { return baseWidth_; }
+  int64_t baseHeight() const { return baseHeight_; }
+  int32_t currentLayerIndex() const { return currentLayerIndex_; }
+  void setCurrentLayerIndex(int32_t index) { currentLayerIndex_ = index; }
+
+  // --- changes
+  // The new layer's index; a null layer is ignored and gives 0.
+  int addLayer(std::shared_ptr<KPLayer> layer);
+  // index + 1; a null layer or an index above the count inserts nothing and gives 0.
+  int insertLayerAtIndex(std::shared_ptr<KPLayer> layer, int index);
+  // The copy's index (i + 1), or -1 when there is no layer at i. The copy
+  // keeps pixels, placement and adjustment parameters, with a new layerID.
+  int duplicateLayer(int index);
+  void removeLayer(int index);
+  void removeCurrentLayer() { removeLayer(currentLayerIndex_); }
+  void moveLayerFromTo(int from, int to);
+
+  // --- placements (false, and `info` untouched, without a layer at index
+  // or before the base size is known)
+  bool getAspectFitBlendInfoForLayer(oZBlendInfo& info, int index);
+  bool getCenterFitBlendInfoForLayer(oZBlendInfo& info, int index);
+  oZBlendInfo blendInfoOfLayerAtIndex(int index) const override;
+  void setBlendInfoOfLayerAtIndex(const oZBlendInfo& info, int index) override;
+
+  // --- overlay image of the selection brush
+  std::shared_ptr<KPMetalImage> dummyLayer() const;
+  void setDummyLayer(std::shared_ptr<KPMetalImage> image);
+  oZBlendInfo dummyLayerBlendInfo() const;
+  void setDummyLayerBlendInfo(const oZBlendInfo& info);
+
+  // --- files in the session folder
+  // True only when both "layerStack" and "stackInfo" were written; an empty
+  // stack writes nothing.
+  bool serialize();
+  // True when at least one layer was read. The layers' images are not
+  // loaded. The session's layer ID counter is raised above every layerID
+  // read, so that new layers never take the files of existing ones.
+  bool deserialize();
+  // Deletes every "layerImage..." and "layerMask..." file and "layerStack".
+  void cleanup();
+
+  // --- project JSON
+  plat::Value jsonValue() const;
+  std::optional<std::string> jsonData() const;
+  std::optional<std::string> jsonString() const { return jsonData(); }
+  // Builds the stack from "KPProject.json" in the session folder; see the
+  // .cpp for what is refused.
+  bool deserializeFromJSON();
+
+ private:
+  bool appendLayerFromJSON(const plat::Value& data);
+  void raiseLayerIDCounterAboveLayers() const;
+
+  std::vector<std::shared_ptr<KPLayer>> mLayers;
+  int32_t currentLayerIndex_ = 0;
+  int64_t baseWidth_ = 0;
+  int64_t baseHeight_ = 0;
+  mutable std::mutex overlayMutex_;
+  std::shared_ptr<KPMetalImage> dummyLayer_;
+  oZBlendInfo dummyLayerBlendInfo_;
+};

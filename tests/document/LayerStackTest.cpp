@@ -1,0 +1,293 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/oZCommon.h"
+#include "core/oZImage.h"
+#include "document/KPIDManager.h"
+#include "document/KPLayer.h"
+#include "document/KPLayerStack.h"
+#include "gpu/KPMetalContext.h"
+#include "gpu/KPMetalImage.h"
+#include "platform/foundation/FileUtils.h"
+#include "platform/foundation/Json.h"
+#include "platform/foundation/Paths.h"
+#include "platform/foundation/PropertyList.h"
+#include "support/TempDir.h"
+
+namespace fs = std::filesystem;
+using plat::Value;
+
+namespace {
+
+class LayerStackTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    plat::Paths::setDataDirectory(folder.path());
+    oZCommon::setRedirectDir({});
+    oZCommon::setSessionFolder("SESSION-S");
+    fs::create_directories(oZCommon::getLibraryFolder(true));
+    KPIDManager::getIDManager().reset();
+    const auto context = KPMetalContext::defaultContext();
+    hasGpu = context && context->device();
+  }
+  void TearDown() override {
+    KPIDManager::getIDManager().reset();
+    oZCommon::setSessionFolder("");
+    plat::Paths::setDataDirectory({});
+  }
+
+  static fs::path sessionFile(const std::string& name) {
+    return oZCommon::getLibraryPathForFileForSession(name, true);
+  }
+
+  // A layer whose image has the given size and whose ID is `id`.
+  static std::shared_ptr<KPLayer> layerOfSize(double width, double height, int32_t id = 0) {
+    auto layer = KPLayer::initDummyWithImage(KPMetalImage::createWithSize({width, height}), nullptr);
+    layer->setLayerID(id);
+    return layer;
+  }
+
+  static void writeProject(const std::string& text) { std::ofstream(sessionFile("KPProject.json")) << text; }
+
+  testsupport::TempDir folder;
+  bool hasGpu = false;
+};
+
+void expectPlacement(const oZBlendInfo& info, plat::Size scale, plat::Point offset) {
+  EXPECT_FLOAT_EQ(static_cast<float>(info.scale.width), static_cast<float>(scale.width));
+  EXPECT_FLOAT_EQ(static_cast<float>(info.scale.height), static_cast<float>(scale.height));
+  EXPECT_FLOAT_EQ(static_cast<float>(info.offset.x), static_cast<float>(offset.x));
+  EXPECT_FLOAT_EQ(static_cast<float>(info.offset.y), static_cast<float>(offset.y));
+}
+
+}  // namespace
+
+TEST_F(LayerStackTest, FirstLayerFixesTheBaseSizeUnlessInsertedIntoAnEmptyStack) {
+  if (!hasGpu) GTEST_SKIP() << "no headless GPU";
+  KPLayerStack added;
+  EXPECT_EQ(added.baseSize(), (plat::Size{0, 0}));
+  EXPECT_EQ(added.addLayer(nullptr), 0);
+  EXPECT_EQ(added.addLayer(layerOfSize(3000, 2000)), 0);
+  EXPECT_EQ(added.baseWidth(), 3000);
+  EXPECT_EQ(added.baseHeight(), 2000);
+  EXPECT_EQ(added.addLayer(layerOfSize(10, 10)), 1);
+  EXPECT_EQ(added.baseSize(), (plat::Size{3000, 2000}));
+
+  KPLayerStack inserted;
+  EXPECT_EQ(inserted.insertLayerAtIndex(layerOfSize(3000, 2000), 1), 0);  // beyond the count
+  EXPECT_EQ(inserted.insertLayerAtIndex(layerOfSize(3000, 2000), 0), 1);
+  EXPECT_EQ(inserted.baseWidth(), 0);
+  EXPECT_EQ(inserted.baseSize(), (plat::Size{3000, 2000}));
+}
+
+TEST_F(LayerStackTest, FitPlacementsKeepTheImageAspectInsideTheCanvas) {
+  if (!hasGpu) GTEST_SKIP() << "no headless GPU";
+  KPLayerStack stack;
+  stack.updateBaseSize({2000, 1000});
+  stack.addLayer(layerOfSize(1000, 1000));
+  stack.addLayer(layerOfSize(4000, 1000));
+
+  oZBlendInfo info{};
+  info.alpha = 0.5f;
+  info.blendMode = oZBlendModeMultiply;
+  info.angle = 1;
+  ASSERT_TRUE(stack.getAspectFitBlendInfoForLayer(info, 0));
+  expectPlacement(info, {0.5, 1}, {0.25, 0});
+  EXPECT_EQ(info.angle, 0);
+  EXPECT_EQ(info.alpha, 0.5f);  // left as it was
+  EXPECT_EQ(info.blendMode, oZBlendModeMultiply);
+  ASSERT_TRUE(stack.getCenterFitBlendInfoForLayer(info, 0));
+  expectPlacement(info, {0.4, 0.8}, {0.3, 0.1});
+  ASSERT_TRUE(stack.getAspectFitBlendInfoForLayer(info, 1));
+  expectPlacement(info, {1, 0.5}, {0, 0.25});
+
+  const oZBlendInfo before = info;
+  EXPECT_FALSE(stack.getAspectFitBlendInfoForLayer(info, 2));
+  EXPECT_FALSE(stack.getCenterFitBlendInfoForLayer(info, -1));
+  EXPECT_TRUE(oZBlendInfoEqualToBlendInfo(info, before));
+}
+
+TEST_F(LayerStackTest, RemovingMovingAndDuplicatingKeepTheCurrentIndexSound) {
+  if (!hasGpu) GTEST_SKIP() << "no headless GPU";
+  KPLayerStack stack;
+  for (int32_t id : {10, 11, 12}) stack.addLayer(layerOfSize(8, 8, id));
+  const auto ids = [&stack] {
+    std::vector<int32_t> result;
+    for (int i = 0; i < stack.numberOfLayers(); ++i) result.push_back(stack.layerAtIndex(i)->layerID());
+    return result;
+  };
+  EXPECT_EQ(stack.layerIndexForLayerID(12), 2);
+  EXPECT_EQ(stack.layerIndexForLayerID(99), -1);
+  EXPECT_EQ(stack.indexForLayer(stack.layerForLayerID(11)), 1);
+  EXPECT_EQ(stack.indexForLayer(layerOfSize(8, 8, 11)), -1);  // same ID, other object
+
+  stack.moveLayerFromTo(0, 2);
+  EXPECT_EQ(ids(), (std::vector<int32_t>{11, 12, 10}));
+  stack.moveLayerFromTo(0, 3);  // no layer at 3: nothing
+  EXPECT_EQ(ids(), (std::vector<int32_t>{11, 12, 10}));
+
+  stack.setCurrentLayerIndex(1);
+  stack.removeLayer(2);  // above the current one
+  EXPECT_EQ(stack.currentLayerIndex(), 1);
+  stack.removeLayer(5);
+  EXPECT_EQ(stack.numberOfLayers(), 2);
+  stack.setCurrentLayerIndex(0);
+  stack.removeCurrentLayer();  // the bottom layer while current
+  EXPECT_EQ(stack.currentLayerIndex(), 0);
+  EXPECT_EQ(ids(), (std::vector<int32_t>{12}));
+
+  oZBlendInfo placement = oZBlendInfoMakeDefault();
+  placement.alpha = 0.25f;
+  stack.setBlendInfoOfLayerAtIndex(placement, 0);
+  stack.layerAtIndex(0)->setTextData(Value::array({Value::dictionary({{"string", "a"}})}));
+  EXPECT_EQ(stack.duplicateLayer(1), -1);
+  EXPECT_EQ(stack.duplicateLayer(0), 1);  // top layer: appended
+  const auto copy = stack.layerAtIndex(1);
+  EXPECT_NE(copy->layerID(), 12);
+  EXPECT_TRUE(oZBlendInfoEqualToBlendInfo(copy->blendInfo(), placement));
+  EXPECT_FALSE(copy->hasText());  // a plain pixel layer
+  EXPECT_NE(copy->image(), stack.layerAtIndex(0)->image());
+  EXPECT_EQ(copy->image()->size(), (plat::Size{8, 8}));
+}
+
+TEST_F(LayerStackTest, StackFilesRoundTripAndUnknownSidesComeFromTheBottomLayer) {
+  if (!hasGpu) GTEST_SKIP() << "no headless GPU";
+  KPLayerStack empty;
+  EXPECT_FALSE(empty.serialize());
+  EXPECT_FALSE(fs::exists(sessionFile("layerStack")));
+  EXPECT_FALSE(fs::exists(sessionFile("stackInfo")));
+
+  KPLayerStack stack;
+  stack.addLayer(layerOfSize(300, 200, 4));
+  stack.addLayer(layerOfSize(30, 20, 9));
+  stack.layerAtIndex(1)->setHidden(true);
+  stack.layerAtIndex(1)->setShadowParams(std::make_shared<KPShadowParams>());
+  ASSERT_TRUE(stack.serialize());
+  EXPECT_EQ(plat::PropertyList::read(sessionFile("stackInfo")),
+            Value::dictionary({{"baseWidth", 300}, {"baseHeight", 200}}));
+  const auto archive = plat::FileUtils::readFile(sessionFile("layerStack"));
+  ASSERT_TRUE(archive);
+  const std::string bytes(archive->begin(), archive->end());
+  EXPECT_NE(bytes.find("oZLayer"), std::string::npos);  // the archived class name
+  EXPECT_EQ(bytes.find("KPLayer"), std::string::npos);
+
+  KPLayerStack reread;
+  ASSERT_TRUE(reread.deserialize());
+  ASSERT_EQ(reread.numberOfLayers(), 2);
+  EXPECT_EQ(reread.layerAtIndex(0)->layerID(), 4);
+  EXPECT_EQ(reread.layerAtIndex(1)->layerID(), 9);
+  EXPECT_TRUE(reread.layerAtIndex(1)->hidden());
+  EXPECT_TRUE(reread.layerAtIndex(1)->shadowParams());
+  EXPECT_EQ(reread.baseWidth(), 300);
+  EXPECT_EQ(reread.baseHeight(), 200);
+  // The ID counter (none in this session) now hands out IDs above the stack's.
+  EXPECT_EQ(KPIDManager::getIDManager().getNextIDForKey(KPIDManager::kLayerIDKey), 10);
+
+  // Stored sides that are missing, negative, huge or of a wrong type read as
+  // unknown; the next baseSize takes the bottom layer's.
+  ASSERT_TRUE(plat::PropertyList::write(Value::dictionary({{"baseWidth", -5}, {"baseHeight", "200"}}),
+                                        sessionFile("stackInfo")));
+  ASSERT_TRUE(reread.deserialize());
+  EXPECT_EQ(reread.baseWidth(), 0);
+  EXPECT_EQ(reread.baseHeight(), 0);
+  ASSERT_TRUE(
+      plat::PropertyList::write(Value::dictionary({{"baseWidth", 1 << 30}}), sessionFile("stackInfo")));
+  ASSERT_TRUE(reread.deserialize());
+  EXPECT_EQ(reread.baseWidth(), 0);
+
+  std::ofstream(sessionFile("layerStack"), std::ios::trunc) << "garbage";
+  EXPECT_FALSE(reread.deserialize());
+  EXPECT_EQ(reread.numberOfLayers(), 0);
+}
+
+TEST_F(LayerStackTest, CleanupRemovesPixelFilesAndTheArchiveOnly) {
+  for (const char* name : {"layerImage_1_0", "layerMask_1_3", "layerStack", "layerAttributes_1", "stackInfo"})
+    std::ofstream(sessionFile(name)) << "x";
+  KPLayerStack().cleanup();
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(oZCommon::getLibraryFolder(true)))
+    left.push_back(entry.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"layerAttributes_1", "stackInfo"}));
+}
+
+TEST_F(LayerStackTest, ProjectJSONDescribesTheDocument) {
+  if (!hasGpu) GTEST_SKIP() << "no headless GPU";
+  KPLayerStack stack;
+  stack.addLayer(layerOfSize(640, 480, 1));
+  stack.setBlendInfoOfLayerAtIndex(oZBlendInfoMakeDefault(), 0);
+  const auto text = stack.jsonString();
+  ASSERT_TRUE(text);
+  EXPECT_NE(text->find('\n'), std::string::npos);  // pretty-printed
+  const auto parsed = plat::Json::parse(*text);
+  ASSERT_TRUE(parsed);
+  EXPECT_EQ((*parsed)["name"], Value("Vorandel X Project"));
+  EXPECT_EQ((*parsed)["canvasSize"], Value::array({640.0, 480.0}));
+  ASSERT_TRUE((*parsed)["layers"].isArray());
+  EXPECT_EQ((*parsed)["layers"][0]["layerSize"], Value::array({640.0, 480.0}));
+}
+
+TEST_F(LayerStackTest, ProjectJSONFromOutsideIsValidatedBeforeUse) {
+  if (!hasGpu) GTEST_SKIP() << "no headless GPU";
+  struct Case {
+    const char* name;
+    std::optional<std::string> file;
+  };
+  const Case refused[] = {
+      {"no file", std::nullopt},
+      {"not json", "{ nope"},
+      {"not an object", "[1, 2]"},
+      {"no canvas", R"({"layers": []})"},
+      {"canvas of strings", R"({"canvasSize": ["10", "10"]})"},
+      {"canvas of one number", R"({"canvasSize": [10]})"},
+      {"zero canvas", R"({"canvasSize": [0, 100]})"},
+      {"negative canvas", R"({"canvasSize": [100, -3]})"},
+      {"huge canvas", R"({"canvasSize": [1e12, 100]})"},
+  };
+  for (const Case& c : refused) {
+    SCOPED_TRACE(c.name);
+    fs::remove(sessionFile("KPProject.json"));
+    if (c.file) writeProject(*c.file);
+    KPLayerStack stack;
+    EXPECT_FALSE(stack.deserializeFromJSON());
+    EXPECT_EQ(stack.numberOfLayers(), 0);
+    EXPECT_FALSE(fs::exists(sessionFile("layerStack")));
+  }
+
+  writeProject(R"({"canvasSize": [2000, 1000], "layers": [
+      {"blendInfo": {"scale": [0.5, 1], "offset": [0.25, 0]}, "hidden": true},
+      {"blendInfo": {"scale": [0, 1]}},
+      {"blendInfo": {"scale": [1e30, 1], "alpha": 0.5}},
+      "not a layer"]})");
+  KPLayerStack stack;
+  ASSERT_TRUE(stack.deserializeFromJSON());
+  EXPECT_FALSE(fs::exists(sessionFile("KPProject.json")));
+  ASSERT_TRUE(fs::exists(sessionFile("historyFile")));
+  EXPECT_EQ(fs::file_size(sessionFile("historyFile")), 0u);
+  EXPECT_TRUE(fs::exists(sessionFile("layerStack")));
+  EXPECT_EQ(stack.baseSize(), (plat::Size{2000, 1000}));
+  ASSERT_EQ(stack.numberOfLayers(), 2);  // unusable layer objects are skipped
+
+  const auto first = stack.layerAtIndex(0);
+  EXPECT_EQ(first->blendInfo().alpha, 1.0f);  // no "alpha": visible, not invisible
+  EXPECT_TRUE(first->hidden());
+  EXPECT_EQ(first->image()->size(), (plat::Size{1000, 1000}));
+  EXPECT_TRUE(first->hasImage());
+  EXPECT_TRUE(first->hasMask());
+  const auto pixels = first->image()->getPixelRepresentation();
+  ASSERT_TRUE(pixels);
+  EXPECT_EQ(pixels->getPixelY(0, 0)[3], 255);  // an opaque flat colour
+  EXPECT_EQ(std::vector<uint8_t>(pixels->getPixelY(0, 0), pixels->getPixelY(0, 0) + 4),
+            std::vector<uint8_t>(pixels->getPixelY(999, 999), pixels->getPixelY(999, 999) + 4));
+
+  const auto huge = stack.layerAtIndex(1);
+  const plat::Size hugeSize = huge->image()->size();
+  EXPECT_EQ(hugeSize.width, 1024);
+  EXPECT_GE(hugeSize.height, 1);
+  EXPECT_NE(huge->layerID(), first->layerID());
+}

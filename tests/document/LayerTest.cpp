@@ -1,0 +1,385 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "ArchiveKeys.h"
+#include "core/oZCommon.h"
+#include "core/oZImage.h"
+#include "document/KPIDManager.h"
+#include "document/KPLayer.h"
+#include "gpu/KPMetalContext.h"
+#include "gpu/KPMetalImage.h"
+#include "platform/foundation/KeyedArchiver.h"
+#include "platform/foundation/KeyedUnarchiver.h"
+#include "platform/foundation/Paths.h"
+#include "platform/foundation/PropertyList.h"
+#include "support/TempDir.h"
+
+namespace fs = std::filesystem;
+using plat::Value;
+
+namespace {
+
+class LayerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    plat::Paths::setDataDirectory(folder.path());
+    oZCommon::setRedirectDir({});
+    oZCommon::setSessionFolder("SESSION-L");
+    fs::create_directories(oZCommon::getLibraryFolder(true));
+    KPIDManager::getIDManager().reset();
+  }
+  void TearDown() override {
+    KPIDManager::getIDManager().reset();
+    oZCommon::setSessionFolder("");
+    plat::Paths::setDataDirectory({});
+  }
+
+  static fs::path sessionFile(const std::string& name) {
+    return oZCommon::getLibraryPathForFileForSession(name, true);
+  }
+  static void touch(const std::string& name) { std::ofstream(sessionFile(name)) << "x"; }
+
+  static std::vector<std::string> sessionFiles() {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(oZCommon::getLibraryFolder(true)))
+      names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  static bool gpuAvailable() {
+    const auto context = KPMetalContext::defaultContext();
+    return context && context->device();
+  }
+
+  // Colour varies per pixel; the left column is fully transparent, the rest
+  // has graded alpha.
+  static oZImage patterned(int width, int height) {
+    oZImage image(width, height);
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        uint8_t* p = image.getPixelY(x, y);
+        p[0] = static_cast<uint8_t>(40 + x * 10);
+        p[1] = static_cast<uint8_t>(200 - y * 10);
+        p[2] = 90;
+        p[3] = x == 0 ? 0 : static_cast<uint8_t>(50 + y * 20);
+      }
+    }
+    return image;
+  }
+
+  static plat::KeyedUnarchiver::Options layerOptions() {
+    KPLayer::registerArchiveClass();
+    plat::KeyedUnarchiver::Options options;
+    options.allowedClasses = {KPLayer::kClassName, KPShadowParams::kClassName};
+    for (auto name : {plat::ArchiveClass::kNumber, plat::ArchiveClass::kString, plat::ArchiveClass::kArray,
+                      plat::ArchiveClass::kMutableArray, plat::ArchiveClass::kDictionary,
+                      plat::ArchiveClass::kMutableDictionary})
+      options.allowedClasses.emplace(name);
+    return options;
+  }
+
+  testsupport::TempDir folder;
+};
+
+oZBlendInfo samplePlacement() {
+  return oZBlendInfo{{0.5, 0.25}, {0.125, 0.375}, 0.75f, 0.5f, oZBlendModeScreen};
+}
+
+}  // namespace
+
+TEST_F(LayerTest, ArchiveHasItsKeysInOrderAndRoundTrips) {
+  KPLayer layer;
+  layer.setLayerID(7);
+  layer.setEditSequence(3);
+  layer.setBlendInfo(samplePlacement());
+  layer.setHidden(true);
+  auto shadow = std::make_shared<KPShadowParams>();
+  shadow->setBlurRadius(9);
+  layer.setShadowParams(shadow);
+  layer.setAttributes(Value::dictionary({{"adjustmentParams", Value::dictionary({{"objectType", 4}})}}));
+
+  const auto archive = plat::KeyedArchiver::archivedDataWithRootObject(layer);
+  ASSERT_TRUE(archive.has_value());
+  const auto keys = documenttest::archivedRootKeys(*archive);
+  std::vector<std::string> names;
+  for (const auto& [key, value] : keys) names.push_back(key);
+  EXPECT_EQ(names, (std::vector<std::string>{"layerID", "editSequence", "alpha", "angle", "scaleX", "scaleY",
+                                             "offsetX", "offsetY", "blendMode", "hidden", "shadowParams",
+                                             "attributes"}));
+  ASSERT_EQ(keys.size(), 12u);
+  EXPECT_EQ(keys[0].second, Value(7));
+  EXPECT_EQ(keys[1].second, Value(3));
+  EXPECT_EQ(keys[4].second, Value(0.5f));
+  EXPECT_EQ(keys[9].second, Value(true));
+
+  const auto decoded = plat::KeyedUnarchiver::unarchiveObjectOfType<KPLayer>(*archive, layerOptions());
+  ASSERT_TRUE(decoded);
+  EXPECT_EQ(decoded->layerID(), 7);
+  EXPECT_EQ(decoded->editSequence(), 3);
+  EXPECT_TRUE(oZBlendInfoEqualToBlendInfo(decoded->blendInfo(), samplePlacement()));
+  EXPECT_TRUE(decoded->hidden());
+  ASSERT_TRUE(decoded->shadowParams());
+  EXPECT_FLOAT_EQ(decoded->shadowParams()->blurRadius(), 9);
+  EXPECT_EQ(decoded->attributes(), layer.attributes());
+  EXPECT_TRUE(decoded->isAdjustment());
+  EXPECT_FALSE(decoded->image());
+
+  // A layer without shadow or attributes decodes to none and to an empty dictionary.
+  KPLayer plain;
+  const auto plainArchive = plat::KeyedArchiver::archivedDataWithRootObject(plain);
+  ASSERT_TRUE(plainArchive.has_value());
+  const auto plainDecoded =
+      plat::KeyedUnarchiver::unarchiveObjectOfType<KPLayer>(*plainArchive, layerOptions());
+  ASSERT_TRUE(plainDecoded);
+  EXPECT_FALSE(plainDecoded->shadowParams());
+  EXPECT_EQ(plainDecoded->attributes(), Value::dictionary());
+}
+
+TEST_F(LayerTest, FileNamesAreVersionedAndReadersTakeTheNewestVersionNotAbove) {
+  KPLayer layer;
+  layer.setLayerID(12);
+  layer.setEditSequence(3);
+  EXPECT_EQ(layer.getImagePathForWrite(), sessionFile("layerImage_12_3"));
+  EXPECT_EQ(layer.getMaskPathForWrite(), sessionFile("layerMask_12_3"));
+  EXPECT_EQ(layer.getAttributesPath(), sessionFile("layerAttributes_12"));
+
+  for (const char* name : {"layerImage_12_1", "layerImage_12_3", "layerMask_12_1", "layerImage_5_2"})
+    touch(name);
+  struct Case {
+    int32_t sequence;
+    std::optional<std::string> image;
+    std::optional<std::string> mask;
+  };
+  const Case cases[] = {
+      {3, "layerImage_12_3", "layerMask_12_1"},
+      {2, "layerImage_12_1", "layerMask_12_1"},
+      {0, "layerImage_12_0", "layerMask_12_0"},  // nothing at or below: version 0's name
+      {-1, std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sequence);
+    layer.setEditSequence(c.sequence);
+    const auto image = layer.getImagePathForRead();
+    const auto mask = layer.getMaskPathForRead();
+    ASSERT_EQ(image.has_value(), c.image.has_value());
+    ASSERT_EQ(mask.has_value(), c.mask.has_value());
+    if (c.image) {
+      EXPECT_EQ(*image, sessionFile(*c.image));
+    }
+    if (c.mask) {
+      EXPECT_EQ(*mask, sessionFile(*c.mask));
+    }
+  }
+  layer.setEditSequence(3);
+  EXPECT_TRUE(layer.hasImage());
+  EXPECT_FALSE(layer.hasMask());
+}
+
+TEST_F(LayerTest, HiddenFilesOfEveryLayerComeBackAndDisposeRemovesOnlyTheCurrentVersion) {
+  KPLayer a;
+  a.setLayerID(1);
+  a.setEditSequence(2);
+  KPLayer b;
+  b.setLayerID(2);
+  for (const char* name : {"layerImage_1_2", "layerMask_1_2", "layerAttributes_1", "layerImage_1_1",
+                           "layerImage_2_0", "layerAttributes_2"})
+    touch(name);
+
+  a.hideData();
+  b.hideData();  // b has no mask file: nothing to rename for it
+  EXPECT_EQ(sessionFiles(), (std::vector<std::string>{"layerAttributes_1.hidden", "layerAttributes_2.hidden",
+                                                      "layerImage_1_1", "layerImage_1_2.hidden",
+                                                      "layerImage_2_0.hidden", "layerMask_1_2.hidden"}));
+  a.unhideData();  // restores b's files too
+  EXPECT_EQ(sessionFiles(),
+            (std::vector<std::string>{"layerAttributes_1", "layerAttributes_2", "layerImage_1_1",
+                                      "layerImage_1_2", "layerImage_2_0", "layerMask_1_2"}));
+
+  a.disposeImageAndMask();
+  EXPECT_EQ(sessionFiles(), (std::vector<std::string>{"layerAttributes_1", "layerAttributes_2",
+                                                      "layerImage_1_1", "layerImage_2_0"}));
+  b.dispose();
+  EXPECT_EQ(sessionFiles(), (std::vector<std::string>{"layerAttributes_1", "layerImage_1_1"}));
+}
+
+TEST_F(LayerTest, AttributesFileHoldsOnlyLayersWithContentAndItemsComeBackFromTheirArchives) {
+  KPLayer layer;
+  layer.setLayerID(4);
+  touch("layerAttributes_4");
+  EXPECT_TRUE(layer.serializeAttributes());
+  EXPECT_FALSE(fs::exists(layer.getAttributesPath()));  // no content: a stale file goes
+
+  const Value text = Value::array({Value::dictionary({{"string", "hello"}, {"size", 12.5}})});
+  const Value shapes = Value::array({Value::dictionary({{"kind", 3}})});
+  layer.setTextData(text);
+  layer.setShapeData(shapes);
+  ASSERT_TRUE(layer.serializeAttributes());
+  const auto stored = plat::PropertyList::read(layer.getAttributesPath());
+  ASSERT_TRUE(stored.has_value());
+  EXPECT_TRUE(stored->find("textData")->isData());  // kept as keyed archives
+  EXPECT_TRUE(stored->find("shapeData")->isData());
+
+  KPLayer reread;
+  reread.setLayerID(4);
+  reread.deserializeAttributes();
+  EXPECT_EQ(reread.textData(), text);
+  EXPECT_EQ(reread.shapeData(), shapes);
+  EXPECT_TRUE(reread.hasText());
+
+  reread.setTextData(std::nullopt);
+  EXPECT_FALSE(reread.hasText());
+  EXPECT_FALSE(reread.attributes().contains("textData"));
+
+  // An archive that does not decode leaves no items; an unreadable file empty attributes.
+  ASSERT_TRUE(plat::PropertyList::write(
+      Value::dictionary({{"textData", Value::data("junk", 4)}, {"other", 1}}), layer.getAttributesPath()));
+  reread.deserializeAttributes();
+  EXPECT_EQ(reread.attributes(), Value::dictionary({{"other", 1}}));
+  std::ofstream(layer.getAttributesPath(), std::ios::trunc) << "not a plist";
+  reread.deserializeAttributes();
+  EXPECT_EQ(reread.attributes(), Value::dictionary());
+}
+
+TEST_F(LayerTest, AdjustmentNeedsAKnownKind) {
+  struct Case {
+    Value params;
+    bool adjustment;
+  };
+  const Case cases[] = {
+      {Value::dictionary({{"objectType", 1}}), true},
+      {Value::dictionary({{"objectType", 17}}), true},
+      {Value::dictionary({{"objectType", 0}}), false},
+      {Value::dictionary({{"objectType", 18}}), false},
+      {Value::dictionary({{"objectType", "3"}}), false},
+      {Value::dictionary(), false},
+      {Value(5), false},
+  };
+  for (const Case& c : cases) {
+    KPLayer layer;
+    layer.setAttributes(Value::dictionary({{"adjustmentParams", c.params}}));
+    EXPECT_EQ(layer.isAdjustment(), c.adjustment);
+  }
+}
+
+TEST_F(LayerTest, PixelsSurviveTheirFilesWithColourUnderTransparentPixels) {
+  if (!gpuAvailable()) GTEST_SKIP() << "no headless GPU";
+  const auto layer = KPLayer::initWithPixels(patterned(16, 8));
+  ASSERT_TRUE(layer);
+  EXPECT_EQ(layer->layerID(), 0);
+  ASSERT_TRUE(layer->halfImage());
+  EXPECT_EQ(layer->halfImage()->size(), (plat::Size{8, 4}));
+  layer->setEditSequence(1);
+  ASSERT_TRUE(layer->serialize());
+  EXPECT_TRUE(layer->hasImage());
+  EXPECT_TRUE(layer->hasMask());
+
+  KPLayer reread;
+  reread.setLayerID(layer->layerID());
+  reread.setEditSequence(4);  // finds version 1
+  ASSERT_TRUE(reread.deserialize());
+  const auto pixels = reread.image()->getPixelRepresentation();
+  ASSERT_TRUE(pixels);
+  ASSERT_EQ(pixels->size(), (plat::Size{16, 8}));
+  const oZImage expected = patterned(16, 8);
+  for (int y = 0; y < 8; ++y) {
+    for (int x = 0; x < 16; ++x) {
+      const uint8_t* got = pixels->getPixelY(x, y);
+      const uint8_t* want = const_cast<oZImage&>(expected).getPixelY(x, y);
+      EXPECT_EQ(got[3], want[3]) << x << "," << y;                                    // the mask is lossless
+      for (int c = 0; c < 3; ++c) EXPECT_NEAR(got[c], want[c], 12) << x << "," << y;  // JPEG
+    }
+  }
+
+  // Reading the image alone keeps the working copy and leaves alpha opaque.
+  const auto working = KPMetalImage::createWithSize({16, 8});
+  reread.setEditedImage(working);
+  ASSERT_TRUE(reread.deserializeLayerImageAndUpdate(false));
+  EXPECT_EQ(reread.editedImage(), working);
+  EXPECT_EQ(reread.image()->getPixelRepresentation()->getPixelY(0, 0)[3], 255);
+
+  // Without a mask file the layer is opaque.
+  layer->removeMaskFile();
+  ASSERT_FALSE(reread.deserialize());
+  const auto opaque = reread.image()->getPixelRepresentation();
+  ASSERT_TRUE(opaque);
+  EXPECT_EQ(opaque->getPixelY(0, 0)[3], 255);
+}
+
+TEST_F(LayerTest, MissingImageGivesTheBlackPlaceholder) {
+  if (!gpuAvailable()) GTEST_SKIP() << "no headless GPU";
+  KPLayer layer;
+  layer.setLayerID(3);
+  layer.setEditSequence(-1);
+  EXPECT_FALSE(layer.deserialize());
+  ASSERT_TRUE(layer.image());
+  EXPECT_EQ(layer.image()->size(), (plat::Size{1024, 1024}));
+  const auto pixels = layer.image()->getPixelRepresentation();
+  ASSERT_TRUE(pixels);
+  const uint8_t* p = pixels->getPixelY(500, 500);
+  EXPECT_EQ((std::vector<int>{p[0], p[1], p[2], p[3]}), (std::vector<int>{0, 0, 0, 255}));
+
+  // A file that is no picture is treated as missing, not trusted.
+  layer.setEditSequence(0);
+  touch("layerImage_3_0");
+  EXPECT_FALSE(layer.deserialize());
+  EXPECT_EQ(layer.image()->size(), (plat::Size{1024, 1024}));
+}
+
+TEST_F(LayerTest, PlaceholderHalfImageFallsBackToTheWorkingCopyOrImage) {
+  if (!gpuAvailable()) GTEST_SKIP() << "no headless GPU";
+  const auto image = KPMetalImage::createWithSize({8, 8});
+  const auto working = KPMetalImage::createWithSize({8, 8});
+  const auto dummy = KPLayer::initDummyWithImage(image, nullptr);
+  EXPECT_EQ(dummy->layerID(), 0);
+  EXPECT_EQ(dummy->halfImage(), image);
+  dummy->setEditedImage(working);
+  EXPECT_EQ(dummy->halfImage(), working);
+  EXPECT_EQ(dummy->editedImage(), working);
+}
+
+TEST_F(LayerTest, LayerObjectOfTheProjectJSON) {
+  KPLayer layer;
+  layer.setBlendInfo(samplePlacement());
+  layer.setHidden(true);
+  layer.setTextData(Value::array({Value::dictionary({{"string", "a"}})}));
+  layer.setAttributes([&] {
+    Value attributes = layer.attributes();
+    attributes.getDictionary()->set("adjustmentParams", Value::dictionary({{"objectType", 2}}));
+    return attributes;
+  }());
+  layer.setShadowParams(std::make_shared<KPShadowParams>());
+  const Value data = layer.layerData();
+  std::vector<std::string> keys = data.getDictionary()->keys();
+  std::sort(keys.begin(), keys.end());
+  EXPECT_EQ(keys, (std::vector<std::string>{"adjsutmentLayer", "blendInfo", "hidden", "layerSize", "shadow",
+                                            "text"}));
+  EXPECT_EQ(*data.find("adjsutmentLayer"), Value::dictionary({{"objectType", 2}}));
+
+  Value imported = data;
+  imported.getDictionary()->set("layerSize", Value::array({640, 480}));
+  KPLayer parsed;
+  plat::Size size;
+  ASSERT_TRUE(parsed.parseLayerData(imported, size));
+  EXPECT_EQ(size, (plat::Size{640, 480}));
+  EXPECT_TRUE(parsed.hidden());
+  EXPECT_TRUE(oZBlendInfoEqualToBlendInfo(parsed.blendInfo(), samplePlacement()));
+  EXPECT_TRUE(parsed.hasText());
+  EXPECT_FALSE(parsed.isAdjustment());  // "adjsutmentLayer" is not read back
+  EXPECT_TRUE(parsed.shadowParams());
+
+  // A missing "alpha" keeps the layer visible; a broken "blendInfo" refuses the object.
+  Value noAlpha = Value::dictionary({{"blendInfo", Value::dictionary({{"scale", Value::array({1, 1})}})}});
+  KPLayer visible;
+  ASSERT_TRUE(visible.parseLayerData(noAlpha, size));
+  EXPECT_EQ(visible.blendInfo().alpha, 1.0f);
+  EXPECT_EQ(size, (plat::Size{0, 0}));
+  KPLayer refused;
+  EXPECT_FALSE(refused.parseLayerData(
+      Value::dictionary({{"blendInfo", Value::dictionary({{"scale", Value::array({0, 1})}})}}), size));
+  EXPECT_FALSE(refused.parseLayerData(Value(3), size));
+}
