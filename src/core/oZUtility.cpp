@@ -56,7 +56,9 @@ bool isFinite(Point p) {
 // ---- Sizes and geometry ----
 
 Size oZUtility::getMaxSizeForMaxDimArbitrarySize(int maxDim, Size size) {
-  const int longer = static_cast<int>(std::max(size.width, size.height));
+  // Truncated as an int would be, but in double: a huge side must not
+  // overflow the conversion.
+  const double longer = std::trunc(std::max(size.width, size.height));
   if (longer <= maxDim) return size;
   if (size.width > size.height) {
     return {static_cast<double>(maxDim), std::round(size.height * maxDim / size.width)};
