@@ -1,0 +1,135 @@
+// Projector family: the default vertex and fragment functions of the filter
+// projector base. Vertex buffers: 0 quad positions, 1 texture coordinates,
+// 2 placement uniforms, 3 the projected runs' matrix; fragment uniforms at
+// binding 16, the input at texture 0.
+
+//! vertex filter_projector_vertex_shader_type1
+layout(std430, binding = 0) readonly buffer ProjectorPositions { vec2 positions[]; };
+layout(std430, binding = 1) readonly buffer ProjectorCanvasCoords { vec2 canvasCoords[]; };
+layout(std430, binding = 2) readonly buffer ProjectorPlacement {
+  float aspect;
+  float angle;
+  vec2 shift;
+  vec2 inverseScale;
+};
+layout(location = 0) out vec2 texCoord;
+void main() {
+  gl_Position = vec4(positions[gl_VertexID], 0.0, 1.0);
+  // Canvas fraction (y down) -> fraction of the unrotated layer rectangle,
+  // then undo the turn about the layer's centre in proportional units.
+  vec2 unshifted = (canvasCoords[gl_VertexID] + shift) * inverseScale;
+  vec2 d = (unshifted - 0.5) * vec2(aspect, 1.0);
+  float c = cos(angle);
+  float s = sin(angle);
+  vec2 turned = vec2(c * d.x - s * d.y, s * d.x + c * d.y);
+  texCoord = 0.5 + turned / vec2(aspect, 1.0);
+}
+
+//! fragment filter_pojector_fragment_shader_type1
+layout(std430, binding = 16) readonly buffer ProjectorFragmentUniforms {
+  float alpha;
+  float reserved;
+  vec2 imageSize;
+  vec2 inverseImageSize;
+};
+layout(binding = 0) uniform sampler2D inputTexture;
+layout(location = 0) in vec2 texCoord;
+layout(location = 0) out vec4 fragColor;
+void main() {
+  if (any(lessThan(texCoord, vec2(0.0))) || any(greaterThan(texCoord, vec2(1.0)))) {
+    fragColor = vec4(0.0);
+    return;
+  }
+  vec4 color = texture(inputTexture, texCoord);
+  fragColor = vec4(color.rgb, color.a * alpha);
+}
+
+//! vertex filter_projector_vertex_shader_type2
+layout(std430, binding = 0) readonly buffer ProjectorPositions { vec2 positions[]; };
+layout(std430, binding = 1) readonly buffer ProjectorTexCoords { vec2 texCoords[]; };
+layout(std430, binding = 3) readonly buffer ProjectorTransform { mat4 transform; };
+layout(location = 0) out vec2 texCoord;
+void main() {
+  gl_Position = transform * vec4(positions[gl_VertexID], 0.0, 1.0);
+  texCoord = texCoords[gl_VertexID];
+}
+
+//! fragment filter_pojector_fragment_shader_type2
+layout(std430, binding = 16) readonly buffer ProjectorFragmentUniforms {
+  float alpha;
+  float reserved;
+  vec2 imageSize;
+  vec2 inverseImageSize;
+};
+layout(binding = 0) uniform sampler2D inputTexture;
+layout(location = 0) in vec2 texCoord;
+layout(location = 0) out vec4 fragColor;
+void main() {
+  vec4 color = texture(inputTexture, texCoord);
+  fragColor = vec4(color.rgb, color.a * alpha);
+}
+
+// Rectangle projectors: positions at binding 0, source corners at 1, target
+// corners at 2. The target's own pixel comes from vorandelTargetPixel(), so
+// the target is not bound a second time.
+
+//! vertex image_projector_vertex_shader
+layout(std430, binding = 0) readonly buffer RectPositions { vec2 positions[]; };
+layout(std430, binding = 1) readonly buffer RectSourceCorners { vec2 sourceCorners[]; };
+layout(std430, binding = 2) readonly buffer RectTargetCorners { vec2 targetCorners[]; };
+layout(location = 0) out vec2 texCoord;
+layout(location = 1) out vec2 targetCoord;
+void main() {
+  gl_Position = vec4(positions[gl_VertexID], 0.0, 1.0);
+  texCoord = sourceCorners[gl_VertexID];
+  targetCoord = targetCorners[gl_VertexID];
+}
+
+//! fragment pixel_projector_fragment_shader
+layout(binding = 0) uniform sampler2D sourceTexture;
+layout(location = 0) in vec2 texCoord;
+layout(location = 1) in vec2 targetCoord;
+layout(location = 0) out vec4 fragColor;
+void main() { fragColor = texture(sourceTexture, texCoord); }
+
+//! fragment image_projector_fragment_shader
+layout(binding = 0) uniform sampler2D sourceTexture;
+layout(location = 0) in vec2 texCoord;
+layout(location = 1) in vec2 targetCoord;
+layout(location = 0) out vec4 fragColor;
+void main() { fragColor = texture(sourceTexture, texCoord); }
+
+// Layer projector: the caller's quad at binding 0, its texture coordinates at
+// 1 (canvas fractions, y down), the placement at 2; alpha at binding 16.
+
+//! vertex layer_projector_vertex_shader
+layout(std430, binding = 0) readonly buffer LayerPositions { vec2 positions[]; };
+layout(std430, binding = 1) readonly buffer LayerCanvasCoords { vec2 canvasCoords[]; };
+layout(std430, binding = 2) readonly buffer LayerPlacement {
+  float aspect;
+  float angle;
+  vec2 shift;
+  vec2 inverseScale;
+};
+layout(location = 0) out vec2 texCoord;
+void main() {
+  gl_Position = vec4(positions[gl_VertexID], 0.0, 1.0);
+  vec2 d = ((canvasCoords[gl_VertexID] + shift) * inverseScale - 0.5) * vec2(aspect, 1.0);
+  float c = cos(angle);
+  float s = sin(angle);
+  texCoord = 0.5 + vec2(c * d.x - s * d.y, s * d.x + c * d.y) / vec2(aspect, 1.0);
+}
+
+//! fragment layer_pojector_fragment_shader
+layout(std430, binding = 16) readonly buffer LayerAlpha { float alpha; };
+layout(binding = 0) uniform sampler2D layerTexture;
+layout(location = 0) in vec2 texCoord;
+layout(location = 0) out vec4 fragColor;
+void main() {
+  if (any(lessThan(texCoord, vec2(0.0))) || any(greaterThan(texCoord, vec2(1.0)))) {
+    fragColor = vec4(0.0);
+    return;
+  }
+  vec4 color = texture(layerTexture, texCoord);
+  fragColor = vec4(color.rgb, color.a * alpha);
+}
