@@ -74,16 +74,12 @@ void KPImageFilter::filterImageOnTargetCommandBuffer(const std::shared_ptr<KPMet
 
 void KPImageFilter::filterTextureOnTarget(const std::shared_ptr<Texture>& source,
                                           const std::shared_ptr<Texture>& target) {
-  if (!metalContext_->device()) return;
-  inFlightSemaphore_->wait();
-  auto commandBuffer = metalContext_->newCommandBuffer();
-  commandBuffer->setLabel(kLabelPrefix + name_);
-  auto keepAlive = weak_from_this().lock();
-  commandBuffer->addCompletedHandler(
-      [semaphore = inFlightSemaphore_, keepAlive](CommandBuffer&) { semaphore->signal(); });
-  filterTextureOnTargetCommandBuffer(source, target, commandBuffer);
-  commandBuffer->commit();
-  if (waitForCompletion_) commandBuffer->waitUntilCompleted();
+  kppass::runOnOwnCommandBuffer(
+      *metalContext_,
+      {kLabelPrefix + name_, inFlightSemaphore_, weak_from_this().lock(), nullptr, waitForCompletion_},
+      [&](const std::shared_ptr<CommandBuffer>& commandBuffer) {
+        filterTextureOnTargetCommandBuffer(source, target, commandBuffer);
+      });
 }
 
 void KPImageFilter::filterTextureOnTargetCommandBuffer(const std::shared_ptr<Texture>& source,

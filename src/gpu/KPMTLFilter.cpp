@@ -66,21 +66,13 @@ void KPMTLFilter::filterImageOnTargetCommandBuffer(const std::shared_ptr<KPMetal
 void KPMTLFilter::filterTextureOnTarget(const std::shared_ptr<Texture>& source,
                                         const std::shared_ptr<Texture>& target) {
   if (!metalContext_) return;
-  auto commandBuffer = metalContext_->newCommandBuffer();
-  if (!commandBuffer) return;
-  commandBuffer->setLabel(kLabelPrefix + name_);
   reportPassState(debugCount_->load());
-  inFlightSemaphore_->wait();
-  // The handler owns what it touches, so a pass released mid-run stays sound.
-  auto keepAlive = weak_from_this().lock();
-  commandBuffer->addCompletedHandler(
-      [semaphore = inFlightSemaphore_, debugCount = debugCount_, keepAlive](CommandBuffer&) {
-        debugCount->store(2);
-        semaphore->signal();
-      });
-  filterTextureOnTargetCommandBuffer(source, target, commandBuffer);
-  commandBuffer->commit();
-  if (waitForCompletion_) commandBuffer->waitUntilCompleted();
+  kppass::runOnOwnCommandBuffer(*metalContext_,
+                                {kLabelPrefix + name_, inFlightSemaphore_, weak_from_this().lock(),
+                                 [debugCount = debugCount_] { debugCount->store(2); }, waitForCompletion_},
+                                [&](const std::shared_ptr<CommandBuffer>& commandBuffer) {
+                                  filterTextureOnTargetCommandBuffer(source, target, commandBuffer);
+                                });
 }
 
 void KPMTLFilter::filterTextureOnTargetCommandBuffer(const std::shared_ptr<Texture>& source,

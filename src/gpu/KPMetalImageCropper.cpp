@@ -34,32 +34,29 @@ void KPMetalImageCropper::cropImageWithCropRectOnTarget(const std::shared_ptr<KP
                                                         const plat::Rect& cropRect,
                                                         const std::shared_ptr<KPMetalImage>& target) {
   if (!source || !source->texture() || !target || !target->texture()) return;
-  auto commandBuffer = context_->newCommandBuffer();
-  if (!commandBuffer) return;
-  inFlightSemaphore_->wait();
-  textureCoordinates_ = computeTextureCoordinatesOfImageSizeForCropRect(source->size(), cropRect);
-  commandBuffer->setLabel("MTLFlt: Cropper");
-  commandBuffer->addCompletedHandler(
-      [semaphore = inFlightSemaphore_](CommandBuffer&) { semaphore->signal(); });
-  RenderPassDescriptor pass;
-  pass.colorAttachment.texture = target->texture();
-  pass.colorAttachment.loadAction = LoadAction::Load;
-  pass.colorAttachment.clearColor = {0, 0, 0, 0};
-  if (auto encoder = commandBuffer->renderCommandEncoder(pass)) {
-    encoder->setLabel("Cropper");
-    if (pipelineState_) {
-      encoder->setRenderPipelineState(pipelineState_);
-      encoder->setVertexBytes(KPMTLFilter::kQuadPositions.data(), sizeof(KPMTLFilter::kQuadPositions), 0);
-      encoder->setVertexBytes(textureCoordinates_.data(), sizeof(textureCoordinates_), 1);
-      encoder->setFragmentTexture(source->texture(), 0);
-      encoder->setFragmentSamplerState(sampleState_, 0);
-      encoder->drawPrimitives(PrimitiveType::TriangleStrip, 0, 4);
-    }
-    encoder->endEncoding();
-  }
-  commandBuffer->commit();
-  // The handler signals before this wait returns, so the crop is not left in flight.
-  commandBuffer->waitUntilCompleted();
+  // Waited for, so the crop is never left in flight.
+  kppass::runOnOwnCommandBuffer(
+      *context_, {"MTLFlt: Cropper", inFlightSemaphore_, nullptr, nullptr, true},
+      [&](const std::shared_ptr<CommandBuffer>& commandBuffer) {
+        textureCoordinates_ = computeTextureCoordinatesOfImageSizeForCropRect(source->size(), cropRect);
+        RenderPassDescriptor pass;
+        pass.colorAttachment.texture = target->texture();
+        pass.colorAttachment.loadAction = LoadAction::Load;
+        pass.colorAttachment.clearColor = {0, 0, 0, 0};
+        if (auto encoder = commandBuffer->renderCommandEncoder(pass)) {
+          encoder->setLabel("Cropper");
+          if (pipelineState_) {
+            encoder->setRenderPipelineState(pipelineState_);
+            encoder->setVertexBytes(KPMTLFilter::kQuadPositions.data(), sizeof(KPMTLFilter::kQuadPositions),
+                                    0);
+            encoder->setVertexBytes(textureCoordinates_.data(), sizeof(textureCoordinates_), 1);
+            encoder->setFragmentTexture(source->texture(), 0);
+            encoder->setFragmentSamplerState(sampleState_, 0);
+            encoder->drawPrimitives(PrimitiveType::TriangleStrip, 0, 4);
+          }
+          encoder->endEncoding();
+        }
+      });
 }
 
 std::shared_ptr<KPMetalImage> KPMetalImageCropper::cropImageWithCropRect(

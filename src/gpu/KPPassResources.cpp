@@ -1,5 +1,8 @@
 #include "gpu/KPPassResources.h"
 
+#include "platform/foundation/Semaphore.h"
+#include "platform/gpu/CommandBuffer.h"
+
 using namespace plat::gpu;
 
 namespace kppass {
@@ -31,6 +34,23 @@ std::shared_ptr<RenderPipelineState> makeRenderPipeline(const KPMetalContext& co
   descriptor.colorAttachment.pixelFormat = request.pixelFormat;
   descriptor.colorAttachment.writeMask = request.writeMask;
   return context.device()->newRenderPipelineState(descriptor, error);
+}
+
+void runOnOwnCommandBuffer(
+    const KPMetalContext& context, OwnRun run,
+    const std::function<void(const std::shared_ptr<plat::gpu::CommandBuffer>&)>& encode) {
+  auto commandBuffer = context.newCommandBuffer();
+  if (!commandBuffer) return;
+  commandBuffer->setLabel(run.label);
+  run.inFlight->wait();
+  commandBuffer->addCompletedHandler([semaphore = run.inFlight, keepAlive = std::move(run.keepAlive),
+                                      onCompleted = std::move(run.onCompleted)](plat::gpu::CommandBuffer&) {
+    if (onCompleted) onCompleted();
+    semaphore->signal();
+  });
+  encode(commandBuffer);
+  commandBuffer->commit();
+  if (run.waitForCompletion) commandBuffer->waitUntilCompleted();
 }
 
 }  // namespace kppass

@@ -1,14 +1,23 @@
 #pragma once
 
 // What the engine's passes build the same way: the linear clamp-to-edge
-// sampler and a render pipeline from two named library functions.
+// sampler, a render pipeline from two named library functions, and a run on a
+// command buffer of the pass's own.
 
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "gpu/KPMetalContext.h"
 #include "platform/gpu/RenderPipelineState.h"
 #include "platform/gpu/SamplerState.h"
+
+namespace plat {
+class Semaphore;
+}
+namespace plat::gpu {
+class CommandBuffer;
+}
 
 namespace kppass {
 
@@ -28,5 +37,24 @@ struct PipelineRequest {
 std::shared_ptr<plat::gpu::RenderPipelineState> makeRenderPipeline(const KPMetalContext& context,
                                                                    const PipelineRequest& request,
                                                                    std::string& error);
+
+struct OwnRun {
+  std::string label;
+  // Counted one run in flight: waited on before encoding, signalled when the
+  // GPU has finished.
+  std::shared_ptr<plat::Semaphore> inFlight;
+  // Kept referenced until the completion handler has run, so a pass released
+  // mid-run stays sound.
+  std::shared_ptr<const void> keepAlive;
+  // Runs in the completion handler, before the semaphore is signalled.
+  std::function<void()> onCompleted;
+  bool waitForCompletion = false;
+};
+
+// Makes a command buffer, waits on the semaphore, encodes, commits and, when
+// asked, waits for completion. Nothing happens without a device.
+void runOnOwnCommandBuffer(
+    const KPMetalContext& context, OwnRun run,
+    const std::function<void(const std::shared_ptr<plat::gpu::CommandBuffer>&)>& encode);
 
 }  // namespace kppass
