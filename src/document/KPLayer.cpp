@@ -179,8 +179,12 @@ bool KPLayer::isAdjustment() const {
   return kind->asInt() >= 1 && kind->asInt() <= kLastAdjustmentKind;
 }
 
+std::string KPLayer::versionedFileName(const char* base, int32_t sequence) const {
+  return std::string(base) + "_" + std::to_string(layerID_) + "_" + std::to_string(sequence);
+}
+
 fs::path KPLayer::versionedPath(const char* base, int32_t sequence) const {
-  return sessionPath(std::string(base) + "_" + std::to_string(layerID_) + "_" + std::to_string(sequence));
+  return sessionPath(versionedFileName(base, sequence));
 }
 
 fs::path KPLayer::getImagePathForWrite() const {
@@ -191,17 +195,38 @@ fs::path KPLayer::getMaskPathForWrite() const {
   return versionedPath(kMaskFileBase, editSequence_);
 }
 
-fs::path KPLayer::getAttributesPath() const {
-  return sessionPath(std::string(kAttributesFileBase) + "_" + std::to_string(layerID_));
+std::string KPLayer::attributesFileName() const {
+  return std::string(kAttributesFileBase) + "_" + std::to_string(layerID_);
 }
 
-std::optional<fs::path> KPLayer::newestVersionPath(const char* base) const {
-  if (editSequence_ < 0) return std::nullopt;
-  for (int32_t sequence = editSequence_;; --sequence) {
-    fs::path path = versionedPath(base, sequence);
+fs::path KPLayer::getAttributesPath() const {
+  return sessionPath(attributesFileName());
+}
+
+namespace {
+
+// Newest existing version at or below `newest`, else version 0; `pathOf`
+// places a file name in the folder searched.
+template <typename PathOf>
+std::optional<fs::path> newestExistingVersion(int32_t newest, PathOf pathOf) {
+  if (newest < 0) return std::nullopt;
+  for (int32_t sequence = newest;; --sequence) {
+    fs::path path = pathOf(sequence);
     std::error_code error;
     if (sequence == 0 || fs::exists(path, error)) return path;
   }
+}
+
+}  // namespace
+
+std::optional<fs::path> KPLayer::newestVersionPath(const char* base) const {
+  return newestExistingVersion(editSequence_,
+                               [&](int32_t sequence) { return versionedPath(base, sequence); });
+}
+
+std::optional<fs::path> KPLayer::newestVersionPathInFolder(const char* base, const fs::path& folder) const {
+  return newestExistingVersion(editSequence_,
+                               [&](int32_t sequence) { return folder / versionedFileName(base, sequence); });
 }
 
 std::optional<fs::path> KPLayer::getImagePathForRead() const {
@@ -210,6 +235,14 @@ std::optional<fs::path> KPLayer::getImagePathForRead() const {
 
 std::optional<fs::path> KPLayer::getMaskPathForRead() const {
   return newestVersionPath(kMaskFileBase);
+}
+
+std::optional<fs::path> KPLayer::getImagePathForReadInFolder(const fs::path& folder) const {
+  return newestVersionPathInFolder(kImageFileBase, folder);
+}
+
+std::optional<fs::path> KPLayer::getMaskPathForReadInFolder(const fs::path& folder) const {
+  return newestVersionPathInFolder(kMaskFileBase, folder);
 }
 
 bool KPLayer::hasImage() const {

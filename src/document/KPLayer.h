@@ -120,6 +120,12 @@ class KPLayer : public plat::Archivable {
   // nothing when editSequence is negative.
   std::optional<std::filesystem::path> getImagePathForRead() const;
   std::optional<std::filesystem::path> getMaskPathForRead() const;
+  // The same lookups in another session's folder, given explicitly.
+  std::optional<std::filesystem::path> getImagePathForReadInFolder(const std::filesystem::path& folder) const;
+  std::optional<std::filesystem::path> getMaskPathForReadInFolder(const std::filesystem::path& folder) const;
+  std::string imageFileName(int32_t sequence) const { return versionedFileName(kImageFileBase, sequence); }
+  std::string maskFileName(int32_t sequence) const { return versionedFileName(kMaskFileBase, sequence); }
+  std::string attributesFileName() const;
   bool hasImage() const;
   bool hasMask() const;
 
@@ -171,8 +177,11 @@ class KPLayer : public plat::Archivable {
  private:
   std::optional<plat::Value> attributeArray(const char* key) const;
   void setAttributeArray(const char* key, std::optional<plat::Value> items);
+  std::string versionedFileName(const char* base, int32_t sequence) const;
   std::filesystem::path versionedPath(const char* base, int32_t sequence) const;
   std::optional<std::filesystem::path> newestVersionPath(const char* base) const;
+  std::optional<std::filesystem::path> newestVersionPathInFolder(const char* base,
+                                                                 const std::filesystem::path& folder) const;
   bool takeNewLayerID();
   void becomePlaceholder();
   void setImageFromPixels(const oZImage& pixels);

@@ -76,6 +76,19 @@ plat::KeyedUnarchiver::Options stackArchiveOptions() {
   return options;
 }
 
+// Every object of the archive, when all of them are layers.
+std::optional<std::vector<std::shared_ptr<KPLayer>>> decodeLayers(const std::vector<uint8_t>& archive) {
+  auto decoded = plat::KeyedUnarchiver::unarchiveObjectArray(archive, stackArchiveOptions());
+  if (!decoded) return std::nullopt;
+  std::vector<std::shared_ptr<KPLayer>> layers;
+  for (auto& object : *decoded) {
+    auto layer = std::dynamic_pointer_cast<KPLayer>(object);
+    if (!layer) return std::nullopt;
+    layers.push_back(std::move(layer));
+  }
+  return layers;
+}
+
 }  // namespace
 
 std::shared_ptr<KPLayer> KPLayerStack::layerAtIndex(int index) const {
@@ -260,6 +273,16 @@ bool KPLayerStack::deserialize() {
   currentLayerIndex_ = std::clamp(currentLayerIndex_, 0, std::max(0, numberOfLayers() - 1));
   raiseLayerIDCounterAboveLayers();
   return !mLayers.empty();
+}
+
+std::optional<std::vector<std::shared_ptr<KPLayer>>> KPLayerStack::readLayersInFolder(
+    const fs::path& folder) {
+  const fs::path path = folder / kStackFileName;
+  if (!plat::FileUtils::exists(path)) return std::vector<std::shared_ptr<KPLayer>>{};
+  const auto archive = plat::FileUtils::readFile(path);
+  auto layers = archive ? decodeLayers(*archive) : std::nullopt;
+  if (!layers) plat::logError("The layer stack in {} does not decode", folder.string());
+  return layers;
 }
 
 void KPLayerStack::raiseLayerIDCounterAboveLayers() const {

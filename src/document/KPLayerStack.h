@@ -12,6 +12,7 @@
 // those two are guarded by a lock.
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -89,6 +90,12 @@ class KPLayerStack : public KPLayerPlacements {
   // loaded. The session's layer ID counter is raised above every layerID
   // read, so that new layers never take the files of existing ones.
   bool deserialize();
+  // The layers stored in another session's folder, given explicitly, with
+  // no change to this process's state (counters, session folder). Empty
+  // when the folder has no "layerStack"; nothing when the file is there but
+  // does not decode, or holds anything but layers.
+  static std::optional<std::vector<std::shared_ptr<KPLayer>>> readLayersInFolder(
+      const std::filesystem::path& folder);
   // Deletes every "layerImage..." and "layerMask..." file and "layerStack".
   void cleanup();
 
