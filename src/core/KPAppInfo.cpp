@@ -1,0 +1,129 @@
+#include "core/KPAppInfo.h"
+
+#include <cstdlib>
+#include <mutex>
+#include <utility>
+
+#include "core/KPOnlineSetting.h"
+#include "core/oZCommon.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/PropertyList.h"
+#include "platform/foundation/URLRequest.h"
+#include "platform/foundation/URLSession.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A setting that does not answer within this is taken as unreachable.
+constexpr double kFetchTimeoutSeconds = 30.0;
+
+struct SharedSetup {
+  std::mutex mutex;
+  std::optional<KPAppInfo::Environment> environment;
+  bool used = false;
+};
+
+SharedSetup& sharedSetup() {
+  static SharedSetup setup;
+  return setup;
+}
+
+KPAppInfo::Environment defaultEnvironment() {
+  KPAppInfo::Environment environment;
+  if (const char* url = std::getenv(KPAppInfo::kOnlineSettingURLVariable)) environment.onlineSettingURL = url;
+  return environment;
+}
+
+// The service the remote setting names; None, with the reason logged, when
+// it cannot be had.
+KPBGRemovalType fetchRemovalType(const std::string& url) {
+  const auto result =
+      plat::URLSession::shared().loadSynchronously(plat::URLRequest(url, kFetchTimeoutSeconds));
+  std::string error;
+  if (result.error) {
+    error = result.error->localizedDescription();
+  } else if (!result.response || result.response->statusCode < 200 || result.response->statusCode >= 300) {
+    error = "the server answered with status " +
+            std::to_string(result.response ? result.response->statusCode : 0);
+  } else if (const auto setting = KPOnlineSetting::decode(result.data, error)) {
+    return setting->removalType();
+  }
+  plat::logWarning("Error = {}", error);
+  return KPBGRemovalType::None;
+}
+
+}  // namespace
+
+KPAppInfo& KPAppInfo::info() {
+  static KPAppInfo shared([] {
+    SharedSetup& setup = sharedSetup();
+    std::lock_guard lock(setup.mutex);
+    setup.used = true;
+    return setup.environment.value_or(defaultEnvironment());
+  }());
+  return shared;
+}
+
+void KPAppInfo::configureShared(Environment environment) {
+  SharedSetup& setup = sharedSetup();
+  std::lock_guard lock(setup.mutex);
+  if (setup.used) {
+    plat::logWarning("The app info is in use already; its environment stays");
+    return;
+  }
+  setup.environment = std::move(environment);
+}
+
+KPAppInfo::KPAppInfo(Environment environment) : environment_(std::move(environment)) {
+  deserialize();
+  reloadInfoOnline();
+}
+
+fs::path KPAppInfo::filePath() const {
+  return environment_.file ? *environment_.file
+                           : oZCommon::getLibraryPathForFileForSession(kAppInfoFileName, false);
+}
+
+void KPAppInfo::deserialize() {
+  dictionary_ = plat::Value::dictionary();
+  const fs::path path = filePath();
+  auto stored = plat::PropertyList::read(path);
+  if (!stored || !stored->isDictionary()) {
+    plat::logInfo("Error occured deserializeing: no readable dictionary in {}", path.string());
+    return;
+  }
+  dictionary_ = std::move(*stored);
+}
+
+bool KPAppInfo::serialize() const {
+  const fs::path path = filePath();
+  if (plat::PropertyList::write(dictionary_, path)) return true;
+  plat::logError("Error occured serializeing: could not write {}", path.string());
+  return false;
+}
+
+std::optional<std::string> KPAppInfo::stringFor(const char* key) const {
+  const plat::Value* value = dictionary_.find(key);
+  if (!value || !value->isString()) return std::nullopt;
+  return value->asString();
+}
+
+void KPAppInfo::setStringFor(const char* key, std::optional<std::string> value) {
+  auto* entries = dictionary_.getDictionary();
+  if (value)
+    entries->set(key, std::move(*value));
+  else
+    entries->erase(key);
+}
+
+void KPAppInfo::reloadInfoOnline() {
+  const bool kova = environment_.isKovaVersion && environment_.isKovaVersion();
+  if (!kova || environment_.onlineSettingURL.empty()) {
+    bgRemoveType_->set(KPBGRemovalType::None);
+    return;
+  }
+  plat::DispatchQueue::global().async(
+      [choice = bgRemoveType_, url = environment_.onlineSettingURL] { choice->set(fetchRemovalType(url)); });
+}
