@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/Atomic.h"
 #include "core/KPAppInfo.h"
 #include "core/oZCommon.h"
 #include "platform/foundation/Paths.h"
@@ -119,4 +120,15 @@ TEST_F(AppInfoTest, NoFetchOutsideTheKovaEditionOrWithoutAnAddress) {
   unconfigured.reloadInfoOnline();
   EXPECT_EQ(unconfigured.bgRemoveType(), KPBGRemovalType::None);
   EXPECT_TRUE(server.requests().empty());
+}
+
+TEST(AtomicTest, ChangesFromSeveralThreadsAreNeverLost) {
+  Atomic<int> counter(0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&] {
+      for (int i = 0; i < 5000; ++i) counter.modify([](int& value) { ++value; });
+    });
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(counter.get(), 20000);
 }
