@@ -306,11 +306,15 @@ std::shared_ptr<oZImage> oZUtility::tintImageWithColorRedGreenBlue(const Image& 
   return tinted;
 }
 
-Image oZUtility::imageNamedImageWithColor(const std::string& name, const Color& color) {
+std::optional<Image> oZUtility::imageNamed(const std::string& name) {
   auto path = plat::Bundle::pathForResource(name, "png");
   if (!path) path = plat::Bundle::pathForResource(name, "");
   const auto source = path ? plat::imageio::ImageSource::createWithFile(*path) : std::nullopt;
-  const auto image = source ? source->createUprightImage() : std::nullopt;
+  return source ? source->createUprightImage() : std::nullopt;
+}
+
+Image oZUtility::imageNamedImageWithColor(const std::string& name, const Color& color) {
+  const auto image = imageNamed(name);
   if (!image) {
     plat::logWarning("No resource image \"{}\" to tint", name);
     return {};
@@ -428,6 +432,13 @@ std::shared_ptr<plat::ui::Window> keyWindowToCapture() {
 
 }  // namespace
 
+std::shared_ptr<plat::ui::ViewController> oZUtility::topMostController() {
+  const auto window = plat::ui::Application::shared().keyWindow();
+  // No controller presents another yet, so the root controller is the
+  // top-most one.
+  return window ? window->rootViewController() : nullptr;
+}
+
 Image oZUtility::captureScreen() {
   const auto window = keyWindowToCapture();
   if (!window) return {};
@@ -437,9 +448,7 @@ Image oZUtility::captureScreen() {
 Image oZUtility::captureScreen2() {
   const auto window = keyWindowToCapture();
   if (!window) return {};
-  // No controller presents another yet, so the root controller is the
-  // top-most one.
-  const auto controller = window->rootViewController();
+  const auto controller = topMostController();
   if (!controller) {
     plat::logWarning("No view controller to capture");
     return {};
