@@ -117,7 +117,7 @@ TEST_F(AppDataTest, RenderLoopCallsLiveClientsOncePerRegistrationAndDropsRelease
   EXPECT_EQ(appData->numberOfRenderObjects(), 0u);
 }
 
-TEST_F(AppDataTest, SixtyTicksASecondAndNoneWhilePaused) {
+TEST_F(AppDataTest, SixtyTicksASecondAndNoneWhilePausedOrTracking) {
   const auto appData = oZAppData::getAppData();
   auto client = std::make_shared<CountingClient>();
   auto released = std::make_shared<CountingClient>();
@@ -137,6 +137,14 @@ TEST_F(AppDataTest, SixtyTicksASecondAndNoneWhilePaused) {
   advanceFrames(1);
   EXPECT_EQ(client->ticks, 61);
   EXPECT_EQ(appData->numberOfRenderObjects(), 1u);
+
+  // No ticks while a scroll view tracks a drag.
+  plat::RunLoop::main().setMode(plat::RunLoopMode::Tracking);
+  advanceFrames(30);
+  EXPECT_EQ(client->ticks, 61);
+  plat::RunLoop::main().setMode(plat::RunLoopMode::Default);
+  advanceFrames(1);
+  EXPECT_GE(client->ticks, 62);
 }
 
 TEST_F(AppDataTest, RenderLoopClientsMayChangeRegistrationsFromTheirTick) {
