@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -152,7 +153,7 @@ TEST_F(KPDataUIInterfaceTest, BlendInfoConversionsRoundTripAndCountOffsetsFromTh
   // Turning clockwise moves the placement's top-left corner right of its
   // unturned place.
   placed = quarter;
-  placed.angle = static_cast<float>(M_PI / 2);
+  placed.angle = std::numbers::pi_v<float> / 2;
   expectNear(geometry->convertBlendInfoPointToViewPointForBlendInfo({0, 0}, placed), {350, 150});
 }
 
