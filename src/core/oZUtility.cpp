@@ -19,6 +19,7 @@
 #include "platform/graphics/BitmapContext.h"
 #include "platform/graphics/Font.h"
 #include "platform/graphics/FontStandIns.h"
+#include "platform/graphics/SvgIcon.h"
 #include "platform/graphics/TextLayout.h"
 #include "platform/imageio/ImageDestination.h"
 #include "platform/imageio/ImageSource.h"
@@ -26,6 +27,7 @@
 #include "platform/photos/ImageManager.h"
 #include "platform/photos/PhotoLibrary.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/DeviceProfile.h"
 #include "platform/ui/View.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
@@ -306,7 +308,20 @@ std::shared_ptr<oZImage> oZUtility::tintImageWithColorRedGreenBlue(const Image& 
   return tinted;
 }
 
+namespace {
+
+// Vector artwork at the size it declares, in the main screen's pixels.
+std::optional<Image> svgResourceImage(const std::filesystem::path& path) {
+  const auto bytes = plat::FileUtils::readFile(path);
+  const auto size = bytes ? plat::graphics::SvgIcon::intrinsicSize(*bytes) : std::nullopt;
+  if (!size) return std::nullopt;
+  return plat::graphics::SvgIcon::render(*bytes, *size, plat::DeviceProfile::current().screenScale);
+}
+
+}  // namespace
+
 std::optional<Image> oZUtility::imageNamed(const std::string& name) {
+  if (const auto svg = plat::Bundle::pathForResource(name, "svg")) return svgResourceImage(*svg);
   auto path = plat::Bundle::pathForResource(name, "png");
   if (!path) path = plat::Bundle::pathForResource(name, "");
   const auto source = path ? plat::imageio::ImageSource::createWithFile(*path) : std::nullopt;

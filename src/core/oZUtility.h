@@ -102,8 +102,9 @@ class oZUtility {
                                                                  float red, float green, float blue);
   // The named resource image's shape filled with the colour; empty when the
   // resource is missing.
-  // The named resource image (PNG, or a file of that whole name); nothing
-  // when it is missing or unreadable.
+  // The named resource image: vector artwork ("name.svg", at its own size
+  // and the main screen's scale), else "name.png" or a file of that whole
+  // name; nothing when it is missing or unreadable.
   static std::optional<plat::graphics::Image> imageNamed(const std::string& name);
   static plat::graphics::Image imageNamedImageWithColor(const std::string& name,
                                                         const plat::graphics::Color& color);

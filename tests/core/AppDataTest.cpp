@@ -9,6 +9,8 @@
 #include "core/KPTouchEventObserver.h"
 #include "core/oZAppData.h"
 #include "core/oZAutorotateHandler.h"
+#include "core/oZColorFunctions.h"
+#include "core/oZImage.h"
 #include "document/KPLayerStack.h"
 #include "features/oZEditFeature.h"
 #include "gpu/KPMetalImage.h"
@@ -86,6 +88,31 @@ TEST_F(AppDataTest, CreationSetsTheStartingState) {
   const auto overlay = appData->rotatedAppView();
   ASSERT_NE(overlay, nullptr);
   EXPECT_FALSE(overlay->isUserInteractionEnabled());
+}
+
+TEST_F(AppDataTest, CheckMarkTakesTheHueOfThePrimarySchemeColour) {
+  const auto check = oZAppData::getAppData()->checkMarkImage();
+  ASSERT_NE(check, nullptr);
+  const auto primary = oZSettings::getSettings().getSchemeColorPrimary();
+  oZRGBAColor primaryBytes;
+  oZSetRGBA(primaryBytes, static_cast<int>(primary.red * 255), static_cast<int>(primary.green * 255),
+            static_cast<int>(primary.blue * 255), 255);
+  oZHSLColor expected;
+  oZRGBToHSL(primaryBytes, expected);
+  int opaque = 0;
+  for (int y = 0; y < check->height(); ++y) {
+    for (int x = 0; x < check->width(); ++x) {
+      const uint8_t* pixel = check->getPixelY(x, y);
+      if (pixel[3] != 255) continue;
+      ++opaque;
+      oZRGBAColor color;
+      std::copy_n(pixel, 4, color.color.begin());
+      oZHSLColor hsl;
+      oZRGBToHSL(color, hsl);
+      EXPECT_NEAR(hsl.h, expected.h, 0.02) << x << ", " << y;
+    }
+  }
+  EXPECT_GT(opaque, 0);
 }
 
 TEST_F(AppDataTest, RenderLoopCallsLiveClientsOncePerRegistrationAndDropsReleasedOnes) {
