@@ -103,6 +103,7 @@ void oZAppData::init() {
   initMisc();
   // The learned segmentation model starts loading here, when the mask
   // settings ask for it, once those settings and the model provider exist.
+
   // Passes read the selection, its overlay switch and the canvas margins
   // through their environment: from now on that is this editor state.
   KPFilterProjectorEnvironment::setCurrent(std::make_shared<KPEditorProjectorEnvironment>(weak_from_this()));
