@@ -19,6 +19,7 @@
 #include "platform/graphics/BitmapContext.h"
 #include "platform/graphics/Font.h"
 #include "platform/graphics/FontStandIns.h"
+#include "platform/graphics/SvgIcon.h"
 #include "platform/graphics/TextLayout.h"
 #include "platform/imageio/ImageDestination.h"
 #include "platform/imageio/ImageSource.h"
@@ -26,6 +27,7 @@
 #include "platform/photos/ImageManager.h"
 #include "platform/photos/PhotoLibrary.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/DeviceProfile.h"
 #include "platform/ui/View.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
@@ -306,11 +308,28 @@ std::shared_ptr<oZImage> oZUtility::tintImageWithColorRedGreenBlue(const Image& 
   return tinted;
 }
 
-Image oZUtility::imageNamedImageWithColor(const std::string& name, const Color& color) {
+namespace {
+
+// Vector artwork at the size it declares, in the main screen's pixels.
+std::optional<Image> svgResourceImage(const std::filesystem::path& path) {
+  const auto bytes = plat::FileUtils::readFile(path);
+  const auto size = bytes ? plat::graphics::SvgIcon::intrinsicSize(*bytes) : std::nullopt;
+  if (!size) return std::nullopt;
+  return plat::graphics::SvgIcon::render(*bytes, *size, plat::DeviceProfile::current().screenScale);
+}
+
+}  // namespace
+
+std::optional<Image> oZUtility::imageNamed(const std::string& name) {
+  if (const auto svg = plat::Bundle::pathForResource(name, "svg")) return svgResourceImage(*svg);
   auto path = plat::Bundle::pathForResource(name, "png");
   if (!path) path = plat::Bundle::pathForResource(name, "");
   const auto source = path ? plat::imageio::ImageSource::createWithFile(*path) : std::nullopt;
-  const auto image = source ? source->createUprightImage() : std::nullopt;
+  return source ? source->createUprightImage() : std::nullopt;
+}
+
+Image oZUtility::imageNamedImageWithColor(const std::string& name, const Color& color) {
+  const auto image = imageNamed(name);
   if (!image) {
     plat::logWarning("No resource image \"{}\" to tint", name);
     return {};
@@ -428,6 +447,13 @@ std::shared_ptr<plat::ui::Window> keyWindowToCapture() {
 
 }  // namespace
 
+std::shared_ptr<plat::ui::ViewController> oZUtility::topMostController() {
+  const auto window = plat::ui::Application::shared().keyWindow();
+  // No controller presents another yet, so the root controller is the
+  // top-most one.
+  return window ? window->rootViewController() : nullptr;
+}
+
 Image oZUtility::captureScreen() {
   const auto window = keyWindowToCapture();
   if (!window) return {};
@@ -437,9 +463,7 @@ Image oZUtility::captureScreen() {
 Image oZUtility::captureScreen2() {
   const auto window = keyWindowToCapture();
   if (!window) return {};
-  // No controller presents another yet, so the root controller is the
-  // top-most one.
-  const auto controller = window->rootViewController();
+  const auto controller = topMostController();
   if (!controller) {
     plat::logWarning("No view controller to capture");
     return {};

@@ -31,6 +31,9 @@
 class KPMetalImage;
 class oZImage;
 
+namespace plat::ui {
+class ViewController;
+}  // namespace plat::ui
 namespace plat::photos {
 class Asset;
 class AssetCollection;
@@ -99,6 +102,10 @@ class oZUtility {
                                                                  float red, float green, float blue);
   // The named resource image's shape filled with the colour; empty when the
   // resource is missing.
+  // The named resource image: vector artwork ("name.svg", at its own size
+  // and the main screen's scale), else "name.png" or a file of that whole
+  // name; nothing when it is missing or unreadable.
+  static std::optional<plat::graphics::Image> imageNamed(const std::string& name);
   static plat::graphics::Image imageNamedImageWithColor(const std::string& name,
                                                         const plat::graphics::Color& color);
   // Alpha measurements of read-back pixels.
@@ -116,6 +123,9 @@ class oZUtility {
   static bool imageHasOpaque(const std::shared_ptr<KPMetalImage>& image);
   static plat::Rect getCropRectForMaskedImage(const std::shared_ptr<KPMetalImage>& image);
 
+  // The controller whose view is on top of the key window; null without a
+  // key window or controller. Main thread only.
+  static std::shared_ptr<plat::ui::ViewController> topMostController();
   // Screen captures, main thread only; empty (and a log line) when there is
   // no key window or nothing to draw.
   // The key window drawn opaque (black where nothing covers it) at its

@@ -1,0 +1,328 @@
+#pragma once
+
+// The one editor state of the process, made on the first getAppData() and
+// kept for the whole run. It holds the document (layer stack, histories),
+// the tool state every screen shares, the feature catalogues, the edition
+// and launch flags, and the engine plumbing: the 60 Hz render loop on the
+// main run loop's display link, three registries of weakly held objects
+// (render-loop clients, touch observers, autorotate handlers), the serial
+// queue "METAL_BACKGROUND", the layer limit, and on phones the orientation
+// dispatch with its transparent overlay view.
+//
+// Threads: the render loop, touch delivery and orientation changes run on
+// the main thread. Registration and removal are safe from any thread. The
+// render-loop pass and the touch notification call their objects without
+// holding the registry lock, so objects may register or remove objects from
+// inside their calls (the change counts from the next tick or event).
+// currentFilter, selectionTarget and selectionSettings are read whole from
+// any thread; the scalar flags are atomics.
+//
+// Slots still empty: the document history, the per-tool undo ring, the mask
+// history and the tool-parameter stores are owned here but made by their own
+// subsystems' types, which set them once those exist; until then their
+// getters answer null.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <shared_mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <utility>
+
+#include "core/oZAutorotateWrapperObject.h"
+#include "core/oZFeatureCatalogue.h"
+#include "core/oZNonRecursiveLock.h"
+#include "core/oZSharedSlot.h"
+#include "core/oZWeakRegistry.h"
+#include "gpu/KPRenderLoopObject.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "uikit/KPTouchEventObserverObject.h"
+
+class KPActionHistory;
+class KPFilterProjector;
+class KPLayer;
+class KPLayerStack;
+class KPMaskSettings;
+class KPMetalImage;
+class KPSelectionSettings;
+class KPUndoRedoManager;
+class oZFeatureSettingsStore;
+class oZImage;
+class oZMaskHistory;
+
+namespace plat {
+class DisplayLink;
+}  // namespace plat
+
+namespace plat::graphics {
+class Image;
+}  // namespace plat::graphics
+
+namespace plat::ui {
+class Event;
+class View;
+}  // namespace plat::ui
+
+class oZAppData : public std::enable_shared_from_this<oZAppData> {
+ public:
+  // The editions, told apart by the application identifier.
+  static constexpr std::string_view kKovaEditionIdentifier = "com.vorandel.kova";
+  static constexpr std::string_view kClassicEditionIdentifier = "com.vorandel.editor";
+  static constexpr std::string_view kFirstEditionIdentifier = "com.vorandel.editor.first";
+
+  // Posted with userInfo {"orientation": integer} when the device turns.
+  static constexpr const char* kDeviceOrientationDidChangeNotification = "DeviceOrientationDidChange";
+
+  static constexpr int kMaskToolMagicWand = 1;
+  static constexpr int kMaskToolBrush = 2;
+
+  // The shared instance, made on the first call. A call made on the same
+  // thread while it is being made (by objects it creates) answers the
+  // instance under construction; other threads wait for it to be complete.
+  static std::shared_ptr<oZAppData> getAppData();
+  // Drops the shared instance (its display link stops); the next
+  // getAppData() makes a new one. For the end of the program and for tests.
+  static void releaseSharedInstance();
+
+  class ConstructionKey {
+    friend class oZAppData;
+    ConstructionKey() = default;
+  };
+  explicit oZAppData(ConstructionKey);
+  ~oZAppData();
+  oZAppData(const oZAppData&) = delete;
+  oZAppData& operator=(const oZAppData&) = delete;
+
+  // --- registries (null objects are ignored)
+  void registerRenderObject(const std::shared_ptr<KPRenderLoop>& object);
+  void unregisterRenderObject(const KPRenderLoop* object);
+  void registerTouchEventObserver(const std::shared_ptr<KPTouchEventObserver>& observer);
+  void unregisterTouchEventObserver(const KPTouchEventObserver* observer);
+  // Do nothing while an orientation change is being dispatched.
+  void registerAutorotateObject(const std::shared_ptr<oZAutorotateHandler>& handler);
+  void unregisterAutorotateObject(const oZAutorotateHandler* handler);
+  void notifyTouchEventObservers(const plat::ui::Event& event);
+  // Registrations held, including those whose object is gone but that no
+  // tick or event has dropped yet.
+  size_t numberOfRenderObjects() const;
+  size_t numberOfTouchEventObservers() const;
+
+  // The display-link tick: calls every live render-loop client unless paused.
+  void renderLoop();
+  bool pauseMetalRenderLoop() const { return pauseMetalRenderLoop_; }
+  void setPauseMetalRenderLoop(bool pause) { pauseMetalRenderLoop_ = pause; }
+
+  // Orientation as the device reports it; acted on for 1, 3 and 4 only, on
+  // the phone idiom with autorotation on.
+  void deviceOrientationDidChange(int64_t orientation);
+  int64_t currentOrientation() const { return currentOrientation_; }
+  // The overlay, attached to the top-most screen's view before it is returned.
+  std::shared_ptr<plat::ui::View> rotatedAppView();
+
+  // --- catalogues
+  oZFeatureCatalogue::FeatureList adjustFeatures() const { return adjustFeatures_.get(); }
+  oZFeatureCatalogue::FeatureList distortFeatures() const { return distortFeatures_.get(); }
+  oZFeatureCatalogue::FeatureList toolFeatures() const { return toolFeatures_.get(); }
+  oZFeatureCatalogue::FeatureList drawFeatures() const { return drawFeatures_.get(); }
+  oZFeatureCatalogue::FeatureList effectFeatures() const { return effectFeatures_.get(); }
+  // Always null: the classic interface has no list of its own.
+  oZFeatureCatalogue::FeatureList classicFeatures() const { return nullptr; }
+  void initFeaturs();
+  void initAdjustFeatures();
+  void initToolsFeatures();
+  void initDistortFeatures();
+  void initDrawFeatures();
+  void initEffectFeatures();
+  void initClassicFeatures() {}
+  // Rebuilds the tools list after the user switched interfaces.
+  void userInterfaceSwitched();
+
+  // --- edition and interface
+  bool isKovaVersion() const { return isKovaVersion_; }
+  bool isClassicVersion() const { return isClassicVersion_; }
+  bool isUIKova() const;
+
+  // --- document
+  std::shared_ptr<KPLayerStack> getLayerStack() const { return mLayerStack.get(); }
+  void setLayerStack(std::shared_ptr<KPLayerStack> stack) { mLayerStack.set(std::move(stack)); }
+  std::shared_ptr<KPLayer> getCurrentLayer() const;
+  std::shared_ptr<KPLayer> getBaseLayer() const;
+  std::shared_ptr<KPActionHistory> history() const { return history_.get(); }
+  void setHistory(std::shared_ptr<KPActionHistory> history) { history_.set(std::move(history)); }
+  std::shared_ptr<oZMaskHistory> maskHistory() const { return maskHistory_.get(); }
+  void setMaskHistory(std::shared_ptr<oZMaskHistory> history) { maskHistory_.set(std::move(history)); }
+  std::shared_ptr<KPUndoRedoManager> featureUndoRedoManager() const { return featureUndoRedoManager_.get(); }
+  void setFeatureUndoRedoManager(std::shared_ptr<KPUndoRedoManager> manager) {
+    featureUndoRedoManager_.set(std::move(manager));
+  }
+
+  // --- tool state
+  std::shared_ptr<KPFilterProjector> currentFilter() const { return currentFilter_.get(); }
+  void setCurrentFilter(std::shared_ptr<KPFilterProjector> filter) { currentFilter_.set(std::move(filter)); }
+  std::shared_ptr<oZFeatureSettingsStore> featureSettings() const { return featureSettings_.get(); }
+  void setFeatureSettings(std::shared_ptr<oZFeatureSettingsStore> store) {
+    featureSettings_.set(std::move(store));
+  }
+  std::shared_ptr<KPMaskSettings> maskSettings() const { return maskSettings_.get(); }
+  void setMaskSettings(std::shared_ptr<KPMaskSettings> settings) { maskSettings_.set(std::move(settings)); }
+  std::shared_ptr<KPSelectionSettings> selectionSettings() const { return selectionSettings_.get(); }
+  void setSelectionSettings(std::shared_ptr<KPSelectionSettings> settings) {
+    selectionSettings_.set(std::move(settings));
+  }
+  std::shared_ptr<KPMetalImage> selectionTarget() const { return selectionTarget_.get(); }
+  void setSelectionTarget(std::shared_ptr<KPMetalImage> target) { selectionTarget_.set(std::move(target)); }
+  std::shared_ptr<KPMetalImage> maskTarget() const { return maskTarget_.get(); }
+  void setMaskTarget(std::shared_ptr<KPMetalImage> target) { maskTarget_.set(std::move(target)); }
+  std::shared_ptr<KPMetalImage> maskImageMask() const { return maskImageMask_.get(); }
+  void setMaskImageMask(std::shared_ptr<KPMetalImage> image) { maskImageMask_.set(std::move(image)); }
+  std::shared_ptr<oZImage> checkMarkImage() const { return checkMarkImage_.get(); }
+
+  int32_t selectionMaxResolution() const { return selectionMaxResolution_; }
+  void setSelectionMaxResolution(int32_t value) { selectionMaxResolution_ = value; }
+  bool isSelectionModeRemove() const { return isSelectionModeRemove_; }
+  void setIsSelectionModeRemove(bool value) { isSelectionModeRemove_ = value; }
+  bool doNotShowSelection() const { return doNotShowSelection_; }
+  void setDoNotShowSelection(bool value) { doNotShowSelection_ = value; }
+  bool maskTargetVaild() const { return maskTargetVaild_; }
+  void setMaskTargetVaild(bool value) { maskTargetVaild_ = value; }
+  int32_t maskShapeIndex() const { return maskShapeIndex_; }
+  void setMaskShapeIndex(int32_t value) { maskShapeIndex_ = value; }
+  int32_t currentMaskToolIndex() const { return currentMaskToolIndex_; }
+  void setCurrentMaskToolIndex(int32_t value) { currentMaskToolIndex_ = value; }
+  // In the classic edition the stored bit means the opposite while the
+  // Magic Wand is selected.
+  bool isNegativeMask() const;
+  void setIsNegativeMask(bool value);
+  bool maskingStateNegative() const { return maskingStateNegative_; }
+  void setMaskingStateNegative(bool value) { maskingStateNegative_ = value; }
+  bool viewOnlyLayer() const { return viewOnlyLayer_; }
+  void setViewOnlyLayer(bool value) { viewOnlyLayer_ = value; }
+  int32_t viewMaskMode() const { return viewMaskMode_; }
+  void setViewMaskMode(int32_t value) { viewMaskMode_ = value; }
+  bool enableActiveFilter() const { return enableActiveFilter_; }
+  void setEnableActiveFilter(bool value) { enableActiveFilter_ = value; }
+  bool disableFilter() const { return disableFilter_; }
+  void setDisableFilter(bool value) { disableFilter_ = value; }
+  int32_t currentFilterCatagory() const { return currentFilterCatagory_; }
+  void setCurrentFilterCatagory(int32_t value) { currentFilterCatagory_ = value; }
+  bool displayLayerBorundary() const { return displayLayerBorundary_; }
+  void setDisplayLayerBorundary(bool value) { displayLayerBorundary_ = value; }
+
+  // --- launch state
+  bool onboardingDone() const { return onboardingDone_; }
+  void setOnboardingDone(bool value) { onboardingDone_ = value; }
+  bool nextUIOnboardingDone() const { return nextUIOnboardingDone_; }
+  void setNextUIOnboardingDone(bool value) { nextUIOnboardingDone_ = value; }
+  bool copySampleProjectDone() const { return copySampleProjectDone_; }
+  void setCopySampleProjectDone(bool value) { copySampleProjectDone_ = value; }
+  bool loadingLastSession() const { return loadingLastSession_; }
+  void setLoadingLastSession(bool value) { loadingLastSession_ = value; }
+  std::shared_ptr<const plat::graphics::Image> pendingImageToEdit() const {
+    return pendingImageToEdit_.get();
+  }
+  void setPendingImageToEdit(std::shared_ptr<const plat::graphics::Image> image) {
+    pendingImageToEdit_.set(std::move(image));
+  }
+  std::string videoEditorImageTag() const;
+  void setVideoEditorImageTag(std::string tag);
+  std::string startMaskFileName() const;
+  void setStartMaskFileName(std::string name);
+
+  // --- engine
+  std::thread::id renderThread() const { return renderThread_; }
+  const plat::DispatchQueue& backgroundQueue() const { return backgroundQueue_; }
+  int64_t maxNumLayerSupported() const { return maxNumLayerSupported_; }
+
+  // The layer limit: from the total memory in bytes when known (8 below
+  // 1.5 GB, 12 below 2.5 GB, 24 from there), else the device model's limit.
+  static int64_t layerLimitForMemory(std::optional<uint64_t> totalBytes, int64_t modelLimit);
+  static int64_t layerLimitForModel();
+
+ private:
+  struct Edition {
+    bool kova = false;
+    bool classic = false;
+  };
+  static Edition editionForIdentifier(std::string_view identifier);
+
+  void init();
+  void initMisc();
+  void chooseLayerLimit();
+  void observeDeviceOrientation();
+  void makeRotatedAppView();
+  void makeMaskTarget();
+  void makeCheckMarkImage();
+  void createDisplyaLink();
+  oZFeatureCatalogue::Conditions catalogueConditions() const;
+  void dispatchOrientation(int64_t orientation);
+  void turnRotatedAppView(int64_t orientation);
+
+  // Registries.
+  mutable std::shared_mutex mRWLock;
+  oZWeakRegistry<KPRenderLoopObject> mRenderLoopObjects;
+  mutable std::shared_mutex mEventRWLock;
+  oZWeakRegistry<KPTouchEventObserverObject> mTouchEventObserverObjects;
+  oZNonRecursiveLock mRotateObjectLock;
+  oZWeakRegistry<oZAutorotateWrapperObject> mAutorotateObjects;
+  int64_t mLastOrientation = 1;
+  std::atomic<int64_t> currentOrientation_{1};
+  std::shared_ptr<plat::DisplayLink> mDLTimer;
+  plat::NotificationCenter::Observation orientationObservation_;
+  std::atomic<bool> pauseMetalRenderLoop_{false};
+
+  // Objects, read whole from any thread.
+  oZSharedSlot<KPLayerStack> mLayerStack;
+  oZSharedSlot<KPActionHistory> history_;
+  oZSharedSlot<oZMaskHistory> maskHistory_;
+  oZSharedSlot<KPUndoRedoManager> featureUndoRedoManager_;
+  oZSharedSlot<KPFilterProjector> currentFilter_;
+  oZSharedSlot<oZFeatureSettingsStore> featureSettings_;
+  oZSharedSlot<KPMaskSettings> maskSettings_;
+  oZSharedSlot<KPSelectionSettings> selectionSettings_;
+  oZSharedSlot<KPMetalImage> selectionTarget_;
+  oZSharedSlot<KPMetalImage> maskTarget_;
+  oZSharedSlot<KPMetalImage> maskImageMask_;
+  oZSharedSlot<oZImage> checkMarkImage_;
+  oZSharedSlot<const plat::graphics::Image> pendingImageToEdit_;
+  mutable std::mutex stringsMutex_;
+  std::string videoEditorImageTag_;
+  std::string startMaskFileName_;
+  std::shared_ptr<plat::ui::View> rotatedAppView_;
+  // Catalogue lists; a screen keeps the list it read.
+  oZSharedSlot<const oZFeatureCatalogue::Features> adjustFeatures_;
+  oZSharedSlot<const oZFeatureCatalogue::Features> distortFeatures_;
+  oZSharedSlot<const oZFeatureCatalogue::Features> toolFeatures_;
+  oZSharedSlot<const oZFeatureCatalogue::Features> drawFeatures_;
+  oZSharedSlot<const oZFeatureCatalogue::Features> effectFeatures_;
+
+  // Flags.
+  bool isKovaVersion_ = false;
+  bool isClassicVersion_ = false;
+  mutable std::mutex mMaskSignLock;
+  bool storedNegativeMask_ = false;
+  std::atomic<int32_t> selectionMaxResolution_{0};
+  std::atomic<bool> isSelectionModeRemove_{false};
+  std::atomic<bool> doNotShowSelection_{false};
+  std::atomic<bool> maskTargetVaild_{false};
+  std::atomic<int32_t> maskShapeIndex_{0};
+  std::atomic<int32_t> currentMaskToolIndex_{kMaskToolBrush};
+  std::atomic<bool> maskingStateNegative_{false};
+  std::atomic<bool> viewOnlyLayer_{false};
+  std::atomic<int32_t> viewMaskMode_{0};
+  std::atomic<bool> enableActiveFilter_{false};
+  std::atomic<bool> disableFilter_{false};
+  std::atomic<int32_t> currentFilterCatagory_{0};
+  std::atomic<bool> displayLayerBorundary_{false};
+  std::atomic<bool> onboardingDone_{false};
+  std::atomic<bool> nextUIOnboardingDone_{false};
+  std::atomic<bool> copySampleProjectDone_{false};
+  std::atomic<bool> loadingLastSession_{false};
+  std::thread::id renderThread_;
+  plat::DispatchQueue backgroundQueue_;
+  std::atomic<int64_t> maxNumLayerSupported_{8};
+};

@@ -1,0 +1,42 @@
+#pragma once
+
+// One editing feature of the tools page and of the Kova tool section: its
+// display names, icon, tutorial addresses and the names of the three classes
+// that make it up (on-canvas tool view, filter pass, settings panel). The
+// catalogues fill it; nothing is made from it until the feature is opened.
+
+#include <optional>
+#include <string>
+
+class oZEditFeature {
+ public:
+  const std::string& name() const { return name_; }
+  void setName(std::string value) { name_ = std::move(value); }
+  const std::optional<std::string>& nameLong() const { return nameLong_; }
+  void setNameLong(std::optional<std::string> value) { nameLong_ = std::move(value); }
+  const std::string& icon() const { return icon_; }
+  void setIcon(std::string value) { icon_ = std::move(value); }
+
+  // Class names of the tool view, the filter pass and the settings panel.
+  const std::string& view() const { return view_; }
+  void setView(std::string value) { view_ = std::move(value); }
+  const std::string& core() const { return core_; }
+  void setCore(std::string value) { core_ = std::move(value); }
+  const std::string& settings() const { return settings_; }
+  void setSettings(std::string value) { settings_ = std::move(value); }
+
+  const std::optional<std::string>& tutorialLink() const { return tutorialLink_; }
+  void setTutorialLink(std::optional<std::string> value) { tutorialLink_ = std::move(value); }
+  const std::optional<std::string>& tutorialLinkKova() const { return tutorialLinkKova_; }
+  void setTutorialLinkKova(std::optional<std::string> value) { tutorialLinkKova_ = std::move(value); }
+
+ private:
+  std::string name_;
+  std::optional<std::string> nameLong_;
+  std::string icon_;
+  std::string view_;
+  std::string core_;
+  std::string settings_;
+  std::optional<std::string> tutorialLink_;
+  std::optional<std::string> tutorialLinkKova_;
+};

@@ -1,0 +1,18 @@
+#include "gpu/KPEditorProjectorEnvironment.h"
+
+#include "core/oZAppData.h"
+#include "gpu/KPDataUIInterface.h"
+
+std::shared_ptr<KPMetalImage> KPEditorProjectorEnvironment::selectionTarget() const {
+  const auto appData = appData_.lock();
+  return appData ? appData->selectionTarget() : nullptr;
+}
+
+void KPEditorProjectorEnvironment::setDoNotShowSelection(bool hide) {
+  if (const auto appData = appData_.lock()) appData->setDoNotShowSelection(hide);
+}
+
+KPFilterProjectorEnvironment::Margins KPEditorProjectorEnvironment::canvasMargins() const {
+  if (appData_.expired()) return {0, 0, 0, 0};
+  return KPDataUIInterface::getDataUIInterface()->margins();
+}
