@@ -1,7 +1,9 @@
 #pragma once
 
 // A value under its own lock, for small state read and written from several
-// threads (the remote service choice, fields of the Kova screens).
+// threads (the remote service choice, the shared objects of the editor state:
+// readers of a shared_ptr get a whole object that stays alive while they use
+// it).
 //
 // modify() runs the whole read-change-write under the lock, so two threads
 // changing the same wrapper never lose a change; the change must not use
@@ -22,9 +24,12 @@ class Atomic {
     return value_;
   }
 
+  // The previous value is destroyed after the lock is released, in case its
+  // destructor reads the wrapper (shared objects held by the editor state).
   void set(T value) {
-    std::lock_guard lock(mutex_);
-    value_ = std::move(value);
+    std::unique_lock lock(mutex_);
+    std::swap(value_, value);
+    lock.unlock();
   }
 
   template <typename Change>

@@ -30,11 +30,15 @@ SharedSetup& sharedSetup() {
   return setup;
 }
 
-KPAppInfo::Environment defaultEnvironment() {
+}  // namespace
+
+KPAppInfo::Environment KPAppInfo::defaultEnvironment() {
   KPAppInfo::Environment environment;
   if (const char* url = std::getenv(KPAppInfo::kOnlineSettingURLVariable)) environment.onlineSettingURL = url;
   return environment;
 }
+
+namespace {
 
 // The service the remote setting names; None, with the reason logged, when
 // it cannot be had.

@@ -44,6 +44,9 @@ class KPAppInfo {
   // (later calls are logged and ignored). By default the address comes
   // from the environment variable kOnlineSettingURLVariable.
   static void configureShared(Environment environment);
+  // The environment used when none was configured: no edition check, the
+  // address from kOnlineSettingURLVariable.
+  static Environment defaultEnvironment();
 
   // Loads "appInfo", then reloadInfoOnline().
   explicit KPAppInfo(Environment environment);

@@ -5,6 +5,8 @@
 
 #include <fmt/format.h>
 
+#include "core/KPAppInfo.h"
+#include "core/KPSystemInfo.h"
 #include "core/oZCommon.h"
 #include "core/oZImage.h"
 #include "core/oZSettings.h"
@@ -40,11 +42,13 @@ constexpr int64_t kOrientationLandscapeRight = 4;
 constexpr int kMaskTargetSide = 16;
 constexpr int kAllChannels = 15;
 
-// The device's total memory in bytes. The figure belongs to the system-facts
-// service (KPSystemInfo); until that answers here there is no figure, and the
-// layer limit follows the device model.
+// The device's total memory in bytes; none when the system does not tell,
+// and the layer limit then follows the device model.
 std::optional<uint64_t> totalMemoryBytes() {
-  return std::nullopt;
+  uint64_t total = 0;
+  uint64_t used = 0;
+  if (!KPSystemInfo::memoryTotalUsed(total, used)) return std::nullopt;
+  return total;
 }
 
 float gigabytes(std::optional<uint64_t> bytes) {
@@ -124,8 +128,14 @@ void oZAppData::initMisc() {
   makeCheckMarkImage();
   createDisplyaLink();
   renderThread_ = std::this_thread::get_id();
-  // The app info ("appInfo" with the remote setting) is loaded from here once
-  // KPAppInfo exists.
+  loadAppInfo();
+}
+
+void oZAppData::loadAppInfo() const {
+  KPAppInfo::Environment environment = KPAppInfo::defaultEnvironment();
+  environment.isKovaVersion = [kova = isKovaVersion_] { return kova; };
+  KPAppInfo::configureShared(std::move(environment));
+  KPAppInfo::info();
 }
 
 int64_t oZAppData::layerLimitForModel() {

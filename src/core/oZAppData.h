@@ -252,6 +252,7 @@ class oZAppData : public std::enable_shared_from_this<oZAppData> {
 
   void init();
   void initMisc();
+  void loadAppInfo() const;
   void chooseLayerLimit();
   void observeDeviceOrientation();
   void makeRotatedAppView();
