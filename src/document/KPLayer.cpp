@@ -1,6 +1,7 @@
 #include "document/KPLayer.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <fstream>
 #include <limits>
@@ -180,7 +181,7 @@ bool KPLayer::isAdjustment() const {
 }
 
 std::string KPLayer::versionedFileName(const char* base, int32_t sequence) const {
-  return std::string(base) + "_" + std::to_string(layerID_) + "_" + std::to_string(sequence);
+  return versionPrefix(base) + std::to_string(sequence);
 }
 
 fs::path KPLayer::versionedPath(const char* base, int32_t sequence) const {
@@ -205,28 +206,41 @@ fs::path KPLayer::getAttributesPath() const {
 
 namespace {
 
-// Newest existing version at or below `newest`, else version 0; `pathOf`
-// places a file name in the folder searched.
-template <typename PathOf>
-std::optional<fs::path> newestExistingVersion(int32_t newest, PathOf pathOf) {
+// Newest existing version at or below `newest`, else version 0. The folder
+// is listed once instead of probing version by version downwards: a stack
+// from a damaged or foreign package can hold a sequence near 2^31.
+std::optional<fs::path> newestExistingVersion(const fs::path& folder, const std::string& prefix,
+                                              int32_t newest) {
   if (newest < 0) return std::nullopt;
-  for (int32_t sequence = newest;; --sequence) {
-    fs::path path = pathOf(sequence);
-    std::error_code error;
-    if (sequence == 0 || fs::exists(path, error)) return path;
+  int32_t best = 0;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(folder, error)) {
+    const std::string name = entry.path().filename().string();
+    if (!name.starts_with(prefix)) continue;
+    int32_t sequence = 0;
+    const char* digits = name.data() + prefix.size();
+    const char* end = name.data() + name.size();
+    const auto parsed = std::from_chars(digits, end, sequence);
+    if (parsed.ec != std::errc() || parsed.ptr != end) continue;
+    // Only the exact spelling we write ("_7", not "_007" or "_+7").
+    if (name.size() - prefix.size() != std::to_string(sequence).size()) continue;
+    if (sequence <= newest && sequence > best) best = sequence;
   }
+  return folder / (prefix + std::to_string(best));
 }
 
 }  // namespace
 
+std::string KPLayer::versionPrefix(const char* base) const {
+  return std::string(base) + "_" + std::to_string(layerID_) + "_";
+}
+
 std::optional<fs::path> KPLayer::newestVersionPath(const char* base) const {
-  return newestExistingVersion(editSequence_,
-                               [&](int32_t sequence) { return versionedPath(base, sequence); });
+  return newestExistingVersion(versionedPath(base, 0).parent_path(), versionPrefix(base), editSequence_);
 }
 
 std::optional<fs::path> KPLayer::newestVersionPathInFolder(const char* base, const fs::path& folder) const {
-  return newestExistingVersion(editSequence_,
-                               [&](int32_t sequence) { return folder / versionedFileName(base, sequence); });
+  return newestExistingVersion(folder, versionPrefix(base), editSequence_);
 }
 
 std::optional<fs::path> KPLayer::getImagePathForRead() const {

@@ -178,6 +178,7 @@ class KPLayer : public plat::Archivable {
   std::optional<plat::Value> attributeArray(const char* key) const;
   void setAttributeArray(const char* key, std::optional<plat::Value> items);
   std::string versionedFileName(const char* base, int32_t sequence) const;
+  std::string versionPrefix(const char* base) const;
   std::filesystem::path versionedPath(const char* base, int32_t sequence) const;
   std::optional<std::filesystem::path> newestVersionPath(const char* base) const;
   std::optional<std::filesystem::path> newestVersionPathInFolder(const char* base,

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <limits>
 
 #include <algorithm>
 #include <filesystem>
@@ -148,7 +149,8 @@ TEST_F(LayerTest, FileNamesAreVersionedAndReadersTakeTheNewestVersionNotAbove) {
   EXPECT_EQ(layer.getMaskPathForWrite(), sessionFile("layerMask_12_3"));
   EXPECT_EQ(layer.getAttributesPath(), sessionFile("layerAttributes_12"));
 
-  for (const char* name : {"layerImage_12_1", "layerImage_12_3", "layerMask_12_1", "layerImage_5_2"})
+  for (const char* name :
+       {"layerImage_12_1", "layerImage_12_3", "layerMask_12_1", "layerImage_5_2", "layerImage_12_02"})
     touch(name);
   struct Case {
     int32_t sequence;
@@ -160,6 +162,8 @@ TEST_F(LayerTest, FileNamesAreVersionedAndReadersTakeTheNewestVersionNotAbove) {
       {2, "layerImage_12_1", "layerMask_12_1"},
       {0, "layerImage_12_0", "layerMask_12_0"},  // nothing at or below: version 0's name
       {-1, std::nullopt, std::nullopt},
+      // A damaged stack's huge sequence is found at once, not by stepping down.
+      {std::numeric_limits<int32_t>::max(), "layerImage_12_3", "layerMask_12_1"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.sequence);
