@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "document/KPLayer.h"
 #include "gpu/KPFilterProjectorUniforms.h"
 #include "gpu/KPMetalImage.h"
 #include "gpu/KPPassResources.h"
@@ -78,4 +79,21 @@ void KPLayerProjector::projctImageWithBlendInfoBaseAspectAndVerticesOnTargetComm
   encoder->setFragmentSamplerState(sampler_, 0);
   encoder->drawPrimitives(PrimitiveType::TriangleStrip, 0, 4);
   encoder->endEncoding();
+}
+
+void KPLayerProjector::projctLayerWithBlendInfoBaseAspectAndVerticesOnTarget(
+    const std::shared_ptr<KPLayer>& layer, const oZBlendInfo& blendInfo, float baseAspect,
+    const Quad& vertices, const std::shared_ptr<KPMetalImage>& target) {
+  if (!layer || !layer->image()) return;
+  projctImageWithBlendInfoBaseAspectAndVerticesOnTarget(layer->image(), blendInfo, baseAspect, vertices,
+                                                        target);
+}
+
+void KPLayerProjector::projctLayerWithBlendInfoBaseAspectAndVerticesOnTargetCommandBuffer(
+    const std::shared_ptr<KPLayer>& layer, const oZBlendInfo& blendInfo, float baseAspect,
+    const Quad& vertices, const std::shared_ptr<KPMetalImage>& target,
+    const std::shared_ptr<CommandBuffer>& commandBuffer) {
+  if (!layer || !layer->image()) return;
+  projctImageWithBlendInfoBaseAspectAndVerticesOnTargetCommandBuffer(layer->image(), blendInfo, baseAspect,
+                                                                     vertices, target, commandBuffer);
 }

@@ -59,7 +59,15 @@ KPRectangleProjector::Quad KPRectangleProjector::targetCornersForRect(plat::Rect
 void KPRectangleProjector::projectImageOnTargetInsideRect(const std::shared_ptr<KPMetalImage>& source,
                                                           const std::shared_ptr<KPMetalImage>& target,
                                                           plat::Rect rect) {
-  if (!context_ || !source || !source->texture() || !target || !target->texture()) return;
+  projectImagesOnTargetInsideRect({source}, target, rect);
+}
+
+void KPRectangleProjector::projectImagesOnTargetInsideRect(
+    const std::vector<std::shared_ptr<KPMetalImage>>& sources, const std::shared_ptr<KPMetalImage>& target,
+    plat::Rect rect) {
+  if (!context_ || !target || !target->texture()) return;
+  for (const auto& source : sources)
+    if (!source || !source->texture()) return;
   auto commandBuffer = context_->newCommandBuffer();
   if (!commandBuffer) return;
   inFlightSemaphore_->wait();
@@ -80,7 +88,8 @@ void KPRectangleProjector::projectImageOnTargetInsideRect(const std::shared_ptr<
       encoder->setVertexBuffer(vertexBuffer_, 0, 0);
       encoder->setVertexBuffer(textureBuffer_, 0, 1);
       encoder->setVertexBuffer(targetTextureBuffer_, 0, 2);
-      encoder->setFragmentTexture(source->texture(), 0);
+      for (size_t i = 0; i < sources.size(); ++i)
+        encoder->setFragmentTexture(sources[i]->texture(), static_cast<uint32_t>(i));
       encoder->setFragmentSamplerState(sampler_, 0);
       encoder->drawPrimitives(PrimitiveType::TriangleStrip, 0, 4);
       encoder->endEncoding();

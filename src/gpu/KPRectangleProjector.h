@@ -9,6 +9,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "gpu/KPMetalContext.h"
 #include "platform/foundation/Semaphore.h"
@@ -48,6 +49,10 @@ class KPRectangleProjector {
  protected:
   KPRectangleProjector(const std::string& fragmentFunction, uint32_t writeMask,
                        std::shared_ptr<KPMetalContext> context);
+  // The run with `sources` bound at fragment textures 0, 1, ...; nothing is
+  // drawn when one of them has no texture.
+  void projectImagesOnTargetInsideRect(const std::vector<std::shared_ptr<KPMetalImage>>& sources,
+                                       const std::shared_ptr<KPMetalImage>& target, plat::Rect rect);
 
  private:
   std::shared_ptr<KPMetalContext> context_;

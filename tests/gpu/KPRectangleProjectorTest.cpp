@@ -2,6 +2,7 @@
 
 #include "EngineTest.h"
 #include "gpu/KPPixelProjector.h"
+#include "gpu/YBImageAlphaProjector.h"
 #include "gpu/oZImageProjector.h"
 
 using namespace enginetest;
@@ -58,4 +59,19 @@ TEST_F(KPRectangleProjectorTest, CopiesIntoTheRectangleOnlyAndHonoursTheWriteMas
   EXPECT_EQ(at(out, 10, 2, 8), (Rgba{200, 100, 50, 255}));
   EXPECT_EQ(at(out, 10, 8, 2), (Rgba{200, 100, 50, 255}));
   EXPECT_EQ(at(out, 10, 8, 8), (Rgba{1, 2, 3, 40}));
+}
+
+TEST_F(KPRectangleProjectorTest, ImageAlphaProjectorTakesAlphaFromTheSecondImagesRed) {
+  YBImageAlphaProjector projector(context_);
+  ASSERT_TRUE(projector.hasPipeline());
+  auto colour = makeImage(4, 4, [](int x, int) { return Rgba{uint8_t(60 * x), 90, 30, 255}; });
+  auto alpha = makeImage(4, 4, [](int, int y) { return Rgba{uint8_t(50 + 40 * y), 7, 7, 7}; });
+  auto target = makeFilled(8, 8, {1, 2, 3, 4});
+  projector.projectImageAndAlphaOnTargetInsideRect(colour, alpha, target, {0.5, 0.5, 0.5, 0.5});
+  const auto out = pixels(target);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x)
+      EXPECT_EQ(at(out, 8, 4 + x, 4 + y), (Rgba{uint8_t(60 * x), 90, 30, uint8_t(50 + 40 * y)}));
+  EXPECT_EQ(at(out, 8, 3, 3), (Rgba{1, 2, 3, 4}));
+  EXPECT_EQ(at(out, 8, 7, 0), (Rgba{1, 2, 3, 4}));
 }

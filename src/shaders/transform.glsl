@@ -1,0 +1,65 @@
+// Backdrops, placed images and meshes: the checkerboard projector, the image
+// and alpha projector, the image transformer and the mesh filter. Vertex
+// buffers are storage blocks at bindings 0..; fragment buffer i is binding
+// 16 + i.
+
+//! vertex checkboard_vertex_shader
+layout(std430, binding = 0) readonly buffer CheckboardPositions { vec2 positions[]; };
+layout(std430, binding = 1) readonly buffer CheckboardTexCoords { vec2 texCoords[]; };
+layout(location = 0) out vec2 texCoord;
+void main() {
+  gl_Position = vec4(positions[gl_VertexID], 0.0, 1.0);
+  texCoord = texCoords[gl_VertexID];
+}
+
+//! fragment checkboard_fragment_shader
+layout(std430, binding = 16) readonly buffer CheckboardUniforms {
+  float backdropStrength;
+  float useBackdropTexture;
+  float blackAndWhite;
+  float centreX;
+  float centreY;
+  float squaresAcross;
+  float squaresDown;
+};
+layout(binding = 0) uniform sampler2D imageTexture;
+layout(binding = 2) uniform sampler2D backdropTexture;
+layout(location = 0) in vec2 texCoord;
+layout(location = 0) out vec4 fragColor;
+
+const float kLightSquare = 1.0;
+const float kDarkSquare = 0.8;
+
+vec3 checkerboard(vec2 uv) {
+  ivec2 cell = ivec2(floor(uv * vec2(squaresAcross, squaresDown)));
+  return vec3(((cell.x + cell.y) & 1) == 0 ? kLightSquare : kDarkSquare);
+}
+
+// The backdrop picture fills the target keeping its own aspect, centred.
+vec3 backdropPicture(vec2 uv) {
+  vec2 pictureSize = vec2(textureSize(backdropTexture, 0));
+  float pictureAspect = pictureSize.x / pictureSize.y;
+  float targetAspect = 2.0 * centreX;
+  float shownHeight = max(1.0, targetAspect / pictureAspect);
+  vec2 fromCentre = vec2(uv.x * targetAspect, uv.y) - vec2(centreX, centreY);
+  vec3 picture = texture(backdropTexture, 0.5 + fromCentre / vec2(shownHeight * pictureAspect, shownHeight)).rgb;
+  return mix(vec3(1.0), picture, backdropStrength);
+}
+
+void main() {
+  vec4 image = texture(imageTexture, texCoord);
+  if (blackAndWhite > 0.5) {
+    fragColor = vec4(vec3(image.a), 1.0);
+    return;
+  }
+  vec3 backdrop = useBackdropTexture > 0.5 ? backdropPicture(texCoord) : checkerboard(texCoord);
+  fragColor = vec4(mix(backdrop, image.rgb, image.a), 1.0);
+}
+
+//! fragment image_alpha_projector_fragment_shader
+layout(binding = 0) uniform sampler2D colorTexture;
+layout(binding = 1) uniform sampler2D alphaTexture;
+layout(location = 0) in vec2 texCoord;
+layout(location = 1) in vec2 targetCoord;
+layout(location = 0) out vec4 fragColor;
+void main() { fragColor = vec4(texture(colorTexture, texCoord).rgb, texture(alphaTexture, texCoord).r); }
