@@ -3,6 +3,8 @@
 // buffers are storage blocks at bindings 0..; fragment buffer i is binding
 // 16 + i.
 
+const vec3 kTransformLumaWeights = vec3(0.2126, 0.7152, 0.0722);
+
 //! vertex checkboard_vertex_shader
 layout(std430, binding = 0) readonly buffer CheckboardPositions { vec2 positions[]; };
 layout(std430, binding = 1) readonly buffer CheckboardTexCoords { vec2 texCoords[]; };
@@ -63,3 +65,54 @@ layout(location = 0) in vec2 texCoord;
 layout(location = 1) in vec2 targetCoord;
 layout(location = 0) out vec4 fragColor;
 void main() { fragColor = vec4(texture(colorTexture, texCoord).rgb, texture(alphaTexture, texCoord).r); }
+
+// Image transformer: the target-aspect quad at binding 0, its texture
+// coordinates at 1, the placement matrix at 2.
+
+//! vertex image_transformer_vertex_shader
+layout(std430, binding = 0) readonly buffer TransformerPositions { vec2 positions[]; };
+layout(std430, binding = 1) readonly buffer TransformerTexCoords { vec2 texCoords[]; };
+layout(std430, binding = 2) readonly buffer TransformerMatrix { mat4 transform; };
+layout(location = 0) out vec2 texCoord;
+void main() {
+  gl_Position = transform * vec4(positions[gl_VertexID], 0.0, 1.0);
+  texCoord = texCoords[gl_VertexID];
+}
+
+//! fragment image_transformer_fragment_shader
+layout(std430, binding = 16) readonly buffer TransformerUniforms {
+  vec2 placedSize;
+  vec2 placedSizeAgain;
+  int antiAlias;
+  int removeAlphaChannel;
+  int useLuminanceAsAlpha;
+  int invertAlpha;
+  float contrast;
+  float brightness;
+};
+layout(binding = 0) uniform sampler2D imageTexture;
+layout(location = 0) in vec2 texCoord;
+layout(location = 0) out vec4 fragColor;
+
+// Contrast arrives as 0..10 with 5 neutral: each 2.5 doubles or halves the
+// slope about mid grey. Brightness arrives as -0.5..0.5, 0 neutral.
+float adjustedLuminance(vec3 rgb) {
+  float slope = exp2((contrast - 5.0) / 2.5);
+  return clamp((dot(rgb, kTransformLumaWeights) - 0.5) * slope + 0.5 + brightness, 0.0, 1.0);
+}
+
+void main() {
+  vec4 color = texture(imageTexture, texCoord);
+  if (useLuminanceAsAlpha != 0) {
+    float alpha = adjustedLuminance(color.rgb);
+    color.a = invertAlpha != 0 ? 1.0 - alpha : alpha;
+  }
+  if (removeAlphaChannel != 0) color.a = 1.0;
+  if (antiAlias != 0) {
+    // Pixels within one pixel of the placed edge fade out, so a turned image
+    // does not show stair steps.
+    vec2 fromEdge = min(texCoord, 1.0 - texCoord) * placedSize;
+    color.a *= clamp(min(fromEdge.x, fromEdge.y), 0.0, 1.0);
+  }
+  fragColor = color;
+}
