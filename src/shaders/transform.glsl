@@ -116,3 +116,31 @@ void main() {
   }
   fragColor = color;
 }
+
+// Mesh filter: grid positions at binding 0 (unit-quad space), their texture
+// coordinates at 1, the placement matrix at 3; alpha at fragment binding 16.
+
+//! vertex mesh_filter_vertex_shader
+layout(std430, binding = 0) readonly buffer MeshPositions { vec2 positions[]; };
+layout(std430, binding = 1) readonly buffer MeshTexCoords { vec2 texCoords[]; };
+layout(std430, binding = 3) readonly buffer MeshTransform { mat4 transform; };
+layout(location = 0) out vec2 texCoord;
+void main() {
+  gl_Position = transform * vec4(positions[gl_VertexID], 0.0, 1.0);
+  texCoord = texCoords[gl_VertexID];
+}
+
+//! fragment mesh_filter_fragment_shader
+layout(std430, binding = 16) readonly buffer MeshFragmentUniforms {
+  float alpha;
+  float reserved;
+  vec2 imageSize;
+  vec2 inverseImageSize;
+};
+layout(binding = 0) uniform sampler2D layerTexture;
+layout(location = 0) in vec2 texCoord;
+layout(location = 0) out vec4 fragColor;
+void main() {
+  vec4 color = texture(layerTexture, texCoord);
+  fragColor = vec4(color.rgb, color.a * alpha);
+}
