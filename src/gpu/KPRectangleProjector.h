@@ -1,10 +1,11 @@
 #pragma once
 
-// Shared body of the projectors that copy an image into a rectangle of a
-// target (KPPixelProjector, oZImageProjector): one draw on a command buffer of
-// its own, committed and not waited for, one run in flight. The target keeps
-// its pixels outside the rectangle; the write mask limits the channels
-// written. Without a pipeline a run encodes nothing.
+// Shared body of the projectors that put an image into a rectangle of a
+// target (KPPixelProjector, oZImageProjector, YBImageAlphaProjector): one draw
+// on a command buffer of its own, committed and not waited for, one run in
+// flight. The fragment stage sees the target's own pixel; the target keeps its
+// pixels outside the rectangle; the write mask limits the channels written.
+// Without a pipeline a run encodes nothing.
 
 #include <array>
 #include <memory>
