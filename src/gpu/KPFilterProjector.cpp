@@ -133,15 +133,13 @@ void KPFilterProjector::runFilterBlendInfoBaseSizeViewSizeContentOffsetZoomOnTar
     plat::logError("{}: run before init()", passName());
     return;
   }
-  auto commandBuffer = context_ ? context_->newCommandBuffer() : nullptr;
-  if (!commandBuffer) return;
-  inFlightSemaphore_->wait();
-  commandBuffer->setLabel(kLabelPrefix + passName());
-  commandBuffer->addCompletedHandler(
-      [semaphore = inFlightSemaphore_](CommandBuffer&) { semaphore->signal(); });
-  runFilterBlendInfoBaseSizeViewSizeContentOffsetZoomOnTargetCommandBuffer(
-      image, blendInfo, baseSize, viewSize, contentOffset, zoom, target, commandBuffer);
-  commandBuffer->commit();
+  if (!context_) return;
+  kppass::runOnOwnCommandBuffer(
+      *context_, {kLabelPrefix + passName(), inFlightSemaphore_, nullptr, nullptr, false},
+      [&](const std::shared_ptr<CommandBuffer>& commandBuffer) {
+        runFilterBlendInfoBaseSizeViewSizeContentOffsetZoomOnTargetCommandBuffer(
+            image, blendInfo, baseSize, viewSize, contentOffset, zoom, target, commandBuffer);
+      });
 }
 
 void KPFilterProjector::runFilterBlendInfoBaseSizeViewSizeContentOffsetZoomOnTargetCommandBuffer(

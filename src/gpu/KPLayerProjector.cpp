@@ -36,15 +36,13 @@ KPLayerProjector::~KPLayerProjector() = default;
 void KPLayerProjector::projctImageWithBlendInfoBaseAspectAndVerticesOnTarget(
     const std::shared_ptr<KPMetalImage>& image, const oZBlendInfo& blendInfo, float baseAspect,
     const Quad& vertices, const std::shared_ptr<KPMetalImage>& target) {
-  auto commandBuffer = context_ ? context_->newCommandBuffer() : nullptr;
-  if (!commandBuffer) return;
-  inFlightSemaphore_->wait();
-  commandBuffer->setLabel("blenderCommandBuff");
-  commandBuffer->addCompletedHandler(
-      [semaphore = inFlightSemaphore_](CommandBuffer&) { semaphore->signal(); });
-  projctImageWithBlendInfoBaseAspectAndVerticesOnTargetCommandBuffer(image, blendInfo, baseAspect, vertices,
-                                                                     target, commandBuffer);
-  commandBuffer->commit();
+  if (!context_) return;
+  kppass::runOnOwnCommandBuffer(*context_,
+                                {"blenderCommandBuff", inFlightSemaphore_, nullptr, nullptr, false},
+                                [&](const std::shared_ptr<CommandBuffer>& commandBuffer) {
+                                  projctImageWithBlendInfoBaseAspectAndVerticesOnTargetCommandBuffer(
+                                      image, blendInfo, baseAspect, vertices, target, commandBuffer);
+                                });
 }
 
 void KPLayerProjector::projctImageWithBlendInfoBaseAspectAndVerticesOnTargetCommandBuffer(

@@ -20,6 +20,7 @@ class KPMetalImage;
 
 namespace plat::gpu {
 class Buffer;
+class CommandBuffer;
 class RenderPipelineState;
 class SamplerState;
 }  // namespace plat::gpu
@@ -56,6 +57,10 @@ class KPRectangleProjector {
                                        const std::shared_ptr<KPMetalImage>& target, plat::Rect rect);
 
  private:
+  void encodeRect(const std::vector<std::shared_ptr<KPMetalImage>>& sources,
+                  const std::shared_ptr<KPMetalImage>& target, plat::Rect rect,
+                  const std::shared_ptr<plat::gpu::CommandBuffer>& commandBuffer);
+
   std::shared_ptr<KPMetalContext> context_;
   std::shared_ptr<plat::gpu::RenderPipelineState> pipeline_;
   std::shared_ptr<plat::gpu::SamplerState> sampler_;
