@@ -107,3 +107,27 @@ TEST_F(KPCheckboardProjectorTest, ImageIsCompositedOverTheBackdropOfItsViewMode)
   EXPECT_EQ(at(out, 4, 1, 1), (Rgba{255, 255, 255, 255}));
   EXPECT_NEAR(at(out, 4, 2, 1)[0], 128, 1);
 }
+
+TEST_F(KPCheckboardProjectorTest, BlurredPictureModeShowsThePictureAtFullStrength) {
+  KPCheckboardProjector projector(context_);
+  projector.initMaskColors();
+  const auto pictureSize = projector.maskColorBlur()->size();
+  ASSERT_EQ(pictureSize.width, pictureSize.height);
+  const int side = int(pictureSize.width) / 4;
+  const auto picture = pixels(projector.maskColorBlur());
+  auto target = makeFilled(side, side, {9, 9, 9, 9});
+  projector.projectImageMaskViewModeVerticesOnTarget(makeFilled(2, 2, {0, 0, 0, 0}), nullptr, 4, kFullQuad,
+                                                     target);
+  const auto out = pixels(target);
+  // A square target shows the whole square picture; each pixel centre falls
+  // between four picture texels.
+  for (int y = 0; y < side; ++y)
+    for (int x = 0; x < side; ++x)
+      for (int k = 0; k < 3; ++k) {
+        const int width = int(pictureSize.width);
+        int sum = 0;
+        for (int dy = 1; dy <= 2; ++dy)
+          for (int dx = 1; dx <= 2; ++dx) sum += at(picture, width, 4 * x + dx, 4 * y + dy)[k];
+        ASSERT_NEAR(at(out, side, x, y)[k], sum / 4.0, 1.5) << x << "," << y;
+      }
+}
