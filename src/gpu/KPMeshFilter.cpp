@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "core/oZCommon.h"
-#include "gpu/KPMetalImage.h"
 #include "platform/foundation/Log.h"
 #include "platform/gpu/Buffer.h"
 #include "platform/gpu/RenderCommandEncoder.h"
