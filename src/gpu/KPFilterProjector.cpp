@@ -9,6 +9,7 @@
 #include "gpu/KPFilterProjectorUniforms.h"
 #include "gpu/KPMetalImage.h"
 #include "gpu/KPPassResources.h"
+#include "gpu/KPPlacementMatrix.h"
 #include "platform/foundation/Log.h"
 #include "platform/gpu/Buffer.h"
 #include "platform/gpu/CommandBuffer.h"
@@ -21,50 +22,6 @@ using namespace plat::gpu;
 
 namespace {
 const std::string kLabelPrefix = "MTLFlt: ";
-
-// A 4 x 4 transform of doubles applied to row vectors (translation in the
-// last row), composed as (operation) x (transform so far).
-using Transform = std::array<double, 16>;
-
-Transform identity() {
-  Transform t{};
-  t[0] = t[5] = t[10] = t[15] = 1;
-  return t;
-}
-
-Transform multiply(const Transform& a, const Transform& b) {
-  Transform product{};
-  for (int r = 0; r < 4; ++r)
-    for (int c = 0; c < 4; ++c)
-      for (int k = 0; k < 4; ++k) product[4 * r + c] += a[4 * r + k] * b[4 * k + c];
-  return product;
-}
-
-Transform translation(double x, double y, double z) {
-  Transform t = identity();
-  t[12] = x;
-  t[13] = y;
-  t[14] = z;
-  return t;
-}
-
-// About the axis (0, 0, -1): turns clockwise for a positive angle with y up.
-Transform rotationAboutNegativeZ(double angle) {
-  Transform t = identity();
-  t[0] = std::cos(angle);
-  t[1] = -std::sin(angle);
-  t[4] = std::sin(angle);
-  t[5] = std::cos(angle);
-  return t;
-}
-
-Transform scaling(double x, double y, double z) {
-  Transform t = identity();
-  t[0] = x;
-  t[5] = y;
-  t[10] = z;
-  return t;
-}
 
 float aspectOf(plat::Size size) {
   return static_cast<float>(size.width / size.height);
@@ -176,15 +133,13 @@ void KPFilterProjector::runFilterBlendInfoBaseSizeViewSizeContentOffsetZoomOnTar
     plat::logError("{}: run before init()", passName());
     return;
   }
-  auto commandBuffer = context_ ? context_->newCommandBuffer() : nullptr;
-  if (!commandBuffer) return;
-  inFlightSemaphore_->wait();
-  commandBuffer->setLabel(kLabelPrefix + passName());
-  commandBuffer->addCompletedHandler(
-      [semaphore = inFlightSemaphore_](CommandBuffer&) { semaphore->signal(); });
-  runFilterBlendInfoBaseSizeViewSizeContentOffsetZoomOnTargetCommandBuffer(
-      image, blendInfo, baseSize, viewSize, contentOffset, zoom, target, commandBuffer);
-  commandBuffer->commit();
+  if (!context_) return;
+  kppass::runOnOwnCommandBuffer(
+      *context_, {kLabelPrefix + passName(), inFlightSemaphore_, nullptr, nullptr, false},
+      [&](const std::shared_ptr<CommandBuffer>& commandBuffer) {
+        runFilterBlendInfoBaseSizeViewSizeContentOffsetZoomOnTargetCommandBuffer(
+            image, blendInfo, baseSize, viewSize, contentOffset, zoom, target, commandBuffer);
+      });
 }
 
 void KPFilterProjector::runFilterBlendInfoBaseSizeViewSizeContentOffsetZoomOnTargetCommandBuffer(
@@ -357,25 +312,12 @@ oZBlendInfo KPFilterProjector::computeCompensatedBlendInfoForBaseSizeViewSizeCon
 oZMatrix4x4 KPFilterProjector::computeTransformMatrixOnTargetForBlendInfoAndViewSize(
     const std::shared_ptr<KPMetalImage>& target, const oZBlendInfo& blendInfo, plat::Size) const {
   const float ta = target ? aspectOf(target->size()) : 1.0f;
-  oZMatrix4x4 projection;
-  projection.setOrthoLeftRightBottomTopNearFar(-ta, ta, -1, 1, -1, 1);
-  const float tx = static_cast<float>((1 - blendInfo.scale.width) / 2);
-  const float ty = static_cast<float>((1 - blendInfo.scale.height) / 2);
-  const float dx = static_cast<float>(tx - blendInfo.offset.x);
-  const float dy = static_cast<float>(ty - blendInfo.offset.y);
-  Transform transform = identity();
-  transform = multiply(translation(2.0 * ta * dx, -2.0 * dy, 0), transform);
-  transform = multiply(rotationAboutNegativeZ(blendInfo.angle), transform);
-  transform = multiply(scaling(blendInfo.scale.width * ta, -blendInfo.scale.height, 1), transform);
-  oZMatrix4x4 placed;
-  convertToGLMatrixToMat(transform, placed.getMatrix());
-  oZMatrix4x4 result;
-  result.MultiplyWith(placed, projection);
-  return result;
+  return kpplacement::placementMatrix(ta, blendInfo,
+                                      {blendInfo.angle, blendInfo.scale.width * ta, -blendInfo.scale.height});
 }
 
 void KPFilterProjector::convertToGLMatrixToMat(const std::array<double, 16>& matrix, float* out) {
-  for (size_t i = 0; i < matrix.size(); ++i) out[i] = static_cast<float>(matrix[i]);
+  kpplacement::convertToGLMatrix(matrix, out);
 }
 
 void KPFilterProjector::computeImageVerticesOnFrameSizeImageSizeZoomOffset(plat::Size frameSize,

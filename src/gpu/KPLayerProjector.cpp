@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "document/KPLayer.h"
 #include "gpu/KPFilterProjectorUniforms.h"
 #include "gpu/KPMetalImage.h"
 #include "gpu/KPPassResources.h"
@@ -35,15 +36,13 @@ KPLayerProjector::~KPLayerProjector() = default;
 void KPLayerProjector::projctImageWithBlendInfoBaseAspectAndVerticesOnTarget(
     const std::shared_ptr<KPMetalImage>& image, const oZBlendInfo& blendInfo, float baseAspect,
     const Quad& vertices, const std::shared_ptr<KPMetalImage>& target) {
-  auto commandBuffer = context_ ? context_->newCommandBuffer() : nullptr;
-  if (!commandBuffer) return;
-  inFlightSemaphore_->wait();
-  commandBuffer->setLabel("blenderCommandBuff");
-  commandBuffer->addCompletedHandler(
-      [semaphore = inFlightSemaphore_](CommandBuffer&) { semaphore->signal(); });
-  projctImageWithBlendInfoBaseAspectAndVerticesOnTargetCommandBuffer(image, blendInfo, baseAspect, vertices,
-                                                                     target, commandBuffer);
-  commandBuffer->commit();
+  if (!context_) return;
+  kppass::runOnOwnCommandBuffer(*context_,
+                                {"blenderCommandBuff", inFlightSemaphore_, nullptr, nullptr, false},
+                                [&](const std::shared_ptr<CommandBuffer>& commandBuffer) {
+                                  projctImageWithBlendInfoBaseAspectAndVerticesOnTargetCommandBuffer(
+                                      image, blendInfo, baseAspect, vertices, target, commandBuffer);
+                                });
 }
 
 void KPLayerProjector::projctImageWithBlendInfoBaseAspectAndVerticesOnTargetCommandBuffer(
@@ -78,4 +77,21 @@ void KPLayerProjector::projctImageWithBlendInfoBaseAspectAndVerticesOnTargetComm
   encoder->setFragmentSamplerState(sampler_, 0);
   encoder->drawPrimitives(PrimitiveType::TriangleStrip, 0, 4);
   encoder->endEncoding();
+}
+
+void KPLayerProjector::projctLayerWithBlendInfoBaseAspectAndVerticesOnTarget(
+    const std::shared_ptr<KPLayer>& layer, const oZBlendInfo& blendInfo, float baseAspect,
+    const Quad& vertices, const std::shared_ptr<KPMetalImage>& target) {
+  if (!layer || !layer->image()) return;
+  projctImageWithBlendInfoBaseAspectAndVerticesOnTarget(layer->image(), blendInfo, baseAspect, vertices,
+                                                        target);
+}
+
+void KPLayerProjector::projctLayerWithBlendInfoBaseAspectAndVerticesOnTargetCommandBuffer(
+    const std::shared_ptr<KPLayer>& layer, const oZBlendInfo& blendInfo, float baseAspect,
+    const Quad& vertices, const std::shared_ptr<KPMetalImage>& target,
+    const std::shared_ptr<CommandBuffer>& commandBuffer) {
+  if (!layer || !layer->image()) return;
+  projctImageWithBlendInfoBaseAspectAndVerticesOnTargetCommandBuffer(layer->image(), blendInfo, baseAspect,
+                                                                     vertices, target, commandBuffer);
 }

@@ -14,6 +14,7 @@
 #include "platform/foundation/Semaphore.h"
 #include "platform/gpu/GpuTypes.h"
 
+class KPLayer;
 class KPMetalImage;
 
 namespace plat::gpu {
@@ -42,6 +43,16 @@ class KPLayerProjector {
                                                              const std::shared_ptr<KPMetalImage>& target);
   void projctImageWithBlendInfoBaseAspectAndVerticesOnTargetCommandBuffer(
       const std::shared_ptr<KPMetalImage>& image, const oZBlendInfo& blendInfo, float baseAspect,
+      const Quad& vertices, const std::shared_ptr<KPMetalImage>& target,
+      const std::shared_ptr<plat::gpu::CommandBuffer>& commandBuffer);
+
+  // The same with the layer's image; a layer without an image draws nothing.
+  void projctLayerWithBlendInfoBaseAspectAndVerticesOnTarget(const std::shared_ptr<KPLayer>& layer,
+                                                             const oZBlendInfo& blendInfo, float baseAspect,
+                                                             const Quad& vertices,
+                                                             const std::shared_ptr<KPMetalImage>& target);
+  void projctLayerWithBlendInfoBaseAspectAndVerticesOnTargetCommandBuffer(
+      const std::shared_ptr<KPLayer>& layer, const oZBlendInfo& blendInfo, float baseAspect,
       const Quad& vertices, const std::shared_ptr<KPMetalImage>& target,
       const std::shared_ptr<plat::gpu::CommandBuffer>& commandBuffer);
 

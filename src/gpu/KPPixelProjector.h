@@ -1,7 +1,9 @@
 #pragma once
 
-// Copies an image into a rectangle of a target (see KPRectangleProjector);
-// the tools make theirs with write mask 14 so the target's alpha stays.
+// Puts an image under a rectangle of a target (see KPRectangleProjector):
+// opaque target pixels keep their colour, transparent ones take the image's,
+// partly covered ones mix by the target's alpha. The tools make theirs with
+// write mask 14 so the target's alpha stays.
 
 #include "gpu/KPRectangleProjector.h"
 #include "platform/gpu/GpuTypes.h"

@@ -59,32 +59,42 @@ KPRectangleProjector::Quad KPRectangleProjector::targetCornersForRect(plat::Rect
 void KPRectangleProjector::projectImageOnTargetInsideRect(const std::shared_ptr<KPMetalImage>& source,
                                                           const std::shared_ptr<KPMetalImage>& target,
                                                           plat::Rect rect) {
-  if (!context_ || !source || !source->texture() || !target || !target->texture()) return;
-  auto commandBuffer = context_->newCommandBuffer();
-  if (!commandBuffer) return;
-  inFlightSemaphore_->wait();
-  commandBuffer->setLabel("MTLFlt: RectangleProjector");
-  commandBuffer->addCompletedHandler(
-      [semaphore = inFlightSemaphore_](CommandBuffer&) { semaphore->signal(); });
-  if (pipeline_) {
-    const plat::Rect snapped = snapRectToTarget(rect, target->size());
-    const Quad positions = positionsForRect(snapped);
-    const Quad corners = targetCornersForRect(snapped);
-    std::memcpy(vertexBuffer_->contents(), positions.data(), sizeof(positions));
-    std::memcpy(targetTextureBuffer_->contents(), corners.data(), sizeof(corners));
-    RenderPassDescriptor pass;
-    pass.colorAttachment.texture = target->texture();
-    pass.colorAttachment.loadAction = LoadAction::Load;
-    if (auto encoder = commandBuffer->renderCommandEncoder(pass)) {
-      encoder->setRenderPipelineState(pipeline_);
-      encoder->setVertexBuffer(vertexBuffer_, 0, 0);
-      encoder->setVertexBuffer(textureBuffer_, 0, 1);
-      encoder->setVertexBuffer(targetTextureBuffer_, 0, 2);
-      encoder->setFragmentTexture(source->texture(), 0);
-      encoder->setFragmentSamplerState(sampler_, 0);
-      encoder->drawPrimitives(PrimitiveType::TriangleStrip, 0, 4);
-      encoder->endEncoding();
-    }
-  }
-  commandBuffer->commit();
+  projectImagesOnTargetInsideRect({source}, target, rect);
+}
+
+void KPRectangleProjector::projectImagesOnTargetInsideRect(
+    const std::vector<std::shared_ptr<KPMetalImage>>& sources, const std::shared_ptr<KPMetalImage>& target,
+    plat::Rect rect) {
+  if (!context_ || !target || !target->texture()) return;
+  for (const auto& source : sources)
+    if (!source || !source->texture()) return;
+  kppass::runOnOwnCommandBuffer(*context_,
+                                {"MTLFlt: RectangleProjector", inFlightSemaphore_, nullptr, nullptr, false},
+                                [&](const std::shared_ptr<CommandBuffer>& commandBuffer) {
+                                  if (pipeline_) encodeRect(sources, target, rect, commandBuffer);
+                                });
+}
+
+void KPRectangleProjector::encodeRect(const std::vector<std::shared_ptr<KPMetalImage>>& sources,
+                                      const std::shared_ptr<KPMetalImage>& target, plat::Rect rect,
+                                      const std::shared_ptr<CommandBuffer>& commandBuffer) {
+  const plat::Rect snapped = snapRectToTarget(rect, target->size());
+  const Quad positions = positionsForRect(snapped);
+  const Quad corners = targetCornersForRect(snapped);
+  std::memcpy(vertexBuffer_->contents(), positions.data(), sizeof(positions));
+  std::memcpy(targetTextureBuffer_->contents(), corners.data(), sizeof(corners));
+  RenderPassDescriptor pass;
+  pass.colorAttachment.texture = target->texture();
+  pass.colorAttachment.loadAction = LoadAction::Load;
+  auto encoder = commandBuffer->renderCommandEncoder(pass);
+  if (!encoder) return;
+  encoder->setRenderPipelineState(pipeline_);
+  encoder->setVertexBuffer(vertexBuffer_, 0, 0);
+  encoder->setVertexBuffer(textureBuffer_, 0, 1);
+  encoder->setVertexBuffer(targetTextureBuffer_, 0, 2);
+  for (size_t i = 0; i < sources.size(); ++i)
+    encoder->setFragmentTexture(sources[i]->texture(), static_cast<uint32_t>(i));
+  encoder->setFragmentSamplerState(sampler_, 0);
+  encoder->drawPrimitives(PrimitiveType::TriangleStrip, 0, 4);
+  encoder->endEncoding();
 }

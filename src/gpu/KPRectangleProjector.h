@@ -1,14 +1,16 @@
 #pragma once
 
-// Shared body of the projectors that copy an image into a rectangle of a
-// target (KPPixelProjector, oZImageProjector): one draw on a command buffer of
-// its own, committed and not waited for, one run in flight. The target keeps
-// its pixels outside the rectangle; the write mask limits the channels
-// written. Without a pipeline a run encodes nothing.
+// Shared body of the projectors that put an image into a rectangle of a
+// target (KPPixelProjector, oZImageProjector, YBImageAlphaProjector): one draw
+// on a command buffer of its own, committed and not waited for, one run in
+// flight. The fragment stage sees the target's own pixel; the target keeps its
+// pixels outside the rectangle; the write mask limits the channels written.
+// Without a pipeline a run encodes nothing.
 
 #include <array>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "gpu/KPMetalContext.h"
 #include "platform/foundation/Semaphore.h"
@@ -18,6 +20,7 @@ class KPMetalImage;
 
 namespace plat::gpu {
 class Buffer;
+class CommandBuffer;
 class RenderPipelineState;
 class SamplerState;
 }  // namespace plat::gpu
@@ -48,8 +51,16 @@ class KPRectangleProjector {
  protected:
   KPRectangleProjector(const std::string& fragmentFunction, uint32_t writeMask,
                        std::shared_ptr<KPMetalContext> context);
+  // The run with `sources` bound at fragment textures 0, 1, ...; nothing is
+  // drawn when one of them has no texture.
+  void projectImagesOnTargetInsideRect(const std::vector<std::shared_ptr<KPMetalImage>>& sources,
+                                       const std::shared_ptr<KPMetalImage>& target, plat::Rect rect);
 
  private:
+  void encodeRect(const std::vector<std::shared_ptr<KPMetalImage>>& sources,
+                  const std::shared_ptr<KPMetalImage>& target, plat::Rect rect,
+                  const std::shared_ptr<plat::gpu::CommandBuffer>& commandBuffer);
+
   std::shared_ptr<KPMetalContext> context_;
   std::shared_ptr<plat::gpu::RenderPipelineState> pipeline_;
   std::shared_ptr<plat::gpu::SamplerState> sampler_;

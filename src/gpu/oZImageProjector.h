@@ -1,7 +1,9 @@
 #pragma once
 
-// Copies an image into a rectangle of a target (see KPRectangleProjector);
-// the tools make theirs with write mask 14 so the target's alpha stays.
+// Lays an image over a rectangle of a target by the image's alpha (see
+// KPRectangleProjector): alpha 0 leaves the target unchanged, alpha 1
+// replaces it. The tools make theirs with write mask 14 so the target's
+// alpha stays.
 
 #include "gpu/KPRectangleProjector.h"
 #include "platform/gpu/GpuTypes.h"

@@ -3,6 +3,13 @@
 // 2 placement uniforms, 3 the projected runs' matrix; fragment uniforms at
 // binding 16, the input at texture 0.
 
+// Straight-alpha "top over bottom".
+vec4 straightOver(vec4 top, vec4 bottom) {
+  float alpha = top.a + bottom.a * (1.0 - top.a);
+  if (alpha <= 0.0) return vec4(bottom.rgb, 0.0);
+  return vec4((top.rgb * top.a + bottom.rgb * bottom.a * (1.0 - top.a)) / alpha, alpha);
+}
+
 //! vertex filter_projector_vertex_shader_type1
 layout(std430, binding = 0) readonly buffer ProjectorPositions { vec2 positions[]; };
 layout(std430, binding = 1) readonly buffer ProjectorCanvasCoords { vec2 canvasCoords[]; };
@@ -86,18 +93,22 @@ void main() {
 }
 
 //! fragment pixel_projector_fragment_shader
+// The target stays over the patch: opaque target pixels keep their colour,
+// transparent ones take the patch's, partly covered ones mix by their alpha.
 layout(binding = 0) uniform sampler2D sourceTexture;
 layout(location = 0) in vec2 texCoord;
 layout(location = 1) in vec2 targetCoord;
 layout(location = 0) out vec4 fragColor;
-void main() { fragColor = texture(sourceTexture, texCoord); }
+void main() { fragColor = straightOver(vorandelTargetPixel(), texture(sourceTexture, texCoord)); }
 
 //! fragment image_projector_fragment_shader
+// The patch covers the target by its alpha: alpha 0 leaves the target as it
+// was, alpha 1 replaces it.
 layout(binding = 0) uniform sampler2D sourceTexture;
 layout(location = 0) in vec2 texCoord;
 layout(location = 1) in vec2 targetCoord;
 layout(location = 0) out vec4 fragColor;
-void main() { fragColor = texture(sourceTexture, texCoord); }
+void main() { fragColor = straightOver(texture(sourceTexture, texCoord), vorandelTargetPixel()); }
 
 // Layer projector: the caller's quad at binding 0, its texture coordinates at
 // 1 (canvas fractions, y down), the placement at 2; alpha at binding 16.

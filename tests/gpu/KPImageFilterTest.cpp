@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "EngineTest.h"
+#include "gpu/KPExposureFilter.h"
 #include "gpu/KPImageFilter.h"
 #include "gpu/KPSaturationFilter.h"
 #include "gpu/KPSharpenFilter.h"
@@ -149,4 +150,38 @@ TEST_F(KPImageFilterTest, SharpenPushesAwayFromTheBlurAndReusesItsBlurImage) {
   filter->setFilterValueForParam(0.0, kKPImageFilterSharpness);
   run(*filter, makeImage(32, 4, edge), target);
   EXPECT_EQ(pixels(target), pixels(makeImage(32, 4, edge)));
+}
+
+TEST_F(KPImageFilterTest, ExposureMapsColourThroughItsCurveAndKeepsItsTable) {
+  const auto neutral = KPExposureFilter::lookupValuesForExposure(0);
+  EXPECT_EQ(neutral[0], 0);
+  EXPECT_EQ(neutral[127], 128);  // the curve runs through (127, 128)
+  EXPECT_EQ(neutral[255], 255);
+  const auto darker = KPExposureFilter::lookupValuesForExposure(-0.7f);
+  const auto lighter = KPExposureFilter::lookupValuesForExposure(0.5f);
+  for (int i = 1; i < 255; ++i) {
+    ASSERT_LE(darker[size_t(i)], neutral[size_t(i)]) << i;
+    ASSERT_GE(lighter[size_t(i)], neutral[size_t(i)]) << i;
+    ASSERT_GE(lighter[size_t(i)], lighter[size_t(i) - 1]) << i;
+  }
+
+  EXPECT_LT(darker[128], neutral[128] - 50);
+  EXPECT_GT(lighter[128], neutral[128] + 30);
+
+  auto filter = std::make_shared<KPExposureFilter>(15, context_);
+  const auto firstTable = filter->lookupTable();
+  filter->setFilterValueForParam(0.5, kKPImageFilterExposure);
+  auto target = makeFilled(6, 5, {1, 2, 3, 4});
+  run(*filter, makeImage(6, 5, patternPixel), target);
+  const auto result = pixels(target);
+  for (int y = 0; y < 5; ++y)
+    for (int x = 0; x < 6; ++x) {
+      const Rgba source = patternPixel(x, y);
+      const Rgba want{lighter[source[0]], lighter[source[1]], lighter[source[2]], source[3]};
+      ASSERT_EQ(at(result, 6, x, y), want) << x << "," << y;
+    }
+  const auto tableForHalf = filter->lookupTable();
+  EXPECT_NE(tableForHalf, firstTable);
+  run(*filter, makeImage(6, 5, patternPixel), target);
+  EXPECT_EQ(filter->lookupTable(), tableForHalf);  // same exposure: same table
 }

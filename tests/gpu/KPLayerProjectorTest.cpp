@@ -3,6 +3,7 @@
 #include <numbers>
 
 #include "EngineTest.h"
+#include "document/KPLayer.h"
 #include "gpu/KPFilterProjector.h"
 #include "gpu/KPLayerProjector.h"
 #include "platform/gpu/CommandBuffer.h"
@@ -48,4 +49,20 @@ TEST_F(KPLayerProjectorTest, PlacesTheLayerLikeTheFilterProjector) {
   projector.projctImageWithBlendInfoBaseAspectAndVerticesOnTarget(
       input, placement(0.5, 0.5, 0, 0, 0, 1), 1.0f, KPFilterProjector::kCanvasQuad, target);
   EXPECT_EQ(at(pixels(target), side, 2, 2), (Rgba{0, 0, 0, 0}));
+
+  // The layer forms draw the layer's image; a layer without one leaves the target alone.
+  auto byImage = makeFilled(side, side, {9, 9, 9, 9});
+  auto byLayer = makeFilled(side, side, {9, 9, 9, 9});
+  const auto info = placement(0.5, 0.75, 0.25, 0.1, 0.4f, 0.6f);
+  projector.projctImageWithBlendInfoBaseAspectAndVerticesOnTarget(input, info, 1.5f,
+                                                                  KPFilterProjector::kCanvasQuad, byImage);
+  projector.projctLayerWithBlendInfoBaseAspectAndVerticesOnTarget(
+      KPLayer::initDummyWithImage(input, nullptr), info, 1.5f, KPFilterProjector::kCanvasQuad, byLayer);
+  EXPECT_EQ(pixels(byLayer), pixels(byImage));
+  auto untouched = makeFilled(side, side, {9, 9, 9, 9});
+  auto commandBuffer = context_->newCommandBuffer();
+  projector.projctLayerWithBlendInfoBaseAspectAndVerticesOnTargetCommandBuffer(
+      std::make_shared<KPLayer>(), info, 1.5f, KPFilterProjector::kCanvasQuad, untouched, commandBuffer);
+  commandBuffer->commit();
+  EXPECT_EQ(at(pixels(untouched), side, 0, 0), (Rgba{9, 9, 9, 9}));
 }

@@ -1,0 +1,96 @@
+#pragma once
+
+// The filter pass that draws the current layer through a textured vertex
+// grid whose positions the warp tool moves. The grid comes in the parameter
+// dictionary ("vertices", float x, y pairs of one serpentine triangle strip;
+// "verticesCount", the number of floats); the pass owns the matching texture
+// coordinates of a coarse and a fine grid, fixed by the first dictionary that
+// carries a grid. Positions live in the unit-quad space of the projected run
+// ((2u - 1, 2v - 1) for texture coordinate (u, v), v down) and are placed on
+// the target with the layer's transform matrix. Without a grid the layer is
+// drawn undeformed on the unit quad.
+
+#include <memory>
+#include <vector>
+
+#include "gpu/KPFilterProjector.h"
+
+class KPMeshFilter : public KPFilterProjector {
+ public:
+  static constexpr const char* kVerticesKey = "vertices";
+  static constexpr const char* kVerticesCountKey = "verticesCount";
+  static constexpr const char* kUseHighResolutionKey = "useHighResolution";
+  static constexpr const char* kHighResSizeXKey = "highResSizeX";
+  static constexpr const char* kHighResSizeYKey = "highResSizeY";
+  static constexpr const char* kLowResSizeXKey = "lowResSizeX";
+  static constexpr const char* kLowResSizeYKey = "lowResSizeY";
+  static constexpr const char* kParamIDKey = "paramID";
+
+  explicit KPMeshFilter(std::shared_ptr<KPMetalContext> context = KPMetalContext::defaultContext());
+
+  // Texture coordinates of a grid of `columns` x `rows` cells as one
+  // serpentine strip: per row two vertices per column line, even rows left to
+  // right, odd rows right to left.
+  static std::vector<float> gridTextureCoordinates(int columns, int rows);
+  // Floats of one grid's strip: rows x (columns + 1) x 4.
+  static size_t gridFloatCount(int columns, int rows);
+
+  double getFilterFPS() const override { return mFilterFPS_; }
+  bool affectsAlpha() const override { return true; }
+  bool shouldDoubleTapZoom() const override { return false; }
+  bool supportsUndoRedo() const override { return true; }
+  bool supportsMask() const override { return true; }
+  bool appliesOnBaseSizeImage() const override { return true; }
+  bool worksOnHalfImage() const override { return true; }
+  std::string getVertexShader() const override { return "mesh_filter_vertex_shader"; }
+  std::string getFragmentShader() const override { return "mesh_filter_fragment_shader"; }
+
+  int highResMeshSizeX() const { return mHighResMeshSizeX_; }
+  int highResMeshSizeY() const { return mHighResMeshSizeY_; }
+  int lowResMeshSizeX() const { return mLowResMeshSizeX_; }
+  int lowResMeshSizeY() const { return mLowResMeshSizeY_; }
+  int paramID() const { return mParamID_; }
+  // The texture coordinates of the last draw (null before a grid arrived).
+  const std::shared_ptr<plat::gpu::Buffer>& lowResolutionTextureCoordinates() const {
+    return mLowResolutionTextureCoordinates_;
+  }
+  const std::shared_ptr<plat::gpu::Buffer>& highResolutionTextureCoordinates() const {
+    return mHighResolutionTextureCoordinates_;
+  }
+  const std::shared_ptr<plat::gpu::Buffer>& lastTextureCoordinates() const { return lastTextureCoordinates_; }
+  int lastVertexCount() const { return lastVertexCount_; }
+
+ protected:
+  void initUniformBuffers() override;
+  int composeVeticesOnCommandEncodeForInput(plat::gpu::RenderCommandEncoder& encoder,
+                                            const KPFilterProjectorInput& input) override;
+  std::string passName() const override { return "KPMeshFilter"; }
+
+ private:
+  struct Grid {
+    std::shared_ptr<plat::gpu::Buffer> positions;
+    std::shared_ptr<plat::gpu::Buffer> textureCoordinates;
+    int vertexCount = 0;
+  };
+  // False when the dictionary's sizes cannot make a grid.
+  bool initVerticesParams(const plat::Value& params);
+  void initTextureVertices();
+  void initLowResTextureVertices();
+  void initHighResTextureVertices();
+  std::optional<Grid> gridFromParams(const plat::Value& params);
+
+  std::shared_ptr<plat::gpu::Buffer> mVertexBuffer_;
+  std::shared_ptr<plat::gpu::Buffer> mTextureBuffer_;
+  std::shared_ptr<plat::gpu::Buffer> mImageVertices_;
+  std::shared_ptr<plat::gpu::Buffer> mLowResolutionTextureCoordinates_;
+  std::shared_ptr<plat::gpu::Buffer> mHighResolutionTextureCoordinates_;
+  bool mTextureInited_ = false;
+  int mLowResMeshSizeX_ = 0;
+  int mLowResMeshSizeY_ = 0;
+  int mHighResMeshSizeX_ = 0;
+  int mHighResMeshSizeY_ = 0;
+  int mParamID_ = 0;
+  double mFilterFPS_ = 60.0;
+  std::shared_ptr<plat::gpu::Buffer> lastTextureCoordinates_;
+  int lastVertexCount_ = 0;
+};

@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "EngineTest.h"
+#include "gpu/KPMeshFilter.h"
+
+using namespace enginetest;
+
+namespace {
+class KPMeshFilterTest : public EngineTest {};
+
+constexpr int kSide = 16;
+
+// Grid positions for the coordinates of a grid, each undeformed point (2u - 1, 2v - 1) moved by `move`.
+std::vector<float> gridPositions(int columns, int rows, const std::function<void(float& x, float& y)>& move) {
+  auto positions = KPMeshFilter::gridTextureCoordinates(columns, rows);
+  for (size_t i = 0; i < positions.size(); i += 2) {
+    positions[i] = 2 * positions[i] - 1;
+    positions[i + 1] = 2 * positions[i + 1] - 1;
+    move(positions[i], positions[i + 1]);
+  }
+  return positions;
+}
+
+plat::Value meshParams(const std::vector<float>& positions, bool highResolution, int paramID, int high = 4,
+                       int low = 2) {
+  plat::Value params;
+  params[KPMeshFilter::kVerticesKey] = plat::Value::data(positions.data(), positions.size() * sizeof(float));
+  params[KPMeshFilter::kVerticesCountKey] = int64_t(positions.size());
+  params[KPMeshFilter::kUseHighResolutionKey] = highResolution;
+  params[KPMeshFilter::kHighResSizeXKey] = high;
+  params[KPMeshFilter::kHighResSizeYKey] = high;
+  params[KPMeshFilter::kLowResSizeXKey] = low;
+  params[KPMeshFilter::kLowResSizeYKey] = low;
+  params[KPMeshFilter::kParamIDKey] = paramID;
+  return params;
+}
+
+std::vector<uint8_t> mirrored(const std::vector<uint8_t>& pixels, bool horizontally) {
+  std::vector<uint8_t> out(pixels.size());
+  for (int y = 0; y < kSide; ++y)
+    for (int x = 0; x < kSide; ++x) {
+      const int sx = horizontally ? kSide - 1 - x : x;
+      const int sy = horizontally ? y : kSide - 1 - y;
+      std::copy_n(&pixels[(size_t(sy) * kSide + sx) * 4], 4, &out[(size_t(y) * kSide + x) * 4]);
+    }
+  return out;
+}
+}  // namespace
+
+TEST_F(KPMeshFilterTest, TextureCoordinatesFormOneSerpentineStrip) {
+  const std::vector<float> expected{
+      0, 0,    0, 0.5f, 0.5f, 0,    0.5f, 0.5f, 1, 0,    1, 0.5f,  // first row
+      1, 0.5f, 1, 1,    0.5f, 0.5f, 0.5f, 1,    0, 0.5f, 0, 1};    // second row back
+  EXPECT_EQ(KPMeshFilter::gridTextureCoordinates(2, 2), expected);
+  EXPECT_EQ(KPMeshFilter::gridFloatCount(2, 2), 24u);
+  EXPECT_EQ(KPMeshFilter::gridTextureCoordinates(3, 1).size(), KPMeshFilter::gridFloatCount(3, 1));
+  EXPECT_TRUE(KPMeshFilter::gridTextureCoordinates(0, 2).empty());
+
+  auto mesh = KPFilterProjector::create<KPMeshFilter>(context_);
+  EXPECT_TRUE(mesh->affectsAlpha() && mesh->supportsUndoRedo() && mesh->supportsMask() &&
+              mesh->appliesOnBaseSizeImage() && mesh->worksOnHalfImage() && !mesh->shouldDoubleTapZoom());
+  EXPECT_EQ(mesh->lastVertexShader(), "mesh_filter_vertex_shader");
+  EXPECT_TRUE(mesh->hasPipeline());
+}
+
+// When applying, the grid is placed with the placement as given: an
+// undeformed grid (or none) reproduces the layer, a mirrored grid mirrors it.
+TEST_F(KPMeshFilterTest, DrawsTheLayerThroughTheGrid) {
+  auto input = makeImage(kSide, kSide, patternPixel);
+  const auto source = pixels(input);
+  struct Case {
+    const char* name;
+    std::optional<std::vector<float>> grid;
+    bool invertImage;
+    std::vector<uint8_t> expected;
+  };
+  const auto keep = [](float&, float&) {};
+  const Case cases[] = {
+      {"no grid", std::nullopt, false, source},
+      {"undeformed", gridPositions(4, 4, keep), false, source},
+      {"mirrored", gridPositions(4, 4, [](float& x, float&) { x = -x; }), false, mirrored(source, true)},
+      {"inverted", gridPositions(4, 4, keep), true, mirrored(source, false)},
+  };
+  for (const auto& c : cases) {
+    auto mesh = KPFilterProjector::create<KPMeshFilter>(context_);
+    mesh->setApplying(true);
+    mesh->setInvertImage(c.invertImage);
+    if (c.grid) mesh->updateParams(meshParams(*c.grid, true, 1));
+    auto target = makeFilled(kSide, kSide, {9, 9, 9, 9});
+    mesh->runFilterBlendInfoBaseSizeViewSizeContentOffsetZoomOnTarget(
+        input, oZBlendInfoMakeDefault(), {16, 16}, {64, 32}, {10, 10}, 0.5f, target);
+    EXPECT_LE(maxDifference(pixels(target), c.expected), 1) << c.name;
+    EXPECT_EQ(mesh->lastVertexCount(), c.grid ? 4 * 5 * 2 : 4) << c.name;
+  }
+}
+
+TEST_F(KPMeshFilterTest, FirstGridFixesTheSizesAndResolutionOnlySwitchesCoordinates) {
+  auto input = makeImage(kSide, kSide, patternPixel);
+  auto target = makeFilled(kSide, kSide, {0, 0, 0, 0});
+  auto mesh = KPFilterProjector::create<KPMeshFilter>(context_);
+  mesh->setApplying(true);
+  const auto run = [&](const plat::Value& params) {
+    mesh->updateParams(params);
+    mesh->runFilterBlendInfoBaseSizeViewSizeContentOffsetZoomOnTarget(input, oZBlendInfoMakeDefault(),
+                                                                      {16, 16}, {16, 16}, {0, 0}, 1, target);
+  };
+  run(meshParams(gridPositions(2, 2, [](float&, float&) {}), false, 3));
+  const auto low = mesh->lowResolutionTextureCoordinates();
+  const auto high = mesh->highResolutionTextureCoordinates();
+  EXPECT_EQ(mesh->lastTextureCoordinates(), low);
+  EXPECT_EQ(mesh->lastVertexCount(), 12);
+  EXPECT_EQ(mesh->paramID(), 3);
+
+  run(meshParams(gridPositions(4, 4, [](float&, float&) {}), true, 4, 8, 6));
+  EXPECT_EQ(mesh->highResMeshSizeX(), 4);
+  EXPECT_EQ(mesh->lowResMeshSizeY(), 2);
+  EXPECT_EQ(mesh->lowResolutionTextureCoordinates(), low);
+  EXPECT_EQ(mesh->lastTextureCoordinates(), high);
+  EXPECT_EQ(mesh->lastVertexCount(), 40);
+  EXPECT_EQ(mesh->paramID(), 4);
+  EXPECT_LE(maxDifference(pixels(target), pixels(input)), 1);
+
+  // A count beyond the grid buffers and the data block draws what fits.
+  auto params = meshParams(gridPositions(2, 2, [](float&, float&) {}), false, 5);
+  params[KPMeshFilter::kVerticesCountKey] = int64_t(1) << 40;
+  run(params);
+  EXPECT_EQ(mesh->lastVertexCount(), 12);
+}
