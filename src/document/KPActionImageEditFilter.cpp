@@ -16,12 +16,10 @@ KPActionImageEditFilter::KPActionImageEditFilter(const KPLayer& layer,
       attributes_(attributes ? *attributes : plat::Value::dictionary()) {}
 
 int32_t KPActionImageEditFilter::undo(KPActionContext& context) {
-  const auto layer = context.layerStack().layerForLayerID(layerID());
+  const auto layer = rereadLayer(context, true);
   if (!layer) return layerID();
-  // The re-read resets the mask history before the attributes come back;
-  // the order of those two does not matter, the attributes must precede the
-  // bake and the text.
-  rereadLayer(context, true);
+  // The attributes the edit merged into the pixels come back before the
+  // filter and the text are drawn from them.
   kpsteps::replaceAttributes(*layer, attributes_);
   context.bakeSavedFilter(*layer);
   context.renderLayerText(*layer);

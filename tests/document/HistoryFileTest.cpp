@@ -289,7 +289,12 @@ std::string sampleFile() {
   std::ostringstream out;
   for (int32_t header : {1, 1, 2, 1}) kprecord::writeInt32(out, header);
   KPActionDuplicateLayer(3, 4).serializeForVersion(out, 1);
-  KPAddLayerAction(*layerRecord(3, 0, kWhole)).serializeForVersion(out, 1);
+  KPAddLayerAction added(*layerRecord(3, 0, kWhole));
+  oZTextData text;
+  text.text = "Hello";
+  text.fontName = "Serif";
+  added.setTextData(text);
+  added.serializeForVersion(out, 1);
   KPActionFilter(*layerRecord(3, 0, kWhole), Value::dictionary({{"hue", 0.5}}), std::nullopt)
       .serializeForVersion(out, 1);
   KPActionMoveLayer(0, 1, snapshotOf({kWhole, kPlaced}), snapshotOf({kPlaced, kWhole}))
@@ -379,6 +384,18 @@ TEST_F(HistoryFileTest, GarbageCountsLengthsAndTypesAreRefusedWithoutHugeReads) 
     EXPECT_EQ(reader.undoList().size(), test.undoCount);
     EXPECT_EQ(reader.historyVersion(), 1);
   }
+}
+
+TEST_F(HistoryFileTest, AnUnwritableFileKeepsTheHistoryInMemory) {
+  const fs::path session = sessionFile(KPActionHistory::kFileName).parent_path();
+  fs::remove_all(session);
+  std::ofstream(session) << "a file where the session folder belongs";
+  history->addAction(std::make_shared<KPActionLoadVdl>());
+  history->addAction(std::make_shared<KPActionDuplicateLayer>(1, 2));
+  EXPECT_FALSE(history->serialize());
+  EXPECT_EQ(history->undoList().size(), 1u);
+  EXPECT_EQ(history->currentAction()->actionType(), KPAction::kDuplicateLayer);
+  fs::remove(session);
 }
 
 TEST_F(HistoryFileTest, NewerVersionsAreReadAndKept) {
