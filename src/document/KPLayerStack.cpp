@@ -39,6 +39,14 @@ int64_t roundedSide(double side) {
   return static_cast<int64_t>(std::round(side));
 }
 
+// Canvas sizes set by the crop and resize tools keep only their whole
+// pixels; a size that is no number gives 0 (unknown) rather than undefined
+// behaviour.
+int64_t wholeSide(double side) {
+  if (!std::isfinite(side) || side < 0 || side > 1e15) return 0;
+  return static_cast<int64_t>(side);
+}
+
 // A side read from outside: a whole number of pixels in 1..kMaxBaseSide.
 std::optional<int64_t> usableSide(double side) {
   if (!std::isfinite(side)) return std::nullopt;
@@ -125,8 +133,8 @@ plat::Size KPLayerStack::baseSize() {
 }
 
 void KPLayerStack::updateBaseSize(plat::Size size) {
-  baseWidth_ = roundedSide(size.width);
-  baseHeight_ = roundedSide(size.height);
+  baseWidth_ = wholeSide(size.width);
+  baseHeight_ = wholeSide(size.height);
 }
 
 int KPLayerStack::addLayer(std::shared_ptr<KPLayer> layer) {
@@ -256,6 +264,10 @@ bool KPLayerStack::serialize() {
 }
 
 bool KPLayerStack::deserialize() {
+  // Version files are hidden only while a new history action disposes of
+  // the redo list; after a crash in that moment the newest versions would
+  // stay hidden and the layers would open black.
+  KPLayer().unhideData();
   mLayers.clear();
   if (const auto archive = plat::FileUtils::readFile(sessionPath(kStackFileName))) {
     auto decoded = plat::KeyedUnarchiver::unarchiveObjectArray(*archive, stackArchiveOptions());

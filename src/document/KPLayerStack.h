@@ -51,6 +51,7 @@ class KPLayerStack : public KPLayerPlacements {
   std::shared_ptr<KPLayer> layerForLayerID(int32_t layerID) const;
   // An unknown side is first taken from the bottom layer's image (rounded).
   plat::Size baseSize();
+  // Whole pixels: the fractions are dropped (812.7 becomes 812).
   void updateBaseSize(plat::Size size);
   int64_t baseWidth() const { return baseWidth_; }
   int64_t baseHeight() const { return baseHeight_; }
@@ -89,6 +90,7 @@ class KPLayerStack : public KPLayerPlacements {
   // True when at least one layer was read. The layers' images are not
   // loaded. The session's layer ID counter is raised above every layerID
   // read, so that new layers never take the files of existing ones.
+  // Version files left hidden by a crash are renamed back first.
   bool deserialize();
   // The layers stored in another session's folder, given explicitly, with
   // no change to this process's state (counters, session folder). Empty

@@ -1,0 +1,215 @@
+#include "document/KPActionHistory.h"
+
+#include <fmt/format.h>
+
+#include <fstream>
+#include <optional>
+
+#include "core/CpuImageFiles.h"
+#include "core/oZCommon.h"
+#include "document/KPAction.h"
+#include "document/KPActionBlendInfo.h"
+#include "document/KPActionContext.h"
+#include "document/KPActionLayerSteps.h"
+#include "document/KPActionRecord.h"
+#include "document/KPLayerStack.h"
+#include "platform/foundation/Log.h"
+
+namespace {
+
+using ActionList = std::vector<std::shared_ptr<KPAction>>;
+
+std::filesystem::path historyPath() {
+  return oZCommon::getLibraryPathForFileForSession(KPActionHistory::kFileName, true);
+}
+
+// Reads `count` records; nothing when one of them is damaged.
+std::optional<ActionList> readRecords(std::istream& in, int32_t count, int32_t version) {
+  ActionList actions;
+  for (int32_t index = 0; index < count; ++index) {
+    auto action = KPAction::deserializeActionForVersion(in, version);
+    if (!action) return std::nullopt;
+    actions.push_back(std::move(action));
+  }
+  return actions;
+}
+
+const KPActionBlendInfo* asPlacementStep(const std::shared_ptr<KPAction>& action) {
+  if (!action || action->actionType() != KPAction::kBlendInfo) return nullptr;
+  return dynamic_cast<const KPActionBlendInfo*>(action.get());
+}
+
+}  // namespace
+
+KPActionHistory::KPActionHistory(std::weak_ptr<KPActionContext> context) : context_(std::move(context)) {}
+
+void KPActionHistory::addAction(std::shared_ptr<KPAction> action) {
+  if (disableCapture_ || !action) return;
+  if (currentAction_) undoList_.push_back(currentAction_);
+  currentAction_ = std::move(action);
+  currentAction_->protect();
+  disposeList(redoList_);
+  currentAction_->unprotect();
+  serialize();
+  if (const auto context = context_.lock()) context->saveProjectSnapshotImage();
+}
+
+bool KPActionHistory::undo() {
+  const auto context = context_.lock();
+  if (!context) {
+    plat::logError("History undo without an editor");
+    return false;
+  }
+  if (!currentAction_ || undoList_.empty()) {
+    context->showMessage("Nothing to undo");
+    return false;
+  }
+  disableCapture_ = true;
+  currentAction_->undo(*context);
+  kpsteps::keepCurrentLayerValid(context->layerStack());
+  context->showMessage(fmt::format("{} : {}", "Undo", currentAction_->actionName()));
+  redoList_.push_back(currentAction_);
+  makeTopLayerCurrentInClassic(*context);
+  context->saveProjectSnapshotImage();
+  currentAction_ = undoList_.back();
+  undoList_.pop_back();
+  disableCapture_ = false;
+  serialize();
+  return true;
+}
+
+bool KPActionHistory::redo() {
+  const auto context = context_.lock();
+  if (!context) {
+    plat::logError("History redo without an editor");
+    return false;
+  }
+  if (redoList_.empty()) {
+    context->showMessage("Nothing to redo");
+    return false;
+  }
+  disableCapture_ = true;
+  if (currentAction_) undoList_.push_back(currentAction_);
+  currentAction_ = redoList_.back();
+  currentAction_->redo(*context);
+  kpsteps::keepCurrentLayerValid(context->layerStack());
+  context->showMessage(fmt::format("{} : {}", "Redo", currentAction_->actionName()));
+  redoList_.pop_back();
+  disableCapture_ = false;
+  makeTopLayerCurrentInClassic(*context);
+  serialize();
+  context->saveProjectSnapshotImage();
+  return true;
+}
+
+void KPActionHistory::makeTopLayerCurrentInClassic(KPActionContext& context) const {
+  if (!context.isClassicVersion()) return;
+  KPLayerStack& stack = context.layerStack();
+  const int count = stack.numberOfLayers();
+  stack.setCurrentLayerIndex(count < 2 ? 0 : count - 1);
+}
+
+bool KPActionHistory::isUndoStepBlendInfo(oZBlendInfo& info, int32_t& layerID) const {
+  const auto* step = undoList_.empty() ? nullptr : asPlacementStep(currentAction_);
+  if (!step) return false;
+  info = step->oldInfo();
+  layerID = step->layerID();
+  return true;
+}
+
+bool KPActionHistory::isRedoStepBlendInfo(oZBlendInfo& info, int32_t& layerID) const {
+  const auto* step = redoList_.empty() ? nullptr : asPlacementStep(redoList_.back());
+  if (!step) return false;
+  info = step->newInfo();
+  layerID = step->layerID();
+  return true;
+}
+
+void KPActionHistory::disposeList(ActionList& list) {
+  for (const auto& action : list) action->dispose();
+  list.clear();
+}
+
+void KPActionHistory::disposeAll() {
+  disposeList(redoList_);
+  disposeList(undoList_);
+  if (currentAction_) currentAction_->dispose();
+  currentAction_.reset();
+  serialize();
+}
+
+bool KPActionHistory::serialize() const {
+  return core::imagefiles::writeFileAtomically(historyPath(), [this](std::ostream& out) {
+    kprecord::writeInt32(out, historyVersion_);
+    kprecord::writeInt32(out, currentAction_ ? 1 : 0);
+    kprecord::writeInt32(out, static_cast<int32_t>(undoList_.size()));
+    kprecord::writeInt32(out, static_cast<int32_t>(redoList_.size()));
+    if (currentAction_) currentAction_->serializeForVersion(out, historyVersion_);
+    for (const auto& action : undoList_) action->serializeForVersion(out, historyVersion_);
+    for (const auto& action : redoList_) action->serializeForVersion(out, historyVersion_);
+    return static_cast<bool>(out);
+  });
+}
+
+bool KPActionHistory::deserialize() {
+  restoreHiddenFiles();
+  std::ifstream in(historyPath(), std::ios::binary);
+  const auto version = in ? kprecord::readInt32(in) : std::nullopt;
+  if (!version) return false;
+  if (*version < kMinimumSupportedVersion) {
+    plat::logWarning("History file version {} is no longer read", *version);
+    return false;
+  }
+  const auto hasCurrent = kprecord::readInt32(in);
+  const auto undoCount = kprecord::readInt32(in);
+  const auto redoCount = kprecord::readInt32(in);
+  if (!hasCurrent || !undoCount || !redoCount) {
+    plat::logWarning("History file header is cut short");
+    return false;
+  }
+  std::shared_ptr<KPAction> current;
+  if (*hasCurrent != 0 && !(current = KPAction::deserializeActionForVersion(in, *version))) {
+    plat::logWarning("History file: the current action cannot be read");
+    return false;
+  }
+
+  bool damaged = false;
+  std::optional<ActionList> undone;
+  std::optional<ActionList> redone;
+  if (*undoCount > 0) {
+    undone = readRecords(in, *undoCount, *version);
+    damaged = !undone;
+  }
+  if (!damaged && *redoCount > 0) {
+    redone = readRecords(in, *redoCount, *version);
+    damaged = !redone;
+  }
+  if (damaged) plat::logWarning("History file damaged; the steps after the damage are dropped");
+
+  const int32_t runningVersion = historyVersion_;
+  historyVersion_ = *version;
+  if (current) currentAction_ = std::move(current);
+  if (undone) undoList_ = std::move(*undone);
+  if (redone) redoList_ = std::move(*redone);
+  if (historyVersion_ < runningVersion) historyVersion_ = runningVersion;
+  if (damaged || *version < runningVersion) serialize();
+  return true;
+}
+
+void KPActionHistory::restoreHiddenFiles() {
+  kpsteps::unhideAllFiles();
+}
+
+void KPActionHistory::printUndoList() const {
+  plat::logInfo("Undo list---");
+  size_t index = 0;
+  for (const auto& action : undoList_) plat::logInfo("\t[{}] {}", index++, action->getDetails());
+  if (currentAction_) plat::logInfo("\t[{}] {}", index, currentAction_->getDetails());
+}
+
+void KPActionHistory::printRedoList() const {
+  if (redoList_.empty()) return;
+  plat::logInfo("Redo list---");
+  size_t index = 0;
+  for (const auto& action : redoList_) plat::logInfo("\t[{}] {}", index++, action->getDetails());
+}

@@ -1,0 +1,70 @@
+#include "document/KPActionLayerSteps.h"
+
+#include <algorithm>
+
+#include "document/KPLayer.h"
+#include "document/KPLayerStack.h"
+#include "platform/foundation/Archivable.h"
+
+namespace kpsteps {
+
+std::shared_ptr<KPLayer> makeLayerRecord(int32_t layerID, int32_t editSequence, const oZBlendInfo& info) {
+  auto layer = std::make_shared<KPLayer>();
+  layer->setLayerID(layerID);
+  layer->setEditSequence(editSequence);
+  layer->setBlendInfo(info);
+  return layer;
+}
+
+void readLayer(KPLayer& layer) {
+  layer.deserialize();
+  layer.deserializeAttributes();
+}
+
+void replaceAttributes(KPLayer& layer, const std::optional<plat::Value>& stored) {
+  layer.setAttributes(stored && stored->isDictionary() ? *stored : plat::Value::dictionary());
+}
+
+void markPixelsChanged(KPLayer& layer) {
+  layer.setShadowSourceModified(true);
+  layer.setThumbnailNeedsUpdate(true);
+}
+
+void hideFiles(int32_t layerID, int32_t editSequence) {
+  makeLayerRecord(layerID, editSequence, {})->hideData();
+}
+
+void unhideAllFiles() {
+  KPLayer().unhideData();
+}
+
+void deleteFiles(int32_t layerID, int32_t editSequence) {
+  makeLayerRecord(layerID, editSequence, {})->dispose();
+}
+
+void deleteImageAndMask(int32_t layerID, int32_t editSequence) {
+  makeLayerRecord(layerID, editSequence, {})->disposeImageAndMask();
+}
+
+void makeCurrent(KPLayerStack& stack, const std::shared_ptr<KPLayer>& layer) {
+  const int index = stack.indexForLayer(layer);
+  if (index >= 0) stack.setCurrentLayerIndex(index);
+}
+
+void keepCurrentLayerValid(KPLayerStack& stack) {
+  const int last = std::max(0, stack.numberOfLayers() - 1);
+  stack.setCurrentLayerIndex(std::clamp(stack.currentLayerIndex(), 0, last));
+}
+
+plat::KeyedUnarchiver::Options admittedValues(bool textItems, bool shapeItems) {
+  plat::KeyedUnarchiver::Options options;
+  for (auto name :
+       {plat::ArchiveClass::kArray, plat::ArchiveClass::kMutableArray, plat::ArchiveClass::kDictionary,
+        plat::ArchiveClass::kMutableDictionary, plat::ArchiveClass::kNumber, plat::ArchiveClass::kString})
+    options.allowedClasses.emplace(name);
+  if (textItems) options.allowedClasses.emplace("KPTextData");
+  if (shapeItems) options.allowedClasses.emplace("KPShapeData");
+  return options;
+}
+
+}  // namespace kpsteps
