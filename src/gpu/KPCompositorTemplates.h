@@ -1,0 +1,23 @@
+#pragma once
+
+// Program templates of the compositor's run-time generated passes. Each is
+// GLSL with "//! <stage> <name>" markers and placeholders that the pass
+// replaces; the blend-function library is already in place.
+
+#include <string>
+
+namespace kpcompositor {
+
+// Replaces every occurrence of `placeholder` in `text`.
+void replaceAll(std::string& text, const std::string& placeholder, const std::string& replacement);
+
+const std::string& multiLayerBlenderTemplate();
+// The top-blend wrapper; "BLEND_FUNC_NAME" and "ACTUAL_BLEND_FUNC" replaced.
+const std::string& topBlendWrapperTemplate();
+const std::string& blendProjectorTemplate();
+// The screen renderer's program in two parts; the fragment part holds the
+// placeholders of the colour-filter snippets and "LAYER_COLOR_SOURCE".
+const std::string& layerRendererVertexPart();
+const std::string& layerRendererFragmentPart();
+
+}  // namespace kpcompositor
