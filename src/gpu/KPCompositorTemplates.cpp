@@ -125,8 +125,9 @@ struct BlendProjectorFSBuffer {
 };
 )";
 
-constexpr const char* kBlendProjectorStages = R"(
-//! vertex blend_projector_vertex_shader
+// A layer placed by six vertex uniforms (the multi-layer blender's per-entry
+// values) over the caller's corners.
+constexpr const char* kPlacedVertexStage = R"(//! vertex PLACED_VERTEX_NAME
 layout(std430, binding = 0) readonly buffer BlendProjectorCorners { vec2 corners[]; };
 layout(std430, binding = 1) readonly buffer BlendProjectorTexCoords { vec2 cornerTexCoords[]; };
 layout(std430, binding = 2) readonly buffer BlendProjectorVSBlock { BlendProjectorVSBuffer placement; };
@@ -140,7 +141,10 @@ void main() {
   c = rotatePoint(vec2(placement.aspect * c.x, c.y), vec2(placement.aspect * 0.5, 0.5), placement.angle);
   texCoordinateRotated = vec2(c.x / placement.aspect, c.y);
 }
+)";
 
+constexpr const char* kBlendProjectorStages = R"(
+PLACED_VERTEX_STAGE
 //! fragment blend_pojector_fragment_shader
 layout(std430, binding = 16) readonly buffer BlendProjectorFSBlock { BlendProjectorFSBuffer uniforms; };
 layout(binding = 0) uniform sampler2D topTexture;
@@ -180,6 +184,99 @@ void main() {
   fragColor = blendPixels(pixelTop, pixelBot, alpha);
 }
 )";
+
+constexpr const char* kBlendFilterProjectorHead =
+    R"(// Blend filter projector: one placed layer through its saved colour filter.
+
+struct BlendProjectorVSBuffer {
+  float aspect;
+  float angle;
+  vec2 offset;
+  vec2 scale;
+};
+
+struct BlendFilterProjectorFSBuffer {
+  float alphaTop;
+  int blendMode;
+  float isEmptyBottomLayer;
+  float isNegativeMask;
+  vec2 imageCenter;
+  vec2 imageScale;
+  float effectStrength;
+  float saturationTop;
+  float hueTop;
+};
+)";
+
+constexpr const char* kBlendFilterProjectorStages = R"(
+//! fragment blend_filter_projector_fragment_shader
+layout(std430, binding = 16) readonly buffer BlendFilterProjectorFSBlock { BlendFilterProjectorFSBuffer uniforms; };
+layout(binding = 0) uniform sampler2D colorTexture;
+layout(binding = 1) uniform sampler2D bottomTexture;
+layout(binding = 2) uniform sampler2D maskTexture;
+layout(binding = 3) uniform sampler2D alphaTexture;
+layout(binding = 4) uniform sampler2D lookupTexture;
+layout(location = 0) in vec2 texCoords;
+layout(location = 1) in vec2 texCoordinateRotated;
+layout(location = 0) out vec4 fragColor;
+
+ROTATE_HSV_DEFINITION
+
+vec4 blendPixels(vec4 top, vec4 bottom, float alpha) {
+  vec3 blended = mix(top.rgb, THE_BLEND_FUNC(top.rgb, bottom.rgb), bottom.a);
+  return vec4(mix(bottom.rgb, blended, alpha), max(bottom.a, alpha));
+}
+
+// Where the layer and the bottom are both transparent the colour is 0.
+vec4 blendPixelsSpecial(vec4 top, vec4 bottom, float alpha) {
+  vec3 blended = mix(top.rgb, THE_BLEND_FUNC(top.rgb, bottom.rgb), bottom.a);
+  float weight = alpha + bottom.a * (1.0 - alpha);
+  vec3 color = weight > 0.0 ? (blended * alpha + bottom.rgb * bottom.a * (1.0 - alpha)) / weight : vec3(0.0);
+  return vec4(color, max(bottom.a, alpha));
+}
+
+void main() {
+  vec4 pixelTop = texture(colorTexture, texCoordinateRotated);
+  pixelTop.a = texture(alphaTexture, texCoordinateRotated).a;
+  vec4 maskPixel = texture(maskTexture, texCoordinateRotated);
+  vec4 pixelBot = texture(bottomTexture, (texCoords - 0.5) * uniforms.imageScale + uniforms.imageCenter);
+  vec2 inside = step(vec2(0.0), texCoordinateRotated) * step(texCoordinateRotated, vec2(1.0));
+  float border = inside.x * inside.y;
+  float positive = uniforms.alphaTop * pixelTop.a * maskPixel.a * border;
+  float negative = uniforms.alphaTop * min(1.0, (pixelTop.a + 1.0 - maskPixel.a) * border);
+  float alpha = mix(positive, negative, uniforms.isNegativeMask);
+  TOP_GRAY_FILTER
+  TOP_HUE_FILTER
+  TOP_SATURATION_FILTER
+  TOP_LOOKUP_FILTER
+  fragColor = blendPixelsSpecial(pixelTop, pixelBot, alpha);
+}
+)";
+
+// The colour operations of a saved filter on pixelTop, shared by the blend
+// filter projector and the layer screen renderer.
+constexpr const char* kGraySnippet = R"({
+    float l = dot(pixelTop.rgb, vec3(0.3, 0.59, 0.11));
+    pixelTop.rgb = mix(pixelTop.rgb, vec3(l), uniforms.effectStrength);
+  })";
+constexpr const char* kSaturationSnippet = R"({
+    float l = dot(pixelTop.rgb, vec3(0.3, 0.59, 0.11));
+    pixelTop.rgb = clamp(mix(vec3(l), pixelTop.rgb, uniforms.saturationTop), 0.0, 1.0);
+  })";
+constexpr const char* kHueSnippet =
+    R"(pixelTop.rgb = clamp(rotateHSV(pixelTop.rgb, uniforms.hueTop, 1.0), 0.0, 1.0);)";
+constexpr const char* kLookupSnippet = R"(pixelTop.rgb = vec3(texture(lookupTexture, vec2(pixelTop.r, 1.0)).r,
+                      texture(lookupTexture, vec2(pixelTop.g, 1.0)).g,
+                      texture(lookupTexture, vec2(pixelTop.b, 1.0)).b);)";
+constexpr const char* kRotateHSVDefinition =
+    R"(// Turns the colour's hue by h radians (YIQ-style rotation, V = 1).
+vec3 rotateHSV(vec3 c, float h, float s) {
+  float u = s * cos(h);
+  float w = s * sin(h);
+  return vec3(dot(vec3(0.299 + 0.701 * u + 0.168 * w, 0.587 - 0.587 * u + 0.330 * w, 0.114 - 0.114 * u - 0.497 * w), c),
+              dot(vec3(0.299 - 0.299 * u - 0.328 * w, 0.587 + 0.413 * u + 0.035 * w, 0.114 - 0.114 * u + 0.292 * w), c),
+              dot(vec3(0.299 - 0.3 * u + 1.25 * w, 0.587 - 0.588 * u - 1.05 * w, 0.114 + 0.886 * u - 0.203 * w), c));
+})";
 
 constexpr const char* kLayerRendererVertexPart =
     R"(// Layer screen renderer: the current layer alone over the canvas quad.
@@ -273,10 +370,38 @@ const std::string& topBlendWrapperTemplate() {
   return text;
 }
 
+std::string placedVertexStage(const char* name) {
+  std::string stage = kPlacedVertexStage;
+  replaceAll(stage, "PLACED_VERTEX_NAME", name);
+  return stage;
+}
+
 const std::string& blendProjectorTemplate() {
-  static const std::string text = std::string(kBlendProjectorHead) + kPlacementFunctions + "\n" +
-                                  KPBlendFunctionLibrary::text() + kBlendProjectorStages;
+  static const std::string text = [] {
+    std::string t = std::string(kBlendProjectorHead) + kPlacementFunctions + "\n" +
+                    KPBlendFunctionLibrary::text() + kBlendProjectorStages;
+    replaceAll(t, "PLACED_VERTEX_STAGE", placedVertexStage("blend_projector_vertex_shader"));
+    return t;
+  }();
   return text;
+}
+
+const std::string& blendFilterProjectorTemplate() {
+  static const std::string text = [] {
+    std::string t = std::string(kBlendFilterProjectorHead) + kPlacementFunctions + "\n" +
+                    KPBlendFunctionLibrary::text() + "\n" +
+                    placedVertexStage("blend_filter_projector_vertex_shader") + kBlendFilterProjectorStages;
+    return t;
+  }();
+  return text;
+}
+
+void fillFilterSnippets(std::string& text, const FilterOperations& operations) {
+  replaceAll(text, "TOP_GRAY_FILTER", operations.gray ? kGraySnippet : "");
+  replaceAll(text, "TOP_LOOKUP_FILTER", operations.lookup ? kLookupSnippet : "");
+  replaceAll(text, "TOP_SATURATION_FILTER", operations.saturation ? kSaturationSnippet : "");
+  replaceAll(text, "ROTATE_HSV_DEFINITION", operations.hue ? kRotateHSVDefinition : "");
+  replaceAll(text, "TOP_HUE_FILTER", operations.hue ? kHueSnippet : "");
 }
 
 }  // namespace kpcompositor

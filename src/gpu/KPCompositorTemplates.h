@@ -15,6 +15,20 @@ const std::string& multiLayerBlenderTemplate();
 // The top-blend wrapper; "BLEND_FUNC_NAME" and "ACTUAL_BLEND_FUNC" replaced.
 const std::string& topBlendWrapperTemplate();
 const std::string& blendProjectorTemplate();
+// "THE_BLEND_FUNC" and the colour-filter placeholders to fill.
+const std::string& blendFilterProjectorTemplate();
+
+// The operations of a saved colour filter that a program carries.
+struct FilterOperations {
+  bool lookup = false;
+  bool gray = false;
+  bool saturation = false;
+  bool hue = false;
+  bool operator==(const FilterOperations&) const = default;
+};
+// Fills "TOP_GRAY_FILTER", "TOP_LOOKUP_FILTER", "TOP_SATURATION_FILTER",
+// "ROTATE_HSV_DEFINITION" and "TOP_HUE_FILTER" (empty where off).
+void fillFilterSnippets(std::string& text, const FilterOperations& operations);
 // The screen renderer's program in two parts; the fragment part holds the
 // placeholders of the colour-filter snippets and "LAYER_COLOR_SOURCE".
 const std::string& layerRendererVertexPart();
