@@ -1,10 +1,9 @@
 #include "gpu/KPBlendFilterProjector.h"
 
-#include "core/oZUtility.h"
 #include "document/KPLayer.h"
 #include "gpu/KPActiveFilter.h"
 #include "gpu/KPBlendFunctionLibrary.h"
-#include "gpu/KPBlurTool.h"
+#include "gpu/KPFilterBlur.h"
 #include "gpu/KPFilterLookupTable.h"
 #include "gpu/KPMetalImage.h"
 #include "gpu/KPMultiLayerBlender.h"
@@ -21,25 +20,14 @@ using kpcompositor::replaceAll;
 
 namespace {
 constexpr float kTextureCoordinates[8] = {0, 1, 1, 1, 0, 0, 1, 0};
-constexpr float kBlurThreshold = 0.01f;
-constexpr int kColourChannels = 7;
 
-kpcompositor::FilterOperations operationsOf(const KPActiveFilter* filter) {
-  kpcompositor::FilterOperations operations;
-  if (!filter) return operations;
-  operations.lookup = filter->isLookupFilterActive();
-  operations.gray = filter->isGrayFilterActive();
-  operations.saturation = filter->isSaturationFilterActive() && !operations.gray;
-  operations.hue = filter->isHueFilterActive() && !operations.gray;
-  return operations;
-}
 }  // namespace
 
 KPBlendFilterProjector::KPBlendFilterProjector(std::shared_ptr<KPMetalContext> context)
     : context_(std::move(context)),
       inFlightSemaphore_(std::make_shared<plat::Semaphore>(1)),
       lookupTable_(std::make_unique<KPFilterLookupTable>()),
-      mBlurTool_(std::make_unique<KPBlurTool>()) {
+      blur_(std::make_unique<KPFilterBlur>()) {
   if (!context_ || !context_->device()) return;
   mSampleState_ = kppass::makeLinearClampSampler(*context_, "BlendFilterProjector");
   mTextureBuffer_ = context_->device()->newBuffer(kTextureCoordinates, sizeof(kTextureCoordinates));
@@ -52,9 +40,7 @@ void KPBlendFilterProjector::reset() {
   mLastLayer_ = nullptr;
   mLastEditSequence_ = -1;
   lookupTable_->forgetLastFilter();
-  mBlurInput_ = nullptr;
-  mBlurTarget_ = nullptr;
-  mLastBlurRadius_ = 0;
+  blur_->reset();
 }
 
 std::string KPBlendFilterProjector::composeShaderProgram() const {
@@ -83,26 +69,6 @@ bool KPBlendFilterProjector::initPipeline() {
   return mPipelineState_ != nullptr;
 }
 
-std::shared_ptr<KPMetalImage> KPBlendFilterProjector::colourSource(
-    const std::shared_ptr<KPMetalImage>& image, const std::shared_ptr<CommandBuffer>& commandBuffer) {
-  const float radius = mCurrentFilter_ ? mCurrentFilter_->blurRadius() : 0;
-  if (radius <= kBlurThreshold) return image;
-  if (radius != mLastBlurRadius_ || !mBlurTarget_) {
-    const plat::Size size = oZUtility::getMaxSizeForMaxDimArbitrarySize(kMaxBlurSide, image->size());
-    if (!mBlurInput_ || mBlurInput_->size().width != size.width ||
-        mBlurInput_->size().height != size.height) {
-      mBlurInput_ = KPMetalImage::createWithSizeAndUsage(size, KPMetalImage::kReadWriteRenderUsage);
-      mBlurTarget_ = KPMetalImage::createWithSizeAndUsage(size, KPMetalImage::kReadWriteRenderUsage);
-    }
-    mLastBlurRadius_ = radius;
-    // The blur sees the colour only, opaque, so transparent parts do not darken it.
-    mBlurInput_->fillWithColorRedGreenBlueAlphaChannelsCommandBuffer(1, 1, 1, 1, 15, commandBuffer);
-    mBlurInput_->copyChannelsChannelsCommandBuffer(image, kColourChannels, commandBuffer);
-    mBlurTool_->blurImageBlurRadiusOnTargetCommandBuffer(mBlurInput_, radius, mBlurTarget_, commandBuffer);
-  }
-  return mBlurTarget_;
-}
-
 void KPBlendFilterProjector::encode(const std::shared_ptr<KPMetalImage>& image,
                                     const std::shared_ptr<KPMetalImage>& onImage, const oZBlendInfo& b,
                                     const std::shared_ptr<KPMetalImage>& mask, bool negative,
@@ -116,7 +82,7 @@ void KPBlendFilterProjector::encode(const std::shared_ptr<KPMetalImage>& image,
   }
   for (const auto* picture : {&image, &onImage, &mask, &target})
     if (!*picture || !(*picture)->texture()) return;
-  const auto operations = operationsOf(mCurrentFilter_.get());
+  const auto operations = kpcompositor::operationsOf(mCurrentFilter_.get());
   bool rebuild = !mPipelineState_ || b.blendMode != mCompiledWithBlendMode_ || !(operations == operations_);
   mCompiledWithBlendMode_ = b.blendMode;
   operations_ = operations;
@@ -124,14 +90,14 @@ void KPBlendFilterProjector::encode(const std::shared_ptr<KPMetalImage>& image,
   if (operations_.lookup) lookupTable_->updateLookupTextures(*mCurrentFilter_);
   if (rebuild && !initPipeline()) return;
 
-  const auto source = colourSource(image, commandBuffer);
+  const KPActiveFilter* filter = mCurrentFilter_.get();
+  const auto source = blur_->colourSource(image, filter ? filter->blurRadius() : 0, commandBuffer);
   const float placement[6] = {float(b.scale.width * baseAspect / b.scale.height),
                               -b.angle,
                               float(b.offset.x - (1 - b.scale.width)),
                               float(b.offset.y - (1 - b.scale.height)),
                               float(1 / b.scale.width),
                               float(1 / b.scale.height)};
-  const KPActiveFilter* filter = mCurrentFilter_.get();
   const BlendFilterProjectorFSBuffer uniforms{b.alpha,
                                               b.blendMode,
                                               clearBeforeBlend_ ? 1.0f : 0.0f,
@@ -171,8 +137,7 @@ void KPBlendFilterProjector::
   if (&layer != mLastLayer_ || layer.editSequence() != mLastEditSequence_) {
     mCurrentFilter_ = KPActiveFilter::initWithParams(layer.attributes());
     lookupTable_->forgetLastFilter();
-    mLastBlurRadius_ = 0;
-    mBlurInput_ = nullptr;
+    blur_->forgetInput();
     mLastLayer_ = &layer;
     mLastEditSequence_ = layer.editSequence();
   }

@@ -17,7 +17,7 @@
 #include "platform/graphics/Geometry.h"
 
 class KPActiveFilter;
-class KPBlurTool;
+class KPFilterBlur;
 class KPFilterLookupTable;
 class KPLayer;
 class KPMetalImage;
@@ -50,7 +50,6 @@ static_assert(offsetof(BlendFilterProjectorFSBuffer, effectStrength) == 32);
 class KPBlendFilterProjector {
  public:
   using Quad = std::array<float, 8>;
-  static constexpr int kMaxBlurSide = 1024;
 
   explicit KPBlendFilterProjector(std::shared_ptr<KPMetalContext> context = KPMetalContext::defaultContext());
   ~KPBlendFilterProjector();
@@ -98,8 +97,6 @@ class KPBlendFilterProjector {
               const std::shared_ptr<KPMetalImage>& target,
               const std::shared_ptr<plat::gpu::CommandBuffer>& commandBuffer);
   bool initPipeline();
-  std::shared_ptr<KPMetalImage> colourSource(const std::shared_ptr<KPMetalImage>& image,
-                                             const std::shared_ptr<plat::gpu::CommandBuffer>& commandBuffer);
 
   std::shared_ptr<KPMetalContext> context_;
   std::shared_ptr<plat::gpu::SamplerState> mSampleState_;
@@ -113,10 +110,7 @@ class KPBlendFilterProjector {
   std::shared_ptr<KPActiveFilter> mCurrentFilter_;
   const KPLayer* mLastLayer_ = nullptr;
   int mLastEditSequence_ = -1;
-  std::shared_ptr<KPMetalImage> mBlurInput_;
-  std::shared_ptr<KPMetalImage> mBlurTarget_;
-  float mLastBlurRadius_ = 0;
-  std::unique_ptr<KPBlurTool> mBlurTool_;
+  std::unique_ptr<KPFilterBlur> blur_;
   bool drawInverted_ = false;
   bool maskAlpha_ = false;
   bool clearBeforeBlend_ = false;

@@ -1,5 +1,6 @@
 #include "gpu/KPCompositorTemplates.h"
 
+#include "gpu/KPActiveFilter.h"
 #include "gpu/KPBlendFunctionLibrary.h"
 
 namespace kpcompositor {
@@ -394,6 +395,16 @@ const std::string& blendFilterProjectorTemplate() {
     return t;
   }();
   return text;
+}
+
+FilterOperations operationsOf(const KPActiveFilter* filter) {
+  FilterOperations operations;
+  if (!filter) return operations;
+  operations.lookup = filter->isLookupFilterActive();
+  operations.gray = filter->isGrayFilterActive();
+  operations.saturation = filter->isSaturationFilterActive() && !operations.gray;
+  operations.hue = filter->isHueFilterActive() && !operations.gray;
+  return operations;
 }
 
 void fillFilterSnippets(std::string& text, const FilterOperations& operations) {

@@ -6,6 +6,8 @@
 
 #include <string>
 
+class KPActiveFilter;
+
 namespace kpcompositor {
 
 // Replaces every occurrence of `placeholder` in `text`.
@@ -26,6 +28,8 @@ struct FilterOperations {
   bool hue = false;
   bool operator==(const FilterOperations&) const = default;
 };
+// The operations a filter turns on; grey leaves out saturation and hue.
+FilterOperations operationsOf(const KPActiveFilter* filter);
 // Fills "TOP_GRAY_FILTER", "TOP_LOOKUP_FILTER", "TOP_SATURATION_FILTER",
 // "ROTATE_HSV_DEFINITION" and "TOP_HUE_FILTER" (empty where off).
 void fillFilterSnippets(std::string& text, const FilterOperations& operations);

@@ -1,8 +1,10 @@
 #include "gpu/KPLayerScreenRenderer.h"
 
-#include "core/oZImage.h"
 #include "document/KPLayer.h"
+#include "gpu/KPActiveFilter.h"
 #include "gpu/KPCompositorTemplates.h"
+#include "gpu/KPFilterBlur.h"
+#include "gpu/KPFilterLookupTable.h"
 #include "gpu/KPLayerAdjust.h"
 #include "gpu/KPMetalImage.h"
 #include "gpu/KPMultiLayerBlender.h"
@@ -40,7 +42,9 @@ std::shared_ptr<KPMetalImage> loadBackground() {
 }  // namespace
 
 KPLayerScreenRenderer::KPLayerScreenRenderer(std::shared_ptr<KPMetalContext> context)
-    : context_(std::move(context)) {
+    : context_(std::move(context)),
+      lookupTable_(std::make_unique<KPFilterLookupTable>()),
+      blur_(std::make_unique<KPFilterBlur>()) {
   if (!context_ || !context_->device()) return;
   mSampleState_ = kppass::makeLinearClampSampler(*context_, "LayerRenderer");
   mInvertedTextureBuffer_ = context_->device()->newBuffer(kTextureCoordinates, sizeof(kTextureCoordinates));
@@ -54,12 +58,7 @@ void KPLayerScreenRenderer::initMaskColors() {
   mMaskColorGreen_ = filledImage(0, 1, 0);
   mMaskColorBlue_ = filledImage(0, 0.6f, 1);
   mMaskColorBlur_ = loadBackground();
-  oZImage identity(256, 1);
-  for (int i = 0; i < 256; ++i) {
-    uint8_t* entry = identity.getPixelY(i, 0);
-    entry[0] = entry[1] = entry[2] = entry[3] = uint8_t(i);
-  }
-  mLookupImage_ = KPMetalImage::createWithImage(identity);
+  lookupTable_->initLookupImage();
 }
 
 std::shared_ptr<KPMetalImage> KPLayerScreenRenderer::maskColorForMode(int viewMode) const {
@@ -77,14 +76,22 @@ std::shared_ptr<KPMetalImage> KPLayerScreenRenderer::maskColorForMode(int viewMo
 
 std::string KPLayerScreenRenderer::composeProgramWithFilter(bool withFilter) const {
   std::string fragment = kpcompositor::layerRendererFragmentPart();
-  for (const char* placeholder : {"ROTATE_HSV_DEFINITION", "TOP_GRAY_FILTER", "TOP_HUE_FILTER",
-                                  "TOP_SATURATION_FILTER", "TOP_LOOKUP_FILTER"})
-    replaceAll(fragment, placeholder, "");
+  kpcompositor::fillFilterSnippets(fragment, withFilter ? operations_ : kpcompositor::FilterOperations{});
   replaceAll(fragment, "LAYER_COLOR_SOURCE",
              withFilter ? "pixelTop.a = texture(alphaTexture, texCoords).a;"
                         : "pixelTop.rgb = mix(pixelTop.rgb, vec3(0.0), uniforms.isAdjustLayer);");
   return std::string(KPMultiLayerBlender::kProgramHeader) + "\n" + kpcompositor::layerRendererVertexPart() +
          "\n\n" + fragment;
+}
+
+bool KPLayerScreenRenderer::prepareFilter(const KPLayer& layer) {
+  mCurrentFilter_ = KPActiveFilter::initWithParams(layer.attributes());
+  lookupTable_->forgetLastFilter();
+  const auto operations = kpcompositor::operationsOf(mCurrentFilter_.get());
+  if (operations.lookup) lookupTable_->updateLookupTextures(*mCurrentFilter_);
+  const bool changed = !(operations == operations_);
+  operations_ = operations;
+  return changed;
 }
 
 bool KPLayerScreenRenderer::initPipelineWithFilter(bool withFilter) {
@@ -107,14 +114,23 @@ bool KPLayerScreenRenderer::initPipelineWithFilter(bool withFilter) {
 
 void KPLayerScreenRenderer::renderLayerAndMaskWithSignViewModeAndVerticesUseFilterOnTargetCommandBuffer(
     const KPLayer& layer, const std::shared_ptr<KPMetalImage>& mask, bool negative, int viewMode,
-    const Quad& vertices, bool /*useFilter*/, const std::shared_ptr<KPMetalImage>& target,
+    const Quad& vertices, bool useFilter, const std::shared_ptr<KPMetalImage>& target,
     const std::shared_ptr<CommandBuffer>& commandBuffer) {
   const auto colour = layer.editedImage();
   if (!commandBuffer || !colour || !colour->texture() || !layer.image() || !mask || !mask->texture() ||
       !target || !target->texture())
     return;
   initMaskColors();
-  if ((!mPipelineState_ || mCompiledForFilter_) && !initPipelineWithFilter(false)) return;
+  bool rebuild = !mPipelineState_ || useFilter != mCompiledForFilter_;
+  auto source = colour;
+  if (useFilter) {
+    rebuild = prepareFilter(layer) || rebuild;
+    source = blur_->colourSource(layer.image(), mCurrentFilter_ ? mCurrentFilter_->blurRadius() : 0,
+                                 commandBuffer);
+    if (source == layer.image()) source = colour;
+  }
+  if (rebuild && !initPipelineWithFilter(useFilter)) return;
+  const KPActiveFilter* filter = useFilter ? mCurrentFilter_.get() : nullptr;
 
   const plat::Size size = target->size();
   const auto adjustment = KPLayerAdjust::adjustmentForLayer(layer);
@@ -125,7 +141,9 @@ void KPLayerScreenRenderer::renderLayerAndMaskWithSignViewModeAndVerticesUseFilt
   uniforms.blurBGScaleFactor[0] = float(size.width * 0.5 / size.height);
   uniforms.blurBGScaleFactor[1] = 0.5f;
   uniforms.isNegativeMask = negative ? 1.0f : 0.0f;
-  uniforms.saturationTop = 1;
+  uniforms.saturationTop = filter ? filter->saturation() : 1.0f;
+  uniforms.hueTop = filter ? filter->hue() * 3.1415927f : 0.0f;
+  uniforms.effectStrength = filter ? filter->effectStrenght() : 0.0f;
   uniforms.aspect[0] = float(size.width / 1024 * 12);
   uniforms.aspect[1] = float(uniforms.aspect[0] / (size.width / size.height));
   uniforms.isAdjustLayer = adjustment && !adjustment->standalone() ? 1.0f : 0.0f;
@@ -141,13 +159,13 @@ void KPLayerScreenRenderer::renderLayerAndMaskWithSignViewModeAndVerticesUseFilt
   encoder->setVertexBytes(vertices.data(), sizeof(vertices), 0);
   encoder->setVertexBuffer(mInvertedTextureBuffer_, 0, 1);
   encoder->setFragmentBytes(&uniforms, sizeof(uniforms), 0);
-  encoder->setFragmentTexture(colour->texture(), 0);
+  encoder->setFragmentTexture(source->texture(), 0);
   encoder->setFragmentTexture(maskColorForMode(viewMode)->texture(), 1);
   encoder->setFragmentTexture(mask->texture(), 2);
-  if (mCompiledForFilter_) {  // the plain program reads neither
-    encoder->setFragmentTexture(layer.image()->texture(), 3);
-    encoder->setFragmentTexture(mLookupImage_->texture(), 4);
-  }
+  if (mCompiledForFilter_)
+    encoder->setFragmentTexture(layer.image()->texture(), 3);  // the plain program does not
+  if (mCompiledForFilter_ && operations_.lookup)
+    encoder->setFragmentTexture(lookupTable_->lookupImage()->texture(), 4);
   encoder->setFragmentSamplerState(mSampleState_, 0);
   encoder->drawPrimitives(PrimitiveType::TriangleStrip, 0, 4);
   encoder->endEncoding();

@@ -7,14 +7,19 @@
 // transparent outside the quad; inside, the output is opaque. Encodes on the
 // caller's command buffer only.
 //
-// The layer's saved colour filter needs the stylise subsystem's filter
-// model; until it is there, useFilter draws the plain variant.
+// With useFilter the layer is shown through its saved colour filter, read
+// afresh from the layer's attributes on every such draw, so edits show at the
+// next draw without notice.
 
 #include <array>
 #include <memory>
 
+#include "gpu/KPCompositorTemplates.h"
 #include "gpu/KPMetalContext.h"
 
+class KPActiveFilter;
+class KPFilterBlur;
+class KPFilterLookupTable;
 class KPLayer;
 class KPMetalImage;
 
@@ -57,18 +62,24 @@ class KPLayerScreenRenderer {
       const std::shared_ptr<plat::gpu::CommandBuffer>& commandBuffer);
 
   bool initPipelineWithFilter(bool withFilter);
+  const kpcompositor::FilterOperations& compiledOperations() const { return operations_; }
   std::string composeProgramWithFilter(bool withFilter) const;
   void initMaskColors();
 
  private:
   std::shared_ptr<KPMetalImage> maskColorForMode(int viewMode) const;
+  // Reads the layer's filter and prepares its table; true when the program must change.
+  bool prepareFilter(const KPLayer& layer);
 
   std::shared_ptr<KPMetalContext> context_;
   std::shared_ptr<plat::gpu::SamplerState> mSampleState_;
   std::shared_ptr<plat::gpu::RenderPipelineState> mPipelineState_;
   std::shared_ptr<plat::gpu::Buffer> mInvertedTextureBuffer_;
   bool mCompiledForFilter_ = false;
-  std::shared_ptr<KPMetalImage> mLookupImage_;
+  kpcompositor::FilterOperations operations_;
+  std::shared_ptr<KPActiveFilter> mCurrentFilter_;
+  std::unique_ptr<KPFilterLookupTable> lookupTable_;
+  std::unique_ptr<KPFilterBlur> blur_;
   std::shared_ptr<KPMetalImage> mMaskColorRed_;
   std::shared_ptr<KPMetalImage> mMaskColorGreen_;
   std::shared_ptr<KPMetalImage> mMaskColorBlue_;

@@ -8,6 +8,7 @@
 #include "document/KPLayer.h"
 #include "document/KPLayerStack.h"
 #include "document/KPShadowParams.h"
+#include "gpu/KPBlendFilterProjector.h"
 #include "gpu/KPBlendProjector.h"
 #include "gpu/KPCompositorEnvironment.h"
 #include "gpu/KPFilterProjector.h"
@@ -48,11 +49,13 @@ KPLayerVisualizer::KPLayerVisualizer(std::shared_ptr<KPLayerStack> layerStack,
       mBlender_(std::make_unique<KPImageBlender>(context_)),
       mProjector_(std::make_unique<KPLayerProjector>(context_)),
       mDummyLayerBlendProjector_(std::make_unique<KPBlendProjector>(context_)),
+      mBlendFilterProjector_(std::make_unique<KPBlendFilterProjector>(context_)),
       mLayerRenderer_(std::make_unique<KPLayerScreenRenderer>(context_)),
       mMLBlender_(std::make_unique<KPMultiLayerBlender>(context_)),
       mCheckerboardBlender_(std::make_unique<KPMultiLayerBlender>(context_)) {
   mBlender_->setDrawInverted(true);
   mDummyLayerBlendProjector_->setDrawInverted(true);
+  mBlendFilterProjector_->setDrawInverted(true);
   mScreenScale_ = std::min(environment()->screenScale(), 2.0);
   mUsedScreenScale_ = mScreenScale_;
 }
@@ -260,6 +263,21 @@ bool KPLayerVisualizer::filtersCurrentLayer(const KPLayer&, int index) const {
   return index == layerStack_->currentLayerIndex() && env->currentFilter() && !env->disableFilter();
 }
 
+bool KPLayerVisualizer::showsActiveFilter(const KPLayer& layer, int index) const {
+  return index == layerStack_->currentLayerIndex() && environment()->enableActiveFilter() &&
+         !layer.isAdjustment();
+}
+
+void KPLayerVisualizer::projectThroughActiveFilter(
+    const KPLayer& layer, const std::shared_ptr<KPMetalImage>& onImage,
+    const std::shared_ptr<KPMetalImage>& target,
+    const std::shared_ptr<plat::gpu::CommandBuffer>& commandBuffer) {
+  mBlendFilterProjector_
+      ->projectLayerOnImageWithBlendInfoAndMaskWithSignBaseAspectCenterPointScaleAndVerticesOnTargetCommandBuffer(
+          layer, onImage, layer.blendInfo(), maskTarget(), environment()->isNegativeMask(), baseAspect(),
+          centerPoint(), scale(), imageVertices_, target, commandBuffer);
+}
+
 void KPLayerVisualizer::runCurrentFilter(const KPLayer& layer, oZBlendInfo info,
                                          const std::shared_ptr<plat::gpu::CommandBuffer>& commandBuffer) {
   const auto filter = environment()->currentFilter();
@@ -293,6 +311,12 @@ std::vector<std::shared_ptr<KPLayer>> KPLayerVisualizer::collectEntries(
       entries.push_back(placeholder(shadowTarget, frame));
     }
     if (i == layerStack_->currentLayerIndex()) maskedEntry = int(entries.size());
+    if (showsActiveFilter(*layer, i)) {
+      oZBlendInfo placed = frame;
+      placed.blendMode = layer->blendInfo().blendMode;
+      entries.push_back(placeholder(mPasteRenderTarget_, placed));
+      continue;
+    }
     if (filtersCurrentLayer(*layer, i)) {
       oZBlendInfo info = layer->blendInfo();
       if (i == 0) info.blendMode = oZBlendModeNormal;
@@ -329,6 +353,11 @@ std::shared_ptr<KPMetalImage> KPLayerVisualizer::getFlattenVisibleImageOnePass()
   if (!commandBuffer || !mBaseRenderTarget_->texture()) return nullptr;
   prepareNeutralImages(commandBuffer);
   clearImage(mBaseRenderTarget_, commandBuffer);
+  auto current = layerStack_->getCurrentLayer();
+  if (current && showsActiveFilter(*current, layerStack_->currentLayerIndex())) {
+    clearImage(mPasteRenderTarget_, commandBuffer);
+    projectThroughActiveFilter(*current, mBaseRenderTarget_, mPasteRenderTarget_, commandBuffer);
+  }
   int maskedEntry = 0;
   const auto entries = collectEntries(commandBuffer, maskedEntry);
   lastLayerByLayer_ = int(entries.size()) > KPMultiLayerBlender::kMaxEntries;
@@ -392,6 +421,10 @@ void KPLayerVisualizer::compositeLayerByLayer(const std::shared_ptr<plat::gpu::C
       runCurrentFilter(*layer, info, commandBuffer);
       mBlender_->blendImageOnImageWithInfoOnTargetCommandBuffer(mPasteRenderTarget_, mBaseRenderTarget_, info,
                                                                 mBaseRenderTarget_, commandBuffer);
+      continue;
+    }
+    if (showsActiveFilter(*layer, i)) {
+      projectThroughActiveFilter(*layer, mBaseRenderTarget_, mBaseRenderTarget_, commandBuffer);
       continue;
     }
     const bool current = i == layerStack_->currentLayerIndex();

@@ -25,6 +25,7 @@
 #include "platform/foundation/Semaphore.h"
 #include "platform/graphics/Geometry.h"
 
+class KPBlendFilterProjector;
 class KPBlendProjector;
 class KPImageBlender;
 class KPLayer;
@@ -103,6 +104,11 @@ class KPLayerVisualizer {
   bool refreshShadow(KPLayer& layer, const std::shared_ptr<plat::gpu::CommandBuffer>& commandBuffer);
   oZBlendInfo shadowPlacement(const KPLayer& layer) const;
   bool filtersCurrentLayer(const KPLayer& layer, int index) const;
+  // The current layer shown through its saved colour filter.
+  bool showsActiveFilter(const KPLayer& layer, int index) const;
+  void projectThroughActiveFilter(const KPLayer& layer, const std::shared_ptr<KPMetalImage>& onImage,
+                                  const std::shared_ptr<KPMetalImage>& target,
+                                  const std::shared_ptr<plat::gpu::CommandBuffer>& commandBuffer);
   void runCurrentFilter(const KPLayer& layer, oZBlendInfo info,
                         const std::shared_ptr<plat::gpu::CommandBuffer>& commandBuffer);
   std::vector<std::shared_ptr<KPLayer>> collectEntries(
@@ -123,6 +129,7 @@ class KPLayerVisualizer {
   std::vector<std::unique_ptr<KPBlendProjector>> mBlendProjector_;
   std::vector<std::unique_ptr<KPBlendProjector>> mShadowBlendProjector_;
   std::unique_ptr<KPBlendProjector> mDummyLayerBlendProjector_;
+  std::unique_ptr<KPBlendFilterProjector> mBlendFilterProjector_;
   std::unique_ptr<KPLayerScreenRenderer> mLayerRenderer_;
   std::unique_ptr<KPMultiLayerBlender> mMLBlender_;
   std::unique_ptr<KPMultiLayerBlender> mCheckerboardBlender_;

@@ -5,6 +5,7 @@
 #include "document/KPLayer.h"
 #include "document/KPLayerStack.h"
 #include "document/KPShadowParams.h"
+#include "gpu/KPActiveFilter.h"
 #include "gpu/KPCompositorEnvironment.h"
 #include "gpu/KPFilterProjectorEnvironment.h"
 #include "gpu/KPLayerVisualizer.h"
@@ -27,6 +28,8 @@ class EditorState : public KPCompositorEnvironment {
   bool onlyLayer = false;
   int maskMode = 0;
   int errors = 0;
+  bool activeFilter = false;
+  bool enableActiveFilter() const override { return activeFilter; }
   std::shared_ptr<KPMetalImage> maskTarget() const override { return mask; }
   bool isNegativeMask() const override { return negative; }
   bool viewOnlyLayer() const override { return onlyLayer; }
@@ -60,6 +63,18 @@ compositeref::Picture solid(int side, Rgba colour) {
   return p;
 }
 
+// Turns every colour grey.
+class GreyFilter : public KPActiveFilter {
+ public:
+  bool isLookupFilterActive() const override { return false; }
+  bool isGrayFilterActive() const override { return true; }
+  bool isSaturationFilterActive() const override { return false; }
+  bool isHueFilterActive() const override { return false; }
+  bool areLookupParamsEqual(const KPActiveFilter*) const override { return true; }
+  std::optional<plat::Value> duplicateParams() const override { return std::nullopt; }
+  float effectStrenght() const override { return 1; }
+};
+
 class KPLayerVisualizerTest : public EngineTest {
  protected:
   void SetUp() override {
@@ -68,6 +83,7 @@ class KPLayerVisualizerTest : public EngineTest {
     KPCompositorEnvironment::setCurrent(state_);
   }
   void TearDown() override {
+    KPActiveFilter::setMaker(nullptr);
     KPFilterProjectorEnvironment::setCurrent(nullptr);
     KPCompositorEnvironment::setCurrent(nullptr);
     EngineTest::TearDown();
@@ -273,4 +289,23 @@ TEST_F(KPLayerVisualizerTest, HitTestFindsTheTopMostVisibleOpaqueLayer) {
   EXPECT_EQ(view->layerAtPoint({0.2, 0.2}), 0);
   stack_->layerAtIndex(0)->setHidden(true);
   EXPECT_EQ(view->layerAtPoint({0.2, 0.2}), -1);
+}
+
+// With the active filter on, the current layer is shown and flattened through its saved filter.
+TEST_F(KPLayerVisualizerTest, CurrentLayerThroughItsSavedFilter) {
+  const int side = 8;
+  KPActiveFilter::setMaker([](const plat::Value&) { return std::make_shared<GreyFilter>(); });
+  addLayer({solid(side, {0, 0, 255, 255}), placed(1, 1, 0, 0, 1, 0)});
+  addLayer({solid(side / 2, {200, 100, 40, 255}), placed(0.5, 0.5, 0, 0, 1, 0)});
+  stack_->setCurrentLayerIndex(1);
+  state_->activeFilter = true;
+  const double grey = 0.3 * 200 + 0.59 * 100 + 0.11 * 40;
+  for (bool forSave : {false, true}) {
+    auto view = visualizer(side, forSave);
+    const auto out = pixels(forSave ? view->getFlattenVisibleImage() : view->getFlattenVisibleImageOnePass());
+    const Rgba layer = at(out, side, 6, 6);
+    EXPECT_NEAR(layer[0], grey, 1.5) << forSave;
+    EXPECT_NEAR(layer[2], grey, 1.5) << forSave;
+    EXPECT_EQ(at(out, side, 1, 1), (Rgba{0, 0, 255, 255})) << forSave;
+  }
 }
