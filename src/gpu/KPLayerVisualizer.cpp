@@ -390,13 +390,37 @@ std::shared_ptr<KPMetalImage> KPLayerVisualizer::getCurrentLayerImage() {
     mPasteRenderTarget_ = KPMetalImage::createWithSize(mBaseSize_);
   }
   const auto env = environment();
-  if (layer) {
+  if (layer && filtersCurrentLayer(*layer, layerStack_->currentLayerIndex()) && !layer->isAdjustment()) {
+    showCurrentLayerThroughFilter(*layer, commandBuffer);
+  } else if (layer) {
     mLayerRenderer_->renderLayerAndMaskWithSignViewModeAndVerticesUseFilterOnTargetCommandBuffer(
         *layer, maskTarget(), env->isNegativeMask(), env->viewMaskMode(), imageVertices_,
         env->enableActiveFilter(), mBaseRenderTarget_, commandBuffer);
   }
   endFrame(commandBuffer, mBaseRenderTarget_);
   return mBaseRenderTarget_;
+}
+
+// The running filter's output over the backdrop of the mask-view mode; the
+// backdrop is the screen renderer's view of a transparent layer.
+void KPLayerVisualizer::showCurrentLayerThroughFilter(
+    const KPLayer& layer, const std::shared_ptr<plat::gpu::CommandBuffer>& commandBuffer) {
+  const auto env = environment();
+  const auto source = useHalfSizeForLayerForCurrentFilter(layer) ? layer.halfImage() : layer.editedImage();
+  const Size view{mBaseSize_.width / mUsedScreenScale_, mBaseSize_.height / mUsedScreenScale_};
+  env->currentFilter()->runFilterBlendInfoBaseSizeViewSizeContentOffsetZoomOnTargetCommandBuffer(
+      source, blendInfoForVertices(imageVertices_), mBaseSize_, view, {0, 0}, 1, mPasteRenderTarget_,
+      commandBuffer);
+  if (auto overlay = layerStack_->dummyLayer()) {
+    mDummyLayerBlendProjector_
+        ->projectImageOnImageWithBlendInfoLayerAdjustAndMaskWithSignBaseAspectCenterPointScaleAndVerticesOnTargetCommandBuffer(
+            overlay, mPasteRenderTarget_, layerStack_->dummyLayerBlendInfo(), nullptr, mDummyMaskTarget_,
+            false, baseAspect(), centerPoint(), scale(), imageVertices_, mPasteRenderTarget_, commandBuffer);
+  }
+  mLayerRenderer_->renderLayerAndMaskWithSignViewModeAndVerticesUseFilterOnTargetCommandBuffer(
+      *placeholder(mClearImage_, oZBlendInfoMakeDefault()), mDummyMaskTarget_, false, env->viewMaskMode(),
+      imageVertices_, false, mBaseRenderTarget_, commandBuffer);
+  mBaseRenderTarget_->pasteImageBlendModeCommandBuffer(mPasteRenderTarget_, 1, commandBuffer);
 }
 
 void KPLayerVisualizer::compositeLayerByLayer(const std::shared_ptr<plat::gpu::CommandBuffer>& commandBuffer,

@@ -111,6 +111,8 @@ class KPLayerVisualizer {
                                   const std::shared_ptr<plat::gpu::CommandBuffer>& commandBuffer);
   void runCurrentFilter(const KPLayer& layer, oZBlendInfo info,
                         const std::shared_ptr<plat::gpu::CommandBuffer>& commandBuffer);
+  void showCurrentLayerThroughFilter(const KPLayer& layer,
+                                     const std::shared_ptr<plat::gpu::CommandBuffer>& commandBuffer);
   std::vector<std::shared_ptr<KPLayer>> collectEntries(
       const std::shared_ptr<plat::gpu::CommandBuffer>& commandBuffer, int& maskedEntry);
   void compositeLayerByLayer(const std::shared_ptr<plat::gpu::CommandBuffer>& commandBuffer, bool forSave);

@@ -7,6 +7,7 @@
 #include "document/KPShadowParams.h"
 #include "gpu/KPActiveFilter.h"
 #include "gpu/KPCompositorEnvironment.h"
+#include "gpu/KPFilterProjector.h"
 #include "gpu/KPFilterProjectorEnvironment.h"
 #include "gpu/KPLayerVisualizer.h"
 #include "gpu/KPMultiLayerBlender.h"
@@ -29,6 +30,8 @@ class EditorState : public KPCompositorEnvironment {
   int maskMode = 0;
   int errors = 0;
   bool activeFilter = false;
+  std::shared_ptr<KPFilterProjector> filter;
+  std::shared_ptr<KPFilterProjector> currentFilter() const override { return filter; }
   bool enableActiveFilter() const override { return activeFilter; }
   std::shared_ptr<KPMetalImage> maskTarget() const override { return mask; }
   bool isNegativeMask() const override { return negative; }
@@ -308,4 +311,21 @@ TEST_F(KPLayerVisualizerTest, CurrentLayerThroughItsSavedFilter) {
     EXPECT_NEAR(layer[2], grey, 1.5) << forSave;
     EXPECT_EQ(at(out, side, 1, 1), (Rgba{0, 0, 255, 255})) << forSave;
   }
+}
+
+// The current layer alone while a filter runs: the filter's output over the backdrop of the view mode.
+TEST_F(KPLayerVisualizerTest, CurrentLayerAloneThroughTheRunningFilter) {
+  const int side = 8;
+  addLayer({solid(side, {0, 0, 255, 255}), placed(1, 1, 0, 0, 1, 0)});
+  addLayer({solid(side, {200, 100, 40, 255}), placed(0.5, 1, 0, 0, 1, 0)});
+  stack_->setCurrentLayerIndex(1);
+  state_->onlyLayer = true;
+  state_->filter = KPFilterProjector::create<KPFilterProjector>(context_);
+  stack_->updateBaseSize({double(side), double(side)});
+  KPLayerVisualizer view(stack_, context_);
+  view.updateVisibilityWithBaseSizeFameSizeZoomAndOffset({double(side), double(side / 2)},
+                                                         {double(side), double(side)}, 1, {0, 0});
+  const auto out = pixels(view.getCurrentVisibleImage());
+  EXPECT_EQ(at(out, side, 3, 1), (Rgba{0, 0, 0, 0}));  // above the quad
+  EXPECT_EQ(at(out, side, 3, 3), (Rgba{200, 100, 40, 255}));
 }
