@@ -51,8 +51,7 @@ KPLayerVisualizer::KPLayerVisualizer(std::shared_ptr<KPLayerStack> layerStack,
       mDummyLayerBlendProjector_(std::make_unique<KPBlendProjector>(context_)),
       mBlendFilterProjector_(std::make_unique<KPBlendFilterProjector>(context_)),
       mLayerRenderer_(std::make_unique<KPLayerScreenRenderer>(context_)),
-      mMLBlender_(std::make_unique<KPMultiLayerBlender>(context_)),
-      mCheckerboardBlender_(std::make_unique<KPMultiLayerBlender>(context_)) {
+      mMLBlender_(std::make_unique<KPMultiLayerBlender>(context_)) {
   mBlender_->setDrawInverted(true);
   mDummyLayerBlendProjector_->setDrawInverted(true);
   mBlendFilterProjector_->setDrawInverted(true);
@@ -361,8 +360,9 @@ std::shared_ptr<KPMetalImage> KPLayerVisualizer::getFlattenVisibleImageOnePass()
   int maskedEntry = 0;
   const auto entries = collectEntries(commandBuffer, maskedEntry);
   lastLayerByLayer_ = int(entries.size()) > KPMultiLayerBlender::kMaxEntries;
+  auto result = mBaseRenderTarget_;
   if (lastLayerByLayer_) {
-    compositeLayerByLayer(commandBuffer, false);
+    result = compositeLayerByLayer(commandBuffer, false);
   } else {
     const auto env = environment();
     mMLBlender_->setIdentityBlendInfo(framePlacement());
@@ -374,8 +374,8 @@ std::shared_ptr<KPMetalImage> KPLayerVisualizer::getFlattenVisibleImageOnePass()
                 scale(), baseAspect(), imageVertices_, commandBuffer, mBaseRenderTarget_);
     if (!drawn) showError();
   }
-  endFrame(commandBuffer, mBaseRenderTarget_);
-  return mBaseRenderTarget_;
+  endFrame(commandBuffer, result);
+  return result;
 }
 
 std::shared_ptr<KPMetalImage> KPLayerVisualizer::getCurrentLayerImage() {
@@ -423,8 +423,8 @@ void KPLayerVisualizer::showCurrentLayerThroughFilter(
   mBaseRenderTarget_->pasteImageBlendModeCommandBuffer(mPasteRenderTarget_, 1, commandBuffer);
 }
 
-void KPLayerVisualizer::compositeLayerByLayer(const std::shared_ptr<plat::gpu::CommandBuffer>& commandBuffer,
-                                              bool forSave) {
+std::shared_ptr<KPMetalImage> KPLayerVisualizer::compositeLayerByLayer(
+    const std::shared_ptr<plat::gpu::CommandBuffer>& commandBuffer, bool forSave) {
   const auto env = environment();
   const float aspect = baseAspect();
   const Quad vertices = imageVertices_;
@@ -459,30 +459,26 @@ void KPLayerVisualizer::compositeLayerByLayer(const std::shared_ptr<plat::gpu::C
             current ? maskTarget() : mDummyMaskTarget_, env->isNegativeMask(), aspect, center, quadScale,
             vertices, mBaseRenderTarget_, commandBuffer);
   }
-  if (forSave) return;
+  if (forSave) return mBaseRenderTarget_;
   if (auto overlay = layerStack_->dummyLayer()) {
     mDummyLayerBlendProjector_
         ->projectImageOnImageWithBlendInfoLayerAdjustAndMaskWithSignBaseAspectCenterPointScaleAndVerticesOnTargetCommandBuffer(
             overlay, mBaseRenderTarget_, layerStack_->dummyLayerBlendInfo(), nullptr, mDummyMaskTarget_,
             false, aspect, center, quadScale, vertices, mBaseRenderTarget_, commandBuffer);
   }
-  layCheckerboardUnder(mBaseRenderTarget_, commandBuffer);
+  return layCheckerboardUnder(mBaseRenderTarget_, commandBuffer);
 }
 
-// The screen shows the checkerboard under what is not opaque, inside the
-// canvas quad: a one-entry program does exactly that.
-void KPLayerVisualizer::layCheckerboardUnder(const std::shared_ptr<KPMetalImage>& composite,
-                                             const std::shared_ptr<plat::gpu::CommandBuffer>& commandBuffer) {
-  mPasteRenderTarget_->copyImageCommandBuffer(composite, commandBuffer);
-  clearImage(composite, commandBuffer);
-  const oZBlendInfo frame = framePlacement();
-  mCheckerboardBlender_->setIdentityBlendInfo(frame);
-  const bool drawn =
-      mCheckerboardBlender_
-          ->blendLayersMaskIsNegativeMaskCurrentLayerForSaveCenterScaleBaseAspectVerticesCommandBufferOnTarget(
-              {placeholder(mPasteRenderTarget_, frame)}, mDummyMaskTarget_, false, 0, false, centerPoint(),
-              scale(), baseAspect(), imageVertices_, commandBuffer, composite);
-  if (!drawn) showError();
+// The checkerboard inside the canvas quad (the screen renderer's view of a
+// transparent layer), with the composite pasted over it as premultiplied.
+std::shared_ptr<KPMetalImage> KPLayerVisualizer::layCheckerboardUnder(
+    const std::shared_ptr<KPMetalImage>& composite,
+    const std::shared_ptr<plat::gpu::CommandBuffer>& commandBuffer) {
+  mLayerRenderer_->renderLayerAndMaskWithSignViewModeAndVerticesUseFilterOnTargetCommandBuffer(
+      *placeholder(mClearImage_, oZBlendInfoMakeDefault()), mDummyMaskTarget_, false, 0, imageVertices_,
+      false, mPasteRenderTarget_, commandBuffer);
+  mPasteRenderTarget_->pasteImageBlendModeCommandBuffer(composite, 2, commandBuffer);
+  return mPasteRenderTarget_;
 }
 
 void KPLayerVisualizer::setMergeMode(bool merge) {
@@ -501,10 +497,10 @@ std::shared_ptr<KPMetalImage> KPLayerVisualizer::getFlattenVisibleImage() {
   if (!commandBuffer || !mBaseRenderTarget_->texture()) return nullptr;
   prepareNeutralImages(commandBuffer);
   clearImage(mBaseRenderTarget_, commandBuffer);
-  compositeLayerByLayer(commandBuffer, blendForSave_);
-  endFrame(commandBuffer, mBaseRenderTarget_);
+  auto result = compositeLayerByLayer(commandBuffer, blendForSave_);
+  endFrame(commandBuffer, result);
   setMergeMode(false);
-  return mBaseRenderTarget_;
+  return result;
 }
 
 int KPLayerVisualizer::layerAtPoint(Point point) {

@@ -9,7 +9,7 @@
 //
 // On screen, a list longer than one generated program holds (cast shadows
 // count as entries) is composited layer by layer instead, then laid over the
-// checkerboard by a one-entry program.
+// checkerboard.
 //
 // Called on one thread (the main thread for the screen); getCurrentVisibleImage
 // holds the visualizer's lock for the whole composite. zoom, offset,
@@ -115,9 +115,12 @@ class KPLayerVisualizer {
                                      const std::shared_ptr<plat::gpu::CommandBuffer>& commandBuffer);
   std::vector<std::shared_ptr<KPLayer>> collectEntries(
       const std::shared_ptr<plat::gpu::CommandBuffer>& commandBuffer, int& maskedEntry);
-  void compositeLayerByLayer(const std::shared_ptr<plat::gpu::CommandBuffer>& commandBuffer, bool forSave);
-  void layCheckerboardUnder(const std::shared_ptr<KPMetalImage>& composite,
-                            const std::shared_ptr<plat::gpu::CommandBuffer>& commandBuffer);
+  // The result: the base target in save mode, else the checkerboard target.
+  std::shared_ptr<KPMetalImage> compositeLayerByLayer(
+      const std::shared_ptr<plat::gpu::CommandBuffer>& commandBuffer, bool forSave);
+  std::shared_ptr<KPMetalImage> layCheckerboardUnder(
+      const std::shared_ptr<KPMetalImage>& composite,
+      const std::shared_ptr<plat::gpu::CommandBuffer>& commandBuffer);
   void setMergeMode(bool merge);
 
   std::shared_ptr<KPLayerStack> layerStack_;
@@ -134,7 +137,6 @@ class KPLayerVisualizer {
   std::unique_ptr<KPBlendFilterProjector> mBlendFilterProjector_;
   std::unique_ptr<KPLayerScreenRenderer> mLayerRenderer_;
   std::unique_ptr<KPMultiLayerBlender> mMLBlender_;
-  std::unique_ptr<KPMultiLayerBlender> mCheckerboardBlender_;
   std::unique_ptr<KPMetalImageCropper> mImageCropper_;
   std::shared_ptr<KPMetalImage> mDummyMaskTarget_;
   std::shared_ptr<KPMetalImage> mClearImage_;

@@ -329,3 +329,39 @@ TEST_F(KPLayerVisualizerTest, CurrentLayerAloneThroughTheRunningFilter) {
   EXPECT_EQ(at(out, side, 3, 1), (Rgba{0, 0, 0, 0}));  // above the quad
   EXPECT_EQ(at(out, side, 3, 3), (Rgba{200, 100, 40, 255}));
 }
+
+// On screen the layer-by-layer composite goes over the checkerboard as
+// premultiplied colour; render(...) copies a part of the last composite.
+TEST_F(KPLayerVisualizerTest, LayerByLayerOnScreenAndCroppingTheLastComposite) {
+  const int side = 8;
+  addLayer({solid(side, {255, 0, 0, 128}), placed(1, 1, 0, 0, 1, 0)});
+  auto view = visualizer(side);
+  const auto out = pixels(view->getFlattenVisibleImage());
+  for (int x = 0; x < side; ++x) {
+    const Rgba p = at(out, side, x, 1);
+    // 128/255 of red over a 0.2 or 0.6 grey.
+    EXPECT_TRUE(std::abs(p[0] - 153) <= 1 || std::abs(p[0] - 204) <= 1) << x << " " << int(p[0]);
+    EXPECT_EQ(p[3], 255);
+  }
+  auto part = makeFilled(side / 2, side / 2, {0, 0, 0, 0});
+  view->renderOnTarget({0.5, 0.5, 0.5, 0.5}, part);
+  EXPECT_EQ(at(pixels(part), side / 2, 0, 0), at(out, side, side / 2, side / 2));
+}
+
+// Half the picture is used on screen while it still has more pixels than it covers.
+TEST_F(KPLayerVisualizerTest, HalfSizeChoice) {
+  auto big = makeFilled(64, 64, {1, 2, 3, 255});
+  auto layer = KPLayer::initDummyWithImage(big, makeFilled(32, 32, {1, 2, 3, 255}));
+  layer->setBlendInfo(placed(0.5, 0.5, 0, 0, 1, 0));
+  stack_->addLayer(layer);
+  stack_->updateBaseSize({100, 100});
+  KPLayerVisualizer view(stack_, context_);
+  // Target 50 x 50: the layer covers 25 target pixels; half the picture has 32.
+  view.updateVisibilityWithBaseSizeFameSizeZoomAndOffset({100, 100}, {50, 50}, 1, {0, 0});
+  EXPECT_TRUE(view.useHalfSizeForLayer(*layer));
+  view.updateVisibilityWithBaseSizeFameSizeZoomAndOffset({100, 100}, {50, 50}, 2, {0, 0});
+  EXPECT_FALSE(view.useHalfSizeForLayer(*layer));
+  view.updateVisibilityWithBaseSizeFameSizeZoomAndOffset({100, 100}, {50, 50}, 1, {0, 0});
+  layer->setEditedImage(makeFilled(64, 64, {1, 2, 3, 255}));
+  EXPECT_FALSE(view.useHalfSizeForLayer(*layer));
+}
