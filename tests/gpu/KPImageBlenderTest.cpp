@@ -91,3 +91,20 @@ TEST_F(KPImageBlenderTest, ScissorRectLimitsTheDraw) {
   EXPECT_EQ(at(out, 8, 5, 1), (Rgba{0, 0, 255, 255}));
   EXPECT_EQ(at(out, 8, 2, 5), (Rgba{0, 0, 255, 255}));
 }
+
+// The HSI modes turn a colour into itself when top and bottom agree, also for
+// colours on the negative side of the I axis (blue, green, cyan).
+TEST_F(KPImageBlenderTest, HsiModesKeepEveryHue) {
+  KPImageBlender blender(context_);
+  for (Rgba colour : {Rgba{0, 0, 255, 255}, Rgba{0, 200, 60, 255}, Rgba{40, 220, 230, 255}}) {
+    auto top = makeFilled(4, 4, colour);
+    for (int mode : {oZBlendModeHue, oZBlendModeSaturation, oZBlendModeColor, oZBlendModeLuminosity}) {
+      oZBlendInfo info = oZBlendInfoMakeDefault();
+      info.blendMode = mode;
+      auto target = makeFilled(4, 4, colour);
+      blender.blendImageWithInfoOnTarget(top, info, target);
+      EXPECT_LE(maxDifference(pixels(target), pixels(makeFilled(4, 4, colour))), 2)
+          << mode << " " << int(colour[1]);
+    }
+  }
+}
