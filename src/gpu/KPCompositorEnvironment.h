@@ -37,7 +37,8 @@ class KPCompositorEnvironment {
   // (remade from scratch when `recreate`); the shadow renderer does this.
   virtual void updateShadowImageForLayer(KPLayer&, bool /*recreate*/,
                                          const std::shared_ptr<plat::gpu::CommandBuffer>&) {}
-  // The render-failure alert; the visualizer asks for it at most once per run.
+  // The render-failure alert (texts in KPLayerVisualizer); the visualizer asks
+  // for it at most once per run.
   virtual void showRenderError() {}
 
   static std::shared_ptr<KPCompositorEnvironment> current();

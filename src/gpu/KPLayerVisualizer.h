@@ -45,6 +45,12 @@ class KPLayerVisualizer {
   using Quad = std::array<float, 8>;
   static constexpr int kMaxScreenSide = 1600;
   static constexpr int kMaxHitTestSide = 1024;
+  // The render-failure alert that the editor's environment presents (two
+  // actions that only dismiss it).
+  static constexpr const char* kRenderErrorTitle = "Unknown error occured";
+  static constexpr const char* kRenderErrorMessage = "Image could not be rendered due to an unknown error.";
+  static constexpr const char* kRenderErrorNotifyAction = "Notify developer";
+  static constexpr const char* kRenderErrorOkayAction = "Okay";
 
   explicit KPLayerVisualizer(std::shared_ptr<KPLayerStack> layerStack,
                              std::shared_ptr<KPMetalContext> context = KPMetalContext::defaultContext());
