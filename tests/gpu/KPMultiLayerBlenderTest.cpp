@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -7,7 +8,9 @@
 #include "CompositeReference.h"
 #include "EngineTest.h"
 #include "document/KPLayer.h"
+#include "gpu/KPBlendProjector.h"
 #include "gpu/KPLayerAdjust.h"
+#include "gpu/KPLayerProjector.h"
 #include "gpu/KPMultiLayerBlender.h"
 #include "platform/foundation/CloudStore.h"
 #include "platform/gpu/CommandBuffer.h"
@@ -132,7 +135,9 @@ TEST_F(KPMultiLayerBlenderTest, MasksThePositiveAndNegativeWay) {
   compositeref::Picture mask{side / 2, side, {}};
   for (int y = 0; y < side; ++y)
     for (int x = 0; x < side / 2; ++x) mask.rgba.insert(mask.rgba.end(), {0, 0, 0, uint8_t(x < 2 ? 0 : 255)});
-  auto maskImage = makeImage(side / 2, side, [&](int x, int) { return Rgba{0, 0, 0, uint8_t(x < 2 ? 0 : 255)}; });
+  auto maskImage = makeImage(side / 2, side, [&](int x, int) {
+    return Rgba{0, 0, 0, uint8_t(x < 2 ? 0 : 255)};
+  });
   for (bool negative : {false, true}) {
     std::vector<compositeref::Entry> list{{picture(side, side, 3), placed(1, 1, 0, 0, 1, 0)},
                                           {picture(side / 2, side, 2), placed(0.5, 1, 0, 0, 1, 0)}};
@@ -143,7 +148,8 @@ TEST_F(KPMultiLayerBlenderTest, MasksThePositiveAndNegativeWay) {
     options.maskedEntry = 1;
     options.mask = mask;
     options.negativeMask = negative;
-    EXPECT_LE(maxDifference(pixels(target), compositeref::composite(list, side, side, options)), 3) << negative;
+    EXPECT_LE(maxDifference(pixels(target), compositeref::composite(list, side, side, options)), 3)
+        << negative;
   }
 }
 
@@ -278,4 +284,48 @@ TEST_F(KPMultiLayerBlenderTest, RefusesWhatOneProgramCannotHoldAndFailedCompiles
 
   KPLayerAdjust::setMaker(nullptr);
   EXPECT_TRUE(draw(blender, good, stale));
+}
+
+// Rotated placements on a wide canvas land where the layer projector puts them,
+// in the one-pass program and in the per-layer blend pass alike.
+TEST_F(KPMultiLayerBlenderTest, RotatedPlacementMatchesTheLayerProjector) {
+  const int width = 24, height = 12;
+  auto image = makeImage(8, 8, patternPixel);
+  oZBlendInfo info = placed(0.4, 0.7, 0.2, 0.1, 1, 0);
+  info.angle = 0.6f;
+  const float aspect = float(width) / height;
+
+  KPLayerProjector projector(context_);
+  auto expected = makeFilled(width, height, {0, 0, 0, 0});
+  projector.projctImageWithBlendInfoBaseAspectAndVerticesOnTarget(image, info, aspect, kCanvasCorners,
+                                                                  expected);
+
+  KPMultiLayerBlender blender(context_);
+  auto layer = KPLayer::initDummyWithImage(image, image);
+  layer->setBlendInfo(info);
+  auto onePass = makeFilled(width, height, {0, 0, 0, 0});
+  ASSERT_TRUE(draw(blender, {layer}, onePass));
+
+  KPBlendProjector blend(context_);
+  blend.setUseForMerge(true);
+  auto perLayer = makeFilled(width, height, {0, 0, 0, 0});
+  auto commandBuffer = context_->newCommandBuffer();
+  blend
+      .projectImageOnImageWithBlendInfoLayerAdjustAndMaskWithSignBaseAspectCenterPointScaleAndVerticesOnTargetCommandBuffer(
+          image, perLayer, info, nullptr, makeFilled(4, 4, {255, 255, 255, 255}), false, aspect, {0.5, 0.5},
+          {1, 1}, kCanvasCorners, perLayer, commandBuffer);
+  commandBuffer->commit();
+
+  const auto want = pixels(expected);
+  for (const auto& got : {pixels(onePass), pixels(perLayer)}) {
+    int differing = 0;
+    for (size_t i = 0; i < want.size(); i += 4) {
+      const bool visible = want[i + 3] > 0;
+      if (std::abs(int(got[i + 3]) - int(want[i + 3])) > 2) ++differing;
+      for (size_t c = 0; visible && c < 3; ++c)
+        if (std::abs(int(got[i + c]) - int(want[i + c])) > 2) ++differing;
+    }
+    EXPECT_EQ(differing, 0);
+  }
+  EXPECT_GT(std::count_if(want.begin(), want.end(), [](uint8_t v) { return v > 0; }), 100);
 }
