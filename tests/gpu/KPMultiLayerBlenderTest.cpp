@@ -9,6 +9,7 @@
 #include "EngineTest.h"
 #include "document/KPLayer.h"
 #include "gpu/KPBlendProjector.h"
+#include "gpu/KPCompositorEnvironment.h"
 #include "gpu/KPLayerAdjust.h"
 #include "gpu/KPLayerProjector.h"
 #include "gpu/KPMultiLayerBlender.h"
@@ -43,9 +44,15 @@ class FakeAdjust : public KPLayerAdjust {
   std::string definition_;
 };
 
+class ValidMask : public KPCompositorEnvironment {
+ public:
+  bool maskTargetVaild() const override { return true; }
+};
+
 class KPMultiLayerBlenderTest : public EngineTest {
  protected:
   void TearDown() override {
+    KPCompositorEnvironment::setCurrent(nullptr);
     KPLayerAdjust::setMaker(nullptr);
     EngineTest::TearDown();
   }
@@ -193,6 +200,12 @@ TEST_F(KPMultiLayerBlenderTest, RebuildsOnlyWhenTheShapeChanges) {
   layers[1]->setBlendInfo(moved);
   ASSERT_TRUE(draw(blender, layers, target));
   EXPECT_EQ(blender.compileCount(), 2);
+  // With a valid mask the masked entry is part of the shape.
+  KPCompositorEnvironment::setCurrent(std::make_shared<ValidMask>());
+  ASSERT_TRUE(draw(blender, layers, target, true, nullptr, 1));
+  EXPECT_EQ(blender.compileCount(), 3);
+  ASSERT_TRUE(draw(blender, layers, target, true, nullptr, 0));
+  EXPECT_EQ(blender.compileCount(), 4);
 }
 
 // Entries with the frame placement share one interpolated coordinate; one
