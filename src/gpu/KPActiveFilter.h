@@ -1,0 +1,55 @@
+#pragma once
+
+// What the compositor needs of a layer's saved colour filter (the stylise
+// subsystem implements it over the layer's attribute dictionary): which
+// operations are on and the values that feed them. That subsystem installs
+// the maker; until then no layer has a filter.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "platform/foundation/Value.h"
+
+class KPActiveFilter {
+ public:
+  using Maker = std::function<std::shared_ptr<KPActiveFilter>(const plat::Value& params)>;
+
+  virtual ~KPActiveFilter() = default;
+
+  virtual bool isLookupFilterActive() const = 0;
+  virtual bool isGrayFilterActive() const = 0;
+  virtual bool isSaturationFilterActive() const = 0;
+  virtual bool isHueFilterActive() const = 0;
+  // Whether the values that feed the lookup table equal the other's; false for null.
+  virtual bool areLookupParamsEqual(const KPActiveFilter* other) const = 0;
+  // A copy of the parameter dictionary; nothing when there is none.
+  virtual std::optional<plat::Value> duplicateParams() const = 0;
+
+  virtual float red() const { return 1; }
+  virtual float green() const { return 1; }
+  virtual float blue() const { return 1; }
+  virtual float brightness() const { return 0; }
+  virtual float contrast() const { return 0; }
+  virtual float exposure() const { return 1; }
+  virtual float saturation() const { return 1; }
+  virtual float hue() const { return 0; }
+  virtual float blurRadius() const { return 0; }
+  virtual float effectStrenght() const { return 0; }
+  virtual int effectIndex() const { return 0; }
+  virtual bool invertRed() const { return false; }
+  virtual bool invertGreen() const { return false; }
+  virtual bool invertBlue() const { return false; }
+  // Flat lists of integer x, y pairs on 0..255.
+  virtual std::vector<int> valueCurve() const { return {}; }
+  virtual std::vector<int> redCurve() const { return {}; }
+  virtual std::vector<int> greenCurve() const { return {}; }
+  virtual std::vector<int> blueCurve() const { return {}; }
+
+  // The filter over the dictionary, or null when no maker is installed.
+  static std::shared_ptr<KPActiveFilter> initWithParams(const plat::Value& params);
+  // Null removes the maker.
+  static void setMaker(Maker maker);
+};

@@ -1,0 +1,118 @@
+#pragma once
+
+// Blends one layer onto a bottom image through the layer's saved colour
+// filter (grey, hue, saturation, a lookup table and a blurred copy of its
+// colour), always with the merge blend. The program is composed for the blend
+// mode and the operations in use and rebuilt only when they change; the table
+// only when its values change; the blur only when its radius changes. A
+// program that does not build encodes nothing (logged). Without a filter
+// (none installed for the layer) the layer is blended unfiltered.
+
+#include <array>
+#include <memory>
+
+#include "document/oZBlendInfo.h"
+#include "gpu/KPCompositorTemplates.h"
+#include "gpu/KPMetalContext.h"
+#include "platform/graphics/Geometry.h"
+
+class KPActiveFilter;
+class KPFilterBlur;
+class KPFilterLookupTable;
+class KPLayer;
+class KPMetalImage;
+
+namespace plat {
+class Semaphore;
+}
+namespace plat::gpu {
+class Buffer;
+class CommandBuffer;
+class RenderPipelineState;
+class SamplerState;
+}  // namespace plat::gpu
+
+struct BlendFilterProjectorFSBuffer {
+  float alphaTop;
+  int32_t blendMode;
+  float isEmptyBottomLayer;
+  float isNegativeMask;
+  float imageCenter[2];
+  float imageScale[2];
+  float effectStrength;
+  float saturationTop;
+  float hueTop;
+};
+static_assert(sizeof(BlendFilterProjectorFSBuffer) == 44);
+static_assert(offsetof(BlendFilterProjectorFSBuffer, imageCenter) == 16);
+static_assert(offsetof(BlendFilterProjectorFSBuffer, effectStrength) == 32);
+
+class KPBlendFilterProjector {
+ public:
+  using Quad = std::array<float, 8>;
+
+  explicit KPBlendFilterProjector(std::shared_ptr<KPMetalContext> context = KPMetalContext::defaultContext());
+  ~KPBlendFilterProjector();
+  KPBlendFilterProjector(const KPBlendFilterProjector&) = delete;
+  KPBlendFilterProjector& operator=(const KPBlendFilterProjector&) = delete;
+
+  // The layer's edited image with its own blend info and its own filter (the
+  // blend-info argument is not used).
+  void
+  projectLayerOnImageWithBlendInfoAndMaskWithSignBaseAspectCenterPointScaleAndVerticesOnTargetCommandBuffer(
+      const KPLayer& layer, const std::shared_ptr<KPMetalImage>& onImage, const oZBlendInfo& blendInfo,
+      const std::shared_ptr<KPMetalImage>& mask, bool negative, float baseAspect, plat::Point centerPoint,
+      plat::Size scale, const Quad& vertices, const std::shared_ptr<KPMetalImage>& target,
+      const std::shared_ptr<plat::gpu::CommandBuffer>& commandBuffer);
+  void projectLayerOnImageWithBlendInfoAndMaskWithSignBaseAspectCenterPointScaleAndVerticesOnTarget(
+      const KPLayer& layer, const std::shared_ptr<KPMetalImage>& onImage, const oZBlendInfo& blendInfo,
+      const std::shared_ptr<KPMetalImage>& mask, bool negative, float baseAspect, plat::Point centerPoint,
+      plat::Size scale, const Quad& vertices, const std::shared_ptr<KPMetalImage>& target);
+  void
+  projectImageOnImageWithFilterWithBlendInfoAndMaskWithSignBaseAspectCenterPointScaleAndVerticesOnTargetCommandBuffer(
+      const std::shared_ptr<KPMetalImage>& image, const std::shared_ptr<KPMetalImage>& onImage,
+      const std::shared_ptr<KPActiveFilter>& filter, const oZBlendInfo& blendInfo,
+      const std::shared_ptr<KPMetalImage>& mask, bool negative, float baseAspect, plat::Point centerPoint,
+      plat::Size scale, const Quad& vertices, const std::shared_ptr<KPMetalImage>& target,
+      const std::shared_ptr<plat::gpu::CommandBuffer>& commandBuffer);
+
+  void reset();
+  // The program text for the current mode and operations.
+  std::string composeShaderProgram() const;
+
+  bool drawInverted() const { return drawInverted_; }
+  void setDrawInverted(bool value) { drawInverted_ = value; }
+  bool maskAlpha() const { return maskAlpha_; }
+  void setMaskAlpha(bool value) { maskAlpha_ = value; }
+  bool clearBeforeBlend() const { return clearBeforeBlend_; }
+  void setClearBeforeBlend(bool value) { clearBeforeBlend_ = value; }
+  const kpcompositor::FilterOperations& compiledOperations() const { return operations_; }
+  int compileCount() const { return compileCount_; }
+  const KPFilterLookupTable& lookupTable() const { return *lookupTable_; }
+
+ private:
+  void encode(const std::shared_ptr<KPMetalImage>& image, const std::shared_ptr<KPMetalImage>& onImage,
+              const oZBlendInfo& blendInfo, const std::shared_ptr<KPMetalImage>& mask, bool negative,
+              float baseAspect, plat::Point centerPoint, plat::Size scale, const Quad& vertices,
+              const std::shared_ptr<KPMetalImage>& target,
+              const std::shared_ptr<plat::gpu::CommandBuffer>& commandBuffer);
+  bool initPipeline();
+
+  std::shared_ptr<KPMetalContext> context_;
+  std::shared_ptr<plat::gpu::SamplerState> mSampleState_;
+  std::shared_ptr<plat::gpu::RenderPipelineState> mPipelineState_;
+  std::shared_ptr<plat::gpu::Buffer> mTextureBuffer_;
+  std::shared_ptr<plat::gpu::Buffer> mInvertedTextureBuffer_;
+  std::shared_ptr<plat::Semaphore> inFlightSemaphore_;
+  int mCompiledWithBlendMode_ = -1;
+  kpcompositor::FilterOperations operations_;
+  std::unique_ptr<KPFilterLookupTable> lookupTable_;
+  std::shared_ptr<KPActiveFilter> mCurrentFilter_;
+  const KPLayer* mLastLayer_ = nullptr;
+  int mLastEditSequence_ = -1;
+  std::unique_ptr<KPFilterBlur> blur_;
+  bool drawInverted_ = false;
+  bool maskAlpha_ = false;
+  bool clearBeforeBlend_ = false;
+  int compileCount_ = 0;
+};

@@ -1,0 +1,159 @@
+#include "gpu/KPBlendProjector.h"
+
+#include <fmt/format.h>
+
+#include "gpu/KPCompositorTemplates.h"
+#include "gpu/KPLayerAdjust.h"
+#include "gpu/KPMetalImage.h"
+#include "gpu/KPMultiLayerBlender.h"
+#include "gpu/KPPassResources.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/Semaphore.h"
+#include "platform/gpu/Buffer.h"
+#include "platform/gpu/CommandBuffer.h"
+#include "platform/gpu/RenderCommandEncoder.h"
+#include "platform/gpu/RenderPipelineState.h"
+
+using namespace plat::gpu;
+using kpcompositor::replaceAll;
+
+namespace {
+constexpr float kTextureCoordinates[8] = {0, 1, 1, 1, 0, 0, 1, 0};
+
+bool validMode(int32_t mode) {
+  return mode >= 0 && mode < KPBlendFunctionLibrary::kModeCount;
+}
+}  // namespace
+
+KPBlendProjector::KPBlendProjector(std::shared_ptr<KPMetalContext> context)
+    : context_(std::move(context)), inFlightSemaphore_(std::make_shared<plat::Semaphore>(1)) {
+  if (!context_ || !context_->device()) return;
+  mSampleState_ = kppass::makeLinearClampSampler(*context_, "BlendProjector");
+  mTextureBuffer_ = context_->device()->newBuffer(kTextureCoordinates, sizeof(kTextureCoordinates));
+  mInvertedTextureBuffer_ = context_->device()->newBuffer(kTextureCoordinates, sizeof(kTextureCoordinates));
+}
+
+KPBlendProjector::~KPBlendProjector() = default;
+
+void KPBlendProjector::initPipelines(const std::shared_ptr<KPLayerAdjust>& layerAdjust) {
+  const uint64_t type = layerAdjust ? layerAdjust->type() : 0;
+  if (pipelinesIntitialized_ && compiledForMerge_ == useForMerge_ && type == lastLayerAdjustType_) return;
+  pipelinesIntitialized_ = true;
+  compiledForMerge_ = useForMerge_;
+  lastLayerAdjustType_ = type;
+  mPipelineState_ = {};
+  attempted_ = {};
+}
+
+std::string KPBlendProjector::programForBlendMode(int32_t mode,
+                                                  const std::shared_ptr<KPLayerAdjust>& layerAdjust) const {
+  std::string text = kpcompositor::blendProjectorTemplate();
+  const uint64_t type = layerAdjust ? layerAdjust->type() : 0;
+  if (type >= 1 && type <= 17) {
+    std::string definition = layerAdjust->getAdjustFunctionDefinition();
+    replaceAll(definition, "MLBlenderFSBuffer", "BlendProjectorFSBuffer");
+    replaceAll(text, "ADJUST_FUNCTION_IF_NEEDED", definition);
+    std::string apply = fmt::format("vec4 adjustedPixel = {}(pixelTop, pixelBot, topTexture, 0);\n",
+                                    layerAdjust->getAdjustFunctionName());
+    apply += layerAdjust->ignoreAlpha() ? "  pixelTop = adjustedPixel;"
+                                        : "  pixelTop = mix(pixelBot, adjustedPixel, pixelTop.a);";
+    replaceAll(text, "ADJUST_TOP_PIXEL_IF_NEEDED", apply);
+  } else {
+    replaceAll(text, "ADJUST_FUNCTION_IF_NEEDED", "");
+    replaceAll(text, "ADJUST_TOP_PIXEL_IF_NEEDED", "");
+  }
+  replaceAll(text, "ADJUST_SPECIFIC_CODE", "");
+  replaceAll(text, (useSpecialBlender_ || compiledForMerge_) ? "BLEND_PIXELS_SPECIAL" : "BLEND_PIXELS_NORMAL",
+             "blendPixels");
+  replaceAll(text, "THE_BLEND_FUNC", KPBlendFunctionLibrary::functionName(mode));
+  return KPMultiLayerBlender::kProgramHeader + text;
+}
+
+std::shared_ptr<RenderPipelineState> KPBlendProjector::pipelineForMode(
+    int32_t mode, const std::shared_ptr<KPLayerAdjust>& layerAdjust) {
+  const size_t index = size_t(mode);
+  if (attempted_[index]) return mPipelineState_[index];
+  attempted_[index] = true;
+  ++compileCount_;
+  std::string error;
+  auto library = context_->device()->newLibraryWithSource(programForBlendMode(mode, layerAdjust), error);
+  if (library) {
+    RenderPipelineDescriptor descriptor;
+    descriptor.label = fmt::format("BL_PR_{}", mode);
+    descriptor.vertexFunction = library->makeFunction("blend_projector_vertex_shader");
+    descriptor.fragmentFunction = library->makeFunction("blend_pojector_fragment_shader");
+    descriptor.colorAttachment.pixelFormat = PixelFormat::RGBA8Unorm;
+    mPipelineState_[index] = context_->device()->newRenderPipelineState(descriptor, error);
+  }
+  if (!mPipelineState_[index])
+    plat::logError("KPBlendProjector: no program for blend mode {}: {}", mode, error);
+  return mPipelineState_[index];
+}
+
+void KPBlendProjector::
+    projectImageOnImageWithBlendInfoLayerAdjustAndMaskWithSignBaseAspectCenterPointScaleAndVerticesOnTargetCommandBuffer(
+        const std::shared_ptr<KPMetalImage>& image, const std::shared_ptr<KPMetalImage>& onImage,
+        const oZBlendInfo& b, const std::shared_ptr<KPLayerAdjust>& layerAdjust,
+        const std::shared_ptr<KPMetalImage>& mask, bool negative, float baseAspect, plat::Point centerPoint,
+        plat::Size scale, const Quad& vertices, const std::shared_ptr<KPMetalImage>& target,
+        const std::shared_ptr<CommandBuffer>& commandBuffer) {
+  if (!context_ || !context_->device() || !commandBuffer) return;
+  if (!validMode(b.blendMode)) {
+    plat::logError("KPBlendProjector: blend mode {} is not one of the 18", b.blendMode);
+    return;
+  }
+  for (const auto* picture : {&image, &onImage, &mask, &target})
+    if (!*picture || !(*picture)->texture()) return;
+  initPipelines(layerAdjust);
+  auto pipeline = pipelineForMode(b.blendMode, layerAdjust);
+  if (!pipeline) return;
+
+  const BlendProjectorVSBuffer placement{
+      float(b.scale.width * baseAspect / b.scale.height),
+      -b.angle,
+      {float(b.offset.x - (1 - b.scale.width)), float(b.offset.y - (1 - b.scale.height))},
+      {float(1 / b.scale.width), float(1 / b.scale.height)}};
+  BlendProjectorFSBuffer uniforms{b.alpha,
+                                  b.blendMode,
+                                  clearBeforeBlend_ ? 1.0f : 0.0f,
+                                  negative ? 1.0f : 0.0f,
+                                  {float(centerPoint.x), float(centerPoint.y)},
+                                  {float(scale.width), float(scale.height)},
+                                  {}};
+  if (layerAdjust) layerAdjust->fillParamsIntoStartIndex(uniforms.adjustParams, 0);
+
+  RenderPassDescriptor pass;
+  pass.colorAttachment.texture = target->texture();
+  pass.colorAttachment.loadAction = LoadAction::Load;
+  auto encoder = commandBuffer->renderCommandEncoder(pass);
+  if (!encoder) return;
+  encoder->setLabel("BlendProCE");
+  encoder->setRenderPipelineState(pipeline);
+  encoder->setVertexBytes(vertices.data(), sizeof(vertices), 0);
+  encoder->setVertexBuffer(drawInverted_ ? mInvertedTextureBuffer_ : mTextureBuffer_, 0, 1);
+  encoder->setVertexBytes(&placement, sizeof(placement), 2);
+  encoder->setFragmentBytes(&uniforms, sizeof(uniforms), 0);
+  encoder->setFragmentTexture(image->texture(), 0);
+  encoder->setFragmentTexture(onImage->texture(), 1);
+  encoder->setFragmentTexture(mask->texture(), 2);
+  encoder->setFragmentSamplerState(mSampleState_, 0);
+  encoder->drawPrimitives(PrimitiveType::TriangleStrip, 0, 4);
+  encoder->endEncoding();
+}
+
+void KPBlendProjector::
+    projectImageOnImageWithBlendInfoLayerAdjustAndMaskWithSignBaseAspectCenterPointScaleAndVerticesOnTarget(
+        const std::shared_ptr<KPMetalImage>& image, const std::shared_ptr<KPMetalImage>& onImage,
+        const oZBlendInfo& blendInfo, const std::shared_ptr<KPLayerAdjust>& layerAdjust,
+        const std::shared_ptr<KPMetalImage>& mask, bool negative, float baseAspect, plat::Point centerPoint,
+        plat::Size scale, const Quad& vertices, const std::shared_ptr<KPMetalImage>& target) {
+  if (!context_) return;
+  kppass::OwnRun run;
+  run.label = "blenderCommandBuff";
+  run.inFlight = inFlightSemaphore_;
+  kppass::runOnOwnCommandBuffer(*context_, std::move(run), [&](const std::shared_ptr<CommandBuffer>& buffer) {
+    projectImageOnImageWithBlendInfoLayerAdjustAndMaskWithSignBaseAspectCenterPointScaleAndVerticesOnTargetCommandBuffer(
+        image, onImage, blendInfo, layerAdjust, mask, negative, baseAspect, centerPoint, scale, vertices,
+        target, buffer);
+  });
+}

@@ -1,0 +1,541 @@
+#include "gpu/KPLayerVisualizer.h"
+
+#include <algorithm>
+#include <atomic>
+
+#include "core/oZImage.h"
+#include "core/oZUtility.h"
+#include "document/KPLayer.h"
+#include "document/KPLayerStack.h"
+#include "document/KPShadowParams.h"
+#include "gpu/KPBlendFilterProjector.h"
+#include "gpu/KPBlendProjector.h"
+#include "gpu/KPCompositorEnvironment.h"
+#include "gpu/KPFilterProjector.h"
+#include "gpu/KPFilterProjectorEnvironment.h"
+#include "gpu/KPImageBlender.h"
+#include "gpu/KPLayerAdjust.h"
+#include "gpu/KPLayerProjector.h"
+#include "gpu/KPLayerScreenRenderer.h"
+#include "gpu/KPMetalImage.h"
+#include "gpu/KPMetalImageCropper.h"
+#include "gpu/KPMultiLayerBlender.h"
+#include "platform/foundation/Log.h"
+#include "platform/gpu/CommandBuffer.h"
+
+using plat::Point;
+using plat::Size;
+
+namespace {
+
+constexpr int kAllChannels = 15;
+constexpr int kNeutralSide = 16;
+
+std::shared_ptr<KPCompositorEnvironment> environment() {
+  return KPCompositorEnvironment::current();
+}
+
+void clearImage(const std::shared_ptr<KPMetalImage>& image,
+                const std::shared_ptr<plat::gpu::CommandBuffer>& commandBuffer) {
+  image->fillWithColorRedGreenBlueAlphaChannelsCommandBuffer(0, 0, 0, 0, kAllChannels, commandBuffer);
+}
+
+}  // namespace
+
+KPLayerVisualizer::KPLayerVisualizer(std::shared_ptr<KPLayerStack> layerStack,
+                                     std::shared_ptr<KPMetalContext> context)
+    : layerStack_(std::move(layerStack)),
+      context_(std::move(context)),
+      mBlender_(std::make_unique<KPImageBlender>(context_)),
+      mProjector_(std::make_unique<KPLayerProjector>(context_)),
+      mDummyLayerBlendProjector_(std::make_unique<KPBlendProjector>(context_)),
+      mBlendFilterProjector_(std::make_unique<KPBlendFilterProjector>(context_)),
+      mLayerRenderer_(std::make_unique<KPLayerScreenRenderer>(context_)),
+      mMLBlender_(std::make_unique<KPMultiLayerBlender>(context_)) {
+  mBlender_->setDrawInverted(true);
+  mDummyLayerBlendProjector_->setDrawInverted(true);
+  mBlendFilterProjector_->setDrawInverted(true);
+  mScreenScale_ = std::min(environment()->screenScale(), 2.0);
+  mUsedScreenScale_ = mScreenScale_;
+}
+
+KPLayerVisualizer::~KPLayerVisualizer() = default;
+
+// --- geometry
+
+float KPLayerVisualizer::zoom() const {
+  std::lock_guard lock(geometryMutex_);
+  return zoom_;
+}
+Point KPLayerVisualizer::offset() const {
+  std::lock_guard lock(geometryMutex_);
+  return offset_;
+}
+Point KPLayerVisualizer::centerPoint() const {
+  std::lock_guard lock(geometryMutex_);
+  return centerPoint_;
+}
+Size KPLayerVisualizer::scale() const {
+  std::lock_guard lock(geometryMutex_);
+  return scale_;
+}
+
+bool KPLayerVisualizer::sizeAlmostEqualTo(Size a, Size b) {
+  return std::abs(a.width - b.width) < 0.01 && std::abs(a.height - b.height) < 0.01;
+}
+
+void KPLayerVisualizer::updateImageVerticesForZoomAndScrollFrameSizeZoomOffset(Quad& v, Size frameSize,
+                                                                               float zoom, Point offset) {
+  for (size_t i = 0; i < v.size(); i += 2) {
+    v[i] = float(double(v[i] * zoom) + 2 * offset.x / frameSize.width);
+    v[i + 1] = float(double(v[i + 1] * zoom) - 2 * offset.y / frameSize.height);
+  }
+}
+
+void KPLayerVisualizer::computeImageVerticesOnFrameSizeImageSizeZoomOffset(Size frameSize, Size imageSize,
+                                                                           float zoom, Point offset) {
+  if ((frameSize.width == 0 && frameSize.height == 0) || (imageSize.width == 0 && imageSize.height == 0))
+    return;
+  if (frameSize.width <= 0 || frameSize.height <= 0 || imageSize.width <= 0 || imageSize.height <= 0) return;
+  const auto m = KPFilterProjectorEnvironment::current()->canvasMargins();
+  const float aspect = float(imageSize.width / imageSize.height);
+  const float ratio = aspect / float(frameSize.width / frameSize.height);
+  const float inner = float((frameSize.width - m[0] - m[1]) / (frameSize.height - m[2] - m[3]));
+  float x = 1, y = 1;
+  if (aspect > inner)
+    y = 1 / ratio;
+  else
+    x = ratio;
+  Quad v{-x, -y, x, -y, -x, y, x, y};
+  updateImageVerticesForZoomAndScrollFrameSizeZoomOffset(v, frameSize, zoom, offset);
+  std::lock_guard lock(geometryMutex_);
+  imageVertices_ = v;
+  scale_ = {(v[2] - v[0]) / 2.0, (v[5] - v[1]) / 2.0};
+  centerPoint_ = {((v[0] + v[2]) / 2.0 + 1) / 2, (1 - (v[1] + v[5]) / 2.0) / 2};
+}
+
+oZBlendInfo KPLayerVisualizer::blendInfoForVertices(const Quad& v) {
+  oZBlendInfo info = oZBlendInfoMakeDefault();
+  info.scale = {(v[2] - v[0]) / 2.0, (v[7] - v[3]) / 2.0};
+  info.offset = {(1 - v[2]) / 2.0, (v[1] + 1) / 2.0};
+  return info;
+}
+
+oZBlendInfo KPLayerVisualizer::framePlacement() const {
+  const Quad& v = imageVertices_;
+  oZBlendInfo info = oZBlendInfoMakeDefault();
+  info.scale = {2.0 / (v[2] - v[0]), 2.0 / (v[7] - v[3])};
+  info.offset = {(v[2] - 1.0) / (v[2] - v[0]), (-1.0 - v[3]) / (v[7] - v[3])};
+  return info;
+}
+
+void KPLayerVisualizer::updateVisibilityWithBaseSizeFameSizeZoomAndOffset(Size baseSize, Size frameSize,
+                                                                          float zoom, Point offset) {
+  computeImageVerticesOnFrameSizeImageSizeZoomOffset(frameSize, baseSize, zoom, offset);
+  {
+    std::lock_guard lock(geometryMutex_);
+    zoom_ = zoom;
+    offset_ = offset;
+  }
+  if (blendForSave_) {
+    mBaseSize_ = frameSize;
+    return;
+  }
+  mBaseSize_ = oZUtility::getMaxSizeForMaxDimArbitrarySize(
+      kMaxScreenSide, {frameSize.width * mScreenScale_, frameSize.height * mScreenScale_});
+  if (frameSize.width > 0) mUsedScreenScale_ = mBaseSize_.width / frameSize.width;
+}
+
+float KPLayerVisualizer::baseAspect() const {
+  const Size canvas = layerStack_->baseSize();
+  return canvas.height > 0 ? float(canvas.width / canvas.height) : 1.0f;
+}
+
+bool KPLayerVisualizer::useHalfSizeForLayer(const KPLayer& layer) const {
+  if (blendForSave_ || !layer.image() || layer.editedImage() != layer.image() || !layer.halfImage())
+    return false;
+  const Size canvas = layerStack_->baseSize();
+  const Size picture = layer.image()->size();
+  const Size target = mBaseSize_;
+  if (picture.height <= 0 || target.width <= 0 || target.height <= 0) return false;
+  const auto m = KPFilterProjectorEnvironment::current()->canvasMargins();
+  const double k = float(picture.width / picture.height) >
+                           float((target.width - m[0] - m[1]) / (target.height - m[2] - m[3]))
+                       ? canvas.width / target.width
+                       : canvas.height / target.height;
+  const float z = zoom();
+  const oZBlendInfo& b = layer.blendInfo();
+  return picture.width * 0.5 > canvas.width * b.scale.width * z / k &&
+         picture.height * 0.5 > canvas.height * b.scale.height * z / k;
+}
+
+bool KPLayerVisualizer::useHalfSizeForLayerForCurrentFilter(const KPLayer& layer) const {
+  const auto filter = environment()->currentFilter();
+  return filter && filter->worksOnHalfImage() && useHalfSizeForLayer(layer);
+}
+
+// --- frames and targets
+
+void KPLayerVisualizer::prepareStackTargets() {
+  if (mBaseRenderTarget_ && !sizeAlmostEqualTo(mBaseRenderTarget_->size(), mBaseSize_)) {
+    mBaseRenderTarget_ = nullptr;
+    mLastRenderTarget_ = nullptr;
+  }
+  if (!mBaseRenderTarget_) {
+    mBaseRenderTarget_ = KPMetalImage::createWithSize(mBaseSize_);
+    mPasteRenderTarget_ = KPMetalImage::createWithSize(mBaseSize_);
+    mShadowRenderTarget_.clear();  // made again at the new size when needed
+  }
+}
+
+void KPLayerVisualizer::prepareNeutralImages(const std::shared_ptr<plat::gpu::CommandBuffer>& commandBuffer) {
+  if (!mDummyMaskTarget_) {
+    mDummyMaskTarget_ = KPMetalImage::createWithSize({kNeutralSide, kNeutralSide});
+    mDummyMaskTarget_->fillWithColorRedGreenBlueAlphaChannelsCommandBuffer(1, 1, 1, 1, kAllChannels,
+                                                                           commandBuffer);
+  }
+  if (!mClearImage_) {
+    mClearImage_ = KPMetalImage::createWithSize({kNeutralSide, kNeutralSide});
+    clearImage(mClearImage_, commandBuffer);
+  }
+}
+
+std::shared_ptr<plat::gpu::CommandBuffer> KPLayerVisualizer::beginFrame(const char* label) {
+  auto commandBuffer = context_ ? context_->newCommandBuffer() : nullptr;
+  if (!commandBuffer) return nullptr;
+  inFlightSemaphore_->wait();
+  commandBuffer->setLabel(label);
+  commandBuffer->addCompletedHandler(
+      [semaphore = inFlightSemaphore_](plat::gpu::CommandBuffer&) { semaphore->signal(); });
+  return commandBuffer;
+}
+
+void KPLayerVisualizer::endFrame(const std::shared_ptr<plat::gpu::CommandBuffer>& commandBuffer,
+                                 const std::shared_ptr<KPMetalImage>& result) {
+  commandBuffer->commit();
+  mLastRenderTarget_ = result;
+}
+
+std::shared_ptr<KPMetalImage> KPLayerVisualizer::maskTarget() const {
+  auto mask = environment()->maskTarget();
+  return mask && mask->texture() ? mask : mDummyMaskTarget_;
+}
+
+KPBlendProjector& KPLayerVisualizer::blendProjector(std::vector<std::unique_ptr<KPBlendProjector>>& passes,
+                                                    size_t index) {
+  while (passes.size() <= index) {
+    passes.push_back(std::make_unique<KPBlendProjector>(context_));
+    passes.back()->setDrawInverted(true);
+  }
+  return *passes[index];
+}
+
+std::shared_ptr<KPLayer> KPLayerVisualizer::placeholder(const std::shared_ptr<KPMetalImage>& image,
+                                                        const oZBlendInfo& info) const {
+  auto layer = KPLayer::initDummyWithImage(image, image);
+  layer->setBlendInfo(info);
+  return layer;
+}
+
+// --- entries
+
+bool KPLayerVisualizer::refreshShadow(KPLayer& layer,
+                                      const std::shared_ptr<plat::gpu::CommandBuffer>& commandBuffer) {
+  const auto& params = layer.shadowParams();
+  if (!params || params->disabled()) return false;
+  if (!layer.shadowImage() || layer.shadowPositionModified() || layer.shadowSourceModified()) {
+    environment()->updateShadowImageForLayer(layer, layer.shadowSourceModified(), commandBuffer);
+    layer.setShadowPositionModified(false);
+    layer.setShadowSourceModified(false);
+  }
+  return layer.shadowImage() && layer.shadowImage()->texture();
+}
+
+oZBlendInfo KPLayerVisualizer::shadowPlacement(const KPLayer& layer) const {
+  oZBlendInfo info = oZBlendInfoMakeDefault();
+  info.alpha = float(layer.shadowParams()->alpha()) / 255.0f;
+  return info;
+}
+
+bool KPLayerVisualizer::filtersCurrentLayer(const KPLayer&, int index) const {
+  const auto env = environment();
+  return index == layerStack_->currentLayerIndex() && env->currentFilter() && !env->disableFilter();
+}
+
+bool KPLayerVisualizer::showsActiveFilter(const KPLayer& layer, int index) const {
+  return index == layerStack_->currentLayerIndex() && environment()->enableActiveFilter() &&
+         !layer.isAdjustment();
+}
+
+void KPLayerVisualizer::projectThroughActiveFilter(
+    const KPLayer& layer, const std::shared_ptr<KPMetalImage>& onImage,
+    const std::shared_ptr<KPMetalImage>& target,
+    const std::shared_ptr<plat::gpu::CommandBuffer>& commandBuffer) {
+  mBlendFilterProjector_
+      ->projectLayerOnImageWithBlendInfoAndMaskWithSignBaseAspectCenterPointScaleAndVerticesOnTargetCommandBuffer(
+          layer, onImage, layer.blendInfo(), maskTarget(), environment()->isNegativeMask(), baseAspect(),
+          centerPoint(), scale(), imageVertices_, target, commandBuffer);
+}
+
+void KPLayerVisualizer::runCurrentFilter(const KPLayer& layer, oZBlendInfo info,
+                                         const std::shared_ptr<plat::gpu::CommandBuffer>& commandBuffer) {
+  const auto filter = environment()->currentFilter();
+  const auto source = useHalfSizeForLayerForCurrentFilter(layer) ? layer.halfImage() : layer.editedImage();
+  const Size view{mBaseSize_.width / mUsedScreenScale_, mBaseSize_.height / mUsedScreenScale_};
+  filter->runFilterBlendInfoBaseSizeViewSizeContentOffsetZoomOnTargetCommandBuffer(
+      source, info, layerStack_->baseSize(), view, offset(), zoom(), mPasteRenderTarget_, commandBuffer);
+}
+
+std::vector<std::shared_ptr<KPLayer>> KPLayerVisualizer::collectEntries(
+    const std::shared_ptr<plat::gpu::CommandBuffer>& commandBuffer, int& maskedEntry) {
+  std::vector<std::shared_ptr<KPLayer>> entries;
+  const oZBlendInfo frame = framePlacement();
+  const Quad vertices = imageVertices_;
+  maskedEntry = 0;
+  for (int i = 0; i < layerStack_->numberOfLayers(); ++i) {
+    auto layer = layerStack_->layerAtIndex(i);
+    if (!layer || layer->hidden() || !layer->image()) continue;
+    if (refreshShadow(*layer, commandBuffer)) {
+      if (mShadowRenderTarget_.size() <= size_t(i)) mShadowRenderTarget_.resize(size_t(i) + 1);
+      auto& shadowTarget = mShadowRenderTarget_[size_t(i)];
+      if (!shadowTarget) shadowTarget = KPMetalImage::createWithSize(mBaseSize_);
+      const auto& params = *layer->shadowParams();
+      shadowTarget->fillWithColorRedGreenBlueAlphaChannelsCommandBuffer(
+          params.red() / 255.0f, params.green() / 255.0f, params.blue() / 255.0f, 0, kAllChannels,
+          commandBuffer);
+      blendProjector(mShadowBlendProjector_, size_t(i))
+          .projectImageOnImageWithBlendInfoLayerAdjustAndMaskWithSignBaseAspectCenterPointScaleAndVerticesOnTargetCommandBuffer(
+              layer->shadowImage(), shadowTarget, shadowPlacement(*layer), nullptr, mDummyMaskTarget_, false,
+              baseAspect(), centerPoint(), scale(), vertices, shadowTarget, commandBuffer);
+      entries.push_back(placeholder(shadowTarget, frame));
+    }
+    if (i == layerStack_->currentLayerIndex()) maskedEntry = int(entries.size());
+    if (showsActiveFilter(*layer, i)) {
+      oZBlendInfo placed = frame;
+      placed.blendMode = layer->blendInfo().blendMode;
+      entries.push_back(placeholder(mPasteRenderTarget_, placed));
+      continue;
+    }
+    if (filtersCurrentLayer(*layer, i)) {
+      oZBlendInfo info = layer->blendInfo();
+      if (i == 0) info.blendMode = oZBlendModeNormal;
+      runCurrentFilter(*layer, info, commandBuffer);
+      oZBlendInfo placed = frame;
+      placed.blendMode = layer->blendInfo().blendMode;
+      entries.push_back(placeholder(mPasteRenderTarget_, placed));
+      continue;
+    }
+    entries.push_back(layer);
+  }
+  if (auto overlay = layerStack_->dummyLayer())
+    entries.push_back(placeholder(overlay, layerStack_->dummyLayerBlendInfo()));
+  if (entries.empty()) {
+    oZBlendInfo invisible = oZBlendInfoMakeDefault();
+    invisible.alpha = 0;
+    entries.push_back(placeholder(mDummyMaskTarget_, invisible));
+  }
+  return entries;
+}
+
+// --- composites
+
+std::shared_ptr<KPMetalImage> KPLayerVisualizer::getCurrentVisibleImage() {
+  std::lock_guard lock(compositeMutex_);
+  return environment()->viewOnlyLayer() ? getCurrentLayerImage() : getFlattenVisibleImageOnePass();
+}
+
+std::shared_ptr<KPMetalImage> KPLayerVisualizer::getFlattenVisibleImageOnePass() {
+  std::lock_guard lock(compositeMutex_);
+  if (!layerStack_ || layerStack_->numberOfLayers() == 0) return nullptr;
+  prepareStackTargets();
+  auto commandBuffer = beginFrame("blenderCommandBuff");
+  if (!commandBuffer || !mBaseRenderTarget_->texture()) return nullptr;
+  prepareNeutralImages(commandBuffer);
+  clearImage(mBaseRenderTarget_, commandBuffer);
+  auto current = layerStack_->getCurrentLayer();
+  if (current && showsActiveFilter(*current, layerStack_->currentLayerIndex())) {
+    clearImage(mPasteRenderTarget_, commandBuffer);
+    projectThroughActiveFilter(*current, mBaseRenderTarget_, mPasteRenderTarget_, commandBuffer);
+  }
+  int maskedEntry = 0;
+  const auto entries = collectEntries(commandBuffer, maskedEntry);
+  lastLayerByLayer_ = int(entries.size()) > KPMultiLayerBlender::kMaxEntries;
+  auto result = mBaseRenderTarget_;
+  if (lastLayerByLayer_) {
+    result = compositeLayerByLayer(commandBuffer, false);
+  } else {
+    const auto env = environment();
+    mMLBlender_->setIdentityBlendInfo(framePlacement());
+    mMLBlender_->setBaseSize(layerStack_->baseSize());
+    const bool drawn =
+        mMLBlender_
+            ->blendLayersMaskIsNegativeMaskCurrentLayerForSaveCenterScaleBaseAspectVerticesCommandBufferOnTarget(
+                entries, maskTarget(), env->isNegativeMask(), maskedEntry, blendForSave_, centerPoint(),
+                scale(), baseAspect(), imageVertices_, commandBuffer, mBaseRenderTarget_);
+    if (!drawn) showError();
+  }
+  endFrame(commandBuffer, result);
+  return result;
+}
+
+std::shared_ptr<KPMetalImage> KPLayerVisualizer::getCurrentLayerImage() {
+  std::lock_guard lock(compositeMutex_);
+  if (!layerStack_ || layerStack_->numberOfLayers() == 0) return nullptr;
+  auto layer = layerStack_->getCurrentLayer();
+  auto commandBuffer = beginFrame("curLayerCommandBuff");
+  if (!commandBuffer) return nullptr;
+  prepareNeutralImages(commandBuffer);
+  if (!mBaseRenderTarget_) {
+    mBaseRenderTarget_ = KPMetalImage::createWithSize(mBaseSize_);
+    mPasteRenderTarget_ = KPMetalImage::createWithSize(mBaseSize_);
+  }
+  const auto env = environment();
+  if (layer && filtersCurrentLayer(*layer, layerStack_->currentLayerIndex()) && !layer->isAdjustment()) {
+    showCurrentLayerThroughFilter(*layer, commandBuffer);
+  } else if (layer) {
+    mLayerRenderer_->renderLayerAndMaskWithSignViewModeAndVerticesUseFilterOnTargetCommandBuffer(
+        *layer, maskTarget(), env->isNegativeMask(), env->viewMaskMode(), imageVertices_,
+        env->enableActiveFilter(), mBaseRenderTarget_, commandBuffer);
+  }
+  endFrame(commandBuffer, mBaseRenderTarget_);
+  return mBaseRenderTarget_;
+}
+
+// The running filter's output over the backdrop of the mask-view mode; the
+// backdrop is the screen renderer's view of a transparent layer.
+void KPLayerVisualizer::showCurrentLayerThroughFilter(
+    const KPLayer& layer, const std::shared_ptr<plat::gpu::CommandBuffer>& commandBuffer) {
+  const auto env = environment();
+  const auto source = useHalfSizeForLayerForCurrentFilter(layer) ? layer.halfImage() : layer.editedImage();
+  const Size view{mBaseSize_.width / mUsedScreenScale_, mBaseSize_.height / mUsedScreenScale_};
+  env->currentFilter()->runFilterBlendInfoBaseSizeViewSizeContentOffsetZoomOnTargetCommandBuffer(
+      source, blendInfoForVertices(imageVertices_), mBaseSize_, view, {0, 0}, 1, mPasteRenderTarget_,
+      commandBuffer);
+  if (auto overlay = layerStack_->dummyLayer()) {
+    mDummyLayerBlendProjector_
+        ->projectImageOnImageWithBlendInfoLayerAdjustAndMaskWithSignBaseAspectCenterPointScaleAndVerticesOnTargetCommandBuffer(
+            overlay, mPasteRenderTarget_, layerStack_->dummyLayerBlendInfo(), nullptr, mDummyMaskTarget_,
+            false, baseAspect(), centerPoint(), scale(), imageVertices_, mPasteRenderTarget_, commandBuffer);
+  }
+  mLayerRenderer_->renderLayerAndMaskWithSignViewModeAndVerticesUseFilterOnTargetCommandBuffer(
+      *placeholder(mClearImage_, oZBlendInfoMakeDefault()), mDummyMaskTarget_, false, env->viewMaskMode(),
+      imageVertices_, false, mBaseRenderTarget_, commandBuffer);
+  mBaseRenderTarget_->pasteImageBlendModeCommandBuffer(mPasteRenderTarget_, 1, commandBuffer);
+}
+
+std::shared_ptr<KPMetalImage> KPLayerVisualizer::compositeLayerByLayer(
+    const std::shared_ptr<plat::gpu::CommandBuffer>& commandBuffer, bool forSave) {
+  const auto env = environment();
+  const float aspect = baseAspect();
+  const Quad vertices = imageVertices_;
+  const Point center = centerPoint();
+  const Size quadScale = scale();
+  for (int i = 0; i < layerStack_->numberOfLayers(); ++i) {
+    auto layer = layerStack_->layerAtIndex(i);
+    if (!layer || layer->hidden() || !layer->image()) continue;
+    oZBlendInfo info = layer->blendInfo();
+    if (i == 0) info.blendMode = oZBlendModeNormal;
+    if (refreshShadow(*layer, commandBuffer)) {
+      blendProjector(mShadowBlendProjector_, size_t(i))
+          .projectImageOnImageWithBlendInfoLayerAdjustAndMaskWithSignBaseAspectCenterPointScaleAndVerticesOnTargetCommandBuffer(
+              layer->shadowImage(), mBaseRenderTarget_, shadowPlacement(*layer), nullptr, mDummyMaskTarget_,
+              false, aspect, center, quadScale, vertices, mBaseRenderTarget_, commandBuffer);
+    }
+    if (filtersCurrentLayer(*layer, i)) {
+      runCurrentFilter(*layer, info, commandBuffer);
+      mBlender_->blendImageOnImageWithInfoOnTargetCommandBuffer(mPasteRenderTarget_, mBaseRenderTarget_, info,
+                                                                mBaseRenderTarget_, commandBuffer);
+      continue;
+    }
+    if (showsActiveFilter(*layer, i)) {
+      projectThroughActiveFilter(*layer, mBaseRenderTarget_, mBaseRenderTarget_, commandBuffer);
+      continue;
+    }
+    const bool current = i == layerStack_->currentLayerIndex();
+    const auto image = useHalfSizeForLayer(*layer) ? layer->halfImage() : layer->editedImage();
+    blendProjector(mBlendProjector_, size_t(i))
+        .projectImageOnImageWithBlendInfoLayerAdjustAndMaskWithSignBaseAspectCenterPointScaleAndVerticesOnTargetCommandBuffer(
+            image, mBaseRenderTarget_, info, KPLayerAdjust::adjustmentForLayer(*layer),
+            current ? maskTarget() : mDummyMaskTarget_, env->isNegativeMask(), aspect, center, quadScale,
+            vertices, mBaseRenderTarget_, commandBuffer);
+  }
+  if (forSave) return mBaseRenderTarget_;
+  if (auto overlay = layerStack_->dummyLayer()) {
+    mDummyLayerBlendProjector_
+        ->projectImageOnImageWithBlendInfoLayerAdjustAndMaskWithSignBaseAspectCenterPointScaleAndVerticesOnTargetCommandBuffer(
+            overlay, mBaseRenderTarget_, layerStack_->dummyLayerBlendInfo(), nullptr, mDummyMaskTarget_,
+            false, aspect, center, quadScale, vertices, mBaseRenderTarget_, commandBuffer);
+  }
+  return layCheckerboardUnder(mBaseRenderTarget_, commandBuffer);
+}
+
+// The checkerboard inside the canvas quad (the screen renderer's view of a
+// transparent layer), with the composite pasted over it as premultiplied.
+std::shared_ptr<KPMetalImage> KPLayerVisualizer::layCheckerboardUnder(
+    const std::shared_ptr<KPMetalImage>& composite,
+    const std::shared_ptr<plat::gpu::CommandBuffer>& commandBuffer) {
+  mLayerRenderer_->renderLayerAndMaskWithSignViewModeAndVerticesUseFilterOnTargetCommandBuffer(
+      *placeholder(mClearImage_, oZBlendInfoMakeDefault()), mDummyMaskTarget_, false, 0, imageVertices_,
+      false, mPasteRenderTarget_, commandBuffer);
+  mPasteRenderTarget_->pasteImageBlendModeCommandBuffer(composite, 2, commandBuffer);
+  return mPasteRenderTarget_;
+}
+
+void KPLayerVisualizer::setMergeMode(bool merge) {
+  for (auto& pass : mBlendProjector_) pass->setUseForMerge(merge);
+}
+
+std::shared_ptr<KPMetalImage> KPLayerVisualizer::getFlattenVisibleImage() {
+  std::lock_guard lock(compositeMutex_);
+  if (!layerStack_ || layerStack_->numberOfLayers() == 0) return nullptr;
+  prepareStackTargets();
+  if (blendForSave_) {
+    for (int i = 0; i < layerStack_->numberOfLayers(); ++i) blendProjector(mBlendProjector_, size_t(i));
+    setMergeMode(true);
+  }
+  auto commandBuffer = beginFrame("blenderCommandBuff");
+  if (!commandBuffer || !mBaseRenderTarget_->texture()) return nullptr;
+  prepareNeutralImages(commandBuffer);
+  clearImage(mBaseRenderTarget_, commandBuffer);
+  auto result = compositeLayerByLayer(commandBuffer, blendForSave_);
+  endFrame(commandBuffer, result);
+  setMergeMode(false);
+  return result;
+}
+
+int KPLayerVisualizer::layerAtPoint(Point point) {
+  std::lock_guard lock(compositeMutex_);
+  if (!layerStack_ || layerStack_->numberOfLayers() == 0) return -1;
+  const Size size = oZUtility::getMaxSizeForMaxDimArbitrarySize(kMaxHitTestSide, mBaseSize_);
+  auto probe = KPMetalImage::createWithSize(size);
+  if (!probe->texture()) return -1;
+  const plat::Size probeSize = probe->size();
+  const int x = std::clamp(int(point.x * probeSize.width), 0, int(probeSize.width) - 1);
+  const int y = std::clamp(int(point.y * probeSize.height), 0, int(probeSize.height) - 1);
+  for (int i = layerStack_->numberOfLayers() - 1; i >= 0; --i) {
+    auto layer = layerStack_->layerAtIndex(i);
+    if (!layer || layer->hidden() || !layer->image()) continue;
+    mProjector_->projctImageWithBlendInfoBaseAspectAndVerticesOnTarget(layer->image(), layer->blendInfo(),
+                                                                       baseAspect(), imageVertices_, probe);
+    const auto pixels = probe->getPixelRepresentation();
+    if (pixels && pixels->getPixelY(x, y)[3] != 0) return i;
+  }
+  return -1;
+}
+
+void KPLayerVisualizer::renderOnTarget(plat::Rect rect, const std::shared_ptr<KPMetalImage>& target) {
+  if (!mLastRenderTarget_) return;
+  if (!mImageCropper_) mImageCropper_ = std::make_unique<KPMetalImageCropper>();
+  const Size size = mLastRenderTarget_->size();
+  mImageCropper_->cropImageWithCropRectOnTarget(
+      mLastRenderTarget_,
+      {rect.origin.x * size.width, rect.origin.y * size.height, rect.size.width * size.width,
+       rect.size.height * size.height},
+      target);
+}
+
+void KPLayerVisualizer::showError() {
+  static std::atomic<bool> shown = false;
+  plat::logError("KPLayerVisualizer: the composite could not be rendered");
+  if (!shown.exchange(true)) environment()->showRenderError();
+}

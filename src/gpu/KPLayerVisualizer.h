@@ -1,0 +1,162 @@
+#pragma once
+
+// Turns the layer stack into pixels: the on-screen composite of the whole
+// stack in one draw (multi-layer blender), the current layer shown alone
+// (screen renderer), the layer-by-layer composite used to flatten the
+// document (one blend pass per layer; merge blends in save mode), and the hit
+// test. Every composite is one command buffer on the shared queue, one in
+// flight; the result is remembered for render(...).
+//
+// On screen, a list longer than one generated program holds (cast shadows
+// count as entries) is composited layer by layer instead, then laid over the
+// checkerboard.
+//
+// Called on one thread (the main thread for the screen); getCurrentVisibleImage
+// holds the visualizer's lock for the whole composite. zoom, offset,
+// centerPoint and scale may be read from any thread.
+
+#include <array>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "document/oZBlendInfo.h"
+#include "gpu/KPMetalContext.h"
+#include "platform/foundation/Semaphore.h"
+#include "platform/graphics/Geometry.h"
+
+class KPBlendFilterProjector;
+class KPBlendProjector;
+class KPImageBlender;
+class KPLayer;
+class KPLayerProjector;
+class KPLayerScreenRenderer;
+class KPLayerStack;
+class KPMetalImage;
+class KPMetalImageCropper;
+class KPMultiLayerBlender;
+
+namespace plat::gpu {
+class CommandBuffer;
+}
+
+class KPLayerVisualizer {
+ public:
+  using Quad = std::array<float, 8>;
+  static constexpr int kMaxScreenSide = 1600;
+  static constexpr int kMaxHitTestSide = 1024;
+  // The render-failure alert that the editor's environment presents (two
+  // actions that only dismiss it).
+  static constexpr const char* kRenderErrorTitle = "Unknown error occured";
+  static constexpr const char* kRenderErrorMessage = "Image could not be rendered due to an unknown error.";
+  static constexpr const char* kRenderErrorNotifyAction = "Notify developer";
+  static constexpr const char* kRenderErrorOkayAction = "Okay";
+
+  explicit KPLayerVisualizer(std::shared_ptr<KPLayerStack> layerStack,
+                             std::shared_ptr<KPMetalContext> context = KPMetalContext::defaultContext());
+  ~KPLayerVisualizer();
+  KPLayerVisualizer(const KPLayerVisualizer&) = delete;
+  KPLayerVisualizer& operator=(const KPLayerVisualizer&) = delete;
+
+  void updateVisibilityWithBaseSizeFameSizeZoomAndOffset(plat::Size baseSize, plat::Size frameSize,
+                                                         float zoom, plat::Point offset);
+  std::shared_ptr<KPMetalImage> getCurrentVisibleImage();
+  std::shared_ptr<KPMetalImage> getFlattenVisibleImageOnePass();
+  std::shared_ptr<KPMetalImage> getCurrentLayerImage();
+  std::shared_ptr<KPMetalImage> getFlattenVisibleImage();
+  // Point in target fractions (y down); the top-most visible layer whose pixel
+  // there is not transparent, -1 when none.
+  int layerAtPoint(plat::Point point);
+  // Copies that part (fractions) of the last composite onto the target.
+  void renderOnTarget(plat::Rect rect, const std::shared_ptr<KPMetalImage>& target);
+  bool useHalfSizeForLayer(const KPLayer& layer) const;
+  bool useHalfSizeForLayerForCurrentFilter(const KPLayer& layer) const;
+
+  void computeImageVerticesOnFrameSizeImageSizeZoomOffset(plat::Size frameSize, plat::Size imageSize,
+                                                          float zoom, plat::Point offset);
+  static void updateImageVerticesForZoomAndScrollFrameSizeZoomOffset(Quad& vertices, plat::Size frameSize,
+                                                                     float zoom, plat::Point offset);
+  static oZBlendInfo blendInfoForVertices(const Quad& vertices);
+  // The placement that undoes the canvas quad: an image covering the whole
+  // target drawn at it lands where it was.
+  oZBlendInfo framePlacement() const;
+  static bool sizeAlmostEqualTo(plat::Size a, plat::Size b);
+  void showError();
+
+  bool blendForSave() const { return blendForSave_; }
+  void setBlendForSave(bool value) { blendForSave_ = value; }
+  float zoom() const;
+  plat::Point offset() const;
+  plat::Point centerPoint() const;
+  plat::Size scale() const;
+  const Quad& imageVertices() const { return imageVertices_; }
+  plat::Size baseSize() const { return mBaseSize_; }
+  double usedScreenScale() const { return mUsedScreenScale_; }
+  const std::shared_ptr<KPMetalImage>& lastRenderTarget() const { return mLastRenderTarget_; }
+  // Whether the last on-screen composite went layer by layer.
+  bool lastCompositeWasLayerByLayer() const { return lastLayerByLayer_; }
+
+ private:
+  float baseAspect() const;
+  void prepareStackTargets();
+  void prepareNeutralImages(const std::shared_ptr<plat::gpu::CommandBuffer>& commandBuffer);
+  std::shared_ptr<plat::gpu::CommandBuffer> beginFrame(const char* label);
+  void endFrame(const std::shared_ptr<plat::gpu::CommandBuffer>& commandBuffer,
+                const std::shared_ptr<KPMetalImage>& result);
+  std::shared_ptr<KPMetalImage> maskTarget() const;
+  KPBlendProjector& blendProjector(std::vector<std::unique_ptr<KPBlendProjector>>& passes, size_t index);
+  std::shared_ptr<KPLayer> placeholder(const std::shared_ptr<KPMetalImage>& image,
+                                       const oZBlendInfo& info) const;
+  bool refreshShadow(KPLayer& layer, const std::shared_ptr<plat::gpu::CommandBuffer>& commandBuffer);
+  oZBlendInfo shadowPlacement(const KPLayer& layer) const;
+  bool filtersCurrentLayer(const KPLayer& layer, int index) const;
+  // The current layer shown through its saved colour filter.
+  bool showsActiveFilter(const KPLayer& layer, int index) const;
+  void projectThroughActiveFilter(const KPLayer& layer, const std::shared_ptr<KPMetalImage>& onImage,
+                                  const std::shared_ptr<KPMetalImage>& target,
+                                  const std::shared_ptr<plat::gpu::CommandBuffer>& commandBuffer);
+  void runCurrentFilter(const KPLayer& layer, oZBlendInfo info,
+                        const std::shared_ptr<plat::gpu::CommandBuffer>& commandBuffer);
+  void showCurrentLayerThroughFilter(const KPLayer& layer,
+                                     const std::shared_ptr<plat::gpu::CommandBuffer>& commandBuffer);
+  std::vector<std::shared_ptr<KPLayer>> collectEntries(
+      const std::shared_ptr<plat::gpu::CommandBuffer>& commandBuffer, int& maskedEntry);
+  // The result: the base target in save mode, else the checkerboard target.
+  std::shared_ptr<KPMetalImage> compositeLayerByLayer(
+      const std::shared_ptr<plat::gpu::CommandBuffer>& commandBuffer, bool forSave);
+  std::shared_ptr<KPMetalImage> layCheckerboardUnder(
+      const std::shared_ptr<KPMetalImage>& composite,
+      const std::shared_ptr<plat::gpu::CommandBuffer>& commandBuffer);
+  void setMergeMode(bool merge);
+
+  std::shared_ptr<KPLayerStack> layerStack_;
+  std::shared_ptr<KPMetalContext> context_;
+  Quad imageVertices_{-1, -1, 1, -1, -1, 1, 1, 1};
+  std::shared_ptr<KPMetalImage> mBaseRenderTarget_;
+  std::shared_ptr<KPMetalImage> mPasteRenderTarget_;
+  std::vector<std::shared_ptr<KPMetalImage>> mShadowRenderTarget_;
+  std::unique_ptr<KPImageBlender> mBlender_;
+  std::unique_ptr<KPLayerProjector> mProjector_;
+  std::vector<std::unique_ptr<KPBlendProjector>> mBlendProjector_;
+  std::vector<std::unique_ptr<KPBlendProjector>> mShadowBlendProjector_;
+  std::unique_ptr<KPBlendProjector> mDummyLayerBlendProjector_;
+  std::unique_ptr<KPBlendFilterProjector> mBlendFilterProjector_;
+  std::unique_ptr<KPLayerScreenRenderer> mLayerRenderer_;
+  std::unique_ptr<KPMultiLayerBlender> mMLBlender_;
+  std::unique_ptr<KPMetalImageCropper> mImageCropper_;
+  std::shared_ptr<KPMetalImage> mDummyMaskTarget_;
+  std::shared_ptr<KPMetalImage> mClearImage_;
+  plat::Size mBaseSize_;
+  double mScreenScale_ = 1;
+  double mUsedScreenScale_ = 1;
+  std::shared_ptr<KPMetalImage> mLastRenderTarget_;
+  std::shared_ptr<plat::Semaphore> inFlightSemaphore_ = std::make_shared<plat::Semaphore>(1);
+  bool blendForSave_ = false;
+  bool lastLayerByLayer_ = false;
+  mutable std::mutex geometryMutex_;
+  float zoom_ = 1;
+  plat::Point offset_;
+  plat::Point centerPoint_{0.5, 0.5};
+  plat::Size scale_{1, 1};
+  std::recursive_mutex compositeMutex_;
+};

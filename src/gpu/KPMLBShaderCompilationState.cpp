@@ -1,0 +1,27 @@
+#include "gpu/KPMLBShaderCompilationState.h"
+
+#include "document/KPLayer.h"
+#include "gpu/KPLayerAdjust.h"
+
+KPMLBShaderCompilationState::KPMLBShaderCompilationState(const std::vector<std::shared_ptr<KPLayer>>& layers,
+                                                         int currentLayer,
+                                                         const oZBlendInfo& identityBlendInfo, bool maskValid)
+    : numberOfLayers_(int64_t(layers.size())), currentLayer_(currentLayer), maskValid_(maskValid) {
+  for (const auto& layer : layers) {
+    const oZBlendInfo& info = layer->blendInfo();
+    blendInfos_.push_back({info.blendMode, oZBlendInfoSameGeometry(info, identityBlendInfo)});
+    const auto adjustment = KPLayerAdjust::adjustmentForLayer(*layer);
+    layerTypes_.push_back(adjustment ? adjustment->type() : 0);
+  }
+}
+
+bool KPMLBShaderCompilationState::isEqualTo(const KPMLBShaderCompilationState& other) const {
+  if (maskValid_ && currentLayer_ != other.currentLayer_) return false;
+  if (numberOfLayers_ != other.numberOfLayers_ || layerTypes_ != other.layerTypes_) return false;
+  for (size_t i = 0; i < blendInfos_.size(); ++i) {
+    if (blendInfos_[i].blendMode != other.blendInfos_[i].blendMode ||
+        blendInfos_[i].isBlendInfoIdentity != other.blendInfos_[i].isBlendInfoIdentity)
+      return false;
+  }
+  return true;
+}

@@ -1,0 +1,138 @@
+#pragma once
+
+// Composites a list of layer entries (bottom first) onto a target in one draw.
+// The program is generated for the list's shape from a template and compiled
+// at run time; it is regenerated only when the shape changes, while
+// placements, opacities and adjustment values travel in uniforms.
+//
+// One program holds at most kMaxEntries entries (one texture unit each besides
+// the mask, and the uniform arrays); a longer list draws nothing and answers
+// false, and the caller composites layer by layer instead. A program that does
+// not compile drops the pipeline (nothing is drawn with an older shape's
+// program), answers false and keeps the compiler's text and the program in the
+// local log; the failed shape is not rebuilt until the shape changes.
+//
+// The blender never waits, commits or signals: the caller owns the command
+// buffer and the in-flight slot.
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "document/oZBlendInfo.h"
+#include "gpu/KPMLBShaderCompilationState.h"
+#include "gpu/KPMetalContext.h"
+#include "platform/graphics/Geometry.h"
+
+class KPLayer;
+class KPMetalImage;
+
+namespace plat::gpu {
+class Buffer;
+class CommandBuffer;
+class RenderPipelineState;
+class SamplerState;
+}  // namespace plat::gpu
+
+// Vertex buffer 2: per entry i (of 60 slots, 0..29 used) for blend info b and
+// canvas aspect A.
+struct MLBlenderVSBuffer {
+  float aspect[60];     // b.scale.width * A / b.scale.height
+  float angle[60];      // -b.angle
+  float offset[2][60];  // b.offset - (1 - b.scale), x then y
+  float scale[2][60];   // 1 / b.scale, x then y
+};
+static_assert(sizeof(MLBlenderVSBuffer) == 1440);
+static_assert(offsetof(MLBlenderVSBuffer, angle) == 240);
+static_assert(offsetof(MLBlenderVSBuffer, offset) == 480);
+static_assert(offsetof(MLBlenderVSBuffer, scale) == 960);
+
+// Fragment buffer 0.
+struct MLBlenderFSBuffer {
+  float isNegativeMask;
+  float aspect[2];  // checkerboard frequencies
+  float forSave;
+  float adjustParams[300];  // entry i owns 10 i .. 10 i + 9
+};
+static_assert(sizeof(MLBlenderFSBuffer) == 1216);
+static_assert(offsetof(MLBlenderFSBuffer, aspect) == 4);
+static_assert(offsetof(MLBlenderFSBuffer, forSave) == 12);
+static_assert(offsetof(MLBlenderFSBuffer, adjustParams) == 16);
+
+// Fragment buffer 1: entry i's opacity.
+struct MLBlenderAlphaBuffer {
+  float alphas[60];
+};
+static_assert(sizeof(MLBlenderAlphaBuffer) == 240);
+
+class KPMultiLayerBlender {
+ public:
+  using Quad = std::array<float, 8>;
+  using Entries = std::vector<std::shared_ptr<KPLayer>>;
+  static constexpr int kMaxEntries = 30;
+
+  explicit KPMultiLayerBlender(std::shared_ptr<KPMetalContext> context = KPMetalContext::defaultContext());
+  ~KPMultiLayerBlender();
+  KPMultiLayerBlender(const KPMultiLayerBlender&) = delete;
+  KPMultiLayerBlender& operator=(const KPMultiLayerBlender&) = delete;
+
+  // Corners in the order bottom-left, bottom-right, top-left, top-right.
+  // Centre and scale are accepted for the callers' sake and not used. False
+  // when nothing was drawn (too many entries, no program for the shape).
+  bool blendLayersMaskIsNegativeMaskCurrentLayerForSaveCenterScaleBaseAspectVerticesCommandBufferOnTarget(
+      const Entries& layers, const std::shared_ptr<KPMetalImage>& mask, bool isNegativeMask, int currentLayer,
+      bool forSave, plat::Point center, plat::Size scale, float baseAspect, const Quad& vertices,
+      const std::shared_ptr<plat::gpu::CommandBuffer>& commandBuffer,
+      const std::shared_ptr<KPMetalImage>& target);
+
+  bool recompilationNeededCurrentLayer(const Entries& layers, int currentLayer);
+  bool initPipelinesMaskCurrentLayer(const Entries& layers, const std::shared_ptr<KPMetalImage>& mask,
+                                     int currentLayer);
+  // The program text without its header.
+  std::string generateShaderCodeForLayersMask(const Entries& layers,
+                                              const std::shared_ptr<KPMetalImage>& mask) const;
+  static std::string blendFunctionForBlendMode(int mode);
+  static std::string topBlendFunctionNameForBlendMode(int mode);
+  bool useHalfSizeForLayerForFrameSize(const KPLayer& layer, plat::Size frameSize) const;
+
+  const oZBlendInfo& identityBlendInfo() const { return identityBlendInfo_; }
+  void setIdentityBlendInfo(const oZBlendInfo& info) { identityBlendInfo_ = info; }
+  bool drawInverted() const { return drawInverted_; }
+  void setDrawInverted(bool value) { drawInverted_ = value; }
+  bool pipelinesIntitialized() const { return pipelinesIntitialized_; }
+  bool hasPipeline() const { return mPipelineState_ != nullptr; }
+  // The canvas size in pixels, for the half-size choice.
+  void setBaseSize(plat::Size size) { baseSize_ = size; }
+  // How many programs were generated and compiled so far.
+  int compileCount() const { return compileCount_; }
+  // The last program text handed to the compiler (header included).
+  const std::string& lastProgram() const { return lastProgram_; }
+
+  // "#include <metal_stdlib>" and "using namespace metal;" kept as comments.
+  static constexpr const char* kProgramHeader = "// #include <metal_stdlib>\n// using namespace metal;\n";
+
+ private:
+  void writeUniforms(const Entries& layers, bool isNegativeMask, bool forSave, float baseAspect,
+                     const KPMetalImage& target);
+  void encodeDraw(const Entries& layers, const std::shared_ptr<KPMetalImage>& mask, bool forSave,
+                  const Quad& vertices, const std::shared_ptr<plat::gpu::CommandBuffer>& commandBuffer,
+                  const std::shared_ptr<KPMetalImage>& target);
+
+  std::shared_ptr<KPMetalContext> context_;
+  std::shared_ptr<plat::gpu::SamplerState> mSampleState_;
+  std::shared_ptr<plat::gpu::RenderPipelineState> mPipelineState_;
+  std::shared_ptr<plat::gpu::Buffer> mTextureBuffer_;
+  std::shared_ptr<plat::gpu::Buffer> mInvertedTextureBuffer_;
+  std::unique_ptr<MLBlenderVSBuffer> vsUniforms_;
+  std::unique_ptr<MLBlenderFSBuffer> fsUniforms_;
+  std::array<float, 60> mLayerAlphas_{};
+  std::optional<KPMLBShaderCompilationState> mLastCompilationState_;
+  oZBlendInfo identityBlendInfo_ = oZBlendInfoMakeDefault();
+  plat::Size baseSize_;
+  bool drawInverted_ = false;
+  bool pipelinesIntitialized_ = false;
+  int compileCount_ = 0;
+  std::string lastProgram_;
+};

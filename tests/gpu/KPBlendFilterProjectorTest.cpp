@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "EngineTest.h"
+#include "core/oZImage.h"
+#include "document/KPLayer.h"
+#include "gpu/KPActiveFilter.h"
+#include "gpu/KPBlendFilterProjector.h"
+#include "gpu/KPFilterLookupTable.h"
+#include "gpu/oZCurveDB.h"
+#include "platform/gpu/CommandBuffer.h"
+
+using namespace enginetest;
+
+namespace {
+
+class FakeFilter : public KPActiveFilter {
+ public:
+  bool lookup = false, gray = false, saturationOn = false, hueOn = false;
+  float gainRed = 1, bright = 0, contrastValue = 0, exposureValue = 1, saturationValue = 1, hueValue = 0,
+        blur = 0, strength = 0;
+  int effect = 0;
+  bool invertAll = false;
+
+  bool isLookupFilterActive() const override { return lookup; }
+  bool isGrayFilterActive() const override { return gray; }
+  bool isSaturationFilterActive() const override { return saturationOn; }
+  bool isHueFilterActive() const override { return hueOn; }
+  bool areLookupParamsEqual(const KPActiveFilter*) const override { return false; }
+  std::optional<plat::Value> duplicateParams() const override { return std::nullopt; }
+  float red() const override { return gainRed; }
+  float brightness() const override { return bright; }
+  float contrast() const override { return contrastValue; }
+  float exposure() const override { return exposureValue; }
+  float saturation() const override { return saturationValue; }
+  float hue() const override { return hueValue; }
+  float blurRadius() const override { return blur; }
+  float effectStrenght() const override { return strength; }
+  int effectIndex() const override { return effect; }
+  bool invertRed() const override { return invertAll; }
+  bool invertGreen() const override { return invertAll; }
+  bool invertBlue() const override { return invertAll; }
+  std::vector<int> valueCurve() const override { return {0, 0, 255, 255}; }
+  std::vector<int> redCurve() const override { return {0, 0, 255, 255}; }
+  std::vector<int> greenCurve() const override { return {0, 0, 255, 255}; }
+  std::vector<int> blueCurve() const override { return {0, 0, 255, 255}; }
+};
+
+// Preset 0 inverts every channel; curves are straight lines through their points.
+class FakeCurveDB : public oZCurveDB {
+ public:
+  class Line : public oZCurve {
+   public:
+    void addPoint(Point point) override { points_.push_back(point); }
+    void setRangeMax(int, int) override {}
+    Point getCurvePoint(int index) const override {
+      if (points_.size() < 2) return {};
+      const Point a = points_.front(), b = points_.back();
+      return {double(index), a.y + (b.y - a.y) * (index - a.x) / (b.x - a.x)};
+    }
+
+   private:
+    std::vector<Point> points_;
+  };
+  std::shared_ptr<oZImage> getMappingForIndex(int index) const override {
+    if (index != 0) return nullptr;
+    auto map = std::make_shared<oZImage>(256, 1);
+    for (int i = 0; i < 256; ++i)
+      for (int c = 0; c < 4; ++c) map->getPixelY(i, 0)[c] = uint8_t(255 - i);
+    return map;
+  }
+  std::unique_ptr<oZCurve> newCurve() const override { return std::make_unique<Line>(); }
+};
+
+class KPBlendFilterProjectorTest : public EngineTest {
+ protected:
+  void TearDown() override {
+    oZCurveDB::setCurveDB(nullptr);
+    EngineTest::TearDown();
+  }
+  std::vector<uint8_t> project(KPBlendFilterProjector& projector, const std::shared_ptr<KPMetalImage>& image,
+                               const std::shared_ptr<FakeFilter>& filter, bool negative = false,
+                               std::shared_ptr<KPMetalImage> mask = nullptr) {
+    const plat::Size size = image->size();
+    auto target = makeFilled(int(size.width), int(size.height), {0, 0, 0, 0});
+    if (!mask) mask = makeFilled(4, 4, {255, 255, 255, 255});
+    auto commandBuffer = context_->newCommandBuffer();
+    projector
+        .projectImageOnImageWithFilterWithBlendInfoAndMaskWithSignBaseAspectCenterPointScaleAndVerticesOnTargetCommandBuffer(
+            image, target, filter, oZBlendInfoMakeDefault(), mask, negative, 1, {0.5, 0.5}, {1, 1},
+            {-1, -1, 1, -1, -1, 1, 1, 1}, target, commandBuffer);
+    commandBuffer->commit();
+    return pixels(target);
+  }
+};
+
+}  // namespace
+
+TEST_F(KPBlendFilterProjectorTest, LookupTableFollowsTheFilterValues) {
+  FakeFilter neutral;
+  const oZImage identity = KPFilterLookupTable::buildTable(neutral);
+  for (int i : {0, 77, 255}) EXPECT_EQ(identity.getPixelY(i, 0)[1], i);
+
+  FakeFilter adjusted;
+  adjusted.bright = 0.1f;
+  adjusted.contrastValue = 0.5f;
+  adjusted.exposureValue = 1.2f;
+  adjusted.gainRed = 0.5f;
+  const oZImage table = KPFilterLookupTable::buildTable(adjusted);
+  // E = 25.5 + 120 = 145.5, then 145.5 + 0.5 x 17.5 = 154.25.
+  EXPECT_EQ(table.getPixelY(100, 0)[0], 77);
+  EXPECT_EQ(table.getPixelY(100, 0)[1], 154);
+  EXPECT_EQ(table.getPixelY(100, 0)[3], 255);
+
+  // A preset at full strength, then the tone curves (value curve 0..255 -> 255..0 inverts back).
+  oZCurveDB::setCurveDB(std::make_shared<FakeCurveDB>());
+  FakeFilter preset;
+  preset.effect = 1;
+  preset.strength = 1;
+  EXPECT_EQ(KPFilterLookupTable::buildTable(preset).getPixelY(40, 0)[2], 215);
+  const oZImage curves = KPFilterLookupTable::createMappingForCurveArraysRedGreenBlue(
+      {0, 255, 255, 0}, {0, 0, 255, 255}, {0, 0, 255, 255}, {0, 0, 255, 255});
+  EXPECT_EQ(curves.getPixelY(40, 0)[0], 215);
+}
+
+// Grey leaves out saturation and hue; the operations in use decide the program.
+TEST_F(KPBlendFilterProjectorTest, OperationsOnTheGpu) {
+  KPBlendFilterProjector projector(context_);
+  auto image = makeFilled(4, 4, {200, 100, 40, 255});
+  auto filter = std::make_shared<FakeFilter>();
+  filter->gray = true;
+  filter->saturationOn = filter->hueOn = true;
+  filter->strength = 1;
+  auto out = project(projector, image, filter);
+  EXPECT_TRUE(projector.compiledOperations().gray);
+  EXPECT_FALSE(projector.compiledOperations().saturation || projector.compiledOperations().hue);
+  const double luminance = 0.3 * 200 + 0.59 * 100 + 0.11 * 40;
+  EXPECT_NEAR(at(out, 4, 1, 1)[0], luminance, 1.5);
+  EXPECT_NEAR(at(out, 4, 1, 1)[2], luminance, 1.5);
+
+  filter->gray = false;
+  filter->saturationOn = filter->hueOn = false;
+  filter->lookup = true;
+  filter->invertAll = true;
+  out = project(projector, image, filter);
+  EXPECT_NEAR(at(out, 4, 1, 1)[0], 55, 2);
+  EXPECT_NEAR(at(out, 4, 1, 1)[1], 155, 2);
+  EXPECT_EQ(projector.compileCount(), 2);
+  project(projector, image, filter);
+  EXPECT_EQ(projector.compileCount(), 2);
+}
+
+// The blurred copy gives the colour, never the alpha; a negative mask of alpha 1 keeps the layer's alpha.
+TEST_F(KPBlendFilterProjectorTest, BlurGivesColourOnlyAndNegativeMaskKeepsAlpha) {
+  KPBlendFilterProjector projector(context_);
+  auto image = makeImage(8, 8, [](int x, int) { return Rgba{90, 180, 30, uint8_t(x < 4 ? 255 : 100)}; });
+  auto filter = std::make_shared<FakeFilter>();
+  filter->blur = 3;
+  const auto out = project(projector, image, filter, true);
+  EXPECT_EQ(at(out, 8, 1, 1), (Rgba{90, 180, 30, 255}));
+  EXPECT_EQ(at(out, 8, 6, 6), (Rgba{90, 180, 30, 100}));
+}

@@ -1,0 +1,367 @@
+#include <gtest/gtest.h>
+
+#include "CompositeReference.h"
+#include "EngineTest.h"
+#include "document/KPLayer.h"
+#include "document/KPLayerStack.h"
+#include "document/KPShadowParams.h"
+#include "gpu/KPActiveFilter.h"
+#include "gpu/KPCompositorEnvironment.h"
+#include "gpu/KPFilterProjector.h"
+#include "gpu/KPFilterProjectorEnvironment.h"
+#include "gpu/KPLayerVisualizer.h"
+#include "gpu/KPMultiLayerBlender.h"
+
+using namespace enginetest;
+
+namespace {
+
+class MarginEnvironment : public KPFilterProjectorEnvironment {
+ public:
+  Margins margins{0, 0, 0, 0};
+  Margins canvasMargins() const override { return margins; }
+};
+
+class EditorState : public KPCompositorEnvironment {
+ public:
+  std::shared_ptr<KPMetalImage> mask;
+  bool negative = false;
+  bool onlyLayer = false;
+  int maskMode = 0;
+  int errors = 0;
+  bool activeFilter = false;
+  std::shared_ptr<KPFilterProjector> filter;
+  std::shared_ptr<KPFilterProjector> currentFilter() const override { return filter; }
+  bool enableActiveFilter() const override { return activeFilter; }
+  std::shared_ptr<KPMetalImage> maskTarget() const override { return mask; }
+  bool isNegativeMask() const override { return negative; }
+  bool viewOnlyLayer() const override { return onlyLayer; }
+  int viewMaskMode() const override { return maskMode; }
+  void showRenderError() override { ++errors; }
+};
+
+oZBlendInfo placed(double sw, double sh, double ox, double oy, float alpha, int mode) {
+  oZBlendInfo info = oZBlendInfoMakeDefault();
+  info.scale = {sw, sh};
+  info.offset = {ox, oy};
+  info.alpha = alpha;
+  info.blendMode = mode;
+  return info;
+}
+
+compositeref::Picture picture(int width, int height, int seed, bool opaque) {
+  compositeref::Picture p{width, height, {}};
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      p.rgba.insert(p.rgba.end(), {uint8_t((x * 53 + y * 19 + seed * 71) % 256),
+                                   uint8_t((x * 11 + y * 61 + seed * 37) % 256),
+                                   uint8_t((x * 29 + y * 7 + seed * 97) % 256),
+                                   uint8_t(opaque ? 255 : 60 + (x * 31 + y * 17 + seed * 13) % 150)});
+  return p;
+}
+
+compositeref::Picture solid(int side, Rgba colour) {
+  compositeref::Picture p{side, side, {}};
+  for (int i = 0; i < side * side; ++i) p.rgba.insert(p.rgba.end(), colour.begin(), colour.end());
+  return p;
+}
+
+// Turns every colour grey.
+class GreyFilter : public KPActiveFilter {
+ public:
+  bool isLookupFilterActive() const override { return false; }
+  bool isGrayFilterActive() const override { return true; }
+  bool isSaturationFilterActive() const override { return false; }
+  bool isHueFilterActive() const override { return false; }
+  bool areLookupParamsEqual(const KPActiveFilter*) const override { return true; }
+  std::optional<plat::Value> duplicateParams() const override { return std::nullopt; }
+  float effectStrenght() const override { return 1; }
+};
+
+class KPLayerVisualizerTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    KPFilterProjectorEnvironment::setCurrent(margins_);
+    KPCompositorEnvironment::setCurrent(state_);
+  }
+  void TearDown() override {
+    KPActiveFilter::setMaker(nullptr);
+    KPFilterProjectorEnvironment::setCurrent(nullptr);
+    KPCompositorEnvironment::setCurrent(nullptr);
+    EngineTest::TearDown();
+  }
+
+  std::shared_ptr<KPLayer> addLayer(const compositeref::Entry& entry) {
+    auto image = makeImage(entry.picture.width, entry.picture.height, [&](int x, int y) {
+      const size_t at = (size_t(y) * size_t(entry.picture.width) + size_t(x)) * 4;
+      return Rgba{entry.picture.rgba[at], entry.picture.rgba[at + 1], entry.picture.rgba[at + 2],
+                  entry.picture.rgba[at + 3]};
+    });
+    auto layer = KPLayer::initDummyWithImage(image, image);
+    layer->setBlendInfo(entry.info);
+    stack_->addLayer(layer);
+    return layer;
+  }
+
+  // A visualizer whose target is the canvas itself.
+  std::unique_ptr<KPLayerVisualizer> visualizer(int side, bool forSave = false) {
+    stack_->updateBaseSize({double(side), double(side)});
+    auto made = std::make_unique<KPLayerVisualizer>(stack_, context_);
+    made->setBlendForSave(forSave);
+    made->updateVisibilityWithBaseSizeFameSizeZoomAndOffset({double(side), double(side)},
+                                                            {double(side), double(side)}, 1, {0, 0});
+    return made;
+  }
+
+  std::shared_ptr<MarginEnvironment> margins_ = std::make_shared<MarginEnvironment>();
+  std::shared_ptr<EditorState> state_ = std::make_shared<EditorState>();
+  std::shared_ptr<KPLayerStack> stack_ = std::make_shared<KPLayerStack>();
+};
+
+}  // namespace
+
+TEST_F(KPLayerVisualizerTest, CanvasQuadFitsInsideTheMarginsAndFollowsZoomAndPan) {
+  margins_->margins = {5, 5, 69, 105};
+  KPLayerVisualizer visualizer(stack_, context_);
+  visualizer.computeImageVerticesOnFrameSizeImageSizeZoomOffset({300, 600}, {1000, 1000}, 1, {0, 0});
+  const KPLayerVisualizer::Quad fitted{-1, -0.5f, 1, -0.5f, -1, 0.5f, 1, 0.5f};
+  for (size_t i = 0; i < 8; ++i) EXPECT_FLOAT_EQ(visualizer.imageVertices()[i], fitted[i]) << i;
+  EXPECT_DOUBLE_EQ(visualizer.scale().height, 0.5);
+  EXPECT_DOUBLE_EQ(visualizer.centerPoint().y, 0.5);
+
+  KPLayerVisualizer::Quad quad{-1, -1, 1, -1, -1, 1, 1, 1};
+  KPLayerVisualizer::updateImageVerticesForZoomAndScrollFrameSizeZoomOffset(quad, {100, 100}, 2, {10, 0});
+  EXPECT_FLOAT_EQ(quad[0], -1.8f);
+  EXPECT_FLOAT_EQ(quad[2], 2.2f);
+  EXPECT_FLOAT_EQ(quad[1], -2.0f);
+
+  // The frame placement undoes the quad: a full-target image lands on the whole target.
+  visualizer.computeImageVerticesOnFrameSizeImageSizeZoomOffset({300, 600}, {1000, 1000}, 2, {30, -60});
+  const oZBlendInfo frame = visualizer.framePlacement();
+  const auto& v = visualizer.imageVertices();
+  EXPECT_NEAR(1 - frame.offset.x - frame.scale.width, (-1 - v[0]) / (v[2] - v[0]), 1e-6);
+  EXPECT_NEAR(1 - frame.offset.y - frame.scale.height, (v[7] - 1) / (v[7] - v[3]), 1e-6);
+  const oZBlendInfo relative = KPLayerVisualizer::blendInfoForVertices(fitted);
+  EXPECT_DOUBLE_EQ(relative.scale.height, 0.5);
+  EXPECT_DOUBLE_EQ(relative.offset.y, 0.25);
+}
+
+TEST_F(KPLayerVisualizerTest, TargetSizeFollowsScreenScaleAndSaveMode) {
+  KPLayerVisualizer screen(stack_, context_);
+  screen.updateVisibilityWithBaseSizeFameSizeZoomAndOffset({4000, 3000}, {2400, 1800}, 1, {0, 0});
+  EXPECT_DOUBLE_EQ(screen.baseSize().width, 1600);
+  EXPECT_DOUBLE_EQ(screen.baseSize().height, 1200);
+  KPLayerVisualizer save(stack_, context_);
+  save.setBlendForSave(true);
+  save.updateVisibilityWithBaseSizeFameSizeZoomAndOffset({4000, 3000}, {4000, 3000}, 1, {0, 0});
+  EXPECT_DOUBLE_EQ(save.baseSize().width, 4000);
+}
+
+// The on-screen composite: hidden layers left out, every layer in its mode
+// and placement; the masked current layer cut by the shared mask target.
+TEST_F(KPLayerVisualizerTest, OnScreenCompositeMatchesTheReference) {
+  const int side = 16;
+  std::vector<compositeref::Entry> visible{
+      {picture(side, side, 0, true), placed(1, 1, 0, 0, 1, 0)},
+      {picture(side / 2, side / 2, 1, false), placed(0.5, 0.5, 0, 0, 0.8f, 1)},
+      {picture(side, side / 2, 2, false), placed(1, 0.5, 0, 0.5, 0.6f, 12)}};
+  addLayer(visible[0]);
+  addLayer(visible[1]);
+  addLayer({picture(side, side, 5, true), placed(1, 1, 0, 0, 1, 0)})->setHidden(true);
+  addLayer(visible[2]);
+  stack_->setCurrentLayerIndex(1);
+  state_->mask = makeImage(side, side, [](int x, int) { return Rgba{0, 0, 0, uint8_t(x < 8 ? 0 : 255)}; });
+  auto view = visualizer(side);
+  auto image = view->getCurrentVisibleImage();
+  ASSERT_TRUE(image);
+  EXPECT_FALSE(view->lastCompositeWasLayerByLayer());
+  compositeref::Options options;
+  options.maskedEntry = 1;
+  options.mask = {side, side, {}};
+  for (int y = 0; y < side; ++y)
+    for (int x = 0; x < side; ++x)
+      options.mask.rgba.insert(options.mask.rgba.end(), {0, 0, 0, uint8_t(x < 8 ? 0 : 255)});
+  EXPECT_LE(maxDifference(pixels(image), compositeref::composite(visible, side, side, options)), 3);
+  EXPECT_EQ(view->lastRenderTarget(), image);
+  EXPECT_EQ(state_->errors, 0);
+}
+
+TEST_F(KPLayerVisualizerTest, AllHiddenShowsOnlyTheCheckerboardAndEmptyStackNothing) {
+  const int side = 8;
+  auto view = visualizer(side);
+  EXPECT_EQ(view->getFlattenVisibleImageOnePass(), nullptr);
+  EXPECT_EQ(view->getFlattenVisibleImage(), nullptr);
+  EXPECT_EQ(view->layerAtPoint({0.5, 0.5}), -1);
+  addLayer({picture(side, side, 0, true), placed(1, 1, 0, 0, 1, 0)})->setHidden(true);
+  const auto out = pixels(view->getFlattenVisibleImageOnePass());
+  for (int x = 0; x < side; ++x) {
+    const Rgba p = at(out, side, x, 2);
+    EXPECT_TRUE(p[0] == 51 || p[0] == 153) << x;
+    EXPECT_EQ(p[3], 255);
+  }
+}
+
+// A cast shadow is its own entry just below its layer; a stack whose entries
+// exceed one program is composited layer by layer, with the same picture.
+TEST_F(KPLayerVisualizerTest, ShadowsAreEntriesAndLongListsGoLayerByLayer) {
+  const int side = 8;
+  addLayer({solid(side, {255, 255, 255, 255}), placed(1, 1, 0, 0, 1, 0)});
+  auto shadowed = [&](int seed) {
+    auto layer = addLayer({picture(side / 2, side / 2, seed, true), placed(0.5, 0.5, 0, 0, 1, 0)});
+    auto params = std::make_shared<KPShadowParams>();
+    params->setAlpha(128);
+    layer->setShadowParams(params);
+    // Black silhouette over the left half of the canvas.
+    layer->setShadowImage(makeImage(side, side, [](int x, int) {
+      return Rgba{0, 0, 0, uint8_t(x < 4 ? 255 : 0)};
+    }));
+    return layer;
+  };
+  shadowed(1);
+  auto view = visualizer(side);
+  auto out = pixels(view->getFlattenVisibleImageOnePass());
+  const Rgba underShadow = at(out, side, 1, 1);
+  for (int c = 0; c < 3; ++c) EXPECT_NEAR(underShadow[c], 127, 1);
+  EXPECT_EQ(underShadow[3], 255);
+  EXPECT_EQ(at(out, side, 6, 1), (Rgba{255, 255, 255, 255}));
+
+  for (int i = 2; i <= 14; ++i) shadowed(i);  // 1 + 14 x 2 = 29 entries
+  const auto onePass = pixels(view->getFlattenVisibleImageOnePass());
+  ASSERT_FALSE(view->lastCompositeWasLayerByLayer());
+  auto last = addLayer({solid(side, {0, 0, 0, 0}), placed(1, 1, 0, 0, 1, 0)});
+  auto params = std::make_shared<KPShadowParams>();
+  last->setShadowParams(params);
+  last->setShadowImage(makeFilled(side, side, {0, 0, 0, 0}));
+  addLayer({solid(side, {0, 0, 0, 0}), placed(1, 1, 0, 0, 1, 0)});
+  const auto layerByLayer = pixels(view->getFlattenVisibleImageOnePass());  // 32 entries
+  EXPECT_TRUE(view->lastCompositeWasLayerByLayer());
+  EXPECT_LE(maxDifference(layerByLayer, onePass), 2);
+  EXPECT_EQ(state_->errors, 0);
+}
+
+// Flattening for saving: merge blends, alpha kept, no checkerboard.
+TEST_F(KPLayerVisualizerTest, FlattenForSavingUsesTheMergeBlend) {
+  const int side = 8;
+  std::vector<compositeref::Entry> list{{picture(side, side, 0, false), placed(1, 1, 0, 0, 1, 3)},
+                                        {picture(side / 2, side, 1, false), placed(0.5, 1, 0.5, 0, 0.7f, 2)},
+                                        {picture(side, side, 2, false), placed(1, 1, 0, 0, 0.5f, 10)}};
+  for (const auto& entry : list) addLayer(entry);
+  list[0].info.blendMode = 0;  // the bottom layer is never blended in a mode
+  auto view = visualizer(side, true);
+  auto flat = view->getFlattenVisibleImage();
+  ASSERT_TRUE(flat);
+  compositeref::Options merge;
+  merge.merge = true;
+  // The first layer goes over transparent black with the merge blend: its own colour, its alpha.
+  EXPECT_LE(maxDifference(pixels(flat), compositeref::composite(list, side, side, merge)), 3);
+}
+
+// The current layer alone: mode 0 shows the checkerboard where the mask cut
+// the layer, mode 5 the mask in grey levels; outside the quad stays clear.
+TEST_F(KPLayerVisualizerTest, CurrentLayerAloneWithMaskViews) {
+  const int side = 8;
+  addLayer({picture(side, side, 0, true), placed(1, 1, 0, 0, 1, 0)});
+  addLayer({solid(side, {200, 200, 200, 255}), placed(1, 1, 0, 0, 1, 0)});
+  stack_->setCurrentLayerIndex(1);
+  state_->onlyLayer = true;
+  state_->mask = makeImage(side, side, [](int x, int) { return Rgba{0, 0, 0, uint8_t(x < 4 ? 0 : 255)}; });
+  stack_->updateBaseSize({double(side), double(side)});
+  KPLayerVisualizer view(stack_, context_);
+  view.updateVisibilityWithBaseSizeFameSizeZoomAndOffset({double(side), double(side / 2)},
+                                                         {double(side), double(side)}, 1, {0, 0});
+  auto out = pixels(view.getCurrentVisibleImage());
+  EXPECT_EQ(at(out, side, 1, 0), (Rgba{0, 0, 0, 0}));  // above the quad
+  const Rgba cut = at(out, side, 1, 3);
+  EXPECT_TRUE(cut[0] == 51 || cut[0] == 153) << int(cut[0]);
+  EXPECT_EQ(at(out, side, 6, 3), (Rgba{200, 200, 200, 255}));
+
+  state_->maskMode = 5;
+  out = pixels(view.getCurrentVisibleImage());
+  EXPECT_EQ(at(out, side, 1, 3), (Rgba{0, 0, 0, 255}));
+  EXPECT_EQ(at(out, side, 6, 3), (Rgba{255, 255, 255, 255}));
+}
+
+TEST_F(KPLayerVisualizerTest, HitTestFindsTheTopMostVisibleOpaqueLayer) {
+  const int side = 8;
+  addLayer({picture(side, side, 0, true), placed(1, 1, 0, 0, 1, 0)});
+  addLayer({picture(side / 2, side / 2, 1, true), placed(0.5, 0.5, 0, 0, 1, 0)});
+  addLayer({picture(side / 2, side / 2, 2, true), placed(0.5, 0.5, 0.5, 0.5, 1, 0)})->setHidden(true);
+  auto view = visualizer(side);
+  EXPECT_EQ(view->layerAtPoint({0.8, 0.8}), 1);
+  EXPECT_EQ(view->layerAtPoint({0.2, 0.2}), 0);
+  stack_->layerAtIndex(0)->setHidden(true);
+  EXPECT_EQ(view->layerAtPoint({0.2, 0.2}), -1);
+}
+
+// With the active filter on, the current layer is shown and flattened through its saved filter.
+TEST_F(KPLayerVisualizerTest, CurrentLayerThroughItsSavedFilter) {
+  const int side = 8;
+  KPActiveFilter::setMaker([](const plat::Value&) { return std::make_shared<GreyFilter>(); });
+  addLayer({solid(side, {0, 0, 255, 255}), placed(1, 1, 0, 0, 1, 0)});
+  addLayer({solid(side / 2, {200, 100, 40, 255}), placed(0.5, 0.5, 0, 0, 1, 0)});
+  stack_->setCurrentLayerIndex(1);
+  state_->activeFilter = true;
+  const double grey = 0.3 * 200 + 0.59 * 100 + 0.11 * 40;
+  for (bool forSave : {false, true}) {
+    auto view = visualizer(side, forSave);
+    const auto out = pixels(forSave ? view->getFlattenVisibleImage() : view->getFlattenVisibleImageOnePass());
+    const Rgba layer = at(out, side, 6, 6);
+    EXPECT_NEAR(layer[0], grey, 1.5) << forSave;
+    EXPECT_NEAR(layer[2], grey, 1.5) << forSave;
+    EXPECT_EQ(at(out, side, 1, 1), (Rgba{0, 0, 255, 255})) << forSave;
+  }
+}
+
+// The current layer alone while a filter runs: the filter's output over the backdrop of the view mode.
+TEST_F(KPLayerVisualizerTest, CurrentLayerAloneThroughTheRunningFilter) {
+  const int side = 8;
+  addLayer({solid(side, {0, 0, 255, 255}), placed(1, 1, 0, 0, 1, 0)});
+  addLayer({solid(side, {200, 100, 40, 255}), placed(0.5, 1, 0, 0, 1, 0)});
+  stack_->setCurrentLayerIndex(1);
+  state_->onlyLayer = true;
+  state_->filter = KPFilterProjector::create<KPFilterProjector>(context_);
+  stack_->updateBaseSize({double(side), double(side)});
+  KPLayerVisualizer view(stack_, context_);
+  view.updateVisibilityWithBaseSizeFameSizeZoomAndOffset({double(side), double(side / 2)},
+                                                         {double(side), double(side)}, 1, {0, 0});
+  const auto out = pixels(view.getCurrentVisibleImage());
+  EXPECT_EQ(at(out, side, 3, 1), (Rgba{0, 0, 0, 0}));  // above the quad
+  EXPECT_EQ(at(out, side, 3, 3), (Rgba{200, 100, 40, 255}));
+}
+
+// On screen the layer-by-layer composite goes over the checkerboard as
+// premultiplied colour; render(...) copies a part of the last composite.
+TEST_F(KPLayerVisualizerTest, LayerByLayerOnScreenAndCroppingTheLastComposite) {
+  const int side = 8;
+  addLayer({solid(side, {255, 0, 0, 128}), placed(1, 1, 0, 0, 1, 0)});
+  auto view = visualizer(side);
+  const auto out = pixels(view->getFlattenVisibleImage());
+  for (int x = 0; x < side; ++x) {
+    const Rgba p = at(out, side, x, 1);
+    // 128/255 of red over a 0.2 or 0.6 grey.
+    EXPECT_TRUE(std::abs(p[0] - 153) <= 1 || std::abs(p[0] - 204) <= 1) << x << " " << int(p[0]);
+    EXPECT_EQ(p[3], 255);
+  }
+  auto part = makeFilled(side / 2, side / 2, {0, 0, 0, 0});
+  view->renderOnTarget({0.5, 0.5, 0.5, 0.5}, part);
+  EXPECT_EQ(at(pixels(part), side / 2, 0, 0), at(out, side, side / 2, side / 2));
+}
+
+// Half the picture is used on screen while it still has more pixels than it covers.
+TEST_F(KPLayerVisualizerTest, HalfSizeChoice) {
+  auto big = makeFilled(64, 64, {1, 2, 3, 255});
+  auto layer = KPLayer::initDummyWithImage(big, makeFilled(32, 32, {1, 2, 3, 255}));
+  layer->setBlendInfo(placed(0.5, 0.5, 0, 0, 1, 0));
+  stack_->addLayer(layer);
+  stack_->updateBaseSize({100, 100});
+  KPLayerVisualizer view(stack_, context_);
+  // Target 50 x 50: the layer covers 25 target pixels; half the picture has 32.
+  view.updateVisibilityWithBaseSizeFameSizeZoomAndOffset({100, 100}, {50, 50}, 1, {0, 0});
+  EXPECT_TRUE(view.useHalfSizeForLayer(*layer));
+  view.updateVisibilityWithBaseSizeFameSizeZoomAndOffset({100, 100}, {50, 50}, 2, {0, 0});
+  EXPECT_FALSE(view.useHalfSizeForLayer(*layer));
+  view.updateVisibilityWithBaseSizeFameSizeZoomAndOffset({100, 100}, {50, 50}, 1, {0, 0});
+  layer->setEditedImage(makeFilled(64, 64, {1, 2, 3, 255}));
+  EXPECT_FALSE(view.useHalfSizeForLayer(*layer));
+}
