@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "adjust/oZCurve.h"
+#include "adjust/oZCurveDB.h"
 #include "gpu/KPActiveFilter.h"
 #include "gpu/KPMetalImage.h"
-#include "gpu/oZCurveDB.h"
 
 namespace {
 
@@ -73,18 +74,15 @@ oZImage KPFilterLookupTable::buildTable(const KPActiveFilter& filter) {
 }
 
 std::unique_ptr<oZCurve> KPFilterLookupTable::createCurveFromArray(const std::vector<int>& points) {
-  auto database = oZCurveDB::getCurveDB();
-  if (!database) return nullptr;
-  auto curve = database->newCurve();
+  auto curve = std::make_unique<oZCurve>();
   for (size_t i = 0; i + 1 < points.size(); i += 2)
     curve->addPoint({double(points[i]), double(points[i + 1])});
   curve->setRangeMax(0, 255);
   return curve;
 }
 
-void KPFilterLookupTable::createToneMapFromRedGreenBlueValueMap(const oZCurve& red, const oZCurve& green,
-                                                                const oZCurve& blue, const oZCurve& value,
-                                                                oZImage& map) {
+void KPFilterLookupTable::createToneMapFromRedGreenBlueValueMap(oZCurve& red, oZCurve& green, oZCurve& blue,
+                                                                oZCurve& value, oZImage& map) {
   for (int i = 0; i < kEntries; ++i) {
     uint8_t* entry = map.getPixelY(i, 0);
     entry[0] = clampToByte(red.getCurvePoint(i).y);

@@ -38,8 +38,8 @@ class KPFilterLookupTable {
                                                          const std::vector<int>& green,
                                                          const std::vector<int>& blue);
   static std::unique_ptr<oZCurve> createCurveFromArray(const std::vector<int>& points);
-  static void createToneMapFromRedGreenBlueValueMap(const oZCurve& red, const oZCurve& green,
-                                                    const oZCurve& blue, const oZCurve& value, oZImage& map);
+  static void createToneMapFromRedGreenBlueValueMap(oZCurve& red, oZCurve& green, oZCurve& blue,
+                                                    oZCurve& value, oZImage& map);
 
  private:
   std::shared_ptr<KPActiveFilter> mLastFilter_;

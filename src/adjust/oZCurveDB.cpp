@@ -1,4 +1,4 @@
-#include "gpu/oZCurveDB.h"
+#include "adjust/oZCurveDB.h"
 
 #include <mutex>
 

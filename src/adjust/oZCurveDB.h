@@ -1,12 +1,9 @@
 #pragma once
 
-// What the compositor needs of the preset colour effects and tone curves of
-// the adjustment-layer subsystem, which installs its implementations. Without
-// them there are no presets and every curve is the identity.
+// The preset colour effects, as the compositor reads them. The preset table
+// installs itself here; until it does there are no presets.
 
 #include <memory>
-
-#include "gpu/oZCurve.h"
 
 class oZImage;
 
@@ -15,8 +12,6 @@ class oZCurveDB {
   virtual ~oZCurveDB() = default;
   // A 256 x 1 RGBA mapping of preset `index` (0-based), or null.
   virtual std::shared_ptr<oZImage> getMappingForIndex(int index) const = 0;
-  // A new empty tone curve.
-  virtual std::unique_ptr<oZCurve> newCurve() const = 0;
 
   // Null until installed.
   static std::shared_ptr<oZCurveDB> getCurveDB();
