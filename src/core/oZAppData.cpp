@@ -14,6 +14,7 @@
 #include "document/KPLayerStack.h"
 #include "gpu/KPEditorProjectorEnvironment.h"
 #include "gpu/KPMetalImage.h"
+#include "masks/oZMaskHistory.h"
 #include "platform/foundation/Analytics.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/DisplayLink.h"
@@ -101,8 +102,7 @@ void oZAppData::init() {
   isKovaVersion_ = edition.kova;
   isClassicVersion_ = edition.classic;
   mLayerStack.set(std::make_shared<KPLayerStack>());
-  // The persisted flags of "appInfoStore" are read here once the editor-state
-  // stores exist.
+  deserializeAppData();
   initFeaturs();
   initMisc();
   // The learned segmentation model starts loading here, when the mask
@@ -116,9 +116,10 @@ void oZAppData::init() {
 void oZAppData::initMisc() {
   chooseLayerLimit();
   currentMaskToolIndex_ = kMaskToolBrush;
+  setMaskHistory(std::make_shared<oZMaskHistory>());
   // The parameter store, the undo ring "FEUR" (15 levels), the selection and
-  // mask settings, the mask history and the document history are made here
-  // by their own types once those exist; their slots stay empty until then.
+  // mask settings and the document history are made here by their own types
+  // once those exist; their slots stay empty until then.
   currentOrientation_ = kOrientationPortrait;
   mLastOrientation = kOrientationPortrait;
   if (oZCommon::isInterfaceiPhone()) observeDeviceOrientation();

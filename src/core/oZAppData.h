@@ -17,13 +17,14 @@
 // currentFilter, selectionTarget and selectionSettings are read whole from
 // any thread; the scalar flags are atomics.
 //
-// Slots still empty: the document history, the per-tool undo ring, the mask
-// history and the tool-parameter stores are owned here but made by their own
-// subsystems' types, which set them once those exist; until then their
-// getters answer null.
+// Slots still empty: the document history, the per-tool undo ring and the
+// tool-parameter stores are owned here but made by their own subsystems'
+// types, which set them once those exist; until then their getters answer
+// null.
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -41,6 +42,7 @@
 #include "gpu/KPRenderLoopObject.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Value.h"
 #include "uikit/KPTouchEventObserverObject.h"
 
 class KPActionHistory;
@@ -233,6 +235,78 @@ class oZAppData : public std::enable_shared_from_this<oZAppData> {
   std::string startMaskFileName() const;
   void setStartMaskFileName(std::string name);
 
+  // --- stores and hand-offs (oZAppDataStores.cpp)
+  static constexpr const char* kAppInfoStoreFileName = "appInfoStore";
+  static constexpr const char* kMetadataFileName = "metadata";
+  static constexpr const char* kProjectSnapshotFileName = "projectSnapshot.png";
+  static constexpr int kProjectSnapshotSide = 512;
+  static constexpr double kProjectSnapshotQuality = 0.8;
+  static constexpr const char* kImageToEditFileName = "vorandelImageToEdit.png";
+  static constexpr const char* kNewVideoScheme = "videoFromVorandelImage";
+  static constexpr const char* kEditedImageScheme = "receiveVorandelEditedImage";
+  static constexpr const char* kVideoEditorStorePageURL = "https://vorandel.app/vorandel-v";
+  static constexpr const char* kUnloadedProjectsCrashKey = "crash_num_sessions";
+
+  // The three launch flags in "appInfoStore". The store always lives in the
+  // data folder root, whether a session is open or not, so that flags saved
+  // while a project is open are found at the next launch.
+  // False (flags kept in memory) when the file cannot be written.
+  bool serializeAppData() const;
+  // Each flag present in the file is taken; a missing or unreadable file, or
+  // a value that is no boolean, leaves the flag as it is.
+  void deserializeAppData();
+
+  // The session's photo metadata ("metadata" in the session folder),
+  // normalised for export. Anything but a dictionary deletes the file.
+  void loadMetadata(const plat::Value& properties);
+  // Nothing when the file is missing, is a folder or holds no dictionary.
+  std::optional<plat::Value> getMetadata() const;
+
+  // "projectSnapshot.png" (JPEG data, 512 px on the longer side) of a stack
+  // with layers. The posted form runs on the main queue after the work in
+  // progress and writes into the session folder; the synchronous form writes
+  // at once into the data folder root, or the redirect folder while a
+  // project is packed. A failed write keeps the previous picture.
+  void saveProjectSnapshotImage();
+  void doSaveProjectSnapshot();
+  void saveProjectSnapshotImageSync();
+
+  // Remembers the outgoing project's start-mask file, which
+  // unloadCurrentProject() deletes.
+  void projectMayUnload();
+  // Drops the open project: the remembered start-mask file, then a new empty
+  // layer stack, mask history and document history; counts the unload for
+  // crash reports. The session folder and the current session stay as they
+  // are.
+  void unloadCurrentProject();
+  static int64_t numberOfUnloadedProjects();
+
+  // installSampleProjects, installSampleProject and sampleProjectsInstalled
+  // join here from the start-up's sample-project installer.
+
+  // The editor works on a picture handed over by the sibling video app.
+  bool editingInternalSession() const { return !videoEditorImageTag().empty(); }
+  // Keeps the current session (its mark) unless it is such a hand-over.
+  void markIfCurrentSesionNotInternal();
+  bool showCreateVideoOption() const { return true; }
+  // Hands the flattened picture to the sibling video app through the app
+  // group's "vorandelImageToEdit.png" and a link; as a new video, or back
+  // to the app that handed it over (nothing unless editingInternalSession()).
+  // When the app cannot be reached, the picture is deleted and its store
+  // page is opened.
+  void sendImageToVideoEditorAsSession(bool asNewVideo);
+  // The link to the sibling app: "<scheme>://app?id=<tag>", the tag
+  // percent-encoded as a query value; "(null)" stands for no tag.
+  static std::string videoEditorLinkForSchemeTag(std::string_view scheme, std::string_view tag);
+
+  // The document flattened on the GPU: the whole canvas at its size (no side
+  // given) or fitted into a longer side, over the checkerboard. The
+  // compositor provides it; without one, snapshots and hand-offs have no
+  // picture and are skipped with a log line.
+  using StackFlattener =
+      std::function<std::shared_ptr<KPMetalImage>(const std::shared_ptr<KPLayerStack>&, std::optional<int>)>;
+  void setStackFlattener(StackFlattener flattener);
+
   // --- engine
   std::thread::id renderThread() const { return renderThread_; }
   const plat::DispatchQueue& backgroundQueue() const { return backgroundQueue_; }
@@ -262,6 +336,9 @@ class oZAppData : public std::enable_shared_from_this<oZAppData> {
   oZFeatureCatalogue::Conditions catalogueConditions() const;
   void dispatchOrientation(int64_t orientation);
   void turnRotatedAppView(int64_t orientation);
+  bool writeProjectSnapshotForSession(bool forSession);
+  std::shared_ptr<KPMetalImage> flattenedStack(std::optional<int> longerSide) const;
+  bool stackHasLayers() const;
 
   // Registries.
   mutable std::shared_mutex mRWLock;
@@ -294,6 +371,8 @@ class oZAppData : public std::enable_shared_from_this<oZAppData> {
   std::string videoEditorImageTag_;
   std::string startMaskFileName_;
   std::shared_ptr<plat::ui::View> rotatedAppView_;
+  mutable std::mutex flattenerMutex_;
+  StackFlattener stackFlattener_;
   // Catalogue lists; a screen keeps the list it read.
   oZSharedSlot<const oZFeatureCatalogue::Features> adjustFeatures_;
   oZSharedSlot<const oZFeatureCatalogue::Features> distortFeatures_;

@@ -1,0 +1,18 @@
+#pragma once
+
+// The mask history of the layer being masked, owned by the editor state and
+// replaced by an empty one when a project unloads. So far it answers where
+// the start mask of the open session lives; the steps and their files come
+// with the mask tools.
+
+#include <filesystem>
+#include <optional>
+
+class oZMaskHistory {
+ public:
+  static constexpr const char* kStartMaskFileName = "startMask.pic";
+
+  // The start-mask file in the current session folder (or the redirect
+  // folder while one is set); none while no session is open.
+  std::optional<std::filesystem::path> getStartMakFilePath() const;
+};
