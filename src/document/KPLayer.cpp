@@ -14,6 +14,7 @@
 #include "core/oZImage8Bit.h"
 #include "core/oZUtility.h"
 #include "document/KPIDManager.h"
+#include "gpu/KPCheckboardProjector.h"
 #include "gpu/KPMetalImage.h"
 #include "platform/foundation/ArchiveClassRegistry.h"
 #include "platform/foundation/AtomicFile.h"
@@ -35,6 +36,9 @@ constexpr double kJpegQuality = 0.8;
 constexpr int kAlphaChannel = 3;
 constexpr const char* kHiddenSuffix = ".hidden";
 constexpr int32_t kLastAdjustmentKind = 17;
+constexpr float kThumbnailCheckboardMultiplier = 0.5f;
+constexpr int kStraightAlphaPaste = 1;
+constexpr KPCheckboardProjector::Quad kFullQuad{-1, -1, 1, -1, -1, 1, 1, 1};
 
 int32_t thumbnailSideForDevice() {
   return oZCommon::isInterfaceiPhone() ? 120 : 240;
@@ -90,7 +94,7 @@ std::shared_ptr<KPLayer> KPLayer::initWithPixels(const oZImage& pixels) {
   auto layer = std::make_shared<KPLayer>();
   layer->updateTexture(std::move(image));
   layer->takeNewLayerID();
-  layer->thumbnailNeedsUpdate_ = true;
+  layer->updateThumbnailImageAndWait(true);
   return layer;
 }
 
@@ -101,7 +105,7 @@ std::shared_ptr<KPLayer> KPLayer::initWithTexture(const std::shared_ptr<KPMetalI
   auto layer = std::make_shared<KPLayer>();
   layer->updateTexture(std::move(duplicate));
   layer->takeNewLayerID();
-  layer->thumbnailNeedsUpdate_ = true;
+  layer->updateThumbnailImageAndWait(true);
   return layer;
 }
 
@@ -148,6 +152,28 @@ void KPLayer::updateHalfImage() {
   }
   copy->copyImageWaitUntilCompleted(image_, true);
   halfImage_ = std::move(copy);
+}
+
+void KPLayer::updateThumbnailImageAndWait(bool /*wait*/) {
+  thumbnailNeedsUpdate_ = false;
+  if (!image_ || !image_->texture()) {
+    thumbnailImage_.reset();
+    return;
+  }
+  const plat::Size fitted = oZUtility::getMaxSizeForMaxDimArbitrarySize(mThumbnailSize, image_->size());
+  auto thumbnail = KPMetalImage::createCoreVideoImageWithSize(
+      {std::max(1.0, std::round(fitted.width)), std::max(1.0, std::round(fitted.height))});
+  if (!thumbnail || !thumbnail->texture()) {
+    thumbnailImage_.reset();
+    return;
+  }
+  if (!mCheckboardPainter) {
+    mCheckboardPainter = std::make_shared<KPCheckboardProjector>();
+    mCheckboardPainter->setSizeMultiplier(kThumbnailCheckboardMultiplier);
+  }
+  mCheckboardPainter->projectCheckboardOnWithVertices(thumbnail, kFullQuad);
+  thumbnail->pasteImageBlendModeWaitUntilCompleted(image_, kStraightAlphaPaste, true);
+  thumbnailImage_ = thumbnail->getPixelRepresentation();
 }
 
 std::optional<Value> KPLayer::attributeArray(const char* key) const {
@@ -344,26 +370,26 @@ void KPLayer::deserializeAttributes() {
   attributes_ = std::move(*stored);
 }
 
-void KPLayer::becomePlaceholder() {
+void KPLayer::becomePlaceholder(bool redrawThumbnail) {
   oZImage black(kPlaceholderSide, kPlaceholderSide);
   black.fillWithColor(oZRGBAColor{0, 0, 0, 255});
   image_ = KPMetalImage::createWithImage(black);
   editedImage_.reset();
   updateHalfImage();
-  thumbnailNeedsUpdate_ = true;
+  if (redrawThumbnail) updateThumbnailImageAndWait(true);
 }
 
 bool KPLayer::deserialize() {
   const auto imagePath = getImagePathForRead();
   std::error_code error;
   if (!imagePath || !fs::exists(*imagePath, error)) {
-    becomePlaceholder();
+    becomePlaceholder(true);
     return false;
   }
   auto pixels = loadJpegPixels(*imagePath);
   if (!pixels) {
     plat::logError("Unreadable image file {}", imagePath->string());
-    becomePlaceholder();
+    becomePlaceholder(true);
     return false;
   }
   bool maskFound = false;
@@ -383,7 +409,7 @@ bool KPLayer::deserialize() {
   image_ = KPMetalImage::createWithImage(*pixels);
   editedImage_.reset();
   updateHalfImage();
-  thumbnailNeedsUpdate_ = true;
+  updateThumbnailImageAndWait(true);
   return maskFound;
 }
 
@@ -393,13 +419,13 @@ bool KPLayer::deserializeLayerImageAndUpdate(bool updateThumbnail) {
   auto pixels = imagePath && fs::exists(*imagePath, error) ? loadJpegPixels(*imagePath) : nullptr;
   if (!pixels) {
     auto working = editedImage_;
-    becomePlaceholder();
+    becomePlaceholder(updateThumbnail);
     editedImage_ = std::move(working);
     return false;
   }
   image_ = KPMetalImage::createWithImage(*pixels);
   updateHalfImage();
-  if (updateThumbnail) thumbnailNeedsUpdate_ = true;
+  if (updateThumbnail) updateThumbnailImageAndWait(true);
   return true;
 }
 

@@ -26,6 +26,7 @@
 #include "platform/foundation/Archivable.h"
 #include "platform/foundation/Value.h"
 
+class KPCheckboardProjector;
 class KPMetalImage;
 class oZImage;
 
@@ -101,6 +102,10 @@ class KPLayer : public plat::Archivable {
   void drawCompletedOnLayer() { updateHalfImage(); }
   // Half width and height copy of the image, waited for; dropped without an image.
   void updateHalfImage();
+  // Redraws thumbnailImage(): the image (not the working copy) fitted to
+  // thumbnailSize() over the checkerboard, read back to the CPU; clears
+  // thumbnailNeedsUpdate(). Always waits for the GPU, whatever `wait` says.
+  void updateThumbnailImageAndWait(bool wait);
 
   // --- attributes
   std::optional<plat::Value> textData() const { return attributeArray(kTextDataKey); }
@@ -184,10 +189,11 @@ class KPLayer : public plat::Archivable {
   std::optional<std::filesystem::path> newestVersionPathInFolder(const char* base,
                                                                  const std::filesystem::path& folder) const;
   bool takeNewLayerID();
-  void becomePlaceholder();
+  void becomePlaceholder(bool redrawThumbnail);
   void setImageFromPixels(const oZImage& pixels);
 
   int32_t mThumbnailSize = 240;
+  std::shared_ptr<KPCheckboardProjector> mCheckboardPainter;
   bool hidden_ = false;
   bool disableHalfImage_ = false;
   bool shadowSourceModified_ = false;

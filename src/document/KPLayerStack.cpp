@@ -9,8 +9,11 @@
 
 #include "core/KPFormatUtil.h"
 #include "core/oZCommon.h"
+#include "core/oZUtility.h"
 #include "document/KPIDManager.h"
 #include "document/KPLayer.h"
+#include "effects/light/KPShadowMaker.h"
+#include "gpu/KPMetalContext.h"
 #include "gpu/KPMetalImage.h"
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/FileUtils.h"
@@ -19,6 +22,7 @@
 #include "platform/foundation/KeyedUnarchiver.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/PropertyList.h"
+#include "platform/gpu/CommandBuffer.h"
 #include "platform/graphics/Color.h"
 
 namespace fs = std::filesystem;
@@ -226,6 +230,66 @@ void KPLayerStack::setBlendInfoOfLayerAtIndex(const oZBlendInfo& info, int index
   if (const auto layer = layerAtIndex(index)) layer->setBlendInfo(info);
 }
 
+void KPLayerStack::updateShadowImageForLayerCommandBuffer(
+    const std::shared_ptr<KPLayer>& layer, const std::shared_ptr<plat::gpu::CommandBuffer>& commandBuffer) {
+  if (!layer) return;
+  if (!layer->shadowParams()) {
+    layer->setShadowImage(nullptr);
+    return;
+  }
+  if (!layer->image() || mLayers.empty()) return;
+  const plat::Size base = baseSize();
+  if (!(base.width > 0 && base.height > 0)) return;
+  auto target =
+      shadowTargetForLayer(*layer, oZUtility::getMaxSizeForMaxDimArbitrarySize(kMaxShadowSide, base));
+  if (!target || !target->texture()) return;
+
+  auto buffer = commandBuffer;
+  if (!buffer) {
+    inFlightSemaphore->wait();
+    buffer = KPMetalContext::defaultContext()->newCommandBuffer();
+    if (!buffer) {
+      inFlightSemaphore->signal();
+      return;
+    }
+    buffer->setLabel("ShadowImage");
+    buffer->addCompletedHandler(
+        [semaphore = inFlightSemaphore](plat::gpu::CommandBuffer&) { semaphore->signal(); });
+  }
+  {
+    std::lock_guard lock(shadowMutex_);
+    if (!mShadowMaker) mShadowMaker = std::make_shared<KPShadowMaker>();
+    mShadowMaker->castShadowOfOnTargetCommandBuffer(layer, target, buffer);
+  }
+  layer->setShadowImage(std::move(target));
+  if (!commandBuffer) buffer->commit();
+}
+
+void KPLayerStack::recreateShadowImageForLayerCommandBuffer(
+    const std::shared_ptr<KPLayer>& layer, const std::shared_ptr<plat::gpu::CommandBuffer>& commandBuffer) {
+  {
+    std::lock_guard lock(shadowMutex_);
+    mShadowMaker.reset();
+  }
+  updateShadowImageForLayerCommandBuffer(layer, commandBuffer);
+}
+
+std::shared_ptr<KPShadowMaker> KPLayerStack::shadowMaker() const {
+  std::lock_guard lock(shadowMutex_);
+  return mShadowMaker;
+}
+
+// The layer's current shadow texture when it has exactly this size (its
+// pixels are overwritten), else a new image.
+std::shared_ptr<KPMetalImage> KPLayerStack::shadowTargetForLayer(const KPLayer& layer,
+                                                                 plat::Size size) const {
+  const auto& current = layer.shadowImage();
+  if (current && current->texture() && current->size().width == size.width &&
+      current->size().height == size.height)
+    return KPMetalImage::createWithTextureNoCopy(current->texture());
+  return KPMetalImage::createWithSize(size);
+}
+
 std::shared_ptr<KPMetalImage> KPLayerStack::dummyLayer() const {
   std::lock_guard lock(overlayMutex_);
   return dummyLayer_;
@@ -407,7 +471,7 @@ bool KPLayerStack::appendLayerFromJSON(const Value& data) {
   image->fillWithColorChannelsWaitUntilCompleted(plat::graphics::Color{red, green, blue, 1.0}, kAllChannels,
                                                  true);
   layer->updateTexture(std::move(image));
-  layer->setThumbnailNeedsUpdate(true);
+  layer->updateThumbnailImageAndWait(true);
   mLayers.push_back(layer);
   layer->serialize();
   layer->serializeAttributes();

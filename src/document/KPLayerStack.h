@@ -21,11 +21,17 @@
 
 #include "document/KPLayerPlacements.h"
 #include "document/oZBlendInfo.h"
+#include "platform/foundation/Semaphore.h"
 #include "platform/foundation/Value.h"
 #include "platform/graphics/Geometry.h"
 
 class KPLayer;
 class KPMetalImage;
+class KPShadowMaker;
+
+namespace plat::gpu {
+class CommandBuffer;
+}
 
 class KPLayerStack : public KPLayerPlacements {
  public:
@@ -41,6 +47,8 @@ class KPLayerStack : public KPLayerPlacements {
   static constexpr int64_t kMaxBaseSide = 16384;
   // A project JSON with more layer objects keeps only the first ones.
   static constexpr size_t kMaxJSONLayers = 256;
+  // Longest side of a cast-shadow image, whatever the canvas size.
+  static constexpr int kMaxShadowSide = 1024;
 
   // --- queries
   int numberOfLayers() const override { return static_cast<int>(mLayers.size()); }
@@ -83,6 +91,20 @@ class KPLayerStack : public KPLayerPlacements {
   oZBlendInfo dummyLayerBlendInfo() const;
   void setDummyLayerBlendInfo(const oZBlendInfo& info);
 
+  // --- cast shadows
+  // Renders the layer's shadow image (the canvas fitted to kMaxShadowSide),
+  // reusing the texture of its current one when the size is unchanged. A
+  // layer without shadow parameters loses its shadow image. Without a
+  // command buffer the stack takes its own (one such render in flight) and
+  // commits it without waiting; a given one is only encoded on.
+  void updateShadowImageForLayerCommandBuffer(const std::shared_ptr<KPLayer>& layer,
+                                              const std::shared_ptr<plat::gpu::CommandBuffer>& commandBuffer);
+  // The same after dropping the shadow maker, so that the silhouette is taken
+  // again from the layer's pixels.
+  void recreateShadowImageForLayerCommandBuffer(
+      const std::shared_ptr<KPLayer>& layer, const std::shared_ptr<plat::gpu::CommandBuffer>& commandBuffer);
+  std::shared_ptr<KPShadowMaker> shadowMaker() const;
+
   // --- files in the session folder
   // True only when both "layerStack" and "stackInfo" were written; an empty
   // stack writes nothing.
@@ -112,8 +134,14 @@ class KPLayerStack : public KPLayerPlacements {
  private:
   bool appendLayerFromJSON(const plat::Value& data);
   void raiseLayerIDCounterAboveLayers() const;
+  std::shared_ptr<KPMetalImage> shadowTargetForLayer(const KPLayer& layer, plat::Size size) const;
 
   std::vector<std::shared_ptr<KPLayer>> mLayers;
+  // The maker is not thread-safe and the shadow editor renders from a
+  // background queue: every use of it holds shadowMutex_.
+  mutable std::mutex shadowMutex_;
+  std::shared_ptr<KPShadowMaker> mShadowMaker;
+  std::shared_ptr<plat::Semaphore> inFlightSemaphore = std::make_shared<plat::Semaphore>(1);
   int32_t currentLayerIndex_ = 0;
   int64_t baseWidth_ = 0;
   int64_t baseHeight_ = 0;
