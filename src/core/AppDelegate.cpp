@@ -50,12 +50,16 @@ bool AppDelegate::applicationDidFinishLaunchingWithOptions(plat::ui::Application
   // Analytics and crash reports are local files that need no configuration;
   // the navigation-bar appearance waits for navigation bars in the view system.
   window_ = std::make_shared<NRWindow>(std::make_shared<plat::ui::Screen>());
-  editorState_ = createEditorState_();
+  editorState_ = createEditorState_ ? createEditorState_() : nullptr;
   launcherViewController_ = std::make_shared<KPLauncherViewController>();
   window_->setRootViewController(launcherViewController_);
   window_->makeKeyAndVisible();
-  editorState_->setLoadingLastSession(false);
-  if (!editorState_->isClassicVersion()) editorState_->installSampleProjects();
+  if (editorState_) {
+    editorState_->setLoadingLastSession(false);
+    if (!editorState_->isClassicVersion()) editorState_->installSampleProjects();
+  } else {
+    plat::logWarning("Launched without an editor state");
+  }
   if (!oZMaskLibrary::isMaskLibraryShared()) oZMaskLibrary::makeMaskLibraryShared();
   return true;
 }

@@ -29,7 +29,8 @@ class AppDelegate : public plat::ui::ApplicationDelegate {
 
   using EditorStateFactory = std::function<std::shared_ptr<KPStartupEditorState>()>;
 
-  // The editor state is made during launch, in its place in the order.
+  // The editor state is made during launch, in its place in the order. A
+  // factory that answers null leaves out every step that needs the state.
   AppDelegate(EditorStateFactory createEditorState,
               KPStartupInterface interface = KPStartupInterface::standard());
   ~AppDelegate() override;
