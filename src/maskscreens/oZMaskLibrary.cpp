@@ -101,6 +101,8 @@ std::vector<std::string> oZMaskLibrary::itemsInFolder(const fs::path& folder) {
   std::error_code error;
   for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
     const fs::path icon = entry.path() / kIconFileName;
+    // Hidden folders are installs under way (or cut short), never items.
+    if (entry.path().filename().string().starts_with(".")) continue;
     if (!entry.is_directory(error) || !fs::is_regular_file(icon, error)) continue;
     found.push_back({entry.path().filename().string(), fs::last_write_time(icon, error),
                      fs::last_write_time(entry.path(), error)});

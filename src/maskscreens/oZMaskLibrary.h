@@ -2,7 +2,8 @@
 
 // Where the saved-mask library lives, and its one-time move from the data
 // folder into the app-group container shared with the sibling video app.
-// An item is a folder that directly holds a regular file "maskIcon.png".
+// An item is a visible folder that directly holds a regular file
+// "maskIcon.png"; hidden folders are installs under way.
 //
 // Threads: the path getters may be called from any thread; the move runs on a
 // global queue and refreshes the picker on the main queue.

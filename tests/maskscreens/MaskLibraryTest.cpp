@@ -68,6 +68,7 @@ TEST_F(MaskLibraryTest, ItemsAreFoldersWithAnIconNewestFirst) {
   makeItem(library, "NEW", 30);
   makeItem(library, "TIE-OLDER-FOLDER", 20, 1);
   makeItem(library, "TIE-NEWER-FOLDER", 20, 2);
+  makeItem(library, ".INSTALLING", 40);
   fs::create_directories(library / "NO-ICON");
   fs::create_directories(library / "ICON-IS-A-FOLDER" / "maskIcon.png");
   std::ofstream(library / "plain-file") << "x";
