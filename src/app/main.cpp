@@ -3,34 +3,23 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/AppDelegate.h"
+#include "core/KPApplication.h"
+#include "core/KPStartupEditorState.h"
+#include "platform/foundation/Paths.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/DesktopWindow.h"
+#include "uikit/NRWindow.h"
 
 namespace {
 
-// The editor's dark background, until the interface draws its own.
-constexpr Uint8 kBackground[3] = {28, 28, 30};
-
-int runPlaceholderWindow() {
-  SDL_Window* window = SDL_CreateWindow("Vorandel", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1280, 800,
-                                        SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-  if (!window) {
-    std::fprintf(stderr, "vorandel: cannot open a window: %s\n", SDL_GetError());
-    return 1;
-  }
-  SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_PRESENTVSYNC);
-  bool running = true;
-  while (running) {
-    SDL_Event event;
-    if (SDL_WaitEvent(&event) && event.type == SDL_QUIT) running = false;
-    if (renderer) {
-      SDL_SetRenderDrawColor(renderer, kBackground[0], kBackground[1], kBackground[2], 255);
-      SDL_RenderClear(renderer);
-      SDL_RenderPresent(renderer);
-    }
-  }
-  if (renderer) SDL_DestroyRenderer(renderer);
-  SDL_DestroyWindow(window);
-  return 0;
-}
+constexpr std::string_view kDataDirOption = "--data-dir=";
 
 // SDL falls back to drivers that show nothing when there is no display;
 // those count only when asked for by name.
@@ -44,16 +33,43 @@ bool hasVisibleDisplay() {
   return !invisible || std::getenv("SDL_VIDEODRIVER") != nullptr;
 }
 
+// The editor state (render loop, registries, stores) is made here once it is
+// part of the program; until then start-up runs without it.
+std::shared_ptr<KPStartupEditorState> makeEditorState() {
+  return nullptr;
+}
+
+int runEditor(const std::vector<std::string>& arguments) {
+  plat::ui::Application& application = plat::ui::Application::shared();
+  auto delegate = std::make_shared<AppDelegate>(&makeEditorState);
+  application.setDelegate(delegate);
+  const KPApplication touchHandOver(application, [delegate] { return delegate->editorState(); });
+  application.didFinishLaunchingWithOptions();
+  auto desktop = plat::ui::DesktopWindow::create(delegate->window(), {.title = "Vorandel"});
+  if (!desktop) return 1;
+  desktop->attachToMainRunLoop();
+  application.didBecomeActive();
+  application.openFromCommandLine(arguments);
+  plat::RunLoop::main().run();
+  application.willTerminate();
+  return 0;
+}
+
 }  // namespace
 
-int main(int, char**) {
+int main(int argc, char** argv) {
+  std::vector<std::string> arguments(argv + 1, argv + argc);
+  for (const std::string& argument : arguments) {
+    if (argument.starts_with(kDataDirOption))
+      plat::Paths::setDataDirectory(argument.substr(kDataDirOption.size()));
+  }
   if (!hasVisibleDisplay()) {
     std::fprintf(stderr,
                  "vorandel: no display available; set DISPLAY or WAYLAND_DISPLAY to run the editor\n");
     SDL_Quit();
     return 1;
   }
-  const int status = runPlaceholderWindow();
+  const int status = runEditor(arguments);
   SDL_Quit();
   return status;
 }

@@ -1,0 +1,189 @@
+#include "core/AppDelegate.h"
+
+#include <filesystem>
+#include <optional>
+#include <system_error>
+#include <utility>
+
+#include "core/KPPackageInstaller.h"
+#include "core/KPStartupEditorState.h"
+#include "core/oZCommon.h"
+#include "document/KPSession.h"
+#include "kova/main/KPLauncherViewController.h"
+#include "maskscreens/oZMaskLibrary.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/Timer.h"
+#include "platform/foundation/URLComponents.h"
+#include "platform/graphics/Image.h"
+#include "platform/graphics/ImageFiles.h"
+#include "platform/ui/Screen.h"
+#include "uikit/NRWindow.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kReadingProjectMessage = "Reading project";
+
+// Exact and case-sensitive, as documents are told apart by their extension.
+std::string extensionOf(const std::string& path) {
+  const std::string name = fs::path(path).filename().string();
+  const std::size_t dot = name.rfind('.');
+  return dot == std::string::npos ? std::string{} : name.substr(dot + 1);
+}
+
+std::optional<std::string> firstIdOf(const std::vector<plat::URLComponents::QueryItem>& items) {
+  for (const auto& item : items) {
+    if (item.name == "id") return item.value && !item.value->empty() ? item.value : std::nullopt;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+AppDelegate::AppDelegate(EditorStateFactory createEditorState, KPStartupInterface interface)
+    : createEditorState_(std::move(createEditorState)), interface_(std::move(interface)) {}
+
+AppDelegate::~AppDelegate() = default;
+
+bool AppDelegate::applicationDidFinishLaunchingWithOptions(plat::ui::Application&, const plat::Value&) {
+  // Analytics and crash reports are local files that need no configuration;
+  // the navigation-bar appearance waits for navigation bars in the view system.
+  window_ = std::make_shared<NRWindow>(std::make_shared<plat::ui::Screen>());
+  editorState_ = createEditorState_ ? createEditorState_() : nullptr;
+  launcherViewController_ = std::make_shared<KPLauncherViewController>();
+  window_->setRootViewController(launcherViewController_);
+  window_->makeKeyAndVisible();
+  if (editorState_) {
+    editorState_->setLoadingLastSession(false);
+    if (!editorState_->isClassicVersion()) editorState_->installSampleProjects();
+  } else {
+    plat::logWarning("Launched without an editor state");
+  }
+  if (!oZMaskLibrary::isMaskLibraryShared()) oZMaskLibrary::makeMaskLibraryShared();
+  return true;
+}
+
+void AppDelegate::setPaused(bool paused) {
+  if (editorState_) editorState_->setPauseMetalRenderLoop(paused);
+}
+
+void AppDelegate::applicationWillResignActive(plat::ui::Application&) {
+  setPaused(true);
+}
+void AppDelegate::applicationDidEnterBackground(plat::ui::Application&) {
+  setPaused(true);
+}
+void AppDelegate::applicationWillTerminate(plat::ui::Application&) {
+  setPaused(true);
+}
+void AppDelegate::applicationDidBecomeActive(plat::ui::Application&) {
+  setPaused(false);
+}
+
+void AppDelegate::applicationWillEnterForeground(plat::ui::Application&) {
+  setPaused(false);
+  interface_.updatePasteboard();
+}
+
+void AppDelegate::applicationPerformActionForShortcutItemCompletionHandler(
+    plat::ui::Application&, const plat::ui::ShortcutItem& item, std::function<void(bool)> completion) {
+  setPaused(false);
+  if (item.type == kLastSessionShortcut) openLastSession();
+  if (completion) completion(true);
+}
+
+void AppDelegate::openLastSession() {
+  if (editorState_) editorState_->setLoadingLastSession(true);
+}
+
+bool AppDelegate::applicationOpenURLOptions(plat::ui::Application&, const std::string& url,
+                                            const plat::Value&) {
+  setPaused(false);
+  const plat::URLComponents components(url);
+  if (!components.isFileURL()) return editImageWithScheme(url);
+  const std::string& path = components.path();
+  const std::string extension = extensionOf(path);
+  if (extension == "qmask") return openMaskPackage(path);
+  if (extension == "vdl" || extension == "zip") return openProjectPackage(path);
+  if (extension == "vjt") return openJSONProject(path);
+  return true;
+}
+
+bool AppDelegate::openMaskPackage(const std::string& path) {
+  std::string error;
+  fs::path staging = KPPackageInstaller::stageOpenedFile(path, KPPackageInstaller::kMaskStagingName, error);
+  if (staging.empty()) {
+    plat::logError("{}", error);
+    staging = oZCommon::getLibraryFolder(false) / KPPackageInstaller::kMaskStagingName;
+  }
+  KPPackageInstaller(interface_).installMask(staging);
+  return true;
+}
+
+bool AppDelegate::openProjectPackage(const std::string& path) {
+  std::string error;
+  const fs::path staging =
+      KPPackageInstaller::stageOpenedFile(path, KPPackageInstaller::kProjectStagingName, error);
+  if (staging.empty()) {
+    plat::logError("Error = {}", error);
+    interface_.showMessage("Error importing project");
+    return false;
+  }
+  interface_.coverApp(kReadingProjectMessage, true);
+  plat::Timer::scheduled(kInstallDelay, false, [interface = interface_, staging](plat::Timer&) {
+    KPPackageInstaller(interface).installProject(staging);
+  });
+  return true;
+}
+
+bool AppDelegate::openJSONProject(const std::string& path) {
+  interface_.coverApp(kReadingProjectMessage, true);
+  plat::Timer::scheduled(kInstallDelay, false, [interface = interface_, file = fs::path(path)](plat::Timer&) {
+    KPPackageInstaller(interface).installJSONProject(file);
+    interface.uncover();
+  });
+  return true;
+}
+
+bool AppDelegate::editImageWithScheme(const std::string& url) {
+  const plat::URLComponents components(url);
+  if (!components.scheme() || !components.queryItems()) {
+    plat::logError("Malformed URL: {}", url);
+    return false;
+  }
+  if (*components.scheme() != kEditImageScheme && *components.scheme() != kEditImageKovaScheme) {
+    plat::logError("Unable to handle scheme URL: {}", url);
+    return false;
+  }
+  const std::optional<std::string> tag = firstIdOf(*components.queryItems());
+  if (!tag) {
+    plat::logError("Malformed URL: {}", url);
+    return false;
+  }
+  takePendingImage(*tag);
+  plat::logInfo("URL = {}", url);
+  return true;
+}
+
+void AppDelegate::takePendingImage(const std::string& tag) {
+  const auto container = oZCommon::getSharedLocationPath(oZCommon::kGroupIdentifier);
+  if (!container || !editorState_) return;
+  const fs::path file = *container / kImageToEditFileName;
+  std::optional<plat::graphics::Image> image = plat::graphics::readPng(file);
+  if (!image) {
+    plat::logWarning("No readable image to edit at {}", file.string());
+    return;
+  }
+  editorState_->unloadCurrentProject();
+  KPSession::getSession().unsetSession();
+  editorState_->setPendingImageToEdit(std::make_shared<const plat::graphics::Image>(std::move(*image)));
+  editorState_->setVideoEditorImageTag(tag);
+  interface_.reloadUI();
+  std::error_code error;
+  if (fs::remove(file, error)) {
+    plat::logInfo("Photo file {} removed", file.string());
+  } else {
+    plat::logError("Unable to remove file: {}", file.string());
+  }
+}

@@ -1,0 +1,261 @@
+#include "core/KPPackageInstaller.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <fstream>
+#include <optional>
+#include <regex>
+#include <set>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "core/oZCommon.h"
+#include "core/oZUtility.h"
+#include "maskscreens/oZFileEncryptor.h"
+#include "maskscreens/oZMaskLibrary.h"
+#include "platform/foundation/AtomicFile.h"
+#include "platform/foundation/FileUtils.h"
+#include "platform/foundation/Json.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/ZipArchive.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kProjectFileName = "KPProject.json";
+constexpr const char* kHistoryFileName = "historyFile";
+constexpr const char* kMarkFileName = "mark";
+// The project reader refuses larger JSON files; a session it could never
+// open is not worth installing.
+constexpr std::uintmax_t kMaxJSONProjectBytes = 64u << 20;
+
+enum class Signature { Any, Jpeg, Png, JpegOrPng };
+
+bool startsWith(const fs::path& file, const std::vector<std::uint8_t>& prefix) {
+  std::ifstream in(file, std::ios::binary);
+  std::vector<char> head(prefix.size());
+  if (!in.read(head.data(), static_cast<std::streamsize>(head.size()))) return false;
+  return std::equal(prefix.begin(), prefix.end(), head.begin(),
+                    [](std::uint8_t a, char b) { return a == static_cast<std::uint8_t>(b); });
+}
+
+bool hasSignature(const fs::path& file, Signature signature) {
+  static const std::vector<std::uint8_t> jpeg = {0xFF, 0xD8, 0xFF};
+  static const std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  switch (signature) {
+    case Signature::Any:
+      return true;
+    case Signature::Jpeg:
+      return startsWith(file, jpeg);
+    case Signature::Png:
+      return startsWith(file, png);
+    case Signature::JpegOrPng:
+      return startsWith(file, jpeg) || startsWith(file, png);
+  }
+  return false;
+}
+
+// What a file name may be in a package, and what its bytes must start with;
+// nothing for a name the package kind never holds.
+using NameRule = std::optional<Signature> (*)(const std::string& name);
+
+std::optional<Signature> maskFileRule(const std::string& name) {
+  if (name == "maskImage.jpg") return Signature::Jpeg;
+  if (name == oZMaskLibrary::kIconFileName) return Signature::Png;
+  if (name == "maskAlpha" || name == "maskInfo") return Signature::Any;
+  return std::nullopt;
+}
+
+std::optional<Signature> sessionFileRule(const std::string& name) {
+  static const std::set<std::string> plainNames = {kHistoryFileName, kMarkFileName, "layerStack",
+                                                   "stackInfo",      "IDManager",   "metadata",
+                                                   "maskHistory",    "startMask",   kProjectFileName};
+  static const std::regex layerImage(R"(layerImage_\d{1,10}_\d{1,10})");
+  static const std::regex otherLayerFile(
+      R"(layerMask_\d{1,10}_\d{1,10}|layerAttributes_\d{1,10}|mask\d{1,10}\.mask)");
+  if (plainNames.count(name)) return Signature::Any;
+  if (name == "projectSnapshot.png") return Signature::JpegOrPng;
+  if (std::regex_match(name, layerImage)) return Signature::Jpeg;
+  if (std::regex_match(name, otherLayerFile)) return Signature::Any;
+  return std::nullopt;
+}
+
+std::string problemWithFolder(const fs::path& folder, NameRule rule, const char* requiredFile) {
+  std::error_code error;
+  bool hasRequired = false;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
+    const std::string name = entry.path().filename().string();
+    if (!entry.is_regular_file(error) || entry.is_symlink(error))
+      return "\"" + name + "\" is not a plain file";
+    const std::optional<Signature> signature = rule(name);
+    if (!signature) return "unexpected file \"" + name + "\"";
+    if (!hasSignature(entry.path(), *signature)) return "\"" + name + "\" is not in its image format";
+    hasRequired = hasRequired || name == requiredFile;
+  }
+  if (error) return "cannot list the unpacked files";
+  if (!hasRequired) return std::string("\"") + requiredFile + "\" is missing";
+  return {};
+}
+
+fs::path hiddenSibling(const fs::path& destination) {
+  return destination.parent_path() / ("." + destination.filename().string() + ".incoming");
+}
+
+}  // namespace
+
+struct KPPackageInstaller::PackageKind {
+  const char* workingName;
+  std::int8_t key;
+  fs::path destinationFolder;
+  plat::ZipArchive::Limits limits;
+  std::string (*validate)(const fs::path&);
+  const char* failureMessage;
+};
+
+KPPackageInstaller::KPPackageInstaller(KPStartupInterface interface) : interface_(std::move(interface)) {}
+
+fs::path KPPackageInstaller::stageOpenedFile(const fs::path& file, const char* stagingName,
+                                             std::string& error) {
+  const fs::path staging = oZCommon::getLibraryFolder(false) / stagingName;
+  plat::FileUtils::remove(staging);
+  std::error_code code;
+  if (!fs::is_regular_file(file, code)) {
+    error = "\"" + file.string() + "\" is not a readable file";
+    return {};
+  }
+  fs::copy_file(file, staging, code);
+  if (code) {
+    error = code.message();
+    return {};
+  }
+  return staging;
+}
+
+KPPackageInstaller::Result KPPackageInstaller::installMask(const fs::path& stagingPath) {
+  const PackageKind kind{kMaskWorkingName,
+                         oZFileEncryptor::kMaskPackageKey,
+                         oZMaskLibrary::getMaskLibraryPath(),
+                         {.maxEntryBytes = 512u << 20, .maxTotalBytes = 1u << 30, .maxEntries = 16},
+                         &problemWithMaskFolder,
+                         "Corrupted mask"};
+  Result result = install(stagingPath, kind);
+  if (result.installed) {
+    interface_.showMessage("New mask installed");
+    interface_.uncover();
+    interface_.updateMaskLibrary();
+  }
+  return result;
+}
+
+KPPackageInstaller::Result KPPackageInstaller::installProject(const fs::path& stagingPath) {
+  const PackageKind kind{
+      kProjectWorkingName,        oZFileEncryptor::kProjectPackageKey, oZCommon::getLibraryFolder(false),
+      plat::ZipArchive::Limits{}, &problemWithSessionFolder,           "Corrupted project"};
+  Result result = install(stagingPath, kind);
+  if (result.installed) {
+    cleanupInbox();
+    interface_.showMessage("New project imported");
+    interface_.uncover();
+    interface_.updateSessions();
+  }
+  return result;
+}
+
+KPPackageInstaller::Result KPPackageInstaller::install(const fs::path& stagingPath, const PackageKind& kind) {
+  const fs::path destination = kind.destinationFolder / oZUtility::getUUID();
+  const fs::path workingCopy = oZCommon::getTmpPathForFile(kind.workingName);
+  plat::FileUtils::remove(workingCopy);
+  std::error_code error;
+  fs::copy_file(stagingPath, workingCopy, error);
+  if (error) {
+    interface_.showMessage("Unable copy file");
+    finishFailure(stagingPath);
+    return {.error = "cannot copy the package: " + error.message()};
+  }
+  Result result = unpack(workingCopy, destination, kind);
+  // The unscrambled copy is of no further use either way.
+  plat::FileUtils::remove(workingCopy);
+  if (!result.installed) {
+    plat::logError("Package refused: {}", result.error);
+    cleanupInbox();
+    interface_.showMessage(kind.failureMessage);
+    finishFailure(stagingPath);
+    return result;
+  }
+  plat::FileUtils::remove(stagingPath);
+  return result;
+}
+
+KPPackageInstaller::Result KPPackageInstaller::unpack(const fs::path& workingCopy,
+                                                      const fs::path& destination, const PackageKind& kind) {
+  if (!oZFileEncryptor::decryptFileWithKey(workingCopy, kind.key))
+    return {.error = "cannot unscramble the package"};
+  if (!plat::FileUtils::createDirectories(kind.destinationFolder))
+    return {.error = "cannot create the destination"};
+  const fs::path incoming = hiddenSibling(destination);
+  plat::FileUtils::remove(incoming);
+  if (plat::ZipArchive::Result unzipped = plat::ZipArchive::extract(workingCopy, incoming, kind.limits);
+      !unzipped) {
+    plat::FileUtils::remove(incoming);
+    return {.error = unzipped.error};
+  }
+  if (std::string problem = kind.validate(incoming); !problem.empty()) {
+    plat::FileUtils::remove(incoming);
+    return {.error = problem};
+  }
+  std::error_code error;
+  if (!fs::exists(destination, error)) fs::rename(incoming, destination, error);
+  if (error || !fs::is_directory(destination)) {
+    plat::FileUtils::remove(incoming);
+    return {.error = "cannot move the unpacked files into place"};
+  }
+  return {.installed = true, .folder = destination};
+}
+
+void KPPackageInstaller::finishFailure(const fs::path& stagingPath) {
+  plat::FileUtils::remove(stagingPath);
+  interface_.uncover();
+}
+
+std::string KPPackageInstaller::problemWithMaskFolder(const fs::path& folder) {
+  return problemWithFolder(folder, &maskFileRule, oZMaskLibrary::kIconFileName);
+}
+
+std::string KPPackageInstaller::problemWithSessionFolder(const fs::path& folder) {
+  return problemWithFolder(folder, &sessionFileRule, kHistoryFileName);
+}
+
+fs::path KPPackageInstaller::installJSONProject(const fs::path& file) {
+  std::error_code error;
+  const auto size = fs::file_size(file, error);
+  const auto text = error || size > kMaxJSONProjectBytes ? std::nullopt : plat::FileUtils::readText(file);
+  const auto document = text ? plat::Json::parse(*text) : std::nullopt;
+  if (!document || !document->isDictionary()) {
+    plat::logError("JSON project {} refused: not a JSON object of at most 64 MiB", file.string());
+    return {};
+  }
+  const fs::path folder = oZCommon::getLibraryFolder(false) / oZUtility::getUUID();
+  if (fs::create_directory(folder, error)) plat::logInfo("Folder created");
+  if (!plat::AtomicFile::write(folder / kProjectFileName, *text)) {
+    // Without its document the session would be an empty entry in the list.
+    plat::FileUtils::remove(folder);
+    return {};
+  }
+  plat::logInfo("JSON File copied");
+  if (std::ofstream(folder / kHistoryFileName, std::ios::binary)) plat::logInfo("History file created");
+  std::ofstream(folder / kMarkFileName, std::ios::binary);
+  // Only the copy the system dropped into the Inbox is ours to delete; a file
+  // named on the command line is the user's own.
+  const fs::path inbox = oZCommon::getDocPathForFile(kInboxFolderName);
+  if (fs::equivalent(file.parent_path(), inbox, error) && fs::remove(file, error))
+    plat::logInfo("file deleted");
+  interface_.updateSessions();
+  return folder;
+}
+
+void KPPackageInstaller::cleanupInbox() {
+  const fs::path inbox = oZCommon::getDocPathForFile(kInboxFolderName);
+  for (const fs::path& entry : plat::FileUtils::contentsOfDirectory(inbox)) plat::FileUtils::remove(entry);
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+// Installs what other programs hand over: mask packages into a new item of
+// the mask library, project packages into a new session folder, JSON
+// projects as a new session holding "KPProject.json".
+//
+// Packages come from outside and are treated as hostile. The scrambled head
+// is undone on a working copy in the temporary folder, the archive is
+// unpacked by the foundation's safe extraction into a hidden folder beside
+// the destination, every file in it is checked (a flat folder of regular
+// files with the names the package kind may hold, its required file present,
+// images carrying their format's signature), and only then is the folder
+// renamed into place. A refused package leaves nothing installed; the reason
+// is logged and returned, and the user sees the failure toast.
+//
+// Main thread only (the working-copy names are fixed).
+
+#include <filesystem>
+#include <string>
+
+#include "core/KPStartupInterface.h"
+
+class KPPackageInstaller {
+ public:
+  static constexpr const char* kMaskStagingName = "importedMask.zip";
+  static constexpr const char* kProjectStagingName = "importedProject.zip";
+  static constexpr const char* kMaskWorkingName = "externalMaskFile";
+  static constexpr const char* kProjectWorkingName = "externalProjectFile";
+  static constexpr const char* kInboxFolderName = "Inbox";
+
+  struct Result {
+    bool installed = false;
+    std::filesystem::path folder;  // the new item or session folder
+    std::string error;             // why nothing was installed
+  };
+
+  explicit KPPackageInstaller(KPStartupInterface interface);
+
+  // Copies an opened file to `stagingName` in the data-folder root, replacing
+  // any old one. The path of the copy, or the copy error in `error`.
+  static std::filesystem::path stageOpenedFile(const std::filesystem::path& file, const char* stagingName,
+                                               std::string& error);
+
+  Result installMask(const std::filesystem::path& stagingPath);
+  Result installProject(const std::filesystem::path& stagingPath);
+  // The new session folder, or an empty path when nothing was installed.
+  std::filesystem::path installJSONProject(const std::filesystem::path& file);
+  // Deletes every entry of the Documents "Inbox" folder; errors are ignored.
+  static void cleanupInbox();
+
+  // Why an unpacked folder is not a mask item or a session; empty when it is.
+  static std::string problemWithMaskFolder(const std::filesystem::path& folder);
+  static std::string problemWithSessionFolder(const std::filesystem::path& folder);
+
+ private:
+  struct PackageKind;
+  Result install(const std::filesystem::path& stagingPath, const PackageKind& kind);
+  Result unpack(const std::filesystem::path& workingCopy, const std::filesystem::path& destination,
+                const PackageKind& kind);
+  void finishFailure(const std::filesystem::path& stagingPath);
+
+  KPStartupInterface interface_;
+};

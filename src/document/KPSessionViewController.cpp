@@ -1,0 +1,3 @@
+#include "document/KPSessionViewController.h"
+
+void KPSessionViewController::updateSessions() {}

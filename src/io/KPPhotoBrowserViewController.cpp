@@ -1,0 +1,5 @@
+#include "io/KPPhotoBrowserViewController.h"
+
+void KPPhotoBrowserViewController::updatePasteboard() {}
+
+void KPPhotoBrowserViewController::updateMaskLibrary() {}

@@ -1,0 +1,3 @@
+#include "kova/main/KPLauncherViewController.h"
+
+void KPLauncherViewController::reloadUI() {}

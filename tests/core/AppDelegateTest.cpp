@@ -1,0 +1,215 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "FakeStartupEditorState.h"
+#include "StartupFixture.h"
+#include "core/AppDelegate.h"
+#include "core/KPPackageInstaller.h"
+#include "core/oZSettings.h"
+#include "document/KPSession.h"
+#include "kova/main/KPLauncherViewController.h"
+#include "maskscreens/oZMaskLibrary.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/VirtualClock.h"
+#include "platform/graphics/ImageFiles.h"
+#include "platform/ui/Application.h"
+#include "uikit/NRWindow.h"
+
+namespace fs = std::filesystem;
+using plat::ui::Application;
+
+namespace {
+
+class AppDelegateTest : public StartupTest {
+ protected:
+  void SetUp() override {
+    StartupTest::SetUp();
+    plat::RunLoop::resetMain(std::make_shared<plat::VirtualClock>());
+    Application::shared().reset();
+    oZSettings::getSettings().setUseOldMaskLibrary(false);
+    delegate = std::make_shared<AppDelegate>([this] { return state; }, recorder.interface());
+    Application::shared().setDelegate(delegate);
+  }
+  void TearDown() override {
+    Application::shared().reset();
+    plat::RunLoop::resetMain(std::make_shared<plat::VirtualClock>());
+    oZSettings::getSettings().setUseOldMaskLibrary(true);
+    StartupTest::TearDown();
+  }
+
+  void launch() { Application::shared().didFinishLaunchingWithOptions(); }
+  bool open(const std::string& url) { return Application::shared().openURLOptions(url); }
+  static std::string fileURL(const fs::path& path) { return Application::fileURLForPath(path.string()); }
+
+  static fs::path imageToEdit() {
+    return *oZCommon::getSharedLocationPath(oZCommon::kGroupIdentifier) / AppDelegate::kImageToEditFileName;
+  }
+  static void putImageToEdit() {
+    plat::graphics::Image image(3, 2);
+    ASSERT_TRUE(plat::graphics::writePng(image, imageToEdit()));
+  }
+
+  std::vector<fs::path> sessionFolders() const {
+    std::vector<fs::path> found;
+    for (const auto& entry : fs::directory_iterator(dataRoot())) {
+      if (KPSession::isSessionFolder(entry.path())) found.push_back(entry.path());
+    }
+    return found;
+  }
+
+  std::shared_ptr<FakeStartupEditorState> state = std::make_shared<FakeStartupEditorState>();
+  std::shared_ptr<AppDelegate> delegate;
+};
+
+}  // namespace
+
+TEST_F(AppDelegateTest, LaunchBuildsTheWindowAndInstallsSamplesUnlessClassic) {
+  for (bool classic : {false, true}) {
+    SCOPED_TRACE(classic);
+    state->classic = classic;
+    state->calls.clear();
+    launch();
+    ASSERT_NE(delegate->window(), nullptr);
+    EXPECT_TRUE(delegate->window()->isKeyWindow());
+    EXPECT_EQ(delegate->window()->rootViewController(), delegate->launcherViewController());
+    EXPECT_EQ(delegate->editorState(), state);
+    const std::vector<std::string> expected =
+        classic ? std::vector<std::string>{"loadingLastSession:NO"}
+                : std::vector<std::string>{"loadingLastSession:NO", "installSampleProjects"};
+    EXPECT_EQ(state->calls, expected);
+  }
+}
+
+TEST_F(AppDelegateTest, PauseFlagFollowsTheLifeCycle) {
+  launch();
+  Application& app = Application::shared();
+  struct Step {
+    const char* name;
+    void (Application::*step)();
+    bool paused;
+  };
+  const Step steps[] = {
+      {"became active", &Application::didBecomeActive, false},
+      {"resigned", &Application::willResignActive, true},
+      {"foreground", &Application::willEnterForeground, false},
+      {"background", &Application::didEnterBackground, true},
+      {"active again", &Application::didBecomeActive, false},
+      {"terminating", &Application::willTerminate, true},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    (app.*step.step)();
+    EXPECT_EQ(state->paused, step.paused);
+  }
+  EXPECT_EQ(recorder.pasteboardUpdates, 1);
+  // An opened URL also resumes rendering.
+  EXPECT_TRUE(open(fileURL(folder / "manual.pdf")));
+  EXPECT_FALSE(state->paused);
+}
+
+TEST_F(AppDelegateTest, QuickActionsResumeAndOnlyLastSessionOpensIt) {
+  launch();
+  for (const char* type : {"Other", "LastSession"}) {
+    SCOPED_TRACE(type);
+    state->paused = true;
+    bool completed = false;
+    Application::shared().performActionForShortcutItem({type, "", {}},
+                                                       [&](bool handled) { completed = handled; });
+    EXPECT_TRUE(completed);
+    EXPECT_FALSE(state->paused);
+    EXPECT_EQ(state->loadingLastSession, std::string(type) == "LastSession");
+  }
+}
+
+TEST_F(AppDelegateTest, DocumentsAreToldApartByTheirExactExtension) {
+  launch();
+  const fs::path capitals = makePackage("CAPS.QMASK", maskFiles(), oZFileEncryptor::kMaskPackageKey);
+  writeFile(folder / "manual.pdf", "%PDF");
+  EXPECT_TRUE(open(fileURL(capitals)));
+  EXPECT_TRUE(open(fileURL(folder / "manual.pdf")));
+  EXPECT_FALSE(fs::exists(dataRoot() / KPPackageInstaller::kMaskStagingName));
+  EXPECT_TRUE(recorder.messages.empty());
+  EXPECT_TRUE(recorder.covers.empty());
+
+  const fs::path mask = makePackage("m.qmask", maskFiles(), oZFileEncryptor::kMaskPackageKey);
+  EXPECT_TRUE(open(fileURL(mask)));
+  EXPECT_EQ(oZMaskLibrary::itemsInFolder(oZMaskLibrary::getMaskLibraryPath()).size(), 1u);
+  EXPECT_EQ(recorder.messages, std::vector<std::string>{"New mask installed"});
+  EXPECT_TRUE(recorder.covers.empty());
+}
+
+TEST_F(AppDelegateTest, ProjectPackagesInstallAfterTheCoverIsUp) {
+  launch();
+  const fs::path package = makePackage("p.vdl", sessionFiles(), oZFileEncryptor::kProjectPackageKey);
+  const fs::path zipped = folder / "p.zip";
+  fs::copy_file(package, zipped);
+
+  EXPECT_TRUE(open(fileURL(package)));
+  EXPECT_EQ(recorder.covers, std::vector<std::string>{"Reading project"});
+  EXPECT_TRUE(sessionFolders().empty());
+  plat::RunLoop::main().advance(AppDelegate::kInstallDelay);
+  EXPECT_EQ(sessionFolders().size(), 1u);
+
+  EXPECT_TRUE(open(fileURL(zipped)));
+  plat::RunLoop::main().advance(AppDelegate::kInstallDelay);
+  EXPECT_EQ(sessionFolders().size(), 2u);
+  EXPECT_EQ(recorder.messages, (std::vector<std::string>{"New project imported", "New project imported"}));
+
+  EXPECT_FALSE(open(fileURL(folder / "missing.vdl")));
+  EXPECT_EQ(recorder.messages.back(), "Error importing project");
+  EXPECT_EQ(recorder.covers.size(), 2u);
+}
+
+TEST_F(AppDelegateTest, JSONProjectIsInstalledFromATimerAndUncovers) {
+  launch();
+  writeFile(folder / "project.vjt", R"({"canvasSize": [10, 10]})");
+  EXPECT_TRUE(open(fileURL(folder / "project.vjt")));
+  EXPECT_EQ(recorder.covers, std::vector<std::string>{"Reading project"});
+  EXPECT_EQ(recorder.uncovers, 0);
+  plat::RunLoop::main().advance(AppDelegate::kInstallDelay);
+  ASSERT_EQ(sessionFolders().size(), 1u);
+  EXPECT_TRUE(fs::exists(sessionFolders()[0] / "KPProject.json"));
+  EXPECT_EQ(recorder.uncovers, 1);
+}
+
+TEST_F(AppDelegateTest, EditImageLinkTakesThePictureAndItsTag) {
+  launch();
+  putImageToEdit();
+  EXPECT_TRUE(open("imageeditzadorozud://app?id=42&id=7"));
+  EXPECT_EQ(state->calls.back(), "unloadCurrentProject");
+  ASSERT_NE(state->pendingImage, nullptr);
+  EXPECT_EQ(state->pendingImage->pixelWidth(), 3);
+  EXPECT_EQ(state->videoEditorImageTag, "42");
+  EXPECT_EQ(recorder.reloads, 1);
+  EXPECT_FALSE(fs::exists(imageToEdit()));
+
+  // The link is still taken when the picture is missing, and nothing changes.
+  EXPECT_TRUE(open("imageeditvorandelkova://app?id=9"));
+  EXPECT_EQ(state->videoEditorImageTag, "42");
+  EXPECT_EQ(recorder.reloads, 1);
+}
+
+TEST_F(AppDelegateTest, MalformedOrForeignLinksAreRefusedAndChangeNothing) {
+  launch();
+  putImageToEdit();
+  for (const char* url :
+       {"otherscheme://app?id=42", "imageeditzadorozud://app", "imageeditzadorozud://app?tag=1",
+        "imageeditzadorozud://app?id", "imageeditzadorozud://app?id=&id=3", "no scheme at all"}) {
+    SCOPED_TRACE(url);
+    EXPECT_FALSE(open(url));
+  }
+  EXPECT_TRUE(fs::exists(imageToEdit()));
+  EXPECT_EQ(state->pendingImage, nullptr);
+  EXPECT_EQ(recorder.reloads, 0);
+  EXPECT_EQ(state->calls, (std::vector<std::string>{"loadingLastSession:NO", "installSampleProjects"}));
+}
+
+TEST_F(AppDelegateTest, LaunchStartsTheMoveOfAnUnsharedMaskLibrary) {
+  oZSettings::getSettings().setUseOldMaskLibrary(true);
+  launch();
+  EXPECT_TRUE(plat::RunLoop::main().runUntil([] { return oZMaskLibrary::isMaskLibraryShared(); }, 10));
+}

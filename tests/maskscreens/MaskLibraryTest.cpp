@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/CoreServicesFixture.h"
+#include "core/oZSettings.h"
+#include "maskscreens/oZMaskLibrary.h"
+#include "platform/foundation/Analytics.h"
+#include "platform/foundation/FileUtils.h"
+#include "platform/foundation/PropertyList.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class MaskLibraryTest : public CoreServicesTest {
+ protected:
+  void SetUp() override {
+    CoreServicesTest::SetUp();
+    oZSettings::getSettings().setUseOldMaskLibrary(true);
+  }
+  void TearDown() override {
+    oZSettings::getSettings().setUseOldMaskLibrary(true);
+    CoreServicesTest::TearDown();
+  }
+
+  static fs::path oldLibrary() { return oZCommon::getLibraryFolder(false) / "maskLib"; }
+  static fs::path sharedLibrary() {
+    return *oZCommon::getSharedLocationPath("group.vorandelData") / "maskLib";
+  }
+
+  static fs::file_time_type at(int seconds) {
+    return std::chrono::file_clock::from_sys(
+        std::chrono::sys_seconds(std::chrono::seconds(1'700'000'000 + seconds)));
+  }
+
+  // An item whose icon dates from `iconTime` and whose folder from `folderTime`.
+  static void makeItem(const fs::path& library, const std::string& name, int iconTime, int folderTime = 0) {
+    fs::create_directories(library / name);
+    std::ofstream(library / name / "maskIcon.png") << "icon of " << name;
+    std::ofstream(library / name / "maskAlpha") << "alpha of " << name;
+    fs::last_write_time(library / name / "maskIcon.png", at(iconTime));
+    fs::last_write_time(library / name, at(folderTime));
+  }
+
+  static std::string analyticsLog() {
+    return plat::FileUtils::readText(plat::Analytics::logFilePath()).value_or("");
+  }
+};
+
+}  // namespace
+
+TEST_F(MaskLibraryTest, LibraryLivesInTheDataFolderUntilShared) {
+  EXPECT_FALSE(oZMaskLibrary::isMaskLibraryShared());
+  EXPECT_EQ(oZMaskLibrary::getMaskLibraryPath(), oldLibrary());
+  oZSettings::getSettings().setUseOldMaskLibrary(false);
+  EXPECT_TRUE(oZMaskLibrary::isMaskLibraryShared());
+  EXPECT_EQ(oZMaskLibrary::getMaskLibraryPath(), sharedLibrary());
+}
+
+TEST_F(MaskLibraryTest, ItemsAreFoldersWithAnIconNewestFirst) {
+  const fs::path library = folder / "lib";
+  makeItem(library, "OLD", 10);
+  makeItem(library, "NEW", 30);
+  makeItem(library, "TIE-OLDER-FOLDER", 20, 1);
+  makeItem(library, "TIE-NEWER-FOLDER", 20, 2);
+  makeItem(library, ".INSTALLING", 40);
+  fs::create_directories(library / "NO-ICON");
+  fs::create_directories(library / "ICON-IS-A-FOLDER" / "maskIcon.png");
+  std::ofstream(library / "plain-file") << "x";
+  EXPECT_EQ(oZMaskLibrary::itemsInFolder(library),
+            (std::vector<std::string>{"NEW", "TIE-NEWER-FOLDER", "TIE-OLDER-FOLDER", "OLD"}));
+  EXPECT_TRUE(oZMaskLibrary::itemsInFolder(folder / "missing").empty());
+}
+
+TEST_F(MaskLibraryTest, MoveCopiesMissingItemsKeepsTheOldOnesAndSwitches) {
+  makeItem(oldLibrary(), "A", 1);
+  makeItem(oldLibrary(), "B", 2);
+  makeItem(sharedLibrary(), "B", 5);
+  std::ofstream(sharedLibrary() / "B" / "maskIcon.png") << "shared B";
+
+  EXPECT_TRUE(oZMaskLibrary::moveMaskLibraryToSharedContainer());
+
+  EXPECT_EQ(*plat::FileUtils::readText(sharedLibrary() / "A" / "maskAlpha"), "alpha of A");
+  EXPECT_EQ(*plat::FileUtils::readText(sharedLibrary() / "B" / "maskIcon.png"), "shared B");
+  EXPECT_TRUE(fs::exists(oldLibrary() / "A" / "maskIcon.png"));
+  EXPECT_FALSE(fs::exists(sharedLibrary() / "oneMask"));
+  EXPECT_TRUE(oZMaskLibrary::isMaskLibraryShared());
+  const auto stored = plat::PropertyList::read(oZSettings::settingsPath());
+  ASSERT_TRUE(stored.has_value() && stored->find("useOldMaskLibrary"));
+  EXPECT_FALSE(stored->find("useOldMaskLibrary")->asBool(true));
+  EXPECT_NE(analyticsLog().find("mask_lib_made_shared"), std::string::npos);
+}
+
+TEST_F(MaskLibraryTest, EmptyLibrarySwitchesAtOnceAndAFailedCopySwitchesNothing) {
+  EXPECT_TRUE(oZMaskLibrary::moveMaskLibraryToSharedContainer());
+  EXPECT_TRUE(oZMaskLibrary::isMaskLibraryShared());
+
+  oZSettings::getSettings().setUseOldMaskLibrary(true);
+  fs::remove_all(sharedLibrary());
+  std::ofstream(sharedLibrary()) << "a file where the shared library belongs";
+  makeItem(oldLibrary(), "A", 1);
+  EXPECT_FALSE(oZMaskLibrary::moveMaskLibraryToSharedContainer());
+  EXPECT_FALSE(oZMaskLibrary::isMaskLibraryShared());
+  EXPECT_NE(analyticsLog().find("mask_lib_make_share_failed"), std::string::npos);
+}
