@@ -71,12 +71,12 @@ View::~View() {
 }
 
 Rect View::frame() const {
-  return transformToSuperview().applyToRect(bounds_);
+  return layerTransformToSuperview().projectRect(bounds_).value_or(Rect{});
 }
 
 void View::setFrame(const Rect& frame) {
   const Rect standard = frame.standardized();
-  setBounds({bounds_.origin, untransformedSize(transform_, standard.size)});
+  setBounds({bounds_.origin, untransformedSize(transform_.affine(), standard.size)});
   const Rect placed = this->frame();
   setCenter({center_.x + standard.x() - placed.x(), center_.y + standard.y() - placed.y()});
 }
@@ -103,6 +103,10 @@ void View::setCenter(Point center) {
 }
 
 void View::setTransform(const AffineTransform& transform) {
+  setTransform3D(Transform3D::fromAffine(transform));
+}
+
+void View::setTransform3D(const Transform3D& transform) {
   if (transform == transform_) return;
   noteChange();
   ViewAnimator::recordChange(*this, AnimatableProperty::Transform, transform_, transform);
@@ -114,21 +118,30 @@ void View::setAnchorPoint(Point anchorPoint) {
   anchorPoint_ = anchorPoint;
 }
 
-AffineTransform View::placement(Point center, const Rect& bounds, const AffineTransform& transform,
-                                Point anchorPoint) {
+Transform3D View::placement(Point center, const Rect& bounds, const Transform3D& transform,
+                            Point anchorPoint) {
   const double anchorX = bounds.x() + anchorPoint.x * bounds.width();
   const double anchorY = bounds.y() + anchorPoint.y * bounds.height();
-  return AffineTransform::translation(-anchorX, -anchorY)
+  return Transform3D::translation(-anchorX, -anchorY)
       .concatenating(transform)
-      .concatenating(AffineTransform::translation(center.x, center.y));
+      .concatenating(Transform3D::translation(center.x, center.y))
+      .flattened();
 }
 
 AffineTransform View::transformToSuperview() const {
+  return layerTransformToSuperview().affine();
+}
+
+Transform3D View::layerTransformToSuperview() const {
   return placement(center_, bounds_, transform_, anchorPoint_);
 }
 
 AffineTransform View::presentationTransformToSuperview() const {
-  return placement(presentationCenter(), presentationBounds(), presentationTransform(), anchorPoint_);
+  return presentationLayerTransformToSuperview().affine();
+}
+
+Transform3D View::presentationLayerTransformToSuperview() const {
+  return placement(presentationCenter(), presentationBounds(), presentationTransform3D(), anchorPoint_);
 }
 
 void View::setAlpha(double alpha) {
@@ -380,6 +393,7 @@ const graphics::Image& View::backingStore(double scale) {
   context->translateBy(-bounds_.x(), -bounds_.y());
   draw(*context);
   backingStore_ = context->makeImage();
+  ++backingGeneration_;
   return backingStore_;
 }
 
@@ -388,10 +402,10 @@ std::shared_ptr<View> View::hitTestWithEvent(Point point, const Event* event) {
   if (!pointInsideWithEvent(point, event)) return nullptr;
   const auto children = subviews_;
   for (auto it = children.rbegin(); it != children.rend(); ++it) {
-    const View& child = **it;
-    const AffineTransform toChild = child.transformToSuperview();
-    if (toChild.a * toChild.d - toChild.b * toChild.c == 0) continue;  // flattened: nothing to touch
-    if (auto hit = (*it)->hitTestWithEvent(toChild.inverted().apply(point), event)) return hit;
+    // A child turned edge-on (or away) has no point under this one.
+    const auto inChild = (*it)->layerTransformToSuperview().unprojectPoint(point);
+    if (!inChild) continue;
+    if (auto hit = (*it)->hitTestWithEvent(*inChild, event)) return hit;
   }
   return shared_from_this();
 }
@@ -401,32 +415,51 @@ bool View::pointInsideWithEvent(Point point, const Event*) const {
 }
 
 AffineTransform View::transformToRoot() const {
-  AffineTransform result;
+  return layerTransformToRoot().affine();
+}
+
+Transform3D View::layerTransformToRoot() const {
+  Transform3D result;
   for (const View* v = this; v->superview(); v = v->superview().get()) {
-    result = result.concatenating(v->transformToSuperview());
+    result = result.concatenating(v->layerTransformToSuperview());
   }
   return result;
 }
 
+namespace {
+
+// From `from`'s coordinates into `to`'s (null: the root's); an unusable map
+// (a view turned edge-on) gives null.
+std::optional<Transform3D> mapBetween(const View& from, const View* to) {
+  const Transform3D toRoot = from.layerTransformToRoot();
+  if (!to) return toRoot;
+  const auto fromRoot = to->layerTransformToRoot().inverted();
+  if (!fromRoot) return std::nullopt;
+  return toRoot.concatenating(*fromRoot);
+}
+
+}  // namespace
+
 Point View::convertPointToView(Point point, const View* view) const {
-  const Point inRoot = transformToRoot().apply(point);
-  return view ? view->transformToRoot().inverted().apply(inRoot) : inRoot;
+  const auto map = mapBetween(*this, view);
+  return map ? map->projectPoint(point).value_or(point) : point;
 }
 
 Point View::convertPointFromView(Point point, const View* view) const {
-  const Point inRoot = view ? view->transformToRoot().apply(point) : point;
-  return transformToRoot().inverted().apply(inRoot);
+  const View* root = this->root();
+  const auto map = mapBetween(view ? *view : *root, this);
+  return map ? map->projectPoint(point).value_or(point) : point;
 }
 
 Rect View::convertRectToView(const Rect& rect, const View* view) const {
-  const AffineTransform toRoot = transformToRoot();
-  const AffineTransform fromRoot = view ? view->transformToRoot().inverted() : AffineTransform{};
-  return toRoot.concatenating(fromRoot).applyToRect(rect);
+  const auto map = mapBetween(*this, view);
+  return map ? map->projectRect(rect).value_or(Rect{}) : Rect{};
 }
 
 Rect View::convertRectFromView(const Rect& rect, const View* view) const {
-  const AffineTransform toRoot = view ? view->transformToRoot() : AffineTransform{};
-  return toRoot.concatenating(transformToRoot().inverted()).applyToRect(rect);
+  const View* root = this->root();
+  const auto map = mapBetween(view ? *view : *root, this);
+  return map ? map->projectRect(rect).value_or(Rect{}) : Rect{};
 }
 
 graphics::Image View::snapshot(double scale) const {

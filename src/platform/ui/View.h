@@ -28,11 +28,18 @@
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/Responder.h"
+#include "platform/ui/Transform3D.h"
 #include "platform/ui/ViewTypes.h"
+
+namespace plat::gpu {
+class Texture;
+}
 
 namespace plat::ui {
 
+class Animation;
 class GestureRecognizer;
+class Layer;
 class ViewController;
 class Window;
 
@@ -48,24 +55,33 @@ class View : public Responder, public std::enable_shared_from_this<View> {
   void setBounds(const Rect& bounds);
   Point center() const { return center_; }
   void setCenter(Point center);
-  const AffineTransform& transform() const { return transform_; }
+  // The plane part of the layer transform (exact unless it has perspective).
+  AffineTransform transform() const { return transform_.affine(); }
   void setTransform(const AffineTransform& transform);
+  // The full layer transform; with perspective the view and its subtree are
+  // drawn flat and then projected (cards tilted in 3-D).
+  const Transform3D& transform3D() const { return transform_; }
+  void setTransform3D(const Transform3D& transform);
   // In unit coordinates of the bounds; (0.5, 0.5) by default.
   Point anchorPoint() const { return anchorPoint_; }
   void setAnchorPoint(Point anchorPoint);
-  // Maps this view's coordinates into its superview's.
+  // Maps this view's coordinates into its superview's: the plane part, and
+  // the exact projective map (see Transform3D::flattened).
   AffineTransform transformToSuperview() const;
+  Transform3D layerTransformToSuperview() const;
 
   // What is on screen: the model values above, except where a running
   // animation shows an in-between value (hit testing uses the model values).
   Point presentationCenter() const { return presentation_.center.value_or(center_); }
   Rect presentationBounds() const { return presentation_.bounds.value_or(bounds_); }
-  AffineTransform presentationTransform() const { return presentation_.transform.value_or(transform_); }
+  AffineTransform presentationTransform() const { return presentationTransform3D().affine(); }
+  Transform3D presentationTransform3D() const { return presentation_.transform.value_or(transform_); }
   double presentationAlpha() const { return presentation_.alpha.value_or(alpha_); }
   std::optional<graphics::Color> presentationBackgroundColor() const {
     return presentation_.backgroundColor ? presentation_.backgroundColor : backgroundColor_;
   }
   AffineTransform presentationTransformToSuperview() const;
+  Transform3D presentationLayerTransformToSuperview() const;
   // A transition under way: the view's look before it, and how far it is.
   struct TransitionFrame {
     graphics::Image before;
@@ -87,6 +103,11 @@ class View : public Responder, public std::enable_shared_from_this<View> {
     presentation_.bounds = value;
   }
   void setPresentationTransform(std::optional<AffineTransform> value) {
+    noteChange();
+    presentation_.transform.reset();
+    if (value) presentation_.transform = Transform3D::fromAffine(*value);
+  }
+  void setPresentationTransform3D(std::optional<Transform3D> value) {
     noteChange();
     presentation_.transform = value;
   }
@@ -191,6 +212,12 @@ class View : public Responder, public std::enable_shared_from_this<View> {
   // The content drawn at `scale`, drawn first if marked or if the size or
   // scale changed; the empty image for views that do not draw.
   const graphics::Image& backingStore(double scale);
+  // Grows each time the backing store is redrawn, so a compositor can tell
+  // whether its copy is current.
+  uint64_t backingStoreGeneration() const { return backingGeneration_; }
+  // Views that show a GPU texture hand it to the compositor here, which
+  // draws it in place of the backing store without a CPU copy.
+  virtual std::shared_ptr<gpu::Texture> contentTexture() const { return nullptr; }
 
   // Hit testing: the deepest visible, interactive view containing the point
   // (in this view's coordinates), or null.
@@ -204,6 +231,7 @@ class View : public Responder, public std::enable_shared_from_this<View> {
   Rect convertRectFromView(const Rect& rect, const View* view) const;
   // Maps this view's coordinates into the root's.
   AffineTransform transformToRoot() const;
+  Transform3D layerTransformToRoot() const;
 
   // The view and its subtree drawn at `scale` (0: its window's screen scale,
   // 1 outside a window) into an image of the bounds' size; the empty image
@@ -240,13 +268,13 @@ class View : public Responder, public std::enable_shared_from_this<View> {
   struct Presentation {
     std::optional<Point> center;
     std::optional<Rect> bounds;
-    std::optional<AffineTransform> transform;
+    std::optional<Transform3D> transform;
     std::optional<double> alpha;
     std::optional<graphics::Color> backgroundColor;
   };
 
-  static AffineTransform placement(Point center, const Rect& bounds, const AffineTransform& transform,
-                                   Point anchorPoint);
+  static Transform3D placement(Point center, const Rect& bounds, const Transform3D& transform,
+                               Point anchorPoint);
   void resizeSubviews(Size oldSize);
   void autoresizeInSuperview(Size oldSize, Size newSize);
   bool canAdopt(const std::shared_ptr<View>& view) const;
@@ -256,7 +284,7 @@ class View : public Responder, public std::enable_shared_from_this<View> {
 
   Point center_;
   Rect bounds_;
-  AffineTransform transform_;
+  Transform3D transform_;
   Point anchorPoint_{0.5, 0.5};
   double alpha_ = 1;
   bool hidden_ = false;
@@ -283,6 +311,7 @@ class View : public Responder, public std::enable_shared_from_this<View> {
   bool needsDisplay_ = true;
   graphics::Image backingStore_;
   double backingScale_ = 0;
+  uint64_t backingGeneration_ = 0;
   std::weak_ptr<View> superview_;
   std::vector<std::shared_ptr<View>> subviews_;
   std::vector<std::shared_ptr<GestureRecognizer>> gestureRecognizers_;

@@ -1,6 +1,7 @@
 #include "platform/ui/ViewAnimator.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -70,6 +71,13 @@ AnimatableValue interpolate(const AnimatableValue& from, const AnimatableValue& 
                            lerp(a->d, b.d, t), lerp(a->tx, b.tx, t), lerp(a->ty, b.ty, t)};
   }
   if (auto* a = std::get_if<double>(&from)) return lerp(*a, std::get<double>(to), t);
+  if (auto* a = std::get_if<Transform3D>(&from)) {
+    const auto va = a->values(), vb = std::get<Transform3D>(to).values();
+    std::array<double, 16> mixed{};
+    for (size_t i = 0; i < mixed.size(); ++i) mixed[i] = lerp(va[i], vb[i], t);
+    return Transform3D{mixed[0], mixed[1], mixed[2],  mixed[3],  mixed[4],  mixed[5],  mixed[6],  mixed[7],
+                       mixed[8], mixed[9], mixed[10], mixed[11], mixed[12], mixed[13], mixed[14], mixed[15]};
+  }
   const auto& a = std::get<graphics::Color>(from);
   const auto& b = std::get<graphics::Color>(to);
   return graphics::Color{lerp(a.red, b.red, t), lerp(a.green, b.green, t), lerp(a.blue, b.blue, t),
@@ -89,7 +97,7 @@ void showValue(View& view, AnimatableProperty property, const std::optional<Anim
       view.setPresentationBounds(get(std::type_identity<Rect>{}));
       break;
     case AnimatableProperty::Transform:
-      view.setPresentationTransform(get(std::type_identity<AffineTransform>{}));
+      view.setPresentationTransform3D(get(std::type_identity<Transform3D>{}));
       break;
     case AnimatableProperty::Alpha:
       view.setPresentationAlpha(get(std::type_identity<double>{}));

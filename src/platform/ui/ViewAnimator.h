@@ -18,6 +18,7 @@
 
 #include "platform/graphics/AffineTransform.h"
 #include "platform/graphics/Color.h"
+#include "platform/ui/Transform3D.h"
 #include "platform/ui/ViewTypes.h"
 
 namespace plat::ui {
@@ -30,7 +31,7 @@ struct AnimationOptions {
   bool beginFromCurrentState = false;
 };
 
-using AnimatableValue = std::variant<Point, Rect, AffineTransform, double, graphics::Color>;
+using AnimatableValue = std::variant<Point, Rect, AffineTransform, double, graphics::Color, Transform3D>;
 
 class ViewAnimator {
  public:

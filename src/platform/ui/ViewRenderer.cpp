@@ -1,6 +1,7 @@
 #include "platform/ui/ViewRenderer.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <numbers>
@@ -144,8 +145,77 @@ void drawAsGroup(GraphicsContext& context, View& view, const Target& target) {
   context.restoreGState();
 }
 
+// Bilinear sample of premultiplied pixels at pixel-space (x, y); transparent
+// outside the image, so projected edges come out smooth.
+std::array<double, 4> sampleBilinear(const std::vector<uint8_t>& pixels, int width, int height, double x,
+                                     double y) {
+  const double fx = x - 0.5, fy = y - 0.5;
+  const int x0 = static_cast<int>(std::floor(fx)), y0 = static_cast<int>(std::floor(fy));
+  const double tx = fx - x0, ty = fy - y0;
+  std::array<double, 4> result{};
+  for (int dy = 0; dy <= 1; ++dy) {
+    for (int dx = 0; dx <= 1; ++dx) {
+      const int px = x0 + dx, py = y0 + dy;
+      if (px < 0 || py < 0 || px >= width || py >= height) continue;
+      const double weight = (dx ? tx : 1 - tx) * (dy ? ty : 1 - ty);
+      const uint8_t* p = &pixels[(static_cast<size_t>(py) * width + px) * 4];
+      for (int c = 0; c < 4; ++c) result[c] += weight * p[c];
+    }
+  }
+  return result;
+}
+
+// The view's flat look (its subtree in its own bounds, with its alpha,
+// shadow and mask) projected through `toDevice` into an image of the target.
+graphics::Image projectFlatLook(View& view, const Target& target, const Transform3D& toDevice) {
+  const graphics::Image flat = ViewRenderer::renderSnapshot(view, target.scale);
+  const auto toFlat = toDevice.inverted();
+  const auto area = toDevice.projectRect(view.presentationBounds());
+  if (flat.isEmpty() || !toFlat || !area) return {};
+  const std::vector<uint8_t> source = flat.premultipliedPixels();
+  const Rect bounds = view.presentationBounds();
+  std::vector<uint8_t> out(static_cast<size_t>(target.pixelWidth) * target.pixelHeight * 4, 0);
+  const int x0 = std::max(0, static_cast<int>(std::floor(area->minX())));
+  const int y0 = std::max(0, static_cast<int>(std::floor(area->minY())));
+  const int x1 = std::min(target.pixelWidth, static_cast<int>(std::ceil(area->maxX())));
+  const int y1 = std::min(target.pixelHeight, static_cast<int>(std::ceil(area->maxY())));
+  for (int y = y0; y < y1; ++y) {
+    for (int x = x0; x < x1; ++x) {
+      const auto local = toFlat->projectPoint({x + 0.5, y + 0.5});
+      if (!local) continue;
+      const auto color =
+          sampleBilinear(source, flat.pixelWidth(), flat.pixelHeight(),
+                         (local->x - bounds.x()) * target.scale, (local->y - bounds.y()) * target.scale);
+      uint8_t* p = &out[(static_cast<size_t>(y) * target.pixelWidth + x) * 4];
+      for (int c = 0; c < 4; ++c) p[c] = static_cast<uint8_t>(std::clamp(std::lround(color[c]), 0L, 255L));
+    }
+  }
+  return graphics::Image::fromPremultipliedRGBA(target.pixelWidth, target.pixelHeight, out, 0, target.scale)
+      .value_or(graphics::Image{});
+}
+
+// Perspective cannot go through the 2-D context: the flat look is drawn
+// first and then mapped pixel by pixel.
+void drawProjected(GraphicsContext& context, View& view, const Target& target, const Transform3D& placement) {
+  const Transform3D toDevice = placement.concatenating(Transform3D::fromAffine(context.ctm()))
+                                   .concatenating(Transform3D::scaling(target.scale, target.scale));
+  const graphics::Image projected = projectFlatLook(view, target, toDevice);
+  if (projected.isEmpty()) return;
+  context.saveGState();
+  context.concatCTM(context.ctm().inverted());
+  context.drawImage(projected, {0, 0, target.pixelWidth / target.scale, target.pixelHeight / target.scale});
+  context.restoreGState();
+}
+
 void drawSubtree(GraphicsContext& context, View& view, const Target& target, bool placeInSuperview) {
   if (view.isHidden() || view.presentationAlpha() <= 0) return;
+  if (placeInSuperview) {
+    const Transform3D placement = view.presentationLayerTransformToSuperview();
+    if (!placement.isAffine()) {
+      drawProjected(context, view, target, placement);
+      return;
+    }
+  }
   context.saveGState();
   if (placeInSuperview) context.concatCTM(view.presentationTransformToSuperview());
   if (const auto& mask = view.maskPath()) {
