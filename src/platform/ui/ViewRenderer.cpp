@@ -130,18 +130,24 @@ graphics::Image groupImage(const GraphicsContext& context, View& view, const Tar
 
 // Puts the view's look down once with its alpha and shadow.
 void drawAsGroup(GraphicsContext& context, View& view, const Target& target) {
-  const graphics::Image group = groupImage(context, view, target);
+  graphics::Image group = groupImage(context, view, target);
   if (group.isEmpty()) return;
+  const Rect whole{0, 0, target.pixelWidth / target.scale, target.pixelHeight / target.scale};
+  if (castsShadow(view)) {
+    // The shadow is part of the group: the view's alpha fades both together.
+    auto shadowed = BitmapContext::create(target.pixelWidth, target.pixelHeight, {.scale = target.scale});
+    if (!shadowed) return;
+    const Size offset = view.shadowOffset();
+    shadowed->setShadow({offset.width * target.scale, offset.height * target.scale},
+                        view.shadowRadius() * target.scale,
+                        view.shadowColor().withAlpha(view.shadowColor().alpha * view.shadowOpacity()));
+    shadowed->drawImage(group, whole);
+    group = shadowed->makeImage();
+  }
   context.saveGState();
   context.concatCTM(context.ctm().inverted());
   context.setAlpha(view.presentationAlpha());
-  if (castsShadow(view)) {
-    const Size offset = view.shadowOffset();
-    context.setShadow({offset.width * target.scale, offset.height * target.scale},
-                      view.shadowRadius() * target.scale,
-                      view.shadowColor().withAlpha(view.shadowColor().alpha * view.shadowOpacity()));
-  }
-  context.drawImage(group, {0, 0, target.pixelWidth / target.scale, target.pixelHeight / target.scale});
+  context.drawImage(group, whole);
   context.restoreGState();
 }
 
