@@ -151,6 +151,12 @@ graphics::Image HeadlessDriver::screenshot() {
   return window_->snapshot(screen_->scale());
 }
 
+graphics::Image HeadlessDriver::compositedScreenshot() {
+  if (!compositor_) compositor_ = Compositor::create();
+  if (!compositor_) return {};
+  return compositor_->renderImage(*window_, screen_->scale());
+}
+
 bool HeadlessDriver::screenshotToPng(const std::filesystem::path& path) {
   const graphics::Image image = screenshot();
   if (image.isEmpty()) {
