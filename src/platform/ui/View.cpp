@@ -281,12 +281,14 @@ bool View::insertSubviewAtIndex(const std::shared_ptr<View>& view, size_t index)
   if (!canAdopt(view)) return false;
   auto keepAlive = view;
   const bool sameParent = view->superview().get() == this;
+  const Window* windowBefore = view->window();
   view->detachFromSuperview();
   index = std::min(index, subviews_.size());
   subviews_.insert(subviews_.begin() + static_cast<std::ptrdiff_t>(index), view);
   view->superview_ = weak_from_this();
   setNeedsLayout();
   if (!sameParent) view->didMoveToSuperview();
+  if (view->window() != windowBefore) view->notifyMovedToWindow();
   return true;
 }
 
@@ -336,8 +338,15 @@ void View::removeFromSuperview() {
   noteChange();
   if (!superview()) return;
   auto keepAlive = shared_from_this();
+  const Window* windowBefore = window();
   detachFromSuperview();
   didMoveToSuperview();
+  if (window() != windowBefore) notifyMovedToWindow();
+}
+
+void View::notifyMovedToWindow() {
+  didMoveToWindow();
+  for (const auto& subview : std::vector(subviews_)) subview->notifyMovedToWindow();
 }
 
 bool View::isDescendantOfView(const View* view) const {

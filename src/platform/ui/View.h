@@ -50,7 +50,7 @@ class View : public Responder, public std::enable_shared_from_this<View> {
 
   // Geometry.
   Rect frame() const;
-  void setFrame(const Rect& frame);
+  virtual void setFrame(const Rect& frame);
   Rect bounds() const { return bounds_; }
   void setBounds(const Rect& bounds);
   Point center() const { return center_; }
@@ -122,9 +122,12 @@ class View : public Responder, public std::enable_shared_from_this<View> {
 
   // Appearance.
   double alpha() const { return alpha_; }
-  void setAlpha(double alpha);
+  virtual void setAlpha(double alpha);
   bool isHidden() const { return hidden_; }
-  void setHidden(bool hidden);
+  virtual void setHidden(bool hidden);
+  // A promise that the view fills its bounds with opaque colour.
+  bool isOpaque() const { return opaque_; }
+  virtual void setOpaque(bool opaque) { opaque_ = opaque; }
   bool clipsToBounds() const { return clipsToBounds_; }
   void setClipsToBounds(bool clips);
   std::optional<graphics::Color> backgroundColor() const { return backgroundColor_; }
@@ -144,7 +147,7 @@ class View : public Responder, public std::enable_shared_from_this<View> {
   double shadowRadius() const { return shadowRadius_; }
   void setShadowRadius(double radius);
   ContentMode contentMode() const { return contentMode_; }
-  void setContentMode(ContentMode mode);
+  virtual void setContentMode(ContentMode mode);
   // A shape mask in the view's coordinates: only what lies inside the path
   // (under the fill rule) of the view and its subviews shows.
   const std::optional<graphics::Path>& maskPath() const { return maskPath_; }
@@ -261,6 +264,9 @@ class View : public Responder, public std::enable_shared_from_this<View> {
   virtual void layoutSubviews() {}
   // Called after the view joins or leaves a superview.
   virtual void didMoveToSuperview() {}
+  // Called on the view and its subtree after the window at the root of the
+  // tree changed (joined or left a window).
+  virtual void didMoveToWindow() {}
 
  private:
   static void noteChange();
@@ -278,6 +284,7 @@ class View : public Responder, public std::enable_shared_from_this<View> {
   void resizeSubviews(Size oldSize);
   void autoresizeInSuperview(Size oldSize, Size newSize);
   bool canAdopt(const std::shared_ptr<View>& view) const;
+  void notifyMovedToWindow();
   void detachFromSuperview();
   size_t indexOfSubview(const View* view) const;
   const View* root() const;
@@ -288,6 +295,7 @@ class View : public Responder, public std::enable_shared_from_this<View> {
   Point anchorPoint_{0.5, 0.5};
   double alpha_ = 1;
   bool hidden_ = false;
+  bool opaque_ = true;
   bool clipsToBounds_ = false;
   std::optional<graphics::Color> backgroundColor_;
   double cornerRadius_ = 0;
