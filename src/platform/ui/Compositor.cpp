@@ -12,6 +12,7 @@
 #include "platform/gpu/GaussianBlur.h"
 #include "platform/graphics/BitmapContext.h"
 #include "platform/graphics/Path.h"
+#include "platform/ui/Layer.h"
 #include "platform/ui/View.h"
 #include "platform/ui/ViewRenderer.h"
 
@@ -158,10 +159,26 @@ bool needsGroup(const View& view, const Transform3D& placement) {
          view.presentationTransition() || !placement.isAffine();
 }
 
+// What a layer and its sublayers cover, in its own coordinates.
+Rect layerExtent(const Layer& layer) {
+  Rect extent = layer.bounds();
+  for (const LayerSprite& sprite : layer.sprites())
+    extent = extent.united(sprite.transform.applyToRect(sprite.rect));
+  for (const auto& sublayer : layer.sublayers()) {
+    const auto projected = sublayer->presentationTransformToSuperlayer().projectRect(layerExtent(*sublayer));
+    if (projected) extent = extent.united(*projected);
+  }
+  return extent;
+}
+
 // What the view and its subtree cover, in its own coordinates.
 Rect subtreeExtent(const View& view) {
   Rect extent = view.presentationBounds();
   if (view.clipsToBounds()) return extent;
+  for (const auto& layer : view.sublayers()) {
+    const auto projected = layer->presentationTransformToSuperlayer().projectRect(layerExtent(*layer));
+    if (projected) extent = extent.united(*projected);
+  }
   for (const auto& subview : view.subviews()) {
     if (subview->isHidden()) continue;
     const auto projected =
@@ -194,6 +211,11 @@ struct Compositor::Impl {
     std::shared_ptr<Texture> texture;
   };
   std::map<const View*, CachedContent> contentCache;
+  struct CachedSprite {
+    std::weak_ptr<const graphics::Image> image;
+    std::shared_ptr<Texture> texture;
+  };
+  std::map<const graphics::Image*, CachedSprite> spriteCache;
   std::vector<Pass> passes;
 
   bool setUp(std::string& error) {
@@ -273,6 +295,7 @@ struct Compositor::Impl {
 
   void pruneCache() {
     std::erase_if(contentCache, [](const auto& entry) { return entry.second.view.expired(); });
+    std::erase_if(spriteCache, [](const auto& entry) { return entry.second.image.expired(); });
   }
 
   static void putMatrix(QuadUniforms& u, const Transform3D& toPixels, uint32_t width, uint32_t height) {
@@ -324,6 +347,7 @@ struct Compositor::Impl {
     }
     if (body.uniforms.flags[0] != 0) pass.draws.push_back(std::move(body));
     for (const auto& subview : std::vector(view.subviews())) addView(pass, *subview, at);
+    for (const auto& layer : std::vector(view.sublayers())) addSublayer(pass, *layer, at, 1);
     if (view.borderWidth() > 0 && view.borderColor().alpha > 0) {
       Draw border = quadDraw(at, bounds);
       border.uniforms.params[0] = static_cast<float>(view.cornerRadius());
@@ -332,6 +356,36 @@ struct Compositor::Impl {
       border.uniforms.flags[0] = kBorder;
       pass.draws.push_back(std::move(border));
     }
+  }
+
+  std::shared_ptr<Texture> spriteTexture(const std::shared_ptr<const graphics::Image>& image) {
+    CachedSprite& cached = spriteCache[image.get()];
+    if (!cached.texture || cached.image.lock() != image) cached = {image, upload(*image)};
+    return cached.texture;
+  }
+
+  void addSublayer(Pass& pass, const Layer& layer, const Placement& parent, double parentOpacity) {
+    const double opacity = parentOpacity * layer.presentationOpacity();
+    if (layer.isHidden() || opacity <= 0) return;
+    const Placement at{layer.presentationTransformToSuperlayer().concatenating(parent.toPixels), parent.scale,
+                       parent.width, parent.height};
+    if (auto background = layer.backgroundColor(); background && background->alpha > 0) {
+      Draw draw = quadDraw(at, layer.bounds());
+      draw.uniforms.params[0] = static_cast<float>(layer.cornerRadius());
+      putPremultiplied(draw.uniforms.background, *background, opacity);
+      draw.uniforms.flags[0] = kBackground;
+      pass.draws.push_back(std::move(draw));
+    }
+    for (const LayerSprite& sprite : layer.sprites()) {
+      auto texture = spriteTexture(sprite.image);
+      if (!texture) continue;
+      const Placement placed{Transform3D::fromAffine(sprite.transform).concatenating(at.toPixels), at.scale,
+                             at.width, at.height};
+      Draw draw = textureDraw(placed, sprite.rect, std::move(texture));
+      putPremultiplied(draw.uniforms.tint, sprite.tint, sprite.alpha * opacity);
+      pass.draws.push_back(std::move(draw));
+    }
+    for (const auto& sublayer : std::vector(layer.sublayers())) addSublayer(pass, *sublayer, at, opacity);
   }
 
   // A pass of its own for the view's look, over `extent` (local points).

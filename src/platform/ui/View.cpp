@@ -7,6 +7,7 @@
 #include "platform/graphics/BitmapContext.h"
 #include "platform/graphics/GraphicsContextImpl.h"
 #include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/Layer.h"
 #include "platform/ui/ViewAnimator.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/ViewRenderer.h"
@@ -501,6 +502,47 @@ void View::removeGestureRecognizer(const std::shared_ptr<GestureRecognizer>& rec
   if (it == gestureRecognizers_.end()) return;
   gestureRecognizers_.erase(it);
   recognizer->setView({});
+}
+
+void View::addSublayer(const std::shared_ptr<Layer>& layer) {
+  if (!layer) return;
+  noteChange();
+  auto keepAlive = layer;
+  layer->attachToView(std::static_pointer_cast<View>(shared_from_this()));
+  sublayers_.push_back(layer);
+}
+
+void View::removeSublayer(const Layer* layer) {
+  noteChange();
+  std::erase_if(sublayers_, [layer](const auto& sublayer) { return sublayer.get() == layer; });
+}
+
+void View::removeAllAnimations() {
+  AnimationTarget::removeAllAnimations();
+  ViewAnimator::removeAllAnimations(*this);
+}
+
+std::optional<AnimatableValue> View::animatableModelValue(const std::string& keyPath) const {
+  if (keyPath == "position") return center_;
+  if (keyPath == "opacity") return alpha_;
+  if (keyPath == "transform") return transform_;
+  return std::nullopt;
+}
+
+void View::setAnimatedValue(const std::string& keyPath, std::optional<AnimatableValue> value) {
+  if (keyPath == "position") {
+    setPresentationCenter(value && std::holds_alternative<Point>(*value)
+                              ? std::optional(std::get<Point>(*value))
+                              : std::nullopt);
+  } else if (keyPath == "opacity") {
+    setPresentationAlpha(value && std::holds_alternative<double>(*value)
+                             ? std::optional(std::clamp(std::get<double>(*value), 0.0, 1.0))
+                             : std::nullopt);
+  } else if (keyPath == "transform") {
+    setPresentationTransform3D(value && std::holds_alternative<Transform3D>(*value)
+                                   ? std::optional(std::get<Transform3D>(*value))
+                                   : std::nullopt);
+  }
 }
 
 Responder* View::nextResponder() const {

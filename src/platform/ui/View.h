@@ -27,6 +27,7 @@
 #include "platform/graphics/Geometry.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/Image.h"
+#include "platform/ui/AnimationTarget.h"
 #include "platform/ui/Responder.h"
 #include "platform/ui/Transform3D.h"
 #include "platform/ui/ViewTypes.h"
@@ -43,7 +44,7 @@ class Layer;
 class ViewController;
 class Window;
 
-class View : public Responder, public std::enable_shared_from_this<View> {
+class View : public Responder, public AnimationTarget, public std::enable_shared_from_this<View> {
  public:
   explicit View(Rect frame = {});
   ~View() override;
@@ -259,6 +260,21 @@ class View : public Responder, public std::enable_shared_from_this<View> {
   // Grows with every change that can alter what any view tree shows, so that
   // a front end redraws only after something changed. Main thread only.
   static uint64_t changeCount();
+  static void noteChange();
+
+  // Layers of the view's own layer, drawn above its subviews in the order added.
+  const std::vector<std::shared_ptr<Layer>>& sublayers() const { return sublayers_; }
+  void addSublayer(const std::shared_ptr<Layer>& layer);
+  // For Layer::removeFromSuperlayer.
+  void removeSublayer(const Layer* layer);
+
+  // Keyed animations of "position" (the centre), "opacity" (alpha) and
+  // "transform" (the layer transform); removeAllAnimations stops block
+  // animations and transitions too.
+  void removeAllAnimations() override;
+  std::optional<AnimatableValue> animatableModelValue(const std::string& keyPath) const override;
+  void setAnimatedValue(const std::string& keyPath, std::optional<AnimatableValue> value) override;
+  std::weak_ptr<AnimationTarget> weakAnimationTarget() override { return weak_from_this(); }
 
  protected:
   virtual void layoutSubviews() {}
@@ -269,8 +285,6 @@ class View : public Responder, public std::enable_shared_from_this<View> {
   virtual void didMoveToWindow() {}
 
  private:
-  static void noteChange();
-
   struct Presentation {
     std::optional<Point> center;
     std::optional<Rect> bounds;
@@ -323,6 +337,7 @@ class View : public Responder, public std::enable_shared_from_this<View> {
   std::weak_ptr<View> superview_;
   std::vector<std::shared_ptr<View>> subviews_;
   std::vector<std::shared_ptr<GestureRecognizer>> gestureRecognizers_;
+  std::vector<std::shared_ptr<Layer>> sublayers_;
   ViewController* viewController_ = nullptr;
   Presentation presentation_;
   std::optional<TransitionFrame> transition_;

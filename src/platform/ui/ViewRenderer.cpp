@@ -9,6 +9,7 @@
 
 #include "platform/graphics/BitmapContext.h"
 #include "platform/graphics/Path.h"
+#include "platform/ui/Layer.h"
 #include "platform/ui/View.h"
 
 namespace plat::ui {
@@ -51,7 +52,43 @@ void drawContent(GraphicsContext& context, View& view, const Target& target) {
                     ViewRenderer::contentRect(contentSize, view.presentationBounds(), view.contentMode()));
 }
 
-// Background, content, subviews and border, in the view's own coordinates.
+// The sprite's image with its colour multiplied by the tint (alpha aside).
+graphics::Image tinted(const graphics::Image& image, const graphics::Color& tint) {
+  if (tint.red >= 1 && tint.green >= 1 && tint.blue >= 1) return image;
+  graphics::Image copy = image;
+  auto pixels = copy.mutablePixels();
+  const double factors[3] = {tint.red, tint.green, tint.blue};
+  for (size_t i = 0; i + 3 < pixels.size(); i += 4) {
+    for (size_t c = 0; c < 3; ++c) {
+      pixels[i + c] = static_cast<uint8_t>(std::lround(pixels[i + c] * std::clamp(factors[c], 0.0, 1.0)));
+    }
+  }
+  return copy;
+}
+
+// Layers draw their plane part only: perspective on layers is left to the
+// compositor.
+void drawSublayer(GraphicsContext& context, const Layer& layer, double parentOpacity) {
+  const double opacity = parentOpacity * layer.presentationOpacity();
+  if (layer.isHidden() || opacity <= 0) return;
+  context.saveGState();
+  context.concatCTM(layer.presentationTransformToSuperlayer().affine());
+  if (auto background = layer.backgroundColor(); background && background->alpha > 0) {
+    context.setFillColor(background->withAlpha(background->alpha * opacity));
+    context.fill(outline(layer.bounds(), layer.cornerRadius()));
+  }
+  for (const LayerSprite& sprite : layer.sprites()) {
+    context.saveGState();
+    context.concatCTM(sprite.transform);
+    context.setAlpha(opacity * sprite.alpha * sprite.tint.alpha);
+    context.drawImage(tinted(*sprite.image, sprite.tint), sprite.rect);
+    context.restoreGState();
+  }
+  for (const auto& sublayer : std::vector(layer.sublayers())) drawSublayer(context, *sublayer, opacity);
+  context.restoreGState();
+}
+
+// Background, content, subviews, layers and border, in the view's own coordinates.
 void drawLayer(GraphicsContext& context, View& view, const Target& target) {
   const Path shape = outline(view.presentationBounds(), view.cornerRadius());
   if (auto background = view.presentationBackgroundColor(); background && background->alpha > 0) {
@@ -66,6 +103,7 @@ void drawLayer(GraphicsContext& context, View& view, const Target& target) {
   }
   drawContent(context, view, target);
   for (const auto& subview : std::vector(view.subviews())) drawSubtree(context, *subview, target, true);
+  for (const auto& layer : std::vector(view.sublayers())) drawSublayer(context, *layer, 1);
   context.restoreGState();
   drawBorder(context, view);
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <numbers>
@@ -9,6 +10,8 @@
 #include "platform/graphics/ImageFiles.h"
 #include "platform/graphics/Path.h"
 #include "platform/ui/Compositor.h"
+#include "platform/ui/EmitterLayer.h"
+#include "platform/ui/Layer.h"
 #include "platform/ui/View.h"
 #include "platform/ui/ViewRenderer.h"
 
@@ -161,6 +164,48 @@ TEST_F(CompositorTest, RedrawsBackingStoresOnlyWhenMarked) {
   EXPECT_EQ(content->draws, 2);
   EXPECT_EQ(after.pixelAt(2, 2).r, 255);
   EXPECT_EQ(after.pixelAt(37, 37).b, 255);
+}
+
+TEST_F(CompositorTest, LayersAndParticlesMatchTheCpuRenderer) {
+  auto root = coloured({0, 0, 80, 60}, {1, 1, 1, 1});
+  auto host = coloured({10, 10, 50, 40}, {0.9, 0.9, 0.9, 1});
+  root->addSubview(host);
+  auto card = std::make_shared<Layer>();
+  card->setFrame({5, 5, 24, 16});
+  card->setBackgroundColor(Color{0.2, 0.5, 0.2, 1});
+  card->setCornerRadius(4);
+  card->setOpacity(0.8);
+  card->setTransform(Transform3D::rotation(0.4, 0, 0, 1));
+  auto stripes = graphics::Image(4, 2);
+  for (int x = 0; x < 4; ++x) stripes.mutablePixels()[x * 4] = 255, stripes.mutablePixels()[x * 4 + 3] = 255;
+  auto badge = std::make_shared<Layer>();
+  badge->setFrame({2, 2, 8, 4});
+  badge->setContents(std::make_shared<graphics::Image>(stripes));
+  card->addSublayer(badge);
+  host->addSublayer(card);
+  auto sparks = std::make_shared<EmitterLayer>();
+  EmitterCell cell;
+  cell.birthRate = 30;
+  cell.lifetime = 10;
+  cell.velocity = 20;
+  cell.emissionRange = 6.28;
+  cell.spin = 1;
+  cell.color = {1, 0.5, 0.2, 0.7};
+  auto spark = std::make_shared<graphics::Image>(8, 8, 2.0);
+  std::fill(spark->mutablePixels().begin(), spark->mutablePixels().end(), uint8_t{255});
+  cell.contents = spark;
+  sparks->setEmitterCells({cell});
+  sparks->setEmitterPosition({40, 20});
+  host->addSublayer(sparks);
+  sparks->advanceTo(1000);  // it starts from its attachment time
+  sparks->advanceTo(1000.5);
+  ASSERT_GT(sparks->particleCount(), 5u);
+  const Image cpu = ViewRenderer::renderSnapshot(*root, 2);
+  const Image gpu = compositor_->renderImage(*root, 2);
+  graphics::writePng(gpu, testing::TempDir() + "compositor_layers.png");
+  const Difference d = compare(cpu, gpu);
+  EXPECT_LT(d.meanAbsolute, 1.5);
+  EXPECT_LT(d.pixelsOver, cpu.pixelWidth() * cpu.pixelHeight() / 50);
 }
 
 }  // namespace
