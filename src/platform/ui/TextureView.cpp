@@ -36,6 +36,12 @@ void TextureView::setDrawableSize(gpu::Size2D size) {
 
 std::optional<Drawable> TextureView::nextDrawable() {
   if (!device_ || drawableSize_.width == 0 || drawableSize_.height == 0) return std::nullopt;
+  const uint32_t largest = device_->limits().maxTextureSize;
+  if (drawableSize_.width > largest || drawableSize_.height > largest) {
+    logError("TextureView : no drawable of {} x {} (the GPU allows {} a side)", drawableSize_.width,
+             drawableSize_.height, largest);
+    return std::nullopt;
+  }
   if (ring_.size() < kRingSize) {
     auto texture =
         device_->newTexture({.pixelFormat = pixelFormat_,

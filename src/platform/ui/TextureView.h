@@ -39,8 +39,8 @@ class TextureView : public View {
   gpu::Size2D drawableSize() const { return drawableSize_; }
   void setDrawableSize(gpu::Size2D size);
 
-  // A texture of the drawable size to render into; null without a device or
-  // with an empty size.
+  // A texture of the drawable size to render into; null without a device,
+  // with an empty size or one larger than the GPU allows.
   std::optional<Drawable> nextDrawable();
   // What the view shows (the last presented drawable's texture).
   std::shared_ptr<gpu::Texture> contentTexture() const override { return shown_; }
