@@ -11,6 +11,7 @@
 #include "platform/graphics/Path.h"
 #include "platform/ui/Compositor.h"
 #include "platform/ui/EmitterLayer.h"
+#include "platform/ui/GradientLayer.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/View.h"
 #include "platform/ui/ViewRenderer.h"
@@ -197,6 +198,11 @@ TEST_F(CompositorTest, LayersAndParticlesMatchTheCpuRenderer) {
   sparks->setEmitterCells({cell});
   sparks->setEmitterPosition({40, 20});
   host->addSublayer(sparks);
+  auto shade = std::make_shared<GradientLayer>();
+  shade->setColors({{1, 0, 0, 1}, {0, 0, 1, 1}});
+  shade->setContentsScale(2);
+  shade->setFrame({64, 0, 16, 60});
+  root->addSublayer(shade);
   sparks->advanceTo(1000);  // it starts from its attachment time
   sparks->advanceTo(1000.5);
   ASSERT_GT(sparks->particleCount(), 5u);
@@ -206,6 +212,8 @@ TEST_F(CompositorTest, LayersAndParticlesMatchTheCpuRenderer) {
   const Difference d = compare(cpu, gpu);
   EXPECT_LT(d.meanAbsolute, 1.5);
   EXPECT_LT(d.pixelsOver, cpu.pixelWidth() * cpu.pixelHeight() / 50);
+  EXPECT_GT(gpu.pixelAt(140, 2).r, 240);
+  EXPECT_GT(gpu.pixelAt(140, 117).b, 240);
 }
 
 }  // namespace
