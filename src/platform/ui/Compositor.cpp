@@ -159,24 +159,12 @@ bool needsGroup(const View& view, const Transform3D& placement) {
          view.presentationTransition() || !placement.isAffine();
 }
 
-// What a layer and its sublayers cover, in its own coordinates.
-Rect layerExtent(const Layer& layer) {
-  Rect extent = layer.bounds();
-  for (const LayerSprite& sprite : layer.sprites())
-    extent = extent.united(sprite.transform.applyToRect(sprite.rect));
-  for (const auto& sublayer : layer.sublayers()) {
-    const auto projected = sublayer->presentationTransformToSuperlayer().projectRect(layerExtent(*sublayer));
-    if (projected) extent = extent.united(*projected);
-  }
-  return extent;
-}
-
 // What the view and its subtree cover, in its own coordinates.
 Rect subtreeExtent(const View& view) {
   Rect extent = view.presentationBounds();
   if (view.clipsToBounds()) return extent;
   for (const auto& layer : view.sublayers()) {
-    const auto projected = layer->presentationTransformToSuperlayer().projectRect(layerExtent(*layer));
+    const auto projected = layer->presentationTransformToSuperlayer().projectRect(layer->drawnExtent());
     if (projected) extent = extent.united(*projected);
   }
   for (const auto& subview : view.subviews()) {

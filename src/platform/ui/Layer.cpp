@@ -139,6 +139,17 @@ std::vector<LayerSprite> Layer::sprites() const {
   return {LayerSprite{contents_, bounds_, {}, graphics::Color::white(), 1}};
 }
 
+Rect Layer::drawnExtent() const {
+  Rect extent = bounds_;
+  for (const LayerSprite& sprite : sprites())
+    extent = extent.united(sprite.transform.applyToRect(sprite.rect));
+  for (const auto& sublayer : sublayers_) {
+    const auto projected = sublayer->presentationTransformToSuperlayer().projectRect(sublayer->drawnExtent());
+    if (projected) extent = extent.united(*projected);
+  }
+  return extent;
+}
+
 std::optional<AnimatableValue> Layer::animatableModelValue(const std::string& keyPath) const {
   if (keyPath == "position") return position_;
   if (keyPath == "opacity") return opacity_;

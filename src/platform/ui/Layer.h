@@ -73,6 +73,8 @@ class Layer : public AnimationTarget, public std::enable_shared_from_this<Layer>
 
   // The images the layer draws over its background.
   virtual std::vector<LayerSprite> sprites() const;
+  // What the layer, its images and its sublayers cover, in its coordinates.
+  Rect drawnExtent() const;
 
   std::optional<AnimatableValue> animatableModelValue(const std::string& keyPath) const override;
   void setAnimatedValue(const std::string& keyPath, std::optional<AnimatableValue> value) override;

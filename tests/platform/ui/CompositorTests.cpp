@@ -176,7 +176,11 @@ TEST_F(CompositorTest, LayersAndParticlesMatchTheCpuRenderer) {
   card->setBackgroundColor(Color{0.2, 0.5, 0.2, 1});
   card->setCornerRadius(4);
   card->setOpacity(0.8);
-  card->setTransform(Transform3D::rotation(0.4, 0, 0, 1));
+  Transform3D perspective;
+  perspective.m34 = -1.0 / 60;
+  card->setTransform(Transform3D::rotation(0.4, 0, 0, 1)
+                         .concatenating(Transform3D::rotation(0.5, 0, 1, 0))
+                         .concatenating(perspective));
   auto stripes = graphics::Image(4, 2);
   for (int x = 0; x < 4; ++x) stripes.mutablePixels()[x * 4] = 255, stripes.mutablePixels()[x * 4 + 3] = 255;
   auto badge = std::make_shared<Layer>();
