@@ -36,6 +36,13 @@ std::shared_ptr<Device> Device::systemDefault() {
     gDeviceMade = true;
     std::string error;
     auto worker = GpuWorker::create(displayPlatform(gConnection.platform), gConnection.nativeDisplay, error);
+    // A window system without EGL must not cost the program its GPU work:
+    // only presenting to windows needs that display.
+    if (!worker && gConnection.platform != 0) {
+      logError("GPU: the window system's display failed ({}); going on without it", error);
+      error.clear();
+      worker = GpuWorker::create(displayPlatform(0), nullptr, error);
+    }
     if (!worker) {
       logError("GPU: no device: {}", error);
       return new std::shared_ptr<Device>();

@@ -8,7 +8,11 @@
 #include "platform/foundation/DisplayLink.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/gpu/Device.h"
+#include "platform/gpu/WindowSurface.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Compositor.h"
+#include "platform/ui/NativeWindowHandle.h"
 
 namespace plat::ui {
 
@@ -46,6 +50,10 @@ struct DesktopWindow::Impl {
   std::unique_ptr<SDL_Window, SdlDeleter> sdlWindow;
   std::unique_ptr<SDL_Renderer, SdlDeleter> renderer;
   std::unique_ptr<SDL_Texture, SdlDeleter> texture;
+  // The GPU path: the tree composited and shown on the window's own surface.
+  std::unique_ptr<Compositor> compositor;
+  std::unique_ptr<gpu::WindowSurface> surface;
+  unsigned long x11Window = 0;
   int textureWidth = 0;
   int textureHeight = 0;
   uint64_t presentedChange = 0;
@@ -62,10 +70,38 @@ struct DesktopWindow::Impl {
     return {static_cast<double>(width), static_cast<double>(height)};
   }
 
+  // Only X11 windows can take an EGL surface here; the device must learn the
+  // display before anything else made it, so a second window or an earlier
+  // GPU user falls back to the CPU path.
+  bool startGpuPresentation() {
+    const auto native = NativeWindowHandle::x11Of(sdlWindow.get());
+    if (!native) return false;
+    gpu::Device::configureDisplay({.platform = 1, .nativeDisplay = native->x11Display});
+    auto device = gpu::Device::systemDefault();
+    if (!device) return false;
+    x11Window = native->x11Window;
+    surface = gpu::WindowSurface::create(device, &x11Window);
+    if (surface) compositor = Compositor::create();
+    if (!surface || !compositor) {
+      surface.reset();
+      compositor.reset();
+      return false;
+    }
+    return true;
+  }
+
+  void pixelSize(int& width, int& height) const {
+    if (renderer) {
+      SDL_GetRendererOutputSize(renderer.get(), &width, &height);
+    } else {
+      SDL_GetWindowSizeInPixels(sdlWindow.get(), &width, &height);
+    }
+  }
+
   void updateScreen() {
     const Size size = windowSize();
     int pixelWidth = 0, pixelHeight = 0;
-    SDL_GetRendererOutputSize(renderer.get(), &pixelWidth, &pixelHeight);
+    pixelSize(pixelWidth, pixelHeight);
     Screen& screen = window->screen();
     if (!screen.setSize(size)) return;
     if (size.width > 0 && pixelWidth > 0) screen.setScale(pixelWidth / size.width);
@@ -196,10 +232,12 @@ std::unique_ptr<DesktopWindow> DesktopWindow::create(std::shared_ptr<Window> win
     logError("DesktopWindow : cannot open a window: {}", SDL_GetError());
     return nullptr;
   }
-  impl->renderer.reset(SDL_CreateRenderer(impl->sdlWindow.get(), -1, 0));
-  if (!impl->renderer)
-    impl->renderer.reset(SDL_CreateRenderer(impl->sdlWindow.get(), -1, SDL_RENDERER_SOFTWARE));
-  if (!impl->renderer) {
+  if (!impl->startGpuPresentation()) {
+    impl->renderer.reset(SDL_CreateRenderer(impl->sdlWindow.get(), -1, 0));
+    if (!impl->renderer)
+      impl->renderer.reset(SDL_CreateRenderer(impl->sdlWindow.get(), -1, SDL_RENDERER_SOFTWARE));
+  }
+  if (!impl->renderer && !impl->compositor) {
     logError("DesktopWindow : cannot draw into the window: {}", SDL_GetError());
     return nullptr;
   }
@@ -225,6 +263,17 @@ bool DesktopWindow::isCloseRequested() const {
 
 bool DesktopWindow::presentIfChanged() {
   if (impl_->presentedOnce && impl_->presentedChange == View::changeCount()) return false;
+  if (impl_->compositor) {
+    const auto frame = impl_->compositor->render(*impl_->window, impl_->window->screen().scale());
+    impl_->presentedChange = View::changeCount();
+    impl_->presentedOnce = true;
+    if (!frame) return false;
+    int width = 0, height = 0;
+    impl_->pixelSize(width, height);
+    impl_->surface->present(frame, static_cast<uint32_t>(std::max(width, 1)),
+                            static_cast<uint32_t>(std::max(height, 1)));
+    return true;
+  }
   const graphics::Image frame = impl_->window->snapshot(impl_->window->screen().scale());
   impl_->presentedChange = View::changeCount();
   impl_->presentedOnce = true;

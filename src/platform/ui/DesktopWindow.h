@@ -7,8 +7,11 @@
 // files dropped on the window are opened through the application; closing
 // it ends the main run loop.
 //
-// Frames are drawn on the CPU from the view tree and shown only when
-// something in a view tree changed since the last one. Main thread only.
+// Frames are shown only when something in a view tree changed since the last
+// one. On an X11 display they are composited on the GPU and shown on the
+// window's EGL surface; elsewhere (Wayland, SDL's dummy driver, a GPU that
+// was started before the window) they are drawn on the CPU and shown through
+// SDL's renderer. Main thread only.
 
 #include <memory>
 #include <string>

@@ -9,6 +9,8 @@
 
 #include <string>
 
+#include "platform/ui/ViewTypes.h"
+
 namespace plat {
 
 enum class InterfaceIdiom { Phone, Tablet, Desktop };
@@ -21,6 +23,10 @@ struct DeviceProfile {
   double screenWidth = 0;
   double screenHeight = 0;
   double screenScale = 1;
+  // What system bars, rounded corners and the home indicator take from the
+  // screen's edges, held upright and turned on its side.
+  ui::EdgeInsets portraitSafeAreaInsets;
+  ui::EdgeInsets landscapeSafeAreaInsets;
 
   // A large tablet's identifier, so that the desktop gets the generous limits
   // (full previews, the largest images, the fast blur), with a desktop idiom

@@ -1,12 +1,10 @@
 #pragma once
 
-// A view that fills its bounds with an axial gradient. Colours are spread
-// evenly unless locations (0..1, one per colour) are given; the start and end
-// points are in unit coordinates of the bounds, top to bottom by default.
-// Beyond its ends the end colours continue.
+// A view that fills its bounds with an axial gradient (see GradientFill).
 
 #include <vector>
 
+#include "platform/ui/GradientFill.h"
 #include "platform/ui/View.h"
 
 namespace plat::ui {
@@ -15,24 +13,21 @@ class GradientView : public View {
  public:
   using View::View;
 
-  const std::vector<graphics::Color>& colors() const { return colors_; }
+  const std::vector<graphics::Color>& colors() const { return fill_.colors; }
   void setColors(std::vector<graphics::Color> colors);
-  const std::vector<double>& locations() const { return locations_; }
+  const std::vector<double>& locations() const { return fill_.locations; }
   // Ignored (even spacing) unless there is one location per colour.
   void setLocations(std::vector<double> locations);
-  Point startPoint() const { return startPoint_; }
+  Point startPoint() const { return fill_.startPoint; }
   void setStartPoint(Point point);
-  Point endPoint() const { return endPoint_; }
+  Point endPoint() const { return fill_.endPoint; }
   void setEndPoint(Point point);
 
   bool drawsContent() const override { return true; }
   void draw(graphics::GraphicsContext& context) override;
 
  private:
-  std::vector<graphics::Color> colors_;
-  std::vector<double> locations_;
-  Point startPoint_{0.5, 0};
-  Point endPoint_{0.5, 1};
+  GradientFill fill_;
 };
 
 }  // namespace plat::ui

@@ -7,6 +7,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/ImageFiles.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/LayerAnimator.h"
 #include "platform/ui/ViewAnimator.h"
 
 namespace plat::ui {
@@ -32,6 +33,7 @@ HeadlessDriver::HeadlessDriver(HeadlessScreenOptions options)
     : clock_(std::make_shared<VirtualClock>()), touches_([clock = clock_] { return clock->now(); }) {
   RunLoop::resetMain(clock_);
   ViewAnimator::reset();
+  LayerAnimator::shared().reset();
   Application::shared().reset();
   DeviceProfile profile = DeviceProfile::current();
   profile.idiom = options.idiom;
@@ -45,6 +47,7 @@ HeadlessDriver::HeadlessDriver(HeadlessScreenOptions options)
 
 HeadlessDriver::~HeadlessDriver() {
   ViewAnimator::reset();
+  LayerAnimator::shared().reset();
   Application::shared().reset();
   RunLoop::resetMain(std::make_shared<VirtualClock>());
 }
@@ -149,6 +152,12 @@ void HeadlessDriver::longPressView(const View& view, double seconds) {
 
 graphics::Image HeadlessDriver::screenshot() {
   return window_->snapshot(screen_->scale());
+}
+
+graphics::Image HeadlessDriver::compositedScreenshot() {
+  if (!compositor_) compositor_ = Compositor::create();
+  if (!compositor_) return {};
+  return compositor_->renderImage(*window_, screen_->scale());
 }
 
 bool HeadlessDriver::screenshotToPng(const std::filesystem::path& path) {

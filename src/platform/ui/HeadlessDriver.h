@@ -17,6 +17,7 @@
 
 #include "platform/foundation/VirtualClock.h"
 #include "platform/graphics/Image.h"
+#include "platform/ui/Compositor.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TouchSynthesizer.h"
 #include "platform/ui/Window.h"
@@ -71,8 +72,11 @@ class HeadlessDriver {
   void touchesMove(const std::map<int, Point>& moves);
   void touchesUp(const std::vector<int>& ids);
 
-  // The window laid out and drawn at the screen's scale.
+  // The window laid out and drawn at the screen's scale, on the CPU.
   graphics::Image screenshot();
+  // The same through the GPU compositor the desktop window uses (canvas
+  // textures included); the empty image without a GPU.
+  graphics::Image compositedScreenshot();
   bool screenshotToPng(const std::filesystem::path& path);
 
   std::shared_ptr<View> findViewByIdentifier(const std::string& identifier);
@@ -83,6 +87,7 @@ class HeadlessDriver {
   TouchSynthesizer touches_;
   std::shared_ptr<Screen> screen_;
   std::shared_ptr<Window> window_;
+  std::unique_ptr<Compositor> compositor_;
 };
 
 }  // namespace plat::ui

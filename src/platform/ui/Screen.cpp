@@ -14,7 +14,10 @@ bool isUsableLength(double value) {
 
 }  // namespace
 
-Screen::Screen(const DeviceProfile& profile) : idiom_(profile.idiom) {
+Screen::Screen(const DeviceProfile& profile)
+    : idiom_(profile.idiom),
+      portraitInsets_(profile.portraitSafeAreaInsets),
+      landscapeInsets_(profile.landscapeSafeAreaInsets) {
   if (!setSize({profile.screenWidth, profile.screenHeight})) {
     const DeviceProfile fallback = DeviceProfile::desktop();
     size_ = {fallback.screenWidth, fallback.screenHeight};
@@ -24,6 +27,11 @@ Screen::Screen(const DeviceProfile& profile) : idiom_(profile.idiom) {
 
 InterfaceOrientation Screen::orientation() const {
   return size_.width > size_.height ? InterfaceOrientation::Landscape : InterfaceOrientation::Portrait;
+}
+
+EdgeInsets Screen::safeAreaInsets() const {
+  if (safeAreaInsets_) return *safeAreaInsets_;
+  return orientation() == InterfaceOrientation::Landscape ? landscapeInsets_ : portraitInsets_;
 }
 
 bool Screen::setSize(Size size) {

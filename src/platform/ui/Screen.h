@@ -5,6 +5,8 @@
 // insets that system bars and rounded corners take, and the interface idiom.
 // A desktop window's size or a test's choice sets it.
 
+#include <optional>
+
 #include "platform/graphics/Geometry.h"
 #include "platform/ui/DeviceProfile.h"
 #include "platform/ui/ViewTypes.h"
@@ -20,20 +22,23 @@ class Screen {
   Rect bounds() const { return {0, 0, size_.width, size_.height}; }
   double scale() const { return scale_; }
   InterfaceIdiom idiom() const { return idiom_; }
-  EdgeInsets safeAreaInsets() const { return safeAreaInsets_; }
+  // The profile's insets for the current orientation, unless set here.
+  EdgeInsets safeAreaInsets() const;
   // Landscape when wider than tall.
   InterfaceOrientation orientation() const;
 
   // Sizes that are not positive are refused (false and a log line).
   bool setSize(Size size);
   void setScale(double scale);
-  void setSafeAreaInsets(EdgeInsets insets) { safeAreaInsets_ = insets; }
+  void setSafeAreaInsets(std::optional<EdgeInsets> insets) { safeAreaInsets_ = insets; }
 
  private:
   Size size_;
   double scale_ = 1;
   InterfaceIdiom idiom_ = InterfaceIdiom::Desktop;
-  EdgeInsets safeAreaInsets_;
+  EdgeInsets portraitInsets_;
+  EdgeInsets landscapeInsets_;
+  std::optional<EdgeInsets> safeAreaInsets_;
 };
 
 }  // namespace plat::ui

@@ -7,6 +7,7 @@
 #include "platform/graphics/BitmapContext.h"
 #include "platform/graphics/GraphicsContextImpl.h"
 #include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/Layer.h"
 #include "platform/ui/ViewAnimator.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/ViewRenderer.h"
@@ -71,12 +72,12 @@ View::~View() {
 }
 
 Rect View::frame() const {
-  return transformToSuperview().applyToRect(bounds_);
+  return layerTransformToSuperview().projectRect(bounds_).value_or(Rect{});
 }
 
 void View::setFrame(const Rect& frame) {
   const Rect standard = frame.standardized();
-  setBounds({bounds_.origin, untransformedSize(transform_, standard.size)});
+  setBounds({bounds_.origin, untransformedSize(transform_.affine(), standard.size)});
   const Rect placed = this->frame();
   setCenter({center_.x + standard.x() - placed.x(), center_.y + standard.y() - placed.y()});
 }
@@ -103,6 +104,10 @@ void View::setCenter(Point center) {
 }
 
 void View::setTransform(const AffineTransform& transform) {
+  setTransform3D(Transform3D::fromAffine(transform));
+}
+
+void View::setTransform3D(const Transform3D& transform) {
   if (transform == transform_) return;
   noteChange();
   ViewAnimator::recordChange(*this, AnimatableProperty::Transform, transform_, transform);
@@ -114,21 +119,30 @@ void View::setAnchorPoint(Point anchorPoint) {
   anchorPoint_ = anchorPoint;
 }
 
-AffineTransform View::placement(Point center, const Rect& bounds, const AffineTransform& transform,
-                                Point anchorPoint) {
+Transform3D View::placement(Point center, const Rect& bounds, const Transform3D& transform,
+                            Point anchorPoint) {
   const double anchorX = bounds.x() + anchorPoint.x * bounds.width();
   const double anchorY = bounds.y() + anchorPoint.y * bounds.height();
-  return AffineTransform::translation(-anchorX, -anchorY)
+  return Transform3D::translation(-anchorX, -anchorY)
       .concatenating(transform)
-      .concatenating(AffineTransform::translation(center.x, center.y));
+      .concatenating(Transform3D::translation(center.x, center.y))
+      .flattened();
 }
 
 AffineTransform View::transformToSuperview() const {
+  return layerTransformToSuperview().affine();
+}
+
+Transform3D View::layerTransformToSuperview() const {
   return placement(center_, bounds_, transform_, anchorPoint_);
 }
 
 AffineTransform View::presentationTransformToSuperview() const {
-  return placement(presentationCenter(), presentationBounds(), presentationTransform(), anchorPoint_);
+  return presentationLayerTransformToSuperview().affine();
+}
+
+Transform3D View::presentationLayerTransformToSuperview() const {
+  return placement(presentationCenter(), presentationBounds(), presentationTransform3D(), anchorPoint_);
 }
 
 void View::setAlpha(double alpha) {
@@ -268,12 +282,14 @@ bool View::insertSubviewAtIndex(const std::shared_ptr<View>& view, size_t index)
   if (!canAdopt(view)) return false;
   auto keepAlive = view;
   const bool sameParent = view->superview().get() == this;
+  const Window* windowBefore = view->window();
   view->detachFromSuperview();
   index = std::min(index, subviews_.size());
   subviews_.insert(subviews_.begin() + static_cast<std::ptrdiff_t>(index), view);
   view->superview_ = weak_from_this();
   setNeedsLayout();
   if (!sameParent) view->didMoveToSuperview();
+  if (view->window() != windowBefore) view->notifyMovedToWindow();
   return true;
 }
 
@@ -323,8 +339,15 @@ void View::removeFromSuperview() {
   noteChange();
   if (!superview()) return;
   auto keepAlive = shared_from_this();
+  const Window* windowBefore = window();
   detachFromSuperview();
   didMoveToSuperview();
+  if (window() != windowBefore) notifyMovedToWindow();
+}
+
+void View::notifyMovedToWindow() {
+  didMoveToWindow();
+  for (const auto& subview : std::vector(subviews_)) subview->notifyMovedToWindow();
 }
 
 bool View::isDescendantOfView(const View* view) const {
@@ -380,6 +403,7 @@ const graphics::Image& View::backingStore(double scale) {
   context->translateBy(-bounds_.x(), -bounds_.y());
   draw(*context);
   backingStore_ = context->makeImage();
+  ++backingGeneration_;
   return backingStore_;
 }
 
@@ -388,10 +412,10 @@ std::shared_ptr<View> View::hitTestWithEvent(Point point, const Event* event) {
   if (!pointInsideWithEvent(point, event)) return nullptr;
   const auto children = subviews_;
   for (auto it = children.rbegin(); it != children.rend(); ++it) {
-    const View& child = **it;
-    const AffineTransform toChild = child.transformToSuperview();
-    if (toChild.a * toChild.d - toChild.b * toChild.c == 0) continue;  // flattened: nothing to touch
-    if (auto hit = (*it)->hitTestWithEvent(toChild.inverted().apply(point), event)) return hit;
+    // A child turned edge-on (or away) has no point under this one.
+    const auto inChild = (*it)->layerTransformToSuperview().unprojectPoint(point);
+    if (!inChild) continue;
+    if (auto hit = (*it)->hitTestWithEvent(*inChild, event)) return hit;
   }
   return shared_from_this();
 }
@@ -401,32 +425,51 @@ bool View::pointInsideWithEvent(Point point, const Event*) const {
 }
 
 AffineTransform View::transformToRoot() const {
-  AffineTransform result;
+  return layerTransformToRoot().affine();
+}
+
+Transform3D View::layerTransformToRoot() const {
+  Transform3D result;
   for (const View* v = this; v->superview(); v = v->superview().get()) {
-    result = result.concatenating(v->transformToSuperview());
+    result = result.concatenating(v->layerTransformToSuperview());
   }
   return result;
 }
 
+namespace {
+
+// From `from`'s coordinates into `to`'s (null: the root's); an unusable map
+// (a view turned edge-on) gives null.
+std::optional<Transform3D> mapBetween(const View& from, const View* to) {
+  const Transform3D toRoot = from.layerTransformToRoot();
+  if (!to) return toRoot;
+  const auto fromRoot = to->layerTransformToRoot().inverted();
+  if (!fromRoot) return std::nullopt;
+  return toRoot.concatenating(*fromRoot);
+}
+
+}  // namespace
+
 Point View::convertPointToView(Point point, const View* view) const {
-  const Point inRoot = transformToRoot().apply(point);
-  return view ? view->transformToRoot().inverted().apply(inRoot) : inRoot;
+  const auto map = mapBetween(*this, view);
+  return map ? map->projectPoint(point).value_or(point) : point;
 }
 
 Point View::convertPointFromView(Point point, const View* view) const {
-  const Point inRoot = view ? view->transformToRoot().apply(point) : point;
-  return transformToRoot().inverted().apply(inRoot);
+  const View* root = this->root();
+  const auto map = mapBetween(view ? *view : *root, this);
+  return map ? map->projectPoint(point).value_or(point) : point;
 }
 
 Rect View::convertRectToView(const Rect& rect, const View* view) const {
-  const AffineTransform toRoot = transformToRoot();
-  const AffineTransform fromRoot = view ? view->transformToRoot().inverted() : AffineTransform{};
-  return toRoot.concatenating(fromRoot).applyToRect(rect);
+  const auto map = mapBetween(*this, view);
+  return map ? map->projectRect(rect).value_or(Rect{}) : Rect{};
 }
 
 Rect View::convertRectFromView(const Rect& rect, const View* view) const {
-  const AffineTransform toRoot = view ? view->transformToRoot() : AffineTransform{};
-  return toRoot.concatenating(transformToRoot().inverted()).applyToRect(rect);
+  const View* root = this->root();
+  const auto map = mapBetween(view ? *view : *root, this);
+  return map ? map->projectRect(rect).value_or(Rect{}) : Rect{};
 }
 
 graphics::Image View::snapshot(double scale) const {
@@ -459,6 +502,47 @@ void View::removeGestureRecognizer(const std::shared_ptr<GestureRecognizer>& rec
   if (it == gestureRecognizers_.end()) return;
   gestureRecognizers_.erase(it);
   recognizer->setView({});
+}
+
+void View::addSublayer(const std::shared_ptr<Layer>& layer) {
+  if (!layer) return;
+  noteChange();
+  auto keepAlive = layer;
+  layer->attachToView(std::static_pointer_cast<View>(shared_from_this()));
+  sublayers_.push_back(layer);
+}
+
+void View::removeSublayer(const Layer* layer) {
+  noteChange();
+  std::erase_if(sublayers_, [layer](const auto& sublayer) { return sublayer.get() == layer; });
+}
+
+void View::removeAllAnimations() {
+  AnimationTarget::removeAllAnimations();
+  ViewAnimator::removeAllAnimations(*this);
+}
+
+std::optional<AnimatableValue> View::animatableModelValue(const std::string& keyPath) const {
+  if (keyPath == "position") return center_;
+  if (keyPath == "opacity") return alpha_;
+  if (keyPath == "transform") return transform_;
+  return std::nullopt;
+}
+
+void View::setAnimatedValue(const std::string& keyPath, std::optional<AnimatableValue> value) {
+  if (keyPath == "position") {
+    setPresentationCenter(value && std::holds_alternative<Point>(*value)
+                              ? std::optional(std::get<Point>(*value))
+                              : std::nullopt);
+  } else if (keyPath == "opacity") {
+    setPresentationAlpha(value && std::holds_alternative<double>(*value)
+                             ? std::optional(std::clamp(std::get<double>(*value), 0.0, 1.0))
+                             : std::nullopt);
+  } else if (keyPath == "transform") {
+    setPresentationTransform3D(value && std::holds_alternative<Transform3D>(*value)
+                                   ? std::optional(std::get<Transform3D>(*value))
+                                   : std::nullopt);
+  }
 }
 
 Responder* View::nextResponder() const {

@@ -27,45 +27,62 @@
 #include "platform/graphics/Geometry.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/Image.h"
+#include "platform/ui/AnimationTarget.h"
 #include "platform/ui/Responder.h"
+#include "platform/ui/Transform3D.h"
 #include "platform/ui/ViewTypes.h"
+
+namespace plat::gpu {
+class Texture;
+}
 
 namespace plat::ui {
 
+class Animation;
 class GestureRecognizer;
+class Layer;
 class ViewController;
 class Window;
 
-class View : public Responder, public std::enable_shared_from_this<View> {
+class View : public Responder, public AnimationTarget, public std::enable_shared_from_this<View> {
  public:
   explicit View(Rect frame = {});
   ~View() override;
 
   // Geometry.
   Rect frame() const;
-  void setFrame(const Rect& frame);
+  virtual void setFrame(const Rect& frame);
   Rect bounds() const { return bounds_; }
   void setBounds(const Rect& bounds);
   Point center() const { return center_; }
   void setCenter(Point center);
-  const AffineTransform& transform() const { return transform_; }
+  // The plane part of the layer transform (exact unless it has perspective).
+  AffineTransform transform() const { return transform_.affine(); }
   void setTransform(const AffineTransform& transform);
+  // The full layer transform; with perspective the view and its subtree are
+  // drawn flat and then projected (cards tilted in 3-D).
+  const Transform3D& transform3D() const { return transform_; }
+  void setTransform3D(const Transform3D& transform);
   // In unit coordinates of the bounds; (0.5, 0.5) by default.
   Point anchorPoint() const { return anchorPoint_; }
   void setAnchorPoint(Point anchorPoint);
-  // Maps this view's coordinates into its superview's.
+  // Maps this view's coordinates into its superview's: the plane part, and
+  // the exact projective map (see Transform3D::flattened).
   AffineTransform transformToSuperview() const;
+  Transform3D layerTransformToSuperview() const;
 
   // What is on screen: the model values above, except where a running
   // animation shows an in-between value (hit testing uses the model values).
   Point presentationCenter() const { return presentation_.center.value_or(center_); }
   Rect presentationBounds() const { return presentation_.bounds.value_or(bounds_); }
-  AffineTransform presentationTransform() const { return presentation_.transform.value_or(transform_); }
+  AffineTransform presentationTransform() const { return presentationTransform3D().affine(); }
+  Transform3D presentationTransform3D() const { return presentation_.transform.value_or(transform_); }
   double presentationAlpha() const { return presentation_.alpha.value_or(alpha_); }
   std::optional<graphics::Color> presentationBackgroundColor() const {
     return presentation_.backgroundColor ? presentation_.backgroundColor : backgroundColor_;
   }
   AffineTransform presentationTransformToSuperview() const;
+  Transform3D presentationLayerTransformToSuperview() const;
   // A transition under way: the view's look before it, and how far it is.
   struct TransitionFrame {
     graphics::Image before;
@@ -88,6 +105,11 @@ class View : public Responder, public std::enable_shared_from_this<View> {
   }
   void setPresentationTransform(std::optional<AffineTransform> value) {
     noteChange();
+    presentation_.transform.reset();
+    if (value) presentation_.transform = Transform3D::fromAffine(*value);
+  }
+  void setPresentationTransform3D(std::optional<Transform3D> value) {
+    noteChange();
     presentation_.transform = value;
   }
   void setPresentationAlpha(std::optional<double> value) {
@@ -101,9 +123,12 @@ class View : public Responder, public std::enable_shared_from_this<View> {
 
   // Appearance.
   double alpha() const { return alpha_; }
-  void setAlpha(double alpha);
+  virtual void setAlpha(double alpha);
   bool isHidden() const { return hidden_; }
-  void setHidden(bool hidden);
+  virtual void setHidden(bool hidden);
+  // A promise that the view fills its bounds with opaque colour.
+  bool isOpaque() const { return opaque_; }
+  virtual void setOpaque(bool opaque) { opaque_ = opaque; }
   bool clipsToBounds() const { return clipsToBounds_; }
   void setClipsToBounds(bool clips);
   std::optional<graphics::Color> backgroundColor() const { return backgroundColor_; }
@@ -123,7 +148,7 @@ class View : public Responder, public std::enable_shared_from_this<View> {
   double shadowRadius() const { return shadowRadius_; }
   void setShadowRadius(double radius);
   ContentMode contentMode() const { return contentMode_; }
-  void setContentMode(ContentMode mode);
+  virtual void setContentMode(ContentMode mode);
   // A shape mask in the view's coordinates: only what lies inside the path
   // (under the fill rule) of the view and its subviews shows.
   const std::optional<graphics::Path>& maskPath() const { return maskPath_; }
@@ -191,6 +216,12 @@ class View : public Responder, public std::enable_shared_from_this<View> {
   // The content drawn at `scale`, drawn first if marked or if the size or
   // scale changed; the empty image for views that do not draw.
   const graphics::Image& backingStore(double scale);
+  // Grows each time the backing store is redrawn, so a compositor can tell
+  // whether its copy is current.
+  uint64_t backingStoreGeneration() const { return backingGeneration_; }
+  // Views that show a GPU texture hand it to the compositor here, which
+  // draws it in place of the backing store without a CPU copy.
+  virtual std::shared_ptr<gpu::Texture> contentTexture() const { return nullptr; }
 
   // Hit testing: the deepest visible, interactive view containing the point
   // (in this view's coordinates), or null.
@@ -204,6 +235,7 @@ class View : public Responder, public std::enable_shared_from_this<View> {
   Rect convertRectFromView(const Rect& rect, const View* view) const;
   // Maps this view's coordinates into the root's.
   AffineTransform transformToRoot() const;
+  Transform3D layerTransformToRoot() const;
 
   // The view and its subtree drawn at `scale` (0: its window's screen scale,
   // 1 outside a window) into an image of the bounds' size; the empty image
@@ -228,38 +260,56 @@ class View : public Responder, public std::enable_shared_from_this<View> {
   // Grows with every change that can alter what any view tree shows, so that
   // a front end redraws only after something changed. Main thread only.
   static uint64_t changeCount();
+  static void noteChange();
+
+  // Layers of the view's own layer, drawn above its subviews in the order added.
+  const std::vector<std::shared_ptr<Layer>>& sublayers() const { return sublayers_; }
+  void addSublayer(const std::shared_ptr<Layer>& layer);
+  // For Layer::removeFromSuperlayer.
+  void removeSublayer(const Layer* layer);
+
+  // Keyed animations of "position" (the centre), "opacity" (alpha) and
+  // "transform" (the layer transform); removeAllAnimations stops block
+  // animations and transitions too.
+  void removeAllAnimations() override;
+  std::optional<AnimatableValue> animatableModelValue(const std::string& keyPath) const override;
+  void setAnimatedValue(const std::string& keyPath, std::optional<AnimatableValue> value) override;
+  std::weak_ptr<AnimationTarget> weakAnimationTarget() override { return weak_from_this(); }
 
  protected:
   virtual void layoutSubviews() {}
   // Called after the view joins or leaves a superview.
   virtual void didMoveToSuperview() {}
+  // Called on the view and its subtree after the window at the root of the
+  // tree changed (joined or left a window).
+  virtual void didMoveToWindow() {}
 
  private:
-  static void noteChange();
-
   struct Presentation {
     std::optional<Point> center;
     std::optional<Rect> bounds;
-    std::optional<AffineTransform> transform;
+    std::optional<Transform3D> transform;
     std::optional<double> alpha;
     std::optional<graphics::Color> backgroundColor;
   };
 
-  static AffineTransform placement(Point center, const Rect& bounds, const AffineTransform& transform,
-                                   Point anchorPoint);
+  static Transform3D placement(Point center, const Rect& bounds, const Transform3D& transform,
+                               Point anchorPoint);
   void resizeSubviews(Size oldSize);
   void autoresizeInSuperview(Size oldSize, Size newSize);
   bool canAdopt(const std::shared_ptr<View>& view) const;
+  void notifyMovedToWindow();
   void detachFromSuperview();
   size_t indexOfSubview(const View* view) const;
   const View* root() const;
 
   Point center_;
   Rect bounds_;
-  AffineTransform transform_;
+  Transform3D transform_;
   Point anchorPoint_{0.5, 0.5};
   double alpha_ = 1;
   bool hidden_ = false;
+  bool opaque_ = true;
   bool clipsToBounds_ = false;
   std::optional<graphics::Color> backgroundColor_;
   double cornerRadius_ = 0;
@@ -283,9 +333,11 @@ class View : public Responder, public std::enable_shared_from_this<View> {
   bool needsDisplay_ = true;
   graphics::Image backingStore_;
   double backingScale_ = 0;
+  uint64_t backingGeneration_ = 0;
   std::weak_ptr<View> superview_;
   std::vector<std::shared_ptr<View>> subviews_;
   std::vector<std::shared_ptr<GestureRecognizer>> gestureRecognizers_;
+  std::vector<std::shared_ptr<Layer>> sublayers_;
   ViewController* viewController_ = nullptr;
   Presentation presentation_;
   std::optional<TransitionFrame> transition_;

@@ -1,6 +1,7 @@
 #include "platform/ui/ViewAnimator.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -49,33 +50,6 @@ struct BlockFrame {
   bool animates;
 };
 
-double lerp(double a, double b, double t) {
-  return a + (b - a) * t;
-}
-
-AnimatableValue interpolate(const AnimatableValue& from, const AnimatableValue& to, double t) {
-  if (from.index() != to.index()) return to;
-  if (auto* a = std::get_if<Point>(&from)) {
-    const Point& b = std::get<Point>(to);
-    return Point{lerp(a->x, b.x, t), lerp(a->y, b.y, t)};
-  }
-  if (auto* a = std::get_if<Rect>(&from)) {
-    const Rect& b = std::get<Rect>(to);
-    return Rect{lerp(a->x(), b.x(), t), lerp(a->y(), b.y(), t), lerp(a->width(), b.width(), t),
-                lerp(a->height(), b.height(), t)};
-  }
-  if (auto* a = std::get_if<AffineTransform>(&from)) {
-    const AffineTransform& b = std::get<AffineTransform>(to);
-    return AffineTransform{lerp(a->a, b.a, t), lerp(a->b, b.b, t),   lerp(a->c, b.c, t),
-                           lerp(a->d, b.d, t), lerp(a->tx, b.tx, t), lerp(a->ty, b.ty, t)};
-  }
-  if (auto* a = std::get_if<double>(&from)) return lerp(*a, std::get<double>(to), t);
-  const auto& a = std::get<graphics::Color>(from);
-  const auto& b = std::get<graphics::Color>(to);
-  return graphics::Color{lerp(a.red, b.red, t), lerp(a.green, b.green, t), lerp(a.blue, b.blue, t),
-                         lerp(a.alpha, b.alpha, t)};
-}
-
 void showValue(View& view, AnimatableProperty property, const std::optional<AnimatableValue>& value) {
   auto get = [&]<typename T>(std::type_identity<T>) -> std::optional<T> {
     if (!value) return std::nullopt;
@@ -89,7 +63,7 @@ void showValue(View& view, AnimatableProperty property, const std::optional<Anim
       view.setPresentationBounds(get(std::type_identity<Rect>{}));
       break;
     case AnimatableProperty::Transform:
-      view.setPresentationTransform(get(std::type_identity<AffineTransform>{}));
+      view.setPresentationTransform3D(get(std::type_identity<Transform3D>{}));
       break;
     case AnimatableProperty::Alpha:
       view.setPresentationAlpha(get(std::type_identity<double>{}));
@@ -199,8 +173,8 @@ class Animator {
     const double elapsed = time - animation.start;
     if (elapsed <= 0) return animation.from;
     if (animation.duration <= 0 || elapsed >= animation.duration) return animation.to;
-    return interpolate(animation.from, animation.to,
-                       ViewAnimator::curveValue(animation.curve, elapsed / animation.duration));
+    return interpolateValues(animation.from, animation.to,
+                             ViewAnimator::curveValue(animation.curve, elapsed / animation.duration));
   }
 
   void finishOne(const std::shared_ptr<Group>& group) {

@@ -14,10 +14,8 @@
 // and from the model value otherwise. Main thread only.
 
 #include <functional>
-#include <variant>
 
-#include "platform/graphics/AffineTransform.h"
-#include "platform/graphics/Color.h"
+#include "platform/ui/AnimatableValue.h"
 #include "platform/ui/ViewTypes.h"
 
 namespace plat::ui {
@@ -29,8 +27,6 @@ struct AnimationOptions {
   AnimationCurve curve = AnimationCurve::EaseInOut;
   bool beginFromCurrentState = false;
 };
-
-using AnimatableValue = std::variant<Point, Rect, AffineTransform, double, graphics::Color>;
 
 class ViewAnimator {
  public:

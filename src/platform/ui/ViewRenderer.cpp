@@ -1,6 +1,7 @@
 #include "platform/ui/ViewRenderer.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <numbers>
@@ -8,6 +9,7 @@
 
 #include "platform/graphics/BitmapContext.h"
 #include "platform/graphics/Path.h"
+#include "platform/ui/Layer.h"
 #include "platform/ui/View.h"
 
 namespace plat::ui {
@@ -50,7 +52,123 @@ void drawContent(GraphicsContext& context, View& view, const Target& target) {
                     ViewRenderer::contentRect(contentSize, view.presentationBounds(), view.contentMode()));
 }
 
-// Background, content, subviews and border, in the view's own coordinates.
+// Bilinear sample of premultiplied pixels at pixel-space (x, y); transparent
+// outside the image, so projected edges come out smooth.
+std::array<double, 4> sampleBilinear(const std::vector<uint8_t>& pixels, int width, int height, double x,
+                                     double y) {
+  const double fx = x - 0.5, fy = y - 0.5;
+  const int x0 = static_cast<int>(std::floor(fx)), y0 = static_cast<int>(std::floor(fy));
+  const double tx = fx - x0, ty = fy - y0;
+  std::array<double, 4> result{};
+  for (int dy = 0; dy <= 1; ++dy) {
+    for (int dx = 0; dx <= 1; ++dx) {
+      const int px = x0 + dx, py = y0 + dy;
+      if (px < 0 || py < 0 || px >= width || py >= height) continue;
+      const double weight = (dx ? tx : 1 - tx) * (dy ? ty : 1 - ty);
+      const uint8_t* p = &pixels[(static_cast<size_t>(py) * width + px) * 4];
+      for (int c = 0; c < 4; ++c) result[c] += weight * p[c];
+    }
+  }
+  return result;
+}
+
+// `flat` (drawn at the target's scale) shows `flatRect` of some local space;
+// `toDevice` maps that space to the target's pixels.
+graphics::Image projectImage(const graphics::Image& flat, const Rect& flatRect, const Target& target,
+                             const Transform3D& toDevice) {
+  const auto toFlat = toDevice.inverted();
+  const auto area = toDevice.projectRect(flatRect);
+  if (flat.isEmpty() || !toFlat || !area) return {};
+  const std::vector<uint8_t> source = flat.premultipliedPixels();
+  std::vector<uint8_t> out(static_cast<size_t>(target.pixelWidth) * target.pixelHeight * 4, 0);
+  const int x0 = std::max(0, static_cast<int>(std::floor(area->minX())));
+  const int y0 = std::max(0, static_cast<int>(std::floor(area->minY())));
+  const int x1 = std::min(target.pixelWidth, static_cast<int>(std::ceil(area->maxX())));
+  const int y1 = std::min(target.pixelHeight, static_cast<int>(std::ceil(area->maxY())));
+  for (int y = y0; y < y1; ++y) {
+    for (int x = x0; x < x1; ++x) {
+      const auto local = toFlat->projectPoint({x + 0.5, y + 0.5});
+      if (!local) continue;
+      const auto color =
+          sampleBilinear(source, flat.pixelWidth(), flat.pixelHeight(),
+                         (local->x - flatRect.x()) * target.scale, (local->y - flatRect.y()) * target.scale);
+      uint8_t* p = &out[(static_cast<size_t>(y) * target.pixelWidth + x) * 4];
+      for (int c = 0; c < 4; ++c) p[c] = static_cast<uint8_t>(std::clamp(std::lround(color[c]), 0L, 255L));
+    }
+  }
+  return graphics::Image::fromPremultipliedRGBA(target.pixelWidth, target.pixelHeight, out, 0, target.scale)
+      .value_or(graphics::Image{});
+}
+
+// Perspective cannot go through the 2-D context: the flat look is drawn
+// first and then mapped pixel by pixel.
+void drawProjected(GraphicsContext& context, const graphics::Image& flat, const Rect& flatRect,
+                   const Target& target, const Transform3D& placement) {
+  const Transform3D toDevice = placement.concatenating(Transform3D::fromAffine(context.ctm()))
+                                   .concatenating(Transform3D::scaling(target.scale, target.scale));
+  const graphics::Image projected = projectImage(flat, flatRect, target, toDevice);
+  if (projected.isEmpty()) return;
+  context.saveGState();
+  context.concatCTM(context.ctm().inverted());
+  context.drawImage(projected, {0, 0, target.pixelWidth / target.scale, target.pixelHeight / target.scale});
+  context.restoreGState();
+}
+
+// The sprite's image with its colour multiplied by the tint (alpha aside).
+graphics::Image tinted(const graphics::Image& image, const graphics::Color& tint) {
+  if (tint.red >= 1 && tint.green >= 1 && tint.blue >= 1) return image;
+  graphics::Image copy = image;
+  auto pixels = copy.mutablePixels();
+  const double factors[3] = {tint.red, tint.green, tint.blue};
+  for (size_t i = 0; i + 3 < pixels.size(); i += 4) {
+    for (size_t c = 0; c < 3; ++c) {
+      pixels[i + c] = static_cast<uint8_t>(std::lround(pixels[i + c] * std::clamp(factors[c], 0.0, 1.0)));
+    }
+  }
+  return copy;
+}
+
+void drawSublayer(GraphicsContext& context, const Layer& layer, double parentOpacity, const Target& target);
+
+// The layer in its own coordinates: background, images, sublayers.
+void drawLayerContents(GraphicsContext& context, const Layer& layer, double opacity, const Target& target) {
+  if (auto background = layer.backgroundColor(); background && background->alpha > 0) {
+    context.setFillColor(background->withAlpha(background->alpha * opacity));
+    context.fill(outline(layer.bounds(), layer.cornerRadius()));
+  }
+  for (const LayerSprite& sprite : layer.sprites()) {
+    context.saveGState();
+    context.concatCTM(sprite.transform);
+    context.setAlpha(opacity * sprite.alpha * sprite.tint.alpha);
+    context.drawImage(tinted(*sprite.image, sprite.tint), sprite.rect);
+    context.restoreGState();
+  }
+  for (const auto& sublayer : std::vector(layer.sublayers()))
+    drawSublayer(context, *sublayer, opacity, target);
+}
+
+void drawSublayer(GraphicsContext& context, const Layer& layer, double parentOpacity, const Target& target) {
+  const double opacity = parentOpacity * layer.presentationOpacity();
+  if (layer.isHidden() || opacity <= 0) return;
+  const Transform3D placement = layer.presentationTransformToSuperlayer();
+  if (!placement.isAffine()) {
+    const Rect extent = layer.drawnExtent();
+    const Target flatTarget{static_cast<int>(std::ceil(extent.width() * target.scale)),
+                            static_cast<int>(std::ceil(extent.height() * target.scale)), target.scale};
+    auto flat = BitmapContext::create(flatTarget.pixelWidth, flatTarget.pixelHeight, {.scale = target.scale});
+    if (!flat) return;
+    flat->translateBy(-extent.x(), -extent.y());
+    drawLayerContents(*flat, layer, opacity, flatTarget);
+    drawProjected(context, flat->makeImage(), extent, target, placement);
+    return;
+  }
+  context.saveGState();
+  context.concatCTM(placement.affine());
+  drawLayerContents(context, layer, opacity, target);
+  context.restoreGState();
+}
+
+// Background, content, subviews, layers and border, in the view's own coordinates.
 void drawLayer(GraphicsContext& context, View& view, const Target& target) {
   const Path shape = outline(view.presentationBounds(), view.cornerRadius());
   if (auto background = view.presentationBackgroundColor(); background && background->alpha > 0) {
@@ -65,6 +183,7 @@ void drawLayer(GraphicsContext& context, View& view, const Target& target) {
   }
   drawContent(context, view, target);
   for (const auto& subview : std::vector(view.subviews())) drawSubtree(context, *subview, target, true);
+  for (const auto& layer : std::vector(view.sublayers())) drawSublayer(context, *layer, 1, target);
   context.restoreGState();
   drawBorder(context, view);
 }
@@ -129,23 +248,37 @@ graphics::Image groupImage(const GraphicsContext& context, View& view, const Tar
 
 // Puts the view's look down once with its alpha and shadow.
 void drawAsGroup(GraphicsContext& context, View& view, const Target& target) {
-  const graphics::Image group = groupImage(context, view, target);
+  graphics::Image group = groupImage(context, view, target);
   if (group.isEmpty()) return;
+  const Rect whole{0, 0, target.pixelWidth / target.scale, target.pixelHeight / target.scale};
+  if (castsShadow(view)) {
+    // The shadow is part of the group: the view's alpha fades both together.
+    auto shadowed = BitmapContext::create(target.pixelWidth, target.pixelHeight, {.scale = target.scale});
+    if (!shadowed) return;
+    const Size offset = view.shadowOffset();
+    shadowed->setShadow({offset.width * target.scale, offset.height * target.scale},
+                        view.shadowRadius() * target.scale,
+                        view.shadowColor().withAlpha(view.shadowColor().alpha * view.shadowOpacity()));
+    shadowed->drawImage(group, whole);
+    group = shadowed->makeImage();
+  }
   context.saveGState();
   context.concatCTM(context.ctm().inverted());
   context.setAlpha(view.presentationAlpha());
-  if (castsShadow(view)) {
-    const Size offset = view.shadowOffset();
-    context.setShadow({offset.width * target.scale, offset.height * target.scale},
-                      view.shadowRadius() * target.scale,
-                      view.shadowColor().withAlpha(view.shadowColor().alpha * view.shadowOpacity()));
-  }
-  context.drawImage(group, {0, 0, target.pixelWidth / target.scale, target.pixelHeight / target.scale});
+  context.drawImage(group, whole);
   context.restoreGState();
 }
 
 void drawSubtree(GraphicsContext& context, View& view, const Target& target, bool placeInSuperview) {
   if (view.isHidden() || view.presentationAlpha() <= 0) return;
+  if (placeInSuperview) {
+    const Transform3D placement = view.presentationLayerTransformToSuperview();
+    if (!placement.isAffine()) {
+      drawProjected(context, ViewRenderer::renderSnapshot(view, target.scale), view.presentationBounds(),
+                    target, placement);
+      return;
+    }
+  }
   context.saveGState();
   if (placeInSuperview) context.concatCTM(view.presentationTransformToSuperview());
   if (const auto& mask = view.maskPath()) {

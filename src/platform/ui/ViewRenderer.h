@@ -6,7 +6,10 @@
 // (clipped to the rounded bounds when it clips), then its border, all within
 // its mask path if it has one; a view
 // with alpha below one or a visible shadow is drawn as one group, so the
-// alpha and the shadow apply to the view and its subviews together.
+// alpha and the shadow apply to the view and its subviews together. A view
+// in perspective is drawn flat and then projected pixel by pixel; the view's
+// own layers are drawn above its subviews, those in perspective projected
+// the same way.
 
 #include "platform/graphics/Geometry.h"
 #include "platform/graphics/Image.h"

@@ -128,7 +128,10 @@ TEST(Screen, TakesTheDeviceProfileAndFollowsResizes) {
   phone.screenWidth = 375;
   phone.screenHeight = 812;
   phone.screenScale = 3;
+  phone.portraitSafeAreaInsets = {44, 0, 34, 0};
+  phone.landscapeSafeAreaInsets = {0, 44, 21, 44};
   Screen screen(phone);
+  EXPECT_EQ(screen.safeAreaInsets(), (EdgeInsets{44, 0, 34, 0}));
   EXPECT_EQ(screen.bounds(), Rect(0, 0, 375, 812));
   EXPECT_EQ(screen.scale(), 3);
   EXPECT_EQ(screen.idiom(), InterfaceIdiom::Phone);
@@ -136,6 +139,7 @@ TEST(Screen, TakesTheDeviceProfileAndFollowsResizes) {
 
   EXPECT_TRUE(screen.setSize({812, 375}));
   EXPECT_EQ(screen.orientation(), InterfaceOrientation::Landscape);
+  EXPECT_EQ(screen.safeAreaInsets(), (EdgeInsets{0, 44, 21, 44})) << "the insets turn with the screen";
   EXPECT_FALSE(screen.setSize({0, 100}));
   EXPECT_FALSE(screen.setSize({-5, 100}));
   EXPECT_EQ(screen.bounds(), Rect(0, 0, 812, 375));

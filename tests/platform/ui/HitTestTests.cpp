@@ -184,3 +184,43 @@ TEST(Application, EventHookSeesEveryTouchBeforeTheViews) {
   EXPECT_EQ(journal, (std::vector<std::string>{"hook early", "view began", "hook late", "view ended",
                                                "hook early", "hook late", "view began", "view ended"}));
 }
+
+namespace {
+
+// A card laid down in perspective about its top-left corner: the far (lower)
+// edge is shorter, so part of its frame's box lies outside the card.
+TEST(Perspective, HitsDrawsAndConvertsThroughTheProjection) {
+  HeadlessDriver driver({.size = {160, 120}});
+  driver.window().setBackgroundColor(graphics::Color::white());
+  auto card = makeView({0, 0, 100, 100}, "card");
+  card->setBackgroundColor(graphics::Color{0, 0, 1, 1});
+  card->setAnchorPoint({0, 0});
+  card->setCenter({20, 20});
+  Transform3D recede;
+  recede.m24 = 0.005;
+  card->setTransform3D(recede);
+  driver.window().addSubview(card);
+
+  const Rect frame = card->frame();
+  EXPECT_NEAR(frame.maxX(), 120, 1e-9);
+  EXPECT_NEAR(frame.maxY(), 20 + 100 / 1.5, 1e-9);
+  EXPECT_EQ(hitName(driver.window(), {110, 25}), "card");
+  EXPECT_NE(hitName(driver.window(), {110, 80}), "card") << "inside the box, outside the card";
+
+  const Point local{30, 70};
+  const Point inWindow = card->convertPointToView(local, nullptr);
+  const Point back = card->convertPointFromView(inWindow, nullptr);
+  EXPECT_NEAR(back.x, local.x, 1e-9);
+  EXPECT_NEAR(back.y, local.y, 1e-9);
+
+  const auto cpu = driver.screenshot();
+  const auto gpu = driver.compositedScreenshot();
+  for (const auto* shot : {&cpu, &gpu}) {
+    if (shot->isEmpty()) continue;  // no GPU
+    EXPECT_EQ(shot->pixelAt(110, 25).b, 255);
+    EXPECT_EQ(shot->pixelAt(110, 25).r, 0);
+    EXPECT_EQ(shot->pixelAt(110, 80).r, 255);
+  }
+}
+
+}  // namespace

@@ -216,3 +216,33 @@ TEST(ViewLayout, LayoutIsDeferredAndCoalesced) {
   EXPECT_EQ(parent->layouts, 3);
   EXPECT_EQ(child->layouts, 2);
 }
+
+TEST(Transform3DTest, AgreesWithThePlaneAndProjectsSoundly) {
+  // Rotations about z, scales and translations act as their affine twins.
+  const AffineTransform plane = AffineTransform::rotation(0.7)
+                                    .concatenating(AffineTransform::scaling(2, 3))
+                                    .concatenating(AffineTransform::translation(5, -4));
+  const Transform3D solid = Transform3D::rotation(0.7, 0, 0, 1)
+                                .concatenating(Transform3D::scaling(2, 3))
+                                .concatenating(Transform3D::translation(5, -4));
+  for (Point p : {Point{0, 0}, Point{10, 3}, Point{-7, 12}}) {
+    const Point a = plane.apply(p);
+    const Point b = *solid.projectPoint(p);
+    EXPECT_NEAR(a.x, b.x, 1e-9);
+    EXPECT_NEAR(a.y, b.y, 1e-9);
+  }
+  EXPECT_TRUE(solid.isAffine());
+
+  Transform3D perspective;
+  perspective.m34 = -1.0 / 500;
+  const Transform3D tilt = Transform3D::rotation(0.5, 0, 1, 0).concatenating(perspective).flattened();
+  EXPECT_FALSE(tilt.isAffine());
+  const Point p{40, -30};
+  const Point back = *tilt.unprojectPoint(*tilt.projectPoint(p));
+  EXPECT_NEAR(back.x, p.x, 1e-9);
+  EXPECT_NEAR(back.y, p.y, 1e-9);
+  // Far enough to the side, the plane turns behind the eye: no point to show.
+  EXPECT_FALSE(tilt.projectPoint({-2000, 0}));
+  EXPECT_TRUE(tilt.projectPoint({2000, 0}));
+  EXPECT_FALSE(Transform3D::scaling(0, 1).inverted());
+}

@@ -1,0 +1,94 @@
+#include "gpu/KPImageViewDrawing.h"
+
+#include "gpu/KPPassResources.h"
+#include "platform/foundation/Log.h"
+#include "platform/gpu/Buffer.h"
+#include "platform/gpu/Device.h"
+#include "platform/gpu/RenderCommandEncoder.h"
+
+namespace kpimageview {
+
+namespace {
+
+// Position x, y and texture coordinate u, v of each strip vertex.
+constexpr std::array<float, 16> kVertices = {-1, 1, 0, 1, -1, -1, 0, 0, 1, 1, 1, 1, 1, -1, 1, 0};
+
+}  // namespace
+
+ScaleMatrix scaleMatrixForScalingMode(int32_t mode, plat::Size textureSize, plat::Size viewSize) {
+  ScaleMatrix m = {1, 0, 0, 1};
+  const float textureAspect = static_cast<float>(textureSize.width) / static_cast<float>(textureSize.height);
+  const float viewAspect = static_cast<float>(viewSize.width) / static_cast<float>(viewSize.height);
+  switch (mode) {
+    case 0:
+      if (textureAspect < viewAspect) {
+        m[0] = textureAspect / viewAspect;
+      } else {
+        m[3] = viewAspect / textureAspect;
+      }
+      break;
+    case 1:
+      if (textureAspect > viewAspect) {
+        m[0] = textureAspect / viewAspect;
+      } else {
+        m[3] = viewAspect / textureAspect;
+      }
+      break;
+    case 3:
+      m[0] = static_cast<float>(textureSize.width / viewSize.width);
+      m[3] = static_cast<float>(textureSize.height / viewSize.height);
+      break;
+    default:
+      break;
+  }
+  return m;
+}
+
+plat::Rect fittedImageRect(double width, double height, const plat::Rect& viewBounds) {
+  const double viewWidth = viewBounds.width(), viewHeight = viewBounds.height();
+  if (static_cast<float>(height) / static_cast<float>(width) <
+      static_cast<float>(viewHeight) / static_cast<float>(viewWidth)) {
+    const double fittedHeight = viewWidth * height / width;
+    return {viewBounds.x(), (viewHeight - fittedHeight) / 2, viewWidth, fittedHeight};
+  }
+  const double fittedWidth = viewHeight * width / height;
+  return {(viewWidth - fittedWidth) / 2, viewBounds.y(), fittedWidth, viewHeight};
+}
+
+Resources makeResources(const KPMetalContext& context, plat::gpu::PixelFormat pixelFormat) {
+  Resources resources;
+  const auto& device = context.device();
+  if (!device) return resources;
+  resources.vertexBuffer = device->newBuffer(kVertices.data(), sizeof kVertices);
+  resources.sampler = kppass::makeLinearClampSampler(context, "MTLIMGSampler");
+  plat::gpu::RenderPipelineDescriptor descriptor;
+  descriptor.label = "Screen";
+  descriptor.vertexFunction = context.library()->makeFunction("vertex_reshape");
+  descriptor.fragmentFunction = context.library()->makeFunction("fragment_texture");
+  auto& attachment = descriptor.colorAttachment;
+  attachment.pixelFormat = pixelFormat;
+  attachment.blendingEnabled = true;
+  attachment.rgbBlendOperation = plat::gpu::BlendOperation::Add;
+  attachment.alphaBlendOperation = plat::gpu::BlendOperation::Add;
+  attachment.sourceRGBBlendFactor = plat::gpu::BlendFactor::SourceAlpha;
+  attachment.destinationRGBBlendFactor = plat::gpu::BlendFactor::OneMinusSourceAlpha;
+  attachment.sourceAlphaBlendFactor = plat::gpu::BlendFactor::One;
+  attachment.destinationAlphaBlendFactor = plat::gpu::BlendFactor::Zero;
+  std::string error;
+  resources.pipelineState = device->newRenderPipelineState(descriptor, error);
+  if (!resources.pipelineState) plat::logError("Error occurred when making render pipeline state: {}", error);
+  return resources;
+}
+
+void encodeTextureDraw(plat::gpu::RenderCommandEncoder& encoder, const Resources& resources,
+                       const ScaleMatrix& matrix, const std::shared_ptr<plat::gpu::Texture>& texture) {
+  if (!resources.pipelineState || !resources.vertexBuffer || !texture) return;
+  encoder.setRenderPipelineState(resources.pipelineState);
+  encoder.setVertexBuffer(resources.vertexBuffer, 0, 0);
+  encoder.setVertexBytes(matrix.data(), sizeof(float) * matrix.size(), 1);
+  encoder.setFragmentTexture(texture, 0);
+  if (resources.sampler) encoder.setFragmentSamplerState(resources.sampler, 0);
+  encoder.drawPrimitives(plat::gpu::PrimitiveType::TriangleStrip, 0, 4);
+}
+
+}  // namespace kpimageview

@@ -1,0 +1,44 @@
+#pragma once
+
+// What the two canvas views draw alike: the fitted-image rectangle, the
+// scale matrix of a scaling mode, the four-vertex buffer, the "Screen"
+// pipeline and the one textured draw.
+
+#include <array>
+#include <memory>
+
+#include "gpu/KPMetalContext.h"
+#include "platform/graphics/Geometry.h"
+
+namespace plat::gpu {
+class Buffer;
+class RenderCommandEncoder;
+class RenderPipelineState;
+class SamplerState;
+class Texture;
+}  // namespace plat::gpu
+
+namespace kpimageview {
+
+// Column-major 2 x 2 floats, as the vertex stage reads it.
+using ScaleMatrix = std::array<float, 4>;
+
+ScaleMatrix scaleMatrixForScalingMode(int32_t mode, plat::Size textureSize, plat::Size viewSize);
+// The rectangle an image of w x h takes when fitted into `viewBounds`.
+plat::Rect fittedImageRect(double width, double height, const plat::Rect& viewBounds);
+
+struct Resources {
+  std::shared_ptr<plat::gpu::Buffer> vertexBuffer;
+  std::shared_ptr<plat::gpu::RenderPipelineState> pipelineState;
+  std::shared_ptr<plat::gpu::SamplerState> sampler;
+};
+
+// Whatever can be made (each null without a device or on failure; a failed
+// pipeline is logged).
+Resources makeResources(const KPMetalContext& context, plat::gpu::PixelFormat pixelFormat);
+
+// Encodes the strip with the texture; nothing when something is missing.
+void encodeTextureDraw(plat::gpu::RenderCommandEncoder& encoder, const Resources& resources,
+                       const ScaleMatrix& matrix, const std::shared_ptr<plat::gpu::Texture>& texture);
+
+}  // namespace kpimageview

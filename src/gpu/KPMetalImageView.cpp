@@ -1,0 +1,170 @@
+#include "gpu/KPMetalImageView.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/gpu/CommandBuffer.h"
+#include "platform/gpu/RenderCommandEncoder.h"
+#include "platform/gpu/Texture.h"
+#include "platform/ui/Window.h"
+
+std::shared_ptr<KPMetalImageView> KPMetalImageView::create(plat::Rect frame) {
+  auto view = std::make_shared<KPMetalImageView>(frame);
+  view->setupImageView();
+  return view;
+}
+
+KPMetalImageView::KPMetalImageView(plat::Rect frame) : View(frame), viewBounds_(bounds()) {}
+
+void KPMetalImageView::setupImageView() {
+  resizingMode_ = 0;
+  auto renderView = std::make_shared<plat::ui::RenderView>(bounds());
+  renderView->setAutoresizingMask(plat::ui::AutoresizingFlexibleWidth | plat::ui::AutoresizingFlexibleHeight);
+  renderView->setDelegate(std::static_pointer_cast<KPMetalImageView>(shared_from_this()));
+  renderView->setPaused(true);
+  renderView->setEnableSetNeedsDisplay(true);
+  renderView->setContentMode(contentMode());
+  renderView->setPreferredFramesPerSecond(60);
+  addSubview(renderView);
+  renderView_ = renderView;
+  setOpaque(true);
+}
+
+void KPMetalImageView::setMetalContext(std::shared_ptr<KPMetalContext> context) {
+  metalContext_ = std::move(context);
+  if (auto view = renderView()) view->setDevice(metalContext_ ? metalContext_->device() : nullptr);
+  makeRenderPipelineState();
+}
+
+// The vertex buffer, sampler and pipeline, made together for the pixel format.
+void KPMetalImageView::makeRenderPipelineState() {
+  if (!metalContext_) return;
+  resources_ = kpimageview::makeResources(*metalContext_, colorPixelFormat());
+}
+
+void KPMetalImageView::setImage(std::shared_ptr<KPMetalImage> image) {
+  image_ = std::move(image);
+  updateContentScaleFactor();
+  setNeedsRedraw();
+}
+
+void KPMetalImageView::setNeedsRedraw() {
+  if (auto view = renderView()) view->setNeedsDraw();
+}
+
+plat::Rect KPMetalImageView::getImageRect() const {
+  if (!image_) return {};
+  const plat::Size size = image_->size();
+  return kpimageview::fittedImageRect(size.width, size.height, viewBounds());
+}
+
+kpimageview::ScaleMatrix KPMetalImageView::scaleMatrixForScalingModeTextureSizeViewSize(
+    int32_t mode, plat::Size textureSize, plat::Size viewSize) {
+  return kpimageview::scaleMatrixForScalingMode(mode, textureSize, viewSize);
+}
+
+plat::gpu::PixelFormat KPMetalImageView::colorPixelFormat() const {
+  auto view = renderView();
+  return view ? view->pixelFormat() : plat::gpu::PixelFormat::BGRA8Unorm;
+}
+
+void KPMetalImageView::setColorPixelFormat(plat::gpu::PixelFormat format) {
+  auto view = renderView();
+  if (!view || view->pixelFormat() == format) return;
+  if (!view->setPixelFormat(format)) return;
+  makeRenderPipelineState();
+  setNeedsRedraw();
+}
+
+plat::gpu::ClearColor KPMetalImageView::clearColor() const {
+  auto view = renderView();
+  return view ? view->clearColor() : plat::gpu::ClearColor{};
+}
+
+void KPMetalImageView::setClearColor(plat::gpu::ClearColor color) {
+  auto view = renderView();
+  if (!view) return;
+  const plat::gpu::ClearColor old = view->clearColor();
+  if (old.red == color.red && old.green == color.green && old.blue == color.blue && old.alpha == color.alpha)
+    return;
+  view->setClearColor(color);
+  setNeedsRedraw();
+}
+
+void KPMetalImageView::didMoveToWindow() {
+  const plat::ui::Window* host = window();
+  screenScale_ = host ? host->screen().scale() : 1.0;
+}
+
+void KPMetalImageView::layoutSubviews() {
+  viewBounds_.store(bounds());
+  updateContentScaleFactor();
+  setNeedsRedraw();
+}
+
+void KPMetalImageView::setFrame(const plat::Rect& frame) {
+  View::setFrame(frame);
+  viewBounds_.store(bounds());
+  setNeedsRedraw();
+}
+
+void KPMetalImageView::setContentMode(plat::ui::ContentMode mode) {
+  View::setContentMode(mode);
+  if (auto view = renderView()) view->setContentMode(mode);
+  setNeedsRedraw();
+}
+
+void KPMetalImageView::setOpaque(bool opaque) {
+  if (opaque == isOpaque()) return;
+  View::setOpaque(opaque);
+  if (auto view = renderView()) view->setOpaque(opaque);
+  setNeedsRedraw();
+}
+
+void KPMetalImageView::setHidden(bool hidden) {
+  const bool wasHidden = isHidden();
+  View::setHidden(hidden);
+  if (wasHidden) setNeedsRedraw();
+}
+
+void KPMetalImageView::setAlpha(double alpha) {
+  const double previous = this->alpha();
+  View::setAlpha(alpha);
+  if (previous <= 0) setNeedsRedraw();
+}
+
+void KPMetalImageView::updateContentScaleFactor() {
+  auto view = renderView();
+  if (!view || !image_ || !window()) return;
+  const plat::Rect frame = view->frame();
+  const plat::Size size = image_->size();
+  if (frame.width() <= 0 || frame.height() <= 0 || size.width <= 0 || size.height <= 0) return;
+  const double wanted = std::clamp(std::max(size.width / frame.width(), size.height / frame.height()), 1.0,
+                                   std::max(1.0, screenScale_));
+  if (std::abs(wanted - view->contentScaleFactor()) > 0.00001) view->setContentScaleFactor(wanted);
+}
+
+void KPMetalImageView::renderViewDrawableSizeWillChange(plat::ui::RenderView&, plat::Size) {}
+
+void KPMetalImageView::drawInRenderView(plat::ui::RenderView& view) {
+  if (isHidden() || alpha() <= 0 || !metalContext_) return;
+  const auto descriptor = view.currentRenderPassDescriptor();
+  const plat::ui::Drawable* drawable = view.currentDrawable();
+  if (!descriptor || !drawable) return;
+  auto commandBuffer = metalContext_->newCommandBuffer();
+  if (!commandBuffer) return;
+  auto encoder = commandBuffer->renderCommandEncoder(*descriptor);
+  if (!encoder) return;
+  encoder->setLabel("ImageViewCE");
+  if (image_ && image_->texture()) {
+    const auto& texture = image_->texture();
+    const plat::Rect shown = viewBounds();
+    const auto matrix = kpimageview::scaleMatrixForScalingMode(
+        resizingMode_, {double(texture->width()), double(texture->height())}, shown.size);
+    kpimageview::encodeTextureDraw(*encoder, resources_, matrix, texture);
+  }
+  encoder->endEncoding();
+  drawable->present();
+  commandBuffer->commit();
+  commandBuffer->waitUntilScheduled();
+}

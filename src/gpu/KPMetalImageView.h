@@ -1,0 +1,75 @@
+#pragma once
+
+// The editor canvas: hosts a render view that is paused and drawn only on
+// request, and draws one GPU image scaled into the bounds by `resizingMode`
+// (0 aspect fit, 1 aspect fill, 3 actual size, others stretch). Redraws come
+// from a new image, layout and frame changes, becoming visible again, and
+// changes of opacity, pixel format or clear colour. The render view's content
+// scale is lowered to the image's own resolution (not below 1, not above the
+// screen's), so the drawable never holds more pixels than the image.
+//
+// Main thread only; `viewBounds` may be read from any thread.
+
+#include <memory>
+#include "gpu/KPAtomicRect.h"
+
+#include "gpu/KPImageViewDrawing.h"
+#include "gpu/KPMetalContext.h"
+#include "gpu/KPMetalImage.h"
+#include "platform/ui/RenderView.h"
+
+class KPMetalImageView : public plat::ui::View, public plat::ui::RenderViewDelegate {
+ public:
+  // The view with its render view (setupImageView).
+  static std::shared_ptr<KPMetalImageView> create(plat::Rect frame = {});
+  explicit KPMetalImageView(plat::Rect frame);
+
+  int32_t resizingMode() const { return resizingMode_; }
+  void setResizingMode(int32_t mode) { resizingMode_ = mode; }
+  const std::shared_ptr<KPMetalContext>& metalContext() const { return metalContext_; }
+  // Nothing is drawn before a context is set.
+  void setMetalContext(std::shared_ptr<KPMetalContext> context);
+  const std::shared_ptr<KPMetalImage>& image() const { return image_; }
+  void setImage(std::shared_ptr<KPMetalImage> image);
+  std::shared_ptr<plat::ui::RenderView> renderView() const { return renderView_.lock(); }
+  double screenScale() const { return screenScale_; }
+  plat::Rect viewBounds() const { return viewBounds_.load(); }
+
+  plat::gpu::PixelFormat colorPixelFormat() const;
+  void setColorPixelFormat(plat::gpu::PixelFormat format);
+  plat::gpu::ClearColor clearColor() const;
+  void setClearColor(plat::gpu::ClearColor color);
+
+  void setNeedsRedraw();
+  // The zero rectangle without an image.
+  plat::Rect getImageRect() const;
+  static kpimageview::ScaleMatrix scaleMatrixForScalingModeTextureSizeViewSize(int32_t mode,
+                                                                               plat::Size textureSize,
+                                                                               plat::Size viewSize);
+
+  void setFrame(const plat::Rect& frame) override;
+  void setContentMode(plat::ui::ContentMode mode) override;
+  void setOpaque(bool opaque) override;
+  void setHidden(bool hidden) override;
+  void setAlpha(double alpha) override;
+
+  void renderViewDrawableSizeWillChange(plat::ui::RenderView& view, plat::Size size) override;
+  void drawInRenderView(plat::ui::RenderView& view) override;
+
+ protected:
+  void didMoveToWindow() override;
+  void layoutSubviews() override;
+
+ private:
+  void setupImageView();
+  void makeRenderPipelineState();
+  void updateContentScaleFactor();
+
+  int32_t resizingMode_ = 0;
+  std::shared_ptr<KPMetalContext> metalContext_;
+  std::shared_ptr<KPMetalImage> image_;
+  std::weak_ptr<plat::ui::RenderView> renderView_;
+  double screenScale_ = 1;
+  kpimageview::Resources resources_;
+  KPAtomicRect viewBounds_;
+};

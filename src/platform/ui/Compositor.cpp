@@ -1,0 +1,615 @@
+#include "platform/ui/Compositor.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <map>
+#include <numbers>
+#include <vector>
+
+#include "platform/foundation/Log.h"
+#include "platform/gpu/Device.h"
+#include "platform/gpu/GaussianBlur.h"
+#include "platform/graphics/BitmapContext.h"
+#include "platform/graphics/Path.h"
+#include "platform/ui/Layer.h"
+#include "platform/ui/View.h"
+#include "platform/ui/ViewRenderer.h"
+
+namespace plat::ui {
+
+namespace {
+
+using gpu::Texture;
+
+constexpr const char* kShaderSource = R"glsl(
+struct ViewQuad {
+  mat4 matrix;       // local points -> clip space
+  vec4 quad;         // the quad drawn, local points
+  vec4 shape;        // the rounded shape's rectangle
+  vec4 contentRect;  // where texture 0 lies
+  vec4 maskRect;     // where texture 1 lies
+  vec4 background;   // premultiplied
+  vec4 border;       // premultiplied
+  vec4 tint;         // multiplies texture 0
+  vec4 params;       // corner radius, border width, opacity
+  ivec4 flags;
+};
+const int kBackground = 1, kContent = 2, kBorder = 4, kClip = 8, kMask = 16, kAlphaOnly = 32;
+
+//! vertex compositor_vertex
+layout(std430, binding = 0) readonly buffer VertexQuad { ViewQuad vq; };
+out vec2 localPoint;
+void main() {
+  vec2 corner = vec2(float(gl_VertexID & 1), float(gl_VertexID >> 1));
+  localPoint = vq.quad.xy + corner * vq.quad.zw;
+  gl_Position = vq.matrix * vec4(localPoint, 0.0, 1.0);
+}
+
+//! fragment compositor_fragment
+layout(std430, binding = 16) readonly buffer FragmentQuad { ViewQuad q; };
+layout(binding = 0) uniform sampler2D content;
+layout(binding = 1) uniform sampler2D maskTexture;
+in vec2 localPoint;
+out vec4 result;
+
+float roundedCoverage(vec2 p, vec4 rect, float radius, float pixel) {
+  if (rect.z <= 0.0 || rect.w <= 0.0) return 0.0;
+  vec2 halfSize = rect.zw * 0.5;
+  float r = clamp(radius, 0.0, min(halfSize.x, halfSize.y));
+  vec2 d = abs(p - (rect.xy + halfSize)) - (halfSize - vec2(r));
+  float distance = length(max(d, 0.0)) + min(max(d.x, d.y), 0.0) - r;
+  return clamp(0.5 - distance / pixel, 0.0, 1.0);
+}
+
+void main() {
+  vec2 p = localPoint;
+  float pixel = max(length(fwidth(p)) * 0.70710678, 1e-6);
+  int flags = q.flags.x;
+  float shapeCoverage = roundedCoverage(p, q.shape, q.params.x, pixel);
+  vec4 color = vec4(0.0);
+  if ((flags & kBackground) != 0) color = q.background * shapeCoverage;
+  if ((flags & kContent) != 0) {
+    vec4 t = texture(content, (p - q.contentRect.xy) / q.contentRect.zw);
+    if ((flags & kAlphaOnly) != 0) t = vec4(t.a);
+    t *= q.tint;
+    color = t + color * (1.0 - t.a);
+  }
+  if ((flags & kBorder) != 0) {
+    float w = q.params.y;
+    float inner = roundedCoverage(p, vec4(q.shape.xy + vec2(w), q.shape.zw - vec2(2.0 * w)),
+                                  max(0.0, q.params.x - w), pixel);
+    vec4 b = q.border * clamp(shapeCoverage - inner, 0.0, 1.0);
+    color = b + color * (1.0 - b.a);
+  }
+  if ((flags & kClip) != 0) color *= shapeCoverage;
+  if ((flags & kMask) != 0) color *= texture(maskTexture, (p - q.maskRect.xy) / q.maskRect.zw).a;
+  result = color * q.params.z;
+}
+)glsl";
+
+enum QuadFlags : int32_t {
+  kBackground = 1,
+  kContent = 2,
+  kBorder = 4,
+  kClip = 8,
+  kMask = 16,
+  kAlphaOnly = 32,
+};
+
+// Mirrors the shader's std430 block.
+struct QuadUniforms {
+  float matrix[16];
+  float quad[4];
+  float shape[4];
+  float contentRect[4];
+  float maskRect[4];
+  float background[4];
+  float border[4];
+  float tint[4];
+  float params[4];
+  int32_t flags[4];
+};
+static_assert(sizeof(QuadUniforms) == 208);
+
+void putRect(float* out, const Rect& r) {
+  out[0] = static_cast<float>(r.x());
+  out[1] = static_cast<float>(r.y());
+  out[2] = static_cast<float>(r.width());
+  out[3] = static_cast<float>(r.height());
+}
+
+void putPremultiplied(float* out, const graphics::Color& c, double alpha = 1) {
+  const double a = std::clamp(c.alpha * alpha, 0.0, 1.0);
+  out[0] = static_cast<float>(c.red * a);
+  out[1] = static_cast<float>(c.green * a);
+  out[2] = static_cast<float>(c.blue * a);
+  out[3] = static_cast<float>(a);
+}
+
+struct Draw {
+  QuadUniforms uniforms{};
+  std::shared_ptr<Texture> content;
+  std::shared_ptr<Texture> mask;
+  bool additive = false;
+};
+
+// One render pass into a texture, or a blur of one texture into another.
+struct Pass {
+  std::shared_ptr<Texture> target;
+  std::vector<Draw> draws;
+  std::shared_ptr<Texture> blurSource;
+  float blurSigma = 0;
+};
+
+// Where a view's local points land in the pass being drawn.
+struct Placement {
+  Transform3D toPixels;
+  double scale;  // pass pixels per point (before the view's own transform)
+  uint32_t width;
+  uint32_t height;
+};
+
+bool castsShadow(const View& view) {
+  return view.shadowOpacity() > 0 && view.shadowColor().alpha > 0;
+}
+
+bool needsGroup(const View& view, const Transform3D& placement) {
+  return view.presentationAlpha() < 1 || view.clipsToBounds() || view.maskPath() || castsShadow(view) ||
+         view.presentationTransition() || !placement.isAffine();
+}
+
+// What the view and its subtree cover, in its own coordinates.
+Rect subtreeExtent(const View& view) {
+  Rect extent = view.presentationBounds();
+  if (view.clipsToBounds()) return extent;
+  for (const auto& layer : view.sublayers()) {
+    const auto projected = layer->presentationTransformToSuperlayer().projectRect(layer->drawnExtent());
+    if (projected) extent = extent.united(*projected);
+  }
+  for (const auto& subview : view.subviews()) {
+    if (subview->isHidden()) continue;
+    const auto projected =
+        subview->presentationLayerTransformToSuperview().projectRect(subtreeExtent(*subview));
+    if (projected) extent = extent.united(*projected);
+  }
+  return extent;
+}
+
+constexpr uint32_t kMaxGroupSide = 4096;
+constexpr uint32_t kAllUsage =
+    gpu::TextureUsage::ShaderRead | gpu::TextureUsage::ShaderWrite | gpu::TextureUsage::RenderTarget;
+
+}  // namespace
+
+struct Compositor::Impl {
+  std::shared_ptr<gpu::Device> device;
+  std::shared_ptr<gpu::RenderPipelineState> overPipeline;
+  std::shared_ptr<gpu::RenderPipelineState> addPipeline;
+  std::shared_ptr<gpu::SamplerState> sampler;
+  std::shared_ptr<Texture> blank;
+  std::shared_ptr<Texture> target;
+  std::vector<std::shared_ptr<Texture>> freeTextures;
+  std::vector<std::shared_ptr<Texture>> usedTextures;
+  std::map<float, std::unique_ptr<gpu::GaussianBlur>> blurs;
+
+  struct CachedContent {
+    std::weak_ptr<View> view;
+    uint64_t generation = 0;
+    std::shared_ptr<Texture> texture;
+  };
+  std::map<const View*, CachedContent> contentCache;
+  struct CachedSprite {
+    std::weak_ptr<const graphics::Image> image;
+    std::shared_ptr<Texture> texture;
+  };
+  std::map<const graphics::Image*, CachedSprite> spriteCache;
+  std::vector<Pass> passes;
+
+  bool setUp(std::string& error) {
+    auto library = device->newLibraryWithSource(kShaderSource, error);
+    if (!library) return false;
+    gpu::RenderPipelineDescriptor descriptor;
+    descriptor.label = "Compositor";
+    descriptor.vertexFunction = library->makeFunction("compositor_vertex");
+    descriptor.fragmentFunction = library->makeFunction("compositor_fragment");
+    descriptor.colorAttachment.blendingEnabled = true;
+    descriptor.colorAttachment.sourceRGBBlendFactor = gpu::BlendFactor::One;
+    descriptor.colorAttachment.sourceAlphaBlendFactor = gpu::BlendFactor::One;
+    descriptor.colorAttachment.destinationRGBBlendFactor = gpu::BlendFactor::OneMinusSourceAlpha;
+    descriptor.colorAttachment.destinationAlphaBlendFactor = gpu::BlendFactor::OneMinusSourceAlpha;
+    overPipeline = device->newRenderPipelineState(descriptor, error);
+    descriptor.label = "CompositorAdd";
+    descriptor.colorAttachment.destinationRGBBlendFactor = gpu::BlendFactor::One;
+    descriptor.colorAttachment.destinationAlphaBlendFactor = gpu::BlendFactor::One;
+    addPipeline = device->newRenderPipelineState(descriptor, error);
+    sampler = device->newSamplerState({.minFilter = gpu::SamplerFilter::Linear,
+                                       .magFilter = gpu::SamplerFilter::Linear,
+                                       .sAddressMode = gpu::SamplerAddressMode::ClampToZero,
+                                       .tAddressMode = gpu::SamplerAddressMode::ClampToZero,
+                                       .label = "Compositor"});
+    blank = device->newTexture(
+        {.width = 1, .height = 1, .usage = gpu::TextureUsage::ShaderRead, .label = "blank"});
+    if (!overPipeline || !addPipeline || !sampler || !blank) return false;
+    const uint8_t white[4] = {255, 255, 255, 255};
+    blank->replaceRegion({0, 0, 1, 1}, white, 4);
+    return true;
+  }
+
+  std::shared_ptr<Texture> scratch(uint32_t width, uint32_t height) {
+    auto it = std::find_if(freeTextures.begin(), freeTextures.end(), [&](const auto& texture) {
+      return texture->width() == width && texture->height() == height;
+    });
+    std::shared_ptr<Texture> texture;
+    if (it != freeTextures.end()) {
+      texture = *it;
+      freeTextures.erase(it);
+    } else {
+      texture = device->newTexture({.width = width, .height = height, .usage = kAllUsage, .label = "group"});
+    }
+    if (texture) usedTextures.push_back(texture);
+    return texture;
+  }
+
+  std::shared_ptr<Texture> upload(const graphics::Image& image) {
+    if (image.isEmpty()) return nullptr;
+    auto texture = device->newTexture({.width = static_cast<uint32_t>(image.pixelWidth()),
+                                       .height = static_cast<uint32_t>(image.pixelHeight()),
+                                       .usage = gpu::TextureUsage::ShaderRead,
+                                       .label = "view content"});
+    if (!texture) return nullptr;
+    const std::vector<uint8_t> pixels = image.premultipliedPixels();
+    texture->replaceRegion({0, 0, texture->width(), texture->height()}, pixels.data(),
+                           static_cast<size_t>(image.pixelWidth()) * 4);
+    return texture;
+  }
+
+  // The view's content as a texture, and its size in points.
+  std::shared_ptr<Texture> contentOf(View& view, double scale, Size& size) {
+    if (auto texture = view.contentTexture()) {
+      size = {texture->width() / scale, texture->height() / scale};
+      return texture;
+    }
+    const graphics::Image& store = view.backingStore(scale);
+    if (store.isEmpty()) return nullptr;
+    size = {store.pixelWidth() / scale, store.pixelHeight() / scale};
+    CachedContent& cached = contentCache[&view];
+    if (!cached.texture || cached.view.lock().get() != &view ||
+        cached.generation != view.backingStoreGeneration()) {
+      cached = {view.weak_from_this(), view.backingStoreGeneration(), upload(store)};
+    }
+    return cached.texture;
+  }
+
+  void pruneCache() {
+    std::erase_if(contentCache, [](const auto& entry) { return entry.second.view.expired(); });
+    std::erase_if(spriteCache, [](const auto& entry) { return entry.second.image.expired(); });
+  }
+
+  static void putMatrix(QuadUniforms& u, const Transform3D& toPixels, uint32_t width, uint32_t height) {
+    const Transform3D toClip = toPixels.concatenating(Transform3D::scaling(2.0 / width, -2.0 / height))
+                                   .concatenating(Transform3D::translation(-1, 1));
+    const auto values = toClip.values();
+    for (size_t i = 0; i < values.size(); ++i) u.matrix[i] = static_cast<float>(values[i]);
+  }
+
+  static Draw quadDraw(const Placement& at, const Rect& quad) {
+    Draw draw;
+    putMatrix(draw.uniforms, at.toPixels, at.width, at.height);
+    putRect(draw.uniforms.quad, quad);
+    putRect(draw.uniforms.shape, quad);
+    putRect(draw.uniforms.contentRect, quad);
+    putRect(draw.uniforms.maskRect, quad);
+    draw.uniforms.tint[0] = draw.uniforms.tint[1] = draw.uniforms.tint[2] = draw.uniforms.tint[3] = 1;
+    draw.uniforms.params[2] = 1;
+    return draw;
+  }
+
+  void addView(Pass& pass, View& view, const Placement& parent) {
+    if (view.isHidden() || view.presentationAlpha() <= 0) return;
+    const Transform3D placement = view.presentationLayerTransformToSuperview();
+    const Placement at{placement.concatenating(parent.toPixels), parent.scale, parent.width, parent.height};
+    if (needsGroup(view, placement)) {
+      addGroup(pass, view, at);
+    } else {
+      addLayer(pass, view, at);
+    }
+  }
+
+  // Background and content, the subviews, then the border.
+  void addLayer(Pass& pass, View& view, const Placement& at) {
+    const Rect bounds = view.presentationBounds();
+    Draw body = quadDraw(at, bounds);
+    body.uniforms.params[0] = static_cast<float>(view.cornerRadius());
+    if (auto background = view.presentationBackgroundColor(); background && background->alpha > 0) {
+      putPremultiplied(body.uniforms.background, *background);
+      body.uniforms.flags[0] |= kBackground;
+    }
+    Size contentSize;
+    if (auto content = contentOf(view, at.scale, contentSize)) {
+      const Rect placed = ViewRenderer::contentRect(contentSize, bounds, view.contentMode());
+      putRect(body.uniforms.quad, placed.united(bounds));
+      putRect(body.uniforms.contentRect, placed);
+      body.content = std::move(content);
+      body.uniforms.flags[0] |= kContent;
+    }
+    if (body.uniforms.flags[0] != 0) pass.draws.push_back(std::move(body));
+    for (const auto& subview : std::vector(view.subviews())) addView(pass, *subview, at);
+    for (const auto& layer : std::vector(view.sublayers())) addSublayer(pass, *layer, at, 1);
+    if (view.borderWidth() > 0 && view.borderColor().alpha > 0) {
+      Draw border = quadDraw(at, bounds);
+      border.uniforms.params[0] = static_cast<float>(view.cornerRadius());
+      border.uniforms.params[1] = static_cast<float>(view.borderWidth());
+      putPremultiplied(border.uniforms.border, view.borderColor());
+      border.uniforms.flags[0] = kBorder;
+      pass.draws.push_back(std::move(border));
+    }
+  }
+
+  std::shared_ptr<Texture> spriteTexture(const std::shared_ptr<const graphics::Image>& image) {
+    CachedSprite& cached = spriteCache[image.get()];
+    if (!cached.texture || cached.image.lock() != image) cached = {image, upload(*image)};
+    return cached.texture;
+  }
+
+  void addSublayer(Pass& pass, const Layer& layer, const Placement& parent, double parentOpacity) {
+    const double opacity = parentOpacity * layer.presentationOpacity();
+    if (layer.isHidden() || opacity <= 0) return;
+    const Placement at{layer.presentationTransformToSuperlayer().concatenating(parent.toPixels), parent.scale,
+                       parent.width, parent.height};
+    if (auto background = layer.backgroundColor(); background && background->alpha > 0) {
+      Draw draw = quadDraw(at, layer.bounds());
+      draw.uniforms.params[0] = static_cast<float>(layer.cornerRadius());
+      putPremultiplied(draw.uniforms.background, *background, opacity);
+      draw.uniforms.flags[0] = kBackground;
+      pass.draws.push_back(std::move(draw));
+    }
+    for (const LayerSprite& sprite : layer.sprites()) {
+      auto texture = spriteTexture(sprite.image);
+      if (!texture) continue;
+      const Placement placed{Transform3D::fromAffine(sprite.transform).concatenating(at.toPixels), at.scale,
+                             at.width, at.height};
+      Draw draw = textureDraw(placed, sprite.rect, std::move(texture));
+      putPremultiplied(draw.uniforms.tint, sprite.tint, sprite.alpha * opacity);
+      pass.draws.push_back(std::move(draw));
+    }
+    for (const auto& sublayer : std::vector(layer.sublayers())) addSublayer(pass, *sublayer, at, opacity);
+  }
+
+  // A pass of its own for the view's look, over `extent` (local points).
+  std::shared_ptr<Texture> drawGroup(const Rect& extent, double scale,
+                                     const std::function<void(Pass&, const Placement&)>& fill) {
+    const uint32_t width =
+        static_cast<uint32_t>(std::clamp(std::ceil(extent.width() * scale), 1.0, double(kMaxGroupSide)));
+    const uint32_t height =
+        static_cast<uint32_t>(std::clamp(std::ceil(extent.height() * scale), 1.0, double(kMaxGroupSide)));
+    Pass group{scratch(width, height), {}, nullptr, 0};
+    if (!group.target) return nullptr;
+    const Placement inGroup{
+        Transform3D::translation(-extent.x(), -extent.y())
+            .concatenating(Transform3D::scaling(width / extent.width(), height / extent.height())),
+        scale, width, height};
+    fill(group, inGroup);
+    auto texture = group.target;
+    passes.push_back(std::move(group));
+    return texture;
+  }
+
+  std::shared_ptr<Texture> groupLook(View& view, const Rect& extent, double scale) {
+    const auto look =
+        drawGroup(extent, scale, [&](Pass& pass, const Placement& at) { addLayer(pass, view, at); });
+    const auto& transition = view.presentationTransition();
+    if (!transition || !look) return look;
+    const Rect bounds = view.presentationBounds();
+    auto before = upload(transition->before);
+    const double t = std::clamp(transition->progress, 0.0, 1.0);
+    return drawGroup(extent, scale, [&](Pass& pass, const Placement& at) {
+      auto put = [&](const std::shared_ptr<Texture>& texture, const Rect& where, double opacity,
+                     bool additive, const Transform3D& squeeze) {
+        if (!texture) return;
+        Draw draw = quadDraw({squeeze.concatenating(at.toPixels), at.scale, at.width, at.height}, where);
+        draw.content = texture;
+        draw.additive = additive;
+        draw.uniforms.flags[0] = kContent;
+        draw.uniforms.params[2] = static_cast<float>(opacity);
+        pass.draws.push_back(std::move(draw));
+      };
+      if (transition->kind == ViewTransition::CrossDissolve) {
+        put(before, bounds, 1 - t, true, {});
+        put(look, extent, t, true, {});
+        return;
+      }
+      // Flips: the old look narrows to nothing, then the new one widens from it.
+      const double width = std::max(std::abs(std::cos(std::numbers::pi * t)), 1e-3);
+      const Transform3D squeeze = Transform3D::translation(-bounds.midX(), -bounds.midY())
+                                      .concatenating(Transform3D::scaling(width, 1))
+                                      .concatenating(Transform3D::translation(bounds.midX(), bounds.midY()));
+      if (t < 0.5) {
+        put(before, bounds, 1, false, squeeze);
+      } else {
+        put(look, extent, 1, false, squeeze);
+      }
+    });
+  }
+
+  std::shared_ptr<Texture> maskTexture(const View& view, const Rect& extent, double scale) {
+    auto context = graphics::BitmapContext::create(static_cast<int>(std::ceil(extent.width() * scale)),
+                                                   static_cast<int>(std::ceil(extent.height() * scale)),
+                                                   {.scale = scale});
+    if (!context) return nullptr;
+    context->translateBy(-extent.x(), -extent.y());
+    context->setFillColor(graphics::Color::white());
+    context->fill(*view.maskPath(), view.maskFillRule());
+    return upload(context->makeImage());
+  }
+
+  Draw shadowDraw(const View& view, const Placement& at, const std::shared_ptr<Texture>& look,
+                  const Rect& extent) {
+    const float sigma = static_cast<float>(view.shadowRadius() * at.scale / 2);
+    auto blurred = scratch(look->width(), look->height());
+    passes.push_back({blurred, {}, look, sigma});
+    // The offset is in the drawing's pixels, whatever the view's transform.
+    const Size offset = view.shadowOffset();
+    const Transform3D shifted = at.toPixels.concatenating(
+        Transform3D::translation(offset.width * at.scale, offset.height * at.scale));
+    Draw draw = quadDraw({shifted, at.scale, at.width, at.height}, extent);
+    draw.content = blurred;
+    draw.uniforms.flags[0] = kContent | kAlphaOnly;
+    putPremultiplied(draw.uniforms.tint, view.shadowColor(), view.shadowOpacity());
+    return draw;
+  }
+
+  static Draw textureDraw(const Placement& at, const Rect& extent, std::shared_ptr<Texture> texture) {
+    Draw draw = quadDraw(at, extent);
+    // A point more on every side, so that pixels whose centres fall just
+    // outside still get the texture's soft (clamp-to-zero) edge.
+    putRect(draw.uniforms.quad, extent.insetBy(-1, -1));
+    draw.content = std::move(texture);
+    draw.uniforms.flags[0] = kContent;
+    return draw;
+  }
+
+  // As the CPU renderer does: clipping shapes the look (and so its shadow);
+  // the shadow goes under the look; alpha and the mask apply to both.
+  void addGroup(Pass& pass, View& view, const Placement& at) {
+    Rect extent = subtreeExtent(view);
+    const bool shadow = castsShadow(view);
+    if (shadow) {
+      const double margin =
+          std::ceil(3 * view.shadowRadius() / 2) + 2 +
+          std::max(std::abs(view.shadowOffset().width), std::abs(view.shadowOffset().height));
+      extent = extent.insetBy(-margin, -margin);
+    }
+    if (extent.isEmpty()) return;
+    auto look = groupLook(view, extent, at.scale);
+    if (!look) return;
+    if (view.clipsToBounds()) {
+      look = drawGroup(extent, at.scale, [&](Pass& group, const Placement& inGroup) {
+        Draw draw = textureDraw(inGroup, extent, look);
+        putRect(draw.uniforms.shape, view.presentationBounds());
+        draw.uniforms.params[0] = static_cast<float>(view.cornerRadius());
+        draw.uniforms.flags[0] |= kClip;
+        group.draws.push_back(std::move(draw));
+      });
+      if (!look) return;
+    }
+    if (shadow) {
+      look = drawGroup(extent, at.scale, [&](Pass& group, const Placement& inGroup) {
+        group.draws.push_back(shadowDraw(view, inGroup, look, extent));
+        group.draws.push_back(textureDraw(inGroup, extent, look));
+      });
+      if (!look) return;
+    }
+    Draw draw = textureDraw(at, extent, look);
+    draw.uniforms.params[2] = static_cast<float>(view.presentationAlpha());
+    if (view.maskPath()) {
+      if (auto mask = maskTexture(view, extent, at.scale)) {
+        draw.mask = std::move(mask);
+        draw.uniforms.flags[0] |= kMask;
+      }
+    }
+    pass.draws.push_back(std::move(draw));
+  }
+
+  void encode(const std::shared_ptr<gpu::CommandBuffer>& commandBuffer, const Pass& pass) {
+    if (pass.blurSource) {
+      auto& blur = blurs[pass.blurSigma];
+      if (!blur) blur = std::make_unique<gpu::GaussianBlur>(device, pass.blurSigma);
+      blur->encode(commandBuffer, pass.blurSource, pass.target);
+      return;
+    }
+    gpu::RenderPassDescriptor descriptor;
+    descriptor.colorAttachment = {pass.target, gpu::LoadAction::Clear, {0, 0, 0, 0}};
+    auto encoder = commandBuffer->renderCommandEncoder(descriptor);
+    if (!encoder) return;
+    encoder->setLabel("Compositor");
+    encoder->setFragmentSamplerState(sampler, 0);
+    encoder->setFragmentSamplerState(sampler, 1);
+    for (const Draw& draw : pass.draws) {
+      encoder->setRenderPipelineState(draw.additive ? addPipeline : overPipeline);
+      encoder->setVertexBytes(&draw.uniforms, sizeof draw.uniforms, 0);
+      encoder->setFragmentBytes(&draw.uniforms, sizeof draw.uniforms, 0);
+      encoder->setFragmentTexture(draw.content ? draw.content : blank, 0);
+      encoder->setFragmentTexture(draw.mask ? draw.mask : blank, 1);
+      encoder->drawPrimitives(gpu::PrimitiveType::TriangleStrip, 0, 4);
+    }
+    encoder->endEncoding();
+  }
+
+  std::shared_ptr<Texture> render(View& root, double scale) {
+    root.layoutIfNeeded();
+    const Rect bounds = root.bounds();
+    const double width = std::ceil(bounds.width() * scale), height = std::ceil(bounds.height() * scale);
+    if (!(width >= 1 && height >= 1) || width > kMaxGroupSide * 4 || height > kMaxGroupSide * 4)
+      return nullptr;
+    if (!target || target->width() != width || target->height() != height) {
+      target = device->newTexture({.width = static_cast<uint32_t>(width),
+                                   .height = static_cast<uint32_t>(height),
+                                   .usage = kAllUsage,
+                                   .label = "composited frame"});
+      if (!target) return nullptr;
+    }
+    // The queue runs in order, so last frame's scratch textures are free once
+    // this frame's work is queued after it.
+    freeTextures.insert(freeTextures.end(), usedTextures.begin(), usedTextures.end());
+    usedTextures.clear();
+    passes.clear();
+    Pass frame{target, {}, nullptr, 0};
+    const Placement at{
+        Transform3D::translation(-bounds.x(), -bounds.y()).concatenating(Transform3D::scaling(scale, scale)),
+        scale, target->width(), target->height()};
+    if (!root.isHidden() && root.presentationAlpha() > 0) {
+      if (needsGroup(root, Transform3D{})) {
+        addGroup(frame, root, at);
+      } else {
+        addLayer(frame, root, at);
+      }
+    }
+    passes.push_back(std::move(frame));
+    auto commandBuffer = device->commandQueue()->commandBuffer();
+    commandBuffer->setLabel("Compositor");
+    for (const Pass& pass : passes) encode(commandBuffer, pass);
+    commandBuffer->commit();
+    passes.clear();
+    pruneCache();
+    return target;
+  }
+};
+
+Compositor::Compositor(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Compositor::~Compositor() = default;
+
+std::unique_ptr<Compositor> Compositor::create() {
+  auto impl = std::make_unique<Impl>();
+  impl->device = gpu::Device::systemDefault();
+  if (!impl->device) {
+    logError("Compositor : no GPU device");
+    return nullptr;
+  }
+  std::string error;
+  if (!impl->setUp(error)) {
+    logError("Compositor : cannot build its pipelines: {}", error);
+    return nullptr;
+  }
+  return std::unique_ptr<Compositor>(new Compositor(std::move(impl)));
+}
+
+const std::shared_ptr<gpu::Device>& Compositor::device() const {
+  return impl_->device;
+}
+
+std::shared_ptr<gpu::Texture> Compositor::render(View& root, double scale) {
+  if (!std::isfinite(scale) || scale <= 0) return nullptr;
+  return impl_->render(root, scale);
+}
+
+graphics::Image Compositor::renderImage(View& root, double scale) {
+  const auto texture = render(root, scale);
+  if (!texture) return {};
+  const std::vector<uint8_t> pixels = texture->readAll();
+  return graphics::Image::fromPremultipliedRGBA(static_cast<int>(texture->width()),
+                                                static_cast<int>(texture->height()), pixels, 0, scale)
+      .value_or(graphics::Image{});
+}
+
+}  // namespace plat::ui

@@ -1,0 +1,51 @@
+#pragma once
+
+// Composites a view tree on the GPU: each view's background, rounded shape,
+// content and border are drawn as quads under the view's full (projective)
+// transform; views with alpha below one, clipping, a mask, a shadow, a
+// transition or perspective are first drawn into a texture of their own and
+// then put down as one. Content comes from the views' cairo backing stores
+// (uploaded only when redrawn) or, for views that show a GPU texture, from
+// that texture directly. The result matches ViewRenderer's CPU drawing up to
+// edge antialiasing.
+//
+// Main thread only (it reads the view tree).
+
+#include <memory>
+
+#include "platform/graphics/Image.h"
+
+namespace plat::gpu {
+class Device;
+class Texture;
+}  // namespace plat::gpu
+
+namespace plat::ui {
+
+class View;
+
+class Compositor {
+ public:
+  // Null (and a log line) without a usable GPU.
+  static std::unique_ptr<Compositor> create();
+  ~Compositor();
+  Compositor(const Compositor&) = delete;
+  Compositor& operator=(const Compositor&) = delete;
+
+  // Lays out `root` and composites it (without its own placement) at
+  // `scale` into an RGBA8 texture of premultiplied pixels, row 0 at the top,
+  // and commits the work. The texture is the compositor's and is drawn into
+  // again by the next call. Null for an empty root.
+  std::shared_ptr<gpu::Texture> render(View& root, double scale);
+  // The same, waited for and read back.
+  graphics::Image renderImage(View& root, double scale);
+
+  const std::shared_ptr<gpu::Device>& device() const;
+
+ private:
+  struct Impl;
+  explicit Compositor(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace plat::ui

@@ -1,0 +1,14 @@
+#include "platform/ui/Drawable.h"
+
+#include "platform/ui/TextureView.h"
+
+namespace plat::ui {
+
+Drawable::Drawable(std::shared_ptr<gpu::Texture> texture, std::weak_ptr<TextureView> view)
+    : texture_(std::move(texture)), view_(std::move(view)) {}
+
+void Drawable::present() const {
+  if (auto view = view_.lock()) view->showTexture(texture_);
+}
+
+}  // namespace plat::ui

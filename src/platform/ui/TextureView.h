@@ -1,0 +1,64 @@
+#pragma once
+
+// A view whose content is a GPU texture: clients take the next drawable,
+// render into it and present it, and the compositor then shows that texture
+// in the view's bounds (under its content mode) without a CPU copy. The CPU
+// renderer (snapshots, CPU screenshots) reads the texture back.
+//
+// Drawables come from a small ring, so the texture on screen is never the
+// one being drawn next. Main thread only.
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "platform/gpu/GpuTypes.h"
+#include "platform/ui/Drawable.h"
+#include "platform/ui/View.h"
+
+namespace plat::gpu {
+class Device;
+}
+
+namespace plat::ui {
+
+class TextureView : public View {
+ public:
+  explicit TextureView(Rect frame = {});
+  ~TextureView() override;
+
+  const std::shared_ptr<gpu::Device>& device() const { return device_; }
+  void setDevice(std::shared_ptr<gpu::Device> device);
+  gpu::PixelFormat pixelFormat() const { return pixelFormat_; }
+  // RGBA8Unorm or BGRA8Unorm; others are refused (false and a log line).
+  bool setPixelFormat(gpu::PixelFormat format);
+  // Drawables only render and are shown, never read by shaders.
+  bool framebufferOnly() const { return framebufferOnly_; }
+  void setFramebufferOnly(bool only) { framebufferOnly_ = only; }
+  // In pixels; zero sides give no drawable.
+  gpu::Size2D drawableSize() const { return drawableSize_; }
+  void setDrawableSize(gpu::Size2D size);
+
+  // A texture of the drawable size to render into; null without a device,
+  // with an empty size or one larger than the GPU allows.
+  std::optional<Drawable> nextDrawable();
+  // What the view shows (the last presented drawable's texture).
+  std::shared_ptr<gpu::Texture> contentTexture() const override { return shown_; }
+  void showTexture(std::shared_ptr<gpu::Texture> texture);
+
+  bool drawsContent() const override { return true; }
+  void draw(graphics::GraphicsContext& context) override;
+
+ private:
+  static constexpr size_t kRingSize = 3;
+
+  std::shared_ptr<gpu::Device> device_;
+  gpu::PixelFormat pixelFormat_ = gpu::PixelFormat::BGRA8Unorm;
+  bool framebufferOnly_ = true;
+  gpu::Size2D drawableSize_;
+  std::vector<std::shared_ptr<gpu::Texture>> ring_;
+  size_t next_ = 0;
+  std::shared_ptr<gpu::Texture> shown_;
+};
+
+}  // namespace plat::ui

@@ -1,0 +1,223 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <numbers>
+
+#include "platform/gpu/Device.h"
+#include "platform/graphics/GraphicsContext.h"
+#include "platform/graphics/ImageFiles.h"
+#include "platform/graphics/Path.h"
+#include "platform/ui/Compositor.h"
+#include "platform/ui/EmitterLayer.h"
+#include "platform/ui/GradientLayer.h"
+#include "platform/ui/Layer.h"
+#include "platform/ui/View.h"
+#include "platform/ui/ViewRenderer.h"
+
+using namespace plat;
+using namespace plat::ui;
+using plat::graphics::Color;
+using plat::graphics::Image;
+
+namespace {
+
+std::shared_ptr<View> coloured(Rect frame, Color color) {
+  auto view = std::make_shared<View>(frame);
+  view->setBackgroundColor(color);
+  return view;
+}
+
+class DiagonalView : public View {
+ public:
+  using View::View;
+  int draws = 0;
+  bool drawsContent() const override { return true; }
+  void draw(graphics::GraphicsContext& context) override {
+    ++draws;
+    context.setFillColor({1, 0.5, 0, 1});
+    graphics::Path path;
+    path.moveTo({0, 0});
+    path.lineTo({bounds().width(), 0});
+    path.lineTo({0, bounds().height()});
+    path.closeSubpath();
+    context.fill(path);
+  }
+};
+
+struct Difference {
+  int largest = 0;
+  double meanAbsolute = 0;
+  int pixelsOver = 0;  // channels differing by more than 24
+};
+
+Difference compare(const Image& a, const Image& b) {
+  Difference d;
+  if (a.pixelWidth() != b.pixelWidth() || a.pixelHeight() != b.pixelHeight()) {
+    d.largest = 256;
+    return d;
+  }
+  const auto pa = a.premultipliedPixels(), pb = b.premultipliedPixels();
+  double sum = 0;
+  for (size_t i = 0; i < pa.size(); i += 4) {
+    int worst = 0;
+    for (size_t c = 0; c < 4; ++c) worst = std::max(worst, std::abs(int(pa[i + c]) - int(pb[i + c])));
+    d.largest = std::max(d.largest, worst);
+    d.pixelsOver += worst > 24;
+    sum += worst;
+  }
+  d.meanAbsolute = sum / (pa.size() / 4);
+  return d;
+}
+
+// A small tree with every feature the compositor draws.
+std::shared_ptr<View> sampleTree() {
+  auto root = coloured({0, 0, 120, 90}, {1, 1, 1, 1});
+  auto rounded = coloured({8, 8, 50, 36}, {0.2, 0.4, 0.9, 1});
+  rounded->setCornerRadius(10);
+  rounded->setBorderWidth(3);
+  rounded->setBorderColor({0.1, 0.1, 0.1, 1});
+  root->addSubview(rounded);
+  auto clipped = coloured({66, 6, 46, 40}, {0.9, 0.9, 0.2, 1});
+  clipped->setClipsToBounds(true);
+  clipped->setCornerRadius(12);
+  clipped->addSubview(coloured({20, 20, 40, 40}, {0.8, 0.1, 0.1, 1}));
+  root->addSubview(clipped);
+  auto turned = std::make_shared<DiagonalView>(Rect{14, 52, 40, 28});
+  turned->setTransform(AffineTransform::rotation(0.3));
+  turned->setBackgroundColor(Color{0.3, 0.8, 0.3, 1});
+  root->addSubview(turned);
+  auto faded = coloured({64, 52, 44, 30}, {0.5, 0.1, 0.6, 1});
+  faded->setAlpha(0.6);
+  faded->addSubview(coloured({10, 10, 30, 10}, {0, 0, 0, 1}));
+  faded->setShadowOpacity(0.5);
+  faded->setShadowRadius(3);
+  faded->setShadowOffset({2, 3});
+  graphics::Path ring = graphics::Path::ellipseInRect({0, 0, 44, 30});
+  ring.addEllipseInRect({12, 8, 20, 14});
+  faded->setMaskPath(ring, graphics::FillRule::EvenOdd);
+  root->addSubview(faded);
+  return root;
+}
+
+class CompositorTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!gpu::Device::systemDefault()) GTEST_SKIP() << "no GPU";
+    compositor_ = Compositor::create();
+    ASSERT_TRUE(compositor_);
+  }
+  std::unique_ptr<Compositor> compositor_;
+};
+
+TEST_F(CompositorTest, MatchesTheCpuRendererOnASmallTree) {
+  for (double scale : {1.0, 2.0}) {
+    auto root = sampleTree();
+    const Image cpu = ViewRenderer::renderSnapshot(*root, scale);
+    const Image gpu = compositor_->renderImage(*root, scale);
+    graphics::writePng(cpu, testing::TempDir() + "compositor_cpu.png");
+    graphics::writePng(gpu, testing::TempDir() + "compositor_gpu.png");
+    const Difference d = compare(cpu, gpu);
+    SCOPED_TRACE(scale);
+    EXPECT_LT(d.meanAbsolute, 1.5);
+    // Only antialiased edges may differ noticeably.
+    EXPECT_LT(d.pixelsOver, cpu.pixelWidth() * cpu.pixelHeight() / 50);
+  }
+}
+
+TEST_F(CompositorTest, PerspectiveMatchesTheCpuProjection) {
+  auto root = coloured({0, 0, 100, 80}, {1, 1, 1, 1});
+  auto card = coloured({20, 10, 60, 60}, {0.1, 0.3, 0.8, 1});
+  card->addSubview(coloured({0, 0, 30, 30}, {0.9, 0.6, 0.1, 1}));
+  Transform3D perspective;
+  perspective.m34 = -1.0 / 150;
+  card->setTransform3D(Transform3D::rotation(0.7, 1, 0, 0).concatenating(perspective));
+  root->addSubview(card);
+  const Image cpu = ViewRenderer::renderSnapshot(*root, 1);
+  const Image gpu = compositor_->renderImage(*root, 1);
+  graphics::writePng(gpu, testing::TempDir() + "compositor_perspective.png");
+  graphics::writePng(cpu, testing::TempDir() + "compositor_perspective_cpu.png");
+  const Difference d = compare(cpu, gpu);
+  EXPECT_LT(d.meanAbsolute, 2.0);
+  EXPECT_LT(d.pixelsOver, 100);
+  // Tilted about its middle line: one edge recedes and is drawn narrower.
+  auto widthOfRow = [&](int y) {
+    int count = 0;
+    for (int x = 0; x < gpu.pixelWidth(); ++x) count += gpu.pixelAt(x, y).r < 240;
+    return count;
+  };
+  const Rect frame = card->frame();
+  const int top = widthOfRow(static_cast<int>(frame.minY()) + 2);
+  const int bottom = widthOfRow(static_cast<int>(frame.maxY()) - 2);
+  EXPECT_GT(std::abs(top - bottom), 8) << top << " " << bottom;
+}
+
+TEST_F(CompositorTest, RedrawsBackingStoresOnlyWhenMarked) {
+  auto root = coloured({0, 0, 40, 40}, {1, 1, 1, 1});
+  auto content = std::make_shared<DiagonalView>(Rect{0, 0, 40, 40});
+  root->addSubview(content);
+  compositor_->renderImage(*root, 1);
+  compositor_->renderImage(*root, 1);
+  EXPECT_EQ(content->draws, 1);
+  content->setNeedsDisplay();
+  const Image after = compositor_->renderImage(*root, 1);
+  EXPECT_EQ(content->draws, 2);
+  EXPECT_EQ(after.pixelAt(2, 2).r, 255);
+  EXPECT_EQ(after.pixelAt(37, 37).b, 255);
+}
+
+TEST_F(CompositorTest, LayersAndParticlesMatchTheCpuRenderer) {
+  auto root = coloured({0, 0, 80, 60}, {1, 1, 1, 1});
+  auto host = coloured({10, 10, 50, 40}, {0.9, 0.9, 0.9, 1});
+  root->addSubview(host);
+  auto card = std::make_shared<Layer>();
+  card->setFrame({5, 5, 24, 16});
+  card->setBackgroundColor(Color{0.2, 0.5, 0.2, 1});
+  card->setCornerRadius(4);
+  card->setOpacity(0.8);
+  Transform3D perspective;
+  perspective.m34 = -1.0 / 60;
+  card->setTransform(Transform3D::rotation(0.4, 0, 0, 1)
+                         .concatenating(Transform3D::rotation(0.5, 0, 1, 0))
+                         .concatenating(perspective));
+  auto stripes = graphics::Image(4, 2);
+  for (int x = 0; x < 4; ++x) stripes.mutablePixels()[x * 4] = 255, stripes.mutablePixels()[x * 4 + 3] = 255;
+  auto badge = std::make_shared<Layer>();
+  badge->setFrame({2, 2, 8, 4});
+  badge->setContents(std::make_shared<graphics::Image>(stripes));
+  card->addSublayer(badge);
+  host->addSublayer(card);
+  auto sparks = std::make_shared<EmitterLayer>();
+  EmitterCell cell;
+  cell.birthRate = 30;
+  cell.lifetime = 10;
+  cell.velocity = 20;
+  cell.emissionRange = 6.28;
+  cell.spin = 1;
+  cell.color = {1, 0.5, 0.2, 0.7};
+  auto spark = std::make_shared<graphics::Image>(8, 8, 2.0);
+  std::fill(spark->mutablePixels().begin(), spark->mutablePixels().end(), uint8_t{255});
+  cell.contents = spark;
+  sparks->setEmitterCells({cell});
+  sparks->setEmitterPosition({40, 20});
+  host->addSublayer(sparks);
+  auto shade = std::make_shared<GradientLayer>();
+  shade->setColors({{1, 0, 0, 1}, {0, 0, 1, 1}});
+  shade->setContentsScale(2);
+  shade->setFrame({64, 0, 16, 60});
+  root->addSublayer(shade);
+  sparks->advanceTo(1000);  // it starts from its attachment time
+  sparks->advanceTo(1000.5);
+  ASSERT_GT(sparks->particleCount(), 5u);
+  const Image cpu = ViewRenderer::renderSnapshot(*root, 2);
+  const Image gpu = compositor_->renderImage(*root, 2);
+  graphics::writePng(gpu, testing::TempDir() + "compositor_layers.png");
+  const Difference d = compare(cpu, gpu);
+  EXPECT_LT(d.meanAbsolute, 1.5);
+  EXPECT_LT(d.pixelsOver, cpu.pixelWidth() * cpu.pixelHeight() / 50);
+  EXPECT_GT(gpu.pixelAt(140, 2).r, 240);
+  EXPECT_GT(gpu.pixelAt(140, 117).b, 240);
+}
+
+}  // namespace
