@@ -68,7 +68,7 @@ TEST_F(KPDataUIInterfaceTest, MarginsFollowOrientationAndInterface) {
 
 TEST_F(KPDataUIInterfaceTest, SafeAreaInsetsOfTheWindowGrowTheBars) {
   auto screen = std::make_shared<plat::ui::Screen>();
-  screen->setSafeAreaInsets({44, 0, 34, 0});
+  screen->setSafeAreaInsets(plat::ui::EdgeInsets{44, 0, 34, 0});
   const auto window = std::make_shared<plat::ui::Window>(screen);
   plat::ui::Application::shared().setKeyWindow(window);
   const auto geometry = KPDataUIInterface::create();
