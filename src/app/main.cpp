@@ -10,7 +10,7 @@
 
 #include "core/AppDelegate.h"
 #include "core/KPApplication.h"
-#include "core/KPStartupEditorState.h"
+#include "core/KPEditorStartupState.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Application.h"
@@ -33,15 +33,9 @@ bool hasVisibleDisplay() {
   return !invisible || std::getenv("SDL_VIDEODRIVER") != nullptr;
 }
 
-// The editor state (render loop, registries, stores) is made here once it is
-// part of the program; until then start-up runs without it.
-std::shared_ptr<KPStartupEditorState> makeEditorState() {
-  return nullptr;
-}
-
 int runEditor(const std::vector<std::string>& arguments) {
   plat::ui::Application& application = plat::ui::Application::shared();
-  auto delegate = std::make_shared<AppDelegate>(&makeEditorState);
+  auto delegate = std::make_shared<AppDelegate>(&KPEditorStartupState::create);
   application.setDelegate(delegate);
   const KPApplication touchHandOver(application, [delegate] { return delegate->editorState(); });
   application.didFinishLaunchingWithOptions();

@@ -74,8 +74,9 @@ class oZAppData : public std::enable_shared_from_this<oZAppData> {
  public:
   // The editions, told apart by the application identifier.
   static constexpr std::string_view kKovaEditionIdentifier = "com.vorandel.kova";
-  static constexpr std::string_view kClassicEditionIdentifier = "com.vorandel.editor";
-  static constexpr std::string_view kFirstEditionIdentifier = "com.vorandel.editor.first";
+  // The build's own identifier, "com.vorandel.editor", is the main edition.
+  static constexpr std::string_view kClassicEditionIdentifier = "com.vorandel.classic";
+  static constexpr std::string_view kFirstEditionIdentifier = "com.vorandel.classic.first";
 
   // Posted with userInfo {"orientation": integer} when the device turns.
   static constexpr const char* kDeviceOrientationDidChangeNotification = "DeviceOrientationDidChange";

@@ -166,7 +166,7 @@ TEST_F(AppDataStoresTest, MetadataIsStoredNormalisedInTheSessionAndNilDeletesIt)
   EXPECT_FALSE(metadata->contains("{MakerApple}"));
   EXPECT_EQ((*metadata)["{GPS}"]["Latitude"], plat::Value(48.5));
   EXPECT_EQ((*metadata)["{TIFF}"]["Make"], plat::Value("Camera"));
-  EXPECT_TRUE((*metadata)["{TIFF}"]["Software"].asString().starts_with("Vorandel Classic "));
+  EXPECT_TRUE((*metadata)["{TIFF}"]["Software"].asString().starts_with("Vorandel X "));
   EXPECT_EQ((*metadata)["{IPTC}"].size(), 21u);
 
   appData->loadMetadata(plat::Value());

@@ -68,7 +68,8 @@ TEST_F(AppDataTest, CreationSetsTheStartingState) {
   EXPECT_EQ(appData->backgroundQueue().label(), "METAL_BACKGROUND");
   EXPECT_TRUE(appData->backgroundQueue().isSerial());
   EXPECT_EQ(appData->renderThread(), std::this_thread::get_id());
-  EXPECT_TRUE(appData->isClassicVersion());
+  // The build's identifier is the main edition.
+  EXPECT_FALSE(appData->isClassicVersion());
   EXPECT_FALSE(appData->isKovaVersion());
   ASSERT_NE(appData->getLayerStack(), nullptr);
   EXPECT_EQ(appData->getLayerStack()->numberOfLayers(), 0);
@@ -314,6 +315,7 @@ TEST_F(AppDataTest, LayerLimitFollowsTheMemoryFigureElseTheModel) {
 }
 
 TEST_F(AppDataTest, ClassicMagicWandInvertsTheStoredNegativeMaskBit) {
+  plat::Bundle::setBundleIdentifierForTesting(std::string(oZAppData::kClassicEditionIdentifier));
   const auto appData = oZAppData::getAppData();
   ASSERT_TRUE(appData->isClassicVersion());
   appData->setCurrentMaskToolIndex(oZAppData::kMaskToolMagicWand);

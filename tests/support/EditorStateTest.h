@@ -18,6 +18,7 @@
 #include "core/oZSettings.h"
 #include "gpu/KPFilterProjectorEnvironment.h"
 #include "gpu/KPMetalContext.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/VirtualClock.h"
@@ -53,6 +54,7 @@ class EditorStateTest : public ::testing::Test {
     oZSettings::getSettings().resetValues();
     plat::DeviceProfile::setCurrent(plat::DeviceProfile::desktop());
     plat::Paths::setDataDirectory({});
+    plat::Bundle::setBundleIdentifierForTesting({});
     for (const auto& message : gpuErrors_) ADD_FAILURE() << "GPU validation error: " << message;
   }
 

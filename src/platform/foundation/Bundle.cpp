@@ -14,7 +14,8 @@ namespace plat {
 namespace {
 
 std::mutex gMutex;
-fs::path gTestDirectory;  // guarded by gMutex
+fs::path gTestDirectory;      // guarded by gMutex
+std::string gTestIdentifier;  // guarded by gMutex
 
 bool isFolder(const fs::path& path) {
   std::error_code error;
@@ -84,7 +85,14 @@ std::string Bundle::bundleVersion() {
 }
 
 std::string Bundle::bundleIdentifier() {
+  std::lock_guard lock(gMutex);
+  if (!gTestIdentifier.empty()) return gTestIdentifier;
   return std::string(BuildInfo::applicationIdentifier());
+}
+
+void Bundle::setBundleIdentifierForTesting(std::string identifier) {
+  std::lock_guard lock(gMutex);
+  gTestIdentifier = std::move(identifier);
 }
 
 void Bundle::setResourceDirectoryForTesting(const fs::path& directory) {

@@ -24,10 +24,13 @@ class Bundle {
 
   static std::string shortVersionString();  // "0.1.0"
   static std::string bundleVersion();       // the build's version; same text as the short one
-  static std::string bundleIdentifier();    // "com.vorandel.editor"
+  // "com.vorandel.editor" unless the build or a test sets another.
+  static std::string bundleIdentifier();
 
   // An empty path goes back to the normal search.
   static void setResourceDirectoryForTesting(const std::filesystem::path& directory);
+  // An empty identifier goes back to the build's.
+  static void setBundleIdentifierForTesting(std::string identifier);
 };
 
 }  // namespace plat
