@@ -34,6 +34,7 @@ bool hasVisibleDisplay() {
 }
 
 int runEditor(const std::vector<std::string>& arguments) {
+  plat::ui::DesktopWindow::prepareGpuPresentation();
   plat::ui::Application& application = plat::ui::Application::shared();
   auto delegate = std::make_shared<AppDelegate>(&KPEditorStartupState::create);
   application.setDelegate(delegate);

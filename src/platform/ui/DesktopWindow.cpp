@@ -213,6 +213,16 @@ DesktopWindow::~DesktopWindow() {
   RunLoop::main().setEventSource({});
 }
 
+bool DesktopWindow::prepareGpuPresentation() {
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  // SDL tells its display only through a window; a hidden one is enough.
+  std::unique_ptr<SDL_Window, SdlDeleter> probe(SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_HIDDEN));
+  if (!probe) return false;
+  const auto native = NativeWindowHandle::x11Of(probe.get());
+  if (!native) return false;
+  return gpu::Device::configureDisplay({.platform = 1, .nativeDisplay = native->x11Display});
+}
+
 std::unique_ptr<DesktopWindow> DesktopWindow::create(std::shared_ptr<Window> window,
                                                      DesktopWindowOptions options) {
   if (!window) return nullptr;

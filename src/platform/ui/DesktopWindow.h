@@ -31,6 +31,11 @@ class DesktopWindow {
   // Null (and a log line) when SDL has no video device to open it on.
   static std::unique_ptr<DesktopWindow> create(std::shared_ptr<Window> window,
                                                DesktopWindowOptions options = {});
+  // Tells the GPU device which X11 display windows will be on, before
+  // anything makes the device; without it windows fall back to the CPU path.
+  // SDL's video subsystem stays up from here until SDL_Quit. False where
+  // there is no X11 display or the device exists already.
+  static bool prepareGpuPresentation();
   ~DesktopWindow();
   DesktopWindow(const DesktopWindow&) = delete;
   DesktopWindow& operator=(const DesktopWindow&) = delete;
