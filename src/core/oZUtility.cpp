@@ -28,6 +28,7 @@
 #include "platform/photos/PhotoLibrary.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/DeviceProfile.h"
+#include "platform/ui/LinkOpener.h"
 #include "platform/ui/View.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
@@ -446,6 +447,19 @@ std::shared_ptr<plat::ui::Window> keyWindowToCapture() {
 }
 
 }  // namespace
+
+void oZUtility::openYouTubeURL(const std::string& link) {
+  if (!plat::ui::LinkOpener::schemeOfURL(link)) return;
+  auto& opener = plat::ui::LinkOpener::shared();
+  std::string inApp = link;
+  for (size_t at = inApp.find("https"); at != std::string::npos; at = inApp.find("https", at + 7))
+    inApp.replace(at, 5, "youtube");
+  opener.openURL(opener.canOpenURL(inApp) ? inApp : link);
+}
+
+bool oZUtility::isVorandelVInstalled() {
+  return plat::ui::LinkOpener::shared().canOpenURL("vorandelv://app");
+}
 
 std::shared_ptr<plat::ui::ViewController> oZUtility::topMostController() {
   const auto window = plat::ui::Application::shared().keyWindow();

@@ -135,6 +135,13 @@ class oZUtility {
   // at the screen's scale.
   static plat::graphics::Image captureScreen2();
 
+  // Links to other programs, main thread only. The YouTube app gets the link
+  // when it takes the "youtube" form of it, the browser otherwise; a string
+  // that is not a link opens nothing.
+  static void openYouTubeURL(const std::string& link);
+  // Whether the sibling video app takes its "vorandelv://app" link.
+  static bool isVorandelVInstalled();
+
   // Process.
   static std::string getUUID();
   static const std::vector<std::string>& getCustomFonts();

@@ -22,24 +22,13 @@
 #include "platform/imageio/RasterCodec.h"
 #include "platform/ui/LinkOpener.h"
 #include "support/EditorStateTest.h"
+#include "support/RecordingLinks.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// Takes links of the schemes it is told about, and keeps what it was given.
-struct RecordingLinks : plat::ui::LinkOpenerBackend {
-  bool canOpenURL(const std::string& url) override {
-    const auto scheme = plat::ui::LinkOpener::schemeOfURL(url);
-    return scheme && std::find(handled.begin(), handled.end(), *scheme) != handled.end();
-  }
-  bool openURL(const std::string& url) override {
-    opened.push_back(url);
-    return canOpenURL(url);
-  }
-  std::vector<std::string> handled;
-  std::vector<std::string> opened;
-};
+using testsupport::RecordingLinks;
 
 // Stands in for the compositor: a canvas of 2:1 filled with one colour, at
 // the longer side asked for (64 px for the whole canvas).
