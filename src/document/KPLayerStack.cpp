@@ -274,6 +274,21 @@ void KPLayerStack::recreateShadowImageForLayerCommandBuffer(
   updateShadowImageForLayerCommandBuffer(layer, commandBuffer);
 }
 
+bool KPLayerStack::refreshShadowImageForLayer(const std::shared_ptr<KPLayer>& layer) {
+  if (!layer) return false;
+  const auto& params = layer->shadowParams();
+  if (!params || params->disabled()) return false;
+  if (!layer->shadowImage() || layer->shadowPositionModified() || layer->shadowSourceModified()) {
+    if (layer->shadowSourceModified())
+      recreateShadowImageForLayerCommandBuffer(layer, nullptr);
+    else
+      updateShadowImageForLayerCommandBuffer(layer, nullptr);
+    layer->setShadowPositionModified(false);
+    layer->setShadowSourceModified(false);
+  }
+  return layer->shadowImage() && layer->shadowImage()->texture();
+}
+
 std::shared_ptr<KPShadowMaker> KPLayerStack::shadowMaker() const {
   std::lock_guard lock(shadowMutex_);
   return mShadowMaker;

@@ -74,6 +74,15 @@ class KPLayerStack : public KPLayerPlacements {
   // The copy's index (i + 1), or -1 when there is no layer at i. The copy
   // keeps pixels, placement and adjustment parameters, with a new layerID.
   int duplicateLayer(int index);
+  // Merges the layer at index (top) into the one below it: both are replaced
+  // at index - 1 by one new layer of the canvas size that looks as the pair
+  // did (new layerID, identity placement, the bottom layer's shadow
+  // parameters; text, shapes, filters and adjustments are not carried). The
+  // top layer's visible cast shadow is merged in. The current index follows
+  // its layer, or the new one when it was one of the pair. Null, and nothing
+  // changed, without layers at index and index - 1, before the canvas size is
+  // known, or when the GPU cannot make the images.
+  std::shared_ptr<KPLayer> mergeDownLayer(int index);
   void removeLayer(int index);
   void removeCurrentLayer() { removeLayer(currentLayerIndex_); }
   void moveLayerFromTo(int from, int to);
@@ -104,6 +113,18 @@ class KPLayerStack : public KPLayerPlacements {
   void recreateShadowImageForLayerCommandBuffer(
       const std::shared_ptr<KPLayer>& layer, const std::shared_ptr<plat::gpu::CommandBuffer>& commandBuffer);
   std::shared_ptr<KPShadowMaker> shadowMaker() const;
+  // Renders a missing shadow image, or one whose layer moved or changed its
+  // pixels, on its own command buffer, and clears both marks. Whether the
+  // layer has an enabled shadow with an image to draw.
+  bool refreshShadowImageForLayer(const std::shared_ptr<KPLayer>& layer);
+
+  // --- flattening with the stack's own passes (KPLayerStackPasses.cpp)
+  // The visible layers and their shadows at the canvas size fitted into
+  // `longestSide` (never enlarged), over opaque black or the checkerboard;
+  // the GPU work is finished when it returns. Null for an empty stack, an
+  // unknown canvas size or a side below 1.
+  std::shared_ptr<KPMetalImage> getFlattenImageOfSizeIsBlackBackground(int longestSide,
+                                                                       bool isBlackBackground);
 
   // --- files in the session folder
   // True only when both "layerStack" and "stackInfo" were written; an empty
@@ -135,12 +156,17 @@ class KPLayerStack : public KPLayerPlacements {
   bool appendLayerFromJSON(const plat::Value& data);
   void raiseLayerIDCounterAboveLayers() const;
   std::shared_ptr<KPMetalImage> shadowTargetForLayer(const KPLayer& layer, plat::Size size) const;
+  // 16 by 16 opaque white: the mask that lets everything through.
+  std::shared_ptr<KPMetalImage> dummyMaskTarget();
+  std::shared_ptr<KPMetalImage> mergedImageOfLayers(const KPLayer& bottom,
+                                                    const std::shared_ptr<KPLayer>& top);
 
   std::vector<std::shared_ptr<KPLayer>> mLayers;
   // The maker is not thread-safe and the shadow editor renders from a
   // background queue: every use of it holds shadowMutex_.
   mutable std::mutex shadowMutex_;
   std::shared_ptr<KPShadowMaker> mShadowMaker;
+  std::shared_ptr<KPMetalImage> mDummyMaskTarget;
   std::shared_ptr<plat::Semaphore> inFlightSemaphore = std::make_shared<plat::Semaphore>(1);
   int32_t currentLayerIndex_ = 0;
   int64_t baseWidth_ = 0;
