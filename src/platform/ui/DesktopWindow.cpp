@@ -9,6 +9,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Keyboard.h"
 
 namespace plat::ui {
 
@@ -37,6 +38,34 @@ class VideoSubsystem {
 
 // Held down with the button, the mouse drives two mirrored fingers.
 constexpr SDL_Keymod kTwoFingerModifier = KMOD_CTRL;
+
+KeyPress keyPressFromSdl(const SDL_KeyboardEvent& event) {
+  static const std::pair<SDL_Keycode, Key> table[] = {{SDLK_BACKSPACE, Key::Backspace},
+                                                      {SDLK_DELETE, Key::Delete},
+                                                      {SDLK_LEFT, Key::Left},
+                                                      {SDLK_RIGHT, Key::Right},
+                                                      {SDLK_UP, Key::Up},
+                                                      {SDLK_DOWN, Key::Down},
+                                                      {SDLK_HOME, Key::Home},
+                                                      {SDLK_END, Key::End},
+                                                      {SDLK_RETURN, Key::Return},
+                                                      {SDLK_KP_ENTER, Key::Return},
+                                                      {SDLK_TAB, Key::Tab},
+                                                      {SDLK_ESCAPE, Key::Escape},
+                                                      {SDLK_a, Key::A},
+                                                      {SDLK_c, Key::C},
+                                                      {SDLK_v, Key::V},
+                                                      {SDLK_x, Key::X}};
+  KeyPress press;
+  for (const auto& [code, key] : table) {
+    if (code == event.keysym.sym) press.key = key;
+  }
+  const uint16_t mod = event.keysym.mod;
+  if (mod & KMOD_SHIFT) press.modifiers |= KeyModifierShift;
+  if (mod & KMOD_CTRL) press.modifiers |= KeyModifierControl;
+  if (mod & KMOD_ALT) press.modifiers |= KeyModifierAlt;
+  return press;
+}
 
 }  // namespace
 
@@ -135,6 +164,12 @@ struct DesktopWindow::Impl {
       case SDL_FINGERUP:
         handleFinger(event.tfinger, event.type);
         break;
+      case SDL_KEYDOWN:
+        input->keyDown(keyPressFromSdl(event.key));
+        break;
+      case SDL_TEXTINPUT:
+        input->textInput(event.text.text);
+        break;
       case SDL_DROPFILE:
         if (event.drop.file) {
           Application::shared().openURLOptions(Application::fileURLForPath(event.drop.file));
@@ -173,6 +208,7 @@ struct DesktopWindow::Impl {
 DesktopWindow::DesktopWindow(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 DesktopWindow::~DesktopWindow() {
+  Keyboard::shared().setTextInputHook({});
   if (impl_->link) impl_->link->invalidate();
   RunLoop::main().setEventSource({});
 }
@@ -208,6 +244,9 @@ std::unique_ptr<DesktopWindow> DesktopWindow::create(std::shared_ptr<Window> win
   Impl* raw = impl.get();
   impl->input = std::make_unique<DesktopInput>(*impl->touches, [raw] { return raw->windowSize(); });
   impl->wakeEvent = SDL_RegisterEvents(1);
+  // Text input (and an input method's window) only while a field has focus.
+  SDL_StopTextInput();
+  Keyboard::shared().setTextInputHook([](bool on) { on ? SDL_StartTextInput() : SDL_StopTextInput(); });
   impl->updateScreen();
   impl->window->makeKeyAndVisible();
   return std::unique_ptr<DesktopWindow>(new DesktopWindow(std::move(impl)));

@@ -7,6 +7,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/ImageFiles.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/ViewAnimator.h"
 
 namespace plat::ui {
@@ -47,6 +48,14 @@ HeadlessDriver::~HeadlessDriver() {
   ViewAnimator::reset();
   Application::shared().reset();
   RunLoop::resetMain(std::make_shared<VirtualClock>());
+}
+
+bool HeadlessDriver::typeText(const std::string& text) {
+  return Keyboard::shared().sendText(text);
+}
+
+bool HeadlessDriver::pressKey(Key key, uint32_t modifiers) {
+  return Keyboard::shared().sendKey({key, modifiers});
 }
 
 void HeadlessDriver::advance(double seconds) {

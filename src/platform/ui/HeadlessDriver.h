@@ -71,6 +71,11 @@ class HeadlessDriver {
   void touchesMove(const std::map<int, Point>& moves);
   void touchesUp(const std::vector<int>& ids);
 
+  // Text typed and keys pressed, as the desktop's keyboard sends them to the
+  // first responder; false when nobody took them.
+  bool typeText(const std::string& text);
+  bool pressKey(Key key, uint32_t modifiers = 0);
+
   // The window laid out and drawn at the screen's scale.
   graphics::Image screenshot();
   bool screenshotToPng(const std::filesystem::path& path);
