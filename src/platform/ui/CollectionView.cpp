@@ -9,6 +9,7 @@
 #include "platform/ui/CollectionViewDataSource.h"
 #include "platform/ui/CollectionViewDelegate.h"
 #include "platform/ui/CollectionViewLayout.h"
+#include "platform/ui/ContextMenuInteraction.h"
 #include "platform/ui/TapGestureRecognizer.h"
 #include "platform/ui/ViewAnimator.h"
 
@@ -21,6 +22,22 @@ bool intersects(const Rect& a, const Rect& b) {
 }
 
 }  // namespace
+
+// Asks the collection view's delegate for the menu of the pressed item.
+class CollectionView::ContextMenus : public ContextMenuInteractionDelegate {
+ public:
+  explicit ContextMenus(CollectionView& owner) : owner_(owner) {}
+  std::shared_ptr<ContextMenuConfiguration> contextMenuInteractionConfigurationForMenuAtLocation(
+      ContextMenuInteraction&, Point location) override {
+    auto d = owner_.delegate();
+    auto path = owner_.movement_ ? std::nullopt : owner_.indexPathForItemAtPoint(location);
+    if (!d || !path) return nullptr;
+    return d->collectionViewContextMenuConfigurationForItemAtIndexPathPoint(owner_, *path, location);
+  }
+
+ private:
+  CollectionView& owner_;
+};
 
 struct CollectionView::Updates {
   std::vector<IndexPath> inserts;
@@ -69,6 +86,9 @@ void CollectionView::ensureTap() {
   // Controls inside cells still get their touches.
   tap_->setCancelsTouchesInView(false);
   addGestureRecognizer(tap_);
+  contextMenus_ = std::make_shared<ContextMenus>(*this);
+  contextMenuInteraction_ = std::make_shared<ContextMenuInteraction>(contextMenus_);
+  contextMenuInteraction_->attachToView(shared_from_this());
 }
 
 void CollectionView::registerCellFactoryForReuseIdentifier(CellFactory factory,

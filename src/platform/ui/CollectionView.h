@@ -8,7 +8,8 @@
 // the selection over to the items' new places, animate the visible cells to
 // their new places and run the completion once. Interactive reordering
 // lets a cell follow the finger while the others make room, and moves the
-// item in the data source at the end. Main thread only.
+// item in the data source at the end. A long press on an item shows the
+// context menu the delegate offers for it. Main thread only.
 
 #include <functional>
 #include <map>
@@ -28,6 +29,7 @@ class CollectionViewCell;
 class CollectionViewDataSource;
 class CollectionViewDelegate;
 class CollectionViewLayout;
+class ContextMenuInteraction;
 class TapGestureRecognizer;
 
 enum ScrollPosition : uint32_t {
@@ -124,6 +126,7 @@ class CollectionView : public ScrollView {
   void didMoveToSuperview() override;
 
  private:
+  class ContextMenus;
   struct Updates;
   struct Movement {
     IndexPath from;
@@ -170,6 +173,8 @@ class CollectionView : public ScrollView {
   std::unique_ptr<Updates> batch_;
   std::optional<Movement> movement_;
   std::shared_ptr<TapGestureRecognizer> tap_;
+  std::shared_ptr<ContextMenus> contextMenus_;
+  std::shared_ptr<ContextMenuInteraction> contextMenuInteraction_;
   bool updatingVisible_ = false;
 };
 

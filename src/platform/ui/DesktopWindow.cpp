@@ -9,6 +9,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/DropInteraction.h"
 #include "platform/ui/Keyboard.h"
 
 namespace plat::ui {
@@ -84,6 +85,7 @@ struct DesktopWindow::Impl {
   std::unique_ptr<TouchSynthesizer> touches;
   std::unique_ptr<DesktopInput> input;
   std::shared_ptr<DisplayLink> link;
+  std::vector<std::filesystem::path> droppedFiles;
 
   Size windowSize() const {
     int width = 0, height = 0;
@@ -170,12 +172,23 @@ struct DesktopWindow::Impl {
       case SDL_TEXTINPUT:
         input->textInput(event.text.text);
         break;
+      case SDL_DROPBEGIN:
+        droppedFiles.clear();
+        break;
       case SDL_DROPFILE:
         if (event.drop.file) {
-          Application::shared().openURLOptions(Application::fileURLForPath(event.drop.file));
+          droppedFiles.emplace_back(event.drop.file);
           SDL_free(event.drop.file);
         }
         break;
+      case SDL_DROPCOMPLETE: {
+        // SDL gives no drop position; the pointer is over the window then.
+        int x = 0, y = 0;
+        SDL_GetMouseState(&x, &y);
+        DropInteraction::deliverDroppedFiles(*window, std::move(droppedFiles), {double(x), double(y)});
+        droppedFiles.clear();
+        break;
+      }
       default:
         break;
     }

@@ -76,6 +76,15 @@ class HeadlessDriver {
   bool typeText(const std::string& text);
   bool pressKey(Key key, uint32_t modifiers = 0);
 
+  // Taps the button of the action with this title on the alert or action
+  // sheet that is top-most, then lets its dismissal run (the handler has
+  // run on return); false when there is no such alert or button.
+  bool pressAlertAction(const std::string& title);
+
+  // Files dropped from the desktop at a screen point (see DropInteraction);
+  // true when a view took them.
+  bool dropFiles(const std::vector<std::filesystem::path>& files, Point point);
+
   // The window laid out and drawn at the screen's scale.
   graphics::Image screenshot();
   bool screenshotToPng(const std::filesystem::path& path);

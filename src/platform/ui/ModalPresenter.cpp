@@ -5,7 +5,7 @@
 #include "platform/ui/ModalTransitionAnimator.h"
 #include "platform/ui/PopoverPresentationController.h"
 #include "platform/ui/PresentationControllerDelegate.h"
-#include "platform/ui/Touch.h"
+#include "platform/ui/TouchCatcherView.h"
 #include "platform/ui/TransitionContext.h"
 #include "platform/ui/View.h"
 #include "platform/ui/ViewController.h"
@@ -15,21 +15,6 @@
 namespace plat::ui {
 
 namespace {
-
-// Holds the presented view over the window; catches touches that miss it.
-class PresentationContainerView : public View {
- public:
-  explicit PresentationContainerView(std::weak_ptr<PresentationController> presentation)
-      : presentation_(std::move(presentation)) {}
-
-  void touchesEndedWithEvent(const TouchList& touches, const Event&) override {
-    if (touches.empty() || touches.front()->view().get() != this) return;
-    if (auto presentation = presentation_.lock()) ModalPresenter::containerTapped(*presentation);
-  }
-
- private:
-  std::weak_ptr<PresentationController> presentation_;
-};
 
 bool isCompact(const Window& window) {
   return window.screen().idiom() == InterfaceIdiom::Phone;
@@ -103,7 +88,11 @@ bool ModalPresenter::present(ViewController& presenting, const std::shared_ptr<V
     return false;
   }
   auto presentation = makePresentationController(presenting, presented, *window);
-  auto container = std::make_shared<PresentationContainerView>(presentation);
+  // Holds the presented view over the window; catches touches that miss it.
+  std::weak_ptr<PresentationController> weakPresentation = presentation;
+  auto container = std::make_shared<TouchCatcherView>([weakPresentation] {
+    if (auto shown = weakPresentation.lock()) ModalPresenter::containerTapped(*shown);
+  });
   container->setFrame(presentation->containerFrameInWindow(*window));
   container->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
   window->addSubview(container);

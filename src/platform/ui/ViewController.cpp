@@ -113,7 +113,8 @@ void ViewController::setModalPresentationStyle(ModalPresentationStyle style) {
   presentationStyle_ = style;
   if (style == ModalPresentationStyle::Popover && !popover_) {
     popover_ = std::make_shared<PopoverPresentationController>();
-    popover_->setPresentedViewController(shared_from_this());
+    // Empty while this controller is being constructed; the presenter sets it then.
+    popover_->setPresentedViewController(weak_from_this().lock());
   }
 }
 

@@ -80,6 +80,9 @@ TEST_F(DesktopWindowTest, MouseClicksBecomeTouchesAndQuitEndsTheRun) {
   drop.type = SDL_DROPFILE;
   drop.drop.file = SDL_strdup("/tmp/picture.png");
   push(drop);
+  SDL_Event dropped{};
+  dropped.type = SDL_DROPCOMPLETE;
+  push(dropped);
   SDL_Event quit{};
   quit.type = SDL_QUIT;
   push(quit);
