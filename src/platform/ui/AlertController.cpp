@@ -159,6 +159,8 @@ void AlertController::layoutCard() {
   const Rect screen = view()->bounds();
   const double width = popover ? 304 : sheet ? screen.width() - 2 * kSheetMargin : kAlertWidth;
   const double inner = width - 2 * kPadding;
+  // At its width before anything goes in, so autoresizing leaves the contents be.
+  card_->setFrame({0, 0, width, 0});
   double y = kPadding;
   auto addLabel = [&](const std::string& text, const graphics::Font& font) {
     const double height = textHeight(text, font, inner);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/photos/Pasteboard.h"
+
 namespace plat::ui {
 
 namespace {
@@ -118,6 +120,24 @@ void TextEditingBuffer::apply(const Edit& edit) {
   text_.replace(range.location, range.length, replacement);
   selection_ = {range.location + replacement.size(), 0};
   anchor_ = selection_.location;
+}
+
+bool TextEditingBuffer::clipboardKey(const KeyPress& key, std::optional<Edit>& edit) const {
+  if (!(key.modifiers & KeyModifierControl)) return false;
+  auto& pasteboard = photos::Pasteboard::general();
+  switch (key.key) {
+    case Key::C:
+    case Key::X:
+      if (selection_.length == 0) return true;
+      pasteboard.setString(textInRange(selection_));
+      if (key.key == Key::X) edit = Edit{selection_, ""};
+      return true;
+    case Key::V:
+      if (auto text = pasteboard.string(); text && !text->empty()) edit = Edit{selection_, *text};
+      return true;
+    default:
+      return false;
+  }
 }
 
 bool TextEditingBuffer::moveForKey(const KeyPress& key) {

@@ -6,6 +6,7 @@
 // (invalid bytes become U+FFFD).
 
 #include <cstddef>
+#include <optional>
 #include <string>
 
 #include "platform/ui/Event.h"
@@ -41,6 +42,10 @@ class TextEditingBuffer {
   bool editForKey(const KeyPress& key, Edit& edit) const;
   // Makes an edit; the caret goes after the replacement.
   void apply(const Edit& edit);
+  // Ctrl+C, Ctrl+X and Ctrl+V through the general pasteboard; false for
+  // other keys. Copying leaves `edit` empty; cutting and pasting set the
+  // edit to make.
+  bool clipboardKey(const KeyPress& key, std::optional<Edit>& edit) const;
   // Caret movement and selection extension; false for keys that do not move.
   bool moveForKey(const KeyPress& key);
 

@@ -114,6 +114,17 @@ bool TextField::pressKey(const KeyPress& key) {
     sendActionsForControlEvents(ControlEventEditingDidEndOnExit | ControlEventPrimaryActionTriggered);
     return true;
   }
+  // A hidden password is neither copied nor cut.
+  const bool copies = key.key == Key::C || key.key == Key::X;
+  if (secure_ && copies && (key.modifiers & KeyModifierControl)) return true;
+  std::optional<TextEditingBuffer::Edit> clip;
+  if (buffer_.clipboardKey(key, clip)) {
+    if (clip) {
+      std::erase_if(clip->replacement, [](char c) { return c == '\n' || c == '\r'; });
+      offerEdit(*clip);
+    }
+    return true;
+  }
   TextEditingBuffer::Edit edit;
   if (buffer_.editForKey(key, edit)) {
     offerEdit(edit);

@@ -91,6 +91,11 @@ bool TextView::pressKey(const KeyPress& key) {
     offerEdit(buffer_.editForInsertion("\n"));
     return true;
   }
+  std::optional<TextEditingBuffer::Edit> clip;
+  if (buffer_.clipboardKey(key, clip)) {
+    if (clip) offerEdit(*clip);
+    return true;
+  }
   TextEditingBuffer::Edit edit;
   if (buffer_.editForKey(key, edit)) {
     offerEdit(edit);

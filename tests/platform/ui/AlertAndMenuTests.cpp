@@ -55,6 +55,12 @@ TEST_F(AlertTest, AlertAnsweredByTitleAfterTyping) {
   ASSERT_TRUE(root->presentViewControllerAnimatedCompletion(alert, true));
   driver.advance(0.5);
   EXPECT_EQ(alert->actions().size(), 2u);
+  // The title sits inside the alert's card, centred on the screen.
+  const auto titleView = driver.findViewByLabel("Rename");
+  ASSERT_TRUE(titleView);
+  const Rect titleFrame = titleView->convertRectToView(titleView->bounds(), nullptr);
+  EXPECT_NEAR(titleFrame.midX(), 400, 1);
+  EXPECT_LE(titleFrame.width(), AlertController::kAlertWidth);
   EXPECT_TRUE(alert->textFields().front()->isFirstResponder());
   driver.typeText("Sky");
   EXPECT_FALSE(driver.pressAlertAction("Missing"));

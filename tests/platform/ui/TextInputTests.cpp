@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/photos/Pasteboard.h"
 #include "platform/ui/HeadlessDriver.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/TextField.h"
@@ -81,6 +82,28 @@ TEST_F(TextInputTest, ShiftArrowsGrowTheSelectionFromItsAnchor) {
   driver.pressKey(Key::Delete);
   EXPECT_EQ(field->text(), "abcdf");
   EXPECT_EQ(TextEditingBuffer::decode("a\xff\xc3"), (std::u32string{U'a', 0xFFFD, 0xFFFD}));
+}
+
+TEST_F(TextInputTest, CutCopyAndPasteGoThroughThePasteboard) {
+  field->setText("one two");
+  field->becomeFirstResponder();
+  field->setSelectedRange({0, 4});
+  driver.pressKey(Key::X, KeyModifierControl);
+  EXPECT_EQ(field->text(), "two");
+  driver.pressKey(Key::End);
+  driver.pressKey(Key::V, KeyModifierControl);
+  EXPECT_EQ(field->text(), "twoone ");
+  photos::Pasteboard::general().setString("line\nbreak 7");
+  driver.pressKey(Key::V, KeyModifierControl);  // refused: has a digit
+  EXPECT_EQ(field->text(), "twoone ");
+  photos::Pasteboard::general().setString("a\nb");
+  driver.pressKey(Key::V, KeyModifierControl);  // one line
+  EXPECT_EQ(field->text(), "twoone ab");
+
+  field->setSecureTextEntry(true);
+  field->selectAll();
+  driver.pressKey(Key::C, KeyModifierControl);
+  EXPECT_EQ(photos::Pasteboard::general().string(), "a\nb");
 }
 
 TEST_F(TextInputTest, KeyboardShowsAndHidesWithItsFrame) {
