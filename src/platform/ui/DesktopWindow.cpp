@@ -8,9 +8,11 @@
 #include "platform/foundation/DisplayLink.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/photos/Pasteboard.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/DropInteraction.h"
 #include "platform/ui/Keyboard.h"
+#include "platform/ui/SdlClipboardBackend.h"
 
 namespace plat::ui {
 
@@ -260,6 +262,7 @@ std::unique_ptr<DesktopWindow> DesktopWindow::create(std::shared_ptr<Window> win
   // Text input (and an input method's window) only while a field has focus.
   SDL_StopTextInput();
   Keyboard::shared().setTextInputHook([](bool on) { on ? SDL_StartTextInput() : SDL_StopTextInput(); });
+  photos::Pasteboard::general().setBackend(std::make_shared<SdlClipboardBackend>());
   impl->updateScreen();
   impl->window->makeKeyAndVisible();
   return std::unique_ptr<DesktopWindow>(new DesktopWindow(std::move(impl)));

@@ -6,7 +6,8 @@
 // orientation); focus and minimising drive the application's lifecycle;
 // files dropped on the window go to the view under the pointer that takes
 // them, or are opened through the application; closing it ends the main
-// run loop.
+// run loop. While it is open, the general pasteboard uses the desktop
+// clipboard.
 //
 // Frames are drawn on the CPU from the view tree and shown only when
 // something in a view tree changed since the last one. Main thread only.
