@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/ModalTransitionAnimator.h"
 #include "platform/ui/PopoverPresentationController.h"
 #include "platform/ui/PresentationControllerDelegate.h"
@@ -216,6 +217,11 @@ void ModalPresenter::dismiss(ViewController& controller, bool animated, Completi
           }
           if (animator) animator->animationEnded(false);
           return;
+        }
+        // A field left editing on the dismissed screen stops editing.
+        if (auto* focused = dynamic_cast<View*>(Keyboard::shared().firstResponder());
+            focused && focused->isDescendantOfView(presented->view().get())) {
+          focused->resignFirstResponder();
         }
         presented->view()->removeFromSuperview();
         if (container) container->removeFromSuperview();

@@ -7,6 +7,7 @@
 #include "platform/graphics/Font.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/HeadlessDriver.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/SegmentedControl.h"
@@ -109,6 +110,20 @@ TEST_F(ControlTest, ButtonInsetsMoveImageAndTitle) {
   button.setImageEdgeInsets({0, 0, 10, 0});
   EXPECT_NEAR(button.imageRect().midX(), 120, 1e-9);
   EXPECT_NEAR(button.imageRect().height(), 10, 1e-9);
+}
+
+TEST_F(ControlTest, TemplateImagesTakeTheTintAndFitByContentMode) {
+  // A 20x10 opaque black image aspect-fitted into 40x40 covers rows 10..30.
+  auto image = add(std::make_shared<ImageView>(Rect{0, 0, 40, 40}));
+  image->setImage(*graphics::Image::fromRGBA(20, 10, std::vector<uint8_t>(20 * 10 * 4, 255)));
+  image->setContentMode(ContentMode::ScaleAspectFit);
+  image->setTemplate(true);
+  image->setTintColor({1, 0, 0, 1});
+  const graphics::Image shot = driver.screenshot();
+  const auto inside = shot.pixelAt(20, 20);
+  EXPECT_EQ(std::vector<int>({inside.r, inside.g, inside.b}), std::vector<int>({255, 0, 0}));
+  const auto above = shot.pixelAt(20, 5);
+  EXPECT_EQ(above.r, above.g);  // no red above the fitted image
 }
 
 TEST_F(ControlTest, SliderDraggedToAValue) {

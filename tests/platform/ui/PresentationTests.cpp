@@ -10,6 +10,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/PopoverPresentationController.h"
 #include "platform/ui/PresentationControllerDelegate.h"
+#include "platform/ui/TextField.h"
 #include "platform/ui/TransitionContext.h"
 #include "platform/ui/ViewAnimator.h"
 #include "platform/ui/ViewControllerAnimatedTransitioning.h"
@@ -262,6 +263,44 @@ TEST_F(PresentationTest, NavigationPushPopAndSwipeBack) {
 
   navigation->setNavigationBarHiddenAnimated(true, false);
   EXPECT_EQ(first->view()->frame(), (Rect{0, 0, 800, 600}));
+
+  // Replacing the stack shows the new top and lets the others go.
+  auto third = std::make_shared<LoggingController>("D", log);
+  log.clear();
+  navigation->setViewControllersAnimated({second, third}, false);
+  EXPECT_EQ(navigation->topViewController(), third);
+  EXPECT_FALSE(first->parentViewController());
+  EXPECT_EQ(second->parentViewController(), navigation);
+  EXPECT_EQ(log, (Log{"B.willDisappear", "D.didLoad", "D.willAppear", "B.didDisappear", "D.didAppear"}));
+  EXPECT_EQ(navigation->popViewControllerAnimated(false), third);
+  EXPECT_FALSE(navigation->popViewControllerAnimated(false));
+}
+
+TEST_F(PresentationTest, OverCurrentContextCoversOnlyThePresentersView) {
+  auto panel = std::make_shared<LoggingController>("P", log);
+  root->addChildViewController(panel);
+  root->view()->addSubview(panel->view());
+  panel->view()->setFrame({500, 100, 300, 400});
+  panel->didMoveToParentViewController(root.get());
+  auto cover = std::make_shared<ViewController>();
+  cover->setModalPresentationStyle(ModalPresentationStyle::OverCurrentContext);
+  ASSERT_TRUE(panel->presentViewControllerAnimatedCompletion(cover, false));
+  EXPECT_EQ(cover->view()->convertRectToView(cover->view()->bounds(), nullptr), (Rect{500, 100, 300, 400}));
+  EXPECT_FALSE(panel->view()->isHidden());
+  // A presentation refuses a controller that is someone's child.
+  EXPECT_FALSE(root->presentViewControllerAnimatedCompletion(panel, false));
+  EXPECT_FALSE(root->presentedViewController());
+}
+
+TEST_F(PresentationTest, DismissingAScreenEndsEditingOnIt) {
+  auto sheet = std::make_shared<ViewController>();
+  auto field = std::make_shared<TextField>(Rect{10, 10, 100, 30});
+  sheet->view()->addSubview(field);
+  root->presentViewControllerAnimatedCompletion(sheet, false);
+  ASSERT_TRUE(field->becomeFirstResponder());
+  sheet->dismissViewControllerAnimatedCompletion(false);
+  EXPECT_FALSE(field->isFirstResponder());
+  EXPECT_FALSE(driver.typeText("lost"));
 }
 
 }  // namespace
