@@ -210,10 +210,13 @@ void AlertController::layoutCard() {
     const double top = sideBySide ? y : y + kButtonHeight * double(index);
     button->setFrame({x, top + 0.5, buttonWidth - (sideBySide && index == 0 ? 0.5 : 0), kButtonHeight - 0.5});
     std::weak_ptr<AlertAction> weakAction = action;
+    std::weak_ptr<ViewController> weakSelf = weak_from_this();
     button->addTargetActionForControlEvents(
         this,
-        [this, weakAction](Control&) {
-          if (auto pressed = weakAction.lock()) pressAction(pressed);
+        [weakSelf, weakAction](Control&) {
+          auto self = weakSelf.lock();
+          auto pressed = weakAction.lock();
+          if (self && pressed) static_cast<AlertController&>(*self).pressAction(pressed);
         },
         ControlEventTouchUpInside);
     card_->addSubview(button);

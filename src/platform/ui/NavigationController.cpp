@@ -39,10 +39,18 @@ void NavigationController::loadView() {
   setView(container);
   bar_ = std::make_shared<NavigationBar>();
   bar_->setAutoresizingMask(AutoresizingFlexibleWidth);
-  bar_->setOnBack([this] { popViewControllerAnimated(true); });
+  // The views may outlive this controller; their callbacks hold it weakly.
+  std::weak_ptr<ViewController> weakSelf = weak_from_this();
+  bar_->setOnBack([weakSelf] {
+    if (auto self = weakSelf.lock())
+      static_cast<NavigationController&>(*self).popViewControllerAnimated(true);
+  });
   container->addSubview(bar_);
-  swipe_ = std::make_shared<PanGestureRecognizer>(
-      [this](GestureRecognizer& r) { handleSwipe(static_cast<PanGestureRecognizer&>(r)); });
+  swipe_ = std::make_shared<PanGestureRecognizer>([weakSelf](GestureRecognizer& r) {
+    if (auto self = weakSelf.lock()) {
+      static_cast<NavigationController&>(*self).handleSwipe(static_cast<PanGestureRecognizer&>(r));
+    }
+  });
   swipeDelegate_ = std::make_shared<SwipeDelegate>(*this);
   swipe_->setDelegate(swipeDelegate_);
   container->addGestureRecognizer(swipe_);
