@@ -98,6 +98,13 @@ bool ModalPresenter::present(ViewController& presenting, const std::shared_ptr<V
   container->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
   window->addSubview(container);
   presentation->setContainerView(container);
+  // Sheets dim what they cover; sheets and popovers have rounded corners.
+  const ModalPresentationStyle style = presentation->presentationStyle();
+  if (style == ModalPresentationStyle::FormSheet) container->setBackgroundColor(graphics::Color::black(0.4));
+  if (style == ModalPresentationStyle::FormSheet || style == ModalPresentationStyle::Popover) {
+    presented->view()->setCornerRadius(10);
+    presented->view()->setClipsToBounds(true);
+  }
 
   auto presentingShared = presenting.shared_from_this();
   presenting.presented_ = presented;
