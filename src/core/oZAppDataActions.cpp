@@ -15,6 +15,7 @@
 #include "platform/foundation/Log.h"
 #include "shapes/KPShapeData.h"
 #include "text/KPTextData.h"
+#include "uikit/oZInfoView.h"
 
 KPLayerStack& oZAppData::layerStack() {
   auto stack = getLayerStack();
@@ -28,9 +29,7 @@ KPLayerStack& oZAppData::layerStack() {
 }
 
 void oZAppData::showMessage(const std::string& message) {
-  // The toast view belongs to the interface kit; until it draws here the
-  // message goes to the log, so that no result goes unseen.
-  plat::logInfo("{}", message);
+  oZInfoView::showMessage(message);
 }
 
 void oZAppData::resetMaskHistory() {
