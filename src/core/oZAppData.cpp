@@ -11,7 +11,10 @@
 #include "core/oZImage.h"
 #include "core/oZSettings.h"
 #include "core/oZUtility.h"
+#include "document/KPActionHistory.h"
 #include "document/KPLayerStack.h"
+#include "document/KPUndoRedoManager.h"
+#include "gpu/KPEditorCompositorEnvironment.h"
 #include "gpu/KPEditorProjectorEnvironment.h"
 #include "gpu/KPMetalImage.h"
 #include "masks/oZMaskHistory.h"
@@ -108,18 +111,35 @@ void oZAppData::init() {
   // The learned segmentation model starts loading here, when the mask
   // settings ask for it, once those settings and the model provider exist.
 
+  installCompositorServices();
+}
+
+void oZAppData::installCompositorServices() {
   // Passes read the selection, its overlay switch and the canvas margins
-  // through their environment: from now on that is this editor state.
+  // through their environment, the compositor reads the mask, the view
+  // switches, the current filter and the zoom through its own: from now on
+  // both are this editor state.
   KPFilterProjectorEnvironment::setCurrent(std::make_shared<KPEditorProjectorEnvironment>(weak_from_this()));
+  KPCompositorEnvironment::setCurrent(std::make_shared<KPEditorCompositorEnvironment>(weak_from_this()));
+  setStackFlattener([](const std::shared_ptr<KPLayerStack>& stack,
+                       std::optional<int> longerSide) -> std::shared_ptr<KPMetalImage> {
+    if (!stack) return nullptr;
+    if (longerSide) {
+      // The fitted flatten over the checkerboard is drawn by the stack's own
+      // blend passes, which are not part of the stack yet.
+      plat::logWarning("No flatten fitted to {} px yet: the stack draws only the whole canvas", *longerSide);
+      return nullptr;
+    }
+    return stack->getFlattenImage();
+  });
 }
 
 void oZAppData::initMisc() {
   chooseLayerLimit();
   currentMaskToolIndex_ = kMaskToolBrush;
-  setMaskHistory(std::make_shared<oZMaskHistory>());
-  // The parameter store, the undo ring "FEUR" (15 levels), the selection and
-  // mask settings and the document history are made here by their own types
-  // once those exist; their slots stay empty until then.
+  // The parameter store and the selection and mask settings are made here by
+  // their own types once those exist; their slots stay empty until then.
+  makeHistories();
   currentOrientation_ = kOrientationPortrait;
   mLastOrientation = kOrientationPortrait;
   if (oZCommon::isInterfaceiPhone()) observeDeviceOrientation();
@@ -130,6 +150,14 @@ void oZAppData::initMisc() {
   createDisplyaLink();
   renderThread_ = std::this_thread::get_id();
   loadAppInfo();
+}
+
+void oZAppData::makeHistories() {
+  auto ring = std::make_shared<KPUndoRedoManager>(kFeatureUndoRingName, kFeatureUndoLevels);
+  ring->removeAllUndoRedo();
+  setFeatureUndoRedoManager(std::move(ring));
+  setMaskHistory(std::make_shared<oZMaskHistory>());
+  setHistory(std::make_shared<KPActionHistory>(weak_from_this()));
 }
 
 void oZAppData::loadAppInfo() const {

@@ -17,10 +17,14 @@
 // currentFilter, selectionTarget and selectionSettings are read whole from
 // any thread; the scalar flags are atomics.
 //
-// Slots still empty: the document history, the per-tool undo ring and the
-// tool-parameter stores are owned here but made by their own subsystems'
-// types, which set them once those exist; until then their getters answer
-// null.
+// It is also what document actions and the history work on
+// (KPActionContext): the stack, the toast, the mask history, the canvas zoom
+// and the layer-content services of the filter, text, shape and adjustment
+// subsystems.
+//
+// Slots still empty: the tool-parameter stores are owned here but made by
+// their own subsystems' types, which set them once those exist; until then
+// their getters answer null.
 
 #include <atomic>
 #include <cstdint>
@@ -39,6 +43,7 @@
 #include "core/oZNonRecursiveLock.h"
 #include "core/oZSharedSlot.h"
 #include "core/oZWeakRegistry.h"
+#include "document/KPActionContext.h"
 #include "gpu/KPRenderLoopObject.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -70,7 +75,7 @@ class Event;
 class View;
 }  // namespace plat::ui
 
-class oZAppData : public std::enable_shared_from_this<oZAppData> {
+class oZAppData : public std::enable_shared_from_this<oZAppData>, public KPActionContext {
  public:
   // The editions, told apart by the application identifier.
   static constexpr std::string_view kKovaEditionIdentifier = "com.vorandel.kova";
@@ -83,6 +88,10 @@ class oZAppData : public std::enable_shared_from_this<oZAppData> {
 
   static constexpr int kMaskToolMagicWand = 1;
   static constexpr int kMaskToolBrush = 2;
+
+  // The per-tool undo ring of the tools that keep steps.
+  static constexpr const char* kFeatureUndoRingName = "FEUR";
+  static constexpr int32_t kFeatureUndoLevels = 15;
 
   // The shared instance, made on the first call. A call made on the same
   // thread while it is being made (by objects it creates) answers the
@@ -147,7 +156,7 @@ class oZAppData : public std::enable_shared_from_this<oZAppData> {
 
   // --- edition and interface
   bool isKovaVersion() const { return isKovaVersion_; }
-  bool isClassicVersion() const { return isClassicVersion_; }
+  bool isClassicVersion() const override { return isClassicVersion_; }
   bool isUIKova() const;
 
   // --- document
@@ -268,7 +277,7 @@ class oZAppData : public std::enable_shared_from_this<oZAppData> {
   // progress and writes into the session folder; the synchronous form writes
   // at once into the data folder root, or the redirect folder while a
   // project is packed. A failed write keeps the previous picture.
-  void saveProjectSnapshotImage();
+  void saveProjectSnapshotImage() override;
   void doSaveProjectSnapshot();
   void saveProjectSnapshotImageSync();
 
@@ -308,6 +317,23 @@ class oZAppData : public std::enable_shared_from_this<oZAppData> {
       std::function<std::shared_ptr<KPMetalImage>(const std::shared_ptr<KPLayerStack>&, std::optional<int>)>;
   void setStackFlattener(StackFlattener flattener);
 
+  // --- what document actions work on (oZAppDataActions.cpp; main thread)
+  // The open stack; an empty one is put in place when there is none.
+  KPLayerStack& layerStack() override;
+  void showMessage(const std::string& message) override;
+  void resetMaskHistory() override;
+  // Through the canvas geometry's current editor screen; nothing without one.
+  void resetZoomForCurrentLayer() override;
+  // The layer's saved filter rendered into its image, when the filter is on
+  // and live filters are off; whether it was rendered.
+  bool bakeSavedFilter(KPLayer& layer) override;
+  void resetSavedFilter(KPLayer& layer) override;
+  void renderLayerText(KPLayer& layer) override;
+  void renderLayerShape(KPLayer& layer) override;
+  // The stored "adjustmentParams" filled into the layer's image and its
+  // half-size copy.
+  void activateAdjustParams(KPLayer& layer) override;
+
   // --- engine
   std::thread::id renderThread() const { return renderThread_; }
   const plat::DispatchQueue& backgroundQueue() const { return backgroundQueue_; }
@@ -333,6 +359,8 @@ class oZAppData : public std::enable_shared_from_this<oZAppData> {
   void makeRotatedAppView();
   void makeMaskTarget();
   void makeCheckMarkImage();
+  void makeHistories();
+  void installCompositorServices();
   void createDisplyaLink();
   oZFeatureCatalogue::Conditions catalogueConditions() const;
   void dispatchOrientation(int64_t orientation);

@@ -6,6 +6,7 @@
 
 #include "core/oZAppData.h"
 #include "core/oZCommon.h"
+#include "document/KPActionHistory.h"
 #include "document/KPLayerStack.h"
 #include "document/KPSession.h"
 #include "gpu/KPMetalImage.h"
@@ -195,9 +196,9 @@ void oZAppData::unloadCurrentProject() {
   }
   setLayerStack(std::make_shared<KPLayerStack>());
   setMaskHistory(std::make_shared<oZMaskHistory>());
-  // The outgoing document history goes with its project; the new empty
-  // KPActionHistory is made here once the history type lands.
-  setHistory(nullptr);
+  // The outgoing history goes with its project; its files stay in the
+  // session folder, which is not touched here.
+  setHistory(std::make_shared<KPActionHistory>(weak_from_this()));
   const int64_t count = ++unloadedProjects;
   plat::CrashReporter::setCustomKey(kUnloadedProjectsCrashKey, count);
 }

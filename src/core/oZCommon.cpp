@@ -341,6 +341,10 @@ bool oZCommon::isRetinaDisplay() {
   return mainScreenFacts().scale > 1.5;
 }
 
+double oZCommon::getScreenScale() {
+  return mainScreenFacts().scale;
+}
+
 plat::Size oZCommon::getScreenSize() {
   return mainScreenFacts().size;
 }

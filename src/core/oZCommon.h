@@ -79,6 +79,8 @@ class oZCommon {
   static bool isInterfaceiPhone();
   static bool isRetinaDisplay();
   static plat::Size getScreenSize();
+  // Pixels per point of the main screen.
+  static double getScreenScale();
   static bool isiPhone5SOrBelow();
   static bool isFourInchScreen();
   static bool isPlusSize();

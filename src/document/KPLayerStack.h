@@ -144,6 +144,12 @@ class KPLayerStack : public KPLayerPlacements {
   // Deletes every "layerImage..." and "layerMask..." file and "layerStack".
   void cleanup();
 
+  // --- flattening (KPLayerStackFlatten.cpp)
+  // The document as saved: every visible layer merged at the canvas size, no
+  // checkerboard, finished on the GPU. Null for an empty stack or an unknown
+  // canvas size.
+  std::shared_ptr<KPMetalImage> getFlattenImage();
+
   // --- project JSON
   plat::Value jsonValue() const;
   std::optional<std::string> jsonData() const;

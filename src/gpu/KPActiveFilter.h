@@ -1,9 +1,11 @@
 #pragma once
 
-// What the compositor needs of a layer's saved colour filter (the stylise
-// subsystem implements it over the layer's attribute dictionary): which
-// operations are on and the values that feed them. That subsystem installs
-// the maker; until then no layer has a filter.
+// What the compositor and the document need of a layer's saved colour filter
+// (the stylise subsystem implements it over the layer's attribute
+// dictionary): which operations are on, the values that feed them, and the
+// reset of every group. That subsystem installs the maker; until then no
+// layer has a filter. Baking a filter into an image is the compositor's
+// filter blend, so it lives here.
 
 #include <cstdint>
 #include <functional>
@@ -13,7 +15,9 @@
 
 #include "platform/foundation/Value.h"
 
-class KPActiveFilter {
+class KPMetalImage;
+
+class KPActiveFilter : public std::enable_shared_from_this<KPActiveFilter> {
  public:
   using Maker = std::function<std::shared_ptr<KPActiveFilter>(const plat::Value& params)>;
 
@@ -27,6 +31,21 @@ class KPActiveFilter {
   virtual bool areLookupParamsEqual(const KPActiveFilter* other) const = 0;
   // A copy of the parameter dictionary; nothing when there is none.
   virtual std::optional<plat::Value> duplicateParams() const = 0;
+  // Every group back to its neutral values, in the dictionary the filter
+  // holds (duplicateParams() then answers the reset dictionary).
+  virtual void resetAllFilters() = 0;
+
+  // The lookup, saturation, hue or blur group is on.
+  bool isFilterActive() const;
+  // Renders the filter of `source` over `target` with the merge blend, on a
+  // command buffer of its own. A filter not held by a shared_ptr, or a
+  // missing image, renders nothing (logged).
+  void filterImageOnTarget(const std::shared_ptr<KPMetalImage>& source,
+                           const std::shared_ptr<KPMetalImage>& target) {
+    filterImageOnTargetWaitForCompletion(source, target, false);
+  }
+  void filterImageOnTargetWaitForCompletion(const std::shared_ptr<KPMetalImage>& source,
+                                            const std::shared_ptr<KPMetalImage>& target, bool wait);
 
   virtual float red() const { return 1; }
   virtual float green() const { return 1; }

@@ -11,8 +11,14 @@
 class oZMaskHistory {
  public:
   static constexpr const char* kStartMaskFileName = "startMask.pic";
+  static constexpr const char* kHistoryFileName = "maskHistory";
 
   // The start-mask file in the current session folder (or the redirect
   // folder while one is set); none while no session is open.
   std::optional<std::filesystem::path> getStartMakFilePath() const;
+
+  // Empties the history: deletes the step files ("mask...mask") of the
+  // current session folder, the "maskHistory" file and the start mask.
+  // Nothing is deleted while no session is open.
+  void resetHistory();
 };

@@ -7,6 +7,7 @@
 
 #include "core/oZAppData.h"
 #include "core/oZCommon.h"
+#include "document/KPActionHistory.h"
 #include "document/KPLayer.h"
 #include "document/KPLayerStack.h"
 #include "document/KPSession.h"
@@ -218,6 +219,7 @@ TEST_F(AppDataStoresTest, UnloadingDropsTheProjectAndItsStartMaskButNotTheSessio
   const auto oldStack = appData->getLayerStack();
   const auto oldMaskHistory = appData->maskHistory();
   ASSERT_NE(oldMaskHistory, nullptr);
+  const auto oldHistory = appData->history();
   const fs::path startMask = dataRoot() / session / "startMask.pic";
   ASSERT_TRUE(plat::AtomicFile::write(startMask, std::string_view("pixels")));
   const int64_t unloadsBefore = oZAppData::numberOfUnloadedProjects();
@@ -231,7 +233,9 @@ TEST_F(AppDataStoresTest, UnloadingDropsTheProjectAndItsStartMaskButNotTheSessio
   EXPECT_NE(appData->getLayerStack(), oldStack);
   EXPECT_EQ(appData->getLayerStack()->numberOfLayers(), 0);
   EXPECT_NE(appData->maskHistory(), oldMaskHistory);
-  EXPECT_EQ(appData->history(), nullptr);
+  ASSERT_NE(appData->history(), nullptr);
+  EXPECT_NE(appData->history(), oldHistory);
+  EXPECT_FALSE(appData->history()->currentAction());
   EXPECT_EQ(oZAppData::numberOfUnloadedProjects(), unloadsBefore + 1);
   EXPECT_EQ(plat::CrashReporter::customKeys()["crash_num_sessions"], plat::Value(unloadsBefore + 1));
   EXPECT_EQ(oZCommon::sessionFolder(), session);

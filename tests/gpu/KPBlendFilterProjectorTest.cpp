@@ -29,6 +29,7 @@ class FakeFilter : public KPActiveFilter {
   bool isHueFilterActive() const override { return hueOn; }
   bool areLookupParamsEqual(const KPActiveFilter*) const override { return false; }
   std::optional<plat::Value> duplicateParams() const override { return std::nullopt; }
+  void resetAllFilters() override {}
   float red() const override { return gainRed; }
   float brightness() const override { return bright; }
   float contrast() const override { return contrastValue; }

@@ -60,6 +60,7 @@ class FakeAdjust : public KPLayerAdjust {
            "  return vec4(abs(uniforms.adjustParams[start] - pixel.rgb), pixel.a);\n}";
   }
   void fillParamsIntoStartIndex(float* params, int start) const override { params[start] = 1.0f; }
+  void fillParamsInto(const std::shared_ptr<KPMetalImage>&) override {}
 };
 
 }  // namespace

@@ -21,6 +21,7 @@ class SaturationFilter : public KPActiveFilter {
   bool isHueFilterActive() const override { return false; }
   bool areLookupParamsEqual(const KPActiveFilter*) const override { return true; }
   std::optional<plat::Value> duplicateParams() const override { return std::nullopt; }
+  void resetAllFilters() override {}
   float saturation() const override { return saturation_; }
 
  private:
@@ -34,6 +35,7 @@ class LookupAdjust : public KPLayerAdjust {
   std::string getAdjustFunctionDefinition() const override { return ""; }
   bool standalone() const override { return false; }
   void fillParamsIntoStartIndex(float*, int) const override {}
+  void fillParamsInto(const std::shared_ptr<KPMetalImage>&) override {}
 };
 
 constexpr KPLayerScreenRenderer::Quad kFullTarget{-1, -1, 1, -1, -1, 1, 1, 1};

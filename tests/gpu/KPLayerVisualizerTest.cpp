@@ -75,6 +75,7 @@ class GreyFilter : public KPActiveFilter {
   bool isHueFilterActive() const override { return false; }
   bool areLookupParamsEqual(const KPActiveFilter*) const override { return true; }
   std::optional<plat::Value> duplicateParams() const override { return std::nullopt; }
+  void resetAllFilters() override {}
   float effectStrenght() const override { return 1; }
 };
 

@@ -39,6 +39,7 @@ class FakeAdjust : public KPLayerAdjust {
   std::string getAdjustFunctionName() const override { return "fakeAdjust"; }
   std::string getAdjustFunctionDefinition() const override { return definition_; }
   void fillParamsIntoStartIndex(float* params, int start) const override { params[start] = 0.5f; }
+  void fillParamsInto(const std::shared_ptr<KPMetalImage>&) override {}
 
  private:
   std::string definition_;

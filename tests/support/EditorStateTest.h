@@ -16,6 +16,7 @@
 #include "core/oZAppData.h"
 #include "core/oZCommon.h"
 #include "core/oZSettings.h"
+#include "gpu/KPCompositorEnvironment.h"
 #include "gpu/KPFilterProjectorEnvironment.h"
 #include "gpu/KPMetalContext.h"
 #include "platform/foundation/Bundle.h"
@@ -45,6 +46,7 @@ class EditorStateTest : public ::testing::Test {
   void TearDown() override {
     oZAppData::releaseSharedInstance();
     KPFilterProjectorEnvironment::setCurrent(nullptr);
+    KPCompositorEnvironment::setCurrent(nullptr);
     auto commandBuffer = KPMetalContext::defaultContext()->newCommandBuffer();
     commandBuffer->commit();
     commandBuffer->waitUntilCompleted();

@@ -9,6 +9,7 @@
 
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/Window.h"
 
 namespace plat::ui {
@@ -126,6 +127,7 @@ void Application::reset() {
   hooks_.clear();
   state_ = ApplicationState::Inactive;
   delegate_.reset();
+  Keyboard::shared().reset();
 }
 
 }  // namespace plat::ui

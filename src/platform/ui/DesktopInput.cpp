@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "platform/ui/Keyboard.h"
+
 namespace plat::ui {
 
 DesktopInput::DesktopInput(TouchSynthesizer& touches, std::function<Size()> windowSize)
@@ -60,6 +62,14 @@ void DesktopInput::fingerUp(int64_t finger, Point point) {
   if (touches_.location(it->second) != point) touches_.touchesMove({{it->second, point}});
   touches_.touchesUp({it->second});
   fingerTouches_.erase(it);
+}
+
+void DesktopInput::keyDown(const KeyPress& key) {
+  Keyboard::shared().sendKey(key);
+}
+
+void DesktopInput::textInput(const std::string& text) {
+  Keyboard::shared().sendText(text);
 }
 
 void DesktopInput::cancelAll() {

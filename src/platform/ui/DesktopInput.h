@@ -5,15 +5,18 @@
 // fingers mirrored about the window's centre, so that dragging pinches and
 // turns about the centre. A wheel step is a short two-finger pinch about the
 // pointer (away from the user zooms in). Touch-screen fingers are touches.
+// Keys and text typed go to the keyboard (Keyboard.h).
 // Positions are in window points.
 
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/graphics/Geometry.h"
+#include "platform/ui/Event.h"
 #include "platform/ui/TouchSynthesizer.h"
 
 namespace plat::ui {
@@ -35,6 +38,10 @@ class DesktopInput {
   void fingerDown(int64_t finger, Point point);
   void fingerMove(int64_t finger, Point point);
   void fingerUp(int64_t finger, Point point);
+
+  // Keys and typed text go to the keyboard's first responder.
+  void keyDown(const KeyPress& key);
+  void textInput(const std::string& text);
 
   // Cancels every touch (the window lost focus or closed).
   void cancelAll();

@@ -10,9 +10,13 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/gpu/Device.h"
 #include "platform/gpu/WindowSurface.h"
+#include "platform/photos/Pasteboard.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Compositor.h"
+#include "platform/ui/DropInteraction.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/NativeWindowHandle.h"
+#include "platform/ui/SdlClipboardBackend.h"
 
 namespace plat::ui {
 
@@ -42,6 +46,34 @@ class VideoSubsystem {
 // Held down with the button, the mouse drives two mirrored fingers.
 constexpr SDL_Keymod kTwoFingerModifier = KMOD_CTRL;
 
+KeyPress keyPressFromSdl(const SDL_KeyboardEvent& event) {
+  static const std::pair<SDL_Keycode, Key> table[] = {{SDLK_BACKSPACE, Key::Backspace},
+                                                      {SDLK_DELETE, Key::Delete},
+                                                      {SDLK_LEFT, Key::Left},
+                                                      {SDLK_RIGHT, Key::Right},
+                                                      {SDLK_UP, Key::Up},
+                                                      {SDLK_DOWN, Key::Down},
+                                                      {SDLK_HOME, Key::Home},
+                                                      {SDLK_END, Key::End},
+                                                      {SDLK_RETURN, Key::Return},
+                                                      {SDLK_KP_ENTER, Key::Return},
+                                                      {SDLK_TAB, Key::Tab},
+                                                      {SDLK_ESCAPE, Key::Escape},
+                                                      {SDLK_a, Key::A},
+                                                      {SDLK_c, Key::C},
+                                                      {SDLK_v, Key::V},
+                                                      {SDLK_x, Key::X}};
+  KeyPress press;
+  for (const auto& [code, key] : table) {
+    if (code == event.keysym.sym) press.key = key;
+  }
+  const uint16_t mod = event.keysym.mod;
+  if (mod & KMOD_SHIFT) press.modifiers |= KeyModifierShift;
+  if (mod & KMOD_CTRL) press.modifiers |= KeyModifierControl;
+  if (mod & KMOD_ALT) press.modifiers |= KeyModifierAlt;
+  return press;
+}
+
 }  // namespace
 
 struct DesktopWindow::Impl {
@@ -63,6 +95,7 @@ struct DesktopWindow::Impl {
   std::unique_ptr<TouchSynthesizer> touches;
   std::unique_ptr<DesktopInput> input;
   std::shared_ptr<DisplayLink> link;
+  std::vector<std::filesystem::path> droppedFiles;
 
   Size windowSize() const {
     int width = 0, height = 0;
@@ -171,12 +204,29 @@ struct DesktopWindow::Impl {
       case SDL_FINGERUP:
         handleFinger(event.tfinger, event.type);
         break;
+      case SDL_KEYDOWN:
+        input->keyDown(keyPressFromSdl(event.key));
+        break;
+      case SDL_TEXTINPUT:
+        input->textInput(event.text.text);
+        break;
+      case SDL_DROPBEGIN:
+        droppedFiles.clear();
+        break;
       case SDL_DROPFILE:
         if (event.drop.file) {
-          Application::shared().openURLOptions(Application::fileURLForPath(event.drop.file));
+          droppedFiles.emplace_back(event.drop.file);
           SDL_free(event.drop.file);
         }
         break;
+      case SDL_DROPCOMPLETE: {
+        // SDL gives no drop position; the pointer is over the window then.
+        int x = 0, y = 0;
+        SDL_GetMouseState(&x, &y);
+        DropInteraction::deliverDroppedFiles(*window, std::move(droppedFiles), {double(x), double(y)});
+        droppedFiles.clear();
+        break;
+      }
       default:
         break;
     }
@@ -209,6 +259,7 @@ struct DesktopWindow::Impl {
 DesktopWindow::DesktopWindow(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 DesktopWindow::~DesktopWindow() {
+  Keyboard::shared().setTextInputHook({});
   if (impl_->link) impl_->link->invalidate();
   RunLoop::main().setEventSource({});
 }
@@ -256,6 +307,10 @@ std::unique_ptr<DesktopWindow> DesktopWindow::create(std::shared_ptr<Window> win
   Impl* raw = impl.get();
   impl->input = std::make_unique<DesktopInput>(*impl->touches, [raw] { return raw->windowSize(); });
   impl->wakeEvent = SDL_RegisterEvents(1);
+  // Text input (and an input method's window) only while a field has focus.
+  SDL_StopTextInput();
+  Keyboard::shared().setTextInputHook([](bool on) { on ? SDL_StartTextInput() : SDL_StopTextInput(); });
+  photos::Pasteboard::general().setBackend(std::make_shared<SdlClipboardBackend>());
   impl->updateScreen();
   impl->window->makeKeyAndVisible();
   return std::unique_ptr<DesktopWindow>(new DesktopWindow(std::move(impl)));

@@ -4,8 +4,10 @@
 // it input. Window coordinates are points; the drawable's pixels over points
 // give the screen scale. Resizing the window resizes the screen (and so its
 // orientation); focus and minimising drive the application's lifecycle;
-// files dropped on the window are opened through the application; closing
-// it ends the main run loop.
+// files dropped on the window go to the view under the pointer that takes
+// them, or are opened through the application; closing it ends the main
+// run loop. While it is open, the general pasteboard uses the desktop
+// clipboard.
 //
 // Frames are shown only when something in a view tree changed since the last
 // one. On an X11 display they are composited on the GPU and shown on the

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -24,6 +25,40 @@ class Event {
  private:
   double timestamp_;
   std::vector<std::shared_ptr<Touch>> touches_;
+};
+
+// A key pressed on the keyboard, for editing keys and shortcuts; typed text
+// arrives separately as UTF-8 (insertText), after the input method.
+enum class Key {
+  Other,
+  Backspace,
+  Delete,
+  Left,
+  Right,
+  Up,
+  Down,
+  Home,
+  End,
+  Return,
+  Tab,
+  Escape,
+  A,
+  C,
+  V,
+  X
+};
+
+enum KeyModifier : uint32_t {
+  KeyModifierNone = 0,
+  KeyModifierShift = 1 << 0,
+  KeyModifierControl = 1 << 1,
+  KeyModifierAlt = 1 << 2,
+};
+
+struct KeyPress {
+  Key key = Key::Other;
+  uint32_t modifiers = KeyModifierNone;
+  friend bool operator==(const KeyPress&, const KeyPress&) = default;
 };
 
 }  // namespace plat::ui

@@ -6,7 +6,11 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/ImageFiles.h"
+#include "platform/ui/AlertController.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/DropInteraction.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/LayerAnimator.h"
 #include "platform/ui/ViewAnimator.h"
 
@@ -50,6 +54,29 @@ HeadlessDriver::~HeadlessDriver() {
   LayerAnimator::shared().reset();
   Application::shared().reset();
   RunLoop::resetMain(std::make_shared<VirtualClock>());
+}
+
+bool HeadlessDriver::typeText(const std::string& text) {
+  return Keyboard::shared().sendText(text);
+}
+
+bool HeadlessDriver::pressKey(Key key, uint32_t modifiers) {
+  return Keyboard::shared().sendKey({key, modifiers});
+}
+
+bool HeadlessDriver::pressAlertAction(const std::string& title) {
+  auto alert = std::dynamic_pointer_cast<AlertController>(ViewController::topMostController());
+  auto action = alert ? alert->actionWithTitle(title) : nullptr;
+  auto button = action ? alert->buttonForAction(*action) : nullptr;
+  if (!button || !button->window()) return false;
+  window_->layoutIfNeeded();
+  tapView(*button);
+  advance(0.5);
+  return true;
+}
+
+bool HeadlessDriver::dropFiles(const std::vector<std::filesystem::path>& files, Point point) {
+  return DropInteraction::deliverDroppedFiles(*window_, files, point);
 }
 
 void HeadlessDriver::advance(double seconds) {

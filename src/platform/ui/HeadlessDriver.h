@@ -72,6 +72,20 @@ class HeadlessDriver {
   void touchesMove(const std::map<int, Point>& moves);
   void touchesUp(const std::vector<int>& ids);
 
+  // Text typed and keys pressed, as the desktop's keyboard sends them to the
+  // first responder; false when nobody took them.
+  bool typeText(const std::string& text);
+  bool pressKey(Key key, uint32_t modifiers = 0);
+
+  // Taps the button of the action with this title on the alert or action
+  // sheet that is top-most, then lets its dismissal run (the handler has
+  // run on return); false when there is no such alert or button.
+  bool pressAlertAction(const std::string& title);
+
+  // Files dropped from the desktop at a screen point (see DropInteraction);
+  // true when a view took them.
+  bool dropFiles(const std::vector<std::filesystem::path>& files, Point point);
+
   // The window laid out and drawn at the screen's scale, on the CPU.
   graphics::Image screenshot();
   // The same through the GPU compositor the desktop window uses (canvas

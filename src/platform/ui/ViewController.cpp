@@ -1,6 +1,15 @@
 #include "platform/ui/ViewController.h"
 
+#include <algorithm>
+
+#include "platform/foundation/Log.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/ModalPresenter.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/NavigationItem.h"
+#include "platform/ui/PopoverPresentationController.h"
 #include "platform/ui/View.h"
+#include "platform/ui/Window.h"
 
 namespace plat::ui {
 
@@ -25,6 +34,95 @@ void ViewController::setView(std::shared_ptr<View> view) {
 
 void ViewController::loadView() {
   setView(std::make_shared<View>());
+}
+
+void ViewController::setTitle(std::string title) {
+  title_ = std::move(title);
+  if (navigationItem_) navigationItem_->setTitle(title_);
+}
+
+std::shared_ptr<NavigationItem> ViewController::navigationItem() {
+  if (!navigationItem_) navigationItem_ = std::make_shared<NavigationItem>(title_);
+  return navigationItem_;
+}
+
+void ViewController::beginAppearanceTransition(bool appearing, bool animated) {
+  const AppearanceState target = appearing ? AppearanceState::Appearing : AppearanceState::Disappearing;
+  if (appearance_ == target) return;
+  if (appearing && appearance_ == AppearanceState::Appeared) return;
+  if (!appearing && appearance_ == AppearanceState::Disappeared) return;
+  appearance_ = target;
+  appearanceAnimated_ = animated;
+  if (appearing) {
+    view();
+    viewWillAppear(animated);
+  } else {
+    viewWillDisappear(animated);
+  }
+  for (const auto& child : appearanceChildren()) child->beginAppearanceTransition(appearing, animated);
+}
+
+void ViewController::endAppearanceTransition() {
+  if (appearance_ == AppearanceState::Appearing) {
+    appearance_ = AppearanceState::Appeared;
+    viewDidAppear(appearanceAnimated_);
+  } else if (appearance_ == AppearanceState::Disappearing) {
+    appearance_ = AppearanceState::Disappeared;
+    viewDidDisappear(appearanceAnimated_);
+  } else {
+    return;
+  }
+  for (const auto& child : appearanceChildren()) child->endAppearanceTransition();
+}
+
+void ViewController::addChildViewController(const std::shared_ptr<ViewController>& child) {
+  if (!child || child.get() == this) return;
+  if (child->parentViewController().get() == this) return;
+  if (child->parentViewController()) child->removeFromParentViewController();
+  child->willMoveToParentViewController(this);
+  children_.push_back(child);
+  child->parent_ = weak_from_this();
+}
+
+void ViewController::removeFromParentViewController() {
+  auto parent = parentViewController();
+  if (!parent) return;
+  auto self = shared_from_this();
+  std::erase(parent->children_, self);
+  parent_.reset();
+  didMoveToParentViewController(nullptr);
+}
+
+NavigationController* ViewController::navigationController() const {
+  for (auto parent = parentViewController(); parent; parent = parent->parentViewController()) {
+    if (auto* navigation = dynamic_cast<NavigationController*>(parent.get())) return navigation;
+  }
+  return nullptr;
+}
+
+bool ViewController::presentViewControllerAnimatedCompletion(
+    const std::shared_ptr<ViewController>& controller, bool animated, Completion completion) {
+  return ModalPresenter::present(*this, controller, animated, std::move(completion));
+}
+
+void ViewController::dismissViewControllerAnimatedCompletion(bool animated, Completion completion) {
+  ModalPresenter::dismiss(*this, animated, std::move(completion));
+}
+
+void ViewController::setModalPresentationStyle(ModalPresentationStyle style) {
+  presentationStyle_ = style;
+  if (style == ModalPresentationStyle::Popover && !popover_) {
+    popover_ = std::make_shared<PopoverPresentationController>();
+    // Empty while this controller is being constructed; the presenter sets it then.
+    popover_->setPresentedViewController(weak_from_this().lock());
+  }
+}
+
+std::shared_ptr<ViewController> ViewController::topMostController() {
+  const auto window = Application::shared().keyWindow();
+  auto top = window ? window->rootViewController() : nullptr;
+  while (top && top->presentedViewController()) top = top->presentedViewController();
+  return top;
 }
 
 Responder* ViewController::nextResponder() const {

@@ -23,14 +23,20 @@ void Window::screenDidChangeSize() {
 }
 
 void Window::setRootViewController(std::shared_ptr<ViewController> controller) {
-  if (rootViewController_ && rootViewController_->isViewLoaded())
-    rootViewController_->view()->removeFromSuperview();
+  if (controller == rootViewController_) return;
+  if (auto old = rootViewController_) {
+    old->beginAppearanceTransition(false, false);
+    if (old->isViewLoaded()) old->view()->removeFromSuperview();
+    old->endAppearanceTransition();
+  }
   rootViewController_ = std::move(controller);
   if (!rootViewController_) return;
   auto rootView = rootViewController_->view();
   rootView->setFrame(bounds());
   rootView->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
+  rootViewController_->beginAppearanceTransition(true, false);
   addSubview(rootView);
+  rootViewController_->endAppearanceTransition();
 }
 
 void Window::makeKeyAndVisible() {

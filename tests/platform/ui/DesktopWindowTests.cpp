@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/photos/Pasteboard.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/DesktopWindow.h"
 #include "platform/ui/HeadlessDriver.h"
@@ -80,6 +81,9 @@ TEST_F(DesktopWindowTest, MouseClicksBecomeTouchesAndQuitEndsTheRun) {
   drop.type = SDL_DROPFILE;
   drop.drop.file = SDL_strdup("/tmp/picture.png");
   push(drop);
+  SDL_Event dropped{};
+  dropped.type = SDL_DROPCOMPLETE;
+  push(dropped);
   SDL_Event quit{};
   quit.type = SDL_QUIT;
   push(quit);
@@ -102,3 +106,25 @@ TEST_F(DesktopWindowTest, ResizingTheWindowResizesTheScreenAndItsOrientation) {
   EXPECT_EQ(driver.screen().orientation(), InterfaceOrientation::Portrait);
   EXPECT_EQ(driver.window().frame(), Rect(0, 0, 200, 400));
 }
+
+namespace {
+
+TEST_F(DesktopWindowTest, PasteboardTextGoesThroughTheDesktopClipboard) {
+  auto& pasteboard = photos::Pasteboard::general();
+  pasteboard.setString("from us");
+  char* text = SDL_GetClipboardText();
+  EXPECT_STREQ(text, "from us");
+  SDL_free(text);
+  const int64_t before = pasteboard.changeCount();
+  SDL_SetClipboardText("from another program");
+  EXPECT_EQ(pasteboard.string(), "from another program");
+  EXPECT_GT(pasteboard.changeCount(), before);
+  // Images stay in the program until the clipboard's text changes.
+  ASSERT_TRUE(pasteboard.setImage(graphics::Image::withColor(graphics::Color::white())));
+  EXPECT_TRUE(pasteboard.hasImages());
+  SDL_SetClipboardText("newer");
+  EXPECT_FALSE(pasteboard.hasImages());
+  pasteboard.setBackend(nullptr);
+}
+
+}  // namespace

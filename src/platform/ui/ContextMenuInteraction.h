@@ -1,0 +1,65 @@
+#pragma once
+
+// Shows a context menu for a long press on a view: the delegate gives the
+// configuration for the pressed point (none: the press is left to other
+// recognisers), and the menu appears beside the point in the window, its
+// title on top and destructive actions in red. Choosing an action closes
+// the menu and runs it; a tap outside closes it. Main thread only.
+
+#include <memory>
+
+#include "platform/graphics/Geometry.h"
+
+namespace plat::ui {
+
+class ContextMenuConfiguration;
+class ContextMenuInteraction;
+class LongPressGestureRecognizer;
+class Menu;
+class View;
+
+class ContextMenuInteractionDelegate {
+ public:
+  virtual ~ContextMenuInteractionDelegate() = default;
+  virtual std::shared_ptr<ContextMenuConfiguration> contextMenuInteractionConfigurationForMenuAtLocation(
+      ContextMenuInteraction&, Point location) = 0;
+  virtual void contextMenuInteractionWillEndForConfiguration(ContextMenuInteraction&,
+                                                             ContextMenuConfiguration&) {}
+};
+
+class ContextMenuInteraction : public std::enable_shared_from_this<ContextMenuInteraction> {
+ public:
+  static constexpr double kRowHeight = 44;
+  static constexpr double kWidth = 250;
+
+  explicit ContextMenuInteraction(const std::shared_ptr<ContextMenuInteractionDelegate>& delegate);
+  ~ContextMenuInteraction();
+  ContextMenuInteraction(const ContextMenuInteraction&) = delete;
+  ContextMenuInteraction& operator=(const ContextMenuInteraction&) = delete;
+
+  // Installs the long press on the view (held weakly).
+  void attachToView(const std::shared_ptr<View>& view);
+  std::shared_ptr<View> view() const { return view_.lock(); }
+  std::shared_ptr<ContextMenuInteractionDelegate> delegate() const { return delegate_.lock(); }
+
+  // Shows the menu of `configuration` at a point of the view.
+  bool presentMenuAtLocation(const std::shared_ptr<ContextMenuConfiguration>& configuration, Point location);
+  bool isMenuVisible() const { return menuView_ != nullptr; }
+  void dismissMenu();
+
+ private:
+  class PressGate;
+  std::shared_ptr<View> makeMenuView(const Menu& menu);
+
+  std::weak_ptr<ContextMenuInteractionDelegate> delegate_;
+  std::weak_ptr<View> view_;
+  std::shared_ptr<LongPressGestureRecognizer> press_;
+  std::shared_ptr<PressGate> gate_;
+  std::shared_ptr<ContextMenuConfiguration> pending_;
+  std::shared_ptr<ContextMenuConfiguration> shown_;
+  std::shared_ptr<Menu> shownMenu_;
+  std::shared_ptr<View> menuView_;
+  std::shared_ptr<View> backdrop_;
+};
+
+}  // namespace plat::ui

@@ -1,0 +1,40 @@
+#include "platform/ui/DropSession.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "platform/ui/View.h"
+
+namespace plat::ui {
+
+namespace {
+
+std::string lowerExtension(const std::filesystem::path& path) {
+  std::string extension = path.extension().string();
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return char(std::tolower(c)); });
+  return extension;
+}
+
+}  // namespace
+
+Point DropSession::locationInView(const View* view) const {
+  return view ? view->convertPointFromView(location_, nullptr) : location_;
+}
+
+std::vector<std::filesystem::path> DropSession::itemsWithExtensions(
+    const std::vector<std::string>& extensions) const {
+  std::vector<std::filesystem::path> found;
+  for (const auto& item : items_) {
+    if (std::find(extensions.begin(), extensions.end(), lowerExtension(item)) != extensions.end()) {
+      found.push_back(item);
+    }
+  }
+  return found;
+}
+
+bool DropSession::hasItemsWithExtensions(const std::vector<std::string>& extensions) const {
+  return !itemsWithExtensions(extensions).empty();
+}
+
+}  // namespace plat::ui

@@ -1,0 +1,109 @@
+#include "platform/ui/FontPickerViewController.h"
+
+#include <fontconfig/fontconfig.h>
+
+#include <algorithm>
+#include <set>
+
+#include "platform/graphics/Font.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TableViewCell.h"
+#include "platform/ui/TableViewDataSource.h"
+#include "platform/ui/TableViewDelegate.h"
+#include "platform/ui/Toolbar.h"
+
+namespace plat::ui {
+
+namespace {
+
+constexpr const char* kRow = "font";
+
+}  // namespace
+
+class FontPickerViewController::Rows : public TableViewDataSource, public TableViewDelegate {
+ public:
+  explicit Rows(FontPickerViewController& owner) : owner_(owner) {}
+  int64_t tableViewNumberOfRowsInSection(TableView&, int64_t) override {
+    return int64_t(owner_.families_.size());
+  }
+  std::shared_ptr<TableViewCell> tableViewCellForRowAtIndexPath(TableView& table,
+                                                                const IndexPath& path) override {
+    auto cell = table.dequeueReusableCellWithIdentifierForIndexPath(kRow, path);
+    const std::string& family = owner_.families_[size_t(path.row())];
+    auto label = cell->textLabel();
+    label->setFont(
+        graphics::Font::withFamily(family, "Regular", 17).value_or(graphics::Font::systemFont(17)));
+    label->setText(family);
+    cell->setAccessoryType(family == owner_.selected_ ? TableViewCellAccessoryType::Checkmark
+                                                      : TableViewCellAccessoryType::None);
+    return cell;
+  }
+  void tableViewDidSelectRowAtIndexPath(TableView&, const IndexPath& path) override {
+    owner_.pickFamily(owner_.families_[size_t(path.row())]);
+  }
+
+ private:
+  FontPickerViewController& owner_;
+};
+
+FontPickerViewController::FontPickerViewController() : families_(familyNames()) {
+  setModalPresentationStyle(ModalPresentationStyle::FormSheet);
+  setTitle("Fonts");
+}
+
+FontPickerViewController::~FontPickerViewController() = default;
+
+std::vector<std::string> FontPickerViewController::familyNames() {
+  std::set<std::string> names;
+  FcPattern* pattern = FcPatternCreate();
+  FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
+  if (FcFontSet* fonts = FcFontList(nullptr, pattern, objects)) {
+    for (int index = 0; index < fonts->nfont; ++index) {
+      FcChar8* family = nullptr;
+      if (FcPatternGetString(fonts->fonts[index], FC_FAMILY, 0, &family) == FcResultMatch && family) {
+        names.insert(reinterpret_cast<const char*>(family));
+      }
+    }
+    FcFontSetDestroy(fonts);
+  }
+  FcObjectSetDestroy(objects);
+  FcPatternDestroy(pattern);
+  return {names.begin(), names.end()};
+}
+
+void FontPickerViewController::pickFamily(const std::string& family) {
+  if (std::find(families_.begin(), families_.end(), family) == families_.end()) return;
+  selected_ = family;
+  if (auto d = delegate()) d->fontPickerViewControllerDidPickFont(*this, family);
+}
+
+void FontPickerViewController::cancel() {
+  if (auto d = delegate()) {
+    d->fontPickerViewControllerDidCancel(*this);
+  } else if (presentingViewController()) {
+    dismissViewControllerAnimatedCompletion(true);
+  }
+}
+
+void FontPickerViewController::loadView() {
+  auto root = std::make_shared<View>(Rect{0, 0, 540, 620});
+  root->setBackgroundColor(graphics::Color::white());
+  setView(root);
+  auto bar = std::make_shared<Toolbar>(Rect{0, 0, 540, Toolbar::kHeight});
+  bar->setAutoresizingMask(AutoresizingFlexibleWidth);
+  std::weak_ptr<ViewController> weakSelf = weak_from_this();
+  bar->setItems({BarButtonItem::withSystemItem(BarButtonSystemItem::Cancel, [weakSelf](BarButtonItem&) {
+    if (auto self = weakSelf.lock()) static_cast<FontPickerViewController&>(*self).cancel();
+  })});
+  root->addSubview(bar);
+  table_ = std::make_shared<TableView>(Rect{0, Toolbar::kHeight, 540, 620 - Toolbar::kHeight});
+  table_->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
+  table_->registerCellFactoryForReuseIdentifier([] { return std::make_shared<TableViewCell>(); }, kRow);
+  rows_ = std::make_shared<Rows>(*this);
+  table_->setDataSource(rows_);
+  table_->setDelegate(rows_);
+  root->addSubview(table_);
+}
+
+}  // namespace plat::ui

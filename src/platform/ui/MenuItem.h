@@ -1,0 +1,14 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace plat::ui {
+
+// An entry of the edit menu.
+struct MenuItem {
+  std::string title;
+  std::function<void()> action;
+};
+
+}  // namespace plat::ui

@@ -1,0 +1,27 @@
+#pragma once
+
+// The mechanics of modal presentation behind ViewController's present and
+// dismiss: choosing the presentation controller (adapting sheets and
+// popovers to full screen on phones), the container view over the window,
+// the lifecycle calls and the animation through a transition context.
+
+#include <functional>
+#include <memory>
+
+namespace plat::ui {
+
+class PresentationController;
+class ViewController;
+
+class ModalPresenter {
+ public:
+  using Completion = std::function<void()>;
+
+  static bool present(ViewController& presenting, const std::shared_ptr<ViewController>& presented,
+                      bool animated, Completion completion);
+  static void dismiss(ViewController& controller, bool animated, Completion completion);
+  // A tap in the container outside the presented view.
+  static void containerTapped(PresentationController& presentation);
+};
+
+}  // namespace plat::ui

@@ -1,0 +1,51 @@
+#pragma once
+
+// What an animator of a presentation or dismissal works with: the container
+// view, the controllers and views on both sides, their frames, and the call
+// that ends the transition. Ending it twice is ignored (with a log line).
+
+#include <functional>
+#include <memory>
+
+#include "platform/graphics/Geometry.h"
+
+namespace plat::ui {
+
+class View;
+class ViewController;
+
+enum class TransitionKey { From, To };
+
+class TransitionContext {
+ public:
+  using Completion = std::function<void(bool didComplete)>;
+
+  TransitionContext(std::shared_ptr<View> container, std::shared_ptr<ViewController> from,
+                    std::shared_ptr<ViewController> to, bool animated, Completion completion);
+
+  const std::shared_ptr<View>& containerView() const { return container_; }
+  std::shared_ptr<ViewController> viewControllerForKey(TransitionKey key) const;
+  std::shared_ptr<View> viewForKey(TransitionKey key) const;
+  bool isAnimated() const { return animated_; }
+  // Where the controller's view is before and after (empty when it is not
+  // shown on that side).
+  Rect initialFrameForViewController(const ViewController& controller) const;
+  Rect finalFrameForViewController(const ViewController& controller) const;
+  void setInitialFrame(TransitionKey key, Rect frame);
+  void setFinalFrame(TransitionKey key, Rect frame);
+
+  void completeTransition(bool didComplete);
+  bool isCompleted() const { return completed_; }
+
+ private:
+  std::shared_ptr<View> container_;
+  std::shared_ptr<ViewController> from_;
+  std::shared_ptr<ViewController> to_;
+  bool animated_;
+  Rect initial_[2];
+  Rect final_[2];
+  Completion completion_;
+  bool completed_ = false;
+};
+
+}  // namespace plat::ui

@@ -1,0 +1,23 @@
+#pragma once
+
+// A shape item kept on a layer until it is merged into the pixels (held in the
+// layer's "shapeData" attribute). What the document needs of it so far is the
+// drawing of a layer's items over its image, which the shape renderer
+// installs; until it does, a layer's shapes are left undrawn (logged).
+
+#include <functional>
+
+class KPLayer;
+
+class KPShapeData {
+ public:
+  // With `standAlone` the stored image is reloaded first and the half-size
+  // copy and thumbnail rebuilt after; without it the items are drawn over
+  // the current image and the caller does the rest.
+  using LayerRenderer = std::function<void(KPLayer& layer, bool standAlone)>;
+
+  // Nothing for a layer without shape items.
+  static void renderLayerShapeStandAlone(KPLayer& layer, bool standAlone);
+  // Null removes the renderer.
+  static void setLayerRenderer(LayerRenderer renderer);
+};

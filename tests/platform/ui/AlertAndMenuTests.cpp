@@ -1,0 +1,244 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/AlertController.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/CollectionView.h"
+#include "platform/ui/CollectionViewCell.h"
+#include "platform/ui/CollectionViewDataSource.h"
+#include "platform/ui/CollectionViewDelegate.h"
+#include "platform/ui/CollectionViewFlowLayout.h"
+#include "platform/ui/ContextMenuConfiguration.h"
+#include "platform/ui/DropInteraction.h"
+#include "platform/ui/FeedbackGenerator.h"
+#include "platform/ui/HeadlessDriver.h"
+#include "platform/ui/MenuController.h"
+#include "platform/ui/PopoverPresentationController.h"
+#include "platform/ui/TextField.h"
+
+using namespace plat;
+using namespace plat::ui;
+
+namespace {
+
+using Log = std::vector<std::string>;
+
+class AlertTest : public ::testing::Test {
+ protected:
+  HeadlessDriver driver{{.size = {800, 600}}};
+  std::shared_ptr<ViewController> root = std::make_shared<ViewController>();
+  Log log;
+
+  void SetUp() override { driver.window().setRootViewController(root); }
+
+  AlertAction::Handler note(const std::string& what) {
+    return [this, what](AlertAction&) { log.push_back(what); };
+  }
+};
+
+TEST_F(AlertTest, AlertAnsweredByTitleAfterTyping) {
+  auto alert = AlertController::alertControllerWithTitleMessagePreferredStyle(
+      "Rename", "A new name for the layer", AlertControllerStyle::Alert);
+  alert->addTextFieldWithConfigurationHandler([](TextField& field) { field.setPlaceholder("Name"); });
+  alert->addAction(
+      AlertAction::actionWithTitleStyleHandler("Cancel", AlertActionStyle::Cancel, note("cancel")));
+  alert->addAction(
+      AlertAction::actionWithTitleStyleHandler("Cancel again", AlertActionStyle::Cancel));  // dropped
+  alert->addAction(AlertAction::actionWithTitleStyleHandler(
+      "OK", AlertActionStyle::Default,
+      [&](AlertAction&) { log.push_back("ok " + alert->textFields().front()->text()); }));
+  ASSERT_TRUE(root->presentViewControllerAnimatedCompletion(alert, true));
+  driver.advance(0.5);
+  EXPECT_EQ(alert->actions().size(), 2u);
+  // The title sits inside the alert's card, centred on the screen.
+  const auto titleView = driver.findViewByLabel("Rename");
+  ASSERT_TRUE(titleView);
+  const Rect titleFrame = titleView->convertRectToView(titleView->bounds(), nullptr);
+  EXPECT_NEAR(titleFrame.midX(), 400, 1);
+  EXPECT_LE(titleFrame.width(), AlertController::kAlertWidth);
+  EXPECT_TRUE(alert->textFields().front()->isFirstResponder());
+  driver.typeText("Sky");
+  EXPECT_FALSE(driver.pressAlertAction("Missing"));
+  ASSERT_TRUE(driver.pressAlertAction("OK"));
+  EXPECT_EQ(log, Log{"ok Sky"});
+  EXPECT_FALSE(root->presentedViewController());
+
+  // Escape answers with the cancel action.
+  auto again = AlertController::alertControllerWithTitleMessagePreferredStyle("Again", "",
+                                                                              AlertControllerStyle::Alert);
+  again->addAction(
+      AlertAction::actionWithTitleStyleHandler("Cancel", AlertActionStyle::Cancel, note("cancel")));
+  root->presentViewControllerAnimatedCompletion(again, false);
+  again->view()->layoutIfNeeded();
+  EXPECT_TRUE(again->pressKey({Key::Escape}));
+  driver.advance(0.5);
+  EXPECT_EQ(log, (Log{"ok Sky", "cancel"}));
+}
+
+TEST_F(AlertTest, ActionSheetInAPopoverCancelsOnATapOutside) {
+  auto source = std::make_shared<View>(Rect{20, 20, 40, 40});
+  root->view()->addSubview(source);
+  auto sheet = AlertController::alertControllerWithTitleMessagePreferredStyle(
+      "Layer", "", AlertControllerStyle::ActionSheet);
+  sheet->addAction(
+      AlertAction::actionWithTitleStyleHandler("Delete", AlertActionStyle::Destructive, note("delete")));
+  sheet->addAction(
+      AlertAction::actionWithTitleStyleHandler("Cancel", AlertActionStyle::Cancel, note("cancel")));
+  ASSERT_TRUE(sheet->popoverPresentationController());
+  sheet->popoverPresentationController()->setSourceView(source);
+  root->presentViewControllerAnimatedCompletion(sheet, false);
+  // The cancel button is left out of a popover; the sheet sits below its source.
+  EXPECT_FALSE(sheet->buttonForAction(*sheet->actionWithTitle("Cancel")));
+  EXPECT_GT(sheet->view()->frame().minY(), 60);
+  driver.tap({700, 500});
+  driver.advance(0.5);
+  EXPECT_EQ(log, Log{"cancel"});
+}
+
+TEST(AlertOnPhoneTest, ActionSheetAtTheBottomKeepsItsCancelButton) {
+  HeadlessDriver driver{{.size = {375, 667}, .idiom = InterfaceIdiom::Phone}};
+  auto root = std::make_shared<ViewController>();
+  driver.window().setRootViewController(root);
+  Log log;
+  auto sheet = AlertController::alertControllerWithTitleMessagePreferredStyle(
+      "", "", AlertControllerStyle::ActionSheet);
+  sheet->addAction(AlertAction::actionWithTitleStyleHandler("Cancel", AlertActionStyle::Cancel,
+                                                            [&](AlertAction&) { log.push_back("cancel"); }));
+  sheet->addAction(AlertAction::actionWithTitleStyleHandler("Share", AlertActionStyle::Default,
+                                                            [&](AlertAction&) { log.push_back("share"); }));
+  root->presentViewControllerAnimatedCompletion(sheet, false);
+  auto cancel = sheet->buttonForAction(*sheet->actionWithTitle("Cancel"));
+  auto share = sheet->buttonForAction(*sheet->actionWithTitle("Share"));
+  ASSERT_TRUE(cancel && share);
+  // Cancel comes last, at the bottom of the screen.
+  const Rect cancelFrame = cancel->convertRectToView(cancel->bounds(), nullptr);
+  EXPECT_GT(cancelFrame.minY(), share->convertRectToView(share->bounds(), nullptr).minY());
+  EXPECT_NEAR(cancelFrame.maxY(), 667 - 8, 1);
+  ASSERT_TRUE(driver.pressAlertAction("Share"));
+  EXPECT_EQ(log, Log{"share"});
+}
+
+TEST(EditMenuTest, ItemsAboveTheTargetAndHideNotifications) {
+  HeadlessDriver driver{{.size = {400, 300}}};
+  auto view = std::make_shared<View>(Rect{100, 100, 200, 100});
+  driver.window().addSubview(view);
+  Log log;
+  auto& menu = MenuController::sharedMenuController();
+  menu.setMenuItems({{"Copy", [&] { log.push_back("copy"); }}, {"Paste", [&] { log.push_back("paste"); }}});
+  auto& center = NotificationCenter::defaultCenter();
+  center.addObserver(&log, kMenuControllerDidHideMenuNotification, nullptr,
+                     [&](const Notification&) { log.push_back("hidden"); });
+  ASSERT_TRUE(menu.showMenuFromViewRect(*view, {50, 20, 20, 20}));
+  EXPECT_LT(menu.menuView()->frame().maxY(), 120);
+  EXPECT_NEAR(menu.menuView()->frame().midX(), 160, 1);
+  driver.tapView(*driver.findViewByLabel("Paste"));
+  EXPECT_FALSE(menu.isMenuVisible());
+  // A tap elsewhere only hides it.
+  menu.showMenuFromViewRect(*view, {50, 20, 20, 20});
+  driver.tap({10, 290});
+  center.removeObserver(&log);
+  EXPECT_EQ(log, (Log{"hidden", "paste", "hidden"}));
+}
+
+class Grid : public CollectionViewDataSource, public CollectionViewDelegate {
+ public:
+  Log log;
+  int64_t collectionViewNumberOfItemsInSection(CollectionView&, int64_t) override { return 4; }
+  std::shared_ptr<CollectionViewCell> collectionViewCellForItemAtIndexPath(CollectionView& view,
+                                                                           const IndexPath& path) override {
+    return view.dequeueReusableCellWithReuseIdentifierForIndexPath("cell", path);
+  }
+  std::shared_ptr<ContextMenuConfiguration> collectionViewContextMenuConfigurationForItemAtIndexPathPoint(
+      CollectionView&, const IndexPath& path, Point) override {
+    if (path.item == 3) return nullptr;
+    return ContextMenuConfiguration::configurationWithIdentifierActionProvider("item", [this, path] {
+      auto remove = MenuAction::actionWithTitleImageHandler(
+          "Delete", std::nullopt,
+          [this, path](MenuAction&) { log.push_back("delete " + std::to_string(path.item)); });
+      remove->setAttributes(MenuElementAttributesDestructive);
+      return Menu::menuWithTitleChildren("Session", {remove});
+    });
+  }
+};
+
+TEST(ContextMenuTest, LongPressOnAnItemOffersItsMenu) {
+  HeadlessDriver driver{{.size = {400, 400}}};
+  auto collection =
+      std::make_shared<CollectionView>(Rect{0, 0, 400, 400}, std::make_shared<CollectionViewFlowLayout>());
+  driver.window().addSubview(collection);
+  collection->registerCellFactoryForReuseIdentifier([] { return std::make_shared<CollectionViewCell>(); },
+                                                    "cell");
+  auto grid = std::make_shared<Grid>();
+  collection->setDataSource(grid);
+  collection->setDelegate(grid);
+  collection->layoutIfNeeded();
+  const Point third = collection->cellForItemAtIndexPath({0, 2})->center();
+  driver.longPress(third, 0.8);
+  ASSERT_TRUE(driver.findViewByLabel("Session"));
+  driver.tapView(*driver.findViewByLabel("Delete"));
+  EXPECT_EQ(grid->log, Log{"delete 2"});
+  EXPECT_FALSE(driver.findViewByLabel("Session"));
+  // No menu for the last item: the press is left alone and selects nothing.
+  driver.longPress(collection->cellForItemAtIndexPath({0, 3})->center(), 0.8);
+  EXPECT_FALSE(driver.findViewByLabel("Session"));
+}
+
+class ImageDrop : public DropInteractionDelegate {
+ public:
+  std::vector<std::filesystem::path> dropped;
+  Point where;
+  bool dropInteractionCanHandleSession(DropInteraction&, const DropSession& session) override {
+    return session.hasItemsWithExtensions({".png", ".jpg"});
+  }
+  void dropInteractionPerformDrop(DropInteraction& interaction, const DropSession& session) override {
+    dropped = session.itemsWithExtensions({".png", ".jpg"});
+    where = session.locationInView(interaction.view().get());
+  }
+};
+
+TEST(DropTest, FilesGoToTheViewThatTakesThemOrAreOpened) {
+  HeadlessDriver driver{{.size = {400, 400}}};
+  auto target = std::make_shared<View>(Rect{100, 100, 200, 200});
+  auto child = std::make_shared<View>(Rect{10, 10, 50, 50});
+  target->addSubview(child);
+  driver.window().addSubview(target);
+  auto delegate = std::make_shared<ImageDrop>();
+  auto interaction = std::make_shared<DropInteraction>(delegate);
+  interaction->attachToView(target);
+
+  EXPECT_TRUE(driver.dropFiles({"/tmp/a.PNG", "/tmp/notes.txt"}, {120, 130}));  // over the child
+  EXPECT_EQ(delegate->dropped, std::vector<std::filesystem::path>{"/tmp/a.PNG"});
+  EXPECT_EQ(delegate->where, (Point{20, 30}));
+
+  struct Opener : ApplicationDelegate {
+    Log opened;
+    bool applicationOpenURLOptions(Application&, const std::string& url, const Value&) override {
+      opened.push_back(url);
+      return true;
+    }
+  };
+  auto opener = std::make_shared<Opener>();
+  Application::shared().setDelegate(opener);
+  EXPECT_FALSE(driver.dropFiles({"/tmp/notes.txt"}, {120, 130}));
+  EXPECT_FALSE(driver.dropFiles({"/tmp/b.png"}, {10, 10}));
+  EXPECT_EQ(opener->opened, (Log{"file:///tmp/notes.txt", "file:///tmp/b.png"}));
+}
+
+TEST(HapticsTest, FeedbackIsCounted) {
+  FeedbackGenerator::resetCounts();
+  FeedbackGenerator light(ImpactFeedbackStyle::Light);
+  light.prepare();
+  light.impactOccurred();
+  light.impactOccurred();
+  light.selectionChanged();
+  EXPECT_EQ(FeedbackGenerator::countOf(FeedbackKind::Impact), 2u);
+  EXPECT_EQ(FeedbackGenerator::countOf(FeedbackKind::Selection), 1u);
+  EXPECT_EQ(FeedbackGenerator::countOf(FeedbackKind::Notification), 0u);
+}
+
+}  // namespace
