@@ -124,12 +124,7 @@ void oZAppData::installCompositorServices() {
   setStackFlattener([](const std::shared_ptr<KPLayerStack>& stack,
                        std::optional<int> longerSide) -> std::shared_ptr<KPMetalImage> {
     if (!stack) return nullptr;
-    if (longerSide) {
-      // The fitted flatten over the checkerboard is drawn by the stack's own
-      // blend passes, which are not part of the stack yet.
-      plat::logWarning("No flatten fitted to {} px yet: the stack draws only the whole canvas", *longerSide);
-      return nullptr;
-    }
+    if (longerSide) return stack->getFlattenImageOfSizeIsBlackBackground(*longerSide, false);
     return stack->getFlattenImage();
   });
 }

@@ -44,10 +44,12 @@
 #include "core/oZSharedSlot.h"
 #include "core/oZWeakRegistry.h"
 #include "document/KPActionContext.h"
+#include "document/oZBlendInfo.h"
 #include "gpu/KPRenderLoopObject.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Value.h"
+#include "platform/graphics/Geometry.h"
 #include "uikit/KPTouchEventObserverObject.h"
 
 class KPActionHistory;
@@ -333,6 +335,30 @@ class oZAppData : public std::enable_shared_from_this<oZAppData>, public KPActio
   // The stored "adjustmentParams" filled into the layer's image and its
   // half-size copy.
   void activateAdjustParams(KPLayer& layer) override;
+
+  // --- layer operations of the layer menu (oZAppDataLayerOperations.cpp;
+  // main thread). Each changes the current stack, writes what changed and
+  // records one action in the history; callers check their preconditions.
+  // Deleting leaves the only layer alone.
+  void deleteCurrentLayer();
+  // Nothing for the bottom layer.
+  void mergeDownLayer();
+  void duplicateCurrentLayer();
+  // "Scale To Base": the current layer redrawn at the canvas size, covering it.
+  void scaleCurrentImageToBaseSize();
+  // "Auto Crop": the current layer cut to its visible pixels, left in place.
+  void cropCurrentLayerToMask();
+  // `blendInfo` changed to fit an image of `size` centred inside `baseSize`
+  // (the image's own size while the stack is empty), and returned.
+  oZBlendInfo computeInitialBlendInfoForSizeBlendInfoWithBaseSize(plat::Size size, oZBlendInfo& blendInfo,
+                                                                  plat::Size baseSize) const;
+  // Refits every layer after the canvas size changed from `previousSize`,
+  // unless its aspect barely changed; whether it did.
+  bool recomputeBlendInfo(plat::Size previousSize);
+  // The placement that keeps a crop (fractions of the layer's image) where
+  // it was on the canvas, rotated layers included.
+  oZBlendInfo computeCroppedBlendInfoForCropRectWithInitialBlendInfo(plat::Rect cropRect,
+                                                                     const oZBlendInfo& blendInfo) const;
 
   // --- engine
   std::thread::id renderThread() const { return renderThread_; }

@@ -5,6 +5,7 @@
 // the start mask of the open session lives; the steps and their files come
 // with the mask tools.
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 
@@ -12,6 +13,7 @@ class oZMaskHistory {
  public:
   static constexpr const char* kStartMaskFileName = "startMask.pic";
   static constexpr const char* kHistoryFileName = "maskHistory";
+  static constexpr int32_t kNoLayer = -1;
 
   // The start-mask file in the current session folder (or the redirect
   // folder while one is set); none while no session is open.
@@ -21,4 +23,11 @@ class oZMaskHistory {
   // current session folder, the "maskHistory" file and the start mask.
   // Nothing is deleted while no session is open.
   void resetHistory();
+
+  // The layer whose mask is being edited (set by the mask tools), else kNoLayer.
+  int32_t editingMaskLayerID() const { return editingMaskLayerID_; }
+  void setEditingMaskLayerID(int32_t layerID) { editingMaskLayerID_ = layerID; }
+
+ private:
+  int32_t editingMaskLayerID_ = kNoLayer;
 };
