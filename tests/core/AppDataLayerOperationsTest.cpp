@@ -24,6 +24,7 @@
 #include "masks/oZMaskHistory.h"
 #include "platform/foundation/AtomicFile.h"
 #include "support/EditorStateTest.h"
+#include "support/GreyFilter.h"
 
 namespace {
 
@@ -70,33 +71,6 @@ void expectPlacement(const oZBlendInfo& actual, const oZBlendInfo& expected) {
   EXPECT_FLOAT_EQ(actual.alpha, expected.alpha);
   EXPECT_EQ(actual.blendMode, expected.blendMode);
 }
-
-// Turns colours grey as the saved filter's grey preset does; its dictionary
-// is the layer's attributes, "on" says whether it is set, a reset clears it.
-class GreyFilter : public KPActiveFilter {
- public:
-  explicit GreyFilter(plat::Value params) : params_(std::move(params)) {}
-  bool isLookupFilterActive() const override { return on(); }
-  bool isGrayFilterActive() const override { return on(); }
-  bool isSaturationFilterActive() const override { return false; }
-  bool isHueFilterActive() const override { return false; }
-  bool areLookupParamsEqual(const KPActiveFilter*) const override { return false; }
-  std::optional<plat::Value> duplicateParams() const override { return params_; }
-  void resetAllFilters() override { params_["on"] = false; }
-  float effectStrenght() const override { return 1; }
-  std::vector<int> valueCurve() const override { return kIdentity; }
-  std::vector<int> redCurve() const override { return kIdentity; }
-  std::vector<int> greenCurve() const override { return kIdentity; }
-  std::vector<int> blueCurve() const override { return kIdentity; }
-
- private:
-  inline static const std::vector<int> kIdentity{0, 0, 255, 255};
-  bool on() const {
-    const auto* value = params_.find("on");
-    return value && value->asBool();
-  }
-  plat::Value params_;
-};
 
 class AppDataLayerOperationsTest : public EditorStateTest {
  protected:
@@ -244,7 +218,7 @@ TEST_F(AppDataLayerOperationsTest, ScaleToBaseRedrawsTheLayerAtTheCanvasSize) {
 // With live filters on, the saved filter goes into the new pixels; either
 // way it is reset afterwards, and undo gives the attributes back.
 TEST_F(AppDataLayerOperationsTest, ScaleToBaseTakesTheSavedFilterIntoThePixels) {
-  KPActiveFilter::setMaker([](const plat::Value& params) { return std::make_shared<GreyFilter>(params); });
+  testsupport::GreyFilter::install();
   for (bool live : {false, true}) {
     SCOPED_TRACE(live);
     appData_->setEnableActiveFilter(live);
@@ -254,7 +228,8 @@ TEST_F(AppDataLayerOperationsTest, ScaleToBaseTakesTheSavedFilterIntoThePixels) 
 
     const Rgba pixel = pixelAt(layer->image(), 4, 4);
     if (live) {
-      EXPECT_NEAR(pixel[0], pixel[2], 2) << "grey";
+      EXPECT_NEAR(pixel[0], testsupport::GreyFilter::greyOf(200, 100, 40), 1.5);
+      EXPECT_NEAR(pixel[2], testsupport::GreyFilter::greyOf(200, 100, 40), 1.5);
     } else {
       EXPECT_EQ(pixel, (Rgba{200, 100, 40, 255}));
     }

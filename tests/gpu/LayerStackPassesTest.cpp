@@ -15,6 +15,8 @@
 #include "document/KPShadowParams.h"
 #include "gpu/KPBlendProjector.h"
 #include "gpu/KPCheckboardProjector.h"
+#include "gpu/KPCompositorEnvironment.h"
+#include "support/GreyFilter.h"
 
 using namespace enginetest;
 
@@ -82,8 +84,18 @@ std::vector<uint8_t> overBackdrop(const std::vector<blendref::Rgba>& flat,
   return out;
 }
 
+struct LiveFilters : KPCompositorEnvironment {
+  bool enableActiveFilter() const override { return true; }
+};
+
 class LayerStackPassesTest : public EngineTest {
  protected:
+  void TearDown() override {
+    KPActiveFilter::setMaker(nullptr);
+    KPCompositorEnvironment::setCurrent(nullptr);
+    EngineTest::TearDown();
+  }
+
   std::shared_ptr<KPLayer> addLayer(const compositeref::Entry& entry) {
     auto image = imageOf(entry.picture);
     auto layer = KPLayer::initDummyWithImage(image, image);
@@ -250,4 +262,32 @@ TEST_F(LayerStackPassesTest, FlattenIsFittedIntoTheLongestSide) {
   }
   EXPECT_EQ(stack_->getFlattenImageOfSizeIsBlackBackground(0, true), nullptr);
   EXPECT_EQ(KPLayerStack().getFlattenImageOfSizeIsBlackBackground(100, true), nullptr);
+}
+
+// With live filters on, the saved filter of the merged top layer and of the
+// current layer in a flatten is drawn; the other layers' is already in their
+// pixels.
+TEST_F(LayerStackPassesTest, LiveSavedFiltersAreDrawnIntoMergesAndFlattens) {
+  testsupport::GreyFilter::install();
+  KPCompositorEnvironment::setCurrent(std::make_shared<LiveFilters>());
+  auto solid = [](Rgba colour) {
+    compositeref::Picture p{4, 4, {}};
+    for (int i = 0; i < 16; ++i) p.rgba.insert(p.rgba.end(), colour.begin(), colour.end());
+    return p;
+  };
+  const double grey = testsupport::GreyFilter::greyOf(200, 100, 40);
+  for (bool merge : {true, false}) {
+    SCOPED_TRACE(merge);
+    resetStack();
+    addLayer({solid({0, 0, 255, 255}), placed(1, 1, 0, 0, 1, 0)});
+    addLayer({solid({200, 100, 40, 255}), placed(0.5, 1, 0, 0, 1, 0)});
+    stack_->setCurrentLayerIndex(1);
+    const auto image = merge ? stack_->mergeDownLayer(1)->image()
+                             : stack_->getFlattenImageOfSizeIsBlackBackground(kWidth, true);
+    ASSERT_TRUE(image);
+    const auto out = pixels(image);
+    EXPECT_NEAR(at(out, kWidth, 9, 4)[0], grey, 1.5);
+    EXPECT_NEAR(at(out, kWidth, 9, 4)[2], grey, 1.5);
+    EXPECT_EQ(at(out, kWidth, 2, 4), (Rgba{0, 0, 255, 255}));
+  }
 }
