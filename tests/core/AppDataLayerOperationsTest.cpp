@@ -23,6 +23,9 @@
 #include "gpu/KPMetalImage.h"
 #include "masks/oZMaskHistory.h"
 #include "platform/foundation/AtomicFile.h"
+#include "platform/foundation/FileUtils.h"
+#include "platform/imageio/ImageFormat.h"
+#include "platform/imageio/RasterCodec.h"
 #include "support/EditorStateTest.h"
 #include "support/GreyFilter.h"
 
@@ -352,4 +355,22 @@ TEST_F(AppDataLayerOperationsTest, CroppedPlacementKeepsTheCropInPlace) {
   EXPECT_FLOAT_EQ(cropped.angle, 0.6f);
   EXPECT_FLOAT_EQ(cropped.alpha, 0.7f);
   EXPECT_EQ(cropped.blendMode, 3);
+}
+
+// The session preview is the document flattened by the stack, fitted into
+// its longer side.
+TEST_F(AppDataLayerOperationsTest, ProjectSnapshotIsTheFittedFlatten) {
+  addLayer(filled(8, 2, {255, 0, 0, 255}), placed(1, 1, 0, 0));
+  stack_->updateBaseSize({1024, 256});
+  appData_->saveProjectSnapshotImageSync();
+  const auto bytes = plat::FileUtils::readFile(
+      oZCommon::getLibraryPathForFileForSession(oZAppData::kProjectSnapshotFileName, false));
+  ASSERT_TRUE(bytes);
+  const auto picture = plat::imageio::RasterCodec::decode(*bytes, plat::imageio::ImageFormat::Jpeg);
+  ASSERT_TRUE(picture);
+  EXPECT_EQ(picture->pixelWidth(), oZAppData::kProjectSnapshotSide);
+  EXPECT_EQ(picture->pixelHeight(), oZAppData::kProjectSnapshotSide / 4);
+  const uint8_t* middle = picture->pixels().data() + (size_t(64) * 512 + 256) * 4;
+  EXPECT_GT(middle[0], 240);
+  EXPECT_LT(middle[1], 15);
 }
