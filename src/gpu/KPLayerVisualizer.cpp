@@ -239,16 +239,21 @@ std::shared_ptr<KPLayer> KPLayerVisualizer::placeholder(const std::shared_ptr<KP
 
 // --- entries
 
-bool KPLayerVisualizer::refreshShadow(KPLayer& layer,
+// A missing or stale shadow image is rendered by the stack on this frame's
+// command buffer; new silhouette pixels need the stack's maker remade.
+bool KPLayerVisualizer::refreshShadow(const std::shared_ptr<KPLayer>& layer,
                                       const std::shared_ptr<plat::gpu::CommandBuffer>& commandBuffer) {
-  const auto& params = layer.shadowParams();
+  const auto& params = layer->shadowParams();
   if (!params || params->disabled()) return false;
-  if (!layer.shadowImage() || layer.shadowPositionModified() || layer.shadowSourceModified()) {
-    environment()->updateShadowImageForLayer(layer, layer.shadowSourceModified(), commandBuffer);
-    layer.setShadowPositionModified(false);
-    layer.setShadowSourceModified(false);
+  if (!layer->shadowImage() || layer->shadowPositionModified() || layer->shadowSourceModified()) {
+    if (layer->shadowSourceModified())
+      layerStack_->recreateShadowImageForLayerCommandBuffer(layer, commandBuffer);
+    else
+      layerStack_->updateShadowImageForLayerCommandBuffer(layer, commandBuffer);
+    layer->setShadowPositionModified(false);
+    layer->setShadowSourceModified(false);
   }
-  return layer.shadowImage() && layer.shadowImage()->texture();
+  return layer->shadowImage() && layer->shadowImage()->texture();
 }
 
 oZBlendInfo KPLayerVisualizer::shadowPlacement(const KPLayer& layer) const {
@@ -295,7 +300,7 @@ std::vector<std::shared_ptr<KPLayer>> KPLayerVisualizer::collectEntries(
   for (int i = 0; i < layerStack_->numberOfLayers(); ++i) {
     auto layer = layerStack_->layerAtIndex(i);
     if (!layer || layer->hidden() || !layer->image()) continue;
-    if (refreshShadow(*layer, commandBuffer)) {
+    if (refreshShadow(layer, commandBuffer)) {
       if (mShadowRenderTarget_.size() <= size_t(i)) mShadowRenderTarget_.resize(size_t(i) + 1);
       auto& shadowTarget = mShadowRenderTarget_[size_t(i)];
       if (!shadowTarget) shadowTarget = KPMetalImage::createWithSize(mBaseSize_);
@@ -435,7 +440,7 @@ std::shared_ptr<KPMetalImage> KPLayerVisualizer::compositeLayerByLayer(
     if (!layer || layer->hidden() || !layer->image()) continue;
     oZBlendInfo info = layer->blendInfo();
     if (i == 0) info.blendMode = oZBlendModeNormal;
-    if (refreshShadow(*layer, commandBuffer)) {
+    if (refreshShadow(layer, commandBuffer)) {
       blendProjector(mShadowBlendProjector_, size_t(i))
           .projectImageOnImageWithBlendInfoLayerAdjustAndMaskWithSignBaseAspectCenterPointScaleAndVerticesOnTargetCommandBuffer(
               layer->shadowImage(), mBaseRenderTarget_, shadowPlacement(*layer), nullptr, mDummyMaskTarget_,

@@ -107,7 +107,8 @@ class KPLayerVisualizer {
   KPBlendProjector& blendProjector(std::vector<std::unique_ptr<KPBlendProjector>>& passes, size_t index);
   std::shared_ptr<KPLayer> placeholder(const std::shared_ptr<KPMetalImage>& image,
                                        const oZBlendInfo& info) const;
-  bool refreshShadow(KPLayer& layer, const std::shared_ptr<plat::gpu::CommandBuffer>& commandBuffer);
+  bool refreshShadow(const std::shared_ptr<KPLayer>& layer,
+                     const std::shared_ptr<plat::gpu::CommandBuffer>& commandBuffer);
   oZBlendInfo shadowPlacement(const KPLayer& layer) const;
   bool filtersCurrentLayer(const KPLayer& layer, int index) const;
   // The current layer shown through its saved colour filter.

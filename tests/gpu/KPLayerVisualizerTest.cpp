@@ -240,6 +240,43 @@ TEST_F(KPLayerVisualizerTest, ShadowsAreEntriesAndLongListsGoLayerByLayer) {
   EXPECT_EQ(state_->errors, 0);
 }
 
+// A shadowed layer without a shadow image gets one from the stack, on screen
+// and when flattened; moving the shadow redraws it. The layer is the left half
+// of a white canvas, its black shadow cast one layer width to the right.
+TEST_F(KPLayerVisualizerTest, MissingOrMovedShadowsAreRenderedByTheStack) {
+  const int side = 16;
+  auto castRight = [](KPShadowParams& params, float shift) {
+    params.setPointTLX(-1 + shift);
+    params.setPointBLX(-1 + shift);
+    params.setPointTRX(1 + shift);
+    params.setPointBRX(1 + shift);
+  };
+  for (bool forSave : {false, true}) {
+    stack_ = std::make_shared<KPLayerStack>();
+    addLayer({solid(side, {255, 255, 255, 255}), placed(1, 1, 0, 0, 1, 0)});
+    auto layer = addLayer({solid(side / 2, {255, 0, 0, 255}), placed(0.5, 1, 0.5, 0, 1, 0)});
+    auto params = std::make_shared<KPShadowParams>();
+    params->setAlpha(255);
+    params->setBlurRadius(0);
+    castRight(*params, 2);
+    layer->setShadowParams(params);
+    auto view = visualizer(side, forSave);
+    auto composite = [&] {
+      return pixels(forSave ? view->getFlattenVisibleImage() : view->getFlattenVisibleImageOnePass());
+    };
+    auto out = composite();
+    ASSERT_TRUE(layer->shadowImage()) << forSave;
+    EXPECT_EQ(at(out, side, 4, 8), (Rgba{255, 0, 0, 255})) << forSave;
+    EXPECT_EQ(at(out, side, 12, 8), (Rgba{0, 0, 0, 255})) << forSave;
+
+    castRight(*params, 0);  // back under the layer
+    layer->setShadowPositionModified(true);
+    out = composite();
+    EXPECT_FALSE(layer->shadowPositionModified());
+    EXPECT_EQ(at(out, side, 12, 8), (Rgba{255, 255, 255, 255})) << forSave;
+  }
+}
+
 // Flattening for saving: merge blends, alpha kept, no checkerboard.
 TEST_F(KPLayerVisualizerTest, FlattenForSavingUsesTheMergeBlend) {
   const int side = 8;
