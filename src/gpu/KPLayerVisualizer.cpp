@@ -200,19 +200,45 @@ void KPLayerVisualizer::prepareNeutralImages(const std::shared_ptr<plat::gpu::Co
   }
 }
 
-std::shared_ptr<plat::gpu::CommandBuffer> KPLayerVisualizer::beginFrame(const char* label) {
-  auto commandBuffer = context_ ? context_->newCommandBuffer() : nullptr;
-  if (!commandBuffer) return nullptr;
-  inFlightSemaphore_->wait();
-  commandBuffer->setLabel(label);
-  commandBuffer->addCompletedHandler(
-      [semaphore = inFlightSemaphore_](plat::gpu::CommandBuffer&) { semaphore->signal(); });
-  return commandBuffer;
+// Once committed, the command buffer's completion gives the in-flight slot
+// back; a frame given up before its commit gives it back at once, so that a
+// failed composite never leaves the next one waiting forever.
+class KPLayerVisualizer::Frame {
+ public:
+  Frame(std::shared_ptr<plat::gpu::CommandBuffer> commandBuffer, std::shared_ptr<plat::Semaphore> slot,
+        const char* label)
+      : commandBuffer_(std::move(commandBuffer)) {
+    if (!commandBuffer_) return;
+    slot->wait();
+    slot_ = std::move(slot);
+    commandBuffer_->setLabel(label);
+    commandBuffer_->addCompletedHandler(
+        [semaphore = slot_](plat::gpu::CommandBuffer&) { semaphore->signal(); });
+  }
+  ~Frame() {
+    if (slot_) slot_->signal();
+  }
+  Frame(const Frame&) = delete;
+  Frame& operator=(const Frame&) = delete;
+
+  explicit operator bool() const { return commandBuffer_ != nullptr; }
+  const std::shared_ptr<plat::gpu::CommandBuffer>& commandBuffer() const { return commandBuffer_; }
+  void commit() {
+    commandBuffer_->commit();
+    slot_ = nullptr;
+  }
+
+ private:
+  std::shared_ptr<plat::gpu::CommandBuffer> commandBuffer_;
+  std::shared_ptr<plat::Semaphore> slot_;
+};
+
+KPLayerVisualizer::Frame KPLayerVisualizer::beginFrame(const char* label) {
+  return Frame(context_ ? context_->newCommandBuffer() : nullptr, inFlightSemaphore_, label);
 }
 
-void KPLayerVisualizer::endFrame(const std::shared_ptr<plat::gpu::CommandBuffer>& commandBuffer,
-                                 const std::shared_ptr<KPMetalImage>& result) {
-  commandBuffer->commit();
+void KPLayerVisualizer::endFrame(Frame& frame, const std::shared_ptr<KPMetalImage>& result) {
+  frame.commit();
   mLastRenderTarget_ = result;
 }
 
@@ -353,8 +379,9 @@ std::shared_ptr<KPMetalImage> KPLayerVisualizer::getFlattenVisibleImageOnePass()
   std::lock_guard lock(compositeMutex_);
   if (!layerStack_ || layerStack_->numberOfLayers() == 0) return nullptr;
   prepareStackTargets();
-  auto commandBuffer = beginFrame("blenderCommandBuff");
-  if (!commandBuffer || !mBaseRenderTarget_->texture()) return nullptr;
+  Frame frame = beginFrame("blenderCommandBuff");
+  if (!frame || !mBaseRenderTarget_->texture()) return nullptr;
+  const auto& commandBuffer = frame.commandBuffer();
   prepareNeutralImages(commandBuffer);
   clearImage(mBaseRenderTarget_, commandBuffer);
   auto current = layerStack_->getCurrentLayer();
@@ -379,7 +406,7 @@ std::shared_ptr<KPMetalImage> KPLayerVisualizer::getFlattenVisibleImageOnePass()
                 scale(), baseAspect(), imageVertices_, commandBuffer, mBaseRenderTarget_);
     if (!drawn) showError();
   }
-  endFrame(commandBuffer, result);
+  endFrame(frame, result);
   return result;
 }
 
@@ -387,8 +414,9 @@ std::shared_ptr<KPMetalImage> KPLayerVisualizer::getCurrentLayerImage() {
   std::lock_guard lock(compositeMutex_);
   if (!layerStack_ || layerStack_->numberOfLayers() == 0) return nullptr;
   auto layer = layerStack_->getCurrentLayer();
-  auto commandBuffer = beginFrame("curLayerCommandBuff");
-  if (!commandBuffer) return nullptr;
+  Frame frame = beginFrame("curLayerCommandBuff");
+  if (!frame) return nullptr;
+  const auto& commandBuffer = frame.commandBuffer();
   prepareNeutralImages(commandBuffer);
   if (!mBaseRenderTarget_) {
     mBaseRenderTarget_ = KPMetalImage::createWithSize(mBaseSize_);
@@ -402,7 +430,7 @@ std::shared_ptr<KPMetalImage> KPLayerVisualizer::getCurrentLayerImage() {
         *layer, maskTarget(), env->isNegativeMask(), env->viewMaskMode(), imageVertices_,
         env->enableActiveFilter(), mBaseRenderTarget_, commandBuffer);
   }
-  endFrame(commandBuffer, mBaseRenderTarget_);
+  endFrame(frame, mBaseRenderTarget_);
   return mBaseRenderTarget_;
 }
 
@@ -494,16 +522,18 @@ std::shared_ptr<KPMetalImage> KPLayerVisualizer::getFlattenVisibleImage() {
   std::lock_guard lock(compositeMutex_);
   if (!layerStack_ || layerStack_->numberOfLayers() == 0) return nullptr;
   prepareStackTargets();
+  Frame frame = beginFrame("blenderCommandBuff");
+  if (!frame || !mBaseRenderTarget_->texture()) return nullptr;
+  // Switched only once nothing can leave early: the passes must not stay in merge mode.
   if (blendForSave_) {
     for (int i = 0; i < layerStack_->numberOfLayers(); ++i) blendProjector(mBlendProjector_, size_t(i));
     setMergeMode(true);
   }
-  auto commandBuffer = beginFrame("blenderCommandBuff");
-  if (!commandBuffer || !mBaseRenderTarget_->texture()) return nullptr;
+  const auto& commandBuffer = frame.commandBuffer();
   prepareNeutralImages(commandBuffer);
   clearImage(mBaseRenderTarget_, commandBuffer);
   auto result = compositeLayerByLayer(commandBuffer, blendForSave_);
-  endFrame(commandBuffer, result);
+  endFrame(frame, result);
   setMergeMode(false);
   return result;
 }

@@ -100,9 +100,10 @@ class KPLayerVisualizer {
   float baseAspect() const;
   void prepareStackTargets();
   void prepareNeutralImages(const std::shared_ptr<plat::gpu::CommandBuffer>& commandBuffer);
-  std::shared_ptr<plat::gpu::CommandBuffer> beginFrame(const char* label);
-  void endFrame(const std::shared_ptr<plat::gpu::CommandBuffer>& commandBuffer,
-                const std::shared_ptr<KPMetalImage>& result);
+  // A composite's command buffer and its hold on the in-flight slot.
+  class Frame;
+  Frame beginFrame(const char* label);
+  void endFrame(Frame& frame, const std::shared_ptr<KPMetalImage>& result);
   std::shared_ptr<KPMetalImage> maskTarget() const;
   KPBlendProjector& blendProjector(std::vector<std::unique_ptr<KPBlendProjector>>& passes, size_t index);
   std::shared_ptr<KPLayer> placeholder(const std::shared_ptr<KPMetalImage>& image,

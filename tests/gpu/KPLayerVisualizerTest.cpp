@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
+#include <future>
+#include <thread>
+
 #include "CompositeReference.h"
 #include "EngineTest.h"
 #include "document/KPLayer.h"
@@ -77,6 +82,20 @@ class GreyFilter : public KPActiveFilter {
   std::optional<plat::Value> duplicateParams() const override { return std::nullopt; }
   float effectStrenght() const override { return 1; }
 };
+
+constexpr std::chrono::seconds kPatience{30};
+
+// Runs `work` on a thread of its own; false when it has not finished in time.
+// A hung thread is left behind, so `work` must own everything it touches.
+bool finishesWithin(std::chrono::seconds limit, std::function<void()> work) {
+  auto done = std::make_shared<std::promise<void>>();
+  auto finished = done->get_future();
+  std::thread([work = std::move(work), done] {
+    work();
+    done->set_value();
+  }).detach();
+  return finished.wait_for(limit) == std::future_status::ready;
+}
 
 class KPLayerVisualizerTest : public EngineTest {
  protected:
@@ -292,6 +311,32 @@ TEST_F(KPLayerVisualizerTest, FlattenForSavingUsesTheMergeBlend) {
   merge.merge = true;
   // The first layer goes over transparent black with the merge blend: its own colour, its alpha.
   EXPECT_LE(maxDifference(pixels(flat), compositeref::composite(list, side, side, merge)), 3);
+}
+
+// A composite whose target cannot be made returns nothing and gives back what
+// it took: the next composite neither waits forever for the in-flight slot nor
+// finds the blend passes left in merge mode.
+TEST_F(KPLayerVisualizerTest, CompositeWithoutATargetReleasesWhatItTook) {
+  const int side = 8;
+  addLayer({solid(side, {255, 0, 0, 128}), placed(1, 1, 0, 0, 1, 0)});
+  auto view = std::shared_ptr<KPLayerVisualizer>(visualizer(side, true));
+  view->updateVisibilityWithBaseSizeFameSizeZoomAndOffset({1e6, side}, {1e6, side}, 1, {0, 0});
+  EXPECT_EQ(view->getFlattenVisibleImage(), nullptr);
+  auto result = std::make_shared<std::shared_ptr<KPMetalImage>>();
+  ASSERT_TRUE(finishesWithin(kPatience, [view, result] { *result = view->getFlattenVisibleImageOnePass(); }));
+  EXPECT_EQ(*result, nullptr);
+  EXPECT_FALSE(validationErrors_.empty()) << "the oversized target was refused";
+  validationErrors_.clear();
+
+  view->setBlendForSave(false);
+  view->updateVisibilityWithBaseSizeFameSizeZoomAndOffset({side, side}, {side, side}, 1, {0, 0});
+  ASSERT_TRUE(finishesWithin(kPatience, [view, result] { *result = view->getFlattenVisibleImage(); }));
+  const auto out = pixels(*result);
+  for (int x = 0; x < side; ++x) {
+    const Rgba p = at(out, side, x, 1);
+    // 128/255 of red over a 0.2 or 0.6 grey, as without the failed flatten.
+    EXPECT_TRUE(std::abs(p[0] - 153) <= 1 || std::abs(p[0] - 204) <= 1) << x << " " << int(p[0]);
+  }
 }
 
 // The current layer alone: mode 0 shows the checkerboard where the mask cut
