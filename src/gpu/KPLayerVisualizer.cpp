@@ -79,6 +79,14 @@ Size KPLayerVisualizer::scale() const {
   std::lock_guard lock(geometryMutex_);
   return scale_;
 }
+KPLayerVisualizer::Quad KPLayerVisualizer::imageVertices() const {
+  std::lock_guard lock(geometryMutex_);
+  return imageVertices_;
+}
+Size KPLayerVisualizer::baseSize() const {
+  std::lock_guard lock(geometryMutex_);
+  return mBaseSize_;
+}
 
 bool KPLayerVisualizer::sizeAlmostEqualTo(Size a, Size b) {
   return std::abs(a.width - b.width) < 0.01 && std::abs(a.height - b.height) < 0.01;
@@ -132,18 +140,16 @@ oZBlendInfo KPLayerVisualizer::framePlacement() const {
 void KPLayerVisualizer::updateVisibilityWithBaseSizeFameSizeZoomAndOffset(Size baseSize, Size frameSize,
                                                                           float zoom, Point offset) {
   computeImageVerticesOnFrameSizeImageSizeZoomOffset(frameSize, baseSize, zoom, offset);
-  {
-    std::lock_guard lock(geometryMutex_);
-    zoom_ = zoom;
-    offset_ = offset;
-  }
-  if (blendForSave_) {
-    mBaseSize_ = frameSize;
-    return;
-  }
-  mBaseSize_ = oZUtility::getMaxSizeForMaxDimArbitrarySize(
-      kMaxScreenSide, {frameSize.width * mScreenScale_, frameSize.height * mScreenScale_});
-  if (frameSize.width > 0) mUsedScreenScale_ = mBaseSize_.width / frameSize.width;
+  const Size target =
+      blendForSave_
+          ? frameSize
+          : oZUtility::getMaxSizeForMaxDimArbitrarySize(
+                kMaxScreenSide, {frameSize.width * mScreenScale_, frameSize.height * mScreenScale_});
+  std::lock_guard lock(geometryMutex_);
+  zoom_ = zoom;
+  offset_ = offset;
+  mBaseSize_ = target;
+  if (!blendForSave_ && frameSize.width > 0) mUsedScreenScale_ = target.width / frameSize.width;
 }
 
 float KPLayerVisualizer::baseAspect() const {
@@ -538,10 +544,19 @@ std::shared_ptr<KPMetalImage> KPLayerVisualizer::getFlattenVisibleImage() {
   return result;
 }
 
+// Runs on a background queue while render steps move the canvas: one
+// snapshot of the geometry, and no composite lock across the read-backs.
 int KPLayerVisualizer::layerAtPoint(Point point) {
-  std::lock_guard lock(compositeMutex_);
+  std::lock_guard hitTest(hitTestMutex_);
   if (!layerStack_ || layerStack_->numberOfLayers() == 0) return -1;
-  const Size size = oZUtility::getMaxSizeForMaxDimArbitrarySize(kMaxHitTestSide, mBaseSize_);
+  Size base;
+  Quad vertices;
+  {
+    std::lock_guard lock(geometryMutex_);
+    base = mBaseSize_;
+    vertices = imageVertices_;
+  }
+  const Size size = oZUtility::getMaxSizeForMaxDimArbitrarySize(kMaxHitTestSide, base);
   auto probe = KPMetalImage::createWithSize(size);
   if (!probe->texture()) return -1;
   const plat::Size probeSize = probe->size();
@@ -551,7 +566,7 @@ int KPLayerVisualizer::layerAtPoint(Point point) {
     auto layer = layerStack_->layerAtIndex(i);
     if (!layer || layer->hidden() || !layer->image()) continue;
     mProjector_->projctImageWithBlendInfoBaseAspectAndVerticesOnTarget(layer->image(), layer->blendInfo(),
-                                                                       baseAspect(), imageVertices_, probe);
+                                                                       baseAspect(), vertices, probe);
     const auto pixels = probe->getPixelRepresentation();
     if (pixels && pixels->getPixelY(x, y)[3] != 0) return i;
   }

@@ -4,6 +4,7 @@
 #include <functional>
 #include <future>
 #include <thread>
+#include <utility>
 
 #include "CompositeReference.h"
 #include "EngineTest.h"
@@ -27,8 +28,16 @@ class MarginEnvironment : public KPFilterProjectorEnvironment {
   Margins canvasMargins() const override { return margins; }
 };
 
+// Holds a composite inside the visualizer's lock until released.
+struct CompositeHold {
+  std::promise<void> entered;
+  std::promise<void> release;
+};
+
 class EditorState : public KPCompositorEnvironment {
  public:
+  // Taken by the next composite, which asks viewOnlyLayer() under its lock.
+  mutable std::shared_ptr<CompositeHold> hold;
   std::shared_ptr<KPMetalImage> mask;
   bool negative = false;
   bool onlyLayer = false;
@@ -40,7 +49,13 @@ class EditorState : public KPCompositorEnvironment {
   bool enableActiveFilter() const override { return activeFilter; }
   std::shared_ptr<KPMetalImage> maskTarget() const override { return mask; }
   bool isNegativeMask() const override { return negative; }
-  bool viewOnlyLayer() const override { return onlyLayer; }
+  bool viewOnlyLayer() const override {
+    if (auto held = std::exchange(hold, nullptr)) {
+      held->entered.set_value();
+      held->release.get_future().wait();
+    }
+    return onlyLayer;
+  }
   int viewMaskMode() const override { return maskMode; }
   void showRenderError() override { ++errors; }
 };
@@ -374,6 +389,24 @@ TEST_F(KPLayerVisualizerTest, HitTestFindsTheTopMostVisibleOpaqueLayer) {
   EXPECT_EQ(view->layerAtPoint({0.2, 0.2}), 0);
   stack_->layerAtIndex(0)->setHidden(true);
   EXPECT_EQ(view->layerAtPoint({0.2, 0.2}), -1);
+}
+
+// The hit test runs on a background queue: it must not wait for a composite
+// in progress on the render thread.
+TEST_F(KPLayerVisualizerTest, HitTestDoesNotWaitForACompositeInProgress) {
+  const int side = 8;
+  addLayer({picture(side, side, 0, true), placed(1, 1, 0, 0, 1, 0)});
+  auto view = std::shared_ptr<KPLayerVisualizer>(visualizer(side));
+  auto hold = std::make_shared<CompositeHold>();
+  state_->hold = hold;
+  std::thread render([view] { view->getCurrentVisibleImage(); });
+  hold->entered.get_future().wait();
+  auto hit = std::make_shared<int>(-2);
+  const bool answered = finishesWithin(kPatience, [view, hit] { *hit = view->layerAtPoint({0.5, 0.5}); });
+  hold->release.set_value();
+  render.join();
+  ASSERT_TRUE(answered);
+  EXPECT_EQ(*hit, 0);
 }
 
 // With the active filter on, the current layer is shown and flattened through its saved filter.
