@@ -305,12 +305,12 @@ bool KPLayerVisualizer::showsActiveFilter(const KPLayer& layer, int index) const
 }
 
 void KPLayerVisualizer::projectThroughActiveFilter(
-    const KPLayer& layer, const std::shared_ptr<KPMetalImage>& onImage,
+    const std::shared_ptr<KPLayer>& layer, const std::shared_ptr<KPMetalImage>& onImage,
     const std::shared_ptr<KPMetalImage>& target,
     const std::shared_ptr<plat::gpu::CommandBuffer>& commandBuffer) {
   mBlendFilterProjector_
       ->projectLayerOnImageWithBlendInfoAndMaskWithSignBaseAspectCenterPointScaleAndVerticesOnTargetCommandBuffer(
-          layer, onImage, layer.blendInfo(), maskTarget(), environment()->isNegativeMask(), baseAspect(),
+          layer, onImage, layer->blendInfo(), maskTarget(), environment()->isNegativeMask(), baseAspect(),
           centerPoint(), scale(), imageVertices_, target, commandBuffer);
 }
 
@@ -393,7 +393,7 @@ std::shared_ptr<KPMetalImage> KPLayerVisualizer::getFlattenVisibleImageOnePass()
   auto current = layerStack_->getCurrentLayer();
   if (current && showsActiveFilter(*current, layerStack_->currentLayerIndex())) {
     clearImage(mPasteRenderTarget_, commandBuffer);
-    projectThroughActiveFilter(*current, mBaseRenderTarget_, mPasteRenderTarget_, commandBuffer);
+    projectThroughActiveFilter(current, mBaseRenderTarget_, mPasteRenderTarget_, commandBuffer);
   }
   int maskedEntry = 0;
   const auto entries = collectEntries(commandBuffer, maskedEntry);
@@ -487,7 +487,7 @@ std::shared_ptr<KPMetalImage> KPLayerVisualizer::compositeLayerByLayer(
       continue;
     }
     if (showsActiveFilter(*layer, i)) {
-      projectThroughActiveFilter(*layer, mBaseRenderTarget_, mBaseRenderTarget_, commandBuffer);
+      projectThroughActiveFilter(layer, mBaseRenderTarget_, mBaseRenderTarget_, commandBuffer);
       continue;
     }
     const bool current = i == layerStack_->currentLayerIndex();

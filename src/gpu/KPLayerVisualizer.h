@@ -117,7 +117,8 @@ class KPLayerVisualizer {
   bool filtersCurrentLayer(const KPLayer& layer, int index) const;
   // The current layer shown through its saved colour filter.
   bool showsActiveFilter(const KPLayer& layer, int index) const;
-  void projectThroughActiveFilter(const KPLayer& layer, const std::shared_ptr<KPMetalImage>& onImage,
+  void projectThroughActiveFilter(const std::shared_ptr<KPLayer>& layer,
+                                  const std::shared_ptr<KPMetalImage>& onImage,
                                   const std::shared_ptr<KPMetalImage>& target,
                                   const std::shared_ptr<plat::gpu::CommandBuffer>& commandBuffer);
   void runCurrentFilter(const KPLayer& layer, oZBlendInfo info,
