@@ -486,7 +486,9 @@ std::shared_ptr<KPMetalImage> KPLayerVisualizer::compositeLayerByLayer(
                                                                 mBaseRenderTarget_, commandBuffer);
       continue;
     }
-    if (showsActiveFilter(*layer, i)) {
+    // Adjustment layers too, as in the stack's merge and flatten; only the
+    // one-pass screen entries leave them out.
+    if (i == layerStack_->currentLayerIndex() && env->enableActiveFilter()) {
       projectThroughActiveFilter(layer, mBaseRenderTarget_, mBaseRenderTarget_, commandBuffer);
       continue;
     }

@@ -409,7 +409,8 @@ TEST_F(KPLayerVisualizerTest, HitTestDoesNotWaitForACompositeInProgress) {
   EXPECT_EQ(*hit, 0);
 }
 
-// With the active filter on, the current layer is shown and flattened through its saved filter.
+// With the active filter on, the current layer is shown and flattened through
+// its saved filter; an adjustment layer only when flattened.
 TEST_F(KPLayerVisualizerTest, CurrentLayerThroughItsSavedFilter) {
   const int side = 8;
   KPActiveFilter::setMaker([](const plat::Value&) { return std::make_shared<GreyFilter>(); });
@@ -426,6 +427,14 @@ TEST_F(KPLayerVisualizerTest, CurrentLayerThroughItsSavedFilter) {
     EXPECT_NEAR(layer[2], grey, 1.5) << forSave;
     EXPECT_EQ(at(out, side, 1, 1), (Rgba{0, 0, 255, 255})) << forSave;
   }
+
+  stack_->getCurrentLayer()->setAttributes(plat::Value::dictionary(
+      {{KPLayer::kAdjustmentParamsKey,
+        plat::Value::dictionary({{KPLayer::kAdjustmentTypeKey, plat::Value(int64_t(1))}})}}));
+  ASSERT_TRUE(stack_->getCurrentLayer()->isAdjustment());
+  EXPECT_EQ(at(pixels(visualizer(side)->getFlattenVisibleImageOnePass()), side, 6, 6),
+            (Rgba{200, 100, 40, 255}));
+  EXPECT_NEAR(at(pixels(visualizer(side, true)->getFlattenVisibleImage()), side, 6, 6)[0], grey, 1.5);
 }
 
 // The current layer alone while a filter runs: the filter's output over the backdrop of the view mode.
