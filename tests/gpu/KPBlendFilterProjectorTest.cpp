@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "EngineTest.h"
 #include "adjust/oZCurveDB.h"
@@ -112,6 +113,36 @@ TEST_F(KPBlendFilterProjectorTest, LookupTableFollowsTheFilterValues) {
   const oZImage curves = KPFilterLookupTable::createMappingForCurveArraysRedGreenBlue(
       {0, 255, 255, 0}, {0, 0, 255, 255}, {0, 0, 255, 255}, {0, 0, 255, 255});
   EXPECT_EQ(curves.getPixelY(40, 0)[0], 215);
+}
+
+// Numbers no panel gives (not-a-number, a negative gain) are clamped to a byte
+// like every colour, before they index the preset or the tone map.
+TEST_F(KPBlendFilterProjectorTest, LookupTableClampsUnusableFilterValues) {
+  oZCurveDB::setCurveDB(std::make_shared<FakeCurveDB>());
+  const int top = KPFilterLookupTable::buildTable(FakeFilter()).getPixelY(255, 0)[0];
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const struct {
+    const char* name;
+    float brightness, contrast, gain;
+    int effect;
+    float strength;
+    int red;
+  } cases[] = {
+      {"brightness NaN", nan, 0, 1, 0, 0, top},
+      {"contrast NaN", 0, nan, 1, 0, 0, top},
+      {"preset strength NaN", 0, 0, 1, 1, nan, top},
+      {"negative gain", 0, 0, -1, 0, 0, 0},
+      {"negative gain into the preset", 0, 0, -1, 1, 1, top},
+  };
+  for (const auto& entry : cases) {
+    FakeFilter filter;
+    filter.bright = entry.brightness;
+    filter.contrastValue = entry.contrast;
+    filter.gainRed = entry.gain;
+    filter.effect = entry.effect;
+    filter.strength = entry.strength;
+    EXPECT_EQ(KPFilterLookupTable::buildTable(filter).getPixelY(100, 0)[0], entry.red) << entry.name;
+  }
 }
 
 // Grey leaves out saturation and hue; the operations in use decide the program.
