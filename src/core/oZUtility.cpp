@@ -27,6 +27,7 @@
 #include "platform/photos/ImageManager.h"
 #include "platform/photos/PhotoLibrary.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/DeviceProfile.h"
 #include "platform/ui/LinkOpener.h"
 #include "platform/ui/View.h"
@@ -462,10 +463,31 @@ bool oZUtility::isVorandelVInstalled() {
 }
 
 std::shared_ptr<plat::ui::ViewController> oZUtility::topMostController() {
-  const auto window = plat::ui::Application::shared().keyWindow();
-  // No controller presents another yet, so the root controller is the
-  // top-most one.
-  return window ? window->rootViewController() : nullptr;
+  return plat::ui::ViewController::topMostController();
+}
+
+Image oZUtility::getDefaultButtonImage() {
+  static const Image image = [] {
+    const auto resource = imageNamed("buttonUp");
+    if (!resource) plat::logWarning("No resource image \"buttonUp\"");
+    return resource.value_or(Image()).resizableWithCapInsets({2, 2, 2, 2});
+  }();
+  return image;
+}
+
+void oZUtility::applyThemeToButton(plat::ui::Button& button) {
+  button.setBackgroundColor(Color(1, 1, 1, 0.1));
+  button.setImageContentMode(plat::ui::ContentMode::ScaleAspectFit);
+  const plat::Size size = button.bounds().size;
+  button.setCornerRadius(std::min(std::min(size.width, size.height) / 9, 10.0));
+  button.setBorderColor(Color(1, 1, 1, 0.2));
+  button.setBorderWidth(1);
+  const Color highlight = oZSettings::getSettings().getSchemeColorButtonHighlight();
+  // The current image as a template in the tint the button gets below.
+  if (const auto image = button.currentImage())
+    button.setImageForState(image->tintedAsTemplate(highlight), plat::ui::ControlStateHighlighted);
+  button.setTitleColorForState(highlight, plat::ui::ControlStateHighlighted);
+  button.setTintColor(highlight);
 }
 
 Image oZUtility::captureScreen() {

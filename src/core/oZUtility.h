@@ -33,6 +33,7 @@ class oZImage;
 
 namespace plat::ui {
 class ViewController;
+class Button;
 }  // namespace plat::ui
 namespace plat::photos {
 class Asset;
@@ -122,6 +123,12 @@ class oZUtility {
   static bool imageHasMask(const std::shared_ptr<KPMetalImage>& image);
   static bool imageHasOpaque(const std::shared_ptr<KPMetalImage>& image);
   static plat::Rect getCropRectForMaskedImage(const std::shared_ptr<KPMetalImage>& image);
+
+  // The shared button background: the resource "buttonUp", resizable with
+  // 2-point caps; made once.
+  static plat::graphics::Image getDefaultButtonImage();
+  // The common look of the editor's buttons. Main thread only.
+  static void applyThemeToButton(plat::ui::Button& button);
 
   // The controller whose view is on top of the key window; null without a
   // key window or controller. Main thread only.

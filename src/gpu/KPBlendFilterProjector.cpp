@@ -37,7 +37,7 @@ KPBlendFilterProjector::KPBlendFilterProjector(std::shared_ptr<KPMetalContext> c
 KPBlendFilterProjector::~KPBlendFilterProjector() = default;
 
 void KPBlendFilterProjector::reset() {
-  mLastLayer_ = nullptr;
+  mLastLayer_.reset();
   mLastEditSequence_ = -1;
   lookupTable_->forgetLastFilter();
   blur_->reset();
@@ -130,26 +130,29 @@ void KPBlendFilterProjector::encode(const std::shared_ptr<KPMetalImage>& image,
 
 void KPBlendFilterProjector::
     projectLayerOnImageWithBlendInfoAndMaskWithSignBaseAspectCenterPointScaleAndVerticesOnTargetCommandBuffer(
-        const KPLayer& layer, const std::shared_ptr<KPMetalImage>& onImage, const oZBlendInfo&,
-        const std::shared_ptr<KPMetalImage>& mask, bool negative, float baseAspect, plat::Point centerPoint,
-        plat::Size scale, const Quad& vertices, const std::shared_ptr<KPMetalImage>& target,
-        const std::shared_ptr<CommandBuffer>& commandBuffer) {
-  if (&layer != mLastLayer_ || layer.editSequence() != mLastEditSequence_) {
-    mCurrentFilter_ = KPActiveFilter::initWithParams(layer.attributes());
+        const std::shared_ptr<KPLayer>& layer, const std::shared_ptr<KPMetalImage>& onImage,
+        const oZBlendInfo&, const std::shared_ptr<KPMetalImage>& mask, bool negative, float baseAspect,
+        plat::Point centerPoint, plat::Size scale, const Quad& vertices,
+        const std::shared_ptr<KPMetalImage>& target, const std::shared_ptr<CommandBuffer>& commandBuffer) {
+  if (!layer) return;
+  const bool sameLayer = !mLastLayer_.owner_before(layer) && !layer.owner_before(mLastLayer_);
+  if (!sameLayer || layer->editSequence() != mLastEditSequence_) {
+    mCurrentFilter_ = KPActiveFilter::initWithParams(layer->attributes());
     lookupTable_->forgetLastFilter();
     blur_->forgetInput();
-    mLastLayer_ = &layer;
-    mLastEditSequence_ = layer.editSequence();
+    mLastLayer_ = layer;
+    mLastEditSequence_ = layer->editSequence();
   }
-  encode(layer.editedImage(), onImage, layer.blendInfo(), mask, negative, baseAspect, centerPoint, scale,
+  encode(layer->editedImage(), onImage, layer->blendInfo(), mask, negative, baseAspect, centerPoint, scale,
          vertices, target, commandBuffer);
 }
 
 void KPBlendFilterProjector::
     projectLayerOnImageWithBlendInfoAndMaskWithSignBaseAspectCenterPointScaleAndVerticesOnTarget(
-        const KPLayer& layer, const std::shared_ptr<KPMetalImage>& onImage, const oZBlendInfo& blendInfo,
-        const std::shared_ptr<KPMetalImage>& mask, bool negative, float baseAspect, plat::Point centerPoint,
-        plat::Size scale, const Quad& vertices, const std::shared_ptr<KPMetalImage>& target) {
+        const std::shared_ptr<KPLayer>& layer, const std::shared_ptr<KPMetalImage>& onImage,
+        const oZBlendInfo& blendInfo, const std::shared_ptr<KPMetalImage>& mask, bool negative,
+        float baseAspect, plat::Point centerPoint, plat::Size scale, const Quad& vertices,
+        const std::shared_ptr<KPMetalImage>& target) {
   if (!context_) return;
   kppass::OwnRun run;
   run.label = "blenderCommandBuff";

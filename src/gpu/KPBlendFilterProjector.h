@@ -57,17 +57,20 @@ class KPBlendFilterProjector {
   KPBlendFilterProjector& operator=(const KPBlendFilterProjector&) = delete;
 
   // The layer's edited image with its own blend info and its own filter (the
-  // blend-info argument is not used).
+  // blend-info argument is not used). The filter is read again for another
+  // layer or edit sequence; nothing is drawn without a layer.
   void
   projectLayerOnImageWithBlendInfoAndMaskWithSignBaseAspectCenterPointScaleAndVerticesOnTargetCommandBuffer(
-      const KPLayer& layer, const std::shared_ptr<KPMetalImage>& onImage, const oZBlendInfo& blendInfo,
-      const std::shared_ptr<KPMetalImage>& mask, bool negative, float baseAspect, plat::Point centerPoint,
-      plat::Size scale, const Quad& vertices, const std::shared_ptr<KPMetalImage>& target,
+      const std::shared_ptr<KPLayer>& layer, const std::shared_ptr<KPMetalImage>& onImage,
+      const oZBlendInfo& blendInfo, const std::shared_ptr<KPMetalImage>& mask, bool negative,
+      float baseAspect, plat::Point centerPoint, plat::Size scale, const Quad& vertices,
+      const std::shared_ptr<KPMetalImage>& target,
       const std::shared_ptr<plat::gpu::CommandBuffer>& commandBuffer);
   void projectLayerOnImageWithBlendInfoAndMaskWithSignBaseAspectCenterPointScaleAndVerticesOnTarget(
-      const KPLayer& layer, const std::shared_ptr<KPMetalImage>& onImage, const oZBlendInfo& blendInfo,
-      const std::shared_ptr<KPMetalImage>& mask, bool negative, float baseAspect, plat::Point centerPoint,
-      plat::Size scale, const Quad& vertices, const std::shared_ptr<KPMetalImage>& target);
+      const std::shared_ptr<KPLayer>& layer, const std::shared_ptr<KPMetalImage>& onImage,
+      const oZBlendInfo& blendInfo, const std::shared_ptr<KPMetalImage>& mask, bool negative,
+      float baseAspect, plat::Point centerPoint, plat::Size scale, const Quad& vertices,
+      const std::shared_ptr<KPMetalImage>& target);
   void
   projectImageOnImageWithFilterWithBlendInfoAndMaskWithSignBaseAspectCenterPointScaleAndVerticesOnTargetCommandBuffer(
       const std::shared_ptr<KPMetalImage>& image, const std::shared_ptr<KPMetalImage>& onImage,
@@ -108,7 +111,9 @@ class KPBlendFilterProjector {
   kpcompositor::FilterOperations operations_;
   std::unique_ptr<KPFilterLookupTable> lookupTable_;
   std::shared_ptr<KPActiveFilter> mCurrentFilter_;
-  const KPLayer* mLastLayer_ = nullptr;
+  // Weak, compared by owner: a layer made after the last one was freed is
+  // never taken for it, whatever its address.
+  std::weak_ptr<const KPLayer> mLastLayer_;
   int mLastEditSequence_ = -1;
   std::unique_ptr<KPFilterBlur> blur_;
   bool drawInverted_ = false;

@@ -10,12 +10,7 @@
 #include <memory>
 
 class KPFilterProjector;
-class KPLayer;
 class KPMetalImage;
-
-namespace plat::gpu {
-class CommandBuffer;
-}
 
 class KPCompositorEnvironment {
  public:
@@ -33,10 +28,6 @@ class KPCompositorEnvironment {
   virtual float zoomScale() const { return 1; }
   // Pixels per view point of the main screen.
   virtual double screenScale() const { return 1; }
-  // Brings the layer's cast-shadow image up to date on the command buffer
-  // (remade from scratch when `recreate`); the shadow renderer does this.
-  virtual void updateShadowImageForLayer(KPLayer&, bool /*recreate*/,
-                                         const std::shared_ptr<plat::gpu::CommandBuffer>&) {}
   // The render-failure alert (texts in KPLayerVisualizer); the visualizer asks
   // for it at most once per run.
   virtual void showRenderError() {}

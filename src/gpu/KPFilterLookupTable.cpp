@@ -1,10 +1,10 @@
 #include "gpu/KPFilterLookupTable.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "adjust/oZCurve.h"
 #include "adjust/oZCurveDB.h"
+#include "core/oZColorFunctions.h"
 #include "gpu/KPActiveFilter.h"
 #include "gpu/KPMetalImage.h"
 
@@ -19,10 +19,6 @@ oZImage identityTable() {
     entry[0] = entry[1] = entry[2] = entry[3] = uint8_t(i);
   }
   return table;
-}
-
-uint8_t clampToByte(double value) {
-  return uint8_t(std::clamp(value, 0.0, 255.0));
 }
 
 }  // namespace
@@ -64,9 +60,11 @@ oZImage KPFilterLookupTable::buildTable(const KPActiveFilter& filter) {
     uint8_t* entry = table.getPixelY(i, 0);
     for (int c = 0; c < 3; ++c) {
       if (inverted[c]) rgb[c] = 255 - rgb[c];
-      int value = int(std::trunc(rgb[c]));
-      if (effect) value = int(std::trunc((1 - s) * value + s * effect->getPixelY(value, 0)[c]));
-      entry[c] = tone.getPixelY(std::clamp(value, 0, 255), 0)[c];
+      // Through the byte clamp: a not-a-number or negative value from the
+      // filter's numbers must not become an index outside the tables.
+      int value = oZClampToByte(rgb[c]);
+      if (effect) value = oZClampToByte((1 - s) * value + s * effect->getPixelY(value, 0)[c]);
+      entry[c] = tone.getPixelY(value, 0)[c];
     }
     entry[3] = 255;
   }
@@ -85,10 +83,10 @@ void KPFilterLookupTable::createToneMapFromRedGreenBlueValueMap(oZCurve& red, oZ
                                                                 oZCurve& value, oZImage& map) {
   for (int i = 0; i < kEntries; ++i) {
     uint8_t* entry = map.getPixelY(i, 0);
-    entry[0] = clampToByte(red.getCurvePoint(i).y);
-    entry[1] = clampToByte(green.getCurvePoint(i).y);
-    entry[2] = clampToByte(blue.getCurvePoint(i).y);
-    entry[3] = clampToByte(value.getCurvePoint(i).y);
+    entry[0] = uint8_t(oZClampToByte(red.getCurvePoint(i).y));
+    entry[1] = uint8_t(oZClampToByte(green.getCurvePoint(i).y));
+    entry[2] = uint8_t(oZClampToByte(blue.getCurvePoint(i).y));
+    entry[3] = uint8_t(oZClampToByte(value.getCurvePoint(i).y));
   }
   for (int i = 0; i < kEntries; ++i) {
     uint8_t* entry = map.getPixelY(i, 0);

@@ -79,6 +79,14 @@ Size KPLayerVisualizer::scale() const {
   std::lock_guard lock(geometryMutex_);
   return scale_;
 }
+KPLayerVisualizer::Quad KPLayerVisualizer::imageVertices() const {
+  std::lock_guard lock(geometryMutex_);
+  return imageVertices_;
+}
+Size KPLayerVisualizer::baseSize() const {
+  std::lock_guard lock(geometryMutex_);
+  return mBaseSize_;
+}
 
 bool KPLayerVisualizer::sizeAlmostEqualTo(Size a, Size b) {
   return std::abs(a.width - b.width) < 0.01 && std::abs(a.height - b.height) < 0.01;
@@ -132,18 +140,16 @@ oZBlendInfo KPLayerVisualizer::framePlacement() const {
 void KPLayerVisualizer::updateVisibilityWithBaseSizeFameSizeZoomAndOffset(Size baseSize, Size frameSize,
                                                                           float zoom, Point offset) {
   computeImageVerticesOnFrameSizeImageSizeZoomOffset(frameSize, baseSize, zoom, offset);
-  {
-    std::lock_guard lock(geometryMutex_);
-    zoom_ = zoom;
-    offset_ = offset;
-  }
-  if (blendForSave_) {
-    mBaseSize_ = frameSize;
-    return;
-  }
-  mBaseSize_ = oZUtility::getMaxSizeForMaxDimArbitrarySize(
-      kMaxScreenSide, {frameSize.width * mScreenScale_, frameSize.height * mScreenScale_});
-  if (frameSize.width > 0) mUsedScreenScale_ = mBaseSize_.width / frameSize.width;
+  const Size target =
+      blendForSave_
+          ? frameSize
+          : oZUtility::getMaxSizeForMaxDimArbitrarySize(
+                kMaxScreenSide, {frameSize.width * mScreenScale_, frameSize.height * mScreenScale_});
+  std::lock_guard lock(geometryMutex_);
+  zoom_ = zoom;
+  offset_ = offset;
+  mBaseSize_ = target;
+  if (!blendForSave_ && frameSize.width > 0) mUsedScreenScale_ = target.width / frameSize.width;
 }
 
 float KPLayerVisualizer::baseAspect() const {
@@ -200,19 +206,45 @@ void KPLayerVisualizer::prepareNeutralImages(const std::shared_ptr<plat::gpu::Co
   }
 }
 
-std::shared_ptr<plat::gpu::CommandBuffer> KPLayerVisualizer::beginFrame(const char* label) {
-  auto commandBuffer = context_ ? context_->newCommandBuffer() : nullptr;
-  if (!commandBuffer) return nullptr;
-  inFlightSemaphore_->wait();
-  commandBuffer->setLabel(label);
-  commandBuffer->addCompletedHandler(
-      [semaphore = inFlightSemaphore_](plat::gpu::CommandBuffer&) { semaphore->signal(); });
-  return commandBuffer;
+// Once committed, the command buffer's completion gives the in-flight slot
+// back; a frame given up before its commit gives it back at once, so that a
+// failed composite never leaves the next one waiting forever.
+class KPLayerVisualizer::Frame {
+ public:
+  Frame(std::shared_ptr<plat::gpu::CommandBuffer> commandBuffer, std::shared_ptr<plat::Semaphore> slot,
+        const char* label)
+      : commandBuffer_(std::move(commandBuffer)) {
+    if (!commandBuffer_) return;
+    slot->wait();
+    slot_ = std::move(slot);
+    commandBuffer_->setLabel(label);
+    commandBuffer_->addCompletedHandler(
+        [semaphore = slot_](plat::gpu::CommandBuffer&) { semaphore->signal(); });
+  }
+  ~Frame() {
+    if (slot_) slot_->signal();
+  }
+  Frame(const Frame&) = delete;
+  Frame& operator=(const Frame&) = delete;
+
+  explicit operator bool() const { return commandBuffer_ != nullptr; }
+  const std::shared_ptr<plat::gpu::CommandBuffer>& commandBuffer() const { return commandBuffer_; }
+  void commit() {
+    commandBuffer_->commit();
+    slot_ = nullptr;
+  }
+
+ private:
+  std::shared_ptr<plat::gpu::CommandBuffer> commandBuffer_;
+  std::shared_ptr<plat::Semaphore> slot_;
+};
+
+KPLayerVisualizer::Frame KPLayerVisualizer::beginFrame(const char* label) {
+  return Frame(context_ ? context_->newCommandBuffer() : nullptr, inFlightSemaphore_, label);
 }
 
-void KPLayerVisualizer::endFrame(const std::shared_ptr<plat::gpu::CommandBuffer>& commandBuffer,
-                                 const std::shared_ptr<KPMetalImage>& result) {
-  commandBuffer->commit();
+void KPLayerVisualizer::endFrame(Frame& frame, const std::shared_ptr<KPMetalImage>& result) {
+  frame.commit();
   mLastRenderTarget_ = result;
 }
 
@@ -239,16 +271,21 @@ std::shared_ptr<KPLayer> KPLayerVisualizer::placeholder(const std::shared_ptr<KP
 
 // --- entries
 
-bool KPLayerVisualizer::refreshShadow(KPLayer& layer,
+// A missing or stale shadow image is rendered by the stack on this frame's
+// command buffer; new silhouette pixels need the stack's maker remade.
+bool KPLayerVisualizer::refreshShadow(const std::shared_ptr<KPLayer>& layer,
                                       const std::shared_ptr<plat::gpu::CommandBuffer>& commandBuffer) {
-  const auto& params = layer.shadowParams();
+  const auto& params = layer->shadowParams();
   if (!params || params->disabled()) return false;
-  if (!layer.shadowImage() || layer.shadowPositionModified() || layer.shadowSourceModified()) {
-    environment()->updateShadowImageForLayer(layer, layer.shadowSourceModified(), commandBuffer);
-    layer.setShadowPositionModified(false);
-    layer.setShadowSourceModified(false);
+  if (!layer->shadowImage() || layer->shadowPositionModified() || layer->shadowSourceModified()) {
+    if (layer->shadowSourceModified())
+      layerStack_->recreateShadowImageForLayerCommandBuffer(layer, commandBuffer);
+    else
+      layerStack_->updateShadowImageForLayerCommandBuffer(layer, commandBuffer);
+    layer->setShadowPositionModified(false);
+    layer->setShadowSourceModified(false);
   }
-  return layer.shadowImage() && layer.shadowImage()->texture();
+  return layer->shadowImage() && layer->shadowImage()->texture();
 }
 
 oZBlendInfo KPLayerVisualizer::shadowPlacement(const KPLayer& layer) const {
@@ -268,12 +305,12 @@ bool KPLayerVisualizer::showsActiveFilter(const KPLayer& layer, int index) const
 }
 
 void KPLayerVisualizer::projectThroughActiveFilter(
-    const KPLayer& layer, const std::shared_ptr<KPMetalImage>& onImage,
+    const std::shared_ptr<KPLayer>& layer, const std::shared_ptr<KPMetalImage>& onImage,
     const std::shared_ptr<KPMetalImage>& target,
     const std::shared_ptr<plat::gpu::CommandBuffer>& commandBuffer) {
   mBlendFilterProjector_
       ->projectLayerOnImageWithBlendInfoAndMaskWithSignBaseAspectCenterPointScaleAndVerticesOnTargetCommandBuffer(
-          layer, onImage, layer.blendInfo(), maskTarget(), environment()->isNegativeMask(), baseAspect(),
+          layer, onImage, layer->blendInfo(), maskTarget(), environment()->isNegativeMask(), baseAspect(),
           centerPoint(), scale(), imageVertices_, target, commandBuffer);
 }
 
@@ -295,7 +332,7 @@ std::vector<std::shared_ptr<KPLayer>> KPLayerVisualizer::collectEntries(
   for (int i = 0; i < layerStack_->numberOfLayers(); ++i) {
     auto layer = layerStack_->layerAtIndex(i);
     if (!layer || layer->hidden() || !layer->image()) continue;
-    if (refreshShadow(*layer, commandBuffer)) {
+    if (refreshShadow(layer, commandBuffer)) {
       if (mShadowRenderTarget_.size() <= size_t(i)) mShadowRenderTarget_.resize(size_t(i) + 1);
       auto& shadowTarget = mShadowRenderTarget_[size_t(i)];
       if (!shadowTarget) shadowTarget = KPMetalImage::createWithSize(mBaseSize_);
@@ -348,14 +385,15 @@ std::shared_ptr<KPMetalImage> KPLayerVisualizer::getFlattenVisibleImageOnePass()
   std::lock_guard lock(compositeMutex_);
   if (!layerStack_ || layerStack_->numberOfLayers() == 0) return nullptr;
   prepareStackTargets();
-  auto commandBuffer = beginFrame("blenderCommandBuff");
-  if (!commandBuffer || !mBaseRenderTarget_->texture()) return nullptr;
+  Frame frame = beginFrame("blenderCommandBuff");
+  if (!frame || !mBaseRenderTarget_->texture()) return nullptr;
+  const auto& commandBuffer = frame.commandBuffer();
   prepareNeutralImages(commandBuffer);
   clearImage(mBaseRenderTarget_, commandBuffer);
   auto current = layerStack_->getCurrentLayer();
   if (current && showsActiveFilter(*current, layerStack_->currentLayerIndex())) {
     clearImage(mPasteRenderTarget_, commandBuffer);
-    projectThroughActiveFilter(*current, mBaseRenderTarget_, mPasteRenderTarget_, commandBuffer);
+    projectThroughActiveFilter(current, mBaseRenderTarget_, mPasteRenderTarget_, commandBuffer);
   }
   int maskedEntry = 0;
   const auto entries = collectEntries(commandBuffer, maskedEntry);
@@ -374,7 +412,7 @@ std::shared_ptr<KPMetalImage> KPLayerVisualizer::getFlattenVisibleImageOnePass()
                 scale(), baseAspect(), imageVertices_, commandBuffer, mBaseRenderTarget_);
     if (!drawn) showError();
   }
-  endFrame(commandBuffer, result);
+  endFrame(frame, result);
   return result;
 }
 
@@ -382,8 +420,9 @@ std::shared_ptr<KPMetalImage> KPLayerVisualizer::getCurrentLayerImage() {
   std::lock_guard lock(compositeMutex_);
   if (!layerStack_ || layerStack_->numberOfLayers() == 0) return nullptr;
   auto layer = layerStack_->getCurrentLayer();
-  auto commandBuffer = beginFrame("curLayerCommandBuff");
-  if (!commandBuffer) return nullptr;
+  Frame frame = beginFrame("curLayerCommandBuff");
+  if (!frame) return nullptr;
+  const auto& commandBuffer = frame.commandBuffer();
   prepareNeutralImages(commandBuffer);
   if (!mBaseRenderTarget_) {
     mBaseRenderTarget_ = KPMetalImage::createWithSize(mBaseSize_);
@@ -397,7 +436,7 @@ std::shared_ptr<KPMetalImage> KPLayerVisualizer::getCurrentLayerImage() {
         *layer, maskTarget(), env->isNegativeMask(), env->viewMaskMode(), imageVertices_,
         env->enableActiveFilter(), mBaseRenderTarget_, commandBuffer);
   }
-  endFrame(commandBuffer, mBaseRenderTarget_);
+  endFrame(frame, mBaseRenderTarget_);
   return mBaseRenderTarget_;
 }
 
@@ -435,7 +474,7 @@ std::shared_ptr<KPMetalImage> KPLayerVisualizer::compositeLayerByLayer(
     if (!layer || layer->hidden() || !layer->image()) continue;
     oZBlendInfo info = layer->blendInfo();
     if (i == 0) info.blendMode = oZBlendModeNormal;
-    if (refreshShadow(*layer, commandBuffer)) {
+    if (refreshShadow(layer, commandBuffer)) {
       blendProjector(mShadowBlendProjector_, size_t(i))
           .projectImageOnImageWithBlendInfoLayerAdjustAndMaskWithSignBaseAspectCenterPointScaleAndVerticesOnTargetCommandBuffer(
               layer->shadowImage(), mBaseRenderTarget_, shadowPlacement(*layer), nullptr, mDummyMaskTarget_,
@@ -447,8 +486,10 @@ std::shared_ptr<KPMetalImage> KPLayerVisualizer::compositeLayerByLayer(
                                                                 mBaseRenderTarget_, commandBuffer);
       continue;
     }
-    if (showsActiveFilter(*layer, i)) {
-      projectThroughActiveFilter(*layer, mBaseRenderTarget_, mBaseRenderTarget_, commandBuffer);
+    // Adjustment layers too, as in the stack's merge and flatten; only the
+    // one-pass screen entries leave them out.
+    if (i == layerStack_->currentLayerIndex() && env->enableActiveFilter()) {
+      projectThroughActiveFilter(layer, mBaseRenderTarget_, mBaseRenderTarget_, commandBuffer);
       continue;
     }
     const bool current = i == layerStack_->currentLayerIndex();
@@ -489,24 +530,35 @@ std::shared_ptr<KPMetalImage> KPLayerVisualizer::getFlattenVisibleImage() {
   std::lock_guard lock(compositeMutex_);
   if (!layerStack_ || layerStack_->numberOfLayers() == 0) return nullptr;
   prepareStackTargets();
+  Frame frame = beginFrame("blenderCommandBuff");
+  if (!frame || !mBaseRenderTarget_->texture()) return nullptr;
+  // Switched only once nothing can leave early: the passes must not stay in merge mode.
   if (blendForSave_) {
     for (int i = 0; i < layerStack_->numberOfLayers(); ++i) blendProjector(mBlendProjector_, size_t(i));
     setMergeMode(true);
   }
-  auto commandBuffer = beginFrame("blenderCommandBuff");
-  if (!commandBuffer || !mBaseRenderTarget_->texture()) return nullptr;
+  const auto& commandBuffer = frame.commandBuffer();
   prepareNeutralImages(commandBuffer);
   clearImage(mBaseRenderTarget_, commandBuffer);
   auto result = compositeLayerByLayer(commandBuffer, blendForSave_);
-  endFrame(commandBuffer, result);
+  endFrame(frame, result);
   setMergeMode(false);
   return result;
 }
 
+// Runs on a background queue while render steps move the canvas: one
+// snapshot of the geometry, and no composite lock across the read-backs.
 int KPLayerVisualizer::layerAtPoint(Point point) {
-  std::lock_guard lock(compositeMutex_);
+  std::lock_guard hitTest(hitTestMutex_);
   if (!layerStack_ || layerStack_->numberOfLayers() == 0) return -1;
-  const Size size = oZUtility::getMaxSizeForMaxDimArbitrarySize(kMaxHitTestSide, mBaseSize_);
+  Size base;
+  Quad vertices;
+  {
+    std::lock_guard lock(geometryMutex_);
+    base = mBaseSize_;
+    vertices = imageVertices_;
+  }
+  const Size size = oZUtility::getMaxSizeForMaxDimArbitrarySize(kMaxHitTestSide, base);
   auto probe = KPMetalImage::createWithSize(size);
   if (!probe->texture()) return -1;
   const plat::Size probeSize = probe->size();
@@ -516,7 +568,7 @@ int KPLayerVisualizer::layerAtPoint(Point point) {
     auto layer = layerStack_->layerAtIndex(i);
     if (!layer || layer->hidden() || !layer->image()) continue;
     mProjector_->projctImageWithBlendInfoBaseAspectAndVerticesOnTarget(layer->image(), layer->blendInfo(),
-                                                                       baseAspect(), imageVertices_, probe);
+                                                                       baseAspect(), vertices, probe);
     const auto pixels = probe->getPixelRepresentation();
     if (pixels && pixels->getPixelY(x, y)[3] != 0) return i;
   }

@@ -12,8 +12,9 @@
 // checkerboard.
 //
 // Called on one thread (the main thread for the screen); getCurrentVisibleImage
-// holds the visualizer's lock for the whole composite. zoom, offset,
-// centerPoint and scale may be read from any thread.
+// holds the visualizer's lock for the whole composite. The geometry (zoom,
+// offset, centerPoint, scale, imageVertices, baseSize) may be read from any
+// thread, and layerAtPoint may run on another thread.
 
 #include <array>
 #include <memory>
@@ -65,7 +66,9 @@ class KPLayerVisualizer {
   std::shared_ptr<KPMetalImage> getCurrentLayerImage();
   std::shared_ptr<KPMetalImage> getFlattenVisibleImage();
   // Point in target fractions (y down); the top-most visible layer whose pixel
-  // there is not transparent, -1 when none.
+  // there is not transparent, -1 when none. May run on another thread than
+  // the composites (it works on one snapshot of the geometry and does not
+  // wait for them); hit tests run one at a time.
   int layerAtPoint(plat::Point point);
   // Copies that part (fractions) of the last composite onto the target.
   void renderOnTarget(plat::Rect rect, const std::shared_ptr<KPMetalImage>& target);
@@ -89,8 +92,8 @@ class KPLayerVisualizer {
   plat::Point offset() const;
   plat::Point centerPoint() const;
   plat::Size scale() const;
-  const Quad& imageVertices() const { return imageVertices_; }
-  plat::Size baseSize() const { return mBaseSize_; }
+  Quad imageVertices() const;
+  plat::Size baseSize() const;
   double usedScreenScale() const { return mUsedScreenScale_; }
   const std::shared_ptr<KPMetalImage>& lastRenderTarget() const { return mLastRenderTarget_; }
   // Whether the last on-screen composite went layer by layer.
@@ -100,19 +103,22 @@ class KPLayerVisualizer {
   float baseAspect() const;
   void prepareStackTargets();
   void prepareNeutralImages(const std::shared_ptr<plat::gpu::CommandBuffer>& commandBuffer);
-  std::shared_ptr<plat::gpu::CommandBuffer> beginFrame(const char* label);
-  void endFrame(const std::shared_ptr<plat::gpu::CommandBuffer>& commandBuffer,
-                const std::shared_ptr<KPMetalImage>& result);
+  // A composite's command buffer and its hold on the in-flight slot.
+  class Frame;
+  Frame beginFrame(const char* label);
+  void endFrame(Frame& frame, const std::shared_ptr<KPMetalImage>& result);
   std::shared_ptr<KPMetalImage> maskTarget() const;
   KPBlendProjector& blendProjector(std::vector<std::unique_ptr<KPBlendProjector>>& passes, size_t index);
   std::shared_ptr<KPLayer> placeholder(const std::shared_ptr<KPMetalImage>& image,
                                        const oZBlendInfo& info) const;
-  bool refreshShadow(KPLayer& layer, const std::shared_ptr<plat::gpu::CommandBuffer>& commandBuffer);
+  bool refreshShadow(const std::shared_ptr<KPLayer>& layer,
+                     const std::shared_ptr<plat::gpu::CommandBuffer>& commandBuffer);
   oZBlendInfo shadowPlacement(const KPLayer& layer) const;
   bool filtersCurrentLayer(const KPLayer& layer, int index) const;
   // The current layer shown through its saved colour filter.
   bool showsActiveFilter(const KPLayer& layer, int index) const;
-  void projectThroughActiveFilter(const KPLayer& layer, const std::shared_ptr<KPMetalImage>& onImage,
+  void projectThroughActiveFilter(const std::shared_ptr<KPLayer>& layer,
+                                  const std::shared_ptr<KPMetalImage>& onImage,
                                   const std::shared_ptr<KPMetalImage>& target,
                                   const std::shared_ptr<plat::gpu::CommandBuffer>& commandBuffer);
   void runCurrentFilter(const KPLayer& layer, oZBlendInfo info,
@@ -153,10 +159,13 @@ class KPLayerVisualizer {
   std::shared_ptr<plat::Semaphore> inFlightSemaphore_ = std::make_shared<plat::Semaphore>(1);
   bool blendForSave_ = false;
   bool lastLayerByLayer_ = false;
+  // Guards what the composites' thread writes and other threads read: the
+  // canvas quad and its derived values, zoom, offset and the target size.
   mutable std::mutex geometryMutex_;
   float zoom_ = 1;
   plat::Point offset_;
   plat::Point centerPoint_{0.5, 0.5};
   plat::Size scale_{1, 1};
   std::recursive_mutex compositeMutex_;
+  std::mutex hitTestMutex_;  // mProjector_ serves one hit test at a time
 };

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "EngineTest.h"
 #include "adjust/oZCurveDB.h"
@@ -64,6 +65,7 @@ class KPBlendFilterProjectorTest : public EngineTest {
  protected:
   void TearDown() override {
     oZCurveDB::setCurveDB(nullptr);
+    KPActiveFilter::setMaker(nullptr);
     EngineTest::TearDown();
   }
   std::vector<uint8_t> project(KPBlendFilterProjector& projector, const std::shared_ptr<KPMetalImage>& image,
@@ -114,6 +116,36 @@ TEST_F(KPBlendFilterProjectorTest, LookupTableFollowsTheFilterValues) {
   EXPECT_EQ(curves.getPixelY(40, 0)[0], 215);
 }
 
+// Numbers no panel gives (not-a-number, a negative gain) are clamped to a byte
+// like every colour, before they index the preset or the tone map.
+TEST_F(KPBlendFilterProjectorTest, LookupTableClampsUnusableFilterValues) {
+  oZCurveDB::setCurveDB(std::make_shared<FakeCurveDB>());
+  const int top = KPFilterLookupTable::buildTable(FakeFilter()).getPixelY(255, 0)[0];
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const struct {
+    const char* name;
+    float brightness, contrast, gain;
+    int effect;
+    float strength;
+    int red;
+  } cases[] = {
+      {"brightness NaN", nan, 0, 1, 0, 0, top},
+      {"contrast NaN", 0, nan, 1, 0, 0, top},
+      {"preset strength NaN", 0, 0, 1, 1, nan, top},
+      {"negative gain", 0, 0, -1, 0, 0, 0},
+      {"negative gain into the preset", 0, 0, -1, 1, 1, top},
+  };
+  for (const auto& entry : cases) {
+    FakeFilter filter;
+    filter.bright = entry.brightness;
+    filter.contrastValue = entry.contrast;
+    filter.gainRed = entry.gain;
+    filter.effect = entry.effect;
+    filter.strength = entry.strength;
+    EXPECT_EQ(KPFilterLookupTable::buildTable(filter).getPixelY(100, 0)[0], entry.red) << entry.name;
+  }
+}
+
 // Grey leaves out saturation and hue; the operations in use decide the program.
 TEST_F(KPBlendFilterProjectorTest, OperationsOnTheGpu) {
   KPBlendFilterProjector projector(context_);
@@ -150,4 +182,39 @@ TEST_F(KPBlendFilterProjectorTest, BlurGivesColourOnlyAndNegativeMaskKeepsAlpha)
   const auto out = project(projector, image, filter, true);
   EXPECT_EQ(at(out, 8, 1, 1), (Rgba{90, 180, 30, 255}));
   EXPECT_EQ(at(out, 8, 6, 6), (Rgba{90, 180, 30, 100}));
+}
+
+// The layer variant reads the filter from the layer's attributes again for
+// another layer, even one with the same edit sequence made where a freed
+// layer lived.
+TEST_F(KPBlendFilterProjectorTest, FilterIsReadAgainForANewLayerWithTheSameSequence) {
+  KPActiveFilter::setMaker([](const plat::Value& params) -> std::shared_ptr<KPActiveFilter> {
+    if (!params.find("grey")) return nullptr;
+    auto filter = std::make_shared<FakeFilter>();
+    filter->gray = true;
+    filter->strength = 1;
+    return filter;
+  });
+  KPBlendFilterProjector projector(context_);
+  auto image = makeFilled(4, 4, {200, 100, 40, 255});
+  auto projectLayer = [&](const std::shared_ptr<KPLayer>& layer) {
+    layer->setBlendInfo(oZBlendInfoMakeDefault());
+    auto target = makeFilled(4, 4, {0, 0, 0, 0});
+    auto mask = makeFilled(4, 4, {255, 255, 255, 255});
+    auto commandBuffer = context_->newCommandBuffer();
+    projector
+        .projectLayerOnImageWithBlendInfoAndMaskWithSignBaseAspectCenterPointScaleAndVerticesOnTargetCommandBuffer(
+            layer, target, oZBlendInfoMakeDefault(), mask, false, 1, {0.5, 0.5}, {1, 1},
+            {-1, -1, 1, -1, -1, 1, 1, 1}, target, commandBuffer);
+    commandBuffer->commit();
+    return at(pixels(target), 4, 1, 1);
+  };
+  auto grey = KPLayer::initDummyWithImage(image, image);
+  grey->setAttributes(plat::Value::dictionary({{"grey", plat::Value(true)}}));
+  const double luminance = 0.3 * 200 + 0.59 * 100 + 0.11 * 40;
+  EXPECT_NEAR(projectLayer(grey)[1], luminance, 1.5);
+  grey.reset();
+  auto plain = KPLayer::initDummyWithImage(image, image);
+  ASSERT_EQ(plain->editSequence(), 0);
+  EXPECT_EQ(projectLayer(plain), (Rgba{200, 100, 40, 255}));
 }

@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
+#include <future>
+#include <thread>
+#include <utility>
+
 #include "CompositeReference.h"
 #include "EngineTest.h"
 #include "document/KPLayer.h"
@@ -22,8 +28,16 @@ class MarginEnvironment : public KPFilterProjectorEnvironment {
   Margins canvasMargins() const override { return margins; }
 };
 
+// Holds a composite inside the visualizer's lock until released.
+struct CompositeHold {
+  std::promise<void> entered;
+  std::promise<void> release;
+};
+
 class EditorState : public KPCompositorEnvironment {
  public:
+  // Taken by the next composite, which asks viewOnlyLayer() under its lock.
+  mutable std::shared_ptr<CompositeHold> hold;
   std::shared_ptr<KPMetalImage> mask;
   bool negative = false;
   bool onlyLayer = false;
@@ -35,7 +49,13 @@ class EditorState : public KPCompositorEnvironment {
   bool enableActiveFilter() const override { return activeFilter; }
   std::shared_ptr<KPMetalImage> maskTarget() const override { return mask; }
   bool isNegativeMask() const override { return negative; }
-  bool viewOnlyLayer() const override { return onlyLayer; }
+  bool viewOnlyLayer() const override {
+    if (auto held = std::exchange(hold, nullptr)) {
+      held->entered.set_value();
+      held->release.get_future().wait();
+    }
+    return onlyLayer;
+  }
   int viewMaskMode() const override { return maskMode; }
   void showRenderError() override { ++errors; }
 };
@@ -78,6 +98,20 @@ class GreyFilter : public KPActiveFilter {
   void resetAllFilters() override {}
   float effectStrenght() const override { return 1; }
 };
+
+constexpr std::chrono::seconds kPatience{30};
+
+// Runs `work` on a thread of its own; false when it has not finished in time.
+// A hung thread is left behind, so `work` must own everything it touches.
+bool finishesWithin(std::chrono::seconds limit, std::function<void()> work) {
+  auto done = std::make_shared<std::promise<void>>();
+  auto finished = done->get_future();
+  std::thread([work = std::move(work), done] {
+    work();
+    done->set_value();
+  }).detach();
+  return finished.wait_for(limit) == std::future_status::ready;
+}
 
 class KPLayerVisualizerTest : public EngineTest {
  protected:
@@ -241,6 +275,43 @@ TEST_F(KPLayerVisualizerTest, ShadowsAreEntriesAndLongListsGoLayerByLayer) {
   EXPECT_EQ(state_->errors, 0);
 }
 
+// A shadowed layer without a shadow image gets one from the stack, on screen
+// and when flattened; moving the shadow redraws it. The layer is the left half
+// of a white canvas, its black shadow cast one layer width to the right.
+TEST_F(KPLayerVisualizerTest, MissingOrMovedShadowsAreRenderedByTheStack) {
+  const int side = 16;
+  auto castRight = [](KPShadowParams& params, float shift) {
+    params.setPointTLX(-1 + shift);
+    params.setPointBLX(-1 + shift);
+    params.setPointTRX(1 + shift);
+    params.setPointBRX(1 + shift);
+  };
+  for (bool forSave : {false, true}) {
+    stack_ = std::make_shared<KPLayerStack>();
+    addLayer({solid(side, {255, 255, 255, 255}), placed(1, 1, 0, 0, 1, 0)});
+    auto layer = addLayer({solid(side / 2, {255, 0, 0, 255}), placed(0.5, 1, 0.5, 0, 1, 0)});
+    auto params = std::make_shared<KPShadowParams>();
+    params->setAlpha(255);
+    params->setBlurRadius(0);
+    castRight(*params, 2);
+    layer->setShadowParams(params);
+    auto view = visualizer(side, forSave);
+    auto composite = [&] {
+      return pixels(forSave ? view->getFlattenVisibleImage() : view->getFlattenVisibleImageOnePass());
+    };
+    auto out = composite();
+    ASSERT_TRUE(layer->shadowImage()) << forSave;
+    EXPECT_EQ(at(out, side, 4, 8), (Rgba{255, 0, 0, 255})) << forSave;
+    EXPECT_EQ(at(out, side, 12, 8), (Rgba{0, 0, 0, 255})) << forSave;
+
+    castRight(*params, 0);  // back under the layer
+    layer->setShadowPositionModified(true);
+    out = composite();
+    EXPECT_FALSE(layer->shadowPositionModified());
+    EXPECT_EQ(at(out, side, 12, 8), (Rgba{255, 255, 255, 255})) << forSave;
+  }
+}
+
 // Flattening for saving: merge blends, alpha kept, no checkerboard.
 TEST_F(KPLayerVisualizerTest, FlattenForSavingUsesTheMergeBlend) {
   const int side = 8;
@@ -256,6 +327,32 @@ TEST_F(KPLayerVisualizerTest, FlattenForSavingUsesTheMergeBlend) {
   merge.merge = true;
   // The first layer goes over transparent black with the merge blend: its own colour, its alpha.
   EXPECT_LE(maxDifference(pixels(flat), compositeref::composite(list, side, side, merge)), 3);
+}
+
+// A composite whose target cannot be made returns nothing and gives back what
+// it took: the next composite neither waits forever for the in-flight slot nor
+// finds the blend passes left in merge mode.
+TEST_F(KPLayerVisualizerTest, CompositeWithoutATargetReleasesWhatItTook) {
+  const int side = 8;
+  addLayer({solid(side, {255, 0, 0, 128}), placed(1, 1, 0, 0, 1, 0)});
+  auto view = std::shared_ptr<KPLayerVisualizer>(visualizer(side, true));
+  view->updateVisibilityWithBaseSizeFameSizeZoomAndOffset({1e6, side}, {1e6, side}, 1, {0, 0});
+  EXPECT_EQ(view->getFlattenVisibleImage(), nullptr);
+  auto result = std::make_shared<std::shared_ptr<KPMetalImage>>();
+  ASSERT_TRUE(finishesWithin(kPatience, [view, result] { *result = view->getFlattenVisibleImageOnePass(); }));
+  EXPECT_EQ(*result, nullptr);
+  EXPECT_FALSE(validationErrors_.empty()) << "the oversized target was refused";
+  validationErrors_.clear();
+
+  view->setBlendForSave(false);
+  view->updateVisibilityWithBaseSizeFameSizeZoomAndOffset({side, side}, {side, side}, 1, {0, 0});
+  ASSERT_TRUE(finishesWithin(kPatience, [view, result] { *result = view->getFlattenVisibleImage(); }));
+  const auto out = pixels(*result);
+  for (int x = 0; x < side; ++x) {
+    const Rgba p = at(out, side, x, 1);
+    // 128/255 of red over a 0.2 or 0.6 grey, as without the failed flatten.
+    EXPECT_TRUE(std::abs(p[0] - 153) <= 1 || std::abs(p[0] - 204) <= 1) << x << " " << int(p[0]);
+  }
 }
 
 // The current layer alone: mode 0 shows the checkerboard where the mask cut
@@ -295,7 +392,26 @@ TEST_F(KPLayerVisualizerTest, HitTestFindsTheTopMostVisibleOpaqueLayer) {
   EXPECT_EQ(view->layerAtPoint({0.2, 0.2}), -1);
 }
 
-// With the active filter on, the current layer is shown and flattened through its saved filter.
+// The hit test runs on a background queue: it must not wait for a composite
+// in progress on the render thread.
+TEST_F(KPLayerVisualizerTest, HitTestDoesNotWaitForACompositeInProgress) {
+  const int side = 8;
+  addLayer({picture(side, side, 0, true), placed(1, 1, 0, 0, 1, 0)});
+  auto view = std::shared_ptr<KPLayerVisualizer>(visualizer(side));
+  auto hold = std::make_shared<CompositeHold>();
+  state_->hold = hold;
+  std::thread render([view] { view->getCurrentVisibleImage(); });
+  hold->entered.get_future().wait();
+  auto hit = std::make_shared<int>(-2);
+  const bool answered = finishesWithin(kPatience, [view, hit] { *hit = view->layerAtPoint({0.5, 0.5}); });
+  hold->release.set_value();
+  render.join();
+  ASSERT_TRUE(answered);
+  EXPECT_EQ(*hit, 0);
+}
+
+// With the active filter on, the current layer is shown and flattened through
+// its saved filter; an adjustment layer only when flattened.
 TEST_F(KPLayerVisualizerTest, CurrentLayerThroughItsSavedFilter) {
   const int side = 8;
   KPActiveFilter::setMaker([](const plat::Value&) { return std::make_shared<GreyFilter>(); });
@@ -312,6 +428,14 @@ TEST_F(KPLayerVisualizerTest, CurrentLayerThroughItsSavedFilter) {
     EXPECT_NEAR(layer[2], grey, 1.5) << forSave;
     EXPECT_EQ(at(out, side, 1, 1), (Rgba{0, 0, 255, 255})) << forSave;
   }
+
+  stack_->getCurrentLayer()->setAttributes(plat::Value::dictionary(
+      {{KPLayer::kAdjustmentParamsKey,
+        plat::Value::dictionary({{KPLayer::kAdjustmentTypeKey, plat::Value(int64_t(1))}})}}));
+  ASSERT_TRUE(stack_->getCurrentLayer()->isAdjustment());
+  EXPECT_EQ(at(pixels(visualizer(side)->getFlattenVisibleImageOnePass()), side, 6, 6),
+            (Rgba{200, 100, 40, 255}));
+  EXPECT_NEAR(at(pixels(visualizer(side, true)->getFlattenVisibleImage()), side, 6, 6)[0], grey, 1.5);
 }
 
 // The current layer alone while a filter runs: the filter's output over the backdrop of the view mode.

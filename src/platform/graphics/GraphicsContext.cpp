@@ -283,7 +283,54 @@ void GraphicsContext::drawRadialGradient(const Gradient& gradient, Point startCe
                std::nullopt});
 }
 
+namespace {
+
+// Where the fixed parts of a resizable image end along one axis: its cuts
+// in the source (points) and in the destination, the insets shrunk in
+// proportion when the destination is too short for both.
+struct SliceAxis {
+  double source[4];
+  double destination[4];
+};
+
+SliceAxis sliceAxis(double sourceLength, double first, double last, double origin, double length) {
+  first = std::min(first, sourceLength);
+  last = std::min(last, sourceLength - first);
+  const double shrink = first + last > length && first + last > 0 ? length / (first + last) : 1.0;
+  return {{0, first, sourceLength - last, sourceLength},
+          {origin, origin + first * shrink, origin + length - last * shrink, origin + length}};
+}
+
+}  // namespace
+
+void GraphicsContext::drawResizableImage(const Image& image, const Rect& rect) {
+  const Image upright = image.uprightImage();
+  const CapInsets insets = *image.capInsets();
+  const Size size = upright.size();
+  const Rect r = rect.standardized();
+  const SliceAxis columns = sliceAxis(size.width, insets.left, insets.right, r.x(), r.width());
+  const SliceAxis rows = sliceAxis(size.height, insets.top, insets.bottom, r.y(), r.height());
+  const double scale = upright.scale();
+  for (int row = 0; row < 3; ++row) {
+    for (int column = 0; column < 3; ++column) {
+      const int x0 = static_cast<int>(std::lround(columns.source[column] * scale));
+      const int x1 = static_cast<int>(std::lround(columns.source[column + 1] * scale));
+      const int y0 = static_cast<int>(std::lround(rows.source[row] * scale));
+      const int y1 = static_cast<int>(std::lround(rows.source[row + 1] * scale));
+      const Rect piece{columns.destination[column], rows.destination[row],
+                       columns.destination[column + 1] - columns.destination[column],
+                       rows.destination[row + 1] - rows.destination[row]};
+      if (x1 <= x0 || y1 <= y0 || piece.width() <= 0 || piece.height() <= 0) continue;
+      drawImage(upright.croppedToPixels(x0, y0, x1 - x0, y1 - y0), piece);
+    }
+  }
+}
+
 void GraphicsContext::drawImage(const Image& image, const Rect& rect, ImageRows rows) {
+  if (image.capInsets() && rows == ImageRows::TopDown && !image.isEmpty()) {
+    drawResizableImage(image, rect);
+    return;
+  }
   if (image.isEmpty() || rect.width() == 0 || rect.height() == 0 || !std::isfinite(rect.width()) ||
       !std::isfinite(rect.height()) || !std::isfinite(rect.x()) || !std::isfinite(rect.y()))
     return;

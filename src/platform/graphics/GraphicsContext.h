@@ -116,6 +116,8 @@ class GraphicsContext {
                           double endRadius, GradientExtend extend = GradientExtend::None);
 
   // Draws the image's upright pixels stretched over the rectangle.
+  // A resizable image (see Image::resizableWithCapInsets) is drawn in nine
+  // pieces; rows from the bottom draw it stretched whole.
   void drawImage(const Image& image, const Rect& rect, ImageRows rows = ImageRows::TopDown);
 
   Impl& impl() { return *impl_; }
@@ -125,6 +127,8 @@ class GraphicsContext {
   explicit GraphicsContext(std::unique_ptr<Impl> impl);
 
  private:
+  void drawResizableImage(const Image& image, const Rect& rect);
+
   std::unique_ptr<Impl> impl_;
 };
 

@@ -164,4 +164,27 @@ Image Image::tintedAsTemplate(const Color& color) const {
   return result;
 }
 
+Image Image::resizableWithCapInsets(CapInsets insets) const {
+  auto valid = [](double value) { return std::isfinite(value) && value > 0 ? value : 0.0; };
+  Image result = *this;
+  result.capInsets_ =
+      CapInsets{valid(insets.top), valid(insets.left), valid(insets.bottom), valid(insets.right)};
+  return result;
+}
+
+Image Image::croppedToPixels(int x, int y, int width, int height) const {
+  const int left = std::clamp(x, 0, width_);
+  const int top = std::clamp(y, 0, height_);
+  const int right = std::clamp(x + std::max(width, 0), left, width_);
+  const int bottom = std::clamp(y + std::max(height, 0), top, height_);
+  if (right == left || bottom == top) return {};
+  Image result(right - left, bottom - top, scale_, orientation_);
+  for (int row = top; row < bottom; ++row) {
+    const auto source = pixels_.begin() + (static_cast<size_t>(row) * width_ + left) * 4;
+    std::copy(source, source + (right - left) * 4,
+              result.pixels_.begin() + static_cast<size_t>(row - top) * (right - left) * 4);
+  }
+  return result;
+}
+
 }  // namespace plat::graphics

@@ -32,6 +32,16 @@ Orientation orientationFromExif(int value);
 // True for the orientations that swap width and height when made upright.
 bool orientationSwapsAxes(Orientation orientation);
 
+// The parts of a resizable image that keep their size, in points from each
+// edge; the rest stretches.
+struct CapInsets {
+  double top = 0;
+  double left = 0;
+  double bottom = 0;
+  double right = 0;
+  friend bool operator==(const CapInsets&, const CapInsets&) = default;
+};
+
 class Image {
  public:
   // The empty image (no pixels).
@@ -81,6 +91,15 @@ class Image {
   // alpha times the colour's alpha.
   Image tintedAsTemplate(const Color& color) const;
 
+  // Drawn into a larger or smaller rectangle, a resizable image keeps its
+  // corners, stretches its edges along them and its middle both ways.
+  // Negative or non-finite insets count as 0.
+  Image resizableWithCapInsets(CapInsets insets) const;
+  const std::optional<CapInsets>& capInsets() const { return capInsets_; }
+  // The pixels of a rectangle in stored pixels, clipped to the image; the
+  // same scale and orientation, not resizable.
+  Image croppedToPixels(int x, int y, int width, int height) const;
+
   friend bool operator==(const Image&, const Image&) = default;
 
  private:
@@ -88,6 +107,7 @@ class Image {
   int height_ = 0;
   double scale_ = 1;
   Orientation orientation_ = Orientation::Up;
+  std::optional<CapInsets> capInsets_;
   std::vector<uint8_t> pixels_;
 };
 

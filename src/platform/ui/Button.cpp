@@ -1,4 +1,5 @@
 #include "platform/ui/Button.h"
+#include "platform/ui/ViewRenderer.h"
 
 #include <cmath>
 #include <vector>
@@ -188,6 +189,23 @@ std::string Button::accessibilityLabel() const {
   return own.empty() ? currentTitle() : own;
 }
 
+void Button::setImageContentMode(ContentMode mode) {
+  imageContentMode_ = mode;
+  setNeedsDisplay();
+}
+
+Rect Button::imageDrawingRect(const Rect& imageArea, Size imageSize) const {
+  if (imageContentMode_ != ContentMode::ScaleAspectFit) return imageArea;
+  const Rect content = inset(bounds(), contentInsets_);
+  const double left = std::max(imageArea.minX(), content.minX());
+  const double top = std::max(imageArea.minY(), content.minY());
+  const double right = std::min(imageArea.maxX(), content.maxX());
+  const double bottom = std::min(imageArea.maxY(), content.maxY());
+  if (right <= left || bottom <= top) return {};
+  return ViewRenderer::contentRect(imageSize, {left, top, right - left, bottom - top},
+                                   ContentMode::ScaleAspectFit);
+}
+
 void Button::draw(graphics::GraphicsContext& context) {
   const uint32_t current = state();
   if (auto background = backgroundImageForState(current)) context.drawImage(*background, bounds());
@@ -200,7 +218,8 @@ void Button::draw(graphics::GraphicsContext& context) {
         !images_.contains(ControlStateHighlighted)) {
       context.setAlpha(0.5);
     }
-    context.drawImage(templateImages_ ? image->tintedAsTemplate(tintColor_) : *image, imageArea);
+    context.drawImage(templateImages_ ? image->tintedAsTemplate(tintColor_) : *image,
+                      imageDrawingRect(imageArea, image->size()));
     context.restoreGState();
   }
   const std::string title = currentTitle();

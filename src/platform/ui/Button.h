@@ -50,6 +50,10 @@ class Button : public Control {
   void setTitleEdgeInsets(EdgeInsets insets);
   EdgeInsets imageEdgeInsets() const { return imageInsets_; }
   void setImageEdgeInsets(EdgeInsets insets);
+  // How the image fills its rectangle; with ScaleAspectFit a large image is also
+  // kept inside the content rectangle.
+  ContentMode imageContentMode() const { return imageContentMode_; }
+  void setImageContentMode(ContentMode mode);
   bool adjustsImageWhenHighlighted() const { return adjustsImageWhenHighlighted_; }
   void setAdjustsImageWhenHighlighted(bool adjusts);
 
@@ -69,6 +73,7 @@ class Button : public Control {
   Size titleSize() const;
   Size imageSize() const;
   void layoutContent(Rect& imageRect, Rect& titleRect) const;
+  Rect imageDrawingRect(const Rect& imageArea, Size imageSize) const;
 
   ButtonType type_;
   std::map<uint32_t, std::string> titles_;
@@ -78,6 +83,7 @@ class Button : public Control {
   graphics::Font font_;
   graphics::Color tintColor_{0, 0.478, 1, 1};
   bool templateImages_ = false;
+  ContentMode imageContentMode_ = ContentMode::ScaleToFill;
   EdgeInsets contentInsets_;
   EdgeInsets titleInsets_;
   EdgeInsets imageInsets_;

@@ -436,3 +436,35 @@ TEST(Drawing, ImagesDrawUprightScaledAndFlippedOnRequest) {
   EXPECT_EQ(pixel(*context, 0, 0), kBlue);
   EXPECT_EQ(pixel(*context, 1, 0), kRed);
 }
+
+TEST(Drawing, ResizableImagesKeepTheirCornersAndStretchEdgesAndMiddle) {
+  // 6 x 6: a 2-pixel red frame with green edge midpoints around a blue middle.
+  Image frame(6, 6);
+  for (int y = 0; y < 6; ++y)
+    for (int x = 0; x < 6; ++x) {
+      const bool edgeX = x < 2 || x >= 4, edgeY = y < 2 || y >= 4;
+      frame.setPixelAt(x, y, edgeX && edgeY ? kRed : (edgeX || edgeY ? kGreen : kBlue));
+    }
+  const Image resizable = frame.resizableWithCapInsets({2, 2, 2, 2});
+  struct Case {
+    int width, height;
+    int corner;  // side of the unstretched corners in the result
+  } cases[] = {{20, 10, 2}, {6, 6, 2}, {2, 2, 1}};  // too small: corners shrink in proportion
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.width);
+    auto context = makeContext(c.width, c.height);
+    context->setInterpolationQuality(InterpolationQuality::None);
+    context->drawImage(resizable, {0, 0, double(c.width), double(c.height)});
+    for (auto [x, y] : {std::pair{0, 0}, {c.corner - 1, c.corner - 1}, {c.width - 1, c.height - 1},
+                        {c.width - c.corner, 0}})
+      EXPECT_EQ(pixel(*context, x, y), kRed) << x << "," << y;
+    if (c.corner == 2) {
+      EXPECT_EQ(pixel(*context, c.width / 2, 0), kGreen);
+      EXPECT_EQ(pixel(*context, 0, c.height / 2), kGreen);
+      EXPECT_EQ(pixel(*context, c.width / 2, c.height / 2), kBlue);
+    }
+  }
+  EXPECT_FALSE(resizable.croppedToPixels(2, 2, 2, 2).capInsets());
+  EXPECT_EQ(resizable.croppedToPixels(4, 4, 9, 9).pixelWidth(), 2);
+  EXPECT_TRUE(resizable.croppedToPixels(7, 0, 1, 1).isEmpty());
+}
