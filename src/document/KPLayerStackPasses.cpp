@@ -62,7 +62,7 @@ struct CanvasBlend {
             commandBuffer);
   }
 
-  void throughSavedFilter(KPBlendFilterProjector& filterBlender, const KPLayer& layer,
+  void throughSavedFilter(KPBlendFilterProjector& filterBlender, const std::shared_ptr<KPLayer>& layer,
                           const std::shared_ptr<KPMetalImage>& onImage, const oZBlendInfo& info,
                           const std::shared_ptr<KPMetalImage>& target) const {
     filterBlender
@@ -146,7 +146,7 @@ std::shared_ptr<KPMetalImage> KPLayerStack::mergedImageOfLayers(const KPLayer& b
   KPBlendFilterProjector filterBlender(context);
   filterBlender.setDrawInverted(true);
   if (liveFiltersOn()) {
-    blend.throughSavedFilter(filterBlender, *top, below, top->blendInfo(), target);
+    blend.throughSavedFilter(filterBlender, top, below, top->blendInfo(), target);
   } else {
     blend.image(top->editedImage(), below, top->blendInfo(), KPLayerAdjust::adjustmentForLayer(*top), target);
   }
@@ -194,7 +194,7 @@ std::shared_ptr<KPMetalImage> KPLayerStack::getFlattenImageOfSizeIsBlackBackgrou
     if (shadowed[static_cast<size_t>(i)])
       blend.image(layer->shadowImage(), flat, shadowPlacement(*layer), nullptr, flat);
     if (i == currentLayerIndex_ && liveFilters) {
-      blend.throughSavedFilter(filterBlender, *layer, flat, info, flat);
+      blend.throughSavedFilter(filterBlender, layer, flat, info, flat);
     } else {
       blend.image(layer->editedImage(), flat, info, KPLayerAdjust::adjustmentForLayer(*layer), flat);
     }
