@@ -274,15 +274,16 @@ void KPLayerStack::recreateShadowImageForLayerCommandBuffer(
   updateShadowImageForLayerCommandBuffer(layer, commandBuffer);
 }
 
-bool KPLayerStack::refreshShadowImageForLayer(const std::shared_ptr<KPLayer>& layer) {
+bool KPLayerStack::refreshShadowImageForLayer(
+    const std::shared_ptr<KPLayer>& layer, const std::shared_ptr<plat::gpu::CommandBuffer>& commandBuffer) {
   if (!layer) return false;
   const auto& params = layer->shadowParams();
   if (!params || params->disabled()) return false;
   if (!layer->shadowImage() || layer->shadowPositionModified() || layer->shadowSourceModified()) {
     if (layer->shadowSourceModified())
-      recreateShadowImageForLayerCommandBuffer(layer, nullptr);
+      recreateShadowImageForLayerCommandBuffer(layer, commandBuffer);
     else
-      updateShadowImageForLayerCommandBuffer(layer, nullptr);
+      updateShadowImageForLayerCommandBuffer(layer, commandBuffer);
     layer->setShadowPositionModified(false);
     layer->setShadowSourceModified(false);
   }

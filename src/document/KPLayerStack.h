@@ -114,9 +114,10 @@ class KPLayerStack : public KPLayerPlacements {
       const std::shared_ptr<KPLayer>& layer, const std::shared_ptr<plat::gpu::CommandBuffer>& commandBuffer);
   std::shared_ptr<KPShadowMaker> shadowMaker() const;
   // Renders a missing shadow image, or one whose layer moved or changed its
-  // pixels, on its own command buffer, and clears both marks. Whether the
-  // layer has an enabled shadow with an image to draw.
-  bool refreshShadowImageForLayer(const std::shared_ptr<KPLayer>& layer);
+  // pixels, on the given command buffer (its own when null), and clears both
+  // marks. Whether the layer has an enabled shadow with an image to draw.
+  bool refreshShadowImageForLayer(const std::shared_ptr<KPLayer>& layer,
+                                  const std::shared_ptr<plat::gpu::CommandBuffer>& commandBuffer = nullptr);
 
   // --- flattening with the stack's own passes (KPLayerStackPasses.cpp)
   // The visible layers and their shadows at the canvas size fitted into

@@ -275,17 +275,7 @@ std::shared_ptr<KPLayer> KPLayerVisualizer::placeholder(const std::shared_ptr<KP
 // command buffer; new silhouette pixels need the stack's maker remade.
 bool KPLayerVisualizer::refreshShadow(const std::shared_ptr<KPLayer>& layer,
                                       const std::shared_ptr<plat::gpu::CommandBuffer>& commandBuffer) {
-  const auto& params = layer->shadowParams();
-  if (!params || params->disabled()) return false;
-  if (!layer->shadowImage() || layer->shadowPositionModified() || layer->shadowSourceModified()) {
-    if (layer->shadowSourceModified())
-      layerStack_->recreateShadowImageForLayerCommandBuffer(layer, commandBuffer);
-    else
-      layerStack_->updateShadowImageForLayerCommandBuffer(layer, commandBuffer);
-    layer->setShadowPositionModified(false);
-    layer->setShadowSourceModified(false);
-  }
-  return layer->shadowImage() && layer->shadowImage()->texture();
+  return layerStack_->refreshShadowImageForLayer(layer, commandBuffer);
 }
 
 oZBlendInfo KPLayerVisualizer::shadowPlacement(const KPLayer& layer) const {
