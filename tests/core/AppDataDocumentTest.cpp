@@ -35,6 +35,7 @@
 #include "platform/ui/LinkOpener.h"
 #include "shapes/KPShapeData.h"
 #include "support/EditorStateTest.h"
+#include "support/GreyFilter.h"
 #include "text/KPTextData.h"
 
 namespace {
@@ -75,33 +76,7 @@ std::vector<int32_t> layerIDs(const KPLayerStack& stack) {
   return ids;
 }
 
-// Turns every colour grey, as the saved filter's grey preset does. Its
-// dictionary is the layer's attributes; "on" says whether it is set, and a
-// reset clears it.
-class GreyFilter : public KPActiveFilter {
- public:
-  explicit GreyFilter(plat::Value params) : params_(std::move(params)) {}
-  bool isLookupFilterActive() const override { return on(); }
-  bool isGrayFilterActive() const override { return on(); }
-  bool isSaturationFilterActive() const override { return false; }
-  bool isHueFilterActive() const override { return false; }
-  bool areLookupParamsEqual(const KPActiveFilter*) const override { return false; }
-  std::optional<plat::Value> duplicateParams() const override { return params_; }
-  void resetAllFilters() override { params_["on"] = false; }
-  float effectStrenght() const override { return 1; }
-  std::vector<int> valueCurve() const override { return kIdentity; }
-  std::vector<int> redCurve() const override { return kIdentity; }
-  std::vector<int> greenCurve() const override { return kIdentity; }
-  std::vector<int> blueCurve() const override { return kIdentity; }
-
- private:
-  inline static const std::vector<int> kIdentity{0, 0, 255, 255};
-  bool on() const {
-    const auto* value = params_.find("on");
-    return value && value->asBool();
-  }
-  plat::Value params_;
-};
+using testsupport::GreyFilter;
 
 // Records what the document asks of an adjustment.
 class RecordingAdjust : public KPLayerAdjust {
