@@ -13,6 +13,7 @@
 #include "document/KPIDManager.h"
 #include "document/KPLayer.h"
 #include "effects/light/KPShadowMaker.h"
+#include "gpu/KPActiveFilter.h"
 #include "gpu/KPMetalContext.h"
 #include "gpu/KPMetalImage.h"
 #include "platform/foundation/AtomicFile.h"
@@ -155,10 +156,22 @@ int KPLayerStack::insertLayerAtIndex(std::shared_ptr<KPLayer> layer, int index) 
   return index + 1;
 }
 
+// A layer shown through an active saved filter holds filtered pixels in
+// memory; the copy takes the stored, unfiltered ones from its files.
+std::shared_ptr<KPMetalImage> KPLayerStack::unfilteredImageOf(KPLayer& layer) {
+  const auto shown = layer.image();
+  const auto filter = KPActiveFilter::initWithParams(layer.attributes());
+  if (!filter || !filter->isFilterActive()) return shown;
+  layer.deserialize();
+  auto stored = layer.image();
+  layer.updateTexture(shown);
+  return stored;
+}
+
 int KPLayerStack::duplicateLayer(int index) {
   const auto source = layerAtIndex(index);
   if (!source) return -1;
-  const auto image = source->image();
+  const auto image = unfilteredImageOf(*source);
   auto copy = image ? KPLayer::initWithTexture(image) : std::make_shared<KPLayer>();
   if (!copy) return -1;
   copy->setBlendInfo(source->blendInfo());

@@ -160,6 +160,7 @@ class KPLayerStack : public KPLayerPlacements {
   bool deserializeFromJSON();
 
  private:
+  static std::shared_ptr<KPMetalImage> unfilteredImageOf(KPLayer& layer);
   bool appendLayerFromJSON(const plat::Value& data);
   void raiseLayerIDCounterAboveLayers() const;
   std::shared_ptr<KPMetalImage> shadowTargetForLayer(const KPLayer& layer, plat::Size size) const;

@@ -61,11 +61,11 @@ class KPActiveFilter : public std::enable_shared_from_this<KPActiveFilter> {
   virtual bool invertRed() const { return false; }
   virtual bool invertGreen() const { return false; }
   virtual bool invertBlue() const { return false; }
-  // Flat lists of integer x, y pairs on 0..255.
-  virtual std::vector<int> valueCurve() const { return {}; }
-  virtual std::vector<int> redCurve() const { return {}; }
-  virtual std::vector<int> greenCurve() const { return {}; }
-  virtual std::vector<int> blueCurve() const { return {}; }
+  // Flat lists of integer x, y pairs on 0..255; the straight line by default.
+  virtual std::vector<int> valueCurve() const { return {0, 0, 255, 255}; }
+  virtual std::vector<int> redCurve() const { return {0, 0, 255, 255}; }
+  virtual std::vector<int> greenCurve() const { return {0, 0, 255, 255}; }
+  virtual std::vector<int> blueCurve() const { return {0, 0, 255, 255}; }
 
   // The filter over the dictionary, or null when no maker is installed.
   static std::shared_ptr<KPActiveFilter> initWithParams(const plat::Value& params);

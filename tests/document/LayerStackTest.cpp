@@ -11,12 +11,14 @@
 #include "document/KPIDManager.h"
 #include "document/KPLayer.h"
 #include "document/KPLayerStack.h"
+#include "gpu/KPActiveFilter.h"
 #include "gpu/KPMetalContext.h"
 #include "gpu/KPMetalImage.h"
 #include "platform/foundation/FileUtils.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/PropertyList.h"
+#include "support/GreyFilter.h"
 #include "support/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -290,4 +292,39 @@ TEST_F(LayerStackTest, ProjectJSONFromOutsideIsValidatedBeforeUse) {
   EXPECT_EQ(hugeSize.width, 1024);
   EXPECT_GE(hugeSize.height, 1);
   EXPECT_NE(huge->layerID(), first->layerID());
+}
+
+TEST_F(LayerStackTest, DuplicatingAFilteredLayerCopiesItsStoredPixels) {
+  if (!hasGpu) GTEST_SKIP() << "no headless GPU";
+  KPActiveFilter::setMaker(
+      [](const Value& params) { return std::make_shared<testsupport::GreyFilter>(params); });
+  oZImage red(4, 4);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) {
+      uint8_t* pixel = red.getPixelY(x, y);
+      pixel[0] = 255;
+      pixel[1] = pixel[2] = 0;
+      pixel[3] = 255;
+    }
+  KPLayerStack stack;
+  auto layer = KPLayer::initWithPixels(red);
+  ASSERT_TRUE(layer->serialize());
+  // On screen the layer shows its filtered (grey) pixels; its files keep red.
+  auto shown = KPMetalImage::createWithSize({4, 4});
+  shown->fillWithColorChannelsWaitUntilCompleted({0.5, 0.5, 0.5, 1}, 15, true);
+  layer->updateTexture(shown);
+  layer->setAttributes(Value::dictionary({{"on", true}}));
+  stack.addLayer(layer);
+
+  ASSERT_EQ(stack.duplicateLayer(0), 1);
+  const auto copied = stack.layerAtIndex(1)->image()->getPixelRepresentation();
+  // Colour is stored as JPEG: red within its loss.
+  EXPECT_GT(copied->getPixelY(2, 2)[0], 240);
+  EXPECT_LT(copied->getPixelY(2, 2)[1], 16);
+  EXPECT_EQ(layer->image(), shown);  // the original keeps what it shows
+
+  layer->setAttributes(Value::dictionary({{"on", false}}));  // filter off: the shown pixels
+  ASSERT_EQ(stack.duplicateLayer(0), 1);
+  EXPECT_EQ(stack.layerAtIndex(1)->image()->getPixelRepresentation()->getPixelY(2, 2)[0], 128);
+  KPActiveFilter::setMaker(nullptr);
 }
