@@ -316,7 +316,7 @@ struct Compositor::Impl {
     }
   }
 
-  // Background and content, the subviews, then the border.
+  // Background and content, the subviews and layers, then the border.
   void addLayer(Pass& pass, View& view, const Placement& at) {
     const Rect bounds = view.presentationBounds();
     Draw body = quadDraw(at, bounds);
@@ -334,8 +334,13 @@ struct Compositor::Impl {
       body.uniforms.flags[0] |= kContent;
     }
     if (body.uniforms.flags[0] != 0) pass.draws.push_back(std::move(body));
-    for (const auto& subview : std::vector(view.subviews())) addView(pass, *subview, at);
-    for (const auto& layer : std::vector(view.sublayers())) addSublayer(pass, *layer, at, 1);
+    for (const auto& child : std::vector(view.layerChildren())) {
+      if (child.view) {
+        addView(pass, *child.view, at);
+      } else {
+        addSublayer(pass, *child.layer, at, 1);
+      }
+    }
     if (view.borderWidth() > 0 && view.borderColor().alpha > 0) {
       Draw border = quadDraw(at, bounds);
       border.uniforms.params[0] = static_cast<float>(view.cornerRadius());

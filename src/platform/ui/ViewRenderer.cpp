@@ -168,7 +168,7 @@ void drawSublayer(GraphicsContext& context, const Layer& layer, double parentOpa
   context.restoreGState();
 }
 
-// Background, content, subviews, layers and border, in the view's own coordinates.
+// Background, content, subviews and layers, and border, in the view's own coordinates.
 void drawLayer(GraphicsContext& context, View& view, const Target& target) {
   const Path shape = outline(view.presentationBounds(), view.cornerRadius());
   if (auto background = view.presentationBackgroundColor(); background && background->alpha > 0) {
@@ -182,8 +182,13 @@ void drawLayer(GraphicsContext& context, View& view, const Target& target) {
     context.clip();
   }
   drawContent(context, view, target);
-  for (const auto& subview : std::vector(view.subviews())) drawSubtree(context, *subview, target, true);
-  for (const auto& layer : std::vector(view.sublayers())) drawSublayer(context, *layer, 1, target);
+  for (const auto& child : std::vector(view.layerChildren())) {
+    if (child.view) {
+      drawSubtree(context, *child.view, target, true);
+    } else {
+      drawSublayer(context, *child.layer, 1, target);
+    }
+  }
   context.restoreGState();
   drawBorder(context, view);
 }

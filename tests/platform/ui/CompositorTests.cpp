@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <numbers>
@@ -221,3 +222,64 @@ TEST_F(CompositorTest, LayersAndParticlesMatchTheCpuRenderer) {
 }
 
 }  // namespace
+
+namespace {
+
+std::shared_ptr<Layer> colouredLayer(Rect frame, Color color) {
+  auto layer = std::make_shared<Layer>();
+  layer->setFrame(frame);
+  layer->setBackgroundColor(color);
+  return layer;
+}
+
+}  // namespace
+
+TEST_F(CompositorTest, LayersAndSubviewsStackInTheOrderTheyWereAdded) {
+  auto root = coloured({0, 0, 40, 20}, {1, 1, 1, 1});
+  auto red = coloured({0, 0, 30, 10}, {1, 0, 0, 1});
+  auto blue = coloured({20, 0, 20, 10}, {0, 0, 1, 1});
+  auto green = colouredLayer({10, 0, 30, 10}, {0, 1, 0, 1});
+  auto yellow = colouredLayer({0, 0, 40, 20}, {1, 1, 0, 1});
+  auto magenta = colouredLayer({25, 0, 5, 15}, {1, 0, 1, 1});
+  root->addSubview(red);
+  root->addSublayer(green);
+  root->addSubview(blue);
+  root->insertSublayerAtIndex(yellow, 0);
+  root->insertSublayerBelowSubview(magenta, blue.get());
+
+  struct Expected {
+    int x, y;
+    Color color;
+  };
+  const Expected expectations[] = {
+      {5, 5, {1, 0, 0, 1}},    // the first subview over the layer put at index 0
+      {15, 5, {0, 1, 0, 1}},   // a layer added after a subview lies above it
+      {27, 5, {0, 0, 1, 1}},   // a subview added after a layer lies above it
+      {27, 12, {1, 0, 1, 1}},  // inserted below a subview, above what came before
+      {5, 15, {1, 1, 0, 1}},
+  };
+  const Image cpu = ViewRenderer::renderSnapshot(*root, 1);
+  const Image gpu = compositor_->renderImage(*root, 1);
+  for (const auto& [name, image] : {std::pair{"cpu", &cpu}, std::pair{"gpu", &gpu}}) {
+    for (const Expected& e : expectations) {
+      const auto p = image->pixelAt(e.x, e.y);
+      EXPECT_EQ((std::array{int(p.r), int(p.g), int(p.b)}),
+                (std::array{int(e.color.red * 255), int(e.color.green * 255), int(e.color.blue * 255)}))
+          << name << " at " << e.x << "," << e.y;
+    }
+  }
+
+  // Reordering subviews leaves the layers where they are.
+  auto black = coloured({0, 0, 1, 1}, {0, 0, 0, 1});
+  root->insertSubviewAtIndex(black, 1);
+  root->bringSubviewToFront(red);
+  std::vector<const void*> order;
+  for (const auto& child : root->layerChildren())
+    order.push_back(child.view ? static_cast<const void*>(child.view.get()) : child.layer.get());
+  EXPECT_EQ(order, (std::vector<const void*>{yellow.get(), green.get(), magenta.get(), black.get(),
+                                             blue.get(), red.get()}));
+  EXPECT_EQ(root->subviews(), (std::vector<std::shared_ptr<View>>{black, blue, red}));
+  EXPECT_EQ(root->sublayers(), (std::vector<std::shared_ptr<Layer>>{yellow, green, magenta}));
+  magenta->removeFromSuperlayer();
+  EXPECT_EQ(root->layerChildren().size(), 5u);
+}
