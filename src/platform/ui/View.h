@@ -220,6 +220,10 @@ class View : public Responder, public AnimationTarget, public std::enable_shared
   // Grows each time the backing store is redrawn, so a compositor can tell
   // whether its copy is current.
   uint64_t backingStoreGeneration() const { return backingGeneration_; }
+  // Views that show what lies behind them blurred (frosted panels) give the
+  // blur's Gaussian sigma in points; the renderers draw that backdrop below
+  // the view's background (see ViewRenderer).
+  virtual double backdropBlurSigma() const { return 0; }
   // Views that show a GPU texture hand it to the compositor here, which
   // draws it in place of the backing store without a CPU copy.
   virtual std::shared_ptr<gpu::Texture> contentTexture() const { return nullptr; }

@@ -2,10 +2,11 @@
 
 namespace plat::ui {
 
-VisualEffectView::VisualEffectView(BlurEffectStyle style, Rect frame) : View(frame), style_(style) {}
+VisualEffectView::VisualEffectView(std::optional<BlurEffectStyle> effect, Rect frame)
+    : View(frame), effect_(effect) {}
 
-void VisualEffectView::setStyle(BlurEffectStyle style) {
-  style_ = style;
+void VisualEffectView::setEffect(std::optional<BlurEffectStyle> effect) {
+  effect_ = effect;
   setNeedsDisplay();
 }
 
@@ -19,7 +20,8 @@ std::shared_ptr<View> VisualEffectView::contentView() {
 }
 
 graphics::Color VisualEffectView::tintColor() const {
-  switch (style_) {
+  if (!effect_) return {0, 0, 0, 0};
+  switch (*effect_) {
     case BlurEffectStyle::ExtraLight:
       return {0.97, 0.97, 0.97, 0.8};
     case BlurEffectStyle::Light:

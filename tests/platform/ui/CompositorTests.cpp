@@ -16,6 +16,7 @@
 #include "platform/ui/Layer.h"
 #include "platform/ui/View.h"
 #include "platform/ui/ViewRenderer.h"
+#include "platform/ui/VisualEffectView.h"
 
 using namespace plat;
 using namespace plat::ui;
@@ -282,4 +283,92 @@ TEST_F(CompositorTest, LayersAndSubviewsStackInTheOrderTheyWereAdded) {
   EXPECT_EQ(root->sublayers(), (std::vector<std::shared_ptr<Layer>>{yellow, green, magenta}));
   magenta->removeFromSuperlayer();
   EXPECT_EQ(root->layerChildren().size(), 5u);
+}
+
+namespace {
+
+// Black on the left half, white on the right, with a dark frosted panel over
+// the edge and a red view above the panel (not part of its backdrop).
+struct FrostedScene {
+  std::shared_ptr<View> root = coloured({0, 0, 80, 40}, {1, 1, 1, 1});
+  std::shared_ptr<VisualEffectView> panel =
+      std::make_shared<VisualEffectView>(BlurEffectStyle::Dark, Rect{10, 6, 60, 30});
+
+  FrostedScene() {
+    root->addSubview(coloured({0, 0, 40, 40}, {0, 0, 0, 1}));
+    root->addSubview(panel);
+    panel->contentView()->addSubview(coloured({0, 26, 4, 4}, {0, 0, 1, 1}));
+    root->addSubview(coloured({60, 0, 20, 5}, {1, 0, 0, 1}));
+  }
+};
+
+double normalCdf(double x) {
+  return 0.5 * std::erfc(-x / std::numbers::sqrt2);
+}
+
+}  // namespace
+
+TEST_F(CompositorTest, FrostedPanelsBlurWhatLiesBehindThem) {
+  FrostedScene scene;
+  const Image cpu = ViewRenderer::renderSnapshot(*scene.root, 1);
+  const Image gpu = compositor_->renderImage(*scene.root, 1);
+  graphics::writePng(cpu, testing::TempDir() + "frosted_cpu.png");
+  graphics::writePng(gpu, testing::TempDir() + "frosted_gpu.png");
+  const Difference d = compare(cpu, gpu);
+  EXPECT_LT(d.meanAbsolute, 1.5);
+  EXPECT_LT(d.pixelsOver, 20);
+
+  // The backdrop is the black-to-white step blurred with the panel's sigma;
+  // the dark tint lies over it.
+  const Color tint = scene.panel->tintColor();
+  const double sigma = VisualEffectView::kBlurSigma;
+  for (const auto& [name, image] : {std::pair{"cpu", &cpu}, std::pair{"gpu", &gpu}}) {
+    for (int x : {14, 30, 38, 40, 44, 55, 66}) {
+      const double behind = normalCdf((x + 0.5 - 40) / sigma);
+      const double expected = 255 * (tint.red * tint.alpha + behind * (1 - tint.alpha));
+      const auto p = image->pixelAt(x, 20);
+      EXPECT_NEAR(p.g, expected, 5) << name << " at x " << x;
+    }
+    // Views above the panel and the panel's own content stay out of the blur.
+    const auto nearRed = image->pixelAt(68, 7);
+    EXPECT_NEAR(nearRed.r, nearRed.g, 3) << name;
+    EXPECT_EQ(image->pixelAt(11, 34).b, 255) << name;
+  }
+
+  scene.panel->setEffect(std::nullopt);
+  const Image clearCpu = ViewRenderer::renderSnapshot(*scene.root, 1);
+  const Image clearGpu = compositor_->renderImage(*scene.root, 1);
+  for (const Image* image : {&clearCpu, &clearGpu}) {
+    EXPECT_EQ(image->pixelAt(38, 20).g, 0);
+    EXPECT_EQ(image->pixelAt(41, 20).g, 255);
+  }
+}
+
+TEST_F(CompositorTest, FrostedPanelInsideAFadedRoundedContainerMatchesTheCpuRenderer) {
+  for (double scale : {1.0, 2.0}) {
+    FrostedScene scene;
+    // As the tool panels are built: a rounded, clipping, translucent holder
+    // whose frosted backdrop fills it, turned a little.
+    auto holder = coloured({12, 4, 50, 32}, {0, 0, 0, 0.6});
+    holder->setCornerRadius(8);
+    holder->setClipsToBounds(true);
+    holder->setAlpha(0.8);
+    holder->setTransform(AffineTransform::rotation(0.1));
+    scene.panel->setFrame(holder->bounds());
+    holder->addSubview(scene.panel);
+    scene.root->insertSubviewBelowSubview(holder, scene.root->subviews().back());
+    const Image cpu = ViewRenderer::renderSnapshot(*scene.root, scale);
+    const Image gpu = compositor_->renderImage(*scene.root, scale);
+    graphics::writePng(gpu, testing::TempDir() + "frosted_holder_gpu.png");
+    SCOPED_TRACE(scale);
+    const Difference d = compare(cpu, gpu);
+    EXPECT_LT(d.meanAbsolute, 1.5);
+    EXPECT_LT(d.pixelsOver, cpu.pixelWidth() * cpu.pixelHeight() / 50);
+    // Under the holder the step where the black half ends is blurred: only
+    // what the holder's alpha lets through stays sharp.
+    const int y = static_cast<int>(20 * scale);
+    const int left = gpu.pixelAt(static_cast<int>(38 * scale), y).g;
+    const int right = gpu.pixelAt(static_cast<int>(42 * scale), y).g;
+    EXPECT_LT(right - left, 0.2 * 255 + 12) << left << " " << right;
+  }
 }
