@@ -351,8 +351,9 @@ struct Compositor::Impl {
     if (!backdrop) return;
     stopAt = &view;
     stopped = false;
-    auto drawn = drawGroup(backdrop->region, at.scale,
-                           [&](Pass& group, const Placement& inRegion) { addRoot(group, *rendered, inRegion); });
+    auto drawn = drawGroup(backdrop->region, at.scale, [&](Pass& group, const Placement& inRegion) {
+      addRoot(group, *rendered, inRegion);
+    });
     stopAt = nullptr;
     stopped = false;
     if (!drawn) return;
@@ -365,6 +366,7 @@ struct Compositor::Impl {
     draw.content = std::move(blurred);
     draw.uniforms.params[0] = static_cast<float>(view.cornerRadius());
     draw.uniforms.flags[0] = kContent | kClip | kContentMatrix;
+    draw.uniforms.params[2] = static_cast<float>(backdrop->opacity);
     putTransform(draw.uniforms.contentMatrix,
                  Transform3D::fromAffine(backdrop->toRoot)
                      .concatenating(Transform3D::translation(-region.x(), -region.y()))

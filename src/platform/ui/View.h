@@ -224,6 +224,10 @@ class View : public Responder, public AnimationTarget, public std::enable_shared
   // blur's Gaussian sigma in points; the renderers draw that backdrop below
   // the view's background (see ViewRenderer).
   virtual double backdropBlurSigma() const { return 0; }
+  // How strongly the backdrop shows (an effect fading in or out).
+  virtual double backdropOpacity() const { return 1; }
+  // For the animator: views with an effect show part of it while it animates.
+  virtual void setPresentationEffectAmount(std::optional<double>) {}
   // Views that show a GPU texture hand it to the compositor here, which
   // draws it in place of the backing store without a CPU copy.
   virtual std::shared_ptr<gpu::Texture> contentTexture() const { return nullptr; }

@@ -216,6 +216,7 @@ void drawBackdrop(GraphicsContext& context, View& view, const Path& shape, const
   context.addPath(shape);
   context.clip();
   context.concatCTM(backdrop->toRoot.inverted());
+  context.setAlpha(backdrop->opacity);
   context.drawImage(image, backdrop->region);
   context.restoreGState();
 }
@@ -404,7 +405,8 @@ std::optional<ViewRenderer::Backdrop> ViewRenderer::backdropOf(const View& view,
   if (x1 <= x0 || y1 <= y0) return std::nullopt;
   return Backdrop{{x0, y0, x1 - x0, y1 - y0},
                   toRoot.affine(),
-                  std::min(sigma * scale, static_cast<double>(gpu::GaussianBlur::kMaxSigma))};
+                  std::min(sigma * scale, static_cast<double>(gpu::GaussianBlur::kMaxSigma)),
+                  std::clamp(view.backdropOpacity(), 0.0, 1.0)};
 }
 
 Rect ViewRenderer::contentRect(Size content, const Rect& bounds, ContentMode mode) {

@@ -41,6 +41,7 @@ class ViewRenderer {
     Rect region;
     AffineTransform toRoot;
     double sigmaPixels = 0;
+    double opacity = 1;
   };
   static std::optional<Backdrop> backdropOf(const View& view, const View& root, double scale);
 

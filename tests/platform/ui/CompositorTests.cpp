@@ -13,8 +13,10 @@
 #include "platform/ui/Compositor.h"
 #include "platform/ui/EmitterLayer.h"
 #include "platform/ui/GradientLayer.h"
+#include "platform/ui/HeadlessDriver.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/View.h"
+#include "platform/ui/ViewAnimator.h"
 #include "platform/ui/ViewRenderer.h"
 #include "platform/ui/VisualEffectView.h"
 
@@ -371,4 +373,24 @@ TEST_F(CompositorTest, FrostedPanelInsideAFadedRoundedContainerMatchesTheCpuRend
     const int right = gpu.pixelAt(static_cast<int>(42 * scale), y).g;
     EXPECT_LT(right - left, 0.2 * 255 + 12) << left << " " << right;
   }
+}
+
+TEST_F(CompositorTest, FrostedEffectFadesOutWithinAnAnimation) {
+  HeadlessDriver driver{{.size = {80, 40}}};
+  FrostedScene scene;
+  driver.window().addSubview(scene.root);
+  const int frosted = ViewRenderer::renderSnapshot(*scene.root, 1).pixelAt(55, 20).g;
+  ViewAnimator::animateWithDurationDelayOptions(1, {.curve = AnimationCurve::Linear},
+                                                [&] { scene.panel->setEffect(std::nullopt); });
+  EXPECT_FALSE(scene.panel->effect());
+  driver.advance(0.5);
+  const Image cpu = ViewRenderer::renderSnapshot(*scene.root, 1);
+  const Image gpu = compositor_->renderImage(*scene.root, 1);
+  EXPECT_LT(compare(cpu, gpu).meanAbsolute, 1.5);
+  const int halfway = cpu.pixelAt(55, 20).g;
+  EXPECT_GT(halfway, frosted + 40) << frosted;
+  EXPECT_LT(halfway, 255 - 40);
+  driver.advance(0.6);
+  EXPECT_EQ(scene.panel->effectAmount(), 0);
+  EXPECT_EQ(compositor_->renderImage(*scene.root, 1).pixelAt(55, 20).g, 255);
 }
