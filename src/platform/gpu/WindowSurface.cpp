@@ -14,6 +14,8 @@ std::unique_ptr<WindowSurface> WindowSurface::create(const std::shared_ptr<Devic
   if (!device || !nativeWindow) return nullptr;
   auto worker = device->worker();
   EGLSurface surface = EGL_NO_SURFACE;
+  EGLint error = EGL_SUCCESS;
+  // EGL's error is per thread: read it on the GPU thread.
   worker->runSync([&] {
     EGLDisplay display = worker->eglDisplay();
     const EGLint attributes[] = {EGL_SURFACE_TYPE,
@@ -31,11 +33,16 @@ std::unique_ptr<WindowSurface> WindowSurface::create(const std::shared_ptr<Devic
                                  EGL_NONE};
     EGLConfig config = nullptr;
     EGLint count = 0;
-    if (!eglChooseConfig(display, attributes, &config, 1, &count) || count == 0) return;
+    if (!eglChooseConfig(display, attributes, &config, 1, &count) || count == 0) {
+      const EGLint reported = eglGetError();
+      error = reported == EGL_SUCCESS ? EGL_BAD_CONFIG : reported;
+      return;
+    }
     surface = eglCreatePlatformWindowSurface(display, config, nativeWindow, nullptr);
+    if (surface == EGL_NO_SURFACE) error = eglGetError();
   });
   if (surface == EGL_NO_SURFACE) {
-    logError("GPU: EGL refused the window surface (0x{:x})", eglGetError());
+    logError("GPU: EGL refused the window surface (0x{:x})", error);
     return nullptr;
   }
   return std::unique_ptr<WindowSurface>(new WindowSurface(std::move(worker), surface));
@@ -66,6 +73,11 @@ void WindowSurface::present(const std::shared_ptr<Texture>& texture, uint32_t dr
       logError("GPU: cannot draw into the window surface (0x{:x})", eglGetError());
       return;
     }
+    // The context was first made current without a surface, and Mesa then
+    // leaves the window's default framebuffer with no usable draw buffer
+    // (every frame comes out black) until one is named.
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glDrawBuffer(GL_BACK);
     glDisable(GL_SCISSOR_TEST);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     // The window's first row is at the bottom of GL's default framebuffer:

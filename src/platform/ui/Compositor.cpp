@@ -34,8 +34,10 @@ struct ViewQuad {
   vec4 tint;         // multiplies texture 0
   vec4 params;       // corner radius, border width, opacity
   ivec4 flags;
+  mat4 contentMatrix;  // local points -> texture 0 coordinates, with kContentMatrix
 };
-const int kBackground = 1, kContent = 2, kBorder = 4, kClip = 8, kMask = 16, kAlphaOnly = 32;
+const int kBackground = 1, kContent = 2, kBorder = 4, kClip = 8, kMask = 16, kAlphaOnly = 32,
+          kContentMatrix = 64;
 
 //! vertex compositor_vertex
 layout(std430, binding = 0) readonly buffer VertexQuad { ViewQuad vq; };
@@ -70,7 +72,12 @@ void main() {
   vec4 color = vec4(0.0);
   if ((flags & kBackground) != 0) color = q.background * shapeCoverage;
   if ((flags & kContent) != 0) {
-    vec4 t = texture(content, (p - q.contentRect.xy) / q.contentRect.zw);
+    vec2 at = (p - q.contentRect.xy) / q.contentRect.zw;
+    if ((flags & kContentMatrix) != 0) {
+      vec4 h = q.contentMatrix * vec4(p, 0.0, 1.0);
+      at = h.xy / h.w;
+    }
+    vec4 t = texture(content, at);
     if ((flags & kAlphaOnly) != 0) t = vec4(t.a);
     t *= q.tint;
     color = t + color * (1.0 - t.a);
@@ -95,6 +102,7 @@ enum QuadFlags : int32_t {
   kClip = 8,
   kMask = 16,
   kAlphaOnly = 32,
+  kContentMatrix = 64,
 };
 
 // Mirrors the shader's std430 block.
@@ -109,8 +117,9 @@ struct QuadUniforms {
   float tint[4];
   float params[4];
   int32_t flags[4];
+  float contentMatrix[16];
 };
-static_assert(sizeof(QuadUniforms) == 208);
+static_assert(sizeof(QuadUniforms) == 272);
 
 void putRect(float* out, const Rect& r) {
   out[0] = static_cast<float>(r.x());
@@ -205,6 +214,11 @@ struct Compositor::Impl {
   };
   std::map<const graphics::Image*, CachedSprite> spriteCache;
   std::vector<Pass> passes;
+  // The tree being rendered and, while a frosted view's backdrop is drawn,
+  // the view where that drawing stops.
+  View* rendered = nullptr;
+  const View* stopAt = nullptr;
+  bool stopped = false;
 
   bool setUp(std::string& error) {
     auto library = device->newLibraryWithSource(kShaderSource, error);
@@ -286,11 +300,14 @@ struct Compositor::Impl {
     std::erase_if(spriteCache, [](const auto& entry) { return entry.second.image.expired(); });
   }
 
+  static void putTransform(float* out, const Transform3D& transform) {
+    const auto values = transform.values();
+    for (size_t i = 0; i < values.size(); ++i) out[i] = static_cast<float>(values[i]);
+  }
+
   static void putMatrix(QuadUniforms& u, const Transform3D& toPixels, uint32_t width, uint32_t height) {
-    const Transform3D toClip = toPixels.concatenating(Transform3D::scaling(2.0 / width, -2.0 / height))
-                                   .concatenating(Transform3D::translation(-1, 1));
-    const auto values = toClip.values();
-    for (size_t i = 0; i < values.size(); ++i) u.matrix[i] = static_cast<float>(values[i]);
+    putTransform(u.matrix, toPixels.concatenating(Transform3D::scaling(2.0 / width, -2.0 / height))
+                               .concatenating(Transform3D::translation(-1, 1)));
   }
 
   static Draw quadDraw(const Placement& at, const Rect& quad) {
@@ -306,7 +323,8 @@ struct Compositor::Impl {
   }
 
   void addView(Pass& pass, View& view, const Placement& parent) {
-    if (view.isHidden() || view.presentationAlpha() <= 0) return;
+    if (&view == stopAt) stopped = true;
+    if (stopped || view.isHidden() || view.presentationAlpha() <= 0) return;
     const Transform3D placement = view.presentationLayerTransformToSuperview();
     const Placement at{placement.concatenating(parent.toPixels), parent.scale, parent.width, parent.height};
     if (needsGroup(view, placement)) {
@@ -316,9 +334,51 @@ struct Compositor::Impl {
     }
   }
 
-  // Background and content, the subviews, then the border.
+  void addRoot(Pass& pass, View& view, const Placement& at) {
+    if (view.isHidden() || view.presentationAlpha() <= 0) return;
+    if (needsGroup(view, Transform3D{})) {
+      addGroup(pass, view, at);
+    } else {
+      addLayer(pass, view, at);
+    }
+  }
+
+  // What was drawn before the frosted view, blurred, clipped to its shape.
+  // Backdrops are not drawn within backdrops (each would redraw the tree).
+  void addBackdrop(Pass& pass, View& view, const Placement& at) {
+    if (stopAt || !rendered || view.backdropBlurSigma() <= 0) return;
+    const auto backdrop = ViewRenderer::backdropOf(view, *rendered, at.scale);
+    if (!backdrop) return;
+    stopAt = &view;
+    stopped = false;
+    auto drawn = drawGroup(backdrop->region, at.scale, [&](Pass& group, const Placement& inRegion) {
+      addRoot(group, *rendered, inRegion);
+    });
+    stopAt = nullptr;
+    stopped = false;
+    if (!drawn) return;
+    auto blurred = scratch(drawn->width(), drawn->height());
+    if (!blurred) return;
+    passes.push_back({blurred, {}, drawn, static_cast<float>(backdrop->sigmaPixels)});
+    const Rect bounds = view.presentationBounds();
+    const Rect& region = backdrop->region;
+    Draw draw = quadDraw(at, bounds);
+    draw.content = std::move(blurred);
+    draw.uniforms.params[0] = static_cast<float>(view.cornerRadius());
+    draw.uniforms.flags[0] = kContent | kClip | kContentMatrix;
+    draw.uniforms.params[2] = static_cast<float>(backdrop->opacity);
+    putTransform(draw.uniforms.contentMatrix,
+                 Transform3D::fromAffine(backdrop->toRoot)
+                     .concatenating(Transform3D::translation(-region.x(), -region.y()))
+                     .concatenating(Transform3D::scaling(1 / region.width(), 1 / region.height())));
+    pass.draws.push_back(std::move(draw));
+  }
+
+  // Backdrop, background and content, the subviews and layers, then the
+  // border; a backdrop's drawing stops at its frosted view.
   void addLayer(Pass& pass, View& view, const Placement& at) {
     const Rect bounds = view.presentationBounds();
+    addBackdrop(pass, view, at);
     Draw body = quadDraw(at, bounds);
     body.uniforms.params[0] = static_cast<float>(view.cornerRadius());
     if (auto background = view.presentationBackgroundColor(); background && background->alpha > 0) {
@@ -334,9 +394,15 @@ struct Compositor::Impl {
       body.uniforms.flags[0] |= kContent;
     }
     if (body.uniforms.flags[0] != 0) pass.draws.push_back(std::move(body));
-    for (const auto& subview : std::vector(view.subviews())) addView(pass, *subview, at);
-    for (const auto& layer : std::vector(view.sublayers())) addSublayer(pass, *layer, at, 1);
-    if (view.borderWidth() > 0 && view.borderColor().alpha > 0) {
+    for (const auto& child : std::vector(view.layerChildren())) {
+      if (stopped) break;
+      if (child.view) {
+        addView(pass, *child.view, at);
+      } else {
+        addSublayer(pass, *child.layer, at, 1);
+      }
+    }
+    if (!stopped && view.borderWidth() > 0 && view.borderColor().alpha > 0) {
       Draw border = quadDraw(at, bounds);
       border.uniforms.params[0] = static_cast<float>(view.cornerRadius());
       border.uniforms.params[1] = static_cast<float>(view.borderWidth());
@@ -558,13 +624,9 @@ struct Compositor::Impl {
     const Placement at{
         Transform3D::translation(-bounds.x(), -bounds.y()).concatenating(Transform3D::scaling(scale, scale)),
         scale, target->width(), target->height()};
-    if (!root.isHidden() && root.presentationAlpha() > 0) {
-      if (needsGroup(root, Transform3D{})) {
-        addGroup(frame, root, at);
-      } else {
-        addLayer(frame, root, at);
-      }
-    }
+    rendered = &root;
+    addRoot(frame, root, at);
+    rendered = nullptr;
     passes.push_back(std::move(frame));
     auto commandBuffer = device->commandQueue()->commandBuffer();
     commandBuffer->setLabel("Compositor");

@@ -6,8 +6,9 @@
 // transition or perspective are first drawn into a texture of their own and
 // then put down as one. Content comes from the views' cairo backing stores
 // (uploaded only when redrawn) or, for views that show a GPU texture, from
-// that texture directly. The result matches ViewRenderer's CPU drawing up to
-// edge antialiasing.
+// that texture directly. Frosted views show the blurred backdrop
+// ViewRenderer describes, drawn and blurred (edges repeated) on the GPU. The result matches ViewRenderer's
+// CPU drawing up to edge antialiasing.
 //
 // Main thread only (it reads the view tree).
 

@@ -147,6 +147,12 @@ struct DesktopWindow::Impl {
       case SDL_WINDOWEVENT_SIZE_CHANGED:
         updateScreen();
         break;
+      case SDL_WINDOWEVENT_SHOWN:
+      case SDL_WINDOWEVENT_EXPOSED:
+        // The window's pixels are not kept while it is unmapped or covered
+        // (nor before the first map): show the tree again.
+        presentedOnce = false;
+        break;
       case SDL_WINDOWEVENT_FOCUS_LOST:
         input->cancelAll();
         application.willResignActive();

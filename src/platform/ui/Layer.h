@@ -5,8 +5,9 @@
 // point sits in the superlayer, the transform is a 4x4 one about the anchor
 // point), opacity, background, corner radius, contents stretched over the
 // bounds, sublayers, and keyed animations of "position", "opacity" and
-// "transform". Layers are drawn above their view's subviews; a layer's
-// opacity multiplies what it and its sublayers draw. They take no touches.
+// "transform". A view's layers and subviews are drawn in the order the view
+// holds them (View::layerChildren); a layer's opacity multiplies what it and
+// its sublayers draw. They take no touches.
 //
 // Held by std::shared_ptr (make them with std::make_shared). Main thread only.
 

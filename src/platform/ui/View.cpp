@@ -259,10 +259,12 @@ bool View::canAdopt(const std::shared_ptr<View>& view) const {
 void View::detachFromSuperview() {
   auto parent = superview();
   if (!parent) return;
-  auto& siblings = parent->subviews_;
-  const size_t index = parent->indexOfSubview(this);
+  const size_t position = parent->childPosition(this);
   superview_.reset();
-  if (index < siblings.size()) siblings.erase(siblings.begin() + static_cast<std::ptrdiff_t>(index));
+  if (position < parent->children_.size()) {
+    parent->children_.erase(parent->children_.begin() + static_cast<std::ptrdiff_t>(position));
+    parent->childrenChanged();
+  }
   parent->setNeedsLayout();
 }
 
@@ -273,19 +275,33 @@ size_t View::indexOfSubview(const View* view) const {
   return subviews_.size();
 }
 
-bool View::addSubview(const std::shared_ptr<View>& view) {
-  return insertSubviewAtIndex(view, subviews_.size());
+size_t View::childPosition(const View* view) const {
+  if (!view) return children_.size();
+  for (size_t i = 0; i < children_.size(); ++i) {
+    if (children_[i].view.get() == view) return i;
+  }
+  return children_.size();
 }
 
-bool View::insertSubviewAtIndex(const std::shared_ptr<View>& view, size_t index) {
+void View::childrenChanged() {
+  subviews_.clear();
+  sublayers_.clear();
+  for (const auto& child : children_) {
+    if (child.view) subviews_.push_back(child.view);
+    if (child.layer) sublayers_.push_back(child.layer);
+  }
+}
+
+bool View::adoptSubview(const std::shared_ptr<View>& view, const std::function<size_t()>& position) {
   noteChange();
   if (!canAdopt(view)) return false;
   auto keepAlive = view;
   const bool sameParent = view->superview().get() == this;
   const Window* windowBefore = view->window();
   view->detachFromSuperview();
-  index = std::min(index, subviews_.size());
-  subviews_.insert(subviews_.begin() + static_cast<std::ptrdiff_t>(index), view);
+  const size_t at = std::min(position(), children_.size());
+  children_.insert(children_.begin() + static_cast<std::ptrdiff_t>(at), {view, nullptr});
+  childrenChanged();
   view->superview_ = weak_from_this();
   setNeedsLayout();
   if (!sameParent) view->didMoveToSuperview();
@@ -293,46 +309,55 @@ bool View::insertSubviewAtIndex(const std::shared_ptr<View>& view, size_t index)
   return true;
 }
 
+bool View::addSubview(const std::shared_ptr<View>& view) {
+  return adoptSubview(view, [this] { return children_.size(); });
+}
+
+bool View::insertSubviewAtIndex(const std::shared_ptr<View>& view, size_t index) {
+  // Just below the subview now at `index`, so layers keep their place.
+  return adoptSubview(view, [this, index] {
+    return index < subviews_.size() ? childPosition(subviews_[index].get()) : children_.size();
+  });
+}
+
 bool View::insertSubviewAboveSubview(const std::shared_ptr<View>& view,
                                      const std::shared_ptr<View>& sibling) {
   if (!sibling || sibling->superview().get() != this) return addSubview(view);
   if (view == sibling) return true;
-  if (!canAdopt(view)) return false;
-  auto keepAlive = view;
-  view->detachFromSuperview();
-  return insertSubviewAtIndex(view, indexOfSubview(sibling.get()) + 1);
+  return adoptSubview(view, [this, &sibling] { return childPosition(sibling.get()) + 1; });
 }
 
 bool View::insertSubviewBelowSubview(const std::shared_ptr<View>& view,
                                      const std::shared_ptr<View>& sibling) {
   if (!sibling || sibling->superview().get() != this) return insertSubviewAtIndex(view, 0);
   if (view == sibling) return true;
-  if (!canAdopt(view)) return false;
-  auto keepAlive = view;
-  view->detachFromSuperview();
-  return insertSubviewAtIndex(view, indexOfSubview(sibling.get()));
+  return adoptSubview(view, [this, &sibling] { return childPosition(sibling.get()); });
 }
 
 void View::bringSubviewToFront(const std::shared_ptr<View>& view) {
   noteChange();
-  const size_t index = indexOfSubview(view.get());
-  if (index >= subviews_.size()) return;
-  std::rotate(subviews_.begin() + static_cast<std::ptrdiff_t>(index),
-              subviews_.begin() + static_cast<std::ptrdiff_t>(index) + 1, subviews_.end());
+  const size_t position = childPosition(view.get());
+  if (position >= children_.size()) return;
+  std::rotate(children_.begin() + static_cast<std::ptrdiff_t>(position),
+              children_.begin() + static_cast<std::ptrdiff_t>(position) + 1, children_.end());
+  childrenChanged();
 }
 
 void View::sendSubviewToBack(const std::shared_ptr<View>& view) {
   noteChange();
-  const size_t index = indexOfSubview(view.get());
-  if (index >= subviews_.size()) return;
-  std::rotate(subviews_.begin(), subviews_.begin() + static_cast<std::ptrdiff_t>(index),
-              subviews_.begin() + static_cast<std::ptrdiff_t>(index) + 1);
+  const size_t position = childPosition(view.get());
+  if (position >= children_.size()) return;
+  std::rotate(children_.begin(), children_.begin() + static_cast<std::ptrdiff_t>(position),
+              children_.begin() + static_cast<std::ptrdiff_t>(position) + 1);
+  childrenChanged();
 }
 
 void View::exchangeSubviewAtIndexWithSubviewAtIndex(size_t first, size_t second) {
   noteChange();
   if (first >= subviews_.size() || second >= subviews_.size()) return;
-  std::swap(subviews_[first], subviews_[second]);
+  std::swap(children_[childPosition(subviews_[first].get())],
+            children_[childPosition(subviews_[second].get())]);
+  childrenChanged();
 }
 
 void View::removeFromSuperview() {
@@ -504,17 +529,32 @@ void View::removeGestureRecognizer(const std::shared_ptr<GestureRecognizer>& rec
   recognizer->setView({});
 }
 
-void View::addSublayer(const std::shared_ptr<Layer>& layer) {
+void View::placeSublayer(const std::shared_ptr<Layer>& layer, const std::function<size_t()>& position) {
   if (!layer) return;
   noteChange();
   auto keepAlive = layer;
   layer->attachToView(std::static_pointer_cast<View>(shared_from_this()));
-  sublayers_.push_back(layer);
+  const size_t at = std::min(position(), children_.size());
+  children_.insert(children_.begin() + static_cast<std::ptrdiff_t>(at), {nullptr, layer});
+  childrenChanged();
+}
+
+void View::addSublayer(const std::shared_ptr<Layer>& layer) {
+  placeSublayer(layer, [this] { return children_.size(); });
+}
+
+void View::insertSublayerAtIndex(const std::shared_ptr<Layer>& layer, size_t index) {
+  placeSublayer(layer, [index] { return index; });
+}
+
+void View::insertSublayerBelowSubview(const std::shared_ptr<Layer>& layer, const View* subview) {
+  placeSublayer(layer, [this, subview] { return childPosition(subview); });
 }
 
 void View::removeSublayer(const Layer* layer) {
   noteChange();
-  std::erase_if(sublayers_, [layer](const auto& sublayer) { return sublayer.get() == layer; });
+  std::erase_if(children_, [layer](const auto& child) { return child.layer.get() == layer; });
+  childrenChanged();
 }
 
 void View::removeAllAnimations() {

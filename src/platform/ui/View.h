@@ -17,6 +17,7 @@
 // on the main thread only.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -219,6 +220,14 @@ class View : public Responder, public AnimationTarget, public std::enable_shared
   // Grows each time the backing store is redrawn, so a compositor can tell
   // whether its copy is current.
   uint64_t backingStoreGeneration() const { return backingGeneration_; }
+  // Views that show what lies behind them blurred (frosted panels) give the
+  // blur's Gaussian sigma in points; the renderers draw that backdrop below
+  // the view's background (see ViewRenderer).
+  virtual double backdropBlurSigma() const { return 0; }
+  // How strongly the backdrop shows (an effect fading in or out).
+  virtual double backdropOpacity() const { return 1; }
+  // For the animator: views with an effect show part of it while it animates.
+  virtual void setPresentationEffectAmount(std::optional<double>) {}
   // Views that show a GPU texture hand it to the compositor here, which
   // draws it in place of the backing store without a CPU copy.
   virtual std::shared_ptr<gpu::Texture> contentTexture() const { return nullptr; }
@@ -262,9 +271,22 @@ class View : public Responder, public AnimationTarget, public std::enable_shared
   static uint64_t changeCount();
   static void noteChange();
 
-  // Layers of the view's own layer, drawn above its subviews in the order added.
+  // The view's layer holds its subviews and the layers added to it in one
+  // bottom-to-top order: each lies above whatever was added before it.
+  // Subview operations keep the layers in place; a subview brought to the
+  // front or sent to the back passes the layers too.
+  struct LayerChild {
+    std::shared_ptr<View> view;    // a subview, or
+    std::shared_ptr<Layer> layer;  // a layer added to the view
+  };
+  const std::vector<LayerChild>& layerChildren() const { return children_; }
+  // The added layers alone, bottom to top.
   const std::vector<std::shared_ptr<Layer>>& sublayers() const { return sublayers_; }
   void addSublayer(const std::shared_ptr<Layer>& layer);
+  // `index` counts the subviews too: 0 puts the layer below everything.
+  void insertSublayerAtIndex(const std::shared_ptr<Layer>& layer, size_t index);
+  // Just below `subview` (at the top when it is not a subview of this view).
+  void insertSublayerBelowSubview(const std::shared_ptr<Layer>& layer, const View* subview);
   // For Layer::removeFromSuperlayer.
   void removeSublayer(const Layer* layer);
 
@@ -301,6 +323,14 @@ class View : public Responder, public AnimationTarget, public std::enable_shared
   void notifyMovedToWindow();
   void detachFromSuperview();
   size_t indexOfSubview(const View* view) const;
+  // Where `view` is in children_ (children_.size() when absent).
+  size_t childPosition(const View* view) const;
+  // Adopts `view` at the place `position` gives once the view has left its
+  // old superview.
+  bool adoptSubview(const std::shared_ptr<View>& view, const std::function<size_t()>& position);
+  void placeSublayer(const std::shared_ptr<Layer>& layer, const std::function<size_t()>& position);
+  // Refreshes subviews_ and sublayers_ from children_.
+  void childrenChanged();
   const View* root() const;
 
   Point center_;
@@ -335,6 +365,7 @@ class View : public Responder, public AnimationTarget, public std::enable_shared
   double backingScale_ = 0;
   uint64_t backingGeneration_ = 0;
   std::weak_ptr<View> superview_;
+  std::vector<LayerChild> children_;
   std::vector<std::shared_ptr<View>> subviews_;
   std::vector<std::shared_ptr<GestureRecognizer>> gestureRecognizers_;
   std::vector<std::shared_ptr<Layer>> sublayers_;

@@ -71,6 +71,9 @@ void showValue(View& view, AnimatableProperty property, const std::optional<Anim
     case AnimatableProperty::BackgroundColor:
       view.setPresentationBackgroundColor(get(std::type_identity<graphics::Color>{}));
       break;
+    case AnimatableProperty::EffectAmount:
+      view.setPresentationEffectAmount(get(std::type_identity<double>{}));
+      break;
   }
 }
 

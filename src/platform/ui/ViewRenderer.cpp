@@ -7,6 +7,9 @@
 #include <numbers>
 #include <vector>
 
+#include <opencv2/imgproc.hpp>
+
+#include "platform/gpu/GaussianBlur.h"
 #include "platform/graphics/BitmapContext.h"
 #include "platform/graphics/Path.h"
 #include "platform/ui/Layer.h"
@@ -20,10 +23,19 @@ using graphics::BitmapContext;
 using graphics::GraphicsContext;
 using graphics::Path;
 
+// One render of a tree: the view it started from and, while it draws a
+// frosted view's backdrop, the view it stops at.
+struct RenderPass {
+  View* root;
+  const View* stopAt = nullptr;
+  bool stopped = false;
+};
+
 struct Target {
   int pixelWidth;
   int pixelHeight;
   double scale;
+  RenderPass* pass;
 };
 
 void drawSubtree(GraphicsContext& context, View& view, const Target& target, bool placeInSuperview);
@@ -154,7 +166,8 @@ void drawSublayer(GraphicsContext& context, const Layer& layer, double parentOpa
   if (!placement.isAffine()) {
     const Rect extent = layer.drawnExtent();
     const Target flatTarget{static_cast<int>(std::ceil(extent.width() * target.scale)),
-                            static_cast<int>(std::ceil(extent.height() * target.scale)), target.scale};
+                            static_cast<int>(std::ceil(extent.height() * target.scale)), target.scale,
+                            target.pass};
     auto flat = BitmapContext::create(flatTarget.pixelWidth, flatTarget.pixelHeight, {.scale = target.scale});
     if (!flat) return;
     flat->translateBy(-extent.x(), -extent.y());
@@ -168,9 +181,51 @@ void drawSublayer(GraphicsContext& context, const Layer& layer, double parentOpa
   context.restoreGState();
 }
 
-// Background, content, subviews, layers and border, in the view's own coordinates.
+graphics::Image blurred(const graphics::Image& image, double sigmaPixels) {
+  std::vector<uint8_t> pixels = image.premultipliedPixels();
+  if (pixels.empty()) return {};
+  cv::Mat plane(image.pixelHeight(), image.pixelWidth(), CV_8UC4, pixels.data());
+  cv::GaussianBlur(plane, plane, cv::Size(0, 0), sigmaPixels, sigmaPixels, cv::BORDER_REPLICATE);
+  return graphics::Image::fromPremultipliedRGBA(image.pixelWidth(), image.pixelHeight(), pixels, 0,
+                                                image.scale())
+      .value_or(graphics::Image{});
+}
+
+// What the render drew before reaching `view`, over the backdrop's region.
+graphics::Image drawnBefore(View& view, const ViewRenderer::Backdrop& backdrop, const Target& target) {
+  RenderPass upToView{target.pass->root, &view};
+  const Target region{static_cast<int>(std::lround(backdrop.region.width() * target.scale)),
+                      static_cast<int>(std::lround(backdrop.region.height() * target.scale)), target.scale,
+                      &upToView};
+  auto context = BitmapContext::create(region.pixelWidth, region.pixelHeight, {.scale = target.scale});
+  if (!context) return {};
+  context->translateBy(-backdrop.region.x(), -backdrop.region.y());
+  drawSubtree(*context, *upToView.root, region, false);
+  return context->makeImage();
+}
+
+void drawBackdrop(GraphicsContext& context, View& view, const Path& shape, const Target& target) {
+  // Backdrops are not drawn within backdrops (each would redraw the tree).
+  if (target.pass->stopAt || view.backdropBlurSigma() <= 0) return;
+  const auto backdrop = ViewRenderer::backdropOf(view, *target.pass->root, target.scale);
+  if (!backdrop) return;
+  const graphics::Image image = blurred(drawnBefore(view, *backdrop, target), backdrop->sigmaPixels);
+  if (image.isEmpty()) return;
+  context.saveGState();
+  context.beginPath();
+  context.addPath(shape);
+  context.clip();
+  context.concatCTM(backdrop->toRoot.inverted());
+  context.setAlpha(backdrop->opacity);
+  context.drawImage(image, backdrop->region);
+  context.restoreGState();
+}
+
+// Backdrop, background, content, subviews and layers, and border, in the
+// view's own coordinates; a backdrop's render stops at its frosted view.
 void drawLayer(GraphicsContext& context, View& view, const Target& target) {
   const Path shape = outline(view.presentationBounds(), view.cornerRadius());
+  drawBackdrop(context, view, shape, target);
   if (auto background = view.presentationBackgroundColor(); background && background->alpha > 0) {
     context.setFillColor(*background);
     context.fill(shape);
@@ -182,10 +237,16 @@ void drawLayer(GraphicsContext& context, View& view, const Target& target) {
     context.clip();
   }
   drawContent(context, view, target);
-  for (const auto& subview : std::vector(view.subviews())) drawSubtree(context, *subview, target, true);
-  for (const auto& layer : std::vector(view.sublayers())) drawSublayer(context, *layer, 1, target);
+  for (const auto& child : std::vector(view.layerChildren())) {
+    if (target.pass->stopped) break;
+    if (child.view) {
+      drawSubtree(context, *child.view, target, true);
+    } else {
+      drawSublayer(context, *child.layer, 1, target);
+    }
+  }
   context.restoreGState();
-  drawBorder(context, view);
+  if (!target.pass->stopped) drawBorder(context, view);
 }
 
 bool castsShadow(const View& view) {
@@ -269,13 +330,25 @@ void drawAsGroup(GraphicsContext& context, View& view, const Target& target) {
   context.restoreGState();
 }
 
+// The view and its subtree over its bounds, flat, within the same render.
+graphics::Image flatSnapshot(View& view, const Target& target) {
+  const Rect bounds = view.presentationBounds();
+  const Target flat{static_cast<int>(std::ceil(bounds.width() * target.scale)),
+                    static_cast<int>(std::ceil(bounds.height() * target.scale)), target.scale, target.pass};
+  auto context = BitmapContext::create(flat.pixelWidth, flat.pixelHeight, {.scale = target.scale});
+  if (!context) return {};
+  context->translateBy(-bounds.x(), -bounds.y());
+  drawSubtree(*context, view, flat, false);
+  return context->makeImage();
+}
+
 void drawSubtree(GraphicsContext& context, View& view, const Target& target, bool placeInSuperview) {
-  if (view.isHidden() || view.presentationAlpha() <= 0) return;
+  if (target.pass->stopAt == &view) target.pass->stopped = true;
+  if (target.pass->stopped || view.isHidden() || view.presentationAlpha() <= 0) return;
   if (placeInSuperview) {
     const Transform3D placement = view.presentationLayerTransformToSuperview();
     if (!placement.isAffine()) {
-      drawProjected(context, ViewRenderer::renderSnapshot(view, target.scale), view.presentationBounds(),
-                    target, placement);
+      drawProjected(context, flatSnapshot(view, target), view.presentationBounds(), target, placement);
       return;
     }
   }
@@ -299,14 +372,41 @@ void drawSubtree(GraphicsContext& context, View& view, const Target& target, boo
 graphics::Image ViewRenderer::renderSnapshot(View& view, double scale) {
   view.layoutIfNeeded();
   const Rect bounds = view.bounds();
+  RenderPass pass{&view};
   const Target target{static_cast<int>(std::ceil(bounds.width() * scale)),
-                      static_cast<int>(std::ceil(bounds.height() * scale)), scale};
+                      static_cast<int>(std::ceil(bounds.height() * scale)), scale, &pass};
   if (target.pixelWidth <= 0 || target.pixelHeight <= 0) return {};
   auto context = BitmapContext::create(target.pixelWidth, target.pixelHeight, {.scale = scale});
   if (!context) return {};
   context->translateBy(-bounds.x(), -bounds.y());
   drawSubtree(*context, view, target, false);
   return context->makeImage();
+}
+
+std::optional<ViewRenderer::Backdrop> ViewRenderer::backdropOf(const View& view, const View& root,
+                                                               double scale) {
+  const double sigma = view.backdropBlurSigma();
+  if (!(sigma > 0) || !(scale > 0)) return std::nullopt;
+  Transform3D toRoot;
+  const View* step = &view;
+  for (; step && step != &root; step = step->superview().get()) {
+    toRoot = toRoot.concatenating(step->presentationLayerTransformToSuperview());
+  }
+  if (!step || !toRoot.isAffine()) return std::nullopt;
+  const auto covered = toRoot.projectRect(view.presentationBounds());
+  if (!covered) return std::nullopt;
+  const double reach = std::ceil(3 * sigma);
+  const Rect rootBounds = root.presentationBounds();
+  // On whole pixels of the render, so that both renderers sample alike.
+  const double x0 = std::floor(std::max(covered->minX() - reach, rootBounds.minX()) * scale) / scale;
+  const double y0 = std::floor(std::max(covered->minY() - reach, rootBounds.minY()) * scale) / scale;
+  const double x1 = std::ceil(std::min(covered->maxX() + reach, rootBounds.maxX()) * scale) / scale;
+  const double y1 = std::ceil(std::min(covered->maxY() + reach, rootBounds.maxY()) * scale) / scale;
+  if (x1 <= x0 || y1 <= y0) return std::nullopt;
+  return Backdrop{{x0, y0, x1 - x0, y1 - y0},
+                  toRoot.affine(),
+                  std::min(sigma * scale, static_cast<double>(gpu::GaussianBlur::kMaxSigma)),
+                  std::clamp(view.backdropOpacity(), 0.0, 1.0)};
 }
 
 Rect ViewRenderer::contentRect(Size content, const Rect& bounds, ContentMode mode) {

@@ -11,6 +11,9 @@
 // own layers are drawn above its subviews, those in perspective projected
 // the same way.
 
+#include <optional>
+
+#include "platform/graphics/AffineTransform.h"
 #include "platform/graphics/Geometry.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/ViewTypes.h"
@@ -28,6 +31,19 @@ class ViewRenderer {
   // The view (laid out first) drawn into an image of its bounds at `scale`,
   // without its own placement in a superview; empty for an empty view.
   static graphics::Image renderSnapshot(View& view, double scale);
+
+  // A frosted view's backdrop in a render of `root` at `scale`: the part of
+  // the root's bounds (on whole pixels) that the blur of the view's bounds
+  // reads, the map from the view's coordinates to the root's, and the blur's
+  // sigma in pixels. Nothing when the view does not blur, is not under
+  // `root`, is in perspective from it or covers none of it.
+  struct Backdrop {
+    Rect region;
+    AffineTransform toRoot;
+    double sigmaPixels = 0;
+    double opacity = 1;
+  };
+  static std::optional<Backdrop> backdropOf(const View& view, const View& root, double scale);
 
   // Where content of `contentSize` goes in `bounds` under `mode`.
   static Rect contentRect(Size contentSize, const Rect& bounds, ContentMode mode);

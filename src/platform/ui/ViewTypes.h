@@ -44,7 +44,8 @@ enum Autoresizing : uint32_t {
 };
 
 // The view properties that block animations move.
-enum class AnimatableProperty { Center, Bounds, Transform, Alpha, BackgroundColor };
+// EffectAmount: how much of a frosted view's effect shows, 0 to 1.
+enum class AnimatableProperty { Center, Bounds, Transform, Alpha, BackgroundColor, EffectAmount };
 
 // How a view's old look gives way to its new one in a transition. Flips
 // squeeze the old look to an edge-on line and open the new one from it

@@ -1,11 +1,27 @@
 #include "platform/ui/VisualEffectView.h"
 
+#include <algorithm>
+
+#include "platform/ui/ViewAnimator.h"
+
 namespace plat::ui {
 
-VisualEffectView::VisualEffectView(BlurEffectStyle style, Rect frame) : View(frame), style_(style) {}
+VisualEffectView::VisualEffectView(std::optional<BlurEffectStyle> effect, Rect frame)
+    : View(frame), effect_(effect), shownStyle_(effect.value_or(BlurEffectStyle::Light)) {}
 
-void VisualEffectView::setStyle(BlurEffectStyle style) {
-  style_ = style;
+void VisualEffectView::setEffect(std::optional<BlurEffectStyle> effect) {
+  if (effect == effect_) return;
+  const double from = effect_ ? 1 : 0, to = effect ? 1 : 0;
+  // A change of style alone is shown at once.
+  if (from != to) ViewAnimator::recordChange(*this, AnimatableProperty::EffectAmount, from, to);
+  if (effect) shownStyle_ = *effect;
+  effect_ = effect;
+  setNeedsDisplay();
+}
+
+void VisualEffectView::setPresentationEffectAmount(std::optional<double> amount) {
+  if (amount) amount = std::clamp(*amount, 0.0, 1.0);
+  presentedAmount_ = amount;
   setNeedsDisplay();
 }
 
@@ -19,15 +35,19 @@ std::shared_ptr<View> VisualEffectView::contentView() {
 }
 
 graphics::Color VisualEffectView::tintColor() const {
-  switch (style_) {
+  graphics::Color tint;
+  switch (shownStyle_) {
     case BlurEffectStyle::ExtraLight:
-      return {0.97, 0.97, 0.97, 0.8};
+      tint = {0.97, 0.97, 0.97, 0.8};
+      break;
     case BlurEffectStyle::Light:
-      return {1, 1, 1, 0.6};
+      tint = {1, 1, 1, 0.6};
+      break;
     case BlurEffectStyle::Dark:
-      return {0.11, 0.11, 0.11, 0.73};
+      tint = {0.11, 0.11, 0.11, 0.73};
+      break;
   }
-  return {};
+  return tint.withAlpha(tint.alpha * effectAmount());
 }
 
 void VisualEffectView::draw(graphics::GraphicsContext& context) {

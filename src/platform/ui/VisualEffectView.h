@@ -1,11 +1,13 @@
 #pragma once
 
-// A frosted panel: what lies behind shows through blurred and tinted by the
-// style. Subviews go into contentView, which fills the panel. Until the
-// compositor can blur what lies behind a view, the panel is drawn as its
-// translucent tint alone.
+// A frosted panel: what lies behind shows through blurred (see
+// View::backdropBlurSigma) and tinted by the blur style. Without an effect
+// the panel shows nothing of its own. Setting or removing the effect inside
+// an animation block fades it in or out. Subviews go into contentView, which
+// fills the panel.
 
 #include <memory>
+#include <optional>
 
 #include "platform/ui/View.h"
 
@@ -15,23 +17,33 @@ enum class BlurEffectStyle { ExtraLight, Light, Dark };
 
 class VisualEffectView : public View {
  public:
-  static constexpr double kBlurRadius = 20;
+  // Gaussian sigma of the blur, in points.
+  static constexpr double kBlurSigma = 10;
 
-  explicit VisualEffectView(BlurEffectStyle style = BlurEffectStyle::Light, Rect frame = {});
+  explicit VisualEffectView(std::optional<BlurEffectStyle> effect = BlurEffectStyle::Light, Rect frame = {});
 
-  BlurEffectStyle style() const { return style_; }
-  void setStyle(BlurEffectStyle style);
+  std::optional<BlurEffectStyle> effect() const { return effect_; }
+  void setEffect(std::optional<BlurEffectStyle> effect);
   // Made and added on first use (a view cannot adopt subviews while it is
   // being constructed).
   std::shared_ptr<View> contentView();
-  // The tint laid over the blurred backdrop.
+  // The tint laid over the blurred backdrop as shown now (clear without an
+  // effect, fainter while one fades).
   graphics::Color tintColor() const;
+  // How much of the effect shows now, 0 to 1.
+  double effectAmount() const { return presentedAmount_.value_or(effect_ ? 1 : 0); }
 
-  bool drawsContent() const override { return true; }
+  double backdropBlurSigma() const override { return effectAmount() > 0 ? kBlurSigma : 0; }
+  double backdropOpacity() const override { return effectAmount(); }
+  void setPresentationEffectAmount(std::optional<double> amount) override;
+  bool drawsContent() const override { return effectAmount() > 0; }
   void draw(graphics::GraphicsContext& context) override;
 
  private:
-  BlurEffectStyle style_;
+  std::optional<BlurEffectStyle> effect_;
+  // The style drawn, kept while an effect fades out.
+  BlurEffectStyle shownStyle_ = BlurEffectStyle::Light;
+  std::optional<double> presentedAmount_;
   std::shared_ptr<View> contentView_;
 };
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <numbers>
@@ -12,9 +13,12 @@
 #include "platform/ui/Compositor.h"
 #include "platform/ui/EmitterLayer.h"
 #include "platform/ui/GradientLayer.h"
+#include "platform/ui/HeadlessDriver.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/View.h"
+#include "platform/ui/ViewAnimator.h"
 #include "platform/ui/ViewRenderer.h"
+#include "platform/ui/VisualEffectView.h"
 
 using namespace plat;
 using namespace plat::ui;
@@ -221,3 +225,172 @@ TEST_F(CompositorTest, LayersAndParticlesMatchTheCpuRenderer) {
 }
 
 }  // namespace
+
+namespace {
+
+std::shared_ptr<Layer> colouredLayer(Rect frame, Color color) {
+  auto layer = std::make_shared<Layer>();
+  layer->setFrame(frame);
+  layer->setBackgroundColor(color);
+  return layer;
+}
+
+}  // namespace
+
+TEST_F(CompositorTest, LayersAndSubviewsStackInTheOrderTheyWereAdded) {
+  auto root = coloured({0, 0, 40, 20}, {1, 1, 1, 1});
+  auto red = coloured({0, 0, 30, 10}, {1, 0, 0, 1});
+  auto blue = coloured({20, 0, 20, 10}, {0, 0, 1, 1});
+  auto green = colouredLayer({10, 0, 30, 10}, {0, 1, 0, 1});
+  auto yellow = colouredLayer({0, 0, 40, 20}, {1, 1, 0, 1});
+  auto magenta = colouredLayer({25, 0, 5, 15}, {1, 0, 1, 1});
+  root->addSubview(red);
+  root->addSublayer(green);
+  root->addSubview(blue);
+  root->insertSublayerAtIndex(yellow, 0);
+  root->insertSublayerBelowSubview(magenta, blue.get());
+
+  struct Expected {
+    int x, y;
+    Color color;
+  };
+  const Expected expectations[] = {
+      {5, 5, {1, 0, 0, 1}},    // the first subview over the layer put at index 0
+      {15, 5, {0, 1, 0, 1}},   // a layer added after a subview lies above it
+      {27, 5, {0, 0, 1, 1}},   // a subview added after a layer lies above it
+      {27, 12, {1, 0, 1, 1}},  // inserted below a subview, above what came before
+      {5, 15, {1, 1, 0, 1}},
+  };
+  const Image cpu = ViewRenderer::renderSnapshot(*root, 1);
+  const Image gpu = compositor_->renderImage(*root, 1);
+  for (const auto& [name, image] : {std::pair{"cpu", &cpu}, std::pair{"gpu", &gpu}}) {
+    for (const Expected& e : expectations) {
+      const auto p = image->pixelAt(e.x, e.y);
+      EXPECT_EQ((std::array{int(p.r), int(p.g), int(p.b)}),
+                (std::array{int(e.color.red * 255), int(e.color.green * 255), int(e.color.blue * 255)}))
+          << name << " at " << e.x << "," << e.y;
+    }
+  }
+
+  // Reordering subviews leaves the layers where they are.
+  auto black = coloured({0, 0, 1, 1}, {0, 0, 0, 1});
+  root->insertSubviewAtIndex(black, 1);
+  root->bringSubviewToFront(red);
+  std::vector<const void*> order;
+  for (const auto& child : root->layerChildren())
+    order.push_back(child.view ? static_cast<const void*>(child.view.get()) : child.layer.get());
+  EXPECT_EQ(order, (std::vector<const void*>{yellow.get(), green.get(), magenta.get(), black.get(),
+                                             blue.get(), red.get()}));
+  EXPECT_EQ(root->subviews(), (std::vector<std::shared_ptr<View>>{black, blue, red}));
+  EXPECT_EQ(root->sublayers(), (std::vector<std::shared_ptr<Layer>>{yellow, green, magenta}));
+  magenta->removeFromSuperlayer();
+  EXPECT_EQ(root->layerChildren().size(), 5u);
+}
+
+namespace {
+
+// Black on the left half, white on the right, with a dark frosted panel over
+// the edge and a red view above the panel (not part of its backdrop).
+struct FrostedScene {
+  std::shared_ptr<View> root = coloured({0, 0, 80, 40}, {1, 1, 1, 1});
+  std::shared_ptr<VisualEffectView> panel =
+      std::make_shared<VisualEffectView>(BlurEffectStyle::Dark, Rect{10, 6, 60, 30});
+
+  FrostedScene() {
+    root->addSubview(coloured({0, 0, 40, 40}, {0, 0, 0, 1}));
+    root->addSubview(panel);
+    panel->contentView()->addSubview(coloured({0, 26, 4, 4}, {0, 0, 1, 1}));
+    root->addSubview(coloured({60, 0, 20, 5}, {1, 0, 0, 1}));
+  }
+};
+
+double normalCdf(double x) {
+  return 0.5 * std::erfc(-x / std::numbers::sqrt2);
+}
+
+}  // namespace
+
+TEST_F(CompositorTest, FrostedPanelsBlurWhatLiesBehindThem) {
+  FrostedScene scene;
+  const Image cpu = ViewRenderer::renderSnapshot(*scene.root, 1);
+  const Image gpu = compositor_->renderImage(*scene.root, 1);
+  graphics::writePng(cpu, testing::TempDir() + "frosted_cpu.png");
+  graphics::writePng(gpu, testing::TempDir() + "frosted_gpu.png");
+  const Difference d = compare(cpu, gpu);
+  EXPECT_LT(d.meanAbsolute, 1.5);
+  EXPECT_LT(d.pixelsOver, 20);
+
+  // The backdrop is the black-to-white step blurred with the panel's sigma;
+  // the dark tint lies over it.
+  const Color tint = scene.panel->tintColor();
+  const double sigma = VisualEffectView::kBlurSigma;
+  for (const auto& [name, image] : {std::pair{"cpu", &cpu}, std::pair{"gpu", &gpu}}) {
+    for (int x : {14, 30, 38, 40, 44, 55, 66}) {
+      const double behind = normalCdf((x + 0.5 - 40) / sigma);
+      const double expected = 255 * (tint.red * tint.alpha + behind * (1 - tint.alpha));
+      const auto p = image->pixelAt(x, 20);
+      EXPECT_NEAR(p.g, expected, 5) << name << " at x " << x;
+    }
+    // Views above the panel and the panel's own content stay out of the blur.
+    const auto nearRed = image->pixelAt(68, 7);
+    EXPECT_NEAR(nearRed.r, nearRed.g, 3) << name;
+    EXPECT_EQ(image->pixelAt(11, 34).b, 255) << name;
+  }
+
+  scene.panel->setEffect(std::nullopt);
+  const Image clearCpu = ViewRenderer::renderSnapshot(*scene.root, 1);
+  const Image clearGpu = compositor_->renderImage(*scene.root, 1);
+  for (const Image* image : {&clearCpu, &clearGpu}) {
+    EXPECT_EQ(image->pixelAt(38, 20).g, 0);
+    EXPECT_EQ(image->pixelAt(41, 20).g, 255);
+  }
+}
+
+TEST_F(CompositorTest, FrostedPanelInsideAFadedRoundedContainerMatchesTheCpuRenderer) {
+  for (double scale : {1.0, 2.0}) {
+    FrostedScene scene;
+    // As the tool panels are built: a rounded, clipping, translucent holder
+    // whose frosted backdrop fills it, turned a little.
+    auto holder = coloured({12, 4, 50, 32}, {0, 0, 0, 0.6});
+    holder->setCornerRadius(8);
+    holder->setClipsToBounds(true);
+    holder->setAlpha(0.8);
+    holder->setTransform(AffineTransform::rotation(0.1));
+    scene.panel->setFrame(holder->bounds());
+    holder->addSubview(scene.panel);
+    scene.root->insertSubviewBelowSubview(holder, scene.root->subviews().back());
+    const Image cpu = ViewRenderer::renderSnapshot(*scene.root, scale);
+    const Image gpu = compositor_->renderImage(*scene.root, scale);
+    graphics::writePng(gpu, testing::TempDir() + "frosted_holder_gpu.png");
+    SCOPED_TRACE(scale);
+    const Difference d = compare(cpu, gpu);
+    EXPECT_LT(d.meanAbsolute, 1.5);
+    EXPECT_LT(d.pixelsOver, cpu.pixelWidth() * cpu.pixelHeight() / 50);
+    // Under the holder the step where the black half ends is blurred: only
+    // what the holder's alpha lets through stays sharp.
+    const int y = static_cast<int>(20 * scale);
+    const int left = gpu.pixelAt(static_cast<int>(38 * scale), y).g;
+    const int right = gpu.pixelAt(static_cast<int>(42 * scale), y).g;
+    EXPECT_LT(right - left, 0.2 * 255 + 12) << left << " " << right;
+  }
+}
+
+TEST_F(CompositorTest, FrostedEffectFadesOutWithinAnAnimation) {
+  HeadlessDriver driver{{.size = {80, 40}}};
+  FrostedScene scene;
+  driver.window().addSubview(scene.root);
+  const int frosted = ViewRenderer::renderSnapshot(*scene.root, 1).pixelAt(55, 20).g;
+  ViewAnimator::animateWithDurationDelayOptions(1, {.curve = AnimationCurve::Linear},
+                                                [&] { scene.panel->setEffect(std::nullopt); });
+  EXPECT_FALSE(scene.panel->effect());
+  driver.advance(0.5);
+  const Image cpu = ViewRenderer::renderSnapshot(*scene.root, 1);
+  const Image gpu = compositor_->renderImage(*scene.root, 1);
+  EXPECT_LT(compare(cpu, gpu).meanAbsolute, 1.5);
+  const int halfway = cpu.pixelAt(55, 20).g;
+  EXPECT_GT(halfway, frosted + 40) << frosted;
+  EXPECT_LT(halfway, 255 - 40);
+  driver.advance(0.6);
+  EXPECT_EQ(scene.panel->effectAmount(), 0);
+  EXPECT_EQ(compositor_->renderImage(*scene.root, 1).pixelAt(55, 20).g, 255);
+}

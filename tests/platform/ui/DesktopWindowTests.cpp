@@ -51,6 +51,14 @@ TEST_F(DesktopWindowTest, PresentsOnlyAfterChanges) {
   driver.window().setBackgroundColor(graphics::Color::white());
   EXPECT_TRUE(desktop->presentIfChanged());
   EXPECT_FALSE(desktop->presentIfChanged());
+  // An uncovered window has lost its pixels: the frame is shown again.
+  SDL_Event exposed{};
+  exposed.type = SDL_WINDOWEVENT;
+  exposed.window.event = SDL_WINDOWEVENT_EXPOSED;
+  push(exposed);
+  desktop->pumpEvents();
+  EXPECT_TRUE(desktop->presentIfChanged());
+  EXPECT_FALSE(desktop->presentIfChanged());
 }
 
 TEST_F(DesktopWindowTest, MouseClicksBecomeTouchesAndQuitEndsTheRun) {
