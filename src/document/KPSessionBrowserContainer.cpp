@@ -227,6 +227,7 @@ void KPSessionBrowserContainer::installAddButton() {
   addButtonGradient_->setStartPoint({0, 0});
   addButtonGradient_->setEndPoint({1, 1});
   addButtonGradient_->setCornerRadius(half);
+  addButtonGradient_->setClipsToBounds(true);
   addButtonGradient_->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
   addButtonContainer_->insertSubviewAtIndex(addButtonGradient_, 0);
   addButtonContainer_->setCornerRadius(half);
@@ -260,6 +261,7 @@ void KPSessionBrowserContainer::applyAddButtonLook() {
 }
 
 void KPSessionBrowserContainer::showEditButtonsAnimated(bool on, bool animated) {
+  if (!isViewLoaded()) return;  // loading the view shows the normal buttons
   const double duration = animated ? kFlipDuration : 0;
   ViewAnimator::transitionWithView(*selectButton_, duration, ViewTransition::FlipFromLeft, [&] {
     selectButton_->setImageForState(icon(on ? "cancelMedium" : "selectButton"), ControlStateNormal);

@@ -7,6 +7,7 @@
 #include "io/KPPhotoBrowserViewController.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/imageio/ImageSource.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationBar.h"
@@ -34,6 +35,12 @@ KPSessionViewController::KPSessionViewController() : KPSessionViewController(KPS
 KPSessionViewController::~KPSessionViewController() = default;
 
 void KPSessionViewController::updateSessions() {
+  // The importers may finish on a background queue; the screen is the main
+  // thread's.
+  if (!plat::RunLoop::main().isCurrentThread()) {
+    plat::DispatchQueue::main().async(&KPSessionViewController::updateSessions);
+    return;
+  }
   if (const auto& shared = container()) shared->resetAll();
 }
 
@@ -112,6 +119,7 @@ void KPSessionViewController::warmUpPicker() {
 void KPSessionViewController::viewDidAppear(bool animated) {
   NavigationController::viewDidAppear(animated);
   controllerDismissedFromButton_ = false;
+  closing_ = false;
   photoBrowser()->markHidden();
 }
 
@@ -119,9 +127,13 @@ void KPSessionViewController::viewDidDisappear(bool animated) {
   NavigationController::viewDidDisappear(animated);
   // Only closing counts; a screen presented over this one (the settings)
   // hides it for a while without ending it.
-  if (!isBeingDismissed()) return;
-  if (controllerDismissedFromButton_) return;
+  if (!closing_ || controllerDismissedFromButton_) return;
   if (auto delegate = browserDelegate()) delegate->photoBrowserCancelled();
+}
+
+void KPSessionViewController::close(std::function<void()> completion) {
+  closing_ = true;
+  dismissViewControllerAnimatedCompletion(true, std::move(completion));
 }
 
 void KPSessionViewController::createNewSession() {
@@ -147,7 +159,7 @@ void KPSessionViewController::sessionSelectedFromView(const std::string& session
   }
   if (auto delegate = browserDelegate()) delegate->photoBrowserWillStartNewSession();
   std::weak_ptr<KPSessionViewController> weak = self();
-  dismissViewControllerAnimatedCompletion(true, [weak, session] {
+  close([weak, session] {
     const auto controller = weak.lock();
     if (!controller) return;
     // A session deleted meanwhile gives -1, which leaves no session current.
@@ -161,7 +173,7 @@ void KPSessionViewController::photoBrowserViewCancelled() {
   if (auto delegate = browserDelegate()) delegate->photoBrowserWillCancel();
   photoBrowser()->markHidden();
   std::weak_ptr<KPSessionViewController> weak = self();
-  dismissViewControllerAnimatedCompletion(true, [weak] {
+  close([weak] {
     const auto controller = weak.lock();
     const auto delegate = controller ? controller->browserDelegate() : nullptr;
     if (delegate) delegate->photoBrowserCancelled();
@@ -172,13 +184,13 @@ void KPSessionViewController::closeForNewDocument(bool fromPicker,
                                                   std::function<void(KPSessionPhotoBrowserDelegate&)> then) {
   // One outcome per showing: a second dropped image, or a pick while the
   // controller is already closing, would start a second new document.
-  if (!presentingViewController() || isBeingDismissed()) return;
+  if (!presentingViewController() || closing_) return;
   if (fromPicker) {
     oZAppData::getAppData()->setVideoEditorImageTag("");
     if (auto delegate = browserDelegate()) delegate->photoBrowserWillStartNewSession();
   }
   std::weak_ptr<KPSessionViewController> weak = self();
-  dismissViewControllerAnimatedCompletion(true, [weak, then = std::move(then)] {
+  close([weak, then = std::move(then)] {
     const auto controller = weak.lock();
     if (!controller) return;
     controller->popToRootViewControllerAnimated(false);

@@ -37,7 +37,8 @@ class KPSessionViewController : public plat::ui::NavigationController,
   KPSessionViewController();
   ~KPSessionViewController() override;
 
-  // Makes the shared sessions screen reload from the store, when it exists.
+  // Makes the shared sessions screen reload from the store, when it exists;
+  // from any thread (the reload runs on the main thread).
   static void updateSessions();
   // The shared sessions screen (null until a controller loaded its view).
   static std::shared_ptr<KPSessionBrowserContainer> sharedContainer();
@@ -85,6 +86,7 @@ class KPSessionViewController : public plat::ui::NavigationController,
  private:
   std::shared_ptr<KPSessionViewController> self();
   void warmUpPicker();
+  void close(std::function<void()> completion);
   // Closes this controller; once closed, returns to the root and runs `then`.
   // A pick from the picker also announces the new session first.
   void closeForNewDocument(bool fromPicker, std::function<void(KPSessionPhotoBrowserDelegate&)> then);
@@ -95,4 +97,5 @@ class KPSessionViewController : public plat::ui::NavigationController,
   std::weak_ptr<KPSessionPhotoBrowserDelegate> browserDelegate_;
   bool showCancelButton_ = false;
   bool controllerDismissedFromButton_ = false;
+  bool closing_ = false;
 };

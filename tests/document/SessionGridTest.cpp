@@ -8,7 +8,6 @@
 #include "core/FileManagerUtils.h"
 #include "document/KPLayer.h"
 #include "document/KPLayerStack.h"
-#include "platform/graphics/BitmapContext.h"
 #include "platform/graphics/ImageFiles.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -73,10 +72,8 @@ class SessionGridTest : public SessionScreensTest {
   }
 
   static void writeSnapshot(const fs::path& folder, int width, int height) {
-    const auto context = plat::graphics::BitmapContext::create(width, height);
-    context->setFillColor({1, 0, 0, 1});
-    context->fillRect({0, 0, static_cast<double>(width), static_cast<double>(height)});
-    ASSERT_TRUE(plat::graphics::writePng(context->makeImage(), folder / KPSession::kSnapshotFileName));
+    ASSERT_TRUE(plat::graphics::writePng(picture(width, height, {1, 0, 0, 1}),
+                                         folder / KPSession::kSnapshotFileName));
   }
 };
 

@@ -21,6 +21,7 @@
 #include "document/KPSessionGridView.h"
 #include "document/KPSessionPhotoBrowserDelegate.h"
 #include "document/KPSessionViewController.h"
+#include "platform/graphics/BitmapContext.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/HeadlessDriver.h"
 
@@ -94,6 +95,14 @@ class SessionScreensTest : public SessionFixture {
       if (!done && step >= 30) return true;
     }
     return false;
+  }
+
+  // A plain picture of one colour.
+  static plat::graphics::Image picture(int width, int height, const plat::graphics::Color& color) {
+    const auto context = plat::graphics::BitmapContext::create(width, height);
+    context->setFillColor(color);
+    context->fillRect({0, 0, static_cast<double>(width), static_cast<double>(height)});
+    return context->makeImage();
   }
 
   std::shared_ptr<KPSessionBrowserContainer> screen() const {
