@@ -110,13 +110,10 @@ void KPSessionGridCell::buildSubviews() {
       ControlEventTouchUpInside);
   content->addSubview(moreButton_);
 
-  selectedButton_ =
-      std::make_shared<Button>(ButtonType::Custom, Rect{2 * third, width - third, third, third});
-  if (const auto mark = icon("YBSelected")) {
-    selectedButton_->setImageForState(mark, ControlStateSelected);
-    // The mark sits in the bottom-right corner of its square.
-    selectedButton_->setImageEdgeInsets({third - mark->size().height, third - mark->size().width, 0, 0});
-  }
+  // Shows its mark only while highlighted, in its bottom-right corner.
+  selectedButton_ = std::make_shared<ImageView>(Rect{2 * third, width - third, third, third});
+  selectedButton_->setHighlightedImage(icon("YBSelected").value_or(Image{}));
+  selectedButton_->setContentMode(ContentMode::BottomRight);
   selectedButton_->setUserInteractionEnabled(false);
   selectedButton_->setAutoresizingMask(kFollowCell);
   content->addSubview(selectedButton_);
@@ -134,7 +131,7 @@ void KPSessionGridCell::setSelected(bool selected) {
   CollectionViewCell::setSelected(selected);
   const bool shown = selected && selectionOn;
   coverView_->setHidden(!shown);
-  selectedButton_->setSelected(shown);
+  selectedButton_->setHighlighted(shown);
 }
 
 std::shared_ptr<ContextMenuConfiguration> KPSessionGridCell::contextMenuConfiguration(bool isCurrentSession) {

@@ -43,7 +43,8 @@ class KPSessionGridCell : public plat::ui::CollectionViewCell {
   const std::shared_ptr<plat::ui::Label>& label() const { return label_; }
   const std::shared_ptr<plat::ui::Button>& moreButton() const { return moreButton_; }
   const std::shared_ptr<plat::ui::View>& coverView() const { return coverView_; }
-  const std::shared_ptr<plat::ui::Button>& selectedButton() const { return selectedButton_; }
+  // The selection mark (shown while highlighted).
+  const std::shared_ptr<plat::ui::ImageView>& selectedButton() const { return selectedButton_; }
 
   void setSelected(bool selected) override;
   // The context menu: "Duplicate", "Prune" (not for the current session)
@@ -63,7 +64,7 @@ class KPSessionGridCell : public plat::ui::CollectionViewCell {
   std::shared_ptr<plat::ui::Label> label_;
   std::shared_ptr<plat::ui::View> coverView_;
   std::shared_ptr<plat::ui::Button> moreButton_;
-  std::shared_ptr<plat::ui::Button> selectedButton_;
+  std::shared_ptr<plat::ui::ImageView> selectedButton_;
   bool enabled_ = true;
   std::weak_ptr<KPSessionGridCellDelegate> delegate_;
 };

@@ -238,7 +238,7 @@ TEST_F(SessionGridTest, SelectionModeWobblesSelectsAndEndsWithItsCoversGone) {
   settle(driver);
   EXPECT_EQ(grid()->selectedSessions(), (std::vector<std::string>{"A"}));
   EXPECT_FALSE(a->coverView()->isHidden());
-  EXPECT_TRUE(a->selectedButton()->isSelected());
+  EXPECT_TRUE(a->selectedButton()->isHighlighted());
   EXPECT_TRUE(editor->calls.empty());  // a tap in selection mode opens nothing
 
   driver.tapView(*screen()->selectButton());

@@ -17,6 +17,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationItem.h"
 #include "screens/KPAboutWrapper.h"
+#include "uikit/oZAppCoverView.h"
 
 namespace fs = std::filesystem;
 using plat::ui::HeadlessDriver;
@@ -260,4 +261,24 @@ TEST_F(SessionScreenTest, UpdateSessionsFromAnotherThreadReloadsTheScreenOnTheMa
   EXPECT_TRUE(settle(driver, [&] { return grid()->sessions().size() == 2; }));
   EXPECT_EQ(shownItems(), (std::vector<std::string>{"IMPORTED", "A"}));
   EXPECT_FALSE(screen()->inEditMode());
+}
+
+TEST_F(SessionScreenTest, ThePickerWarmsUpUnseenWhileTouchesAreFrozen) {
+  KPSession store(data);
+  HeadlessDriver driver(phone());
+  editor = std::make_shared<RecordingEditor>();
+  driver.window().setRootViewController(editor);
+  sessions = editor->launchSessions(store);
+
+  const auto pickerView = sessions->photoBrowser()->view();
+  EXPECT_TRUE(oZAppCoverView::isFrozen());
+  EXPECT_EQ(pickerView->superview(), sessions->view());
+  EXPECT_EQ(pickerView->alpha(), 0);
+  EXPECT_TRUE(sessions->photoBrowser()->modePreheat());
+
+  driver.advance(KPSessionViewController::kPickerWarmUpSeconds + 0.05);
+  EXPECT_FALSE(oZAppCoverView::isFrozen());
+  EXPECT_FALSE(pickerView->superview());
+  EXPECT_EQ(pickerView->alpha(), 1);
+  EXPECT_FALSE(sessions->photoBrowser()->modePreheat());
 }
