@@ -117,6 +117,8 @@ class KPSessionGridView : public plat::ui::View,
   void applyLayout();
   const std::string& sessionForItem(int64_t item) const;
   bool isCurrentSession(const std::string& session) const;
+  // Starts reading the session's thumbnail and size for the cell; a result
+  // that arrives after the cell was filled again is dropped.
   void fillCell(const std::shared_ptr<KPSessionGridCell>& cell, const std::string& session);
 
   KPSession& mSessions;

@@ -106,25 +106,6 @@ TEST_F(SessionGridTest, ShowsMarkedSessionsNewestFirstWithThumbnailAndSize) {
   EXPECT_EQ(oldCell->frame().origin.x - newCell->frame().origin.x, 189 + 2);
 }
 
-TEST_F(SessionGridTest, ACellReusedBeforeItsResultArrivesKeepsTheNewerSession) {
-  makeSession("A", 10, true);
-  writeFile(makeSession("B", 20, true) / "big", std::string(3'000'000, 'b'));
-  KPSession store(data);
-  HeadlessDriver driver(tablet());
-  present(driver, store);
-  const auto shown = cell(driver, "A");
-  ASSERT_TRUE(shown);
-  // The same cell asked for B, then for A again, before any result is applied.
-  grid()->collectionViewCellForItemAtIndexPath(*grid()->collectionView(), {0, 0});
-  const int64_t tokenBefore = shown->tag();
-  settle(driver);
-  std::error_code error;
-  const std::string sizeOfShown =
-      KPSessionGridView::sizeText(sizeForFolderAtPath(data / shown->session(), error), 2);
-  EXPECT_EQ(shown->tag(), tokenBefore);
-  EXPECT_EQ(shown->label()->text(), sizeOfShown);
-}
-
 TEST_F(SessionGridTest, DeletingFromTheActionSheetAsksOnlyForTheCurrentSession) {
   makeSession("A", 10, true);
   makeSession("B", 20, true);

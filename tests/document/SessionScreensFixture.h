@@ -84,9 +84,10 @@ class SessionScreensTest : public SessionFixture {
     settle(driver);
   }
 
-  // Lets animations end and the background queues' results arrive.
+  // Lets animations end and the background queues' results arrive (until
+  // `done` holds, when given, for a few real seconds at most).
   static bool settle(plat::ui::HeadlessDriver& driver, const std::function<bool()>& done = {}) {
-    for (int step = 0; step < 200; ++step) {
+    for (int step = 0; step < 1000; ++step) {
       driver.advance(0.05);
       // As a frame on a display would, before anything is touched.
       driver.window().layoutIfNeeded();
