@@ -281,4 +281,5 @@ TEST_F(SessionScreenTest, ThePickerWarmsUpUnseenWhileTouchesAreFrozen) {
   EXPECT_FALSE(pickerView->superview());
   EXPECT_EQ(pickerView->alpha(), 1);
   EXPECT_FALSE(sessions->photoBrowser()->modePreheat());
+  settle(driver);  // the presentation ends before the screen goes
 }
