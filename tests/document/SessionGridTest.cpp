@@ -140,7 +140,7 @@ TEST_F(SessionGridTest, DeletingFromTheActionSheetAsksOnlyForTheCurrentSession) 
   EXPECT_TRUE(screen()->navigationItem()->leftBarButtonItems().empty());
 }
 
-TEST_F(SessionGridTest, ContextMenuOffersPruneOnlyForOtherSessionsAndDuplicatesNextToTheSource) {
+TEST_F(SessionGridTest, ContextMenuOffersPruneOnlyForOtherSessionsDuplicatesAndDeletes) {
   makeSession("A", 10, true);
   makeSession("B", 20, true);
   makeSession("C", 30, true);
@@ -170,6 +170,16 @@ TEST_F(SessionGridTest, ContextMenuOffersPruneOnlyForOtherSessionsAndDuplicatesN
   EXPECT_TRUE(store.isSessionMarked(copy));
   EXPECT_EQ(shownItems(), (std::vector<std::string>{"C", "B", "A", copy}));
   EXPECT_EQ(grid()->collectionView()->numberOfItemsInSection(0), 4);
+
+  // Deleting another session from the menu asks nothing.
+  driver.longPressView(*cell(driver, "B"), 1.0);
+  settle(driver);
+  const auto remove = driver.findViewByLabel("Delete");
+  ASSERT_TRUE(remove);
+  driver.tapView(*remove);
+  settle(driver);
+  EXPECT_FALSE(fs::exists(data / "B"));
+  EXPECT_EQ(shownItems(), (std::vector<std::string>{"C", "A", copy}));
 }
 
 TEST_F(SessionGridTest, PruningAfterConfirmationDropsTheHistoryAndRereadsTheSize) {
