@@ -73,12 +73,12 @@ void KPSessionBrowserContainer::loadView() {
 
 void KPSessionBrowserContainer::buildEmptyLabels() {
   const Rect bounds = view()->bounds();
-  const auto makeLabel = [&](const std::string& text, const Font& font, double offset) {
+  const auto makeLabel = [&](const std::string& text, const Font& font, double alpha, double offset) {
     auto label =
         std::make_shared<Label>(Rect{20, bounds.size.height / 2 + offset, bounds.size.width - 40, 30});
     label->setText(text);
     label->setFont(font);
-    label->setTextColor(Color::white(offset < 0 ? 0.9 : 0.6));
+    label->setTextColor(Color::white(alpha));
     label->setTextAlignment(plat::graphics::TextAlignment::Center);
     label->setNumberOfLines(2);
     label->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleTopMargin |
@@ -86,9 +86,9 @@ void KPSessionBrowserContainer::buildEmptyLabels() {
     view()->addSubview(label);
     return label;
   };
-  headerLabel_ = makeLabel("No saved sessions", Font::namedOrSystem("Verdana-Bold", 20), -40);
+  headerLabel_ = makeLabel("No saved sessions", Font::namedOrSystem("Verdana-Bold", 20), 0.9, -40);
   descriptionLabel_ =
-      makeLabel("Your photo editing sessions will be saved here", Font::namedOrSystem("Verdana", 14), 0);
+      makeLabel("Your photo editing sessions will be saved here", Font::namedOrSystem("Verdana", 14), 0.6, 0);
 }
 
 void KPSessionBrowserContainer::buildToolbar(double bottomMargin) {
