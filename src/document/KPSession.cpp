@@ -206,8 +206,12 @@ void KPSession::pruneUnmarkedSessions() {
 
 std::optional<plat::graphics::Image> KPSession::snapshotForSession(const std::string& name) const {
   const auto folder = folderForSession(name);
-  if (!folder || !plat::FileUtils::isRegularFile(*folder / kSnapshotFileName)) return std::nullopt;
-  const auto source = plat::imageio::ImageSource::createWithFile(*folder / kSnapshotFileName);
+  return folder ? snapshotInFolder(*folder) : std::nullopt;
+}
+
+std::optional<plat::graphics::Image> KPSession::snapshotInFolder(const fs::path& folder) {
+  if (!plat::FileUtils::isRegularFile(folder / kSnapshotFileName)) return std::nullopt;
+  const auto source = plat::imageio::ImageSource::createWithFile(folder / kSnapshotFileName);
   return source ? source->createImage() : std::nullopt;
 }
 

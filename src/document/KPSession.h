@@ -87,6 +87,9 @@ class KPSession {
   // "projectSnapshot.png" of the session (JPEG or PNG bytes); nothing when
   // missing or unreadable.
   std::optional<plat::graphics::Image> snapshotForSession(const std::string& name) const;
+  // The same for a session folder, for readers off the main thread that
+  // must not hold on to the store.
+  static std::optional<plat::graphics::Image> snapshotInFolder(const std::filesystem::path& folder);
 
   // Writes {"lastSession": current} atomically, or removes the file when no
   // session is current.

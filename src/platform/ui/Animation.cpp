@@ -12,7 +12,7 @@ double Animation::effectiveDuration() const {
 
 double Animation::activeDuration() const {
   const double cycle = effectiveDuration() * (autoreverses_ ? 2 : 1);
-  const double repeats = std::isfinite(repeatCount_) && repeatCount_ > 0 ? repeatCount_ : 1;
+  const double repeats = repeatCount_ > 0 ? repeatCount_ : 1;  // infinity: never ends
   return cycle * repeats;
 }
 

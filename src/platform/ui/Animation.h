@@ -5,10 +5,10 @@
 // main run loop's clock. Timing: it starts at `beginTime` (a time on that
 // clock; 0 means when it is added), lasts `duration` seconds per cycle,
 // plays forwards then (with autoreverses) backwards, `repeatCount` times
-// (0 means once; fractions end part-way), shaped by the timing curve. Before
-// its start and after its end it shows only under the fill mode; an
-// additive animation's value is laid onto the model value instead of
-// replacing it. Once ended it is removed unless removedOnCompletion is off.
+// (0 means once; fractions end part-way; infinity never ends), shaped by
+// the timing curve. Before its start and after its end it shows only under
+// the fill mode; an additive animation's value is laid onto the model value
+// instead of replacing it. Once ended it is removed unless removedOnCompletion is off.
 // The stop handler runs once, with true when it ran to its end and false
 // when it was removed first.
 //

@@ -10,6 +10,7 @@
 #include "platform/ui/CollectionViewDelegate.h"
 #include "platform/ui/CollectionViewLayout.h"
 #include "platform/ui/ContextMenuInteraction.h"
+#include "platform/ui/Control.h"
 #include "platform/ui/TapGestureRecognizer.h"
 #include "platform/ui/ViewAnimator.h"
 
@@ -440,6 +441,10 @@ void CollectionView::deselectItemAtIndexPathAnimated(const IndexPath& indexPath,
 
 void CollectionView::handleTap(Point point) {
   if (!allowsSelection_ || movement_) return;
+  // A control inside a cell (a button on it) answers its own tap.
+  for (auto view = hitTestWithEvent(point, nullptr); view && view.get() != this; view = view->superview()) {
+    if (dynamic_cast<const Control*>(view.get())) return;
+  }
   if (auto indexPath = indexPathForItemAtPoint(point)) selectFromTap(*indexPath);
 }
 

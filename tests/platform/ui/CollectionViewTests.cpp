@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/Button.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/CollectionViewCell.h"
 #include "platform/ui/CollectionViewDataSource.h"
@@ -149,6 +150,21 @@ TEST_F(CollectionViewTest, TapSelectsOneOrManyWithDelegateCalls) {
   EXPECT_EQ(collection->indexPathsForSelectedItems(), (std::vector<IndexPath>{{0, 0}}));
   EXPECT_EQ(source->log,
             (std::vector<std::string>{"select a", "deselect a", "select b", "select a", "deselect b"}));
+}
+
+TEST_F(CollectionViewTest, AButtonOnACellTakesItsTapWithoutSelectingTheItem) {
+  collection->layoutIfNeeded();
+  const auto cell = collection->cellForItemAtIndexPath({0, 0});
+  auto button = std::make_shared<Button>(ButtonType::Custom, Rect{60, 0, 40, 40});
+  int pressed = 0;
+  button->addTargetActionForControlEvents(
+      this, [&](Control&) { ++pressed; }, ControlEventTouchUpInside);
+  cell->contentView()->addSubview(button);
+  driver.tapView(*button);
+  EXPECT_EQ(pressed, 1);
+  EXPECT_TRUE(collection->indexPathsForSelectedItems().empty());
+  driver.tap({30, 80});  // elsewhere on the cell
+  EXPECT_EQ(collection->indexPathsForSelectedItems(), (std::vector<IndexPath>{{0, 0}}));
 }
 
 TEST_F(CollectionViewTest, BatchUpdatesKeepSelectionAndCompleteOnce) {
