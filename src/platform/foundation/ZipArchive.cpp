@@ -1,5 +1,6 @@
 #include "platform/foundation/ZipArchive.h"
 
+#include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Log.h"
 
 #include <fcntl.h>
@@ -29,6 +30,9 @@ struct ZipFileCloser {
   void operator()(zip_file_t* file) const { zip_fclose(file); }
 };
 using ZipFileHandle = std::unique_ptr<zip_file_t, ZipFileCloser>;
+
+// An archive with no entries: only the end-of-central-directory record.
+constexpr char kEmptyArchive[22] = {'P', 'K', 5, 6};
 
 ZipArchive::Result failure(std::string message) {
   logWarning("Zip: {}", message);
@@ -178,7 +182,24 @@ std::string extractFile(zip_t* archive, const PlannedEntry& entry, const fs::pat
   return {};
 }
 
-// Moves the staged entries into the target, replacing same-named ones.
+struct ReplacedEntry {
+  fs::path destination;
+  fs::path setAside;  // empty when nothing stood at the destination
+};
+
+// Puts the target back as it was: the new entries go, the old ones return.
+void restoreTarget(const std::vector<ReplacedEntry>& replaced) {
+  std::error_code error;
+  for (auto it = replaced.rbegin(); it != replaced.rend(); ++it) {
+    fs::remove_all(it->destination, error);
+    if (!it->setAside.empty()) fs::rename(it->setAside, it->destination, error);
+    if (error) logError("Zip: cannot restore {}: {}", it->destination.string(), error.message());
+  }
+}
+
+// Moves the staged entries into the target, replacing same-named ones, all or
+// nothing: the old entries are moved aside first and only deleted (with the
+// set-aside folder) once every new entry is in place.
 std::string moveIntoTarget(const fs::path& staging, const fs::path& target) {
   std::error_code error;
   if (!fs::exists(fs::symlink_status(target, error))) {
@@ -186,13 +207,30 @@ std::string moveIntoTarget(const fs::path& staging, const fs::path& target) {
     return error ? "cannot move into " + target.string() + ": " + error.message() : std::string{};
   }
   if (!fs::is_directory(fs::symlink_status(target, error))) return target.string() + " is not a folder";
-  for (const fs::directory_entry& entry : fs::directory_iterator(staging, error)) {
-    fs::path destination = target / entry.path().filename();
-    fs::remove_all(destination, error);
-    fs::rename(entry.path(), destination, error);
-    if (error) return "cannot move into " + target.string() + ": " + error.message();
+  std::vector<fs::path> staged;
+  for (const fs::directory_entry& entry : fs::directory_iterator(staging, error))
+    staged.push_back(entry.path());
+  if (error) return "cannot list the staging folder";
+  StagingFolder setAside(target);
+  if (setAside.path().empty()) return "cannot create a folder beside " + target.string();
+  std::vector<ReplacedEntry> replaced;
+  for (const fs::path& entry : staged) {
+    ReplacedEntry move{target / entry.filename(), {}};
+    if (fs::exists(fs::symlink_status(move.destination, error))) {
+      move.setAside = setAside.path() / entry.filename();
+      fs::rename(move.destination, move.setAside, error);
+    }
+    if (!error) fs::rename(entry, move.destination, error);
+    if (error) {
+      const std::string message = "cannot move into " + target.string() + ": " + error.message();
+      if (!move.setAside.empty() && !fs::exists(fs::symlink_status(move.destination, error)))
+        fs::rename(move.setAside, move.destination, error);
+      restoreTarget(replaced);
+      return message;
+    }
+    replaced.push_back(std::move(move));
   }
-  return error ? "cannot list the staging folder" : std::string{};
+  return {};
 }
 
 ZipArchive::Result extractChecked(const fs::path& zipPath, const fs::path& target,
@@ -252,6 +290,13 @@ ZipArchive::Result ZipArchive::createFromFolder(const fs::path& folder, const fs
       }
     }
     if (error) return failure("cannot list " + folder.string() + ": " + error.message());
+    // libzip deletes an archive left without entries (and the file at zipPath
+    // with it) yet reports success, so the empty archive is written here.
+    if (zip_get_num_entries(archive.get(), 0) == 0) {
+      if (!AtomicFile::write(zipPath, std::string_view(kEmptyArchive, sizeof kEmptyArchive)))
+        return failure("cannot write " + zipPath.string());
+      return Result{true, {}};
+    }
     if (zip_close(archive.get()) != 0)
       return failure("cannot write " + zipPath.string() + ": " + zipError(archive.get()));
     archive.release();  // zip_close freed it

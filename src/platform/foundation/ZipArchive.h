@@ -33,11 +33,13 @@ class ZipArchive {
 
   // One entry per file (and per folder), named by its path relative to
   // `folder`, with no entry for the folder itself. Symbolic links inside the
-  // folder are skipped. The archive replaces zipPath whole.
+  // folder are skipped. The archive replaces zipPath whole; an empty folder
+  // gives a valid archive with no entries.
   static Result createFromFolder(const std::filesystem::path& folder, const std::filesystem::path& zipPath);
 
   // The target is created when missing; entries already in it with the same
-  // top-level names as the archive's are replaced.
+  // top-level names as the archive's are replaced, all of them or, on
+  // failure, none.
   static Result extract(const std::filesystem::path& zipPath, const std::filesystem::path& targetFolder,
                         const Limits& limits);
   static Result extract(const std::filesystem::path& zipPath, const std::filesystem::path& targetFolder) {

@@ -4,8 +4,12 @@
 #include "platform/foundation/FileUtils.h"
 #include "support/TempDir.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zip.h>
 
 #include <cstring>
@@ -56,6 +60,34 @@ void understateSize(const fs::path& path, std::uint32_t size) {
   ASSERT_TRUE(AtomicFile::write(path, bytes));
 }
 
+// Marks a file immutable while it lives, so renaming or removing it fails
+// even for root; ok() is false where the file system or user cannot do that.
+class ImmutableFile {
+ public:
+  explicit ImmutableFile(const fs::path& path) : path_(path) { ok_ = setFlag(true); }
+  ~ImmutableFile() {
+    if (ok_) setFlag(false);
+  }
+  ImmutableFile(const ImmutableFile&) = delete;
+  ImmutableFile& operator=(const ImmutableFile&) = delete;
+  bool ok() const { return ok_; }
+
+ private:
+  bool setFlag(bool on) const {
+    int fd = open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool done = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+    done = done && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    close(fd);
+    return done;
+  }
+
+  fs::path path_;
+  bool ok_ = false;
+};
+
 class ZipArchiveTest : public ::testing::Test {
  protected:
   std::vector<fs::path> everythingUnder(const fs::path& folder) const {
@@ -95,6 +127,39 @@ TEST_F(ZipArchiveTest, ExtractingIntoAnExistingFolderReplacesOnlySameNamedEntrie
   EXPECT_EQ(FileUtils::readText(target / "keep"), "k");
   EXPECT_EQ(FileUtils::readText(target / "folder" / "inner"), "x");
   EXPECT_FALSE(FileUtils::exists(target / "folder" / "stale"));
+}
+
+// One entry that cannot be replaced must leave the whole target as it was.
+TEST_F(ZipArchiveTest, ExtractingIntoAnExistingFolderIsAllOrNothing) {
+  const std::vector<std::string> names{"a", "b", "c", "locked", "d", "e", "f"};
+  std::vector<Entry> entries;
+  for (const std::string& name : names) entries.push_back({name + "/file", "new", {}});
+  makeZip(dir / "a.zip", entries);
+  fs::path target = dir / "target";
+  for (const std::string& name : names) {
+    ASSERT_TRUE(FileUtils::createDirectories(target / name));
+    ASSERT_TRUE(AtomicFile::write(target / name / "file", "old"));
+  }
+  {
+    ImmutableFile locked(target / "locked");
+    if (!locked.ok()) GTEST_SKIP() << "cannot make files immutable here";
+    auto result = ZipArchive::extract(dir / "a.zip", target);
+    EXPECT_FALSE(result);
+    EXPECT_FALSE(result.error.empty());
+  }
+  for (const std::string& name : names) EXPECT_EQ(FileUtils::readText(target / name / "file"), "old") << name;
+  // The archive, the target, and a folder and file per name: no staging left.
+  EXPECT_EQ(everythingUnder(dir.path()).size(), 2 + 2 * names.size());
+}
+
+TEST_F(ZipArchiveTest, AnEmptyFolderMakesAnEmptyArchiveInPlaceOfTheOldOne) {
+  ASSERT_TRUE(FileUtils::createDirectories(dir / "empty"));
+  ASSERT_TRUE(AtomicFile::write(dir / "out.zip", "an older file"));
+  ASSERT_TRUE(ZipArchive::createFromFolder(dir / "empty", dir / "out.zip"));
+  ASSERT_TRUE(FileUtils::exists(dir / "out.zip"));
+  ASSERT_TRUE(ZipArchive::extract(dir / "out.zip", dir / "back"));
+  EXPECT_TRUE(fs::is_directory(dir / "back"));
+  EXPECT_TRUE(everythingUnder(dir / "back").empty());
 }
 
 TEST_F(ZipArchiveTest, MaliciousArchivesAreRefusedAndLeaveNothingBehind) {
@@ -153,7 +218,11 @@ TEST_F(ZipArchiveTest, SizesAreCountedWhileInflatingNotTakenFromHeaders) {
   makeZip(zip, {{"bomb", std::string(4 << 20, '\0'), {}}});
   understateSize(zip, 100);
   fs::path target = dir / "target";
-  EXPECT_FALSE(ZipArchive::extract(zip, target, ZipArchive::Limits{1 << 20, 1 << 20, 10}));
+  auto result = ZipArchive::extract(zip, target, ZipArchive::Limits{1 << 20, 1 << 20, 10});
+  EXPECT_FALSE(result);
+  // The limit stops the inflating before libzip reaches the checksum and
+  // calls the entry corrupt.
+  EXPECT_NE(result.error.find("\"bomb\" is too large"), std::string::npos) << result.error;
   EXPECT_EQ(everythingUnder(dir.path()), std::vector<fs::path>{zip});
 }
 
