@@ -23,6 +23,11 @@ namespace {
 constexpr double kWidth = 300;
 constexpr double kRowHeight = 50;
 
+std::nullopt_t failedToShare(const fs::path& file) {
+  logError("ActivityViewController : cannot write {}", file.string());
+  return std::nullopt;
+}
+
 }  // namespace
 
 // Ends the sheet when the folder picker has saved the files.
@@ -54,7 +59,7 @@ std::vector<std::pair<std::string, std::string>> ActivityViewController::availab
   return offered;
 }
 
-std::vector<fs::path> ActivityViewController::filesForItems() {
+std::optional<std::vector<fs::path>> ActivityViewController::filesForItems() {
   std::vector<fs::path> files;
   std::error_code error;
   const fs::path folder = Paths::temporaryDirectory() / "Shared";
@@ -64,12 +69,15 @@ std::vector<fs::path> ActivityViewController::filesForItems() {
       files.push_back(*item.file);
     } else if (item.image) {
       const fs::path file = folder / ("Image-" + UUID::random().uuidString().substr(0, 8) + ".png");
-      if (graphics::writePng(*item.image, file)) files.push_back(file);
+      if (!graphics::writePng(*item.image, file)) return failedToShare(file);
+      files.push_back(file);
     } else if (item.text) {
       const fs::path file = folder / ("Text-" + UUID::random().uuidString().substr(0, 8) + ".txt");
       std::ofstream out(file, std::ios::binary);
       out << *item.text;
-      if (out) files.push_back(file);
+      out.close();
+      if (out.fail()) return failedToShare(file);
+      files.push_back(file);
     }
   }
   return files;
@@ -77,18 +85,16 @@ std::vector<fs::path> ActivityViewController::filesForItems() {
 
 void ActivityViewController::performActivity(const std::string& activityType) {
   if (activityType == kActivityTypeSaveToFolder) {
-    auto picker = std::make_shared<DocumentPickerViewController>(filesForItems());
+    const auto files = filesForItems();
+    if (!files) return finish(activityType, false);
+    auto picker = std::make_shared<DocumentPickerViewController>(*files);
     exportWatcher_ = std::make_shared<ExportWatcher>(*this);
     picker->setDelegate(exportWatcher_);
     if (!presentViewControllerAnimatedCompletion(picker, true)) finish(activityType, false);
     return;
   }
   if (activityType == kActivityTypeOpenWithDefaultApplication) {
-    const auto files = filesForItems();
-    bool opened = !files.empty();
-    for (const auto& file : files)
-      opened = DesktopServices::shared().openWithDefaultApplication(file) && opened;
-    finish(activityType, opened);
+    openFiles(activityType);
     return;
   }
   if (activityType == kActivityTypeCopyToPasteboard) {
@@ -110,6 +116,26 @@ void ActivityViewController::performActivity(const std::string& activityType) {
     return;
   }
   logError("ActivityViewController : unknown activity {}", activityType);
+}
+
+// Completed only once every file was taken by a program.
+void ActivityViewController::openFiles(const std::string& activityType) {
+  const auto files = filesForItems();
+  if (!files || files->empty()) return finish(activityType, false);
+  struct Tally {
+    std::size_t pending = 0;
+    bool allOpened = true;
+  };
+  auto tally = std::make_shared<Tally>(Tally{files->size(), true});
+  std::weak_ptr<ViewController> weakSelf = weak_from_this();
+  for (const auto& file : *files) {
+    DesktopServices::shared().openWithDefaultApplication(file, [weakSelf, tally, activityType](bool opened) {
+      tally->allOpened = tally->allOpened && opened;
+      if (--tally->pending > 0) return;
+      if (auto self = weakSelf.lock())
+        static_cast<ActivityViewController&>(*self).finish(activityType, tally->allOpened);
+    });
+  }
 }
 
 void ActivityViewController::finish(const std::string& activityType, bool completed) {

@@ -49,7 +49,9 @@ class ActivityViewController : public ViewController {
  private:
   class ExportWatcher;
   // Files for the items: their own, or images and text written to temporary files.
-  std::vector<std::filesystem::path> filesForItems();
+  // Nothing when any item could not be written: a partial set is never shared.
+  std::optional<std::vector<std::filesystem::path>> filesForItems();
+  void openFiles(const std::string& activityType);
   void finish(const std::string& activityType, bool completed);
 
   std::vector<ActivityItem> items_;

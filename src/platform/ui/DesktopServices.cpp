@@ -3,8 +3,10 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <cerrno>
 #include <thread>
 
+#include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/Log.h"
 
 extern char** environ;
@@ -26,39 +28,56 @@ void DesktopServices::reset() {
   reviewRequests_ = 0;
 }
 
-// The target goes to xdg-open as one argument, never through a shell; a
-// thread reaps the child so no zombie is left.
-bool DesktopServices::launch(const std::string& target) {
+namespace {
+
+void reportOnMainQueue(const DesktopServices::Completion& done, bool handedOver) {
+  DispatchQueue::main().async([done, handedOver] {
+    if (done) done(handedOver);
+  });
+}
+
+DesktopServices::Completion onMainQueue(DesktopServices::Completion done) {
+  return [done = std::move(done)](bool handedOver) { reportOnMainQueue(done, handedOver); };
+}
+
+}  // namespace
+
+// The target goes to xdg-open as one argument, never through a shell. A
+// thread waits for its exit status, which says whether a program took it.
+void DesktopServices::launch(const std::string& target, Completion done) {
   // Would be read as an option.
-  if (target.starts_with('-')) return false;
+  if (target.starts_with('-')) return done(false);
   std::string program = "xdg-open";
   std::vector<char*> argv{program.data(), const_cast<char*>(target.c_str()), nullptr};
   pid_t child = 0;
   if (posix_spawnp(&child, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
     logError("DesktopServices : cannot start xdg-open");
-    return false;
+    return done(false);
   }
-  std::thread([child] {
+  std::thread([child, target, done = std::move(done)]() mutable {
     int status = 0;
-    waitpid(child, &status, 0);
+    pid_t waited = 0;
+    while ((waited = waitpid(child, &status, 0)) < 0 && errno == EINTR) {
+    }
+    const bool handedOver = waited == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (!handedOver) logError("DesktopServices : xdg-open could not open {} (status {})", target, status);
+    done(handedOver);
   }).detach();
-  return true;
 }
 
-bool DesktopServices::openWithDefaultApplication(const std::filesystem::path& path) {
-  if (path.empty()) return false;
+void DesktopServices::openWithDefaultApplication(const std::filesystem::path& path, Completion done) {
   std::error_code error;
   const auto absolute = std::filesystem::absolute(path, error);
-  if (error || !std::filesystem::exists(absolute, error)) {
+  if (path.empty() || error || !std::filesystem::exists(absolute, error)) {
     logError("DesktopServices : nothing to open at {}", path.string());
-    return false;
+    return reportOnMainQueue(done, false);
   }
-  return opener_(absolute.string());
+  opener_(absolute.string(), onMainQueue(std::move(done)));
 }
 
-bool DesktopServices::openURL(const std::string& url) {
-  if (url.empty()) return false;
-  return opener_(url);
+void DesktopServices::openURL(const std::string& url, Completion done) {
+  if (url.empty()) return reportOnMainQueue(done, false);
+  opener_(url, onMainQueue(std::move(done)));
 }
 
 bool DesktopServices::openApplicationSettings() {

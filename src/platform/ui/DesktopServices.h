@@ -1,10 +1,9 @@
 #pragma once
 
 // What the system panels hand over to the desktop: opening a file or folder
-// with its default application (xdg-open, started without a shell and not
-// waited for), the app's own settings page, and review prompts, which are
-// only recorded here. Tests replace the opener to see what would be opened.
-// Main thread only.
+// with its default application (xdg-open, started without a shell), the app's
+// own settings page, and review prompts, which are only recorded here. Tests
+// replace the opener to see what would be opened. Main thread only.
 
 #include <filesystem>
 #include <functional>
@@ -15,13 +14,18 @@ namespace plat::ui {
 
 class DesktopServices {
  public:
-  using Opener = std::function<bool(const std::string& target)>;
+  // Told once, on the main queue, whether the launcher took the target.
+  using Completion = std::function<void(bool handedOver)>;
+  // Must call `done` exactly once, from any thread, even before it returns.
+  using Opener = std::function<void(const std::string& target, Completion done)>;
 
   static DesktopServices& shared();
 
-  // False when the target is empty or could not be handed over.
-  bool openWithDefaultApplication(const std::filesystem::path& path);
-  bool openURL(const std::string& url);
+  // `done` hears false when the target is empty or missing, the launcher
+  // cannot start, or it exits with a failure; always later, never from
+  // within the call.
+  void openWithDefaultApplication(const std::filesystem::path& path, Completion done);
+  void openURL(const std::string& url, Completion done);
   void setOpener(Opener opener) { opener_ = std::move(opener); }
 
   // The app's settings page, shown by whatever the app registered.
@@ -37,7 +41,7 @@ class DesktopServices {
 
  private:
   DesktopServices();
-  static bool launch(const std::string& target);
+  static void launch(const std::string& target, Completion done);
 
   Opener opener_;
   std::function<void()> settingsPage_;

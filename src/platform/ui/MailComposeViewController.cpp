@@ -201,8 +201,16 @@ void MailComposeViewController::send() {
     return;
   }
   writtenFile_ = file;
-  DesktopServices::shared().openWithDefaultApplication(file);
-  finish(MailComposeResult::Sent, "");
+  std::weak_ptr<ViewController> weakSelf = weak_from_this();
+  DesktopServices::shared().openWithDefaultApplication(file, [weakSelf, file](bool handedOver) {
+    auto self = std::static_pointer_cast<MailComposeViewController>(weakSelf.lock());
+    if (!self) return;
+    if (handedOver) {
+      self->finish(MailComposeResult::Sent, "");
+    } else {
+      self->finish(MailComposeResult::Failed, "no mail program took " + file.string());
+    }
+  });
 }
 
 void MailComposeViewController::cancel() {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/foundation/Base64.h"
+#include "platform/foundation/Paths.h"
 #include "platform/photos/Pasteboard.h"
 #include "platform/ui/ActivityViewController.h"
 #include "platform/ui/Application.h"
@@ -40,6 +41,10 @@ void writeFile(const fs::path& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
 }
 
+// The test opener refuses targets with this in their path, as when no program
+// can take them.
+constexpr const char* kRefused = "refused";
+
 class SystemPanelTest : public ::testing::Test {
  protected:
   HeadlessDriver driver{{.size = {1024, 768}}};
@@ -50,14 +55,15 @@ class SystemPanelTest : public ::testing::Test {
   void SetUp() override {
     driver.window().setRootViewController(root);
     DesktopServices::shared().reset();
-    DesktopServices::shared().setOpener([this](const std::string& target) {
+    DesktopServices::shared().setOpener([this](const std::string& target, DesktopServices::Completion done) {
       opened.push_back(target);
-      return true;
+      done(target.find(kRefused) == std::string::npos);
     });
   }
   void TearDown() override {
     DesktopServices::shared().reset();
     MailComposeViewController::setOutboxDirectory(std::nullopt);
+    Paths::setDataDirectory({});
   }
   void tapLabel(const std::string& label) {
     driver.window().layoutIfNeeded();
@@ -73,7 +79,9 @@ class MailResult : public MailComposeViewControllerDelegate {
   Log results;
   void mailComposeControllerDidFinishWithResultError(MailComposeViewController& composer,
                                                      MailComposeResult result, const std::string&) override {
-    results.push_back(result == MailComposeResult::Sent ? "sent" : "other");
+    results.push_back(result == MailComposeResult::Sent     ? "sent"
+                      : result == MailComposeResult::Failed ? "failed"
+                                                            : "other");
     composer.dismissViewControllerAnimatedCompletion(true);
   }
 };
@@ -112,6 +120,17 @@ TEST_F(SystemPanelTest, MailComposerWritesAnEmlIntoTheOutboxAndOpensIt) {
   const auto encoded = Base64::encode(bytes);
   EXPECT_NE(message.find("\r\n\r\n" + encoded + "\r\n"), std::string::npos);
   EXPECT_FALSE(root->presentedViewController());
+}
+
+TEST_F(SystemPanelTest, MailComposerFailsWhenNoMailProgramTakesTheMessage) {
+  MailComposeViewController::setOutboxDirectory(temp.path() / kRefused);
+  auto composer = std::make_shared<MailComposeViewController>();
+  auto result = std::make_shared<MailResult>();
+  composer->setMailComposeDelegate(result);
+  root->presentViewControllerAnimatedCompletion(composer, false);
+  tapLabel("Send");
+  EXPECT_EQ(opened, Log{composer->writtenFile().string()});
+  EXPECT_EQ(result->results, Log{"failed"});
 }
 
 class Picked : public DocumentPickerViewControllerDelegate {
@@ -188,6 +207,42 @@ TEST_F(SystemPanelTest, ShareSheetOpensCopiesAndSavesToAPickedFolder) {
   EXPECT_FALSE(root->presentedViewController());
 }
 
+// Open and Save to Folder complete only when every item went out.
+TEST_F(SystemPanelTest, ShareSheetNeverCompletesForAPartOfItsItems) {
+  const fs::path file = temp.path() / "photo.png";
+  const fs::path refused = temp.path() / (std::string(kRefused) + ".png");
+  writeFile(file, "pixels");
+  writeFile(refused, "pixels");
+  // The shared texts cannot be written: their folder is taken by a file.
+  Paths::setDataDirectory(temp.path() / "data");
+  fs::create_directories(temp.path() / "data" / "tmp");
+  writeFile(temp.path() / "data" / "tmp" / "Shared", "");
+  struct Case {
+    std::vector<ActivityItem> items;
+    const char* activity;
+    Log opened;
+  };
+  const Case cases[] = {
+      {{{file, std::nullopt, std::nullopt}, {std::nullopt, std::nullopt, "notes"}}, "Open", {}},
+      {{{file, std::nullopt, std::nullopt}, {std::nullopt, std::nullopt, "notes"}}, "Save to Folder", {}},
+      {{{file, std::nullopt, std::nullopt}, {refused, std::nullopt, std::nullopt}},
+       "Open",
+       {file.string(), refused.string()}},
+  };
+  for (const Case& c : cases) {
+    opened.clear();
+    Log completions;
+    auto sheet = std::make_shared<ActivityViewController>(c.items);
+    sheet->setCompletionWithItemsHandler(
+        [&](const std::string&, bool completed) { completions.push_back(completed ? "done" : "not done"); });
+    root->presentViewControllerAnimatedCompletion(sheet, false);
+    tapLabel(c.activity);
+    EXPECT_EQ(completions, Log{"not done"}) << c.activity;
+    EXPECT_EQ(opened, c.opened) << c.activity;
+    EXPECT_FALSE(root->presentedViewController()) << c.activity;
+  }
+}
+
 class FontChoice : public FontPickerViewControllerDelegate {
  public:
   std::string family;
@@ -219,7 +274,12 @@ TEST_F(SystemPanelTest, ReviewPromptsAreRecordedAndSettingsOpenThroughTheApp) {
   services.setSettingsPageHandler([&] { ++shown; });
   EXPECT_TRUE(services.openApplicationSettings());
   EXPECT_EQ(shown, 1);
-  EXPECT_FALSE(services.openWithDefaultApplication(temp.path() / "missing.png"));
+  std::vector<bool> handedOver;
+  services.openWithDefaultApplication(temp.path() / "missing.png",
+                                      [&](bool ok) { handedOver.push_back(ok); });
+  EXPECT_TRUE(handedOver.empty());  // never from within the call
+  driver.advance(0.1);
+  EXPECT_EQ(handedOver, std::vector<bool>{false});
   EXPECT_TRUE(opened.empty());
 }
 
