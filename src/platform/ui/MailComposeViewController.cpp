@@ -186,6 +186,7 @@ std::string MailComposeViewController::messageText() const {
 }
 
 void MailComposeViewController::send() {
+  if (handingOver_) return;
   readFields();
   if (!canSendMail()) {
     finish(MailComposeResult::Failed, "the outbox folder cannot be made");
@@ -201,10 +202,12 @@ void MailComposeViewController::send() {
     return;
   }
   writtenFile_ = file;
+  handingOver_ = true;
   std::weak_ptr<ViewController> weakSelf = weak_from_this();
   DesktopServices::shared().openWithDefaultApplication(file, [weakSelf, file](bool handedOver) {
     auto self = std::static_pointer_cast<MailComposeViewController>(weakSelf.lock());
     if (!self) return;
+    self->handingOver_ = false;
     if (handedOver) {
       self->finish(MailComposeResult::Sent, "");
     } else {

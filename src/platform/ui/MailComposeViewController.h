@@ -65,7 +65,8 @@ class MailComposeViewController : public ViewController {
 
   // The message as it would be written (fields as edited on screen).
   std::string messageText() const;
-  // Writes the message and tells the delegate (Sent, or Failed with why).
+  // Writes the message and, once the mail program has taken it or not, tells
+  // the delegate (Sent, or Failed with why). Ignored while a send is pending.
   void send();
   void cancel();
   // The file the last send wrote.
@@ -86,6 +87,7 @@ class MailComposeViewController : public ViewController {
   std::vector<Attachment> attachments_;
   std::weak_ptr<MailComposeViewControllerDelegate> delegate_;
   std::filesystem::path writtenFile_;
+  bool handingOver_ = false;
   std::shared_ptr<TextField> toField_;
   std::shared_ptr<TextField> subjectField_;
   std::shared_ptr<TextView> bodyView_;

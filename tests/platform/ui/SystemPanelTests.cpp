@@ -128,7 +128,10 @@ TEST_F(SystemPanelTest, MailComposerFailsWhenNoMailProgramTakesTheMessage) {
   auto result = std::make_shared<MailResult>();
   composer->setMailComposeDelegate(result);
   root->presentViewControllerAnimatedCompletion(composer, false);
-  tapLabel("Send");
+  composer->send();
+  composer->send();  // while the first is still being handed over
+  EXPECT_TRUE(result->results.empty());
+  driver.advance(0.5);
   EXPECT_EQ(opened, Log{composer->writtenFile().string()});
   EXPECT_EQ(result->results, Log{"failed"});
 }
