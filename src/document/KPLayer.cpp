@@ -14,6 +14,7 @@
 #include "core/oZImage8Bit.h"
 #include "core/oZUtility.h"
 #include "document/KPIDManager.h"
+#include "gpu/KPActiveFilter.h"
 #include "gpu/KPCheckboardProjector.h"
 #include "gpu/KPMetalImage.h"
 #include "platform/foundation/ArchiveClassRegistry.h"
@@ -26,6 +27,8 @@
 #include "platform/imageio/ImageDestination.h"
 #include "platform/imageio/ImageFormat.h"
 #include "platform/imageio/ImageSource.h"
+#include "shapes/KPShapeData.h"
+#include "text/KPTextData.h"
 
 namespace fs = std::filesystem;
 using plat::Value;
@@ -198,6 +201,11 @@ bool KPLayer::hasShape() const {
   return isArrayOfItems(attributes_.find(kShapeDataKey));
 }
 
+bool KPLayer::hasActiveFilter() const {
+  const auto filter = KPActiveFilter::initWithParams(attributes_);
+  return filter && filter->isFilterActive();
+}
+
 bool KPLayer::isAdjustment() const {
   const Value* params = attributes_.find(kAdjustmentParamsKey);
   if (!params || !params->isDictionary()) return false;
@@ -329,7 +337,7 @@ bool KPLayer::serializeLayerMask() {
 }
 
 bool KPLayer::serializeAttributes() {
-  if (!hasText() && !hasShape() && !isAdjustment()) {
+  if (!hasText() && !hasShape() && !isAdjustment() && !hasActiveFilter()) {
     removeAttributesFile();
     return true;
   }
@@ -474,6 +482,38 @@ void KPLayer::unhideData() const {
   }
 }
 
+namespace {
+// The checked JSON form of each usable item of a project's "text" or "shape"
+// array; nothing when no item is usable.
+template <class Item>
+std::optional<Value> itemsFromJSONData(const Value& objects, const char* kind) {
+  if (!objects.isArray()) {
+    plat::logWarning("Dropping the {} items of a project layer: not an array", kind);
+    return std::nullopt;
+  }
+  Value::Array items;
+  for (const Value& object : *objects.getArray()) {
+    Item item;
+    if (item.updateWithJSONData(object)) items.push_back(item.getData());
+  }
+  if (items.empty()) return std::nullopt;
+  return Value(std::move(items));
+}
+
+// The saved filter of a project layer becomes the layer's whole attribute
+// dictionary, as the filter itself reads it.
+Value filterAttributesFromJSONData(const Value& object) {
+  const auto filter = KPActiveFilter::initWithParams(Value::dictionary());
+  if (!filter || !filter->updateWithJSONData(object)) {
+    plat::logWarning("Dropping the filter of a project layer: it cannot be read");
+    return Value::dictionary();
+  }
+  auto params = filter->duplicateParams();
+  if (!params || !params->isDictionary()) return Value::dictionary();
+  return std::move(*params);
+}
+}  // namespace
+
 Value KPLayer::layerData() const {
   Value data = Value::dictionary();
   auto* object = data.getDictionary();
@@ -508,8 +548,9 @@ bool KPLayer::parseLayerData(const Value& data, plat::Size& layerSize) {
   }
 
   attributes_ = Value::dictionary();
-  if (const Value* text = data.find("text"); text && text->isArray()) setTextData(*text);
-  if (const Value* shape = data.find("shape"); shape && shape->isArray()) setShapeData(*shape);
+  if (const Value* filter = data.find("filter")) attributes_ = filterAttributesFromJSONData(*filter);
+  if (const Value* text = data.find("text")) setTextData(itemsFromJSONData<KPTextData>(*text, "text"));
+  if (const Value* shape = data.find("shape")) setShapeData(itemsFromJSONData<KPShapeData>(*shape, "shape"));
   shadowParams_.reset();
   if (const Value* shadow = data.find("shadow")) {
     auto params = std::make_shared<KPShadowParams>();

@@ -114,6 +114,8 @@ class KPLayer : public plat::Archivable {
   void setShapeData(std::optional<plat::Value> items) { setAttributeArray(kShapeDataKey, std::move(items)); }
   bool hasText() const;
   bool hasShape() const;
+  // The attributes make a saved filter that is on.
+  bool hasActiveFilter() const;
   // "adjustmentParams" holds a dictionary whose "objectType" is a kind 1..17.
   bool isAdjustment() const;
 

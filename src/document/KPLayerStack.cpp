@@ -12,6 +12,7 @@
 #include "core/oZUtility.h"
 #include "document/KPIDManager.h"
 #include "document/KPLayer.h"
+#include "document/KPSession.h"
 #include "effects/light/KPShadowMaker.h"
 #include "gpu/KPActiveFilter.h"
 #include "gpu/KPMetalContext.h"
@@ -25,6 +26,8 @@
 #include "platform/foundation/PropertyList.h"
 #include "platform/gpu/CommandBuffer.h"
 #include "platform/graphics/Color.h"
+#include "shapes/KPShapeData.h"
+#include "text/KPTextData.h"
 
 namespace fs = std::filesystem;
 using plat::Value;
@@ -436,7 +439,9 @@ std::optional<std::string> KPLayerStack::jsonData() const {
 // finite numbers rounding to 1..kMaxBaseSide. A layer object whose
 // "blendInfo" is unusable is skipped; layer objects beyond kMaxJSONLayers
 // are ignored. Layer images are flat random colours at most
-// kJSONLayerMaxSide long, so no project can ask for large allocations.
+// kJSONLayerMaxSide long, so no project can ask for large allocations. Text
+// and shape items, and the filter, are taken only through their own checked
+// readers; an item that fails them is dropped (logged).
 bool KPLayerStack::deserializeFromJSON() {
   const fs::path path = sessionPath(kProjectFileName);
   const auto text = plat::FileUtils::readText(path, kMaxProjectFileBytes);
@@ -463,6 +468,7 @@ bool KPLayerStack::deserializeFromJSON() {
 
   std::error_code error;
   fs::remove(path, error);
+  KPSession::getSession().markCurrentSession();
   plat::AtomicFile::write(sessionPath(kHistoryFileName), std::string_view{});
   baseWidth_ = *width;
   baseHeight_ = *height;
@@ -476,6 +482,33 @@ bool KPLayerStack::deserializeFromJSON() {
   }
   serialize();
   return true;
+}
+
+// Shape items are sized for the layer image they were drawn on, so they are
+// rescaled to the new image's width; a project without a usable stored
+// width leaves their scale alone rather than making it infinite.
+void KPLayerStack::drawItemsOfJSONLayer(KPLayer& layer, plat::Size storedSize) {
+  if (layer.hasText()) {
+    KPTextData::renderLayerTextStandAlone(layer, false);
+    layer.drawCompletedOnLayer();
+  }
+  if (!layer.hasShape()) return;
+  const double ratio = layer.image()->size().width / storedSize.width;
+  if (storedSize.width >= 1 && std::isfinite(ratio)) {
+    const Value stored = *layer.shapeData();
+    Value::Array items;
+    for (const Value& object : *stored.getArray()) {
+      KPShapeData item;
+      if (!item.updateWithJSONData(object)) continue;
+      item.setScale(item.scale() * ratio);
+      items.push_back(item.getData());
+    }
+    layer.setShapeData(Value(std::move(items)));
+  } else {
+    plat::logWarning("A project layer has no usable \"layerSize\"; its shapes keep their scale");
+  }
+  KPShapeData::renderLayerShapeStandAlone(layer, false);
+  layer.drawCompletedOnLayer();
 }
 
 bool KPLayerStack::appendLayerFromJSON(const Value& data) {
@@ -500,6 +533,7 @@ bool KPLayerStack::appendLayerFromJSON(const Value& data) {
   image->fillWithColorChannelsWaitUntilCompleted(plat::graphics::Color{red, green, blue, 1.0}, kAllChannels,
                                                  true);
   layer->updateTexture(std::move(image));
+  drawItemsOfJSONLayer(*layer, storedSize);
   layer->updateThumbnailImageAndWait(true);
   mLayers.push_back(layer);
   layer->serialize();

@@ -162,6 +162,7 @@ class KPLayerStack : public KPLayerPlacements {
  private:
   static std::shared_ptr<KPMetalImage> unfilteredImageOf(KPLayer& layer);
   bool appendLayerFromJSON(const plat::Value& data);
+  static void drawItemsOfJSONLayer(KPLayer& layer, plat::Size storedSize);
   void raiseLayerIDCounterAboveLayers() const;
   std::shared_ptr<KPMetalImage> shadowTargetForLayer(const KPLayer& layer, plat::Size size) const;
   // 16 by 16 opaque white: the mask that lets everything through.

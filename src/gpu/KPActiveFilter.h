@@ -34,6 +34,10 @@ class KPActiveFilter : public std::enable_shared_from_this<KPActiveFilter> {
   // Every group back to its neutral values, in the dictionary the filter
   // holds (duplicateParams() then answers the reset dictionary).
   virtual void resetAllFilters() = 0;
+  // Sets the parameters from a project file's filter object, keeping only
+  // entries of the expected types; false when the object is unusable. A
+  // filter that cannot read one (the default) answers false.
+  virtual bool updateWithJSONData(const plat::Value&) { return false; }
 
   // The lookup, saturation, hue or blur group is on.
   bool isFilterActive() const;

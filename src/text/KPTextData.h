@@ -1,11 +1,14 @@
 #pragma once
 
 // A text item kept on a layer until it is merged into the pixels (held in the
-// layer's "textData" attribute). What the document needs of it so far is the
-// drawing of a layer's items over its image, which the text renderer
-// installs; until it does, a layer's text is left undrawn (logged).
+// layer's "textData" attribute, in its JSON form). What the document needs of
+// it so far is reading an item from a project file and the drawing of a
+// layer's items over its image, which the text renderer installs; until it
+// does, a layer's text is left undrawn (logged).
 
 #include <functional>
+
+#include "platform/foundation/Value.h"
 
 class KPLayer;
 
@@ -16,8 +19,18 @@ class KPTextData {
   // the current image and the caller does the rest.
   using LayerRenderer = std::function<void(KPLayer& layer, bool standAlone)>;
 
+  // Takes the known keys of a project file's text object, each checked for
+  // type and range. False (logged, item unchanged) when the object is no
+  // dictionary or a present key is wrong: such an item must be dropped.
+  bool updateWithJSONData(const plat::Value& data);
+  // The item's JSON text object.
+  const plat::Value& getData() const { return data_; }
+
   // Nothing for a layer without text items.
   static void renderLayerTextStandAlone(KPLayer& layer, bool standAlone);
   // Null removes the renderer.
   static void setLayerRenderer(LayerRenderer renderer);
+
+ private:
+  plat::Value data_ = plat::Value::dictionary();
 };

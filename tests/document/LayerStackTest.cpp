@@ -11,6 +11,7 @@
 #include "document/KPIDManager.h"
 #include "document/KPLayer.h"
 #include "document/KPLayerStack.h"
+#include "document/KPSession.h"
 #include "gpu/KPActiveFilter.h"
 #include "gpu/KPMetalContext.h"
 #include "gpu/KPMetalImage.h"
@@ -18,8 +19,10 @@
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/PropertyList.h"
+#include "shapes/KPShapeData.h"
 #include "support/GreyFilter.h"
 #include "support/TempDir.h"
+#include "text/KPTextData.h"
 
 namespace fs = std::filesystem;
 using plat::Value;
@@ -292,6 +295,81 @@ TEST_F(LayerStackTest, ProjectJSONFromOutsideIsValidatedBeforeUse) {
   EXPECT_EQ(hugeSize.width, 1024);
   EXPECT_GE(hugeSize.height, 1);
   EXPECT_NE(huge->layerID(), first->layerID());
+}
+
+TEST_F(LayerStackTest, ProjectJSONItemsAreCheckedRescaledAndDrawnAndTheFilterBecomesTheAttributes) {
+  if (!hasGpu) GTEST_SKIP() << "no headless GPU";
+  testsupport::GreyFilter::install();
+  struct Drawn {
+    char kind;
+    bool standAlone;
+    Value items;
+  };
+  std::vector<Drawn> drawn;
+  KPTextData::setLayerRenderer([&](KPLayer& layer, bool standAlone) {
+    drawn.push_back({'t', standAlone, *layer.textData()});
+  });
+  KPShapeData::setLayerRenderer([&](KPLayer& layer, bool standAlone) {
+    drawn.push_back({'s', standAlone, *layer.shapeData()});
+  });
+
+  // Layer 0: 1000 px wide on the new canvas, stored 500 wide: shapes scale by 2.
+  // Layer 1: no usable "layerSize", so its shape keeps its scale.
+  // Layer 2: a filter only; layer 3: a filter the filter refuses, and
+  // "text"/"shape" that are no arrays.
+  writeProject(R"({"canvasSize": [2000, 1000], "layers": [
+      {"blendInfo": {"scale": [0.5, 1]}, "layerSize": [500, 500],
+       "filter": {"on": true, "payload": "x"},
+       "text": [{"text": "Hi", "scale": 0.5}, {"text": 5}, "no object"],
+       "shape": [{"shapeID": 1, "scale": 1.5}, {"shapeID": 1, "opacity": 9}]},
+      {"blendInfo": {"scale": [0.5, 1]}, "shape": [{"scale": 1.5}]},
+      {"blendInfo": {"scale": [0.5, 1]}, "filter": {"on": true}},
+      {"blendInfo": {"scale": [0.5, 1]}, "filter": {"on": "yes"}, "text": "Hi", "shape": {}}]})");
+  KPLayerStack stack;
+  ASSERT_TRUE(stack.deserializeFromJSON());
+  ASSERT_EQ(stack.numberOfLayers(), 4);
+
+  const auto items = stack.layerAtIndex(0);
+  EXPECT_EQ(items->attributes(),
+            Value::dictionary(
+                {{"on", true},
+                 {"textData", Value::array({Value::dictionary({{"text", "Hi"}, {"scale", 0.5}})})},
+                 {"shapeData", Value::array({Value::dictionary({{"shapeID", 1}, {"scale", 3.0}})})}}));
+  ASSERT_EQ(drawn.size(), 3u);
+  EXPECT_EQ(drawn[0].kind, 't');
+  EXPECT_EQ(drawn[1].kind, 's');
+  EXPECT_FALSE(drawn[0].standAlone || drawn[1].standAlone);
+  EXPECT_EQ(drawn[1].items.getArray()->at(0)["scale"], Value(3.0));  // drawn at the new scale
+  EXPECT_EQ(drawn[2].items.getArray()->at(0)["scale"], Value(1.5));
+  EXPECT_EQ(stack.layerAtIndex(1)->shapeData()->getArray()->at(0)["scale"], Value(1.5));
+
+  // A filter-only layer keeps its filter in its attributes file.
+  const auto filtered = stack.layerAtIndex(2);
+  EXPECT_EQ(filtered->attributes(), Value::dictionary({{"on", true}}));
+  EXPECT_TRUE(fs::exists(filtered->getAttributesPath()));
+
+  const auto refused = stack.layerAtIndex(3);
+  EXPECT_EQ(refused->attributes(), Value::dictionary());
+
+  KPTextData::setLayerRenderer(nullptr);
+  KPShapeData::setLayerRenderer(nullptr);
+  KPActiveFilter::setMaker(nullptr);
+}
+
+TEST_F(LayerStackTest, ReadingAProjectMarksItsSession) {
+  if (!hasGpu) GTEST_SKIP() << "no headless GPU";
+  auto& sessions = KPSession::getSession();
+  if (sessions.dataFolder() != oZCommon::getLibraryFolder(false))
+    GTEST_SKIP()
+        << "the shared session store belongs to an earlier test's data folder (ctest runs each alone)";
+  const std::string session = sessions.createNewSession();
+  fs::create_directories(oZCommon::getLibraryFolder(true));
+  writeProject(R"({"canvasSize": [100, 100], "layers": []})");
+  ASSERT_FALSE(sessions.isSessionMarked(session));
+  KPLayerStack stack;
+  ASSERT_TRUE(stack.deserializeFromJSON());
+  EXPECT_TRUE(sessions.isSessionMarked(session));
+  sessions.unsetSession();
 }
 
 TEST_F(LayerStackTest, DuplicatingAFilteredLayerCopiesItsStoredPixels) {

@@ -23,6 +23,13 @@ class GreyFilter : public KPActiveFilter {
   bool areLookupParamsEqual(const KPActiveFilter*) const override { return false; }
   std::optional<plat::Value> duplicateParams() const override { return params_; }
   void resetAllFilters() override { params_["on"] = false; }
+  // A project's filter object: only "on", which must be a boolean.
+  bool updateWithJSONData(const plat::Value& data) override {
+    const plat::Value* value = data.isDictionary() ? data.find("on") : nullptr;
+    if (!data.isDictionary() || (value && !value->isBool())) return false;
+    params_ = plat::Value::dictionary({{"on", !value || value->asBool()}});
+    return true;
+  }
   float effectStrenght() const override { return 1; }
   std::vector<int> valueCurve() const override { return identity(); }
   std::vector<int> redCurve() const override { return identity(); }
