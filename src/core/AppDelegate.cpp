@@ -102,11 +102,15 @@ bool AppDelegate::applicationOpenURLOptions(plat::ui::Application&, const std::s
   setPaused(false);
   const plat::URLComponents components(url);
   if (!components.isFileURL()) return editImageWithScheme(url);
-  const std::string& path = components.path();
-  const std::string extension = extensionOf(path);
-  if (extension == "qmask") return openMaskPackage(path);
-  if (extension == "vdl" || extension == "zip") return openProjectPackage(path);
-  if (extension == "vjt") return openJSONProject(path);
+  const std::optional<std::string> path = components.filePath();
+  if (!path) {
+    plat::logError("Not a local file path: {}", url);
+    return false;
+  }
+  const std::string extension = extensionOf(*path);
+  if (extension == "qmask") return openMaskPackage(*path);
+  if (extension == "vdl" || extension == "zip") return openProjectPackage(*path);
+  if (extension == "vjt") return openJSONProject(*path);
   return true;
 }
 
@@ -122,18 +126,25 @@ bool AppDelegate::openMaskPackage(const std::string& path) {
 }
 
 bool AppDelegate::openProjectPackage(const std::string& path) {
+  // A package still waiting for its timer holds the fixed staging name; one
+  // opened meanwhile gets a name of its own instead of replacing that copy.
+  const std::string stagingName = *pendingProjectInstalls_ == 0
+                                      ? std::string(KPPackageInstaller::kProjectStagingName)
+                                      : KPPackageInstaller::uniqueProjectStagingName();
   std::string error;
-  const fs::path staging =
-      KPPackageInstaller::stageOpenedFile(path, KPPackageInstaller::kProjectStagingName, error);
+  const fs::path staging = KPPackageInstaller::stageOpenedFile(path, stagingName.c_str(), error);
   if (staging.empty()) {
     plat::logError("Error = {}", error);
     interface_.showMessage("Error importing project");
     return false;
   }
   interface_.coverApp(kReadingProjectMessage, true);
-  plat::Timer::scheduled(kInstallDelay, false, [interface = interface_, staging](plat::Timer&) {
-    KPPackageInstaller(interface).installProject(staging);
-  });
+  ++*pendingProjectInstalls_;
+  plat::Timer::scheduled(kInstallDelay, false,
+                         [interface = interface_, staging, pending = pendingProjectInstalls_](plat::Timer&) {
+                           KPPackageInstaller(interface).installProject(staging);
+                           --*pending;
+                         });
   return true;
 }
 

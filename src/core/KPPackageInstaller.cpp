@@ -116,6 +116,10 @@ struct KPPackageInstaller::PackageKind {
 
 KPPackageInstaller::KPPackageInstaller(KPStartupInterface interface) : interface_(std::move(interface)) {}
 
+std::string KPPackageInstaller::uniqueProjectStagingName() {
+  return fs::path(kProjectStagingName).stem().string() + "-" + oZUtility::getUUID() + ".zip";
+}
+
 fs::path KPPackageInstaller::stageOpenedFile(const fs::path& file, const char* stagingName,
                                              std::string& error) {
   const fs::path staging = oZCommon::getLibraryFolder(false) / stagingName;

@@ -38,6 +38,9 @@ class KPPackageInstaller {
 
   // Copies an opened file to `stagingName` in the data-folder root, replacing
   // any old one. The path of the copy, or the copy error in `error`.
+  // "importedProject-UUID.zip", for a project opened while another staged one
+  // still waits for its install.
+  static std::string uniqueProjectStagingName();
   static std::filesystem::path stageOpenedFile(const std::filesystem::path& file, const char* stagingName,
                                                std::string& error);
 

@@ -164,6 +164,34 @@ TEST_F(AppDelegateTest, ProjectPackagesInstallAfterTheCoverIsUp) {
   EXPECT_EQ(recorder.covers.size(), 2u);
 }
 
+TEST_F(AppDelegateTest, ProjectPackagesOpenedTogetherBothBecomeSessions) {
+  launch();
+  const fs::path first = makePackage("first.vdl", sessionFiles(), oZFileEncryptor::kProjectPackageKey);
+  const fs::path second = makePackage("second.vdl", sessionFiles(), oZFileEncryptor::kProjectPackageKey);
+  EXPECT_TRUE(Application::shared().openFromCommandLine({first.string(), second.string()}));
+  plat::RunLoop::main().advance(AppDelegate::kInstallDelay);
+  EXPECT_EQ(sessionFolders().size(), 2u);
+  EXPECT_EQ(recorder.messages, (std::vector<std::string>{"New project imported", "New project imported"}));
+  EXPECT_EQ(recorder.uncovers, 2);
+  for (const auto& name : entriesOf(dataRoot())) EXPECT_FALSE(name.starts_with("importedProject")) << name;
+}
+
+TEST_F(AppDelegateTest, FileNamesWithURLCharactersOpenThatVeryFile) {
+  launch();
+  for (const char* name : {"a#b.qmask", "what?.qmask", "50%2Foff.qmask"}) {
+    SCOPED_TRACE(name);
+    recorder.messages.clear();
+    const fs::path mask = makePackage(name, maskFiles(), oZFileEncryptor::kMaskPackageKey);
+    EXPECT_TRUE(open(fileURL(mask)));
+    EXPECT_EQ(recorder.messages, std::vector<std::string>{"New mask installed"});
+  }
+  EXPECT_EQ(oZMaskLibrary::itemsInFolder(oZMaskLibrary::getMaskLibraryPath()).size(), 3u);
+  // A NUL byte would cut the path short: "a.vdl" is not what was asked for.
+  writeFile(folder / "a.vdl", "x");
+  EXPECT_FALSE(open("file://" + folder.path().string() + "/a.vdl%00.qmask"));
+  EXPECT_TRUE(recorder.covers.empty());
+}
+
 TEST_F(AppDelegateTest, JSONProjectIsInstalledFromATimerAndUncovers) {
   launch();
   writeFile(folder / "project.vjt", R"({"canvasSize": [10, 10]})");
