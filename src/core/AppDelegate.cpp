@@ -15,7 +15,7 @@
 #include "platform/foundation/Timer.h"
 #include "platform/foundation/URLComponents.h"
 #include "platform/graphics/Image.h"
-#include "platform/graphics/ImageFiles.h"
+#include "platform/imageio/ImageSource.h"
 #include "platform/ui/Screen.h"
 #include "uikit/NRWindow.h"
 
@@ -116,7 +116,8 @@ bool AppDelegate::applicationOpenURLOptions(plat::ui::Application&, const std::s
 
 bool AppDelegate::openMaskPackage(const std::string& path) {
   std::string error;
-  fs::path staging = KPPackageInstaller::stageOpenedFile(path, KPPackageInstaller::kMaskStagingName, error);
+  fs::path staging = KPPackageInstaller::stageOpenedFile(path, KPPackageInstaller::kMaskStagingName,
+                                                         KPPackageInstaller::kMaxMaskPackageBytes, error);
   if (staging.empty()) {
     plat::logError("{}", error);
     staging = oZCommon::getLibraryFolder(false) / KPPackageInstaller::kMaskStagingName;
@@ -132,7 +133,8 @@ bool AppDelegate::openProjectPackage(const std::string& path) {
                                       ? std::string(KPPackageInstaller::kProjectStagingName)
                                       : KPPackageInstaller::uniqueProjectStagingName();
   std::string error;
-  const fs::path staging = KPPackageInstaller::stageOpenedFile(path, stagingName.c_str(), error);
+  const fs::path staging = KPPackageInstaller::stageOpenedFile(
+      path, stagingName.c_str(), KPPackageInstaller::kMaxProjectPackageBytes, error);
   if (staging.empty()) {
     plat::logError("Error = {}", error);
     interface_.showMessage("Error importing project");
@@ -181,9 +183,13 @@ void AppDelegate::takePendingImage(const std::string& tag) {
   const auto container = oZCommon::getSharedLocationPath(oZCommon::kGroupIdentifier);
   if (!container || !editorState_) return;
   const fs::path file = *container / kImageToEditFileName;
-  std::optional<plat::graphics::Image> image = plat::graphics::readPng(file);
+  // The image comes from another program: its header is checked against the
+  // largest picture we open before any pixel memory is taken.
+  const auto source = plat::imageio::ImageSource::createWithFile(file);
+  std::optional<plat::graphics::Image> image = source ? source->createUprightImage() : std::nullopt;
   if (!image) {
-    plat::logWarning("No readable image to edit at {}", file.string());
+    plat::logWarning("No readable image to edit at {} (unreadable, or larger than {} pixels)", file.string(),
+                     plat::imageio::ImageSource::kMaximumPixelCount);
     return;
   }
   editorState_->unloadCurrentProject();

@@ -121,12 +121,17 @@ std::string KPPackageInstaller::uniqueProjectStagingName() {
 }
 
 fs::path KPPackageInstaller::stageOpenedFile(const fs::path& file, const char* stagingName,
-                                             std::string& error) {
+                                             std::uintmax_t maxBytes, std::string& error) {
   const fs::path staging = oZCommon::getLibraryFolder(false) / stagingName;
   plat::FileUtils::remove(staging);
   std::error_code code;
   if (!fs::is_regular_file(file, code)) {
     error = "\"" + file.string() + "\" is not a readable file";
+    return {};
+  }
+  if (const std::uintmax_t size = fs::file_size(file, code); code || size > maxBytes) {
+    error = "\"" + file.string() + "\" is refused: packages over " + std::to_string(maxBytes >> 20) +
+            " MiB cannot be valid";
     return {};
   }
   fs::copy_file(file, staging, code);
@@ -138,12 +143,13 @@ fs::path KPPackageInstaller::stageOpenedFile(const fs::path& file, const char* s
 }
 
 KPPackageInstaller::Result KPPackageInstaller::installMask(const fs::path& stagingPath) {
-  const PackageKind kind{kMaskWorkingName,
-                         oZFileEncryptor::kMaskPackageKey,
-                         oZMaskLibrary::getMaskLibraryPath(),
-                         {.maxEntryBytes = 512u << 20, .maxTotalBytes = 1u << 30, .maxEntries = 16},
-                         &problemWithMaskFolder,
-                         "Corrupted mask"};
+  const PackageKind kind{
+      kMaskWorkingName,
+      oZFileEncryptor::kMaskPackageKey,
+      oZMaskLibrary::getMaskLibraryPath(),
+      {.maxEntryBytes = 512u << 20, .maxTotalBytes = kMaxMaskPackageBytes, .maxEntries = 16},
+      &problemWithMaskFolder,
+      "Corrupted mask"};
   Result result = install(stagingPath, kind);
   if (result.installed) {
     interface_.showMessage("New mask installed");
@@ -154,9 +160,12 @@ KPPackageInstaller::Result KPPackageInstaller::installMask(const fs::path& stagi
 }
 
 KPPackageInstaller::Result KPPackageInstaller::installProject(const fs::path& stagingPath) {
-  const PackageKind kind{
-      kProjectWorkingName,        oZFileEncryptor::kProjectPackageKey, oZCommon::getLibraryFolder(false),
-      plat::ZipArchive::Limits{}, &problemWithSessionFolder,           "Corrupted project"};
+  const PackageKind kind{kProjectWorkingName,
+                         oZFileEncryptor::kProjectPackageKey,
+                         oZCommon::getLibraryFolder(false),
+                         plat::ZipArchive::Limits{.maxTotalBytes = kMaxProjectPackageBytes},
+                         &problemWithSessionFolder,
+                         "Corrupted project"};
   Result result = install(stagingPath, kind);
   if (result.installed) {
     cleanupInbox();

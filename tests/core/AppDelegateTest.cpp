@@ -221,6 +221,20 @@ TEST_F(AppDelegateTest, EditImageLinkTakesThePictureAndItsTag) {
   EXPECT_EQ(recorder.reloads, 1);
 }
 
+TEST_F(AppDelegateTest, ImageToEditLargerThanWeOpenIsRefusedFromItsHeader) {
+  launch();
+  // A valid PNG head claiming 30000 x 30000 pixels (3.6 GB to decode), with
+  // no pixel data behind it.
+  static constexpr unsigned char kHead[] = {0x89, 'P',  'N', 'G', '\r', '\n', 0x1A, '\n', 0,    0,    0,
+                                            13,   'I',  'H', 'D', 'R',  0,    0,    0x75, 0x30, 0,    0,
+                                            0x75, 0x30, 8,   6,   0,    0,    0,    0xB7, 0x7E, 0x33, 0x76};
+  writeFile(imageToEdit(), std::string(reinterpret_cast<const char*>(kHead), sizeof kHead));
+  EXPECT_TRUE(open("imageeditzadorozud://app?id=42"));
+  EXPECT_EQ(state->pendingImage, nullptr);
+  EXPECT_EQ(state->videoEditorImageTag, "");
+  EXPECT_EQ(recorder.reloads, 0);
+}
+
 TEST_F(AppDelegateTest, MalformedOrForeignLinksAreRefusedAndChangeNothing) {
   launch();
   putImageToEdit();
