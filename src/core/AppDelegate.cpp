@@ -60,6 +60,8 @@ bool AppDelegate::applicationDidFinishLaunchingWithOptions(plat::ui::Application
   } else {
     plat::logWarning("Launched without an editor state");
   }
+  // Before the library move lists the folders, so no leftover is copied.
+  KPPackageInstaller::removeLeftovers();
   if (!oZMaskLibrary::isMaskLibraryShared()) oZMaskLibrary::makeMaskLibraryShared();
   return true;
 }

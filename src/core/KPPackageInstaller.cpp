@@ -99,8 +99,17 @@ std::string problemWithFolder(const fs::path& folder, NameRule rule, const char*
   return {};
 }
 
+constexpr const char* kIncomingSuffix = ".incoming";
+
 fs::path hiddenSibling(const fs::path& destination) {
-  return destination.parent_path() / ("." + destination.filename().string() + ".incoming");
+  return destination.parent_path() / ("." + destination.filename().string() + kIncomingSuffix);
+}
+
+// A hidden unpack folder, or the zip reader's staging folder beside one.
+bool isUnpackLeftover(const std::string& name) {
+  return name.starts_with('.') &&
+         (name.ends_with(kIncomingSuffix) ||
+          name.find(std::string(kIncomingSuffix) + ".staging-") != std::string::npos);
 }
 
 }  // namespace
@@ -271,4 +280,17 @@ fs::path KPPackageInstaller::installJSONProject(const fs::path& file) {
 void KPPackageInstaller::cleanupInbox() {
   const fs::path inbox = oZCommon::getDocPathForFile(kInboxFolderName);
   for (const fs::path& entry : plat::FileUtils::contentsOfDirectory(inbox)) plat::FileUtils::remove(entry);
+}
+
+void KPPackageInstaller::removeLeftovers() {
+  const fs::path dataRoot = oZCommon::getLibraryFolder(false);
+  const std::string projectCopyPrefix = fs::path(kProjectStagingName).stem().string() + "-";
+  for (const fs::path& entry : plat::FileUtils::contentsOfDirectory(dataRoot)) {
+    const std::string name = entry.filename().string();
+    if (isUnpackLeftover(name) || (name.starts_with(projectCopyPrefix) && name.ends_with(".zip")))
+      plat::FileUtils::remove(entry);
+  }
+  for (const fs::path& entry : plat::FileUtils::contentsOfDirectory(oZMaskLibrary::getMaskLibraryPath())) {
+    if (isUnpackLeftover(entry.filename().string())) plat::FileUtils::remove(entry);
+  }
 }

@@ -57,6 +57,11 @@ class KPPackageInstaller {
   std::filesystem::path installJSONProject(const std::filesystem::path& file);
   // Deletes every entry of the Documents "Inbox" folder; errors are ignored.
   static void cleanupInbox();
+  // Removes what installs cut short by a crash left behind: hidden unpack
+  // folders (and the zip reader's staging folders inside them) in the data
+  // folder and the mask library, and extra project staging copies. For the
+  // start, before anything is opened.
+  static void removeLeftovers();
 
   // Why an unpacked folder is not a mask item or a session; empty when it is.
   static std::string problemWithMaskFolder(const std::filesystem::path& folder);

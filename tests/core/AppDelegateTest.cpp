@@ -84,6 +84,12 @@ TEST_F(AppDelegateTest, LaunchBuildsTheWindowAndInstallsSamplesUnlessClassic) {
   }
 }
 
+TEST_F(AppDelegateTest, LaunchRemovesLeftoversOfInterruptedInstalls) {
+  writeFile(dataRoot() / ".A1.incoming" / "historyFile", "");
+  launch();
+  EXPECT_FALSE(fs::exists(dataRoot() / ".A1.incoming"));
+}
+
 TEST_F(AppDelegateTest, PauseFlagFollowsTheLifeCycle) {
   launch();
   Application& app = Application::shared();

@@ -198,3 +198,22 @@ TEST_F(PackageInstallerTest, OversizedPackageIsRefusedBeforeAnyCopy) {
   EXPECT_NE(error.find("1024 MiB"), std::string::npos) << error;
   EXPECT_FALSE(fs::exists(dataRoot() / KPPackageInstaller::kMaskStagingName));
 }
+
+TEST_F(PackageInstallerTest, LeftoversOfInterruptedInstallsAreRemoved) {
+  const fs::path library = oZMaskLibrary::getMaskLibraryPath();
+  for (const fs::path& leftover : {dataRoot() / ".A1.incoming", dataRoot() / "..A1.incoming.staging-x7Yz2Q",
+                                   library / ".B2.incoming", library / "..B2.incoming.staging-Qq1234"})
+    writeFile(leftover / "historyFile", "");
+  writeFile(dataRoot() / "importedProject-C3.zip", "staged");
+  writeFile(dataRoot() / "KEPT" / "historyFile", "");
+  writeFile(dataRoot() / ".hidden-but-not-ours" / "x", "");
+  writeFile(library / "ITEM" / "maskIcon.png", pngBytes());
+  const std::set<std::string> keptInRoot = {"KEPT", ".hidden-but-not-ours"};
+
+  KPPackageInstaller::removeLeftovers();
+
+  for (const char* removed : {".A1.incoming", "..A1.incoming.staging-x7Yz2Q", "importedProject-C3.zip"})
+    EXPECT_FALSE(entriesOf(dataRoot()).count(removed)) << removed;
+  for (const std::string& kept : keptInRoot) EXPECT_TRUE(entriesOf(dataRoot()).count(kept)) << kept;
+  EXPECT_EQ(entriesOf(library), std::set<std::string>{"ITEM"});
+}
