@@ -8,6 +8,7 @@
 #include "core/KPPackageInstaller.h"
 #include "core/KPStartupEditorState.h"
 #include "core/oZCommon.h"
+#include "core/oZSettings.h"
 #include "document/KPSession.h"
 #include "kova/main/KPLauncherViewController.h"
 #include "maskscreens/oZMaskLibrary.h"
@@ -54,6 +55,7 @@ bool AppDelegate::applicationDidFinishLaunchingWithOptions(plat::ui::Application
   launcherViewController_ = std::make_shared<KPLauncherViewController>();
   window_->setRootViewController(launcherViewController_);
   window_->makeKeyAndVisible();
+  window_->setTintColor(oZSettings::getSettings().getSchemeColorPrimary());
   if (editorState_) {
     editorState_->setLoadingLastSession(false);
     if (!editorState_->isClassicVersion()) editorState_->installSampleProjects();

@@ -76,6 +76,7 @@ TEST_F(AppDelegateTest, LaunchBuildsTheWindowAndInstallsSamplesUnlessClassic) {
     ASSERT_NE(delegate->window(), nullptr);
     EXPECT_TRUE(delegate->window()->isKeyWindow());
     EXPECT_EQ(delegate->window()->rootViewController(), delegate->launcherViewController());
+    EXPECT_EQ(delegate->window()->ownTintColor(), oZSettings::getSettings().getSchemeColorPrimary());
     EXPECT_EQ(delegate->editorState(), state);
     const std::vector<std::string> expected =
         classic ? std::vector<std::string>{"loadingLastSession:NO"}
