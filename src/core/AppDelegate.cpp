@@ -8,6 +8,7 @@
 #include "core/KPPackageInstaller.h"
 #include "core/KPStartupEditorState.h"
 #include "core/oZCommon.h"
+#include "core/oZSettings.h"
 #include "document/KPSession.h"
 #include "kova/main/KPLauncherViewController.h"
 #include "maskscreens/oZMaskLibrary.h"
@@ -15,7 +16,7 @@
 #include "platform/foundation/Timer.h"
 #include "platform/foundation/URLComponents.h"
 #include "platform/graphics/Image.h"
-#include "platform/graphics/ImageFiles.h"
+#include "platform/imageio/ImageSource.h"
 #include "platform/ui/Screen.h"
 #include "uikit/NRWindow.h"
 
@@ -54,12 +55,15 @@ bool AppDelegate::applicationDidFinishLaunchingWithOptions(plat::ui::Application
   launcherViewController_ = std::make_shared<KPLauncherViewController>();
   window_->setRootViewController(launcherViewController_);
   window_->makeKeyAndVisible();
+  window_->setTintColor(oZSettings::getSettings().getSchemeColorPrimary());
   if (editorState_) {
     editorState_->setLoadingLastSession(false);
     if (!editorState_->isClassicVersion()) editorState_->installSampleProjects();
   } else {
     plat::logWarning("Launched without an editor state");
   }
+  // Before the library move lists the folders, so no leftover is copied.
+  KPPackageInstaller::removeLeftovers();
   if (!oZMaskLibrary::isMaskLibraryShared()) oZMaskLibrary::makeMaskLibraryShared();
   return true;
 }
@@ -102,17 +106,22 @@ bool AppDelegate::applicationOpenURLOptions(plat::ui::Application&, const std::s
   setPaused(false);
   const plat::URLComponents components(url);
   if (!components.isFileURL()) return editImageWithScheme(url);
-  const std::string& path = components.path();
-  const std::string extension = extensionOf(path);
-  if (extension == "qmask") return openMaskPackage(path);
-  if (extension == "vdl" || extension == "zip") return openProjectPackage(path);
-  if (extension == "vjt") return openJSONProject(path);
+  const std::optional<std::string> path = components.filePath();
+  if (!path) {
+    plat::logError("Not a local file path: {}", url);
+    return false;
+  }
+  const std::string extension = extensionOf(*path);
+  if (extension == "qmask") return openMaskPackage(*path);
+  if (extension == "vdl" || extension == "zip") return openProjectPackage(*path);
+  if (extension == "vjt") return openJSONProject(*path);
   return true;
 }
 
 bool AppDelegate::openMaskPackage(const std::string& path) {
   std::string error;
-  fs::path staging = KPPackageInstaller::stageOpenedFile(path, KPPackageInstaller::kMaskStagingName, error);
+  fs::path staging = KPPackageInstaller::stageOpenedFile(path, KPPackageInstaller::kMaskStagingName,
+                                                         KPPackageInstaller::kMaxMaskPackageBytes, error);
   if (staging.empty()) {
     plat::logError("{}", error);
     staging = oZCommon::getLibraryFolder(false) / KPPackageInstaller::kMaskStagingName;
@@ -122,18 +131,26 @@ bool AppDelegate::openMaskPackage(const std::string& path) {
 }
 
 bool AppDelegate::openProjectPackage(const std::string& path) {
+  // A package still waiting for its timer holds the fixed staging name; one
+  // opened meanwhile gets a name of its own instead of replacing that copy.
+  const std::string stagingName = *pendingProjectInstalls_ == 0
+                                      ? std::string(KPPackageInstaller::kProjectStagingName)
+                                      : KPPackageInstaller::uniqueProjectStagingName();
   std::string error;
-  const fs::path staging =
-      KPPackageInstaller::stageOpenedFile(path, KPPackageInstaller::kProjectStagingName, error);
+  const fs::path staging = KPPackageInstaller::stageOpenedFile(
+      path, stagingName.c_str(), KPPackageInstaller::kMaxProjectPackageBytes, error);
   if (staging.empty()) {
     plat::logError("Error = {}", error);
     interface_.showMessage("Error importing project");
     return false;
   }
   interface_.coverApp(kReadingProjectMessage, true);
-  plat::Timer::scheduled(kInstallDelay, false, [interface = interface_, staging](plat::Timer&) {
-    KPPackageInstaller(interface).installProject(staging);
-  });
+  ++*pendingProjectInstalls_;
+  plat::Timer::scheduled(kInstallDelay, false,
+                         [interface = interface_, staging, pending = pendingProjectInstalls_](plat::Timer&) {
+                           KPPackageInstaller(interface).installProject(staging);
+                           --*pending;
+                         });
   return true;
 }
 
@@ -170,9 +187,13 @@ void AppDelegate::takePendingImage(const std::string& tag) {
   const auto container = oZCommon::getSharedLocationPath(oZCommon::kGroupIdentifier);
   if (!container || !editorState_) return;
   const fs::path file = *container / kImageToEditFileName;
-  std::optional<plat::graphics::Image> image = plat::graphics::readPng(file);
+  // The image comes from another program: its header is checked against the
+  // largest picture we open before any pixel memory is taken.
+  const auto source = plat::imageio::ImageSource::createWithFile(file);
+  std::optional<plat::graphics::Image> image = source ? source->createUprightImage() : std::nullopt;
   if (!image) {
-    plat::logWarning("No readable image to edit at {}", file.string());
+    plat::logWarning("No readable image to edit at {} (unreadable, or larger than {} pixels)", file.string(),
+                     plat::imageio::ImageSource::kMaximumPixelCount);
     return;
   }
   editorState_->unloadCurrentProject();

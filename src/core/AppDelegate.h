@@ -68,4 +68,6 @@ class AppDelegate : public plat::ui::ApplicationDelegate {
   std::shared_ptr<KPStartupEditorState> editorState_;
   std::shared_ptr<NRWindow> window_;
   std::shared_ptr<KPLauncherViewController> launcherViewController_;
+  // Project packages staged whose install timer has not fired yet.
+  std::shared_ptr<int> pendingProjectInstalls_ = std::make_shared<int>(0);
 };

@@ -99,8 +99,17 @@ std::string problemWithFolder(const fs::path& folder, NameRule rule, const char*
   return {};
 }
 
+constexpr const char* kIncomingSuffix = ".incoming";
+
 fs::path hiddenSibling(const fs::path& destination) {
-  return destination.parent_path() / ("." + destination.filename().string() + ".incoming");
+  return destination.parent_path() / ("." + destination.filename().string() + kIncomingSuffix);
+}
+
+// A hidden unpack folder, or the zip reader's staging folder beside one.
+bool isUnpackLeftover(const std::string& name) {
+  return name.starts_with('.') &&
+         (name.ends_with(kIncomingSuffix) ||
+          name.find(std::string(kIncomingSuffix) + ".staging-") != std::string::npos);
 }
 
 }  // namespace
@@ -116,13 +125,22 @@ struct KPPackageInstaller::PackageKind {
 
 KPPackageInstaller::KPPackageInstaller(KPStartupInterface interface) : interface_(std::move(interface)) {}
 
+std::string KPPackageInstaller::uniqueProjectStagingName() {
+  return fs::path(kProjectStagingName).stem().string() + "-" + oZUtility::getUUID() + ".zip";
+}
+
 fs::path KPPackageInstaller::stageOpenedFile(const fs::path& file, const char* stagingName,
-                                             std::string& error) {
+                                             std::uintmax_t maxBytes, std::string& error) {
   const fs::path staging = oZCommon::getLibraryFolder(false) / stagingName;
   plat::FileUtils::remove(staging);
   std::error_code code;
   if (!fs::is_regular_file(file, code)) {
     error = "\"" + file.string() + "\" is not a readable file";
+    return {};
+  }
+  if (const std::uintmax_t size = fs::file_size(file, code); code || size > maxBytes) {
+    error = "\"" + file.string() + "\" is refused: packages over " + std::to_string(maxBytes >> 20) +
+            " MiB cannot be valid";
     return {};
   }
   fs::copy_file(file, staging, code);
@@ -134,12 +152,13 @@ fs::path KPPackageInstaller::stageOpenedFile(const fs::path& file, const char* s
 }
 
 KPPackageInstaller::Result KPPackageInstaller::installMask(const fs::path& stagingPath) {
-  const PackageKind kind{kMaskWorkingName,
-                         oZFileEncryptor::kMaskPackageKey,
-                         oZMaskLibrary::getMaskLibraryPath(),
-                         {.maxEntryBytes = 512u << 20, .maxTotalBytes = 1u << 30, .maxEntries = 16},
-                         &problemWithMaskFolder,
-                         "Corrupted mask"};
+  const PackageKind kind{
+      kMaskWorkingName,
+      oZFileEncryptor::kMaskPackageKey,
+      oZMaskLibrary::getMaskLibraryPath(),
+      {.maxEntryBytes = 512u << 20, .maxTotalBytes = kMaxMaskPackageBytes, .maxEntries = 16},
+      &problemWithMaskFolder,
+      "Corrupted mask"};
   Result result = install(stagingPath, kind);
   if (result.installed) {
     interface_.showMessage("New mask installed");
@@ -150,9 +169,12 @@ KPPackageInstaller::Result KPPackageInstaller::installMask(const fs::path& stagi
 }
 
 KPPackageInstaller::Result KPPackageInstaller::installProject(const fs::path& stagingPath) {
-  const PackageKind kind{
-      kProjectWorkingName,        oZFileEncryptor::kProjectPackageKey, oZCommon::getLibraryFolder(false),
-      plat::ZipArchive::Limits{}, &problemWithSessionFolder,           "Corrupted project"};
+  const PackageKind kind{kProjectWorkingName,
+                         oZFileEncryptor::kProjectPackageKey,
+                         oZCommon::getLibraryFolder(false),
+                         plat::ZipArchive::Limits{.maxTotalBytes = kMaxProjectPackageBytes},
+                         &problemWithSessionFolder,
+                         "Corrupted project"};
   Result result = install(stagingPath, kind);
   if (result.installed) {
     cleanupInbox();
@@ -258,4 +280,17 @@ fs::path KPPackageInstaller::installJSONProject(const fs::path& file) {
 void KPPackageInstaller::cleanupInbox() {
   const fs::path inbox = oZCommon::getDocPathForFile(kInboxFolderName);
   for (const fs::path& entry : plat::FileUtils::contentsOfDirectory(inbox)) plat::FileUtils::remove(entry);
+}
+
+void KPPackageInstaller::removeLeftovers() {
+  const fs::path dataRoot = oZCommon::getLibraryFolder(false);
+  const std::string projectCopyPrefix = fs::path(kProjectStagingName).stem().string() + "-";
+  for (const fs::path& entry : plat::FileUtils::contentsOfDirectory(dataRoot)) {
+    const std::string name = entry.filename().string();
+    if (isUnpackLeftover(name) || (name.starts_with(projectCopyPrefix) && name.ends_with(".zip")))
+      plat::FileUtils::remove(entry);
+  }
+  for (const fs::path& entry : plat::FileUtils::contentsOfDirectory(oZMaskLibrary::getMaskLibraryPath())) {
+    if (isUnpackLeftover(entry.filename().string())) plat::FileUtils::remove(entry);
+  }
 }

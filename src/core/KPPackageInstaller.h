@@ -15,6 +15,7 @@
 //
 // Main thread only (the working-copy names are fixed).
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -36,10 +37,19 @@ class KPPackageInstaller {
 
   explicit KPPackageInstaller(KPStartupInterface interface);
 
-  // Copies an opened file to `stagingName` in the data-folder root, replacing
-  // any old one. The path of the copy, or the copy error in `error`.
+  // A package cannot be larger than all it may unpack to; larger files are
+  // refused before any copy is made.
+  static constexpr std::uintmax_t kMaxMaskPackageBytes = std::uintmax_t{1} << 30;
+  static constexpr std::uintmax_t kMaxProjectPackageBytes = std::uintmax_t{4} << 30;
+
+  // Copies an opened file of at most `maxBytes` to `stagingName` in the
+  // data-folder root, replacing any old one. The path of the copy, or why
+  // there is none in `error`.
+  // "importedProject-UUID.zip", for a project opened while another staged one
+  // still waits for its install.
+  static std::string uniqueProjectStagingName();
   static std::filesystem::path stageOpenedFile(const std::filesystem::path& file, const char* stagingName,
-                                               std::string& error);
+                                               std::uintmax_t maxBytes, std::string& error);
 
   Result installMask(const std::filesystem::path& stagingPath);
   Result installProject(const std::filesystem::path& stagingPath);
@@ -47,6 +57,11 @@ class KPPackageInstaller {
   std::filesystem::path installJSONProject(const std::filesystem::path& file);
   // Deletes every entry of the Documents "Inbox" folder; errors are ignored.
   static void cleanupInbox();
+  // Removes what installs cut short by a crash left behind: hidden unpack
+  // folders (and the zip reader's staging folders inside them) in the data
+  // folder and the mask library, and extra project staging copies. For the
+  // start, before anything is opened.
+  static void removeLeftovers();
 
   // Why an unpacked folder is not a mask item or a session; empty when it is.
   static std::string problemWithMaskFolder(const std::filesystem::path& folder);

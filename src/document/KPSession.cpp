@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/oZCommon.h"
+#include "document/KPSessionPruner.h"
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/FileUtils.h"
 #include "platform/foundation/Log.h"
@@ -69,6 +70,7 @@ KPSession& KPSession::getSession() {
 }
 
 KPSession::KPSession(fs::path dataFolder) : dataFolder_(std::move(dataFolder)) {
+  KPSessionPruner::recoverInterruptedRuns(dataFolder_);
   refreshSessionsOrder();
   pruneUnmarkedSessions();
   deserialize();

@@ -15,6 +15,7 @@
 #include "document/KPSession.h"
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/RunLoop.h"
 
 namespace fs = std::filesystem;
 
@@ -179,6 +180,10 @@ bool KPSessionPruner::pruneSession(const std::string& name) {
 
 bool KPSessionPruner::pruneSessionOfStore(const std::string& name, const KPSession& store,
                                           const FaultInjector& injectFault) {
+  if (!plat::RunLoop::main().isCurrentThread()) {
+    plat::logError("Pruning {} refused: only the main thread may prune", name);
+    return false;
+  }
   if (store.getCurrentSession() == name) return false;
   const auto folder = store.folderForSession(name);
   if (!folder || !KPSession::isSessionFolder(*folder)) {
@@ -189,4 +194,31 @@ bool KPSessionPruner::pruneSessionOfStore(const std::string& name, const KPSessi
   const auto layers = KPLayerStack::readLayersInFolder(*folder);
   if (!layers) return false;
   return PruneRun(store.dataFolder(), name, injectFault).run(*layers);
+}
+
+void KPSessionPruner::recoverInterruptedRuns(const fs::path& dataFolder) {
+  std::error_code error;
+  std::vector<fs::path> leftovers;
+  for (const fs::directory_entry& entry : fs::directory_iterator(dataFolder, error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with(kStagingPrefix) || name.starts_with(kAsidePrefix)) leftovers.push_back(entry.path());
+  }
+  for (const fs::path& leftover : leftovers) {
+    const std::string name = leftover.filename().string();
+    if (name.starts_with(kAsidePrefix)) {
+      const fs::path session = dataFolder / name.substr(std::char_traits<char>::length(kAsidePrefix));
+      std::error_code restore;
+      if (!fs::exists(fs::symlink_status(session, restore))) {
+        fs::rename(leftover, session, restore);
+        if (!restore) {
+          plat::logWarning("Pruning: restored {} left aside by an interrupted run", session.string());
+          continue;
+        }
+        plat::logError("Pruning: cannot restore {}: {}", session.string(), restore.message());
+        continue;  // the only copy stays where it is
+      }
+    }
+    std::error_code ignored;
+    fs::remove_all(leftover, ignored);
+  }
 }

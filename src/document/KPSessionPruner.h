@@ -11,9 +11,11 @@
 // All or nothing: the pruned copy is assembled beside the session under a
 // hidden name and swapped in by rename; any failure (a stack that does not
 // decode, a file that cannot be copied, a swap refused) leaves the session
-// exactly as it was. The folders are given explicitly; nothing here changes
-// process-wide paths, so pruning may run on a background queue while the
-// editor resolves its own files.
+// exactly as it was. A run cut short by a crash is finished at the next
+// start by recoverInterruptedRuns().
+//
+// Main thread only: the check that the session is not the current one and
+// the swap are one step there, as the store changes only on the main thread.
 
 #include <filesystem>
 #include <functional>
@@ -34,4 +36,8 @@ class KPSessionPruner {
   // The same within `store`'s data folder.
   static bool pruneSessionOfStore(const std::string& name, const KPSession& store,
                                   const FaultInjector& injectFault = {});
+  // Leftovers of runs cut short in `dataFolder`: a session left only under
+  // its hidden aside name (a crash between the two renames) is put back, and
+  // copies that are no longer needed are removed.
+  static void recoverInterruptedRuns(const std::filesystem::path& dataFolder);
 };

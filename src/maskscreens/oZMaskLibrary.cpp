@@ -42,13 +42,26 @@ bool copyItem(const fs::path& item, const fs::path& sharedFolder) {
   return false;
 }
 
-void switchToSharedLibrary() {
-  plat::DispatchQueue::main().sync([] {
+bool copyItemsMissingFromShared(const fs::path& oldFolder, const fs::path& sharedFolder) {
+  const std::vector<std::string> items = oZMaskLibrary::itemsInFolder(oldFolder);
+  return std::all_of(items.begin(), items.end(),
+                     [&](const std::string& item) { return copyItem(oldFolder / item, sharedFolder); });
+}
+
+// Masks are installed on the main thread into the old folder until the
+// switch, so a last pass there catches items installed while the bulk copy
+// ran; without it they would stay behind in the folder no longer read.
+bool switchToSharedLibrary(const fs::path& oldFolder, const fs::path& sharedFolder) {
+  bool switched = false;
+  plat::DispatchQueue::main().sync([&] {
+    if (!copyItemsMissingFromShared(oldFolder, sharedFolder)) return;
     KPPhotoBrowserViewController::updateMaskLibrary();
     oZSettings& settings = oZSettings::getSettings();
     settings.setUseOldMaskLibrary(false);
     settings.serialize();
+    switched = true;
   });
+  return switched;
 }
 
 }  // namespace
@@ -77,18 +90,11 @@ bool oZMaskLibrary::moveMaskLibraryToSharedContainer() {
   if (fs::is_regular_file(oldFolder, error)) fs::remove(oldFolder, error);
   plat::FileUtils::createDirectories(oldFolder);
 
-  const std::vector<std::string> items = itemsInFolder(oldFolder);
   const bool allMoved = sharedFolder && fs::is_directory(*sharedFolder, error) &&
-                        std::all_of(items.begin(), items.end(), [&](const std::string& item) {
-                          return copyItem(oldFolder / item, *sharedFolder);
-                        });
-  if (!allMoved) {
-    plat::Analytics::logEvent("mask_lib_make_share_failed");
-    return false;
-  }
-  plat::Analytics::logEvent("mask_lib_made_shared");
-  switchToSharedLibrary();
-  return true;
+                        copyItemsMissingFromShared(oldFolder, *sharedFolder) &&
+                        switchToSharedLibrary(oldFolder, *sharedFolder);
+  plat::Analytics::logEvent(allMoved ? "mask_lib_made_shared" : "mask_lib_make_share_failed");
+  return allMoved;
 }
 
 std::vector<std::string> oZMaskLibrary::itemsInFolder(const fs::path& folder) {

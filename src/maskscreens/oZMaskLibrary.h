@@ -24,8 +24,9 @@ class oZMaskLibrary {
   // Starts the move in the background; true at once.
   static bool makeMaskLibraryShared();
   // The move itself, on the calling thread: copies every item that the
-  // shared folder lacks (the old folders stay), then switches the library to
-  // the shared container. When any item could not be copied nothing is
+  // shared folder lacks (the old folders stay), then, on the main queue, copies
+  // what was installed meanwhile and switches the library to the shared
+  // container. When any item could not be copied nothing is
   // switched, so the next launch tries again. Answers whether it switched.
   static bool moveMaskLibraryToSharedContainer();
 

@@ -76,12 +76,19 @@ TEST_F(AppDelegateTest, LaunchBuildsTheWindowAndInstallsSamplesUnlessClassic) {
     ASSERT_NE(delegate->window(), nullptr);
     EXPECT_TRUE(delegate->window()->isKeyWindow());
     EXPECT_EQ(delegate->window()->rootViewController(), delegate->launcherViewController());
+    EXPECT_EQ(delegate->window()->ownTintColor(), oZSettings::getSettings().getSchemeColorPrimary());
     EXPECT_EQ(delegate->editorState(), state);
     const std::vector<std::string> expected =
         classic ? std::vector<std::string>{"loadingLastSession:NO"}
                 : std::vector<std::string>{"loadingLastSession:NO", "installSampleProjects"};
     EXPECT_EQ(state->calls, expected);
   }
+}
+
+TEST_F(AppDelegateTest, LaunchRemovesLeftoversOfInterruptedInstalls) {
+  writeFile(dataRoot() / ".A1.incoming" / "historyFile", "");
+  launch();
+  EXPECT_FALSE(fs::exists(dataRoot() / ".A1.incoming"));
 }
 
 TEST_F(AppDelegateTest, PauseFlagFollowsTheLifeCycle) {
@@ -164,6 +171,34 @@ TEST_F(AppDelegateTest, ProjectPackagesInstallAfterTheCoverIsUp) {
   EXPECT_EQ(recorder.covers.size(), 2u);
 }
 
+TEST_F(AppDelegateTest, ProjectPackagesOpenedTogetherBothBecomeSessions) {
+  launch();
+  const fs::path first = makePackage("first.vdl", sessionFiles(), oZFileEncryptor::kProjectPackageKey);
+  const fs::path second = makePackage("second.vdl", sessionFiles(), oZFileEncryptor::kProjectPackageKey);
+  EXPECT_TRUE(Application::shared().openFromCommandLine({first.string(), second.string()}));
+  plat::RunLoop::main().advance(AppDelegate::kInstallDelay);
+  EXPECT_EQ(sessionFolders().size(), 2u);
+  EXPECT_EQ(recorder.messages, (std::vector<std::string>{"New project imported", "New project imported"}));
+  EXPECT_EQ(recorder.uncovers, 2);
+  for (const auto& name : entriesOf(dataRoot())) EXPECT_FALSE(name.starts_with("importedProject")) << name;
+}
+
+TEST_F(AppDelegateTest, FileNamesWithURLCharactersOpenThatVeryFile) {
+  launch();
+  for (const char* name : {"a#b.qmask", "what?.qmask", "50%2Foff.qmask"}) {
+    SCOPED_TRACE(name);
+    recorder.messages.clear();
+    const fs::path mask = makePackage(name, maskFiles(), oZFileEncryptor::kMaskPackageKey);
+    EXPECT_TRUE(open(fileURL(mask)));
+    EXPECT_EQ(recorder.messages, std::vector<std::string>{"New mask installed"});
+  }
+  EXPECT_EQ(oZMaskLibrary::itemsInFolder(oZMaskLibrary::getMaskLibraryPath()).size(), 3u);
+  // A NUL byte would cut the path short: "a.vdl" is not what was asked for.
+  writeFile(folder / "a.vdl", "x");
+  EXPECT_FALSE(open("file://" + folder.path().string() + "/a.vdl%00.qmask"));
+  EXPECT_TRUE(recorder.covers.empty());
+}
+
 TEST_F(AppDelegateTest, JSONProjectIsInstalledFromATimerAndUncovers) {
   launch();
   writeFile(folder / "project.vjt", R"({"canvasSize": [10, 10]})");
@@ -191,6 +226,20 @@ TEST_F(AppDelegateTest, EditImageLinkTakesThePictureAndItsTag) {
   EXPECT_TRUE(open("imageeditvorandelkova://app?id=9"));
   EXPECT_EQ(state->videoEditorImageTag, "42");
   EXPECT_EQ(recorder.reloads, 1);
+}
+
+TEST_F(AppDelegateTest, ImageToEditLargerThanWeOpenIsRefusedFromItsHeader) {
+  launch();
+  // A valid PNG head claiming 30000 x 30000 pixels (3.6 GB to decode), with
+  // no pixel data behind it.
+  static constexpr unsigned char kHead[] = {0x89, 'P',  'N', 'G', '\r', '\n', 0x1A, '\n', 0,    0,    0,
+                                            13,   'I',  'H', 'D', 'R',  0,    0,    0x75, 0x30, 0,    0,
+                                            0x75, 0x30, 8,   6,   0,    0,    0,    0xB7, 0x7E, 0x33, 0x76};
+  writeFile(imageToEdit(), std::string(reinterpret_cast<const char*>(kHead), sizeof kHead));
+  EXPECT_TRUE(open("imageeditzadorozud://app?id=42"));
+  EXPECT_EQ(state->pendingImage, nullptr);
+  EXPECT_EQ(state->videoEditorImageTag, "");
+  EXPECT_EQ(recorder.reloads, 0);
 }
 
 TEST_F(AppDelegateTest, MalformedOrForeignLinksAreRefusedAndChangeNothing) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 
@@ -23,7 +24,8 @@ class PackageInstallerTest : public StartupTest {
 
   fs::path stage(const fs::path& package, const char* stagingName) {
     std::string error;
-    fs::path staged = KPPackageInstaller::stageOpenedFile(package, stagingName, error);
+    fs::path staged = KPPackageInstaller::stageOpenedFile(package, stagingName,
+                                                          KPPackageInstaller::kMaxProjectPackageBytes, error);
     EXPECT_FALSE(staged.empty()) << error;
     return staged;
   }
@@ -183,4 +185,35 @@ TEST_F(PackageInstallerTest, JSONProjectThatIsNotAnObjectIsRefusedAndKept) {
   EXPECT_TRUE(KPPackageInstaller(recorder.interface()).installJSONProject(folder / "absent.vjt").empty());
   EXPECT_EQ(entriesOf(dataRoot()), before);
   EXPECT_EQ(recorder.sessionUpdates, 0);
+}
+
+TEST_F(PackageInstallerTest, OversizedPackageIsRefusedBeforeAnyCopy) {
+  const fs::path huge = folder / "huge.qmask";
+  std::ofstream(huge, std::ios::binary).put('P');
+  fs::resize_file(huge, KPPackageInstaller::kMaxMaskPackageBytes + 1);  // sparse: no disk used
+  std::string error;
+  EXPECT_TRUE(KPPackageInstaller::stageOpenedFile(huge, KPPackageInstaller::kMaskStagingName,
+                                                  KPPackageInstaller::kMaxMaskPackageBytes, error)
+                  .empty());
+  EXPECT_NE(error.find("1024 MiB"), std::string::npos) << error;
+  EXPECT_FALSE(fs::exists(dataRoot() / KPPackageInstaller::kMaskStagingName));
+}
+
+TEST_F(PackageInstallerTest, LeftoversOfInterruptedInstallsAreRemoved) {
+  const fs::path library = oZMaskLibrary::getMaskLibraryPath();
+  for (const fs::path& leftover : {dataRoot() / ".A1.incoming", dataRoot() / "..A1.incoming.staging-x7Yz2Q",
+                                   library / ".B2.incoming", library / "..B2.incoming.staging-Qq1234"})
+    writeFile(leftover / "historyFile", "");
+  writeFile(dataRoot() / "importedProject-C3.zip", "staged");
+  writeFile(dataRoot() / "KEPT" / "historyFile", "");
+  writeFile(dataRoot() / ".hidden-but-not-ours" / "x", "");
+  writeFile(library / "ITEM" / "maskIcon.png", pngBytes());
+  const std::set<std::string> keptInRoot = {"KEPT", ".hidden-but-not-ours"};
+
+  KPPackageInstaller::removeLeftovers();
+
+  for (const char* removed : {".A1.incoming", "..A1.incoming.staging-x7Yz2Q", "importedProject-C3.zip"})
+    EXPECT_FALSE(entriesOf(dataRoot()).count(removed)) << removed;
+  for (const std::string& kept : keptInRoot) EXPECT_TRUE(entriesOf(dataRoot()).count(kept)) << kept;
+  EXPECT_EQ(entriesOf(library), std::set<std::string>{"ITEM"});
 }

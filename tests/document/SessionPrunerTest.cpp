@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "SessionFixture.h"
@@ -166,4 +167,32 @@ TEST_F(SessionPrunerTest, EmptySessionKeepsThumbnailCountersAndMarkAndALeftoverC
       {"projectSnapshot.png", "thumb"}, {"IDManager", "ids"}, {"mark", ""}, {"historyFile", ""}};
   EXPECT_EQ(contents(folder), expected);
   EXPECT_EQ(hiddenEntries(), std::vector<std::string>{});
+}
+
+TEST_F(SessionPrunerTest, StartPutsBackASessionLeftAsideAndDropsStaleCopies) {
+  // A crash between the two renames: the only copy of "S" is the aside one.
+  const fs::path folder = makeLayeredSession();
+  const auto before = contents(folder);
+  fs::rename(folder, data / ".pruned-S");
+  fs::create_directories(data / ".pruning-S" / "half");
+  // A crash after a finished swap: the old contents are no longer needed.
+  makeSession("T", 30, true);
+  fs::create_directories(data / ".pruned-T" / "old");
+
+  KPSession store(data);
+
+  EXPECT_EQ(contents(folder), before);
+  EXPECT_EQ(store.getSessionIndex("S"), 1);
+  EXPECT_TRUE(fs::exists(data / "T" / "historyFile"));
+  EXPECT_EQ(hiddenEntries(), std::vector<std::string>{});
+}
+
+TEST_F(SessionPrunerTest, PruningOffTheMainThreadIsRefused) {
+  const fs::path folder = makeLayeredSession();
+  KPSession store(data);
+  const auto before = contents(folder);
+  bool pruned = true;
+  std::thread([&] { pruned = KPSessionPruner::pruneSessionOfStore("S", store); }).join();
+  EXPECT_FALSE(pruned);
+  EXPECT_EQ(contents(folder), before);
 }

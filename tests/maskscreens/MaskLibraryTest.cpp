@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/CoreServicesFixture.h"
@@ -12,6 +14,8 @@
 #include "platform/foundation/Analytics.h"
 #include "platform/foundation/FileUtils.h"
 #include "platform/foundation/PropertyList.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/VirtualClock.h"
 
 namespace fs = std::filesystem;
 
@@ -107,4 +111,24 @@ TEST_F(MaskLibraryTest, EmptyLibrarySwitchesAtOnceAndAFailedCopySwitchesNothing)
   EXPECT_FALSE(oZMaskLibrary::moveMaskLibraryToSharedContainer());
   EXPECT_FALSE(oZMaskLibrary::isMaskLibraryShared());
   EXPECT_NE(analyticsLog().find("mask_lib_make_share_failed"), std::string::npos);
+}
+
+TEST_F(MaskLibraryTest, ItemInstalledWhileTheMoveRunsReachesTheSharedLibrary) {
+  plat::RunLoop::resetMain(std::make_shared<plat::VirtualClock>());
+  makeItem(oldLibrary(), "A", 1);
+  std::atomic<bool> done = false;
+  std::thread move([&] {
+    oZMaskLibrary::moveMaskLibraryToSharedContainer();
+    done = true;
+    plat::RunLoop::main().perform([] {});  // wakes the waiting loop
+  });
+  // "A" in the shared folder: the old folder has been listed, and the move
+  // waits for the main thread to switch.
+  while (!fs::exists(sharedLibrary() / "A")) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  makeItem(oldLibrary(), "B", 2);  // installs run on the main thread
+  EXPECT_TRUE(plat::RunLoop::main().runUntil([&] { return done.load(); }, 10));
+  move.join();
+
+  EXPECT_TRUE(oZMaskLibrary::isMaskLibraryShared());
+  EXPECT_EQ(oZMaskLibrary::itemsInFolder(sharedLibrary()), (std::vector<std::string>{"B", "A"}));
 }

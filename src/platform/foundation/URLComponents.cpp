@@ -66,6 +66,29 @@ URLComponents::URLComponents(std::string_view url) {
   path_ = percentDecode(rest);
 }
 
+std::optional<std::string> URLComponents::filePath() const {
+  if (!isFileURL() || (!host_.empty() && host_ != "localhost")) return std::nullopt;
+  if (!path_.starts_with('/') || path_.find('\0') != std::string::npos) return std::nullopt;
+  return path_;
+}
+
+std::string URLComponents::fileURLForPath(std::string_view absolutePath) {
+  static constexpr char kHexDigits[] = "0123456789ABCDEF";
+  std::string url = "file://";
+  url.reserve(url.size() + absolutePath.size());
+  for (const char c : absolutePath) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (std::isalnum(byte) || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') {
+      url.push_back(c);
+    } else {
+      url.push_back('%');
+      url.push_back(kHexDigits[byte >> 4]);
+      url.push_back(kHexDigits[byte & 0xF]);
+    }
+  }
+  return url;
+}
+
 std::string URLComponents::percentDecode(std::string_view text) {
   std::string decoded;
   decoded.reserve(text.size());

@@ -27,6 +27,15 @@ class URLComponents {
   // Nothing when the URL has no "?"; an empty list for a bare "?".
   const std::optional<std::vector<QueryItem>>& queryItems() const { return queryItems_; }
   bool isFileURL() const { return scheme_ && *scheme_ == "file"; }
+  // The local path of a file URL (no host or "localhost"), decoded exactly;
+  // nothing for other URLs, relative paths and paths holding a NUL byte,
+  // which no file name can contain and which would cut the path short.
+  std::optional<std::string> filePath() const;
+
+  // "file://" and the absolute path with every byte other than unreserved
+  // characters and "/" percent-encoded, so that "#", "?" and "%" in file
+  // names come back unchanged through filePath().
+  static std::string fileURLForPath(std::string_view absolutePath);
 
   // "%41" becomes "A"; malformed escapes are kept as they stand.
   static std::string percentDecode(std::string_view text);

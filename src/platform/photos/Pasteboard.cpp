@@ -4,6 +4,7 @@
 
 #include "platform/foundation/FileUtils.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/URLComponents.h"
 #include "platform/imageio/ImageDestination.h"
 #include "platform/imageio/ImageSource.h"
 
@@ -21,30 +22,6 @@ constexpr std::array kTextTypes{"text/plain;charset=utf-8", "text/plain", "UTF8_
 
 std::vector<uint8_t> bytesOf(const std::string& text) {
   return {text.begin(), text.end()};
-}
-
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// "file:///home/a%20b.png" -> "/home/a b.png"; empty for other URLs.
-std::optional<std::filesystem::path> filePathOf(const std::string& url) {
-  constexpr std::string_view scheme = "file://";
-  if (!url.starts_with(scheme)) return std::nullopt;
-  std::string path;
-  for (size_t i = scheme.size(); i < url.size(); ++i) {
-    if (url[i] == '%' && i + 2 < url.size() && hexValue(url[i + 1]) >= 0 && hexValue(url[i + 2]) >= 0) {
-      path.push_back(static_cast<char>(hexValue(url[i + 1]) * 16 + hexValue(url[i + 2])));
-      i += 2;
-    } else {
-      path.push_back(url[i]);
-    }
-  }
-  if (!path.starts_with("/")) return std::nullopt;
-  return std::filesystem::path(path);
 }
 
 std::optional<graphics::Image> decoded(std::vector<uint8_t> data) {
@@ -158,7 +135,7 @@ std::optional<graphics::Image> Pasteboard::imageOrImageAtURL() const {
   if (auto pasted = image()) return pasted;
   const auto link = url();
   if (!link) return std::nullopt;
-  const auto path = filePathOf(*link);
+  const auto path = URLComponents(*link).filePath();
   if (!path) {
     logInfo("Pasteboard URL is not a file URL; not fetched");
     return std::nullopt;

@@ -9,6 +9,7 @@
 
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/URLComponents.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Window.h"
 
@@ -90,7 +91,7 @@ std::string Application::fileURLForPath(const std::string& path) {
   std::error_code error;
   std::filesystem::path absolute = std::filesystem::absolute(path, error);
   if (error) absolute = path;
-  return "file://" + absolute.lexically_normal().string();
+  return URLComponents::fileURLForPath(absolute.lexically_normal().string());
 }
 
 void Application::performActionForShortcutItem(const ShortcutItem& item,

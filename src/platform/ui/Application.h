@@ -59,7 +59,7 @@ class Application : public Responder {
   // Hands the URL to the delegate; false (and a log line) for an empty URL or
   // when the delegate does not take it.
   bool openURLOptions(const std::string& url, const Value& options = Value());
-  // "file://" and the absolute, normalised path.
+  // The file URL of the absolute, normalised path (percent-encoded).
   static std::string fileURLForPath(const std::string& path);
   // `completion`, if given, learns whether the delegate handled the action.
   void performActionForShortcutItem(const ShortcutItem& item, std::function<void(bool)> completion = {});

@@ -70,7 +70,7 @@ void Button::setTitleColorForState(std::optional<graphics::Color> color, uint32_
 graphics::Color Button::titleColorForState(uint32_t state) const {
   if (auto color = lookup(titleColors_, state)) return *color;
   if (type_ == ButtonType::Custom) return graphics::Color::white();
-  graphics::Color tint = tintColor_;
+  graphics::Color tint = tintColor();
   if (state & ControlStateDisabled) tint.alpha *= 0.35;
   if (state & ControlStateHighlighted) tint.alpha *= 0.2;
   return tint;
@@ -107,8 +107,7 @@ void Button::setTitleFont(const graphics::Font& font) {
   setNeedsDisplay();
 }
 
-void Button::setTintColor(const graphics::Color& color) {
-  tintColor_ = color;
+void Button::tintColorDidChange() {
   setNeedsDisplay();
 }
 
@@ -218,7 +217,7 @@ void Button::draw(graphics::GraphicsContext& context) {
         !images_.contains(ControlStateHighlighted)) {
       context.setAlpha(0.5);
     }
-    context.drawImage(templateImages_ ? image->tintedAsTemplate(tintColor_) : *image,
+    context.drawImage(templateImages_ ? image->tintedAsTemplate(tintColor()) : *image,
                       imageDrawingRect(imageArea, image->size()));
     context.restoreGState();
   }

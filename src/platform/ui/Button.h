@@ -39,9 +39,8 @@ class Button : public Control {
 
   const graphics::Font& titleFont() const { return font_; }
   void setTitleFont(const graphics::Font& font);
-  graphics::Color tintColor() const { return tintColor_; }
-  void setTintColor(const graphics::Color& color);
-  // Images are drawn as silhouettes in the tint colour.
+  // Images are drawn as silhouettes in the tint colour (the view's, which it
+  // inherits unless set).
   bool imagesAreTemplates() const { return templateImages_; }
   void setImagesAreTemplates(bool templates);
   EdgeInsets contentEdgeInsets() const { return contentInsets_; }
@@ -67,6 +66,9 @@ class Button : public Control {
   bool drawsContent() const override { return true; }
   void draw(graphics::GraphicsContext& context) override;
 
+ protected:
+  void tintColorDidChange() override;
+
  private:
   template <typename T>
   static std::optional<T> lookup(const std::map<uint32_t, T>& table, uint32_t state);
@@ -81,7 +83,6 @@ class Button : public Control {
   std::map<uint32_t, graphics::Image> images_;
   std::map<uint32_t, graphics::Image> backgroundImages_;
   graphics::Font font_;
-  graphics::Color tintColor_{0, 0.478, 1, 1};
   bool templateImages_ = false;
   ContentMode imageContentMode_ = ContentMode::ScaleToFill;
   EdgeInsets contentInsets_;

@@ -160,6 +160,24 @@ void View::setClipsToBounds(bool clips) {
   noteChange();
   clipsToBounds_ = clips;
 }
+graphics::Color View::tintColor() const {
+  for (const View* view = this; view; view = view->superview_.lock().get()) {
+    if (view->tintColor_) return *view->tintColor_;
+  }
+  return kDefaultTintColor;
+}
+
+void View::setTintColor(std::optional<graphics::Color> color) {
+  if (color == tintColor_) return;
+  tintColor_ = color;
+  notifyTintChanged();
+}
+
+void View::notifyTintChanged() {
+  tintColorDidChange();
+  for (const auto& subview : std::vector(subviews_)) subview->notifyTintChanged();
+}
+
 void View::setBackgroundColor(std::optional<graphics::Color> color) {
   if (color == backgroundColor_) return;
   noteChange();
@@ -306,6 +324,7 @@ bool View::adoptSubview(const std::shared_ptr<View>& view, const std::function<s
   setNeedsLayout();
   if (!sameParent) view->didMoveToSuperview();
   if (view->window() != windowBefore) view->notifyMovedToWindow();
+  if (!sameParent) view->notifyTintChanged();
   return true;
 }
 

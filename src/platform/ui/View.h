@@ -134,6 +134,13 @@ class View : public Responder, public AnimationTarget, public std::enable_shared
   void setClipsToBounds(bool clips);
   std::optional<graphics::Color> backgroundColor() const { return backgroundColor_; }
   void setBackgroundColor(std::optional<graphics::Color> color);
+  static constexpr graphics::Color kDefaultTintColor{0, 0.478, 1, 1};
+  // The view's own tint, else the nearest superview's; the system blue when
+  // no view up the tree has one. Controls draw their accents with it.
+  graphics::Color tintColor() const;
+  std::optional<graphics::Color> ownTintColor() const { return tintColor_; }
+  // Nothing: inherit. The view and its subtree are told of the change.
+  void setTintColor(std::optional<graphics::Color> color);
   double cornerRadius() const { return cornerRadius_; }
   void setCornerRadius(double radius);
   double borderWidth() const { return borderWidth_; }
@@ -305,6 +312,9 @@ class View : public Responder, public AnimationTarget, public std::enable_shared
   // Called on the view and its subtree after the window at the root of the
   // tree changed (joined or left a window).
   virtual void didMoveToWindow() {}
+  // Called on the view and its subtree when the tint they inherit may have
+  // changed (a tint set up the tree, or a new superview).
+  virtual void tintColorDidChange() {}
 
  private:
   struct Presentation {
@@ -321,6 +331,7 @@ class View : public Responder, public AnimationTarget, public std::enable_shared
   void autoresizeInSuperview(Size oldSize, Size newSize);
   bool canAdopt(const std::shared_ptr<View>& view) const;
   void notifyMovedToWindow();
+  void notifyTintChanged();
   void detachFromSuperview();
   size_t indexOfSubview(const View* view) const;
   // Where `view` is in children_ (children_.size() when absent).
@@ -342,6 +353,7 @@ class View : public Responder, public AnimationTarget, public std::enable_shared
   bool opaque_ = true;
   bool clipsToBounds_ = false;
   std::optional<graphics::Color> backgroundColor_;
+  std::optional<graphics::Color> tintColor_;
   double cornerRadius_ = 0;
   double borderWidth_ = 0;
   graphics::Color borderColor_ = graphics::Color::black();

@@ -52,3 +52,23 @@ TEST(URLComponentsTest, QueryItemsKeepOrderDecodeAndTellMissingValues) {
   EXPECT_EQ(items[4].value, "c%zz");
   EXPECT_TRUE(URLComponents("s://app?").queryItems()->empty());
 }
+
+TEST(URLComponentsTest, FilePathsSurviveTheTripThroughAFileURL) {
+  for (const char* path : {"/tmp/a#b.vdl", "/tmp/what?.vjt", "/tmp/50%2Foff.qmask", "/tmp/%2e%2e%2Fetc",
+                           "/tmp/a b/\xC3\xBC+&=;.png", "/"}) {
+    SCOPED_TRACE(path);
+    const std::string url = URLComponents::fileURLForPath(path);
+    EXPECT_TRUE(url.starts_with("file:///"));
+    EXPECT_EQ(URLComponents(url).filePath(), path);
+  }
+  EXPECT_EQ(URLComponents::fileURLForPath("/tmp/a b#1"), "file:///tmp/a%20b%231");
+}
+
+TEST(URLComponentsTest, FilePathIsOnlyForLocalAbsolutePathsWithoutNul) {
+  EXPECT_EQ(URLComponents("file://localhost/tmp/a.png").filePath(), "/tmp/a.png");
+  for (const char* url : {"file:///tmp/a%00.png.qmask", "file://server/tmp/a.png", "file:relative.png",
+                          "https://host/tmp/a.png", "/tmp/a.png"}) {
+    SCOPED_TRACE(url);
+    EXPECT_EQ(URLComponents(url).filePath(), std::nullopt);
+  }
+}

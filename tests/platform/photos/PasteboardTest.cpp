@@ -1,4 +1,5 @@
 #include "platform/foundation/Log.h"
+#include "platform/foundation/URLComponents.h"
 #include "platform/imageio/ImageDestination.h"
 #include "platform/photos/MemoryPasteboardBackend.h"
 #include "platform/photos/Pasteboard.h"
@@ -41,6 +42,10 @@ TEST(Pasteboard, FileUrlsYieldTheirPicture) {
   png->addImage(picture());
   ASSERT_TRUE(png->finalizeToFile(path));
 
+  // A name that a careless decoder would turn into another path.
+  const auto oddName = folder / "50%2Foff #1?.png";
+  std::filesystem::copy_file(path, oddName);
+
   Pasteboard pasteboard(std::make_shared<MemoryPasteboardBackend>());
   struct Case {
     std::string url;
@@ -50,6 +55,8 @@ TEST(Pasteboard, FileUrlsYieldTheirPicture) {
   for (const Case& c :
        {Case{"file://" + (folder.path() / "copied%20picture.png").string(), true},
         Case{"file://" + (folder.path() / "missing.png").string(), false},
+        Case{URLComponents::fileURLForPath(oddName.string()), true},
+        Case{"file://" + (folder.path() / "copied%00picture.png").string(), false},
         Case{"https://example.com/picture.png", false}, Case{"file://relative/picture.png", false}}) {
     pasteboard.setURL(c.url);
     EXPECT_TRUE(pasteboard.hasURLs());

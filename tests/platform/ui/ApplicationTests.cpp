@@ -95,7 +95,7 @@ TEST(Application, OpenURLGoesToTheDelegateAndReportsRefusals) {
   EXPECT_FALSE(app.openURLOptions("mailto:x"));
   EXPECT_FALSE(app.openURLOptions(""));
   EXPECT_EQ(delegate->journal, (std::vector<std::string>{"open file:///tmp/a.png", "open mailto:x"}));
-  EXPECT_EQ(Application::fileURLForPath("/tmp/x/../a b.png"), "file:///tmp/a b.png");
+  EXPECT_EQ(Application::fileURLForPath("/tmp/x/../a b.png"), "file:///tmp/a%20b.png");
 }
 
 TEST(Application, CommandLineOpensFilesAndPerformsQuickActions) {

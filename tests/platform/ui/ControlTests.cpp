@@ -126,6 +126,30 @@ TEST_F(ControlTest, TemplateImagesTakeTheTintAndFitByContentMode) {
   EXPECT_EQ(above.r, above.g);  // no red above the fitted image
 }
 
+TEST_F(ControlTest, ButtonTakesTheTintOfTheNearestViewThatSetsOne) {
+  auto holder = add(std::make_shared<View>(Rect{0, 0, 40, 40}));
+  auto button = std::make_shared<Button>(ButtonType::Custom, Rect{0, 0, 40, 40});
+  holder->addSubview(button);
+  button->setImageForState(*graphics::Image::fromRGBA(40, 40, std::vector<uint8_t>(40 * 40 * 4, 255)),
+                           ControlStateNormal);
+  button->setImagesAreTemplates(true);
+  const auto middle = [this] {
+    const auto pixel = driver.screenshot().pixelAt(20, 20);
+    return std::vector<int>({pixel.r, pixel.g, pixel.b});
+  };
+  EXPECT_EQ(button->tintColor(), View::kDefaultTintColor);
+
+  driver.window().setTintColor(graphics::Color{1, 0, 0, 1});  // drawn again, though the button is unchanged
+  EXPECT_EQ(middle(), std::vector<int>({255, 0, 0}));
+  holder->setTintColor(graphics::Color{0, 1, 0, 1});
+  EXPECT_EQ(middle(), std::vector<int>({0, 255, 0}));
+  button->setTintColor(graphics::Color{0, 0, 1, 1});
+  EXPECT_EQ(middle(), std::vector<int>({0, 0, 255}));
+  holder->setTintColor(std::nullopt);
+  button->setTintColor(std::nullopt);  // back to the window's
+  EXPECT_EQ(middle(), std::vector<int>({255, 0, 0}));
+}
+
 TEST_F(ControlTest, SliderDraggedToAValue) {
   auto slider = add(std::make_shared<Slider>(Rect{50, 100, 228, 40}));
   slider->setMinimumValue(10);
