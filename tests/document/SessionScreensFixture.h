@@ -89,8 +89,6 @@ class SessionScreensTest : public SessionFixture {
   static bool settle(plat::ui::HeadlessDriver& driver, const std::function<bool()>& done = {}) {
     for (int step = 0; step < 1000; ++step) {
       driver.advance(0.05);
-      // As a frame on a display would, before anything is touched.
-      driver.window().layoutIfNeeded();
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
       if (done && done()) return true;
       if (!done && step >= 30) return true;

@@ -224,6 +224,9 @@ void AlertController::layoutCard() {
   }
   const double height = y + (sideBySide ? kButtonHeight : kButtonHeight * double(ordered.size()));
   if (popover) {
+    // The popover sizes the view to the card; a card laid out in a
+    // screen-sized view would shrink to nothing with it.
+    view()->setFrame({0, 0, width, height});
     card_->setFrame({0, 0, width, height});
     card_->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
     setPreferredContentSize({width, height});

@@ -8,6 +8,11 @@
 
 namespace plat::ui {
 
+std::shared_ptr<View> GestureRecognizer::view() const {
+  // Empty while the view is still being constructed.
+  return view_ ? view_->weak_from_this().lock() : nullptr;
+}
+
 GestureRecognizer::GestureRecognizer(Action action) {
   if (action) actions_.push_back(std::move(action));
 }

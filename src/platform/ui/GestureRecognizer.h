@@ -51,7 +51,7 @@ class GestureRecognizer : public std::enable_shared_from_this<GestureRecognizer>
 
   void addTarget(Action action);
   GestureState state() const { return state_; }
-  std::shared_ptr<View> view() const { return view_.lock(); }
+  std::shared_ptr<View> view() const;
 
   bool isEnabled() const { return enabled_; }
   // Disabling a recogniser in the middle of a gesture cancels it.
@@ -71,7 +71,8 @@ class GestureRecognizer : public std::enable_shared_from_this<GestureRecognizer>
   const TouchList& touches() const { return touches_; }
 
   // For the coordinator.
-  void setView(std::weak_ptr<View> view) { view_ = std::move(view); }
+  // The view clears the link when it lets the recogniser go or dies.
+  void setView(View* view) { view_ = view; }
   void setCoordinator(GestureCoordinator* coordinator) { coordinator_ = coordinator; }
   void receiveTouches(const TouchList& touches, const Event& event);
   // Sets the state without a ruling (the coordinator's own decisions).
@@ -109,7 +110,7 @@ class GestureRecognizer : public std::enable_shared_from_this<GestureRecognizer>
   std::vector<Action> actions_;
   GestureState state_ = GestureState::Possible;
   std::optional<GestureState> pending_;
-  std::weak_ptr<View> view_;
+  View* view_ = nullptr;
   std::weak_ptr<GestureRecognizerDelegate> delegate_;
   std::vector<std::weak_ptr<GestureRecognizer>> mustFail_;
   GestureCoordinator* coordinator_ = nullptr;

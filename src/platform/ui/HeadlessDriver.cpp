@@ -47,9 +47,16 @@ HeadlessDriver::HeadlessDriver(HeadlessScreenOptions options)
   screen_ = std::make_shared<Screen>(profile);
   window_ = std::make_shared<Window>(screen_);
   window_->makeKeyAndVisible();
+  frames_ = DisplayLink::create([this](DisplayLink&) {
+    if (laidOutChange_ == View::changeCount()) return;
+    window_->layoutIfNeeded();
+    laidOutChange_ = View::changeCount();
+  });
+  frames_->addToMainRunLoop();
 }
 
 HeadlessDriver::~HeadlessDriver() {
+  frames_->invalidate();
   ViewAnimator::reset();
   LayerAnimator::shared().reset();
   Application::shared().reset();

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/DisplayLink.h"
 #include "platform/foundation/VirtualClock.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/Compositor.h"
@@ -43,7 +44,8 @@ class HeadlessDriver {
   std::shared_ptr<Window> windowPointer() { return window_; }
   Screen& screen() { return *screen_; }
   double now() const { return clock_->now(); }
-  // Lets virtual time pass, running timers and display-link frames.
+  // Lets virtual time pass, running timers and display-link frames; as on
+  // the desktop, each frame in which something changed lays the window out.
   void advance(double seconds);
 
   // Gestures at screen points.
@@ -102,6 +104,8 @@ class HeadlessDriver {
   std::shared_ptr<Screen> screen_;
   std::shared_ptr<Window> window_;
   std::unique_ptr<Compositor> compositor_;
+  std::shared_ptr<DisplayLink> frames_;
+  uint64_t laidOutChange_ = 0;
 };
 
 }  // namespace plat::ui

@@ -118,6 +118,19 @@ double Label::maxHeightForLines(const AttributedString& text) const {
   return std::min(bounds().height(), lineHeight * numberOfLines_ + 0.5);
 }
 
+AttributedString Label::asWrapped(const AttributedString& text) {
+  AttributedString wrapped = text;
+  graphics::ParagraphStyle paragraph = wrapped.paragraphStyle();
+  if (paragraph.lineBreakMode != graphics::LineBreakMode::CharWrapping)
+    paragraph.lineBreakMode = graphics::LineBreakMode::WordWrapping;
+  wrapped.setParagraphStyle(paragraph);
+  return wrapped;
+}
+
+double Label::wrappedHeight(const AttributedString& text, double width) {
+  return TextLayout::measure(asWrapped(text), width).height;
+}
+
 double Label::fittingFontScale() const {
   if (!adjustsFontSizeToFitWidth_ || attributedText_.isEmpty()) return 1;
   const double width = bounds().width();
@@ -126,13 +139,14 @@ double Label::fittingFontScale() const {
     const AttributedString text = styled(scale);
     const bool singleLine = numberOfLines_ == 1;
     const Size size = TextLayout::measure(text, singleLine ? TextLayout::kUnlimited : width);
-    if (size.width <= width && (singleLine || size.height <= maxHeightForLines(text))) return scale;
+    if (size.width <= width && (singleLine || wrappedHeight(text, width) <= maxHeightForLines(text)))
+      return scale;
   }
   return floor;
 }
 
 Size Label::sizeThatFits(Size size) const {
-  const AttributedString text = styled(1);
+  const AttributedString text = numberOfLines_ == 1 ? styled(1) : asWrapped(styled(1));
   const double maxWidth = numberOfLines_ == 1 || size.width <= 0 ? TextLayout::kUnlimited : size.width;
   Size measured = TextLayout::measure(text, maxWidth);
   if (numberOfLines_ > 0) {
@@ -157,7 +171,7 @@ void Label::draw(graphics::GraphicsContext& context) {
   const AttributedString text = styled(fittingFontScale());
   const Rect area = bounds();
   const double wrapWidth = numberOfLines_ == 1 ? TextLayout::kUnlimited : area.width();
-  const double height = std::min(TextLayout::measure(text, wrapWidth).height, maxHeightForLines(text));
+  const double height = std::min(wrappedHeight(text, wrapWidth), maxHeightForLines(text));
   const Rect textRect{area.x(), area.y() + (area.height() - height) / 2, area.width(), height};
   context.saveGState();
   context.clipToRect(area);

@@ -56,6 +56,10 @@ class Label : public View {
   void restyle();
   graphics::AttributedString styled(double fontScale) const;
   double maxHeightForLines(const graphics::AttributedString& text) const;
+  // Truncating modes shorten only the last line that fits, so a label of
+  // several lines measures its text as wrapped text.
+  static graphics::AttributedString asWrapped(const graphics::AttributedString& text);
+  static double wrappedHeight(const graphics::AttributedString& text, double width);
 
   graphics::AttributedString attributedText_;
   bool plain_ = true;

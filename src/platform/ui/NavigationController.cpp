@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/LayoutCallbackView.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationControllerDelegate.h"
 #include "platform/ui/NavigationItem.h"
@@ -35,12 +36,17 @@ NavigationController::NavigationController(std::shared_ptr<ViewController> root)
 }
 
 void NavigationController::loadView() {
-  auto container = std::make_shared<View>();
+  // The views may outlive this controller; their callbacks hold it weakly.
+  std::weak_ptr<ViewController> weakSelf = weak_from_this();
+  // Autoresizing cannot keep "the height less the bar" from a container that
+  // started smaller than the bar, so the content is placed at each layout.
+  auto container = std::make_shared<LayoutCallbackView>([weakSelf] {
+    auto self = std::static_pointer_cast<NavigationController>(weakSelf.lock());
+    if (self && !self->transitioning_) self->layoutContent();
+  });
   setView(container);
   bar_ = std::make_shared<NavigationBar>();
   bar_->setAutoresizingMask(AutoresizingFlexibleWidth);
-  // The views may outlive this controller; their callbacks hold it weakly.
-  std::weak_ptr<ViewController> weakSelf = weak_from_this();
   bar_->setOnBack([weakSelf] {
     if (auto self = weakSelf.lock())
       static_cast<NavigationController&>(*self).popViewControllerAnimated(true);

@@ -68,7 +68,8 @@ View::View(Rect frame) {
 }
 
 View::~View() {
-  for (auto& subview : subviews_) subview->superview_.reset();
+  for (auto& subview : subviews_) subview->superview_ = nullptr;
+  for (auto& recognizer : gestureRecognizers_) recognizer->setView(nullptr);
 }
 
 Rect View::frame() const {
@@ -275,10 +276,10 @@ bool View::canAdopt(const std::shared_ptr<View>& view) const {
 }
 
 void View::detachFromSuperview() {
-  auto parent = superview();
+  View* parent = superview_;
   if (!parent) return;
   const size_t position = parent->childPosition(this);
-  superview_.reset();
+  superview_ = nullptr;
   if (position < parent->children_.size()) {
     parent->children_.erase(parent->children_.begin() + static_cast<std::ptrdiff_t>(position));
     parent->childrenChanged();
@@ -314,13 +315,13 @@ bool View::adoptSubview(const std::shared_ptr<View>& view, const std::function<s
   noteChange();
   if (!canAdopt(view)) return false;
   auto keepAlive = view;
-  const bool sameParent = view->superview().get() == this;
+  const bool sameParent = view->superview_ == this;
   const Window* windowBefore = view->window();
   view->detachFromSuperview();
   const size_t at = std::min(position(), children_.size());
   children_.insert(children_.begin() + static_cast<std::ptrdiff_t>(at), {view, nullptr});
   childrenChanged();
-  view->superview_ = weak_from_this();
+  view->superview_ = this;
   setNeedsLayout();
   if (!sameParent) view->didMoveToSuperview();
   if (view->window() != windowBefore) view->notifyMovedToWindow();
@@ -395,7 +396,7 @@ void View::notifyMovedToWindow() {
 }
 
 bool View::isDescendantOfView(const View* view) const {
-  for (const View* v = this; v; v = v->superview_.lock().get()) {
+  for (const View* v = this; v; v = v->superview_) {
     if (v == view) return true;
   }
   return false;
@@ -403,7 +404,7 @@ bool View::isDescendantOfView(const View* view) const {
 
 const View* View::root() const {
   const View* top = this;
-  while (auto parent = top->superview()) top = parent.get();
+  while (top->superview_) top = top->superview_;
   return top;
 }
 
@@ -538,21 +539,26 @@ void View::addGestureRecognizer(const std::shared_ptr<GestureRecognizer>& recogn
   if (!recognizer) return;
   if (auto previous = recognizer->view()) previous->removeGestureRecognizer(recognizer);
   gestureRecognizers_.push_back(recognizer);
-  recognizer->setView(weak_from_this());
+  recognizer->setView(this);
 }
 
 void View::removeGestureRecognizer(const std::shared_ptr<GestureRecognizer>& recognizer) {
   auto it = std::find(gestureRecognizers_.begin(), gestureRecognizers_.end(), recognizer);
   if (it == gestureRecognizers_.end()) return;
   gestureRecognizers_.erase(it);
-  recognizer->setView({});
+  recognizer->setView(nullptr);
 }
 
 void View::placeSublayer(const std::shared_ptr<Layer>& layer, const std::function<size_t()>& position) {
   if (!layer) return;
+  const auto self = weak_from_this().lock();
+  if (!self) {
+    logError("View : refusing a layer before the view is held by a shared_ptr (add it after construction)");
+    return;
+  }
   noteChange();
   auto keepAlive = layer;
-  layer->attachToView(std::static_pointer_cast<View>(shared_from_this()));
+  layer->attachToView(self);
   const size_t at = std::min(position(), children_.size());
   children_.insert(children_.begin() + static_cast<std::ptrdiff_t>(at), {nullptr, layer});
   childrenChanged();
@@ -606,7 +612,7 @@ void View::setAnimatedValue(const std::string& keyPath, std::optional<Animatable
 
 Responder* View::nextResponder() const {
   if (viewController_) return viewController_;
-  return superview_.lock().get();
+  return superview_;
 }
 
 }  // namespace plat::ui

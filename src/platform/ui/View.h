@@ -187,8 +187,12 @@ class View : public Responder, public AnimationTarget, public std::enable_shared
   void setAutoresizesSubviews(bool autoresizes) { autoresizesSubviews_ = autoresizes; }
 
   // The tree. Adding a view that has another superview moves it; adding a
-  // view to itself or to one of its descendants is refused.
-  std::shared_ptr<View> superview() const { return superview_.lock(); }
+  // view to itself or to one of its descendants is refused. A view may add
+  // subviews in its constructor: their superview shows once the view is
+  // held by a shared_ptr.
+  std::shared_ptr<View> superview() const {
+    return superview_ ? superview_->weak_from_this().lock() : nullptr;
+  }
   const std::vector<std::shared_ptr<View>>& subviews() const { return subviews_; }
   bool addSubview(const std::shared_ptr<View>& view);
   bool insertSubviewAtIndex(const std::shared_ptr<View>& view, size_t index);
@@ -376,7 +380,9 @@ class View : public Responder, public AnimationTarget, public std::enable_shared
   graphics::Image backingStore_;
   double backingScale_ = 0;
   uint64_t backingGeneration_ = 0;
-  std::weak_ptr<View> superview_;
+  // Set while this view is among the superview's children; the superview
+  // clears it when it lets the view go or dies, so it never dangles.
+  View* superview_ = nullptr;
   std::vector<LayerChild> children_;
   std::vector<std::shared_ptr<View>> subviews_;
   std::vector<std::shared_ptr<GestureRecognizer>> gestureRecognizers_;

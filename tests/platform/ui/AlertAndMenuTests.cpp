@@ -17,6 +17,7 @@
 #include "platform/ui/DropInteraction.h"
 #include "platform/ui/FeedbackGenerator.h"
 #include "platform/ui/HeadlessDriver.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/MenuController.h"
 #include "platform/ui/PopoverPresentationController.h"
 #include "platform/ui/TextField.h"
@@ -98,6 +99,61 @@ TEST_F(AlertTest, ActionSheetInAPopoverCancelsOnATapOutside) {
   driver.tap({700, 500});
   driver.advance(0.5);
   EXPECT_EQ(log, Log{"cancel"});
+}
+
+TEST(AlertOnTabletTest, PopoverSheetFromAFullScreenControllerIsShownAndAnswers) {
+  HeadlessDriver driver{{.size = {768, 1024}}};
+  auto root = std::make_shared<ViewController>();
+  driver.window().setRootViewController(root);
+  auto fullScreen = std::make_shared<ViewController>();
+  fullScreen->view()->setBackgroundColor(graphics::Color::white());
+  ASSERT_TRUE(root->presentViewControllerAnimatedCompletion(fullScreen, true));
+  driver.advance(1);
+  auto source = std::make_shared<View>(Rect{600, 20, 40, 40});
+  fullScreen->view()->addSubview(source);
+  Log log;
+  auto sheet = AlertController::alertControllerWithTitleMessagePreferredStyle(
+      "Session", "Choose", AlertControllerStyle::ActionSheet);
+  sheet->addAction(AlertAction::actionWithTitleStyleHandler(
+      "Duplicate", AlertActionStyle::Default, [&](AlertAction&) { log.push_back("duplicate"); }));
+  sheet->popoverPresentationController()->setSourceView(source);
+  ASSERT_TRUE(fullScreen->presentViewControllerAnimatedCompletion(sheet, true));
+  driver.advance(1);
+  // The card fills the popover (it used to shrink to nothing with the view).
+  const auto button = sheet->buttonForAction(*sheet->actionWithTitle("Duplicate"));
+  ASSERT_TRUE(button);
+  const Rect onScreen = button->convertRectToView(button->bounds(), nullptr);
+  EXPECT_GT(onScreen.width(), 200);
+  EXPECT_EQ(driver.window().hitTestWithEvent(driver.centerOfView(*button), nullptr), button);
+  ASSERT_TRUE(driver.pressAlertAction("Duplicate"));
+  EXPECT_EQ(log, Log{"duplicate"});
+}
+
+TEST(AlertOnPhoneTest, AlertMessageWrapsOverSeveralLines) {
+  HeadlessDriver driver{{.size = {375, 667}, .idiom = InterfaceIdiom::Phone}};
+  auto root = std::make_shared<ViewController>();
+  driver.window().setRootViewController(root);
+  const std::string message =
+      "A message long enough that it needs several lines to be read in full on a phone's alert";
+  auto alert = AlertController::alertControllerWithTitleMessagePreferredStyle("Title", message,
+                                                                              AlertControllerStyle::Alert);
+  alert->addAction(AlertAction::actionWithTitleStyleHandler("OK", AlertActionStyle::Default));
+  ASSERT_TRUE(root->presentViewControllerAnimatedCompletion(alert, false));
+  const auto label = std::dynamic_pointer_cast<Label>(driver.findViewByLabel(message));
+  ASSERT_TRUE(label);
+  const auto shot = label->snapshot(1);
+  // Ink in the label's bottom third: the text went on past its first line.
+  int inkedRows = 0;
+  for (int y = shot.pixelHeight() * 2 / 3; y < shot.pixelHeight(); ++y) {
+    for (int x = 0; x < shot.pixelWidth(); ++x) {
+      if (shot.pixelAt(x, y).a > 128) {
+        ++inkedRows;
+        break;
+      }
+    }
+  }
+  EXPECT_GT(label->bounds().height(), 30);
+  EXPECT_GT(inkedRows, 3);
 }
 
 TEST(AlertOnPhoneTest, ActionSheetAtTheBottomKeepsItsCancelButton) {

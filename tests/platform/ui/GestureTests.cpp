@@ -358,3 +358,38 @@ TEST_F(GestureTest, RecognisersOnSeparateFingersDoNotCompete) {
   EXPECT_EQ(shape(leftLog), (States{B, C, E}));
   EXPECT_EQ(shape(rightLog), (States{B, C, E}));
 }
+
+namespace {
+
+// Builds its subtree and its own recogniser while it is being constructed.
+class PanelBuiltInItsConstructor : public View {
+ public:
+  PanelBuiltInItsConstructor() : View({0, 0, 200, 200}) {
+    child = std::make_shared<View>(Rect{50, 50, 100, 100});
+    addSubview(child);
+    addGestureRecognizer(std::make_shared<TapGestureRecognizer>([this](GestureRecognizer&) { ++taps; }));
+  }
+  std::shared_ptr<View> child;
+  int taps = 0;
+};
+
+}  // namespace
+
+TEST(ViewBuiltInConstructorTest, SubviewsAndRecognisersKeepTheirLinkOnceThePanelIsShared) {
+  HeadlessDriver driver{{.size = {400, 400}}};
+  auto panel = std::make_shared<PanelBuiltInItsConstructor>();
+  driver.window().addSubview(panel);
+  EXPECT_EQ(panel->child->superview(), panel);
+  EXPECT_EQ(panel->child->window(), &driver.window());
+  EXPECT_EQ(panel->gestureRecognizers().front()->view(), panel);
+  // A tap on the child reaches the panel's recogniser through the child's link.
+  driver.tapView(*panel->child);
+  EXPECT_EQ(panel->taps, 1);
+
+  // Once the panel is gone the child is an orphan, not a dangling link.
+  const auto child = panel->child;
+  panel->removeFromSuperview();
+  panel.reset();
+  EXPECT_FALSE(child->superview());
+  EXPECT_FALSE(child->window());
+}

@@ -222,6 +222,17 @@ TEST(PresentationOnPhoneTest, PopoverBecomesFullScreen) {
   EXPECT_EQ(popup->presentationController()->presentationStyle(), ModalPresentationStyle::FullScreen);
 }
 
+TEST(NavigationSizingTest, ARootLaidOutInAnEmptyViewFollowsTheViewAsItGrows) {
+  HeadlessDriver driver{{.size = {800, 600}}};
+  auto root = std::make_shared<ViewController>();
+  auto navigation = std::make_shared<NavigationController>(root);
+  navigation->view()->layoutIfNeeded();  // still empty: the root gets no height
+  driver.window().setRootViewController(navigation);
+  driver.advance(HeadlessDriver::kFrame * 2);
+  EXPECT_EQ(navigation->navigationBar()->frame(), (Rect{0, 0, 800, NavigationBar::kHeight}));
+  EXPECT_EQ(root->view()->frame(), (Rect{0, NavigationBar::kHeight, 800, 600 - NavigationBar::kHeight}));
+}
+
 TEST_F(PresentationTest, NavigationPushPopAndSwipeBack) {
   auto first = std::make_shared<LoggingController>("B", log);
   first->setTitle("First");

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "platform/ui/HeadlessDriver.h"
 #include "platform/ui/View.h"
 
 using namespace plat;
@@ -215,6 +216,19 @@ TEST(ViewLayout, LayoutIsDeferredAndCoalesced) {
   parent->layoutIfNeeded();
   EXPECT_EQ(parent->layouts, 3);
   EXPECT_EQ(child->layouts, 2);
+}
+
+TEST(ViewLayout, HeadlessFramesLayOutTheWindowAsTheDesktopsDo) {
+  HeadlessDriver driver{{.size = {300, 200}}};
+  auto view = std::make_shared<CountingLayoutView>(Rect{0, 0, 100, 100});
+  driver.window().addSubview(view);
+  driver.advance(HeadlessDriver::kFrame * 2);
+  EXPECT_EQ(view->layouts, 1);
+  view->setNeedsLayout();
+  driver.advance(HeadlessDriver::kFrame * 2);
+  EXPECT_EQ(view->layouts, 2);
+  driver.advance(HeadlessDriver::kFrame * 4);  // nothing changed: no pass
+  EXPECT_EQ(view->layouts, 2);
 }
 
 TEST(Transform3DTest, AgreesWithThePlaneAndProjectsSoundly) {

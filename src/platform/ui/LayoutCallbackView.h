@@ -1,0 +1,24 @@
+#pragma once
+
+// A plain container whose layout pass is done by its owner (a controller
+// that places its children from its own state), run whenever the
+// container's size changed or a child came or went.
+
+#include <functional>
+
+#include "platform/ui/View.h"
+
+namespace plat::ui {
+
+class LayoutCallbackView : public View {
+ public:
+  explicit LayoutCallbackView(std::function<void()> layout);
+
+ protected:
+  void layoutSubviews() override;
+
+ private:
+  std::function<void()> layout_;
+};
+
+}  // namespace plat::ui
