@@ -162,7 +162,7 @@ void View::setClipsToBounds(bool clips) {
   clipsToBounds_ = clips;
 }
 graphics::Color View::tintColor() const {
-  for (const View* view = this; view; view = view->superview_.lock().get()) {
+  for (const View* view = this; view; view = view->superview_) {
     if (view->tintColor_) return *view->tintColor_;
   }
   return kDefaultTintColor;
