@@ -28,6 +28,7 @@
 #include "platform/imageio/RasterCodec.h"
 #include "support/EditorStateTest.h"
 #include "support/GreyFilter.h"
+#include "support/Placement.h"
 
 namespace {
 
@@ -36,14 +37,7 @@ using Rgba = std::array<uint8_t, 4>;
 
 constexpr const char* kSession = "7A1B0C2D-3E4F-4A5B-8C6D-7E8F9A0B1C2D";
 
-oZBlendInfo placed(double sw, double sh, double ox, double oy, float alpha = 1, int mode = 0) {
-  oZBlendInfo info = oZBlendInfoMakeDefault();
-  info.scale = {sw, sh};
-  info.offset = {ox, oy};
-  info.alpha = alpha;
-  info.blendMode = mode;
-  return info;
-}
+using testsupport::placed;
 
 std::shared_ptr<KPMetalImage> painted(int width, int height, const std::function<Rgba(int, int)>& pixel) {
   oZImage pixels(width, height);

@@ -60,4 +60,15 @@ std::vector<uint8_t> composite(const std::vector<Entry>& entries, int width, int
   return out;
 }
 
+Picture patterned(int width, int height, int seed, int minAlpha, int alphaSpan) {
+  Picture p{width, height, {}};
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      p.rgba.insert(p.rgba.end(), {uint8_t((x * 53 + y * 19 + seed * 71) % 256),
+                                   uint8_t((x * 11 + y * 61 + seed * 37) % 256),
+                                   uint8_t((x * 29 + y * 7 + seed * 97) % 256),
+                                   uint8_t(minAlpha + (x * 31 + y * 17 + seed * 13) % alphaSpan)});
+  return p;
+}
+
 }  // namespace compositeref

@@ -19,6 +19,10 @@ struct Picture {
   std::vector<uint8_t> rgba;  // rows from the top
 };
 
+// Distinct values in every channel of every pixel, from the seed; alpha runs
+// from minAlpha over alphaSpan values (alphaSpan 1 with minAlpha 255: opaque).
+Picture patterned(int width, int height, int seed, int minAlpha, int alphaSpan);
+
 struct Entry {
   Picture picture;
   oZBlendInfo info;

@@ -6,29 +6,16 @@
 #include "EngineTest.h"
 #include "document/KPLayer.h"
 #include "document/KPLayerStack.h"
+#include "support/Placement.h"
 
 using namespace enginetest;
 
 namespace {
 
-oZBlendInfo placed(double sw, double sh, double ox, double oy, float alpha, int mode) {
-  oZBlendInfo info = oZBlendInfoMakeDefault();
-  info.scale = {sw, sh};
-  info.offset = {ox, oy};
-  info.alpha = alpha;
-  info.blendMode = mode;
-  return info;
-}
+using testsupport::placed;
 
 compositeref::Picture picture(int width, int height, int seed) {
-  compositeref::Picture p{width, height, {}};
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x)
-      p.rgba.insert(
-          p.rgba.end(),
-          {uint8_t((x * 53 + y * 19 + seed * 71) % 256), uint8_t((x * 11 + y * 61 + seed * 37) % 256),
-           uint8_t((x * 29 + y * 7 + seed * 97) % 256), uint8_t(60 + (x * 31 + y * 17 + seed * 13) % 150)});
-  return p;
+  return compositeref::patterned(width, height, seed, 60, 150);
 }
 
 class KPLayerStackFlattenTest : public EngineTest {

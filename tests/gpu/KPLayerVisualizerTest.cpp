@@ -17,6 +17,7 @@
 #include "gpu/KPFilterProjectorEnvironment.h"
 #include "gpu/KPLayerVisualizer.h"
 #include "gpu/KPMultiLayerBlender.h"
+#include "support/Placement.h"
 
 using namespace enginetest;
 
@@ -60,24 +61,11 @@ class EditorState : public KPCompositorEnvironment {
   void showRenderError() override { ++errors; }
 };
 
-oZBlendInfo placed(double sw, double sh, double ox, double oy, float alpha, int mode) {
-  oZBlendInfo info = oZBlendInfoMakeDefault();
-  info.scale = {sw, sh};
-  info.offset = {ox, oy};
-  info.alpha = alpha;
-  info.blendMode = mode;
-  return info;
-}
+using testsupport::placed;
 
 compositeref::Picture picture(int width, int height, int seed, bool opaque) {
-  compositeref::Picture p{width, height, {}};
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x)
-      p.rgba.insert(p.rgba.end(), {uint8_t((x * 53 + y * 19 + seed * 71) % 256),
-                                   uint8_t((x * 11 + y * 61 + seed * 37) % 256),
-                                   uint8_t((x * 29 + y * 7 + seed * 97) % 256),
-                                   uint8_t(opaque ? 255 : 60 + (x * 31 + y * 17 + seed * 13) % 150)});
-  return p;
+  return opaque ? compositeref::patterned(width, height, seed, 255, 1)
+                : compositeref::patterned(width, height, seed, 60, 150);
 }
 
 compositeref::Picture solid(int side, Rgba colour) {

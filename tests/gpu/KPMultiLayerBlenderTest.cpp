@@ -15,6 +15,7 @@
 #include "gpu/KPMultiLayerBlender.h"
 #include "platform/foundation/CloudStore.h"
 #include "platform/gpu/CommandBuffer.h"
+#include "support/Placement.h"
 
 using namespace enginetest;
 
@@ -22,14 +23,7 @@ namespace {
 
 constexpr KPMultiLayerBlender::Quad kCanvasCorners{-1, -1, 1, -1, -1, 1, 1, 1};
 
-oZBlendInfo placed(double sw, double sh, double ox, double oy, float alpha, int mode) {
-  oZBlendInfo info = oZBlendInfoMakeDefault();
-  info.scale = {sw, sh};
-  info.offset = {ox, oy};
-  info.alpha = alpha;
-  info.blendMode = mode;
-  return info;
-}
+using testsupport::placed;
 
 // An adjustment whose shader text the test chooses.
 class FakeAdjust : public KPLayerAdjust {

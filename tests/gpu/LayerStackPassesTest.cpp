@@ -17,6 +17,7 @@
 #include "gpu/KPCheckboardProjector.h"
 #include "gpu/KPCompositorEnvironment.h"
 #include "support/GreyFilter.h"
+#include "support/Placement.h"
 
 using namespace enginetest;
 
@@ -25,25 +26,11 @@ namespace {
 constexpr int kWidth = 12;
 constexpr int kHeight = 8;
 
-oZBlendInfo placed(double sw, double sh, double ox, double oy, float alpha, int mode) {
-  oZBlendInfo info = oZBlendInfoMakeDefault();
-  info.scale = {sw, sh};
-  info.offset = {ox, oy};
-  info.alpha = alpha;
-  info.blendMode = mode;
-  return info;
-}
+using testsupport::placed;
 
 // Distinct values in every channel; alpha (the layer's mask) varies too.
 compositeref::Picture picture(int width, int height, int seed) {
-  compositeref::Picture p{width, height, {}};
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x)
-      p.rgba.insert(
-          p.rgba.end(),
-          {uint8_t((x * 53 + y * 19 + seed * 71) % 256), uint8_t((x * 11 + y * 61 + seed * 37) % 256),
-           uint8_t((x * 29 + y * 7 + seed * 97) % 256), uint8_t(40 + (x * 31 + y * 17 + seed * 13) % 216)});
-  return p;
+  return compositeref::patterned(width, height, seed, 40, 216);
 }
 
 // The left half of the canvas, and the middle rows across it.
