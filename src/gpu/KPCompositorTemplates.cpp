@@ -144,6 +144,22 @@ void main() {
 }
 )";
 
+// The normal and the merge blend of one layer over a bottom image, shared by
+// the blend and blend filter projectors under the names each gives them.
+constexpr const char* kTopOverBottomBlends = R"(vec4 BLEND_PIXELS_NORMAL(vec4 top, vec4 bottom, float alpha) {
+  vec3 blended = mix(top.rgb, THE_BLEND_FUNC(top.rgb, bottom.rgb), bottom.a);
+  return vec4(mix(bottom.rgb, blended, alpha), max(bottom.a, alpha));
+}
+
+// Where the layer and the bottom are both transparent the colour is 0.
+vec4 BLEND_PIXELS_SPECIAL(vec4 top, vec4 bottom, float alpha) {
+  vec3 blended = mix(top.rgb, THE_BLEND_FUNC(top.rgb, bottom.rgb), bottom.a);
+  float weight = alpha + bottom.a * (1.0 - alpha);
+  vec3 color = weight > 0.0 ? (blended * alpha + bottom.rgb * bottom.a * (1.0 - alpha)) / weight : vec3(0.0);
+  return vec4(color, max(bottom.a, alpha));
+}
+)";
+
 constexpr const char* kBlendProjectorStages = R"(
 PLACED_VERTEX_STAGE
 //! fragment blend_pojector_fragment_shader
@@ -157,18 +173,7 @@ layout(location = 0) out vec4 fragColor;
 
 ADJUST_FUNCTION_IF_NEEDED
 
-vec4 BLEND_PIXELS_NORMAL(vec4 top, vec4 bottom, float alpha) {
-  vec3 blended = mix(top.rgb, THE_BLEND_FUNC(top.rgb, bottom.rgb), bottom.a);
-  return vec4(mix(bottom.rgb, blended, alpha), max(bottom.a, alpha));
-}
-
-// Where the layer and the bottom are both transparent the colour is 0.
-vec4 BLEND_PIXELS_SPECIAL(vec4 top, vec4 bottom, float alpha) {
-  vec3 blended = mix(top.rgb, THE_BLEND_FUNC(top.rgb, bottom.rgb), bottom.a);
-  float weight = alpha + bottom.a * (1.0 - alpha);
-  vec3 color = weight > 0.0 ? (blended * alpha + bottom.rgb * bottom.a * (1.0 - alpha)) / weight : vec3(0.0);
-  return vec4(color, max(bottom.a, alpha));
-}
+TOP_OVER_BOTTOM_BLENDS
 
 void main() {
   vec4 pixelTop = texture(topTexture, texCoordinateRotated);
@@ -223,18 +228,7 @@ layout(location = 0) out vec4 fragColor;
 
 ROTATE_HSV_DEFINITION
 
-vec4 blendPixels(vec4 top, vec4 bottom, float alpha) {
-  vec3 blended = mix(top.rgb, THE_BLEND_FUNC(top.rgb, bottom.rgb), bottom.a);
-  return vec4(mix(bottom.rgb, blended, alpha), max(bottom.a, alpha));
-}
-
-// Where the layer and the bottom are both transparent the colour is 0.
-vec4 blendPixelsSpecial(vec4 top, vec4 bottom, float alpha) {
-  vec3 blended = mix(top.rgb, THE_BLEND_FUNC(top.rgb, bottom.rgb), bottom.a);
-  float weight = alpha + bottom.a * (1.0 - alpha);
-  vec3 color = weight > 0.0 ? (blended * alpha + bottom.rgb * bottom.a * (1.0 - alpha)) / weight : vec3(0.0);
-  return vec4(color, max(bottom.a, alpha));
-}
+TOP_OVER_BOTTOM_BLENDS
 
 void main() {
   vec4 pixelTop = texture(colorTexture, texCoordinateRotated);
@@ -382,6 +376,7 @@ const std::string& blendProjectorTemplate() {
     std::string t = std::string(kBlendProjectorHead) + kPlacementFunctions + "\n" +
                     KPBlendFunctionLibrary::text() + kBlendProjectorStages;
     replaceAll(t, "PLACED_VERTEX_STAGE", placedVertexStage("blend_projector_vertex_shader"));
+    replaceAll(t, "TOP_OVER_BOTTOM_BLENDS", kTopOverBottomBlends);
     return t;
   }();
   return text;
@@ -392,6 +387,10 @@ const std::string& blendFilterProjectorTemplate() {
     std::string t = std::string(kBlendFilterProjectorHead) + kPlacementFunctions + "\n" +
                     KPBlendFunctionLibrary::text() + "\n" +
                     placedVertexStage("blend_filter_projector_vertex_shader") + kBlendFilterProjectorStages;
+    std::string blends = kTopOverBottomBlends;
+    replaceAll(blends, "BLEND_PIXELS_NORMAL", "blendPixels");
+    replaceAll(blends, "BLEND_PIXELS_SPECIAL", "blendPixelsSpecial");
+    replaceAll(t, "TOP_OVER_BOTTOM_BLENDS", blends);
     return t;
   }();
   return text;
