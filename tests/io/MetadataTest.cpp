@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "io/oZMetadata.h"
+#include "io/export/oZMetadata.h"
 #include "platform/foundation/Value.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "io/oZMetadata.h"
+#include "io/export/oZMetadata.h"
 
 #include <algorithm>
 #include <array>
