@@ -1,94 +1,41 @@
 #include "io/export/oZMetadata.h"
 
-#include <algorithm>
-#include <array>
-#include <cctype>
-
-namespace {
-
-struct IptcField {
-  const char* key;
-  bool isList;
-};
-
-// In the order the fields are filled.
-constexpr std::array<IptcField, 21> kIptcFields{{
-    {"Country/PrimaryLocationName", false},
-    {"Province/State", false},
-    {"Source", false},
-    {"SupplementalCategory", true},
-    {"SpecialInstructions", false},
-    {"ObjectName", false},
-    {"Headline", false},
-    {"Keywords", true},
-    {"SubLocation", false},
-    {"OriginalTransmissionReference", false},
-    {"Contact", true},
-    {"Category", false},
-    {"Caption/Abstract", false},
-    {"City", false},
-    {"Writer/Editor", true},
-    {"CopyrightNotice", false},
-    {"Byline", true},
-    {"Country/PrimaryLocationCode", false},
-    {"BylineTitle", true},
-    {"Credit", false},
-    {"DateCreated", false},
-}};
-
-std::string upperCase(std::string_view text) {
-  std::string upper(text);
-  std::transform(upper.begin(), upper.end(), upper.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  return upper;
-}
-
-plat::Value dictionaryOrEmpty(const plat::Value* value) {
-  return value && value->isDictionary() ? *value : plat::Value::dictionary();
-}
-
-// The photo's value of one IPTC field, or the placeholder when it has none
-// of the field's kind.
-plat::Value iptcValue(const plat::Value& block, const IptcField& field) {
-  const plat::Value* stored = block.find(oZMetadata::getRealKeyName(block, field.key));
-  if (stored && (field.isList ? stored->isArray() : stored->isString())) return *stored;
-  return field.isList ? plat::Value::array({""}) : plat::Value("");
-}
-
-plat::Value normalisedIptc(plat::Value block) {
-  for (const IptcField& field : kIptcFields) {
-    plat::Value value = iptcValue(block, field);
-    block[oZMetadata::getRealKeyName(block, field.key)] = std::move(value);
-  }
-  return block;
-}
-
-plat::Value stampedTiff(plat::Value block, const std::string& software) {
-  block[oZMetadata::getRealKeyName(block, "Software")] = software;
-  return block;
-}
-
-}  // namespace
+#include "platform/foundation/Log.h"
+#include "platform/foundation/Paths.h"
+#include "platform/foundation/PropertyList.h"
 
 oZMetadata::oZMetadata(const plat::Value& dictionary, const std::string& software)
-    : dictionary_(dictionaryOrEmpty(&dictionary)) {
-  // The blocks are written back in this order; a block the photo lacked is
-  // added under the name given here.
-  const auto block = [this](const char* key) {
-    const std::string real = getRealKeyName(dictionary_, key);
-    return std::pair{real, dictionaryOrEmpty(dictionary_.find(real))};
+    : oZMetadataObject(dictionary) {
+  const auto block = [this](const char* key, std::string& realKey) {
+    realKey = getRealKeyName(key);
+    const plat::Value* value = getIfDictionary(storedDictionary().find(realKey));
+    return value ? *value : plat::Value::dictionary();
   };
-  auto [exifKey, exif] = block(kExifKey);
-  dictionary_[exifKey] = std::move(exif);
-  auto [iptcKey, iptc] = block(kIptcKey);
-  dictionary_[iptcKey] = normalisedIptc(std::move(iptc));
-  auto [gpsKey, gps] = block(kGpsKey);
-  dictionary_[gpsKey] = std::move(gps);
-  auto [tiffKey, tiff] = block(kTiffKey);
-  dictionary_[tiffKey] = stampedTiff(std::move(tiff), software);
+  exif_ = oZMetadataEXIF(block(kExifKey, exifKey_));
+  iptc_ = oZMetadataIPTC(block(kIptcKey, iptcKey_));
+  gps_ = oZMetadataGPS(block(kGpsKey, gpsKey_));
+  tiff_ = oZMetadataTIFF(block(kTiffKey, tiffKey_));
+  // The blocks go back in this order; a block the photo lacked is added
+  // under the name given here.
+  plat::Value& stored = storedDictionary();
+  stored[exifKey_] = exif_.dictionary();
+  stored[iptcKey_] = iptc_.dictionary();
+  stored[gpsKey_] = gps_.dictionary();
+  stored[tiffKey_] = tiff_.dictionary();
 
-  dictionary_["Orientation"] = 1;
-  dictionary_.getDictionary()->erase(getRealKeyName(dictionary_, kMakerAppleKey));
+  stored["Orientation"] = 1;
+  const std::string makerKey = getRealKeyName(kMakerAppleKey);
+  if (!makerKey.empty()) stored.getDictionary()->erase(makerKey);
+  tiff_.setSoftware(software);
+}
+
+plat::Value oZMetadata::dictionary() const {
+  plat::Value current = storedDictionary();
+  if (!exifKey_.empty()) current[exifKey_] = exif_.dictionary();
+  if (!iptcKey_.empty()) current[iptcKey_] = iptc_.dictionary();
+  if (!gpsKey_.empty()) current[gpsKey_] = gps_.dictionary();
+  if (!tiffKey_.empty()) current[tiffKey_] = tiff_.dictionary();
+  return current;
 }
 
 std::string oZMetadata::softwareForEdition(bool classic, bool kova, std::string_view versionBuild) {
@@ -96,13 +43,27 @@ std::string oZMetadata::softwareForEdition(bool classic, bool kova, std::string_
   return std::string(name) + " " + std::string(versionBuild);
 }
 
-std::string oZMetadata::getRealKeyName(const plat::Value& dictionary, std::string_view key) {
-  const std::string wanted = upperCase(key);
-  std::string real(key);
-  if (const auto* entries = dictionary.getDictionary()) {
-    for (const auto& [name, value] : *entries) {
-      if (upperCase(name) == wanted) real = name;
-    }
+std::filesystem::path oZMetadata::serializedPath() {
+  return plat::Paths::documentsDirectory() / kSerializedFileName;
+}
+
+bool oZMetadata::serialize() const {
+  const auto path = serializedPath();
+  std::error_code error;
+  std::filesystem::create_directories(path.parent_path(), error);
+  if (plat::PropertyList::write(dictionary(), path)) return true;
+  plat::logError("Could not write the image metadata to {}", path.string());
+  return false;
+}
+
+std::optional<oZMetadata> oZMetadata::deserialize(const std::string& software) {
+  const auto path = serializedPath();
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
+  const auto stored = plat::PropertyList::read(path);
+  if (!stored || !stored->isDictionary()) {
+    plat::logWarning("No image metadata readable in {}", path.string());
+    return std::nullopt;
   }
-  return real;
+  return oZMetadata(*stored, software);
 }
