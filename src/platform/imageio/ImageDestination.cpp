@@ -49,6 +49,12 @@ Value ImageDestination::propertiesToWrite() const {
   const auto imageOrientation = static_cast<int>(image_->orientation());
   if (!properties.contains(kOrientation) && imageOrientation != 1)
     properties[kOrientation] = imageOrientation;
+  // Properties copied from a photo describe the photo; the file holds this
+  // image, whose size may differ (a canvas, a crop).
+  if (Value* exif = properties.find(kExifBlock); exif && exif->isDictionary()) {
+    (*exif)["PixelXDimension"] = image_->pixelWidth();
+    (*exif)["PixelYDimension"] = image_->pixelHeight();
+  }
   return properties;
 }
 

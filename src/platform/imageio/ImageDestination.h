@@ -33,7 +33,8 @@ class ImageDestination {
   static std::optional<ImageDestination> create(std::string_view type, double quality = 1.0);
 
   // The image's pixels as stored; the orientation written is the properties'
-  // top-level "Orientation" when present, else the image's own.
+  // top-level "Orientation" when present, else the image's own. An "{EXIF}"
+  // block gets this image's pixel size, whatever the properties said.
   void addImage(const graphics::Image& image, const Value& properties = {});
   // Image 0 of the source, decoded and written again (not turned).
   bool addImageFromSource(const ImageSource& source, const Value& properties = {});
