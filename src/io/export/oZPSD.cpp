@@ -164,9 +164,8 @@ bool oZPSD::writeGlobalImageDataWithWriter(oZPSDWriter& writer) {
   const auto height = static_cast<std::uint32_t>(composite->height());
   matteOverWhite(*composite);
   // Red, green, blue, alpha: all row lengths first, then all rows.
-  std::array<oZPSDPackedChannel, 4> channels;
-  for (int byte = 0; byte < 4; ++byte)
-    channels[static_cast<std::size_t>(byte)] = oZPSDPackedChannel::pack(*composite, byte);
+  constexpr std::array<int, 4> kBytes{0, 1, 2, 3};
+  const auto channels = oZPSDPackedChannel::pack(*composite, kBytes);
   composite.reset();
   writer.writeInt16(1);  // PackBits
   for (const auto& channel : channels) channel.writeRowLengths(writer);

@@ -107,8 +107,12 @@ bool oZPSDLayer::writeImageDataWithWriter(oZPSDWriter& writer, oZPSDPixelSource&
     plat::logError("PSD layer {} ({}) has no pixels to write", layerIndex_, name());
     return false;
   }
+  const int width = image->width();
+  const int height = image->height();
+  const auto channels = oZPSDPackedChannel::pack(*image, kChannelBytes);
+  image.reset();
   for (std::size_t channel = 0; channel < kChannelCount; ++channel) {
-    const auto packed = oZPSDPackedChannel::pack(*image, kChannelBytes[channel]);
+    const auto& packed = channels[channel];
     writer.writeInt16(1);  // PackBits
     packed.writeRowLengths(writer);
     packed.writeRows(writer);
@@ -121,8 +125,8 @@ bool oZPSDLayer::writeImageDataWithWriter(oZPSDWriter& writer, oZPSDPixelSource&
   }
   top_ = 0;
   left_ = 0;
-  bottom_ = static_cast<std::uint32_t>(image->height());
-  right_ = static_cast<std::uint32_t>(image->width());
+  bottom_ = static_cast<std::uint32_t>(height);
+  right_ = static_cast<std::uint32_t>(width);
   writer.writeInt32AtLocation(top_, layerRectLocation_);
   writer.writeInt32AtLocation(left_, layerRectLocation_ + 4);
   writer.writeInt32AtLocation(bottom_, layerRectLocation_ + 8);

@@ -14,13 +14,16 @@ constexpr int kRowsPerTask = 16;
 
 }  // namespace
 
-oZPSDPackedChannel oZPSDPackedChannel::pack(const oZImage& image, int byteIndex) {
-  oZPSDPackedChannel packed;
+std::vector<oZPSDPackedChannel> oZPSDPackedChannel::pack(const oZImage& image,
+                                                         std::span<const int> byteIndexes) {
   const auto width = static_cast<std::size_t>(image.width());
   const int height = image.height();
-  packed.slotSize_ = oZPSDWriter::maxPackedLength(width);
-  packed.rowLengths_.assign(static_cast<std::size_t>(height), 0);
-  packed.rows_.resize(packed.slotSize_ * static_cast<std::size_t>(height));
+  std::vector<oZPSDPackedChannel> channels(byteIndexes.size());
+  for (auto& channel : channels) {
+    channel.slotSize_ = oZPSDWriter::maxPackedLength(width);
+    channel.rowLengths_.assign(static_cast<std::size_t>(height), 0);
+    channel.rows_.resize(channel.slotSize_ * static_cast<std::size_t>(height));
+  }
 
   std::atomic<int> nextRow{0};
   const auto work = [&] {
@@ -28,11 +31,15 @@ oZPSDPackedChannel oZPSDPackedChannel::pack(const oZImage& image, int byteIndex)
     for (int first = nextRow.fetch_add(kRowsPerTask); first < height;
          first = nextRow.fetch_add(kRowsPerTask)) {
       for (int y = first; y < std::min(height, first + kRowsPerTask); ++y) {
-        const std::uint8_t* pixel = image.pixelArray() + static_cast<std::size_t>(y) * width * 4 + byteIndex;
-        for (std::size_t x = 0; x < width; ++x) plane[x] = pixel[x * 4];
         const auto row = static_cast<std::size_t>(y);
-        packed.rowLengths_[row] = static_cast<std::uint16_t>(
-            oZPSDWriter::packBitsDstN(plane.data(), packed.rows_.data() + row * packed.slotSize_, width));
+        const std::uint8_t* pixels = image.pixelArray() + row * width * 4;
+        for (std::size_t c = 0; c < channels.size(); ++c) {
+          const std::uint8_t* pixel = pixels + byteIndexes[c];
+          for (std::size_t x = 0; x < width; ++x) plane[x] = pixel[x * 4];
+          auto& channel = channels[c];
+          channel.rowLengths_[row] = static_cast<std::uint16_t>(
+              oZPSDWriter::packBitsDstN(plane.data(), channel.rows_.data() + row * channel.slotSize_, width));
+        }
       }
     }
   };
@@ -44,9 +51,11 @@ oZPSDPackedChannel oZPSDPackedChannel::pack(const oZImage& image, int byteIndex)
     for (int i = 1; i < threads; ++i) helpers.emplace_back(work);
     work();
   }
-  packed.packedBytes_ =
-      std::accumulate(packed.rowLengths_.begin(), packed.rowLengths_.end(), std::uint64_t{0});
-  return packed;
+  for (auto& channel : channels) {
+    channel.packedBytes_ =
+        std::accumulate(channel.rowLengths_.begin(), channel.rowLengths_.end(), std::uint64_t{0});
+  }
+  return channels;
 }
 
 void oZPSDPackedChannel::writeRowLengths(oZPSDWriter& writer) const {

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 class oZImage;
@@ -13,8 +14,9 @@ class oZPSDWriter;
 
 class oZPSDPackedChannel {
  public:
-  // byteIndex: 0 red, 1 green, 2 blue, 3 alpha of each pixel.
-  static oZPSDPackedChannel pack(const oZImage& image, int byteIndex);
+  // One packed channel for each byte index (0 red, 1 green, 2 blue, 3 alpha
+  // of each pixel), in that order, made in one parallel pass.
+  static std::vector<oZPSDPackedChannel> pack(const oZImage& image, std::span<const int> byteIndexes);
 
   void writeRowLengths(oZPSDWriter& writer) const;
   void writeRows(oZPSDWriter& writer) const;
