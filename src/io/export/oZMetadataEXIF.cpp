@@ -176,7 +176,7 @@ oZMetadataEXIF::oZMetadataEXIF(const plat::Value& dictionary) : oZMetadataObject
                                : entry.kind == Kind::Text ? getIfString(value)
                                                           : getIfArray(value);
     if (typed) fields_[entry.key] = *typed;
-    readableKeyNames_[entry.key] = entry.readable;
+    setReadableName(entry.key, entry.readable);
   }
 }
 
@@ -196,11 +196,6 @@ std::vector<int> oZMetadataEXIF::list(const char* key) const {
   if (found == fields_.end()) return numbers;
   for (const plat::Value& item : *found->second.getArray()) numbers.push_back(int(item.asInt()));
   return numbers;
-}
-
-std::string oZMetadataEXIF::formattedKey(std::string_view key) const {
-  const auto found = readableKeyNames_.find(std::string(key));
-  return found == readableKeyNames_.end() ? std::string(key) : found->second;
 }
 
 std::string oZMetadataEXIF::exposureFraction(double seconds) {

@@ -48,8 +48,6 @@ class oZMetadataEXIF : public oZMetadataObject {
   std::vector<int> subjectArea() const { return list("SubjectArea"); }
   int whiteBalance() const { return int(number("WhiteBalance")); }
 
-  const std::map<std::string, std::string>& readableKeyNames() const { return readableKeyNames_; }
-  std::string formattedKey(std::string_view key) const override;
   std::string formattedValue(std::string_view key) const override;
 
   // Below one second as "1/N" where some N from 1 to 8899 comes closest;
@@ -68,5 +66,4 @@ class oZMetadataEXIF : public oZMetadataObject {
 
   // The values of the right kind, by the table's key.
   std::map<std::string, plat::Value, std::less<>> fields_;
-  std::map<std::string, std::string> readableKeyNames_;
 };

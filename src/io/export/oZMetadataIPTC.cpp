@@ -59,7 +59,7 @@ void oZMetadataIPTC::resetDictionary(const plat::Value& dictionary) {
     const plat::Value* typed = field.isList ? getIfArray(value) : getIfString(value);
     if (typed) setField(i, *typed);
     if (!fields_[i]) setField(i, field.isList ? plat::Value::array({""}) : plat::Value(""));
-    readableKeyNames_[field.key] = field.readable;
+    setReadableName(field.key, field.readable);
   }
 }
 
@@ -93,11 +93,6 @@ void oZMetadataIPTC::setValueForKey(std::string_view text, std::string_view key)
     setField(i, kFields[i].isList ? list(splitAtCommas(text)) : plat::Value(text));
     return;
   }
-}
-
-std::string oZMetadataIPTC::formattedKey(std::string_view key) const {
-  const auto found = readableKeyNames_.find(std::string(key));
-  return found == readableKeyNames_.end() ? std::string(key) : found->second;
 }
 
 std::string oZMetadataIPTC::formattedValue(std::string_view key) const {

@@ -25,8 +25,6 @@ class oZMetadataIPTC : public oZMetadataObject {
   // `key` is one of the 21 keys in any letter case; others are ignored.
   void setValueForKey(std::string_view text, std::string_view key);
 
-  const std::map<std::string, std::string>& readableKeyNames() const { return readableKeyNames_; }
-  std::string formattedKey(std::string_view key) const override;
   // Lists joined with ",", text as it is, absent keys empty.
   std::string formattedValue(std::string_view key) const override;
 
@@ -84,5 +82,4 @@ class oZMetadataIPTC : public oZMetadataObject {
   void setField(std::size_t field, plat::Value value);
 
   std::array<std::optional<plat::Value>, kFieldCount> fields_;
-  std::map<std::string, std::string> readableKeyNames_;
 };

@@ -69,6 +69,11 @@ std::string oZMetadataObject::describe(const plat::Value& value) {
   return value.toString();
 }
 
+std::string oZMetadataObject::formattedKey(std::string_view key) const {
+  const auto found = readableKeyNames_.find(key);
+  return found == readableKeyNames_.end() ? std::string(key) : found->second;
+}
+
 std::string oZMetadataObject::formattedValue(std::string_view key) const {
   const plat::Value* value = dictionary_.find(std::string(key));
   return value ? describe(*value) : std::string();

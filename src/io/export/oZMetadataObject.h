@@ -35,8 +35,12 @@ class oZMetadataObject {
   static const plat::Value* getIfArray(const plat::Value* value);
   static const plat::Value* getIfDictionary(const plat::Value* value);
 
-  // The key as shown to people; here the key itself.
-  virtual std::string formattedKey(std::string_view key) const { return std::string(key); }
+  // The key as shown to people: its readable name where the block gives
+  // one, else the key itself.
+  std::string formattedKey(std::string_view key) const;
+  const std::map<std::string, std::string, std::less<>>& readableKeyNames() const {
+    return readableKeyNames_;
+  }
   // The value under `key` as shown to people; empty when absent.
   virtual std::string formattedValue(std::string_view key) const;
   // Logs each entry's key and value with their kinds.
@@ -52,10 +56,12 @@ class oZMetadataObject {
   void removeValueForKey(std::string_view key);
   // Starts again from another dictionary (key map included).
   void resetBase(const plat::Value& dictionary);
+  void setReadableName(const char* key, const char* readable) { readableKeyNames_[key] = readable; }
   plat::Value& storedDictionary() { return dictionary_; }
   const plat::Value& storedDictionary() const { return dictionary_; }
 
  private:
   plat::Value dictionary_;
   std::map<std::string, std::string> keyCapsNameToRealNameMap_;
+  std::map<std::string, std::string, std::less<>> readableKeyNames_;
 };
