@@ -65,9 +65,13 @@ bool oZPSD::writeToURLUsePreviewLayers(const std::filesystem::path& url, bool pr
   plat::AtomicFileStream file(url);
   if (file.failed()) return false;
   writer_ = oZPSDWriter(&file);
-  const bool written =
-      writeHeaderDataWithImageSizeChannelsDepthColorMode(targetSize(), kChannels, kDepth, kColorModeRGB) &&
-      (writeColorModeSection(), writeImageResourceSection(), writeLayerSection()) && writer_.finish();
+  bool written =
+      writeHeaderDataWithImageSizeChannelsDepthColorMode(targetSize(), kChannels, kDepth, kColorModeRGB);
+  if (written) {
+    writeColorModeSection();
+    writeImageResourceSection();
+    written = writeLayerSection() && writer_.finish();
+  }
   writer_ = oZPSDWriter();
   return written && file.commit();
 }
