@@ -226,6 +226,22 @@ TEST(PSDWriter, OverwritesFieldsAlreadyHandedToTheFile) {
   EXPECT_EQ(bytes[bytes.size() - 1], 0x34);
 }
 
+TEST(PSDWriter, FlushAppendsTheGatheredBytesToAnExistingFile) {
+  testsupport::TempDir folder;
+  const auto path = folder / "part.bin";
+  oZPSDWriter writer;
+  writer.writeInt16(0x4142);
+  EXPECT_FALSE(writer.flushDataInfo(path)) << "the file must exist";
+  EXPECT_EQ(writer.data().size(), 2u);
+  std::ofstream(path) << "xy";
+  ASSERT_TRUE(writer.flushDataInfo(path));
+  EXPECT_TRUE(writer.data().empty());
+  writer.writeUnsignedChar('C');
+  EXPECT_EQ(writer.location(), 3u);
+  ASSERT_TRUE(writer.flushDataInfo(path));
+  EXPECT_EQ(readFile(path), (Bytes{'x', 'y', 'A', 'B', 'C'}));
+}
+
 TEST(PSDLayerRecord, KeysOpacitiesAndUnwritableNames) {
   const struct {
     int mode;

@@ -1,6 +1,7 @@
 #include "io/export/oZPSDPackedChannel.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <numeric>
 #include <thread>
@@ -11,6 +12,23 @@
 namespace {
 
 constexpr int kRowsPerTask = 16;
+
+// One row of RGBA pixels split into its four byte planes in one pass (a
+// loop the compiler turns into vector shuffles).
+void deinterleave(const std::uint8_t* pixels, std::size_t width,
+                  std::array<std::vector<std::uint8_t>, 4>& planes) {
+  std::uint8_t* p0 = planes[0].data();
+  std::uint8_t* p1 = planes[1].data();
+  std::uint8_t* p2 = planes[2].data();
+  std::uint8_t* p3 = planes[3].data();
+  for (std::size_t x = 0; x < width; ++x) {
+    const std::uint8_t* pixel = pixels + x * 4;
+    p0[x] = pixel[0];
+    p1[x] = pixel[1];
+    p2[x] = pixel[2];
+    p3[x] = pixel[3];
+  }
+}
 
 }  // namespace
 
@@ -27,18 +45,18 @@ std::vector<oZPSDPackedChannel> oZPSDPackedChannel::pack(const oZImage& image,
 
   std::atomic<int> nextRow{0};
   const auto work = [&] {
-    std::vector<std::uint8_t> plane(width);
+    std::array<std::vector<std::uint8_t>, 4> planes;
+    for (auto& plane : planes) plane.resize(width);
     for (int first = nextRow.fetch_add(kRowsPerTask); first < height;
          first = nextRow.fetch_add(kRowsPerTask)) {
       for (int y = first; y < std::min(height, first + kRowsPerTask); ++y) {
         const auto row = static_cast<std::size_t>(y);
-        const std::uint8_t* pixels = image.pixelArray() + row * width * 4;
+        deinterleave(image.pixelArray() + row * width * 4, width, planes);
         for (std::size_t c = 0; c < channels.size(); ++c) {
-          const std::uint8_t* pixel = pixels + byteIndexes[c];
-          for (std::size_t x = 0; x < width; ++x) plane[x] = pixel[x * 4];
           auto& channel = channels[c];
           channel.rowLengths_[row] = static_cast<std::uint16_t>(
-              oZPSDWriter::packBitsDstN(plane.data(), channel.rows_.data() + row * channel.slotSize_, width));
+              oZPSDWriter::packBitsDstN(planes[static_cast<std::size_t>(byteIndexes[c])].data(),
+                                        channel.rows_.data() + row * channel.slotSize_, width));
         }
       }
     }
