@@ -83,8 +83,8 @@ void oZVirtualScrollView::resetZoomAnimated(bool animated) {
   gestureCenter = {};
   if (!animated) return;
   if (auto listener = delegate()) {
-    listener->animateZoomFromZoomScaleAndFromContentOffsetToZoomScaleToContentOffset(*this, fromZoom, fromOffset,
-                                                                                     zoomScale_, contentOffset_);
+    listener->animateZoomFromZoomScaleAndFromContentOffsetToZoomScaleToContentOffset(
+        *this, fromZoom, fromOffset, zoomScale_, contentOffset_);
   }
 }
 
@@ -222,11 +222,13 @@ Point oZVirtualScrollView::scalePointFromPointWithScale(Point point, Point cente
   return {center.x + (point.x - center.x) * scale, center.y + (point.y - center.y) * scale};
 }
 
-void oZVirtualScrollView::touchesBeganWithEvent(const plat::ui::TouchList& touches, const plat::ui::Event& event) {
+void oZVirtualScrollView::touchesBeganWithEvent(const plat::ui::TouchList& touches,
+                                                const plat::ui::Event& event) {
   if (auto target = targetView()) target->touchesBeganWithEvent(touches, event);
 }
 
-void oZVirtualScrollView::touchesMovedWithEvent(const plat::ui::TouchList& touches, const plat::ui::Event& event) {
+void oZVirtualScrollView::touchesMovedWithEvent(const plat::ui::TouchList& touches,
+                                                const plat::ui::Event& event) {
   if (auto target = targetView()) target->touchesMovedWithEvent(touches, event);
 }
 
@@ -235,7 +237,8 @@ void oZVirtualScrollView::touchesCancelledWithEvent(const plat::ui::TouchList& t
   if (auto target = targetView()) target->touchesCancelledWithEvent(touches, event);
 }
 
-void oZVirtualScrollView::touchesEndedWithEvent(const plat::ui::TouchList& touches, const plat::ui::Event& event) {
+void oZVirtualScrollView::touchesEndedWithEvent(const plat::ui::TouchList& touches,
+                                                const plat::ui::Event& event) {
   if (auto target = targetView()) target->touchesEndedWithEvent(touches, event);
   const double time = now();
   const double gap = (time - mLastTouchTime) * 1000;
@@ -256,7 +259,7 @@ void oZVirtualScrollView::doubleTapAt(Point point) {
     resetZoomAnimated(false);
   }
   if (auto listener = delegate()) {
-    listener->animateZoomFromZoomScaleAndFromContentOffsetToZoomScaleToContentOffset(*this, fromZoom, fromOffset,
-                                                                                     zoomScale_, contentOffset_);
+    listener->animateZoomFromZoomScaleAndFromContentOffsetToZoomScaleToContentOffset(
+        *this, fromZoom, fromOffset, zoomScale_, contentOffset_);
   }
 }

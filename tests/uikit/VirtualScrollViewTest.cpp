@@ -45,8 +45,9 @@ struct RecordingHost : oZVirtualScrollViewDelegate {
     calls.push_back("shouldDoubleTap");
     return allowDoubleTap;
   }
-  void animateZoomFromZoomScaleAndFromContentOffsetToZoomScaleToContentOffset(oZVirtualScrollView& view, float,
-                                                                              Point, float, Point) override {
+  void animateZoomFromZoomScaleAndFromContentOffsetToZoomScaleToContentOffset(oZVirtualScrollView& view,
+                                                                              float, Point, float,
+                                                                              Point) override {
     calls.push_back("animate");
     copy(view);
   }
@@ -108,7 +109,8 @@ class VirtualScrollViewTest : public EditorStateTest {
   std::shared_ptr<KPMetalImageView> canvas;
   std::shared_ptr<oZVirtualScrollView> scrollView;
   std::shared_ptr<RecordingHost> host = std::make_shared<RecordingHost>();
-  std::shared_ptr<plat::ui::PinchGestureRecognizer> pinch = std::make_shared<plat::ui::PinchGestureRecognizer>();
+  std::shared_ptr<plat::ui::PinchGestureRecognizer> pinch =
+      std::make_shared<plat::ui::PinchGestureRecognizer>();
 };
 
 TEST_F(VirtualScrollViewTest, FitFollowsTheSideThatLimitsTheContentInsideTheMargins) {
