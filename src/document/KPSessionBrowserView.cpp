@@ -4,7 +4,7 @@
 #include "document/KPSessionGridView.h"
 
 std::shared_ptr<KPSessionBrowserView> KPSessionBrowserView::create(plat::Rect frame, KPSession& store) {
-  auto browser = std::make_shared<KPSessionBrowserView>(frame, store);
+  auto browser = View::make<KPSessionBrowserView>(frame, store);
   browser->addSubview(browser->mSessionGridView);
   return browser;
 }

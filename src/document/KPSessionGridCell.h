@@ -26,7 +26,6 @@ class KPSessionGridCell : public plat::ui::CollectionViewCell {
   // Views cannot adopt subviews while they are being constructed, so cells
   // are made here.
   static std::shared_ptr<KPSessionGridCell> create(plat::Rect frame);
-  explicit KPSessionGridCell(plat::Rect frame = {});
 
   // Whether selection mode is on, for every cell.
   static void enableSelection(bool enable);
@@ -54,6 +53,9 @@ class KPSessionGridCell : public plat::ui::CollectionViewCell {
   void startWobble();
   void stopWobble();
   bool isWobbling() const;
+
+ protected:
+  explicit KPSessionGridCell(plat::Rect frame = {});
 
  private:
   void buildSubviews();

@@ -62,7 +62,7 @@ std::vector<std::string> KPSessionGridView::shownSessions(const KPSession& store
 
 std::shared_ptr<KPSessionGridView> KPSessionGridView::create(Rect frame, KPSession& store,
                                                              std::vector<std::string> sessions) {
-  auto grid = std::make_shared<KPSessionGridView>(frame, store, std::move(sessions));
+  auto grid = View::make<KPSessionGridView>(frame, store, std::move(sessions));
   grid->connect();
   return grid;
 }
@@ -71,7 +71,7 @@ KPSessionGridView::KPSessionGridView(Rect frame, KPSession& store, std::vector<s
     : View(frame), mSessions(store), sessions_(std::move(sessions)) {
   expectedCellSize_ = oZCommon::isInterfaceiPhone() ? frame.size.width / 3 : kTabletCellSize;
   layout_ = std::make_shared<CollectionViewFlowLayout>();
-  collectionView_ = std::make_shared<CollectionView>(bounds(), layout_);
+  collectionView_ = View::make<CollectionView>(bounds(), layout_);
   collectionView_->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
   collectionView_->setBackgroundColor(kBackground);
   collectionView_->setAllowsMultipleSelection(true);

@@ -58,7 +58,6 @@ class KPSessionGridView : public plat::ui::View,
 
   static std::shared_ptr<KPSessionGridView> create(plat::Rect frame, KPSession& store,
                                                    std::vector<std::string> sessions);
-  KPSessionGridView(plat::Rect frame, KPSession& store, std::vector<std::string> sessions);
   ~KPSessionGridView() override;
 
   const std::vector<std::string>& sessions() const { return sessions_; }
@@ -110,6 +109,8 @@ class KPSessionGridView : public plat::ui::View,
                                                                 plat::Point) override;
 
  protected:
+  KPSessionGridView(plat::Rect frame, KPSession& store, std::vector<std::string> sessions);
+
   void layoutSubviews() override;
 
  private:

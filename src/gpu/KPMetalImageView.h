@@ -22,7 +22,6 @@ class KPMetalImageView : public plat::ui::View, public plat::ui::RenderViewDeleg
  public:
   // The view with its render view (setupImageView).
   static std::shared_ptr<KPMetalImageView> create(plat::Rect frame = {});
-  explicit KPMetalImageView(plat::Rect frame);
 
   int32_t resizingMode() const { return resizingMode_; }
   void setResizingMode(int32_t mode) { resizingMode_ = mode; }
@@ -57,6 +56,8 @@ class KPMetalImageView : public plat::ui::View, public plat::ui::RenderViewDeleg
   void drawInRenderView(plat::ui::RenderView& view) override;
 
  protected:
+  explicit KPMetalImageView(plat::Rect frame);
+
   void didMoveToWindow() override;
   void layoutSubviews() override;
 

@@ -111,7 +111,7 @@ TEST_F(KPMetalImageViewTest, ShowsTheImageUprightAndFittedOnBothPaths) {
 
 TEST_F(KPMetalImageViewTest, TextureViewDrawsAtOnceOnASquareDrawable) {
   HeadlessDriver driver({.size = {300, 300}, .scale = 2});
-  auto view = std::make_shared<KPMTLImageView>(Rect{0, 0, 100, 60}, context_);
+  auto view = plat::ui::View::make<KPMTLImageView>(Rect{0, 0, 100, 60}, context_);
   driver.window().addSubview(view);
   driver.window().layoutIfNeeded();
   EXPECT_EQ(view->drawableSize().width, 200u);

@@ -60,7 +60,7 @@ void BarButtonItem::trigger() {
 std::shared_ptr<View> BarButtonItem::makeView(const graphics::Color& barTint) {
   if (customView_) return customView_;
   if (isSpace()) return nullptr;
-  auto button = std::make_shared<Button>(ButtonType::System);
+  auto button = View::make<Button>(ButtonType::System);
   button->setTintColor(tintColor_.value_or(barTint));
   button->setTitleFont(style_ == BarButtonItemStyle::Done ? graphics::Font::boldSystemFont(17)
                                                           : graphics::Font::systemFont(17));

@@ -91,7 +91,7 @@ bool ModalPresenter::present(ViewController& presenting, const std::shared_ptr<V
   auto presentation = makePresentationController(presenting, presented, *window);
   // Holds the presented view over the window; catches touches that miss it.
   std::weak_ptr<PresentationController> weakPresentation = presentation;
-  auto container = std::make_shared<TouchCatcherView>([weakPresentation] {
+  auto container = View::make<TouchCatcherView>([weakPresentation] {
     if (auto shown = weakPresentation.lock()) ModalPresenter::containerTapped(*shown);
   });
   container->setFrame(presentation->containerFrameInWindow(*window));

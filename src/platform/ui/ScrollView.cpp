@@ -61,7 +61,7 @@ void ScrollView::ensureGestures() {
   addGestureRecognizer(pan_);
   addGestureRecognizer(pinch_);
   for (auto* indicator : {&horizontalIndicator_, &verticalIndicator_}) {
-    *indicator = std::make_shared<View>();
+    *indicator = View::make<View>();
     (*indicator)->setBackgroundColor(graphics::Color::black(0.35));
     (*indicator)->setCornerRadius(kIndicatorThickness / 2);
     (*indicator)->setHidden(true);

@@ -20,7 +20,7 @@ ViewController::~ViewController() {
 std::shared_ptr<View> ViewController::view() {
   if (!view_) {
     loadView();
-    if (!view_) setView(std::make_shared<View>());
+    if (!view_) setView(View::make<View>());
     viewDidLoad();
   }
   return view_;
@@ -33,7 +33,7 @@ void ViewController::setView(std::shared_ptr<View> view) {
 }
 
 void ViewController::loadView() {
-  setView(std::make_shared<View>());
+  setView(View::make<View>());
 }
 
 void ViewController::setTitle(std::string title) {

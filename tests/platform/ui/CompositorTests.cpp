@@ -28,14 +28,17 @@ using plat::graphics::Image;
 namespace {
 
 std::shared_ptr<View> coloured(Rect frame, Color color) {
-  auto view = std::make_shared<View>(frame);
+  auto view = View::make<View>(frame);
   view->setBackgroundColor(color);
   return view;
 }
 
 class DiagonalView : public View {
- public:
+ protected:
   using View::View;
+  DiagonalView() = default;
+
+ public:
   int draws = 0;
   bool drawsContent() const override { return true; }
   void draw(graphics::GraphicsContext& context) override {
@@ -88,7 +91,7 @@ std::shared_ptr<View> sampleTree() {
   clipped->setCornerRadius(12);
   clipped->addSubview(coloured({20, 20, 40, 40}, {0.8, 0.1, 0.1, 1}));
   root->addSubview(clipped);
-  auto turned = std::make_shared<DiagonalView>(Rect{14, 52, 40, 28});
+  auto turned = View::make<DiagonalView>(Rect{14, 52, 40, 28});
   turned->setTransform(AffineTransform::rotation(0.3));
   turned->setBackgroundColor(Color{0.3, 0.8, 0.3, 1});
   root->addSubview(turned);
@@ -159,7 +162,7 @@ TEST_F(CompositorTest, PerspectiveMatchesTheCpuProjection) {
 
 TEST_F(CompositorTest, RedrawsBackingStoresOnlyWhenMarked) {
   auto root = coloured({0, 0, 40, 40}, {1, 1, 1, 1});
-  auto content = std::make_shared<DiagonalView>(Rect{0, 0, 40, 40});
+  auto content = View::make<DiagonalView>(Rect{0, 0, 40, 40});
   root->addSubview(content);
   compositor_->renderImage(*root, 1);
   compositor_->renderImage(*root, 1);
@@ -294,7 +297,7 @@ namespace {
 struct FrostedScene {
   std::shared_ptr<View> root = coloured({0, 0, 80, 40}, {1, 1, 1, 1});
   std::shared_ptr<VisualEffectView> panel =
-      std::make_shared<VisualEffectView>(BlurEffectStyle::Dark, Rect{10, 6, 60, 30});
+      View::make<VisualEffectView>(BlurEffectStyle::Dark, Rect{10, 6, 60, 30});
 
   FrostedScene() {
     root->addSubview(coloured({0, 0, 40, 40}, {0, 0, 0, 1}));

@@ -42,14 +42,17 @@ States shape(const States& states) {
 class GestureTest : public ::testing::Test {
  protected:
   HeadlessDriver driver{{.size = {400, 400}}};
-  std::shared_ptr<View> target = std::make_shared<View>(Rect{100, 100, 200, 200});
+  std::shared_ptr<View> target = View::make<View>(Rect{100, 100, 200, 200});
 
   void SetUp() override { driver.window().addSubview(target); }
 };
 
 class TouchLog : public View {
- public:
+ protected:
   using View::View;
+  TouchLog() = default;
+
+ public:
   std::vector<std::string> log;
   void touchesBeganWithEvent(const TouchList&, const Event&) override { log.push_back("began"); }
   void touchesMovedWithEvent(const TouchList&, const Event&) override {
@@ -264,7 +267,7 @@ TEST_F(GestureTest, PinchAndRotationMeasureTwoFingers) {
 }
 
 TEST_F(GestureTest, NestedPansDoNotBothFireUnlessAllowed) {
-  auto inner = std::make_shared<View>(Rect{50, 50, 100, 100});
+  auto inner = View::make<View>(Rect{50, 50, 100, 100});
   target->addSubview(inner);
   States outerLog, innerLog;
   auto outerPan = recording<PanGestureRecognizer>(outerLog);
@@ -319,7 +322,7 @@ TEST(GestureTouchDelivery, RecognisingCancelsTheViewsTouchesUnlessToldNotTo) {
   for (const bool cancels : {true, false}) {
     SCOPED_TRACE(cancels ? "cancels" : "keeps");
     HeadlessDriver driver({.size = {300, 300}});
-    auto view = std::make_shared<TouchLog>(Rect{0, 0, 300, 300});
+    auto view = View::make<TouchLog>(Rect{0, 0, 300, 300});
     driver.window().addSubview(view);
     auto pan = std::make_shared<PanGestureRecognizer>();
     pan->setCancelsTouchesInView(cancels);
@@ -340,8 +343,8 @@ TEST(GestureTouchDelivery, RecognisingCancelsTheViewsTouchesUnlessToldNotTo) {
 }
 
 TEST_F(GestureTest, RecognisersOnSeparateFingersDoNotCompete) {
-  auto left = std::make_shared<View>(Rect{0, 0, 100, 200});
-  auto right = std::make_shared<View>(Rect{100, 0, 100, 200});
+  auto left = View::make<View>(Rect{0, 0, 100, 200});
+  auto right = View::make<View>(Rect{100, 0, 100, 200});
   target->addSubview(left);
   target->addSubview(right);
   States leftLog, rightLog;
@@ -364,20 +367,22 @@ namespace {
 // Builds its subtree and its own recogniser while it is being constructed.
 class PanelBuiltInItsConstructor : public View {
  public:
+  std::shared_ptr<View> child;
+  int taps = 0;
+
+ protected:
   PanelBuiltInItsConstructor() : View({0, 0, 200, 200}) {
-    child = std::make_shared<View>(Rect{50, 50, 100, 100});
+    child = View::make<View>(Rect{50, 50, 100, 100});
     addSubview(child);
     addGestureRecognizer(std::make_shared<TapGestureRecognizer>([this](GestureRecognizer&) { ++taps; }));
   }
-  std::shared_ptr<View> child;
-  int taps = 0;
 };
 
 }  // namespace
 
 TEST(ViewBuiltInConstructorTest, SubviewsAndRecognisersKeepTheirLinkOnceThePanelIsShared) {
   HeadlessDriver driver{{.size = {400, 400}}};
-  auto panel = std::make_shared<PanelBuiltInItsConstructor>();
+  auto panel = View::make<PanelBuiltInItsConstructor>();
   driver.window().addSubview(panel);
   EXPECT_EQ(panel->child->superview(), panel);
   EXPECT_EQ(panel->child->window(), &driver.window());

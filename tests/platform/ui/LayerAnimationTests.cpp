@@ -21,7 +21,7 @@ namespace {
 class LayerAnimationTest : public ::testing::Test {
  protected:
   HeadlessDriver driver{{.size = {200, 200}}};
-  std::shared_ptr<View> view = std::make_shared<View>(Rect{0, 0, 20, 20});
+  std::shared_ptr<View> view = View::make<View>(Rect{0, 0, 20, 20});
   std::vector<bool> stops;
 
   void SetUp() override { driver.window().addSubview(view); }
