@@ -122,7 +122,7 @@ void KPSessionBrowserContainer::viewWillAppear(bool) {
     return;
   }
   appearedBefore_ = true;
-  mSessionBrowserView = KPSessionBrowserView::create(view()->bounds(), mSessions);
+  mSessionBrowserView = plat::ui::View::make<KPSessionBrowserView>(view()->bounds(), mSessions);
   mSessionBrowserView->setDelegate(delegate());
   view()->addSubview(mSessionBrowserView);
   view()->bringSubviewToFront(bottomToolbar_);

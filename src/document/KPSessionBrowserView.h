@@ -16,9 +16,6 @@ class KPSessionGridView;
 
 class KPSessionBrowserView : public plat::ui::View {
  public:
-  // Builds the grid from the store's marked sessions.
-  static std::shared_ptr<KPSessionBrowserView> create(plat::Rect frame, KPSession& store);
-
   void setDelegate(const std::shared_ptr<KPSessionBrowserViewDelegate>& delegate);
   const std::shared_ptr<KPSessionGridView>& underlyingGridView() const { return mSessionGridView; }
 
@@ -30,6 +27,7 @@ class KPSessionBrowserView : public plat::ui::View {
   void resetAll();
 
  protected:
+  // Builds the grid from the store's marked sessions.
   KPSessionBrowserView(plat::Rect frame, KPSession& store);
 
  private:

@@ -52,19 +52,14 @@ constexpr uint32_t kFollowCell = AutoresizingFlexibleWidth | AutoresizingFlexibl
 
 }  // namespace
 
-std::shared_ptr<KPSessionGridCell> KPSessionGridCell::create(Rect frame) {
-  auto cell = View::make<KPSessionGridCell>(frame);
-  cell->buildSubviews();
-  return cell;
-}
-
 KPSessionGridCell::KPSessionGridCell(Rect frame) : CollectionViewCell(frame) {
   setOpaque(false);
   setCornerRadius(5);
   setClipsToBounds(true);
 }
 
-void KPSessionGridCell::buildSubviews() {
+void KPSessionGridCell::didMake() {
+  CollectionViewCell::didMake();
   const auto content = contentView();
   const double width = bounds().size.width;
   const Rect square{0, 0, width, width};

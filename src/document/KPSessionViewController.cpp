@@ -91,7 +91,7 @@ void KPSessionViewController::loadView() {
   setViewControllersAnimated({shared}, false);
 
   photoBrowser()->setModePreheat(true);
-  dropInteraction_ = std::make_shared<DropInteraction>(self());
+  dropInteraction_ = DropInteraction::make(self());
   dropInteraction_->attachToView(view());
   warmUpPicker();
 }

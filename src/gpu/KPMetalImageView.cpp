@@ -8,15 +8,10 @@
 #include "platform/gpu/Texture.h"
 #include "platform/ui/Window.h"
 
-std::shared_ptr<KPMetalImageView> KPMetalImageView::create(plat::Rect frame) {
-  auto view = View::make<KPMetalImageView>(frame);
-  view->setupImageView();
-  return view;
-}
-
 KPMetalImageView::KPMetalImageView(plat::Rect frame) : View(frame), viewBounds_(bounds()) {}
 
-void KPMetalImageView::setupImageView() {
+void KPMetalImageView::didMake() {
+  View::didMake();
   resizingMode_ = 0;
   auto renderView = plat::ui::View::make<plat::ui::RenderView>(bounds());
   renderView->setAutoresizingMask(plat::ui::AutoresizingFlexibleWidth | plat::ui::AutoresizingFlexibleHeight);

@@ -6,27 +6,38 @@
 // hand out references that expire at once or never form, so such classes keep
 // every constructor protected and are made through Base::make<T>(args...).
 // A view may add subviews and recognisers in its constructor; they reach it
-// through weak_from_this as soon as make returns.
+// through weak_from_this as soon as make returns. Setup that itself needs
+// shared_from_this (handing the object to others as a delegate) goes in a
+// protected `didMake()`, which make calls once the object is shared.
 
+#include <concepts>
 #include <memory>
 #include <type_traits>
 #include <utility>
 
 namespace plat {
 
+// Holds for a class whose constructors only a derived class can reach.
+template <class T, class... Args>
+concept ProtectedConstruction = !std::is_constructible_v<T, Args...>;
+
 template <class Base>
 class SharedOnly : public std::enable_shared_from_this<Base> {
  public:
+  // Refused (at compile time) for a class with a public constructor.
   template <class T = Base, class... Args>
+  requires std::derived_from<T, Base> && ProtectedConstruction<T, Args&&...>
   static std::shared_ptr<T> make(Args&&... args) {
-    static_assert(std::is_base_of_v<Base, T>);
-    static_assert(!std::is_constructible_v<T, Args&&...>,
-                  "a shared-only class keeps its constructors protected (it is made through make<T>)");
     // The one place allowed to reach T's protected constructors.
     struct Made final : T {
       explicit Made(Args&&... forwarded) : T(std::forward<Args>(forwarded)...) {}
+      void finish() {
+        if constexpr (requires(Made & made) { made.didMake(); }) this->didMake();
+      }
     };
-    return std::make_shared<Made>(std::forward<Args>(args)...);
+    auto made = std::make_shared<Made>(std::forward<Args>(args)...);
+    made->finish();
+    return made;
   }
 
  protected:

@@ -6,7 +6,7 @@ namespace plat::ui {
 
 std::shared_ptr<BarButtonItem> BarButtonItem::withTitle(std::string title, Action action,
                                                         BarButtonItemStyle style) {
-  auto item = std::make_shared<BarButtonItem>();
+  auto item = BarButtonItem::make();
   item->title_ = std::move(title);
   item->action_ = std::move(action);
   item->style_ = style;
@@ -14,14 +14,14 @@ std::shared_ptr<BarButtonItem> BarButtonItem::withTitle(std::string title, Actio
 }
 
 std::shared_ptr<BarButtonItem> BarButtonItem::withImage(graphics::Image image, Action action) {
-  auto item = std::make_shared<BarButtonItem>();
+  auto item = BarButtonItem::make();
   item->image_ = std::move(image);
   item->action_ = std::move(action);
   return item;
 }
 
 std::shared_ptr<BarButtonItem> BarButtonItem::withSystemItem(BarButtonSystemItem systemItem, Action action) {
-  auto item = std::make_shared<BarButtonItem>();
+  auto item = BarButtonItem::make();
   item->systemItem_ = systemItem;
   item->action_ = std::move(action);
   switch (systemItem) {
@@ -42,7 +42,7 @@ std::shared_ptr<BarButtonItem> BarButtonItem::withSystemItem(BarButtonSystemItem
 }
 
 std::shared_ptr<BarButtonItem> BarButtonItem::withCustomView(std::shared_ptr<View> view) {
-  auto item = std::make_shared<BarButtonItem>();
+  auto item = BarButtonItem::make();
   item->customView_ = std::move(view);
   return item;
 }

@@ -81,14 +81,14 @@ void CollectionView::didMoveToSuperview() {
 
 void CollectionView::ensureTap() {
   if (tap_ || weak_from_this().expired()) return;
-  tap_ = std::make_shared<TapGestureRecognizer>([this](GestureRecognizer& recognizer) {
+  tap_ = GestureRecognizer::make<TapGestureRecognizer>([this](GestureRecognizer& recognizer) {
     if (recognizer.state() == GestureState::Ended) handleTap(recognizer.locationInView(this));
   });
   // Controls inside cells still get their touches.
   tap_->setCancelsTouchesInView(false);
   addGestureRecognizer(tap_);
   contextMenus_ = std::make_shared<ContextMenus>(*this);
-  contextMenuInteraction_ = std::make_shared<ContextMenuInteraction>(contextMenus_);
+  contextMenuInteraction_ = ContextMenuInteraction::make(contextMenus_);
   contextMenuInteraction_->attachToView(shared_from_this());
 }
 

@@ -50,7 +50,7 @@ void ContextMenuInteraction::attachToView(const std::shared_ptr<View>& view) {
   if (auto old = view_.lock(); old && press_) old->removeGestureRecognizer(press_);
   view_ = view;
   if (!view) return;
-  press_ = std::make_shared<LongPressGestureRecognizer>([this](GestureRecognizer& recognizer) {
+  press_ = GestureRecognizer::make<LongPressGestureRecognizer>([this](GestureRecognizer& recognizer) {
     if (recognizer.state() != GestureState::Began || !pending_) return;
     if (auto target = view_.lock())
       presentMenuAtLocation(std::move(pending_), recognizer.locationInView(target.get()));

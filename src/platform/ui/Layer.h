@@ -15,6 +15,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/foundation/SharedOnly.h"
 #include "platform/graphics/Color.h"
 #include "platform/graphics/Geometry.h"
 #include "platform/graphics/Image.h"
@@ -26,9 +27,8 @@ namespace plat::ui {
 
 class View;
 
-class Layer : public AnimationTarget, public std::enable_shared_from_this<Layer> {
+class Layer : public AnimationTarget, public SharedOnly<Layer> {
  public:
-  Layer();
   ~Layer() override;
 
   Point position() const { return position_; }
@@ -85,6 +85,8 @@ class Layer : public AnimationTarget, public std::enable_shared_from_this<Layer>
   void attachToView(const std::shared_ptr<View>& view);
 
  protected:
+  Layer();
+
   // After the layer joined or left a superlayer or view.
   virtual void didChangeAttachment() {}
 

@@ -55,7 +55,7 @@ std::shared_ptr<PresentationController> makePresentationController(
   if (!presentation ||
       (asked == ModalPresentationStyle::Popover && style != ModalPresentationStyle::Popover)) {
     auto delegate = presentation ? presentation->delegate() : nullptr;
-    presentation = std::make_shared<PresentationController>(presented, presentingShared);
+    presentation = PresentationController::make<PresentationController>(presented, presentingShared);
     presentation->setPresentationStyle(style);
     presentation->setDelegate(delegate);
   }

@@ -52,7 +52,7 @@ void NavigationController::loadView() {
       static_cast<NavigationController&>(*self).popViewControllerAnimated(true);
   });
   container->addSubview(bar_);
-  swipe_ = std::make_shared<PanGestureRecognizer>([weakSelf](GestureRecognizer& r) {
+  swipe_ = GestureRecognizer::make<PanGestureRecognizer>([weakSelf](GestureRecognizer& r) {
     if (auto self = weakSelf.lock()) {
       static_cast<NavigationController&>(*self).handleSwipe(static_cast<PanGestureRecognizer&>(r));
     }

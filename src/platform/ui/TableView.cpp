@@ -192,7 +192,7 @@ void TableView::ensureSwipe() {
   if (swipe_ || weak_from_this().expired()) return;
   swipeGate_ = std::make_shared<SwipeGate>(*this);
   panGestureRecognizer()->setDelegate(swipeGate_);
-  swipe_ = std::make_shared<PanGestureRecognizer>(
+  swipe_ = GestureRecognizer::make<PanGestureRecognizer>(
       [this](GestureRecognizer& r) { handleSwipe(static_cast<PanGestureRecognizer&>(r)); });
   swipe_->setDelegate(swipeGate_);
   addGestureRecognizer(swipe_);

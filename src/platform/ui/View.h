@@ -311,6 +311,9 @@ class View : public Responder, public AnimationTarget, public SharedOnly<View> {
 
  protected:
   explicit View(Rect frame = {});
+  // Called once by View::make, right after the view is held by its
+  // shared_ptr; overrides call their base first.
+  virtual void didMake() {}
 
   virtual void layoutSubviews() {}
   // Called after the view joins or leaves a superview.

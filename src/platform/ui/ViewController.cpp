@@ -112,7 +112,7 @@ void ViewController::dismissViewControllerAnimatedCompletion(bool animated, Comp
 void ViewController::setModalPresentationStyle(ModalPresentationStyle style) {
   presentationStyle_ = style;
   if (style == ModalPresentationStyle::Popover && !popover_) {
-    popover_ = std::make_shared<PopoverPresentationController>();
+    popover_ = PresentationController::make<PopoverPresentationController>();
     // Empty while this controller is being constructed; the presenter sets it then.
     popover_->setPresentedViewController(weak_from_this().lock());
   }

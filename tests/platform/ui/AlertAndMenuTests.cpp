@@ -263,7 +263,7 @@ TEST(DropTest, FilesGoToTheViewThatTakesThemOrAreOpened) {
   target->addSubview(child);
   driver.window().addSubview(target);
   auto delegate = std::make_shared<ImageDrop>();
-  auto interaction = std::make_shared<DropInteraction>(delegate);
+  auto interaction = DropInteraction::make(delegate);
   interaction->attachToView(target);
 
   EXPECT_TRUE(driver.dropFiles({"/tmp/a.PNG", "/tmp/notes.txt"}, {120, 130}));  // over the child

@@ -212,7 +212,7 @@ TEST_F(CollectionViewTest, BatchUpdatesKeepSelectionAndCompleteOnce) {
 }
 
 TEST_F(CollectionViewTest, ReorderingByLongPressAndDrag) {
-  auto press = std::make_shared<LongPressGestureRecognizer>([this](GestureRecognizer& r) {
+  auto press = GestureRecognizer::make<LongPressGestureRecognizer>([this](GestureRecognizer& r) {
     const Point point = r.locationInView(collection.get());
     switch (r.state()) {
       case GestureState::Began:

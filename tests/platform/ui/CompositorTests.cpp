@@ -178,7 +178,7 @@ TEST_F(CompositorTest, LayersAndParticlesMatchTheCpuRenderer) {
   auto root = coloured({0, 0, 80, 60}, {1, 1, 1, 1});
   auto host = coloured({10, 10, 50, 40}, {0.9, 0.9, 0.9, 1});
   root->addSubview(host);
-  auto card = std::make_shared<Layer>();
+  auto card = Layer::make<Layer>();
   card->setFrame({5, 5, 24, 16});
   card->setBackgroundColor(Color{0.2, 0.5, 0.2, 1});
   card->setCornerRadius(4);
@@ -190,12 +190,12 @@ TEST_F(CompositorTest, LayersAndParticlesMatchTheCpuRenderer) {
                          .concatenating(perspective));
   auto stripes = graphics::Image(4, 2);
   for (int x = 0; x < 4; ++x) stripes.mutablePixels()[x * 4] = 255, stripes.mutablePixels()[x * 4 + 3] = 255;
-  auto badge = std::make_shared<Layer>();
+  auto badge = Layer::make<Layer>();
   badge->setFrame({2, 2, 8, 4});
   badge->setContents(std::make_shared<graphics::Image>(stripes));
   card->addSublayer(badge);
   host->addSublayer(card);
-  auto sparks = std::make_shared<EmitterLayer>();
+  auto sparks = Layer::make<EmitterLayer>();
   EmitterCell cell;
   cell.birthRate = 30;
   cell.lifetime = 10;
@@ -209,7 +209,7 @@ TEST_F(CompositorTest, LayersAndParticlesMatchTheCpuRenderer) {
   sparks->setEmitterCells({cell});
   sparks->setEmitterPosition({40, 20});
   host->addSublayer(sparks);
-  auto shade = std::make_shared<GradientLayer>();
+  auto shade = Layer::make<GradientLayer>();
   shade->setColors({{1, 0, 0, 1}, {0, 0, 1, 1}});
   shade->setContentsScale(2);
   shade->setFrame({64, 0, 16, 60});
@@ -232,7 +232,7 @@ TEST_F(CompositorTest, LayersAndParticlesMatchTheCpuRenderer) {
 namespace {
 
 std::shared_ptr<Layer> colouredLayer(Rect frame, Color color) {
-  auto layer = std::make_shared<Layer>();
+  auto layer = Layer::make<Layer>();
   layer->setFrame(frame);
   layer->setBackgroundColor(color);
   return layer;

@@ -44,8 +44,8 @@ class DesktopInputTest : public ::testing::Test {
   TouchSynthesizer touches{[] { return RunLoop::main().clock()->now(); }};
   DesktopInput input{touches, [this] { return driver.screen().bounds().size; }};
   std::shared_ptr<TouchCounter> view = View::make<TouchCounter>(Rect{0, 0, 300, 200});
-  std::shared_ptr<PinchGestureRecognizer> pinch = std::make_shared<PinchGestureRecognizer>();
-  std::shared_ptr<RotationGestureRecognizer> rotation = std::make_shared<RotationGestureRecognizer>();
+  std::shared_ptr<PinchGestureRecognizer> pinch = GestureRecognizer::make<PinchGestureRecognizer>();
+  std::shared_ptr<RotationGestureRecognizer> rotation = GestureRecognizer::make<RotationGestureRecognizer>();
   std::shared_ptr<AllowBoth> allowBoth = std::make_shared<AllowBoth>();
 
   void SetUp() override {
@@ -61,7 +61,7 @@ class DesktopInputTest : public ::testing::Test {
 }  // namespace
 
 TEST_F(DesktopInputTest, MouseIsOneFingerAndMovesOnlyWhileDown) {
-  auto pan = std::make_shared<PanGestureRecognizer>();
+  auto pan = GestureRecognizer::make<PanGestureRecognizer>();
   Point translation;
   pan->addTarget([&](GestureRecognizer& r) {
     translation = static_cast<PanGestureRecognizer&>(r).translationInView(nullptr);

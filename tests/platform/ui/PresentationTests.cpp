@@ -42,9 +42,6 @@ class LoggingController : public ViewController {
 
 class InsetPresentation : public PresentationController {
  public:
-  InsetPresentation(const std::shared_ptr<ViewController>& presented,
-                    const std::shared_ptr<ViewController>& presenting, Log& log)
-      : PresentationController(presented, presenting), log_(log) {}
   Rect frameOfPresentedViewInContainerView() const override {
     return containerView()->bounds().insetBy(100, 50);
   }
@@ -55,6 +52,11 @@ class InsetPresentation : public PresentationController {
   }
   void dismissalTransitionWillBegin() override { log_.push_back("pc.dismissWillBegin"); }
   void dismissalTransitionDidEnd(bool) override { log_.push_back("pc.dismissDidEnd"); }
+
+ protected:
+  InsetPresentation(const std::shared_ptr<ViewController>& presented,
+                    const std::shared_ptr<ViewController>& presenting, Log& log)
+      : PresentationController(presented, presenting), log_(log) {}
 
  private:
   Log& log_;
@@ -100,7 +102,7 @@ class FadeTransitions : public ViewControllerTransitioningDelegate {
   presentationControllerForPresentedViewControllerPresentingViewControllerSourceViewController(
       const std::shared_ptr<ViewController>& presented, const std::shared_ptr<ViewController>& presenting,
       ViewController&) override {
-    return std::make_shared<InsetPresentation>(presented, presenting, log_);
+    return PresentationController::make<InsetPresentation>(presented, presenting, log_);
   }
 
  private:
