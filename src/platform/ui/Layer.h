@@ -9,7 +9,8 @@
 // holds them (View::layerChildren); a layer's opacity multiplies what it and
 // its sublayers draw. They take no touches.
 //
-// Held by std::shared_ptr (make them with std::make_shared). Main thread only.
+// Held by std::shared_ptr (made with Layer::make<T>(...), constructors
+// protected). Main thread only.
 
 #include <memory>
 #include <optional>

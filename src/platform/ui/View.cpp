@@ -552,7 +552,7 @@ void View::placeSublayer(const std::shared_ptr<Layer>& layer, const std::functio
   if (!layer) return;
   const auto self = weak_from_this().lock();
   if (!self) {
-    logError("View : refusing a layer before the view is held by a shared_ptr (add it after construction)");
+    logError("View : refusing a layer before the view is held by a shared_ptr (add it in didMake)");
     return;
   }
   noteChange();
