@@ -1,6 +1,7 @@
 #include "extraction/SharedSamplingSolver.h"
 
 #include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -256,12 +257,81 @@ double SharedSamplingSolver::colourVariance(int r, int c) const {
   return sum / (count + 1e-10);
 }
 
+// Chessboard distance of every pixel to the nearest pixel whose level passes
+// `sought`, capped beyond any walk's length.
+template <typename Sought>
+std::vector<int32_t> SharedSamplingSolver::chessboardDistances(Sought sought) const {
+  cv::Mat targets(height_, width_, CV_8UC1);
+  for (int r = 0; r < height_; ++r) {
+    uint8_t* row = targets.ptr<uint8_t>(r);
+    for (int c = 0; c < width_; ++c) row[c] = sought(level(r, c)) ? 0 : 255;
+  }
+  cv::Mat distances;
+  cv::distanceTransform(targets, distances, cv::DIST_C, 3, CV_32F);
+  const float cap = 4.0f * float(std::max(width_, height_)) + 4.0f;
+  std::vector<int32_t> out(size_t(height_) * size_t(width_));
+  for (int r = 0; r < height_; ++r) {
+    const float* row = distances.ptr<float>(r);
+    for (int c = 0; c < width_; ++c)
+      out[size_t(r) * size_t(width_) + size_t(c)] = static_cast<int32_t>(std::min(row[c], cap));
+  }
+  return out;
+}
+
 void SharedSamplingSolver::gathering() {
   gathered_.assign(unknown_.size(), GatheredPair{});
   for (size_t i = 0; i < unknown_.size(); ++i) {
     unknownIndex_[size_t(unknown_[i].r) * size_t(width_) + size_t(unknown_[i].c)] = static_cast<int32_t>(i);
   }
+  toForeground_ = chessboardDistances([](int g) { return g > 200; });
+  toBackground_ = chessboardDistances([](int g) { return g < 50; });
   forEachIndex(unknown_.size(), [this](size_t i) { gatherPixel(i); });
+  toForeground_.clear();
+  toBackground_.clear();
+}
+
+// Walks one ray from (r, c); the first position below 50 is its background
+// sample, the first above 200 its foreground sample, and the ray ends at the
+// border or one position after it has both. Stretches of the walk that
+// cannot meet the level sought are skipped: all positions between two of the
+// walk lie in the box spanned by those two (the walk is monotonic in both
+// coordinates), so when that box stays closer than the nearest pixel of the
+// level sought, none of them can be a sample.
+void SharedSamplingSolver::castRay(int r, int c, float sine, float cosine, float step,
+                                   std::vector<Pixel>& foreground, std::vector<Pixel>& background) const {
+  const auto position = [&](int n) {
+    const float t = float(n) * step;
+    return Pixel{static_cast<int>(float(r) + sine * t + 0.5f),
+                 static_cast<int>(float(c) + cosine * t + 0.5f)};
+  };
+  bool hasF = false;
+  bool hasB = false;
+  for (int n = 0;;) {
+    const Pixel at = position(n);
+    if (at.r < 0 || at.r >= height_ || at.c < 0 || at.c >= width_) break;
+    const int g = level(at.r, at.c);
+    if (!hasB && g < 50) {
+      background.push_back(at);
+      hasB = true;
+    } else if (!hasF && g > 200) {
+      foreground.push_back(at);
+      hasF = true;
+    } else if (hasF && hasB) {
+      break;
+    }
+    int skip = 1;
+    if (!(hasF && hasB)) {
+      const size_t i = size_t(at.r) * size_t(width_) + size_t(at.c);
+      const int reach = hasB   ? toForeground_[i]
+                        : hasF ? toBackground_[i]
+                               : std::min(toForeground_[i], toBackground_[i]);
+      if (reach > 2) {
+        const Pixel landing = position(n + reach - 1);
+        if (std::max(std::abs(landing.r - at.r), std::abs(landing.c - at.c)) < reach) skip = reach - 1;
+      }
+    }
+    n += skip;
+  }
 }
 
 void SharedSamplingSolver::gatherPixel(size_t index) {
@@ -279,24 +349,7 @@ void SharedSamplingSolver::gatherPixel(size_t index) {
     const float sine = std::sin(theta);
     const float cosine = std::cos(theta);
     const float step = std::min(1.0f / (std::fabs(sine) + 1e-10f), 1.0f / (std::fabs(cosine) + 1e-10f));
-    bool hasF = false;
-    bool hasB = false;
-    for (int n = 0;; ++n) {
-      const float t = float(n) * step;
-      const int pr = static_cast<int>(float(r) + sine * t + 0.5f);
-      const int pc = static_cast<int>(float(c) + cosine * t + 0.5f);
-      if (pr < 0 || pr >= height_ || pc < 0 || pc >= width_) break;
-      const int g = level(pr, pc);
-      if (!hasB && g < 50) {
-        background.push_back({pr, pc});
-        hasB = true;
-      } else if (!hasF && g > 200) {
-        foreground.push_back({pr, pc});
-        hasF = true;
-      } else if (hasF && hasB) {
-        break;
-      }
-    }
+    castRay(r, c, sine, cosine, step, foreground, background);
   }
 
   double energyF = 1e10;

@@ -62,6 +62,10 @@ class SharedSamplingSolver {
   int growLabel(int r, int c) const;
   void gathering();
   void gatherPixel(size_t index);
+  void castRay(int r, int c, float sine, float cosine, float step, std::vector<Pixel>& foreground,
+               std::vector<Pixel>& background) const;
+  template <typename Sought>
+  std::vector<int32_t> chessboardDistances(Sought sought) const;
   void refineSample();
   void refinePixel(size_t index, std::vector<RefinedPair>& refined) const;
   void localSmooth(const std::vector<RefinedPair>& refined);
@@ -84,6 +88,9 @@ class SharedSamplingSolver {
   std::vector<int32_t> unknownIndex_;
   std::vector<int32_t> levels_;
   std::vector<int32_t> alpha_;
+  // Chessboard distances to the nearest sample level of each side, while rays are cast.
+  std::vector<int32_t> toForeground_;
+  std::vector<int32_t> toBackground_;
   size_t rowStep_ = 0;
   int channels_ = 0;
   const uint8_t* data_ = nullptr;
