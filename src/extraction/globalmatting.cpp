@@ -235,8 +235,6 @@ class GlobalSampler {
     const nanoflann::KDTreeSingleIndexAdaptorParams params(10);
     PointTree fgTree(2, fgCloud, params);
     PointTree bgTree(2, bgCloud, params);
-    fgTree.buildIndex();
-    bgTree.buildIndex();
     cv::parallel_for_(cv::Range(0, static_cast<int>(unknownPixels.size())), [&](const cv::Range& range) {
       for (int i = range.start; i < range.end; ++i) {
         const cv::Point& p = unknownPixels[size_t(i)];
