@@ -1,7 +1,5 @@
 #include "extraction/FigtreeKCenter.h"
 
-#include <opencv2/core.hpp>
-
 #include <algorithm>
 #include <cmath>
 
@@ -55,86 +53,44 @@ float FigtreeKCenter::largestRadius() const {
   return std::sqrt(largest_);
 }
 
-namespace {
-
-// Parts of a long member list are walked side by side; they meet in list
-// order, so the result does not depend on the threads.
-constexpr size_t kPart = size_t{1} << 15;
-
-struct WalkPart {
-  size_t kept = 0;  // members that stay, compacted at the start of the part
-  std::vector<FigtreeKCenter::Member> joined;
-  float radius = 0;
-  int farthest = -1;
-  float joinedRadius = 0;
-  int joinedFarthest = -1;
-};
-
-}  // namespace
-
 bool FigtreeKCenter::addCluster() {
   if (clusters() >= capacity_ || !(largest_ > 0)) return false;
   const auto widest = size_t(std::max_element(radius_.begin(), radius_.end()) - radius_.begin());
   const int centre = farthest_[widest];
+  const float centreFirst = x_[size_t(centre) * size_t(dimension_)];
   const size_t added = members_.size();
-  std::vector<Member> joined{{centre, 0, x_[size_t(centre) * size_t(dimension_)]}};
+  std::vector<Member> joined{{centre, 0, centreFirst}};
   float joinedRadius = 0;
   int joinedFarthest = centre;
   for (size_t j = 0; j < added; ++j) {
     const float quarter = 0.25f * squaredDistance(members_[j][0].source, centre);
     if (!(radius_[j] > quarter)) continue;
     // Members farther than the quarter may be closer to the new seed; the
-    // cluster's farthest member is found again among those that stay.
+    // cluster's farthest member is found again among those that stay. The
+    // list is compacted in place; the tests avoid branches on the data.
     std::vector<Member>& list = members_[j];
-    std::vector<WalkPart> parts((list.size() + kPart - 1) / kPart);
-    const auto walk = [&](size_t p) {
-      WalkPart& part = parts[p];
-      const size_t begin = p * kPart;
-      const size_t end = std::min(list.size(), begin + kPart);
-      for (size_t n = begin; n < end; ++n) {
-        const Member m = list[n];
-        if (m.source == centre) continue;
-        if (m.distance > quarter) {
-          const float toNew = squaredDistance(m, centre);
-          if (toNew < m.distance) {
-            part.joined.push_back({m.source, toNew, m.first});
-            if (toNew > part.joinedRadius) {
-              part.joinedRadius = toNew;
-              part.joinedFarthest = m.source;
-            }
-            continue;
-          }
-        }
-        list[begin + part.kept++] = m;
-        if (m.distance > part.radius) {
-          part.radius = m.distance;
-          part.farthest = m.source;
-        }
-      }
-    };
-    if (parts.size() == 1) {
-      walk(0);
-    } else {
-      cv::parallel_for_(cv::Range(0, static_cast<int>(parts.size())), [&](const cv::Range& range) {
-        for (int p = range.start; p < range.end; ++p) walk(size_t(p));
-      });
-    }
+    size_t kept = 0;
     float radius = 0;
     int farthest = list[0].source;
-    size_t kept = 0;
-    for (size_t p = 0; p < parts.size(); ++p) {
-      const WalkPart& part = parts[p];
-      if (kept != p * kPart)
-        std::copy_n(list.begin() + ptrdiff_t(p * kPart), part.kept, list.begin() + ptrdiff_t(kept));
-      kept += part.kept;
-      joined.insert(joined.end(), part.joined.begin(), part.joined.end());
-      if (part.radius > radius) {
-        radius = part.radius;
-        farthest = part.farthest;
+    for (size_t n = 0; n < list.size(); ++n) {
+      const Member m = list[n];
+      const float toNew =
+          dimension_ == 1 ? (m.first - centreFirst) * (m.first - centreFirst) : squaredDistance(m, centre);
+      const bool isCentre = m.source == centre;
+      const bool moves = !isCentre & (m.distance > quarter) & (toNew < m.distance);
+      const bool stays = !isCentre & !moves;
+      if (moves) {
+        joined.push_back({m.source, toNew, m.first});
+        if (toNew > joinedRadius) {
+          joinedRadius = toNew;
+          joinedFarthest = m.source;
+        }
       }
-      if (part.joinedRadius > joinedRadius) {
-        joinedRadius = part.joinedRadius;
-        joinedFarthest = part.joinedFarthest;
+      list[kept] = m;
+      kept += stays;
+      if (stays & (m.distance > radius)) {
+        radius = m.distance;
+        farthest = m.source;
       }
     }
     list.resize(kept);
