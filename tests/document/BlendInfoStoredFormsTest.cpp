@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "ArchiveKeys.h"
+#include "support/ArchiveKeys.h"
 #include "document/oZBlendInfo.h"
 #include "platform/foundation/ArchiveClassRegistry.h"
 #include "platform/foundation/Json.h"

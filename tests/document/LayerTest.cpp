@@ -6,7 +6,7 @@
 #include <fstream>
 #include <vector>
 
-#include "ArchiveKeys.h"
+#include "support/ArchiveKeys.h"
 #include "core/oZCommon.h"
 #include "core/oZImage.h"
 #include "document/KPIDManager.h"

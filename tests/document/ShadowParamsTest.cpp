@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "ArchiveKeys.h"
+#include "support/ArchiveKeys.h"
 #include "document/KPShadowParams.h"
 #include "platform/foundation/ArchiveClassRegistry.h"
 #include "platform/foundation/Json.h"
