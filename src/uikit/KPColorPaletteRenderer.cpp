@@ -46,25 +46,25 @@ void KPColorPaletteRenderer::setup() {
     return;
   }
   std::string error;
-  mPipelineState = kppass::makeRenderPipeline(
+  pipeline_ = kppass::makeRenderPipeline(
       *context_, {kLabel, "palette_renderer_vertex_shader", "palette_renderer_fragment_shader"}, error);
-  if (!mPipelineState) {
+  if (!pipeline_) {
     plat::logError("KPColorPaletteRenderer: no pipeline ({}); the picker's images stay empty", error);
   }
   if (!context_->device()) return;
-  mSampleState = kppass::makeLinearClampSampler(*context_, kLabel);
-  mVertexBuffer = context_->device()->newBuffer(kPositions.data(), sizeof(kPositions));
-  mInvertedTextureBuffer =
+  sampler_ = kppass::makeLinearClampSampler(*context_, kLabel);
+  vertexBuffer_ = context_->device()->newBuffer(kPositions.data(), sizeof(kPositions));
+  invertedTextureBuffer_ =
       context_->device()->newBuffer(kTextureCoordinates.data(), sizeof(kTextureCoordinates));
-  mFSUniformBuffer = context_->device()->newBuffer(sizeof(PaletteRendererFSBuffer));
+  fsUniformBuffer_ = context_->device()->newBuffer(sizeof(PaletteRendererFSBuffer));
 }
 
 void KPColorPaletteRenderer::encode(const std::shared_ptr<KPMetalImage>& image,
                                     const plat::graphics::Color& color, int mode,
                                     const std::shared_ptr<CommandBuffer>& commandBuffer) {
   const PaletteRendererFSBuffer uniforms = uniformsFor(color, mode);
-  if (mFSUniformBuffer) std::memcpy(mFSUniformBuffer->contents(), &uniforms, sizeof(uniforms));
-  if (!commandBuffer || !mPipelineState) return;
+  if (fsUniformBuffer_) std::memcpy(fsUniformBuffer_->contents(), &uniforms, sizeof(uniforms));
+  if (!commandBuffer || !pipeline_) return;
   if (mode < 0 || mode >= kModeCount) {
     plat::logError("KPColorPaletteRenderer: mode {} is none of 0..{}; nothing drawn", mode, kModeCount - 1);
     return;
@@ -80,28 +80,28 @@ void KPColorPaletteRenderer::encode(const std::shared_ptr<KPMetalImage>& image,
   auto encoder = commandBuffer->renderCommandEncoder(pass);
   if (!encoder) return;
   encoder->setLabel(kLabel);
-  encoder->setRenderPipelineState(mPipelineState);
-  encoder->setVertexBuffer(mVertexBuffer, 0, 0);
-  encoder->setVertexBuffer(mInvertedTextureBuffer, 0, 1);
-  encoder->setFragmentSamplerState(mSampleState, 0);
-  encoder->setFragmentBuffer(mFSUniformBuffer, 0, 0);
+  encoder->setRenderPipelineState(pipeline_);
+  encoder->setVertexBuffer(vertexBuffer_, 0, 0);
+  encoder->setVertexBuffer(invertedTextureBuffer_, 0, 1);
+  encoder->setFragmentSamplerState(sampler_, 0);
+  encoder->setFragmentBuffer(fsUniformBuffer_, 0, 0);
   encoder->drawPrimitives(PrimitiveType::TriangleStrip, 0, 4);
   encoder->endEncoding();
 }
 
 void KPColorPaletteRenderer::render(const std::shared_ptr<KPMetalImage>& image,
                                     const plat::graphics::Color& color, int mode) {
-  inFlightSemaphore->wait();
+  inFlightSemaphore_->wait();
   auto commandBuffer = context_ ? context_->newCommandBuffer() : nullptr;
   if (!commandBuffer) {
     encode(image, color, mode, nullptr);
     // The slot goes back here too, or the next render would wait forever.
-    inFlightSemaphore->signal();
+    inFlightSemaphore_->signal();
     return;
   }
   commandBuffer->setLabel(kLabel);
   commandBuffer->addCompletedHandler(
-      [semaphore = inFlightSemaphore](CommandBuffer&) { semaphore->signal(); });
+      [semaphore = inFlightSemaphore_](CommandBuffer&) { semaphore->signal(); });
   encode(image, color, mode, commandBuffer);
   commandBuffer->commit();
   commandBuffer->waitUntilCompleted();

@@ -72,16 +72,16 @@ class KPColorPaletteRenderer {
   // One complete render, waited for.
   void render(const std::shared_ptr<KPMetalImage>& image, const plat::graphics::Color& color, int mode);
 
-  bool hasPipeline() const { return mPipelineState != nullptr; }
+  bool hasPipeline() const { return pipeline_ != nullptr; }
 
  private:
   std::shared_ptr<KPMetalContext> context_;
-  std::shared_ptr<plat::gpu::SamplerState> mSampleState;
-  std::shared_ptr<plat::gpu::RenderPipelineState> mPipelineState;
-  std::shared_ptr<plat::gpu::Buffer> mVertexBuffer;
-  std::shared_ptr<plat::gpu::Buffer> mInvertedTextureBuffer;
-  std::shared_ptr<plat::gpu::Buffer> mFSUniformBuffer;
-  std::shared_ptr<plat::Semaphore> inFlightSemaphore = std::make_shared<plat::Semaphore>(1);
+  std::shared_ptr<plat::gpu::SamplerState> sampler_;
+  std::shared_ptr<plat::gpu::RenderPipelineState> pipeline_;
+  std::shared_ptr<plat::gpu::Buffer> vertexBuffer_;
+  std::shared_ptr<plat::gpu::Buffer> invertedTextureBuffer_;
+  std::shared_ptr<plat::gpu::Buffer> fsUniformBuffer_;
+  std::shared_ptr<plat::Semaphore> inFlightSemaphore_ = std::make_shared<plat::Semaphore>(1);
   std::array<double, 4> clearColor_{0, 0, 0, 1};
   bool disableClearScreen_ = true;
 };

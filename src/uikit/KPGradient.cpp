@@ -33,7 +33,17 @@ std::optional<KPGradient::Points> stopsOf(const plat::ArchiveItem& item) {
 
 }  // namespace
 
+void KPGradient::setPoints(Points points) {
+  const auto missing = std::erase(points, nullptr);
+  if (missing > 0) plat::logError("Unexpected error : KPGradient given {} missing stops; left out", missing);
+  points_ = std::move(points);
+}
+
 void KPGradient::addWithPoint(const std::shared_ptr<KPGradientPoint>& point) {
+  if (!point) {
+    plat::logError("Unexpected error : KPGradient asked to add a missing stop; nothing added");
+    return;
+  }
   const auto greater = std::find_if(points_.begin(), points_.end(), [&](const auto& existing) {
     return existing->position() > point->position();
   });

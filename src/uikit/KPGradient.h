@@ -36,8 +36,10 @@ class KPGradient : public plat::Archivable {
   KPGradient() = default;
 
   const Points& points() const { return points_; }
-  void setPoints(Points points) { points_ = std::move(points); }
-  // Before the first stop of strictly greater position, else at the end.
+  // Stored as given; missing (null) stops are left out with a log line.
+  void setPoints(Points points);
+  // Before the first stop of strictly greater position, else at the end; a
+  // missing stop is refused with a log line.
   void addWithPoint(const std::shared_ptr<KPGradientPoint>& point);
   // Paints every pixel of the image (its size kept) through the ramp painter.
   void createGradientImageWithImage(oZImage& image) const;

@@ -207,3 +207,13 @@ TEST(KPGradientTest, AStopArchivedWithoutItsKeysIsTransparentBlackAtZero) {
   EXPECT_EQ(decoded->points()[0]->position(), 0.0f);
   EXPECT_EQ(decoded->points()[0]->color(), Color::clear());
 }
+
+TEST(KPGradientTest, MissingStopsAreRefusedWithALogLine) {
+  std::vector<std::string> lines;
+  plat::setLogSink([&](plat::LogLevel, std::string_view line) { lines.emplace_back(line); });
+  auto gradient = gradientOf({stop(0), nullptr, stop(1)});
+  gradient->addWithPoint(nullptr);
+  plat::setLogSink({});
+  EXPECT_EQ(positionsOf(*gradient), (std::vector<float>{0, 1}));
+  EXPECT_EQ(lines.size(), 2u);
+}
