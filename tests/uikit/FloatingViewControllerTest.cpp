@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "Screenshots.h"
+#include "kova/panels/FirstWindowSafeAreaInsets.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/HeadlessDriver.h"
 #include "platform/ui/Label.h"
 #include "uikit/FloatingViewController.h"
@@ -174,4 +176,14 @@ TEST_F(FloatingViewControllerTest, APanelFloatsShadowedOverTheScreen) {
   EXPECT_LT(outside.r, 60) << "the screen shows through the clear backdrop";
   panel->dismiss();
   driver.advance(0.2);
+}
+
+TEST(FloatingViewControllerWithoutWindowTest, PlacementFallsBackToZeroInsets) {
+  plat::ui::Application::shared().reset();
+  EXPECT_EQ(firstWindowSafeAreaInsets(), plat::ui::EdgeInsets{});
+  auto parent = std::make_shared<plat::ui::ViewController>();
+  parent->view()->setFrame({0, 0, 400, 300});
+  auto panel = std::make_shared<TestPanel>();
+  panel->showInAt(parent, {395, 5});
+  EXPECT_EQ(panel->view()->frame(), (Rect{190, 10, 200, 200}));
 }
