@@ -23,8 +23,6 @@ class FloatingViewController : public plat::ui::ViewController, public TouchView
  public:
   static constexpr double kFadeDuration = 0.1;
 
-  FloatingViewController();
-
   const std::shared_ptr<TouchView>& touchView() const { return touchView_; }
 
   virtual plat::Size preferredSize() const { return {200, 200}; }
@@ -50,8 +48,10 @@ class FloatingViewController : public plat::ui::ViewController, public TouchView
   void touchBeganAt(plat::Point point) override;
 
  protected:
+  FloatingViewController();
+
   void viewDidLoad() override;
 
  private:
-  std::shared_ptr<TouchView> touchView_ = std::make_shared<TouchView>();
+  std::shared_ptr<TouchView> touchView_ = plat::ui::View::make<TouchView>();
 };

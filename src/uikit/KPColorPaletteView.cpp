@@ -22,14 +22,14 @@ Color presetColor(const KPColorConstants::Preset& preset) {
 }  // namespace
 
 KPColorPaletteView::KPColorPaletteView(plat::Rect frame) : View(frame) {
-  collectionView_ = std::make_shared<CollectionView>(bounds(), flowLayout_);
+  collectionView_ = View::make<CollectionView>(bounds(), flowLayout_);
   collectionView_->setAutoresizingMask(plat::ui::AutoresizingFlexibleWidth |
                                        plat::ui::AutoresizingFlexibleHeight);
   // The collection view is owned by this palette, so the factory never outlives it.
   collectionView_->registerCellFactoryForReuseIdentifier(
       [this] {
-        return std::make_shared<KPPaletteColorCell>(plat::Rect{{0, 0}, flowLayout_->itemSize()},
-                                                    placeholderColor());
+        return View::make<KPPaletteColorCell>(plat::Rect{{0, 0}, flowLayout_->itemSize()},
+                                              placeholderColor());
       },
       kReuseIdentifier);
   collectionView_->setBackgroundColor(Color::clear());
@@ -38,13 +38,11 @@ KPColorPaletteView::KPColorPaletteView(plat::Rect frame) : View(frame) {
   addSubview(collectionView_);
 }
 
-// The strip learns of its data source and delegate once the palette is shared.
-void KPColorPaletteView::connectStrip() {
-  if (connected_) return;
+void KPColorPaletteView::didMake() {
+  View::didMake();
   auto self = std::static_pointer_cast<KPColorPaletteView>(shared_from_this());
   collectionView_->setDataSource(self);
   collectionView_->setDelegate(self);
-  connected_ = true;
 }
 
 Color KPColorPaletteView::placeholderColor() {
@@ -55,7 +53,6 @@ Color KPColorPaletteView::placeholderColor() {
 }
 
 void KPColorPaletteView::layoutSubviews() {
-  connectStrip();
   const double height = collectionView_->bounds().height();
   flowLayout_->setMinimumInteritemSpacing(0);
   flowLayout_->setItemSize({kSwatchWidthOfHeight * height, height});

@@ -26,8 +26,6 @@ class KPColorPaletteView : public plat::ui::View,
  public:
   static constexpr const char* kReuseIdentifier = "KPColorCell";
 
-  explicit KPColorPaletteView(plat::Rect frame = {});
-
   const std::shared_ptr<plat::ui::CollectionView>& collectionView() const { return collectionView_; }
   const std::shared_ptr<plat::ui::CollectionViewFlowLayout>& flowLayout() const { return flowLayout_; }
   const std::optional<plat::ui::IndexPath>& lastSelection() const { return lastSelection_; }
@@ -54,10 +52,13 @@ class KPColorPaletteView : public plat::ui::View,
                                               const plat::ui::IndexPath& indexPath) override;
 
  protected:
+  explicit KPColorPaletteView(plat::Rect frame = {});
+
+  // The strip takes the palette as its data source and delegate.
+  void didMake() override;
   void layoutSubviews() override;
 
  private:
-  void connectStrip();
   plat::graphics::Color placeholderColor();
 
   std::shared_ptr<plat::ui::CollectionViewFlowLayout> flowLayout_ =
@@ -68,5 +69,4 @@ class KPColorPaletteView : public plat::ui::View,
   std::optional<plat::graphics::Color> colorBorderColor_;
   std::weak_ptr<KPColorPaletteViewDelegate> delegate_;
   std::mt19937 placeholderColors_{std::random_device{}()};
-  bool connected_ = false;
 };

@@ -14,8 +14,6 @@
 
 class KPGradientButton : public plat::ui::Button {
  public:
-  explicit KPGradientButton(plat::Rect frame = {});
-
   // The gradient painted behind the content, framed to the bounds.
   const std::shared_ptr<plat::ui::GradientLayer>& gradient() const { return gradient_; }
   void setGradient(std::shared_ptr<plat::ui::GradientLayer> gradient);
@@ -30,11 +28,13 @@ class KPGradientButton : public plat::ui::Button {
   void draw(plat::graphics::GraphicsContext& context) override;
 
  protected:
+  explicit KPGradientButton(plat::Rect frame = {});
+
   void layoutSubviews() override;
 
  private:
   void replaceGradient(const std::vector<plat::graphics::Color>& colors, const std::vector<double>& locations,
                        KPGradientView::Direction direction);
 
-  std::shared_ptr<plat::ui::GradientLayer> gradient_ = std::make_shared<plat::ui::GradientLayer>();
+  std::shared_ptr<plat::ui::GradientLayer> gradient_ = plat::ui::Layer::make<plat::ui::GradientLayer>();
 };

@@ -6,7 +6,7 @@ KPGradientView::KPGradientView(plat::Rect frame) : View(frame) {}
 
 std::shared_ptr<plat::ui::GradientLayer> KPGradientView::makeGradientLayer(
     const std::vector<Color>& colors, const std::vector<double>& locations, Direction direction) {
-  auto layer = std::make_shared<plat::ui::GradientLayer>();
+  auto layer = plat::ui::Layer::make<plat::ui::GradientLayer>();
   layer->setColors(colors);
   layer->setLocations(locations);
   switch (direction) {

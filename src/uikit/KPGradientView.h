@@ -17,8 +17,6 @@ class KPGradientView : public plat::ui::View {
  public:
   enum class Direction { Horizontal, Vertical, Diagonal };
 
-  explicit KPGradientView(plat::Rect frame = {});
-
   // The layer shown (or, before the first set, the one made with the view).
   const std::shared_ptr<plat::ui::GradientLayer>& gradient() const { return gradient_; }
   void setGradient(std::shared_ptr<plat::ui::GradientLayer> gradient) { gradient_ = std::move(gradient); }
@@ -36,11 +34,13 @@ class KPGradientView : public plat::ui::View {
       Direction direction);
 
  protected:
+  explicit KPGradientView(plat::Rect frame = {});
+
   void layoutSubviews() override;
 
  private:
   void replaceGradient(const std::vector<plat::graphics::Color>& colors, const std::vector<double>& locations,
                        Direction direction);
 
-  std::shared_ptr<plat::ui::GradientLayer> gradient_ = std::make_shared<plat::ui::GradientLayer>();
+  std::shared_ptr<plat::ui::GradientLayer> gradient_ = plat::ui::Layer::make<plat::ui::GradientLayer>();
 };

@@ -19,12 +19,12 @@ KPPaletteColorCell::KPPaletteColorCell(plat::Rect frame, const Color& placeholde
 void KPPaletteColorCell::setupViews(const Color& placeholder) {
   setAutoresizingMask(kFlexibleSize);
   const auto content = contentView();
-  baseView_ = std::make_shared<plat::ui::View>(content->bounds());
+  baseView_ = plat::ui::View::make(content->bounds());
   baseView_->setBackgroundColor(Color::clear());
   baseView_->setAutoresizingMask(kFlexibleSize);
   content->addSubview(baseView_);
 
-  borderView_ = std::make_shared<plat::ui::View>(bounds());
+  borderView_ = plat::ui::View::make(bounds());
   borderView_->setAutoresizingMask(kFlexibleSize);
   borderView_->setBackgroundColor(Color::clear());
   borderView_->setBorderWidth(2);
@@ -32,7 +32,7 @@ void KPPaletteColorCell::setupViews(const Color& placeholder) {
   borderView_->setCornerRadius(10);
   baseView_->addSubview(borderView_);
 
-  colorView_ = std::make_shared<plat::ui::View>(bounds().insetBy(4, 4));
+  colorView_ = plat::ui::View::make(bounds().insetBy(4, 4));
   colorView_->setAutoresizingMask(kFlexibleSize);
   colorView_->setBackgroundColor(placeholder);
   colorView_->setCornerRadius(6);

@@ -13,8 +13,6 @@
 
 class KPPaletteColorCell : public plat::ui::CollectionViewCell {
  public:
-  KPPaletteColorCell(plat::Rect frame, const plat::graphics::Color& placeholder);
-
   const std::shared_ptr<plat::ui::View>& colorView() const { return colorView_; }
   void setColorView(std::shared_ptr<plat::ui::View> view) { colorView_ = std::move(view); }
   const std::shared_ptr<plat::ui::View>& borderView() const { return borderView_; }
@@ -23,6 +21,9 @@ class KPPaletteColorCell : public plat::ui::CollectionViewCell {
   void setIsAddColor(bool isAddColor) { isAddColor_ = isAddColor; }
 
   void setSelected(bool selected) override;
+
+ protected:
+  KPPaletteColorCell(plat::Rect frame, const plat::graphics::Color& placeholder);
 
  private:
   void setupViews(const plat::graphics::Color& placeholder);

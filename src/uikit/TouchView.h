@@ -11,12 +11,13 @@
 
 class TouchView : public plat::ui::View {
  public:
-  explicit TouchView(plat::Rect frame = {}) : View(frame) {}
-
   std::shared_ptr<TouchViewDelegate> delegate() const { return delegate_.lock(); }
   void setDelegate(const std::shared_ptr<TouchViewDelegate>& delegate) { delegate_ = delegate; }
 
   void touchesBeganWithEvent(const plat::ui::TouchList& touches, const plat::ui::Event& event) override;
+
+ protected:
+  explicit TouchView(plat::Rect frame = {}) : View(frame) {}
 
  private:
   std::weak_ptr<TouchViewDelegate> delegate_;

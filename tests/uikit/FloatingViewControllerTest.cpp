@@ -21,7 +21,6 @@ namespace {
 // A panel of a chosen size that writes its hooks into a log.
 class TestPanel : public FloatingViewController {
  public:
-  explicit TestPanel(Size size = {200, 200}) : size_(size) {}
   Size preferredSize() const override { return size_; }
   void willShow() override { log.push_back("willShow"); }
   void didShow() override { log.push_back("didShow"); }
@@ -29,6 +28,9 @@ class TestPanel : public FloatingViewController {
   void didDismiss() override { log.push_back("didDismiss"); }
 
   std::vector<std::string> log;
+
+ protected:
+  explicit TestPanel(Size size = {200, 200}) : size_(size) {}
 
  private:
   Size size_;
@@ -44,7 +46,7 @@ class FloatingViewControllerTest : public ::testing::Test {
   }
 
   HeadlessDriver driver{{.size = {1024, 768}}};
-  std::shared_ptr<plat::ui::ViewController> screen = std::make_shared<plat::ui::ViewController>();
+  std::shared_ptr<plat::ui::ViewController> screen = plat::ui::ViewController::make();
 };
 
 }  // namespace
@@ -100,7 +102,7 @@ TEST_F(FloatingViewControllerTest, PanelsArePlacedBesideTheirPointInsideTheSafeA
       {"centred", {200, 200}, [](auto& p, const auto& s) { p.showCentered(s); }, {412, 284, 200, 200}},
   };
   for (const auto& c : cases) {
-    auto panel = std::make_shared<TestPanel>(c.size);
+    auto panel = plat::ui::ViewController::make<TestPanel>(c.size);
     c.show(*panel, screen);
     driver.advance(0.2);
     EXPECT_EQ(panel->view()->frame(), c.expected) << c.name;
@@ -110,7 +112,7 @@ TEST_F(FloatingViewControllerTest, PanelsArePlacedBesideTheirPointInsideTheSafeA
 }
 
 TEST_F(FloatingViewControllerTest, HooksRunAroundTheFadesAndDismissalRestoresBothAlphas) {
-  auto panel = std::make_shared<TestPanel>();
+  auto panel = plat::ui::ViewController::make<TestPanel>();
   panel->showInAt(screen, {300, 300});
   const auto backdrop = panel->touchView();
   EXPECT_EQ(panel->log, std::vector<std::string>{"willShow"});
@@ -142,7 +144,7 @@ TEST_F(FloatingViewControllerTest, HooksRunAroundTheFadesAndDismissalRestoresBot
 }
 
 TEST_F(FloatingViewControllerTest, ATouchOnTheBackdropClosesThePanelAndOneOnThePanelDoesNot) {
-  auto panel = std::make_shared<TestPanel>();
+  auto panel = plat::ui::ViewController::make<TestPanel>();
   panel->showCentered(screen);
   driver.advance(0.2);
   driver.tap({512, 384});
@@ -160,11 +162,11 @@ TEST_F(FloatingViewControllerTest, ATouchOnTheBackdropClosesThePanelAndOneOnTheP
 }
 
 TEST_F(FloatingViewControllerTest, APanelFloatsShadowedOverTheScreen) {
-  auto label = std::make_shared<plat::ui::Label>(Rect{40, 40, 400, 40});
+  auto label = plat::ui::View::make<plat::ui::Label>(Rect{40, 40, 400, 40});
   label->setText("The screen under the panel");
   label->setTextColor(plat::graphics::Color::white());
   screen->view()->addSubview(label);
-  auto panel = std::make_shared<TestPanel>(Size{320, 240});
+  auto panel = plat::ui::ViewController::make<TestPanel>(Size{320, 240});
   panel->showInAt(screen, {700, 500}, true);
   driver.advance(0.2);
   ASSERT_TRUE(driver.screenshotToPng(uikittest::screenshotPath("floating-panel")));
@@ -181,9 +183,9 @@ TEST_F(FloatingViewControllerTest, APanelFloatsShadowedOverTheScreen) {
 TEST(FloatingViewControllerWithoutWindowTest, PlacementFallsBackToZeroInsets) {
   plat::ui::Application::shared().reset();
   EXPECT_EQ(firstWindowSafeAreaInsets(), plat::ui::EdgeInsets{});
-  auto parent = std::make_shared<plat::ui::ViewController>();
+  auto parent = plat::ui::ViewController::make();
   parent->view()->setFrame({0, 0, 400, 300});
-  auto panel = std::make_shared<TestPanel>();
+  auto panel = plat::ui::ViewController::make<TestPanel>();
   panel->showInAt(parent, {395, 5});
   EXPECT_EQ(panel->view()->frame(), (Rect{190, 10, 200, 200}));
 }

@@ -34,7 +34,7 @@ class KPColorPaletteViewTest : public ::testing::Test {
   void SetUp() override {
     palette->setDelegate(recorder);
     palette->setColorBorderColor(oZNamedColor("textPrimaryColorDark-1"));
-    auto screen = std::make_shared<plat::ui::ViewController>();
+    auto screen = plat::ui::ViewController::make();
     screen->view()->setBackgroundColor(oZNamedColor("lightBackground"));
     screen->view()->addSubview(palette);
     driver.window().setRootViewController(screen);
@@ -58,7 +58,7 @@ class KPColorPaletteViewTest : public ::testing::Test {
 
   HeadlessDriver driver{{.size = {400, 200}}};
   std::shared_ptr<KPColorPaletteView> palette =
-      std::make_shared<KPColorPaletteView>(plat::Rect{5, 5, 390, 44});
+      plat::ui::View::make<KPColorPaletteView>(plat::Rect{5, 5, 390, 44});
   std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
 };
 

@@ -42,14 +42,14 @@ class KPGradientViewTest : public ::testing::Test {
   }
 
   HeadlessDriver driver{{.size = {320, 240}}};
-  std::shared_ptr<plat::ui::ViewController> screen = std::make_shared<plat::ui::ViewController>();
+  std::shared_ptr<plat::ui::ViewController> screen = plat::ui::ViewController::make();
 };
 
 }  // namespace
 
 TEST_F(KPGradientViewTest, EachSetReplacesTheOneLayerBehindTheSubviewsAndItFollowsTheBounds) {
-  auto view = std::make_shared<KPGradientView>(Rect{10, 10, 100, 40});
-  auto child = std::make_shared<plat::ui::View>(Rect{0, 0, 10, 10});
+  auto view = plat::ui::View::make<KPGradientView>(Rect{10, 10, 100, 40});
+  auto child = plat::ui::View::make(Rect{0, 0, 10, 10});
   view->addSubview(child);
   screen->view()->addSubview(view);
   view->setHorizontalGradient({kRed, kBlue});
@@ -87,7 +87,7 @@ TEST_F(KPGradientViewTest, DirectionsRunLeftRightTopBottomAndCornerToCorner) {
        1, 1, 98, 98},
   };
   for (const auto& c : cases) {
-    auto view = std::make_shared<KPGradientView>(Rect{0, 0, 100, 100});
+    auto view = plat::ui::View::make<KPGradientView>(Rect{0, 0, 100, 100});
     c.set(*view);
     view->layoutIfNeeded();
     const auto image = view->snapshot(1);
@@ -96,8 +96,8 @@ TEST_F(KPGradientViewTest, DirectionsRunLeftRightTopBottomAndCornerToCorner) {
     EXPECT_NEAR(redness(image, 50, 50), 0.5, 0.05) << c.name;
   }
 
-  auto even = std::make_shared<KPGradientView>(Rect{0, 0, 60, 20});
-  auto explicitEnds = std::make_shared<KPGradientView>(Rect{0, 0, 60, 20});
+  auto even = plat::ui::View::make<KPGradientView>(Rect{0, 0, 60, 20});
+  auto explicitEnds = plat::ui::View::make<KPGradientView>(Rect{0, 0, 60, 20});
   even->setHorizontalGradient({kRed, kBlue});
   explicitEnds->setHorizontalGradient({kRed, kBlue}, {0, 1});
   even->layoutIfNeeded();
@@ -108,9 +108,9 @@ TEST_F(KPGradientViewTest, DirectionsRunLeftRightTopBottomAndCornerToCorner) {
 }
 
 TEST_F(KPGradientViewTest, AButtonKeepsItsImageInFrontOfItsGradient) {
-  auto view = std::make_shared<KPGradientView>(Rect{20, 20, 280, 60});
+  auto view = plat::ui::View::make<KPGradientView>(Rect{20, 20, 280, 60});
   view->setHorizontalGradient({Color::clear(), kBlue}, {0, 1});
-  auto button = std::make_shared<KPGradientButton>(Rect{20, 120, 120, 80});
+  auto button = plat::ui::View::make<KPGradientButton>(Rect{20, 120, 120, 80});
   button->setImageForState(plat::graphics::Image::withColor({0, 1, 0, 1}), plat::ui::ControlStateNormal);
   button->setImageEdgeInsets({30, 50, 30, 50});
   button->setDiagonalGradient({kRed, kBlue});
