@@ -12,6 +12,9 @@
 class KPMetalImage;
 
 class KPCommonViewController : public plat::ui::ViewController {
+ protected:
+  KPCommonViewController() = default;
+
  public:
   // Fits the canvas zoom to the current layer again; the screens do it.
   virtual void resetZoomForCurrentLayer() {}

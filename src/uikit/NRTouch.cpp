@@ -38,7 +38,7 @@ void setTouchWatcher(plat::ui::Touch& touch, std::shared_ptr<KPTouchWatcher> wat
 }
 
 std::shared_ptr<plat::ui::View> makeMarker(const plat::graphics::Image& image, plat::Point center) {
-  auto marker = std::make_shared<plat::ui::ImageView>(image);
+  auto marker = plat::ui::View::make<plat::ui::ImageView>(image);
   marker->setContentMode(plat::ui::ContentMode::Redraw);
   marker->setUserInteractionEnabled(false);
   centerMarker(*marker, center);

@@ -13,8 +13,6 @@
 
 class NRWindow : public plat::ui::Window {
  public:
-  explicit NRWindow(std::shared_ptr<plat::ui::Screen> screen);
-
   void sendEvent(const plat::ui::Event& event) override;
   // The custom image when set, else the resource "NRTouchImage".
   plat::graphics::Image imageForTouch() const;
@@ -24,6 +22,9 @@ class NRWindow : public plat::ui::Window {
   }
   // Touches begun while the markers were on; never counts down.
   int numberOfTouches() const { return numberOfTouches_; }
+
+ protected:
+  explicit NRWindow(std::shared_ptr<plat::ui::Screen> screen);
 
  private:
   void showMarkers(const plat::ui::Event& event);

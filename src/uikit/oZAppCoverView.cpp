@@ -101,7 +101,7 @@ void oZAppCoverView::doCoverAppWithMessage(const std::string& message) {
     plat::logError("Cover \"{}\": no top-most screen to cover", message);
     return;
   }
-  auto cover = std::make_shared<oZAppCoverView>(host->bounds());
+  auto cover = plat::ui::View::make<oZAppCoverView>(host->bounds());
   cover->messageLabel_->setFrame(cover->messageLabelRect_);
   host->addSubview(cover);
   cover->angle_ = coverAngle();
@@ -152,7 +152,7 @@ void oZAppCoverView::freezeUIWithColor(const Color& color) {
   if (view) {
     view->removeFromSuperview();
   } else {
-    view = std::make_shared<plat::ui::TouchCatcherView>(std::function<void()>{}, host->bounds());
+    view = plat::ui::View::make<plat::ui::TouchCatcherView>(std::function<void()>{}, host->bounds());
     view->setAutoresizingMask(plat::ui::AutoresizingFlexibleWidth | plat::ui::AutoresizingFlexibleHeight);
     view->setBackgroundColor(color);
     view->setOpaque(false);
@@ -182,24 +182,24 @@ oZAppCoverView::oZAppCoverView(plat::Rect frame) : TouchCatcherView(std::functio
                       plat::ui::AutoresizingFlexibleTopMargin | plat::ui::AutoresizingFlexibleBottomMargin);
   const plat::Rect box{(frame.width() - kBoxSize.width) / 2, (frame.height() - kBoxSize.height) / 2,
                        kBoxSize.width, kBoxSize.height};
-  backgroundView_ = std::make_shared<plat::ui::View>(box);
+  backgroundView_ = plat::ui::View::make<plat::ui::View>(box);
   backgroundView_->setBackgroundColor(Color::black(0.4));
   backgroundView_->setCornerRadius(6);
   backgroundView_->setBorderColor(Color::white(0.3));
   backgroundView_->setBorderWidth(1);
 
-  mImageView_ = std::make_shared<plat::ui::ImageView>(box);
+  mImageView_ = plat::ui::View::make<plat::ui::ImageView>(box);
   mImageView_->setContentMode(plat::ui::ContentMode::ScaleAspectFit);
 
   messageLabelRect_ = {box.minX(), box.minY() + 27, box.width(), box.height() - 30};
-  messageLabel_ = std::make_shared<plat::ui::Label>(messageLabelRect_);
+  messageLabel_ = plat::ui::View::make<plat::ui::Label>(messageLabelRect_);
   messageLabel_->setText("Uploading...");
   messageLabel_->setTextColor(Color::white());
   messageLabel_->setTextAlignment(plat::graphics::TextAlignment::Center);
   messageLabel_->setBackgroundColor(Color::clear());
   messageLabel_->setFont(plat::graphics::Font::namedOrSystem("TimesNewRomanPS-ItalicMT", 14));
 
-  waitView_ = std::make_shared<plat::ui::ActivityIndicatorView>();
+  waitView_ = plat::ui::View::make<plat::ui::ActivityIndicatorView>();
   waitView_->setColor(Color::white());
   waitView_->setCenter({frame.width() / 2, frame.height() / 2 - 8});
 

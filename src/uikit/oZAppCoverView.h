@@ -51,8 +51,6 @@ class oZAppCoverView : public plat::ui::TouchCatcherView {
   // The cover on screen (also while it fades out); null when there is none.
   static std::shared_ptr<oZAppCoverView> currentCover();
 
-  explicit oZAppCoverView(plat::Rect frame);
-
   std::shared_ptr<plat::ui::Label> getMessageLabel() const { return messageLabel_; }
   std::shared_ptr<plat::ui::ImageView> getImageView() const { return mImageView_; }
   std::shared_ptr<plat::ui::View> getBackgroundView() const { return backgroundView_; }
@@ -62,6 +60,9 @@ class oZAppCoverView : public plat::ui::TouchCatcherView {
   void showCover();
   void hideCover(double delay);
   float angle() const { return angle_; }
+
+ protected:
+  explicit oZAppCoverView(plat::Rect frame);
 
  private:
   plat::AffineTransform shrunkTransform() const;

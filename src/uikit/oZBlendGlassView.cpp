@@ -63,12 +63,12 @@ void oZBlendGlassView::initialize() {
 
   const auto overlay = oZUtility::imageNamed("magnifyingGlass");
   if (!overlay) plat::logWarning("No resource image \"magnifyingGlass\"");
-  theGlass_ = std::make_shared<plat::ui::ImageView>(overlay.value_or(plat::graphics::Image()));
+  theGlass_ = plat::ui::View::make<plat::ui::ImageView>(overlay.value_or(plat::graphics::Image()));
   theGlass_->setFrame(bounds());
-  mBrushIndicator = std::make_shared<plat::ui::View>(bounds());
+  mBrushIndicator = plat::ui::View::make<plat::ui::View>(bounds());
   mBrushIndicator->setUserInteractionEnabled(false);
   adjustZoom();
-  renderView_ = std::make_shared<KPMTLImageView>(bounds(), KPMetalContext::defaultContext());
+  renderView_ = plat::ui::View::make<KPMTLImageView>(bounds(), KPMetalContext::defaultContext());
   renderView_->setScalingMode(0);
   renderView_->setContentMode(plat::ui::ContentMode::ScaleAspectFit);
   renderView_->setTag(kRenderViewTag);

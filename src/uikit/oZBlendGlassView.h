@@ -30,11 +30,6 @@ class oZBlendGlassView : public plat::ui::View {
 
   static float loupeSize();
 
-  // Sets the shared size.
-  explicit oZBlendGlassView(int size);
-  // The shared size of the device: 100 points on a phone, 160 otherwise.
-  oZBlendGlassView();
-
   void setFrame(const plat::Rect& frame) override;
 
   bool isSquare() const { return isSquare_; }
@@ -67,6 +62,10 @@ class oZBlendGlassView : public plat::ui::View {
   void hide() { removeFromSuperview(); }
 
  protected:
+  // Sets the shared size.
+  explicit oZBlendGlassView(int size);
+  // The shared size of the device: 100 points on a phone, 160 otherwise.
+  oZBlendGlassView();
   void layoutSubviews() override;
 
  private:

@@ -44,7 +44,7 @@ bool isPortrait(int64_t orientation) {
 void oZInfoView::showMessageInternal(const std::string& message) {
   auto& toast = toastSlot();
   if (!toast) {
-    toast = std::make_shared<oZInfoView>();
+    toast = plat::ui::View::make<oZInfoView>();
     toast->setAutoresizingMask(plat::ui::AutoresizingFlexibleLeftMargin |
                                plat::ui::AutoresizingFlexibleRightMargin |
                                plat::ui::AutoresizingFlexibleBottomMargin);
@@ -90,7 +90,7 @@ void oZInfoView::showInViewTextAutoHide(const std::shared_ptr<plat::ui::View>& h
   setFrame(frame);
   if (!label_) {
     setBackgroundColor(Color::clear());
-    label_ = std::make_shared<plat::ui::Label>(bounds());
+    label_ = plat::ui::View::make<plat::ui::Label>(bounds());
     label_->setTextAlignment(plat::graphics::TextAlignment::Center);
     label_->setBackgroundColor(Color::clear());
     label_->setTextColor(Color::white());

@@ -29,12 +29,13 @@ class oZInfoView : public plat::ui::View {
   // The toast once a message was shown; null before.
   static std::shared_ptr<oZInfoView> sharedToast();
 
-  explicit oZInfoView(plat::Rect frame = {});
-
   // Lays out and shows the toast in `host`; with auto-hide it fades away.
   void showInViewTextAutoHide(const std::shared_ptr<plat::ui::View>& host, const std::string& text,
                               bool autoHide);
   std::shared_ptr<plat::ui::Label> label() const { return label_; }
+
+ protected:
+  explicit oZInfoView(plat::Rect frame = {});
 
  private:
   plat::Rect frameInHost(const plat::ui::View& host, const std::string& text) const;

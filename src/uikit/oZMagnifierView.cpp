@@ -32,7 +32,7 @@ void oZMagnifierView::updateScreen() {
     return;
   }
   const auto host = top->view();
-  auto snapshot = std::make_shared<plat::ui::ImageView>(host->snapshot());
+  auto snapshot = plat::ui::View::make<plat::ui::ImageView>(host->snapshot());
   const plat::Size size = host->bounds().size;
   snapshot->setFrame(
       {bounds().width() / 2 - touchPoint_.x, bounds().height() / 2 - touchPoint_.y, size.width, size.height});

@@ -6,11 +6,11 @@
 #include "uikit/oZLoupePlacement.h"
 
 std::shared_ptr<oZRoundMagnifierView> oZRoundMagnifierView::createWithCrossHair() {
-  return std::make_shared<oZRoundMagnifierView>(kDefaultSize, "magnifyingGlassCH");
+  return plat::ui::View::make<oZRoundMagnifierView>(kDefaultSize, "magnifyingGlassCH");
 }
 
 std::shared_ptr<oZRoundMagnifierView> oZRoundMagnifierView::createWithSize(int size) {
-  return std::make_shared<oZRoundMagnifierView>(size);
+  return plat::ui::View::make<oZRoundMagnifierView>(size);
 }
 
 oZRoundMagnifierView::oZRoundMagnifierView(int size, const char* overlay)
@@ -18,7 +18,7 @@ oZRoundMagnifierView::oZRoundMagnifierView(int size, const char* overlay)
   setCornerRadius(size / 2.0);
   const auto image = oZUtility::imageNamed(overlay);
   if (!image) plat::logWarning("No resource image \"{}\"", overlay);
-  theGlass_ = std::make_shared<plat::ui::ImageView>(image.value_or(plat::graphics::Image()));
+  theGlass_ = plat::ui::View::make<plat::ui::ImageView>(image.value_or(plat::graphics::Image()));
   theGlass_->setFrame(bounds());
   theGlass_->setContentMode(plat::ui::ContentMode::ScaleToFill);
   theGlass_->setAutoresizingMask(plat::ui::AutoresizingFlexibleWidth | plat::ui::AutoresizingFlexibleHeight);

@@ -21,12 +21,11 @@ class oZRoundMagnifierView : public oZMagnifierView {
   static std::shared_ptr<oZRoundMagnifierView> createWithCrossHair();
   static std::shared_ptr<oZRoundMagnifierView> createWithSize(int size);
 
-  explicit oZRoundMagnifierView(int size = kDefaultSize, const char* overlay = "magnifyingGlass");
-
   void setTouchPoint(plat::Point point) override;
   std::shared_ptr<plat::ui::ImageView> theGlass() const { return theGlass_; }
 
  protected:
+  explicit oZRoundMagnifierView(int size = kDefaultSize, const char* overlay = "magnifyingGlass");
   void insertSnapshot(const std::shared_ptr<plat::ui::View>& snapshot) override;
 
  private:

@@ -3,7 +3,7 @@
 #include "uikit/oZLoupePlacement.h"
 
 std::shared_ptr<oZSquareMagnifierView> oZSquareMagnifierView::createWithSize(int size) {
-  return std::make_shared<oZSquareMagnifierView>(size);
+  return plat::ui::View::make<oZSquareMagnifierView>(size);
 }
 
 oZSquareMagnifierView::oZSquareMagnifierView(int size) : oZMagnifierView(static_cast<float>(size)) {

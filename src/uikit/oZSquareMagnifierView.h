@@ -14,10 +14,9 @@ class oZSquareMagnifierView : public oZMagnifierView {
 
   static std::shared_ptr<oZSquareMagnifierView> createWithSize(int size);
 
-  explicit oZSquareMagnifierView(int size = kDefaultSize);
-
   void setTouchPoint(plat::Point point) override;
 
  protected:
+  explicit oZSquareMagnifierView(int size = kDefaultSize);
   void insertSnapshot(const std::shared_ptr<plat::ui::View>& snapshot) override;
 };

@@ -12,8 +12,6 @@ class oZTouchViewDelegate;
 
 class oZTouchView : public plat::ui::View {
  public:
-  explicit oZTouchView(plat::Rect frame = {});
-
   // Points inside are reported but never taken.
   bool passOnTouchEvent() const { return passOnTouchEvent_; }
   void setPassOnTouchEvent(bool pass) { passOnTouchEvent_ = pass; }
@@ -24,6 +22,7 @@ class oZTouchView : public plat::ui::View {
   bool pointInsideWithEvent(plat::Point point, const plat::ui::Event* event) const override;
 
  protected:
+  explicit oZTouchView(plat::Rect frame = {});
   void layoutSubviews() override;
 
  private:

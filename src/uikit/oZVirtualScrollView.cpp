@@ -118,12 +118,15 @@ void oZVirtualScrollView::zoomInto(Point point) {
 void oZVirtualScrollView::setupGestureRecognizers() {
   const auto self = std::static_pointer_cast<oZVirtualScrollView>(shared_from_this());
   const std::weak_ptr<oZVirtualScrollView> weakSelf = self;
-  pinchRecognizer = std::make_shared<plat::ui::PinchGestureRecognizer>([weakSelf](auto& recognizer) {
-    if (auto view = weakSelf.lock()) view->scale(static_cast<plat::ui::PinchGestureRecognizer&>(recognizer));
-  });
-  panRecognizer = std::make_shared<plat::ui::PanGestureRecognizer>([weakSelf](auto& recognizer) {
-    if (auto view = weakSelf.lock()) view->move(static_cast<plat::ui::PanGestureRecognizer&>(recognizer));
-  });
+  pinchRecognizer =
+      plat::ui::GestureRecognizer::make<plat::ui::PinchGestureRecognizer>([weakSelf](auto& recognizer) {
+        if (auto view = weakSelf.lock())
+          view->scale(static_cast<plat::ui::PinchGestureRecognizer&>(recognizer));
+      });
+  panRecognizer =
+      plat::ui::GestureRecognizer::make<plat::ui::PanGestureRecognizer>([weakSelf](auto& recognizer) {
+        if (auto view = weakSelf.lock()) view->move(static_cast<plat::ui::PanGestureRecognizer&>(recognizer));
+      });
   panRecognizer->setMinimumNumberOfTouches(enableSingleTouchPan_ ? 1 : 2);
   panRecognizer->setMaximumNumberOfTouches(2);
   pinchRecognizer->setDelegate(self);

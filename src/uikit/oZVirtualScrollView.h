@@ -33,7 +33,6 @@ class oZVirtualScrollView : public plat::ui::View, public plat::ui::GestureRecog
   static constexpr float kCloseUpZoom = 8;
   static constexpr double kDoubleTapMilliseconds = 350;
 
-  explicit oZVirtualScrollView(plat::Rect frame = {});
   ~oZVirtualScrollView() override;
 
   std::shared_ptr<oZVirtualScrollViewDelegate> delegate() const { return delegate_.lock(); }
@@ -76,6 +75,7 @@ class oZVirtualScrollView : public plat::ui::View, public plat::ui::GestureRecog
   int gestureCount() const { return mGestureCount; }
 
  protected:
+  explicit oZVirtualScrollView(plat::Rect frame = {});
   void layoutSubviews() override;
 
  private:

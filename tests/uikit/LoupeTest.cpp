@@ -50,6 +50,9 @@ class PictureScreen : public KPCommonViewController {
   std::shared_ptr<KPMetalImage> picture;
   KPMetalImageCropper cropper;
   int renders = 0;
+
+ protected:
+  PictureScreen() = default;
 };
 
 class LoupeTest : public UIKitScreenTest {
@@ -62,7 +65,7 @@ class LoupeTest : public UIKitScreenTest {
     geometry = KPDataUIInterface::create();
     ASSERT_EQ(geometry->statusBarHeight(), kStatusBar);
     for (int i = 0; i < 6; ++i) {
-      auto stripe = std::make_shared<plat::ui::Label>(plat::Rect{0, 44.0 + 40 * i, 375, 40});
+      auto stripe = plat::ui::View::make<plat::ui::Label>(plat::Rect{0, 44.0 + 40 * i, 375, 40});
       stripe->setText("Row " + std::to_string(i) + " of the screen under the finger");
       const Rgba c = kQuarters[i % 4];
       stripe->setBackgroundColor(plat::graphics::Color::fromBytes(c[0], c[1], c[2]));
@@ -105,7 +108,7 @@ TEST_F(LoupeTest, RoundLoupesJumpBelowTheFingerNearTheTopAndReturnWithAMargin) {
   }
 
   // The Metal loupe's edge is the top of the view itself.
-  const auto metal = std::make_shared<oZBlendGlassView>(130);
+  const auto metal = plat::ui::View::make<oZBlendGlassView>(130);
   screen->view()->addSubview(metal);
   for (double y : {248.0, 205.0}) {
     metal->setTouchPoint({100, y});
@@ -169,7 +172,7 @@ class MetalLoupeTest : public LoupeTest {
  protected:
   void SetUp() override {
     LoupeTest::SetUp();
-    editor = std::make_shared<PictureScreen>();
+    editor = plat::ui::ViewController::make<PictureScreen>();
     oZImage pixels(300, 300);
     for (int y = 0; y < 300; ++y) {
       for (int x = 0; x < 300; ++x) {
@@ -179,7 +182,7 @@ class MetalLoupeTest : public LoupeTest {
     }
     editor->picture = KPMetalImage::createWithImage(pixels);
     driver->window().setRootViewController(editor);
-    canvas = KPMetalImageView::create({40, 100, 300, 300});
+    canvas = plat::ui::View::make<KPMetalImageView>(plat::Rect{40, 100, 300, 300});
     canvas->setMetalContext(KPMetalContext::defaultContext());
     canvas->setImage(editor->picture);
     editor->view()->addSubview(canvas);
@@ -199,7 +202,7 @@ class MetalLoupeTest : public LoupeTest {
 };
 
 TEST_F(MetalLoupeTest, ShowsTheCanvasAroundTheBrushAtMostSixtyTimesASecond) {
-  const auto loupe = std::make_shared<oZBlendGlassView>(130);
+  const auto loupe = plat::ui::View::make<oZBlendGlassView>(130);
   editor->view()->addSubview(loupe);
   const Point inCanvas{130, 200};  // near the middle of the picture, in its lower-left quarter
   loupe->setTouchPoint(canvas->convertPointToView(inCanvas, editor->view().get()));
@@ -225,9 +228,7 @@ TEST_F(MetalLoupeTest, ShowsTheCanvasAroundTheBrushAtMostSixtyTimesASecond) {
   EXPECT_EQ(loupe->renderView()->texture(), loupe->target()->texture());
   const auto shot = driver->compositedScreenshot();
   ASSERT_FALSE(shot.isEmpty());
-  const char* folder = std::getenv("VORANDEL_TEST_SCREENSHOTS");
-  EXPECT_TRUE(plat::graphics::writePng(
-      shot, (folder && *folder ? std::filesystem::path(folder) : folder_.path()) / "metal-loupe.png"));
+  EXPECT_TRUE(plat::graphics::writePng(shot, uikittest::screenshotPath("metal-loupe")));
 
   // Two points 10 ms apart render once; the second is lost.
   const int renders = editor->renders;
@@ -244,14 +245,14 @@ TEST_F(MetalLoupeTest, TheLoupeSizeIsSharedByEveryLoupe) {
   plat::DeviceProfile phone = plat::DeviceProfile::desktop();
   phone.idiom = plat::InterfaceIdiom::Phone;
   plat::DeviceProfile::setCurrent(phone);
-  EXPECT_EQ(std::make_shared<oZBlendGlassView>()->bounds().size, (plat::Size{100, 100}));
+  EXPECT_EQ(plat::ui::View::make<oZBlendGlassView>()->bounds().size, (plat::Size{100, 100}));
   plat::DeviceProfile::setCurrent(plat::DeviceProfile::desktop());
-  EXPECT_EQ(std::make_shared<oZBlendGlassView>()->bounds().size, (plat::Size{160, 160}));
+  EXPECT_EQ(plat::ui::View::make<oZBlendGlassView>()->bounds().size, (plat::Size{160, 160}));
 
-  const auto maskBrush = std::make_shared<oZBlendGlassView>(130);
+  const auto maskBrush = plat::ui::View::make<oZBlendGlassView>(130);
   maskBrush->setBrushSize(20);
   maskBrush->setIsSquare(true);
-  const auto smartBrush = std::make_shared<oZBlendGlassView>(140);
+  const auto smartBrush = plat::ui::View::make<oZBlendGlassView>(140);
   EXPECT_EQ(oZBlendGlassView::loupeSize(), 140);
   maskBrush->adjustZoom();
   EXPECT_EQ(maskBrush->brushIndicator()->frame(), (plat::Rect{60, 60, 20, 20}));

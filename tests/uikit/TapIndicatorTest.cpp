@@ -24,8 +24,8 @@ class TapIndicatorTest : public UIKitScreenTest {
     UIKitScreenTest::SetUp();
     auto phone = std::make_shared<plat::ui::Screen>();
     phone->setSize(kPhone);
-    window = std::make_shared<NRWindow>(phone);
-    window->setRootViewController(std::make_shared<plat::ui::ViewController>());
+    window = plat::ui::View::make<NRWindow>(phone);
+    window->setRootViewController(plat::ui::ViewController::make<plat::ui::ViewController>());
     window->makeKeyAndVisible();
   }
 
@@ -98,7 +98,7 @@ TEST_F(TapIndicatorTest, AMarkerStaysPutOnceThePreferenceIsOffAndTheAnimatorBurs
   EXPECT_TRUE(markers().empty());
 
   const auto host = window->rootViewController()->view();
-  const auto button = std::make_shared<plat::ui::View>(plat::Rect{100, 200, 40, 30});
+  const auto button = plat::ui::View::make<plat::ui::View>(plat::Rect{100, 200, 40, 30});
   host->addSubview(button);
   bool done = false;
   KPTouchAnimator::animateTouchOnViewCompletionHandler(*button, [&done] { done = true; });

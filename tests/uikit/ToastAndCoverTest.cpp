@@ -134,7 +134,7 @@ TEST_F(CoverTest, FreezingKeepsOneViewOnTheTopMostScreenAndRunsInOrder) {
             1);
   EXPECT_EQ(driver->window().hitTestWithEvent({100, 100}, nullptr), frozen);
 
-  const auto presented = std::make_shared<plat::ui::ViewController>();
+  const auto presented = plat::ui::ViewController::make<plat::ui::ViewController>();
   screen->presentViewControllerAnimatedCompletion(presented, false);
   driver->advance(0.5);
   oZAppCoverView::freezeUIWithColor(plat::graphics::Color::black(0.5));

@@ -34,10 +34,12 @@ struct RecordingPopup : KPTouchObserverDelegate {
 // A view under the popup that notes when the dispatch reaches it.
 class RecordingView : public plat::ui::View {
  public:
-  RecordingView(plat::Rect frame, Log& log) : View(frame), log_(log) {}
   void touchesBeganWithEvent(const plat::ui::TouchList&, const plat::ui::Event&) override {
     log_.push_back("dispatched");
   }
+
+ protected:
+  RecordingView(plat::Rect frame, Log& log) : View(frame), log_(log) {}
 
  private:
   Log& log_;
@@ -49,7 +51,7 @@ class TouchObserverTest : public UIKitScreenTest {
     UIKitScreenTest::SetUp();
     const auto state = std::make_shared<KPEditorStartupState>(oZAppData::getAppData());
     application = std::make_unique<KPApplication>(plat::ui::Application::shared(), [state] { return state; });
-    screen->view()->addSubview(std::make_shared<RecordingView>(screen->view()->bounds(), log));
+    screen->view()->addSubview(plat::ui::View::make<RecordingView>(screen->view()->bounds(), log));
     panel = addView("panel", {20, 20, 100, 100});
     swatch = addView("swatch", {200, 400, 50, 50});
     observer = KPTouchObserver::create();
@@ -65,7 +67,7 @@ class TouchObserverTest : public UIKitScreenTest {
 
   // Views of the popup; touches on them pass through to the view below.
   std::shared_ptr<plat::ui::View> addView(const std::string& name, plat::Rect frame) {
-    auto view = std::make_shared<plat::ui::View>(frame);
+    auto view = plat::ui::View::make<plat::ui::View>(frame);
     view->setAccessibilityIdentifier(name);
     view->setUserInteractionEnabled(false);
     screen->view()->addSubview(view);
@@ -137,7 +139,7 @@ struct RecordingTouchViewDelegate : oZTouchViewDelegate {
 };
 
 TEST_F(TouchObserverTest, ATouchViewLetsTouchesFallThroughAsItsDelegateDecides) {
-  const auto backdrop = std::make_shared<oZTouchView>(plat::Rect{0, 0, 200, 200});
+  const auto backdrop = plat::ui::View::make<oZTouchView>(plat::Rect{0, 0, 200, 200});
   const auto delegate = std::make_shared<RecordingTouchViewDelegate>();
   backdrop->setDelegate(delegate);
   screen->view()->addSubview(backdrop);

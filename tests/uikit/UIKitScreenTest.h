@@ -2,16 +2,14 @@
 
 // The shared views of the UI kit on a headless phone: the editor state's
 // fixture, a driver whose window shows one plain screen, and screenshots
-// written to $VORANDEL_TEST_SCREENSHOTS when set (to look at), else to the
-// test's own folder.
+// where the kit's tests leave them.
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 
+#include "Screenshots.h"
 #include "platform/ui/HeadlessDriver.h"
 #include "platform/ui/ViewController.h"
 #include "support/EditorStateTest.h"
@@ -24,7 +22,7 @@ class UIKitScreenTest : public EditorStateTest {
     EditorStateTest::SetUp();
     driver = std::make_unique<plat::ui::HeadlessDriver>(
         plat::ui::HeadlessScreenOptions{kPhone, plat::InterfaceIdiom::Phone, 1});
-    screen = std::make_shared<plat::ui::ViewController>();
+    screen = plat::ui::ViewController::make<plat::ui::ViewController>();
     screen->view()->setBackgroundColor(plat::graphics::Color{0.85, 0.75, 0.55, 1});
     driver->window().setRootViewController(screen);
     driver->advance(plat::ui::HeadlessDriver::kFrame);
@@ -37,9 +35,7 @@ class UIKitScreenTest : public EditorStateTest {
   }
 
   void screenshot(const std::string& name) {
-    const char* folder = std::getenv("VORANDEL_TEST_SCREENSHOTS");
-    const std::filesystem::path path =
-        (folder && *folder ? std::filesystem::path(folder) : folder_.path()) / (name + ".png");
+    const auto path = uikittest::screenshotPath(name);
     EXPECT_TRUE(driver->screenshotToPng(path)) << path;
   }
 

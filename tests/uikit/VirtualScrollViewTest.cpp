@@ -65,11 +65,11 @@ class VirtualScrollViewTest : public EditorStateTest {
   void SetUp() override {
     EditorStateTest::SetUp();
     driver = std::make_unique<plat::ui::HeadlessDriver>(plat::ui::HeadlessScreenOptions{kView});
-    screen = std::make_shared<plat::ui::ViewController>();
+    screen = plat::ui::ViewController::make<plat::ui::ViewController>();
     driver->window().setRootViewController(screen);
-    canvas = KPMetalImageView::create(screen->view()->bounds());
+    canvas = plat::ui::View::make<KPMetalImageView>(screen->view()->bounds());
     screen->view()->addSubview(canvas);
-    scrollView = std::make_shared<oZVirtualScrollView>(screen->view()->bounds());
+    scrollView = plat::ui::View::make<oZVirtualScrollView>(screen->view()->bounds());
     screen->view()->addSubview(scrollView);
     scrollView->setDelegate(host);
     driver->advance(plat::ui::HeadlessDriver::kFrame);
@@ -110,7 +110,7 @@ class VirtualScrollViewTest : public EditorStateTest {
   std::shared_ptr<oZVirtualScrollView> scrollView;
   std::shared_ptr<RecordingHost> host = std::make_shared<RecordingHost>();
   std::shared_ptr<plat::ui::PinchGestureRecognizer> pinch =
-      std::make_shared<plat::ui::PinchGestureRecognizer>();
+      plat::ui::GestureRecognizer::make<plat::ui::PinchGestureRecognizer>();
 };
 
 TEST_F(VirtualScrollViewTest, FitFollowsTheSideThatLimitsTheContentInsideTheMargins) {
@@ -192,7 +192,7 @@ TEST_F(VirtualScrollViewTest, ReportsWhileAGestureRunsAreThrottledAndItsEndAlway
 
   // A pan says nothing when it begins.
   host->calls.clear();
-  const auto pan = std::make_shared<plat::ui::PanGestureRecognizer>();
+  const auto pan = plat::ui::GestureRecognizer::make<plat::ui::PanGestureRecognizer>();
   pan->applyState(GestureState::Began);
   scrollView->move(*pan);
   EXPECT_TRUE(host->calls.empty());
@@ -227,7 +227,7 @@ TEST_F(VirtualScrollViewTest, TwoTouchEndsWithin350MsToggleBetweenFitAndCloseUp)
 
   // Half a point away from the fit counts as zoomed: back to the fit.
   scrollView->resetZoomAnimated(false);
-  const auto pan = std::make_shared<plat::ui::PanGestureRecognizer>();
+  const auto pan = plat::ui::GestureRecognizer::make<plat::ui::PanGestureRecognizer>();
   pan->applyState(GestureState::Began);
   scrollView->move(*pan);
   pan->setTranslationInView({0.5, 0}, nullptr);
