@@ -1,9 +1,5 @@
 #include "uikit/oZAppCoverView.h"
 
-#include <numbers>
-
-#include "core/oZAppData.h"
-#include "core/oZSettings.h"
 #include "core/oZUtility.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/Log.h"
@@ -13,6 +9,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/ViewAnimator.h"
 #include "platform/ui/ViewController.h"
+#include "uikit/oZPhoneRotation.h"
 
 using plat::graphics::Color;
 
@@ -35,14 +32,6 @@ std::shared_ptr<plat::ui::View> topMostView() {
 
 void onMain(std::function<void()> task) {
   plat::DispatchQueue::main().async(std::move(task));
-}
-
-float coverAngle() {
-  if (!oZSettings::getSettings().enableAutorotateForiPhone()) return 0;
-  const int64_t orientation = oZAppData::getAppData()->currentOrientation();
-  if (orientation == 3) return std::numbers::pi_v<float> / 2;
-  if (orientation == 4) return -std::numbers::pi_v<float> / 2;
-  return 0;
 }
 
 }  // namespace
@@ -104,7 +93,7 @@ void oZAppCoverView::doCoverAppWithMessage(const std::string& message) {
   auto cover = plat::ui::View::make<oZAppCoverView>(host->bounds());
   cover->messageLabel_->setFrame(cover->messageLabelRect_);
   host->addSubview(cover);
-  cover->angle_ = coverAngle();
+  cover->angle_ = phoneRotationAngle();
   cover->messageLabel_->setText(message);
   slot = cover;
   cover->showCover();

@@ -1,11 +1,9 @@
 #include "uikit/oZBlendGlassView.h"
 
 #include <atomic>
-#include <numbers>
 
 #include "classic/KPCommonViewController.h"
 #include "core/oZAppData.h"
-#include "core/oZSettings.h"
 #include "core/oZUtility.h"
 #include "gpu/KPDataUIInterface.h"
 #include "gpu/KPMTLImageView.h"
@@ -16,11 +14,10 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/DeviceProfile.h"
 #include "platform/ui/ImageView.h"
-#include "platform/ui/ViewAnimator.h"
 #include "uikit/oZLoupePlacement.h"
+#include "uikit/oZPhoneRotation.h"
 
 using plat::graphics::Color;
-using plat::ui::ViewAnimator;
 
 namespace {
 
@@ -119,21 +116,14 @@ void oZBlendGlassView::setTouchPoint(plat::Point point) {
   }
 }
 
-void oZBlendGlassView::placeAt(plat::Rect frame, bool changed) {
-  if (!changed) {
-    setFrame(frame);
-    return;
-  }
-  ViewAnimator::animateWithDuration(kSideChangeDuration, [this, frame] { setFrame(frame); });
-}
-
 void oZBlendGlassView::setTouchPointRound(plat::Point point) {
   touchPoint_ = point;
   const float g = loupeSize();
   const bool wasBelow = showingBelow_;
   const plat::Point c =
       oZLoupePlacement::roundCenter(point, liftBy_, {g, g}, oZLoupePlacement::current(false), showingBelow_);
-  placeAt({c.x - g / 2, c.y - g / 2, g, g}, wasBelow != showingBelow_);
+  oZLoupePlacement::placeAt(*this, {c.x - g / 2, c.y - g / 2, g, g}, wasBelow != showingBelow_,
+                            kSideChangeDuration);
 }
 
 void oZBlendGlassView::setTouchPointSquare(plat::Point point) {
@@ -142,7 +132,8 @@ void oZBlendGlassView::setTouchPointSquare(plat::Point point) {
   const bool wasBelow = showingBelow_;
   const plat::Point corner =
       oZLoupePlacement::squareCorner(point, g, oZLoupePlacement::current(true), showingBelow_);
-  placeAt({corner.x, corner.y, g, g}, wasBelow != showingBelow_);
+  oZLoupePlacement::placeAt(*this, {corner.x, corner.y, g, g}, wasBelow != showingBelow_,
+                            kSideChangeDuration);
 }
 
 void oZBlendGlassView::setImagePoint(plat::Point point) {
@@ -171,42 +162,16 @@ void oZBlendGlassView::setImagePoint(plat::Point point) {
   mLastImagePoint = point;
 }
 
-plat::Point oZBlendGlassView::poppedCenter() const {
-  const plat::Point c = center();
-  return {c.x, c.y + (showingBelow_ ? -liftBy_ : liftBy_)};
-}
-
 void oZBlendGlassView::showAnimated() {
   adjustZoom();
-  plat::AffineTransform turned;
-  if (oZSettings::getSettings().enableAutorotateForiPhone()) {
-    const int64_t orientation = oZAppData::getAppData()->currentOrientation();
-    if (orientation == 3) turned = plat::AffineTransform::rotation(std::numbers::pi / 2);
-    if (orientation == 4) turned = plat::AffineTransform::rotation(-std::numbers::pi / 2);
-  }
-  const plat::Point placed = center();
-  setTransform(turned.scaledBy(kPoppedScale, kPoppedScale));
-  setCenter(poppedCenter());
-  ViewAnimator::removeAllAnimations(*this);
+  const auto turned = plat::AffineTransform::rotation(phoneRotationAngle());
   const auto self = std::static_pointer_cast<oZBlendGlassView>(shared_from_this());
-  ViewAnimator::animateWithDuration(
-      kPopDuration,
-      [this, turned, placed] {
-        setTransform(turned);
-        setCenter(placed);
-      },
-      [self](bool) { self->setImagePoint(self->mLastImagePoint); });
+  oZLoupePlacement::popOut(*this, turned, oZLoupePlacement::poppedCenter(center(), showingBelow_, liftBy_),
+                           [self] { self->setImagePoint(self->mLastImagePoint); });
 }
 
 void oZBlendGlassView::hideAnimated() {
   setTransform(plat::AffineTransform::identity());
-  ViewAnimator::removeAllAnimations(*this);
-  const auto self = shared_from_this();
-  ViewAnimator::animateWithDuration(
-      kPopDuration,
-      [this] {
-        setTransform(plat::AffineTransform::scaling(kPoppedScale, kPoppedScale));
-        setCenter(poppedCenter());
-      },
-      [self](bool) { self->removeFromSuperview(); });
+  oZLoupePlacement::popAway(shared_from_this(),
+                            oZLoupePlacement::poppedCenter(center(), showingBelow_, liftBy_));
 }

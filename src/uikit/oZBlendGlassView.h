@@ -23,8 +23,6 @@ class ImageView;
 class oZBlendGlassView : public plat::ui::View {
  public:
   static constexpr double kMinimumRenderInterval = 1000.0 / 60;  // milliseconds
-  static constexpr double kPopDuration = 0.1;
-  static constexpr double kPoppedScale = 0.01;
   static constexpr double kSideChangeDuration = 0.3;
   static constexpr int kRenderViewTag = 100;
 
@@ -70,8 +68,6 @@ class oZBlendGlassView : public plat::ui::View {
 
  private:
   void initialize();
-  void placeAt(plat::Rect frame, bool changed);
-  plat::Point poppedCenter() const;
 
   bool isSquare_ = false;
   bool showEdges_ = false;

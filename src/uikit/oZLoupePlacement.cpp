@@ -7,6 +7,7 @@
 #include "core/oZUtility.h"
 #include "gpu/KPDataUIInterface.h"
 #include "platform/ui/View.h"
+#include "platform/ui/ViewAnimator.h"
 #include "platform/ui/ViewController.h"
 
 using plat::Point;
@@ -60,6 +61,46 @@ Point oZLoupePlacement::squareCorner(Point p, double g, const Bounds& bounds, bo
     showingBelow = !showingBelow;
   }
   return showingBelow ? second : first;
+}
+
+void oZLoupePlacement::placeAt(plat::ui::View& loupe, plat::Rect frame, bool changed, double duration) {
+  if (!changed) {
+    loupe.setFrame(frame);
+    return;
+  }
+  plat::ui::ViewAnimator::animateWithDuration(duration, [&loupe, frame] { loupe.setFrame(frame); });
+}
+
+Point oZLoupePlacement::poppedCenter(Point center, bool showingBelow, int liftBy) {
+  return {center.x, center.y + (showingBelow ? -liftBy : liftBy)};
+}
+
+void oZLoupePlacement::popOut(plat::ui::View& loupe, plat::AffineTransform settled, Point popped,
+                              std::function<void()> completion) {
+  const Point placed = loupe.center();
+  loupe.setTransform(settled.scaledBy(kPoppedScale, kPoppedScale));
+  loupe.setCenter(popped);
+  plat::ui::ViewAnimator::removeAllAnimations(loupe);
+  plat::ui::ViewAnimator::animateWithDuration(
+      kPopDuration,
+      [&loupe, settled, placed] {
+        loupe.setTransform(settled);
+        loupe.setCenter(placed);
+      },
+      [completion = std::move(completion)](bool) {
+        if (completion) completion();
+      });
+}
+
+void oZLoupePlacement::popAway(const std::shared_ptr<plat::ui::View>& loupe, Point popped) {
+  plat::ui::ViewAnimator::removeAllAnimations(*loupe);
+  plat::ui::ViewAnimator::animateWithDuration(
+      kPopDuration,
+      [&loupe, popped] {
+        loupe->setTransform(plat::AffineTransform::scaling(kPoppedScale, kPoppedScale));
+        loupe->setCenter(popped);
+      },
+      [loupe](bool) { loupe->removeFromSuperview(); });
 }
 
 oZLoupePlacement::Bounds oZLoupePlacement::current(bool statusBarIsTopEdge) {

@@ -3,24 +3,14 @@
 #include "core/oZUtility.h"
 #include "platform/foundation/Log.h"
 #include "platform/ui/ImageView.h"
-#include "platform/ui/ViewAnimator.h"
 #include "platform/ui/ViewController.h"
-
-using plat::ui::ViewAnimator;
+#include "uikit/oZLoupePlacement.h"
 
 oZMagnifierView::oZMagnifierView(float glassSize) : View({0, 0, 100, 100}), glassSize_(glassSize) {
   setBorderColor(plat::graphics::Color::clear());
   setBorderWidth(1);
   setClipsToBounds(true);
   setUserInteractionEnabled(false);
-}
-
-void oZMagnifierView::placeAt(plat::Rect frame, bool changed, double duration) {
-  if (!changed) {
-    setFrame(frame);
-    return;
-  }
-  ViewAnimator::animateWithDuration(duration, [this, frame] { setFrame(frame); });
 }
 
 void oZMagnifierView::updateScreen() {
@@ -40,31 +30,13 @@ void oZMagnifierView::updateScreen() {
   insertSnapshot(snapshot);
 }
 
-plat::Point oZMagnifierView::poppedCenter() const {
-  const plat::Point c = center();
-  return {c.x, c.y + (showingBelow_ ? -liftBy_ : liftBy_)};
-}
-
 void oZMagnifierView::showAnimated() {
   updateScreen();
-  const plat::Point placed = center();
-  setTransform(plat::AffineTransform::scaling(kPoppedScale, kPoppedScale));
-  setCenter(poppedCenter());
-  ViewAnimator::removeAllAnimations(*this);
-  ViewAnimator::animateWithDuration(kPopDuration, [this, placed] {
-    setTransform(plat::AffineTransform::identity());
-    setCenter(placed);
-  });
+  oZLoupePlacement::popOut(*this, plat::AffineTransform::identity(),
+                           oZLoupePlacement::poppedCenter(center(), showingBelow_, liftBy_));
 }
 
 void oZMagnifierView::hideAnimated() {
-  ViewAnimator::removeAllAnimations(*this);
-  const auto self = shared_from_this();
-  ViewAnimator::animateWithDuration(
-      kPopDuration,
-      [this] {
-        setTransform(plat::AffineTransform::scaling(kPoppedScale, kPoppedScale));
-        setCenter(poppedCenter());
-      },
-      [self](bool) { self->removeFromSuperview(); });
+  oZLoupePlacement::popAway(shared_from_this(),
+                            oZLoupePlacement::poppedCenter(center(), showingBelow_, liftBy_));
 }

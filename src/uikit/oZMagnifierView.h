@@ -12,9 +12,6 @@
 
 class oZMagnifierView : public plat::ui::View {
  public:
-  static constexpr double kPopDuration = 0.1;
-  static constexpr double kPoppedScale = 0.01;
-
   std::shared_ptr<plat::ui::View> viewToMagnify() const { return viewToMagnify_.lock(); }
   void setViewToMagnify(std::weak_ptr<plat::ui::View> view) { viewToMagnify_ = std::move(view); }
   plat::Point touchPoint() const { return touchPoint_; }
@@ -34,8 +31,6 @@ class oZMagnifierView : public plat::ui::View {
   explicit oZMagnifierView(float glassSize);
   // Puts a new snapshot among the loupe's subviews.
   virtual void insertSnapshot(const std::shared_ptr<plat::ui::View>& snapshot) = 0;
-  // Sets the frame, animated over `duration` when the side or corner changed.
-  void placeAt(plat::Rect frame, bool changed, double duration);
 
   plat::Point touchPoint_;
   bool showingBelow_ = false;
@@ -44,7 +39,5 @@ class oZMagnifierView : public plat::ui::View {
   std::shared_ptr<plat::ui::View> snapshotView_;
 
  private:
-  plat::Point poppedCenter() const;
-
   std::weak_ptr<plat::ui::View> viewToMagnify_;
 };

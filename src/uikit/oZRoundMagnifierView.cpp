@@ -31,8 +31,8 @@ void oZRoundMagnifierView::setTouchPoint(plat::Point point) {
   const bool wasBelow = showingBelow_;
   const plat::Point c = oZLoupePlacement::roundCenter(point, liftBy_, {glassSize_, glassSize_},
                                                       oZLoupePlacement::current(true), showingBelow_);
-  placeAt({c.x - glassSize_ / 2, c.y - glassSize_ / 2, glassSize_, glassSize_}, wasBelow != showingBelow_,
-          kSideChangeDuration);
+  oZLoupePlacement::placeAt(*this, {c.x - glassSize_ / 2, c.y - glassSize_ / 2, glassSize_, glassSize_},
+                            wasBelow != showingBelow_, kSideChangeDuration);
 }
 
 void oZRoundMagnifierView::insertSnapshot(const std::shared_ptr<plat::ui::View>& snapshot) {

@@ -19,7 +19,8 @@ void oZSquareMagnifierView::setTouchPoint(plat::Point point) {
   touchPoint_ = oZLoupePlacement::clampedTouchPoint(point, glassSize_, bounds.host);
   const bool wasBelow = showingBelow_;
   const plat::Point corner = oZLoupePlacement::squareCorner(touchPoint_, glassSize_, bounds, showingBelow_);
-  placeAt({corner.x, corner.y, glassSize_, glassSize_}, wasBelow != showingBelow_, kCornerChangeDuration);
+  oZLoupePlacement::placeAt(*this, {corner.x, corner.y, glassSize_, glassSize_}, wasBelow != showingBelow_,
+                            kCornerChangeDuration);
 }
 
 void oZSquareMagnifierView::insertSnapshot(const std::shared_ptr<plat::ui::View>& snapshot) {

@@ -260,6 +260,52 @@ TEST_F(VirtualScrollViewTest, ALayoutPassDuringAGestureLeavesLaterGesturesEnding
   EXPECT_EQ(host->calls.back(), "changed");
 }
 
+// The tool under the gesture layer: notes each touch call it is passed.
+class RecordingTool : public plat::ui::View {
+ public:
+  void touchesBeganWithEvent(const plat::ui::TouchList&, const plat::ui::Event&) override {
+    calls.push_back("began");
+  }
+  void touchesMovedWithEvent(const plat::ui::TouchList&, const plat::ui::Event&) override {
+    if (calls.empty() || calls.back() != "moved") calls.push_back("moved");
+  }
+  void touchesEndedWithEvent(const plat::ui::TouchList&, const plat::ui::Event&) override {
+    calls.push_back("ended");
+  }
+  void touchesCancelledWithEvent(const plat::ui::TouchList&, const plat::ui::Event&) override {
+    calls.push_back("cancelled");
+  }
+  std::vector<std::string> calls;
+
+ protected:
+  RecordingTool() = default;
+};
+
+TEST_F(VirtualScrollViewTest, TouchesReachTheToolAndOneFingerPansOnlyWhenAllowed) {
+  const auto tool = plat::ui::View::make<RecordingTool>();
+  scrollView->setTargetView(tool);
+  driver->tap({100, 100});
+  EXPECT_EQ(tool->calls, (std::vector<std::string>{"began", "ended"}));
+
+  scrollView->setEnableSingleTouchPan(false);
+  tool->calls.clear();
+  driver->advance(1);  // no double tap with the next touch end
+  driver->drag({{200, 300}, {100, 300}});
+  EXPECT_EQ(scrollView->contentOffset(), (Point{})) << "one finger strokes the tool";
+  EXPECT_EQ(tool->calls, (std::vector<std::string>{"began", "moved", "ended"}));
+  scrollView->setNeedsLayout();
+  scrollView->layoutIfNeeded();
+  driver->advance(1);
+  driver->drag({{200, 300}, {100, 300}});
+  EXPECT_EQ(scrollView->contentOffset(), (Point{})) << "also with the recognisers of a later layout";
+
+  scrollView->setEnableSingleTouchPan(true);
+  tool->calls.clear();
+  driver->drag({{200, 300}, {100, 300}});
+  EXPECT_LT(scrollView->contentOffset().x, -50);
+  EXPECT_EQ(tool->calls, (std::vector<std::string>{"began", "cancelled"}));
+}
+
 TEST_F(VirtualScrollViewTest, GesturesThroughTheDriverAndTheDesktopLandTheCanvasWhereTheArithmeticSays) {
   showPicture({800, 600});
   auto geometry = KPDataUIInterface::getDataUIInterface();
