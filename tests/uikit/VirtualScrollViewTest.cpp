@@ -337,13 +337,23 @@ TEST_F(VirtualScrollViewTest, GesturesThroughTheDriverAndTheDesktopLandTheCanvas
   EXPECT_EQ(host->calls.back(), "changed");
   expectNear(fractionAt(pointer), under);
 
+  // A desktop pinch drag whose pointer jumps far towards the centre would
+  // turn the zoom negative: that step is dropped.
+  const float beforeDrag = scrollView->zoomScale();
+  desktop.mouseDown({250, 300}, true);
+  desktop.mouseMove({350, 300});  // the fingers three times as far apart
+  desktop.mouseMove({225, 300});  // then half as far as at first
+  desktop.mouseUp({225, 300});
+  EXPECT_NEAR(scrollView->zoomScale(), beforeDrag * 3, 1e-4);
+  EXPECT_EQ(host->calls.back(), "changed");
+
   // A one-finger drag moves the canvas by the finger's way after the pan
   // was recognised (the first of five steps).
-  const plat::Rect beforeDrag = geometry->getImageRectOnScreen();
+  const plat::Rect beforePan = geometry->getImageRectOnScreen();
   driver->drag({{200, 300}, {150, 340}});
-  const plat::Rect afterDrag = geometry->getImageRectOnScreen();
-  EXPECT_NEAR(afterDrag.minX() - beforeDrag.minX(), -40, 1e-3);
-  EXPECT_NEAR(afterDrag.minY() - beforeDrag.minY(), 32, 1e-3);
+  const plat::Rect afterPan = geometry->getImageRectOnScreen();
+  EXPECT_NEAR(afterPan.minX() - beforePan.minX(), -40, 1e-3);
+  EXPECT_NEAR(afterPan.minY() - beforePan.minY(), 32, 1e-3);
 
   // A driver pinch keeps the point under its centre in place.
   const Point centre{180, 320};
