@@ -50,14 +50,8 @@ std::shared_ptr<oZAppCoverView> oZAppCoverView::currentCover() {
 void oZAppCoverView::doUncoverWithMessage(const std::optional<std::string>& message) {
   const auto cover = coverSlot();
   if (!cover) return;
-  if (message) {
-    cover->moveMessageLabelToCenter(true);
-    cover->messageLabel_->setText(*message);
-    cover->hideCover(kMessageHold);
-  } else {
-    cover->hideCover(0);
-  }
-  cover->isCovered_ = false;
+  cover->finishShowing(message ? [&] { cover->messageLabel_->setText(*message); } : std::function<void()>{},
+                       kMessageHold);
 }
 
 void oZAppCoverView::doUncoverWithImage(const std::optional<plat::graphics::Image>& image) {
@@ -66,14 +60,8 @@ void oZAppCoverView::doUncoverWithImage(const std::optional<plat::graphics::Imag
   cover->messageLabel_->setText("");
   cover->backgroundView_->setBackgroundColor(Color::clear());
   cover->backgroundView_->setBorderColor(Color::clear());
-  if (image) {
-    cover->moveMessageLabelToCenter(true);
-    cover->mImageView_->setImage(*image);
-    cover->hideCover(kImageHold);
-  } else {
-    cover->hideCover(0);
-  }
-  cover->isCovered_ = false;
+  cover->finishShowing(image ? [&] { cover->mImageView_->setImage(*image); } : std::function<void()>{},
+                       kImageHold);
 }
 
 void oZAppCoverView::doCoverAppWithMessage(const std::string& message) {
@@ -216,6 +204,17 @@ void oZAppCoverView::showCover() {
     setAlpha(1);
     setTransform(plat::AffineTransform::rotation(angle_));
   });
+}
+
+void oZAppCoverView::finishShowing(const std::function<void()>& showLast, double hold) {
+  if (showLast) {
+    moveMessageLabelToCenter(true);
+    showLast();
+    hideCover(hold);
+  } else {
+    hideCover(0);
+  }
+  isCovered_ = false;
 }
 
 void oZAppCoverView::removeCover() {

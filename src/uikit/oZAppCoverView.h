@@ -12,6 +12,7 @@
 // asked. The do... operations and freezeUIWithColor work at once and belong
 // to the main thread, as do the queries.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -66,6 +67,9 @@ class oZAppCoverView : public plat::ui::TouchCatcherView {
 
  private:
   plat::AffineTransform shrunkTransform() const;
+  // Ends the cover: with `showLast`, that last message or image is shown
+  // for `hold` seconds first.
+  void finishShowing(const std::function<void()>& showLast, double hold);
   // Takes this cover off the screen and out of the slot, unless a newer
   // cover has taken the slot meanwhile.
   void removeCover();
