@@ -40,7 +40,11 @@ void main() {
 
 // Up to this span a pass reading the whole window beats running extremes
 // (measured on llvmpipe).
-constexpr uint32_t kLongestDirectSpan = 5;
+constexpr uint32_t kLongestDirectSpan = 15;
+
+// Flat windows of up to this many pixels run as one pass reading each of
+// them: every pass costs about as much as a dozen texel reads on llvmpipe.
+constexpr size_t kLargestOnePassWindow = 15;
 
 GLuint makeStorage(const void* data, size_t bytes) {
   GLuint buffer = 0;
@@ -78,7 +82,19 @@ Morphology::Morphology(const std::shared_ptr<Device>& device, Operation operatio
     binary_ = binary_ && (value == 0.0f || value == 1.0f);
     rectangle_ = rectangle_ && value == 0.0f;
   }
-  if (rectangle_) {
+  std::vector<morphology::Offset> window;
+  for (uint32_t y = 0; y < height_; ++y) {
+    for (uint32_t x = 0; x < width_; ++x) {
+      if (probe_[size_t(y) * width_ + x] == 0.0f)
+        window.push_back({int(x - width_ / 2), int(y - height_ / 2)});
+    }
+  }
+  if (binary_ && !window.empty() && window.size() <= kLargestOnePassWindow) {
+    windowPass_ =
+        std::make_shared<FragmentPass>(worker_, "morphology window",
+                                       morphology::windowSource(operation_ == Operation::Erode, window,
+                                                                morphology::holdsBoxesToCentre(window)));
+  } else if (rectangle_) {
     prepareLines();
   } else if (binary_) {
     prepareShape();
@@ -100,10 +116,12 @@ void Morphology::prepareLines() {
     if (span == 1 && !copyNeeded) continue;
     LineStep step{horizontal, span, nullptr, nullptr};
     if (span <= kLongestDirectSpan) {
-      std::vector<int> offsets;
-      for (int offset = -int(span / 2); offset <= int(span / 2); ++offset) offsets.push_back(offset);
+      std::vector<morphology::Offset> offsets;
+      for (int offset = -int(span / 2); offset <= int(span / 2); ++offset) {
+        offsets.push_back(horizontal ? morphology::Offset{offset, 0} : morphology::Offset{0, offset});
+      }
       step.direct = std::make_shared<FragmentPass>(worker_, "morphology line",
-                                                   morphology::lineSource(erode, horizontal, offsets));
+                                                   morphology::windowSource(erode, offsets, true));
     } else {
       step.running = std::make_shared<KernelProgram>(worker_, "morphology running",
                                                      morphology::runningSource(erode, horizontal, int(span)));
@@ -129,7 +147,9 @@ bool Morphology::encode(const std::shared_ptr<CommandBuffer>& commandBuffer,
                         const std::shared_ptr<Texture>& source, const std::shared_ptr<Texture>& destination) {
   if (!commandBuffer || !checkKernelTextures("Morphology", source, destination, true)) return false;
   commandBuffer->useTexture(source);
-  if (rectangle_) {
+  if (windowPass_) {
+    encodeWindow(commandBuffer, source, destination);
+  } else if (rectangle_) {
     encodeLines(commandBuffer, source, destination);
   } else if (binary_) {
     encodeShape(commandBuffer, source, destination);
@@ -137,6 +157,20 @@ bool Morphology::encode(const std::shared_ptr<CommandBuffer>& commandBuffer,
     encodeGeneral(commandBuffer, source, destination);
   }
   return true;
+}
+
+void Morphology::encodeWindow(const std::shared_ptr<CommandBuffer>& commandBuffer,
+                              const std::shared_ptr<Texture>& source,
+                              const std::shared_ptr<Texture>& destination) {
+  auto work = [pass = windowPass_, source, destination] {
+    const GLuint program = pass->program();
+    if (!program) return;
+    glUseProgram(program);
+    glBindTextureUnit(0, source->glName());
+    glBindSampler(0, 0);
+    FragmentPass::draw(destination->glName(), source->width(), source->height());
+  };
+  commandBuffer->encodeCustom(std::move(work), {destination});
 }
 
 void Morphology::encodeLines(const std::shared_ptr<CommandBuffer>& commandBuffer,

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 namespace plat::gpu::morphology {
 
 namespace {
@@ -25,23 +27,42 @@ std::string foldReads(const std::vector<std::string>& reads) {
 
 }  // namespace
 
-std::string lineSource(bool erode, bool horizontal, const std::vector<int>& offsets) {
+std::string windowSource(bool erode, const std::vector<Offset>& offsets, bool clampExact) {
   std::string text = prelude(erode) +
                      "layout(binding = 0) uniform sampler2D source;\n"
                      "ivec2 pixel;\n"
                      "ivec2 last;\n";
-  text += horizontal
-              ? "vec4 at(int offset) { return texelFetch(source, ivec2(clamp(pixel.x + offset, 0, last.x), "
-                "pixel.y), 0); }\n"
-              : "vec4 at(int offset) { return texelFetch(source, ivec2(pixel.x, clamp(pixel.y + offset, 0, "
-                "last.y)), 0); }\n";
+  text += clampExact ? "vec4 at(int x, int y) { return texelFetch(source, clamp(pixel + ivec2(x, y), "
+                       "ivec2(0), last), 0); }\n"
+                     : "vec4 at(int x, int y) {\n"
+                       "  ivec2 q = pixel + ivec2(x, y);\n"
+                       "  bool inside = all(greaterThanEqual(q, ivec2(0))) && all(lessThanEqual(q, last));\n"
+                       "  return inside ? texelFetch(source, clamp(q, ivec2(0), last), 0) : neutralValue;\n"
+                       "}\n";
   std::vector<std::string> reads;
-  for (int offset : offsets) reads.push_back(fmt::format("at({})", offset));
+  for (const Offset& offset : offsets) reads.push_back(fmt::format("at({}, {})", offset.x, offset.y));
   return text +
          "void main() {\n"
          "  pixel = ivec2(gl_FragCoord.xy);\n"
          "  last = textureSize(source, 0) - 1;\n" +
          foldReads(reads) + "}\n";
+}
+
+bool holdsBoxesToCentre(const std::vector<Offset>& offsets) {
+  auto has = [&](int x, int y) {
+    for (const Offset& offset : offsets) {
+      if (offset.x == x && offset.y == y) return true;
+    }
+    return false;
+  };
+  for (const Offset& offset : offsets) {
+    for (int y = std::min(0, offset.y); y <= std::max(0, offset.y); ++y) {
+      for (int x = std::min(0, offset.x); x <= std::max(0, offset.x); ++x) {
+        if (!has(x, y)) return false;
+      }
+    }
+  }
+  return true;
 }
 
 std::string runningSource(bool erode, bool horizontal, int span) {
