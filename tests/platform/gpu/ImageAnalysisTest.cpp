@@ -70,31 +70,41 @@ TEST_F(ImageAnalysisTest, DistanceTransformIntoHalfFloats) {
 }
 
 // Upscaling with four lobes is OpenCV's Lanczos-4 interpolation; 8-bit
-// rounding of the reference allows 2 levels.
+// rounding of the reference allows 2 levels. Whole ratios up to 4 take their
+// weights from the program text, others compute them per pixel: both sides of
+// that switch are checked.
 TEST_F(ImageAnalysisTest, LanczosScaleMatchesOpenCv) {
   const cv::Mat picture = gputest::testPicture(23, 17, 5);
   LanczosScale scale(device_, 4);
   auto source = gputest::uploadMat(*this, picture, PixelFormat::RGBA8Unorm);
-  auto larger = makeTexture(61, 40);
-  auto commandBuffer = queue_->commandBuffer();
-  ASSERT_TRUE(scale.encode(commandBuffer, source, larger));
-  finish(commandBuffer);
-  cv::Mat reference;
-  cv::resize(picture, reference, cv::Size(61, 40), 0, 0, cv::INTER_LANCZOS4);
-  const cv::Mat ours = gputest::downloadMat(*larger, CV_8UC4);
-  EXPECT_LE(gputest::maxDifference(ours(cv::Rect(4, 4, 53, 32)), reference(cv::Rect(4, 4, 53, 32))), 2.0);
+  for (const cv::Size size : {cv::Size(61, 40), cv::Size(46, 34), cv::Size(92, 68), cv::Size(115, 85)}) {
+    auto larger = makeTexture(uint32_t(size.width), uint32_t(size.height));
+    auto commandBuffer = queue_->commandBuffer();
+    ASSERT_TRUE(scale.encode(commandBuffer, source, larger));
+    finish(commandBuffer);
+    cv::Mat reference;
+    cv::resize(picture, reference, size, 0, 0, cv::INTER_LANCZOS4);
+    const cv::Mat ours = gputest::downloadMat(*larger, CV_8UC4);
+    // OpenCV reflects at the borders where we repeat the edge pixel.
+    const int margin = 4 * size.width / picture.cols;
+    const cv::Rect inside(margin, margin, size.width - 2 * margin, size.height - 2 * margin);
+    EXPECT_LE(gputest::maxDifference(ours(inside), reference(inside)), 2.0) << size;
+  }
 
-  // Shrinking a smooth picture by 4 agrees with area averaging within a few levels.
+  // Shrinking a smooth picture agrees with area averaging within a few levels.
   cv::Mat smooth;
   cv::GaussianBlur(gputest::testPicture(96, 64, 6), smooth, cv::Size(0, 0), 6.0);
   LanczosScale three(device_);
   auto big = gputest::uploadMat(*this, smooth, PixelFormat::RGBA8Unorm);
-  auto small = makeTexture(24, 16);
-  commandBuffer = queue_->commandBuffer();
-  ASSERT_TRUE(three.encode(commandBuffer, big, small));
-  finish(commandBuffer);
-  cv::resize(smooth, reference, cv::Size(24, 16), 0, 0, cv::INTER_AREA);
-  EXPECT_LE(gputest::maxDifference(gputest::downloadMat(*small, CV_8UC4), reference), 4.0);
+  for (const cv::Size size : {cv::Size(24, 16), cv::Size(48, 32), cv::Size(19, 13)}) {
+    auto small = makeTexture(uint32_t(size.width), uint32_t(size.height));
+    auto commandBuffer = queue_->commandBuffer();
+    ASSERT_TRUE(three.encode(commandBuffer, big, small));
+    finish(commandBuffer);
+    cv::Mat reference;
+    cv::resize(smooth, reference, size, 0, 0, cv::INTER_AREA);
+    EXPECT_LE(gputest::maxDifference(gputest::downloadMat(*small, CV_8UC4), reference), 4.0) << size;
+  }
 }
 
 TEST_F(ImageAnalysisTest, HistogramCountsEveryChannelLikeOpenCv) {
