@@ -96,7 +96,7 @@ Morphology::Morphology(const std::shared_ptr<Device>& device, Operation operatio
                                                                 morphology::holdsBoxesToCentre(window)));
   } else if (rectangle_) {
     prepareLines();
-  } else if (binary_) {
+  } else if (binary_ && !(morphology::holdsBoxesToCentre(window) && prepareRows())) {
     prepareShape();
   } else {
     generalPass_ = std::make_shared<FragmentPass>(worker_, "morphology probe", kGeneralSource);
@@ -130,6 +130,38 @@ void Morphology::prepareLines() {
   }
 }
 
+bool Morphology::prepareRows() {
+  std::vector<morphology::Run> runs;
+  std::vector<int> runOf;
+  for (uint32_t y = 0; y < height_; ++y) {
+    int first = int(width_), last = -1;
+    for (uint32_t x = 0; x < width_; ++x) {
+      if (probe_[size_t(y) * width_ + x] != 0.0f) continue;
+      first = std::min(first, int(x));
+      last = int(x);
+    }
+    if (last < 0) {
+      runOf.push_back(-1);
+      continue;
+    }
+    const morphology::Run run{first - int(width_ / 2), last - int(width_ / 2)};
+    auto same = [&](const morphology::Run& other) {
+      return other.first == run.first && other.last == run.last;
+    };
+    auto found = std::find_if(runs.begin(), runs.end(), same);
+    runOf.push_back(int(found - runs.begin()));
+    if (found == runs.end()) runs.push_back(run);
+  }
+  if (runs.size() > morphology::kMostRunsPerPass) return false;
+  const bool erode = operation_ == Operation::Erode;
+  rowRuns_ = int(runs.size());
+  rowPass_ =
+      std::make_shared<FragmentPass>(worker_, "morphology row runs", morphology::rowRunsSource(erode, runs));
+  columnPass_ = std::make_shared<FragmentPass>(worker_, "morphology column",
+                                               morphology::columnOfRunsSource(erode, runOf));
+  return true;
+}
+
 void Morphology::prepareShape() {
   const bool erode = operation_ == Operation::Erode;
   std::vector<bool> inside(probe_.size());
@@ -151,6 +183,8 @@ bool Morphology::encode(const std::shared_ptr<CommandBuffer>& commandBuffer,
     encodeWindow(commandBuffer, source, destination);
   } else if (rectangle_) {
     encodeLines(commandBuffer, source, destination);
+  } else if (rowPass_) {
+    encodeRows(commandBuffer, source, destination);
   } else if (binary_) {
     encodeShape(commandBuffer, source, destination);
   } else {
@@ -169,6 +203,27 @@ void Morphology::encodeWindow(const std::shared_ptr<CommandBuffer>& commandBuffe
     glBindTextureUnit(0, source->glName());
     glBindSampler(0, 0);
     FragmentPass::draw(destination->glName(), source->width(), source->height());
+  };
+  commandBuffer->encodeCustom(std::move(work), {destination});
+}
+
+void Morphology::encodeRows(const std::shared_ptr<CommandBuffer>& commandBuffer,
+                            const std::shared_ptr<Texture>& source,
+                            const std::shared_ptr<Texture>& destination) {
+  auto work = [rows = rowPass_, column = columnPass_, array = levels_, count = rowRuns_, source,
+               destination] {
+    const GLuint rowProgram = rows->program();
+    const GLuint columnProgram = column->program();
+    if (!rowProgram || !columnProgram) return;
+    const uint32_t w = source->width(), h = source->height();
+    const GLuint runs = array->ensure(w, h, source->pixelFormat(), uint32_t(count));
+    glBindSampler(0, 0);
+    glUseProgram(rowProgram);
+    glBindTextureUnit(0, source->glName());
+    FragmentPass::draw(runs, w, h, 0, count);
+    glUseProgram(columnProgram);
+    glBindTextureUnit(0, runs);
+    FragmentPass::draw(destination->glName(), w, h);
   };
   commandBuffer->encodeCustom(std::move(work), {destination});
 }

@@ -18,7 +18,10 @@ class ScratchTexture;
 // (x + i - width / 2, y + j - height / 2). Pixels outside the image take no
 // part. Flat windows (probes of only 0 and 1, 0 inside) of a few pixels run as
 // one pass reading each. Flat rectangles (all 0) run as one pass per axis, two
-// reads per pixel for sides above 15 whatever their length. Other probes of only 0 and 1 (a
+// reads per pixel for sides above 15 whatever their length. Shapes whose rows
+// are runs through the centre column, no wider than the rows nearer the
+// centre, and of at most 8 kinds (small discs) take two passes: the extremes
+// over each kind of run, then over the rows. Other probes of only 0 and 1 (a
 // shape: 0 inside) are covered by squares of power-of-two sides, one read
 // each from a table of square extremes (a disc of side 83 takes about 100).
 // Other probes are evaluated in full. The programs are generated for the
@@ -43,9 +46,12 @@ class Morphology {
   Morphology(const std::shared_ptr<Device>& device, Operation operation, uint32_t width, uint32_t height,
              std::vector<float> probe);
   void prepareLines();
+  bool prepareRows();
   void prepareShape();
   void encodeWindow(const std::shared_ptr<CommandBuffer>& commandBuffer,
                     const std::shared_ptr<Texture>& source, const std::shared_ptr<Texture>& destination);
+  void encodeRows(const std::shared_ptr<CommandBuffer>& commandBuffer, const std::shared_ptr<Texture>& source,
+                  const std::shared_ptr<Texture>& destination);
   void encodeLines(const std::shared_ptr<CommandBuffer>& commandBuffer,
                    const std::shared_ptr<Texture>& source, const std::shared_ptr<Texture>& destination);
   void encodeShape(const std::shared_ptr<CommandBuffer>& commandBuffer,
@@ -71,6 +77,9 @@ class Morphology {
   int32_t maxLevel_ = 0;
   std::vector<LineStep> lineSteps_;
   std::shared_ptr<FragmentPass> windowPass_;
+  int rowRuns_ = 0;
+  std::shared_ptr<FragmentPass> rowPass_;
+  std::shared_ptr<FragmentPass> columnPass_;
   std::shared_ptr<FragmentPass> padPass_;
   std::shared_ptr<FragmentPass> levelPass_;
   std::shared_ptr<FragmentPass> shapePass_;

@@ -65,6 +65,52 @@ bool holdsBoxesToCentre(const std::vector<Offset>& offsets) {
   return true;
 }
 
+std::string rowRunsSource(bool erode, const std::vector<Run>& runs) {
+  int left = 0, right = 0;
+  for (const Run& run : runs) {
+    left = std::min(left, run.first);
+    right = std::max(right, run.last);
+  }
+  std::string text = prelude(erode) + R"(layout(binding = 0) uniform sampler2D source;
+ivec2 pixel;
+int last;
+vec4 at(int x) { return texelFetch(source, ivec2(clamp(pixel.x + x, 0, last), pixel.y), 0); }
+)";
+  for (size_t k = 1; k < runs.size(); ++k)
+    text += fmt::format("layout(location = {0}) out vec4 run{0};\n", k);
+  // Extremes from the centre outwards, to the left and to the right.
+  text += "void main() {\n  pixel = ivec2(gl_FragCoord.xy);\n  last = textureSize(source, 0).x - 1;\n";
+  text += "  vec4 left0 = at(0);\n  vec4 right0 = left0;\n";
+  for (int x = 1; x <= -left; ++x)
+    text += fmt::format("  vec4 left{} = combine(left{}, at(-{}));\n", x, x - 1, x);
+  for (int x = 1; x <= right; ++x)
+    text += fmt::format("  vec4 right{} = combine(right{}, at({}));\n", x, x - 1, x);
+  for (size_t k = 0; k < runs.size(); ++k) {
+    text +=
+        fmt::format("  {} = combine(left{}, right{});\n",
+                    k == 0 ? std::string("result") : fmt::format("run{}", k), -runs[k].first, runs[k].last);
+  }
+  return text + "}\n";
+}
+
+std::string columnOfRunsSource(bool erode, const std::vector<int>& runOf) {
+  const int radius = int(runOf.size() / 2);
+  std::string text = prelude(erode) + R"(layout(binding = 0) uniform sampler2DArray runs;
+ivec2 pixel;
+int last;
+vec4 at(int y, int run) { return texelFetch(runs, ivec3(pixel.x, clamp(pixel.y + y, 0, last), run), 0); }
+void main() {
+  pixel = ivec2(gl_FragCoord.xy);
+  last = textureSize(runs, 0).y - 1;
+)";
+  std::vector<std::string> reads;
+  for (int dy = -radius; dy <= radius; ++dy) {
+    const int run = runOf[size_t(dy + radius)];
+    if (run >= 0) reads.push_back(fmt::format("at({}, {})", dy, run));
+  }
+  return text + foldReads(reads) + "}\n";
+}
+
 std::string runningSource(bool erode, bool horizontal, int span) {
   const std::string axis = horizontal ? "x" : "y";
   const std::string across = horizontal ? "y" : "x";

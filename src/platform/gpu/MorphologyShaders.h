@@ -29,6 +29,22 @@ std::string windowSource(bool erode, const std::vector<Offset>& offsets, bool cl
 // True when every offset's box towards the centre lies in the window.
 bool holdsBoxesToCentre(const std::vector<Offset>& offsets);
 
+// A run of a window's row: columns first...last from the centre, holding 0.
+struct Run {
+  int32_t first;
+  int32_t last;
+};
+
+// Extremes over several runs of each row at once, one read per column of the
+// widest: run 0 goes to `result`, run k to the output at location k.
+std::string rowRunsSource(bool erode, const std::vector<Run>& runs);
+
+// The extreme over a window whose row `dy` is run runOf[dy + radius], read
+// from the layers of the row runs, one read per row. Reads past the border
+// take the edge row, exact for windows that hold their boxes to the centre.
+std::string columnOfRunsSource(bool erode, const std::vector<int>& runOf);
+inline constexpr size_t kMostRunsPerPass = 8;
+
 // A compute kernel for a flat window of `span` (odd) pixels along one axis,
 // by running extremes: each invocation takes `span` consecutive outputs of one
 // row or column; the window of each is the suffix of one block of the source

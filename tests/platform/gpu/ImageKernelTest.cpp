@@ -144,7 +144,8 @@ cv::Mat checkerboard(int side) {
 // long sides, kernels larger than the image, shapes wider than tall, and float
 // images with values outside 0...1 (the neutral value must never show). Both
 // sides of each change of method: one pass up to 15 pixels, whole-window
-// line passes up to 15 pixels long, running extremes beyond.
+// line passes up to 15 pixels long, running extremes beyond; discs up to 25
+// (8 kinds of row) by rows, larger ones by squares.
 TEST_F(ImageKernelTest, FlatKernelsOfAnySizeMatchOpenCvAtTheBorders) {
   cv::Mat floats;
   gputest::testPicture(37, 23, 5).convertTo(floats, CV_32FC4, 5.0 / 255.0, -2.0);
@@ -168,6 +169,7 @@ TEST_F(ImageKernelTest, FlatKernelsOfAnySizeMatchOpenCvAtTheBorders) {
       {rect(15, 3), wide, PixelFormat::RGBA8Unorm},    {rect(17, 3), wide, PixelFormat::RGBA8Unorm},
       {rect(3, 5), tiny, PixelFormat::RGBA8Unorm},     {hollow(3), wide, PixelFormat::RGBA8Unorm},
       {hollow(3), floats, PixelFormat::RGBA32Float},   {disc(5, 3), floats, PixelFormat::RGBA32Float},
+      {disc(25, 25), wide, PixelFormat::RGBA8Unorm},   {disc(27, 27), wide, PixelFormat::RGBA8Unorm},
   };
   for (const auto& [element, picture, format] : cases) {
     for (auto operation : {Morphology::Operation::Dilate, Morphology::Operation::Erode}) {
