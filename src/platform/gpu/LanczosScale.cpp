@@ -149,24 +149,25 @@ bool LanczosScale::encode(const std::shared_ptr<CommandBuffer>& commandBuffer,
   const uint32_t outWidth = destination->width(), outHeight = destination->height();
   const uint32_t inWidth = source->width(), inHeight = source->height();
   auto work = [horizontal = passFor(inWidth, outWidth, true), vertical = passFor(inHeight, outHeight, false),
-               intermediate = intermediate_, lobes = lobes_, source, destination, outWidth, outHeight,
-               inHeight] {
+               general = pass_, intermediate = intermediate_, lobes = lobes_, source, destination, outWidth,
+               outHeight, inHeight] {
     const GLuint middle = intermediate->ensure(outWidth, inHeight, PixelFormat::RGBA32Float);
     const GLuint horizontalProgram = horizontal->program();
     const GLuint verticalProgram = vertical->program();
     if (!horizontalProgram || !verticalProgram) return;
     glBindSampler(0, 0);
-    // The uniforms are only read by the general program.
-    glUseProgram(horizontalProgram);
-    glUniform1i(1, lobes);
-    glUniform2i(0, 1, 0);
-    glUniform1i(2, GLint(outWidth));
+    // Only the general program has uniforms.
+    auto use = [&](const std::shared_ptr<FragmentPass>& pass, GLuint program, int x, int y, uint32_t length) {
+      glUseProgram(program);
+      if (pass != general) return;
+      glUniform2i(0, x, y);
+      glUniform1i(1, lobes);
+      glUniform1i(2, GLint(length));
+    };
+    use(horizontal, horizontalProgram, 1, 0, outWidth);
     glBindTextureUnit(0, source->glName());
     FragmentPass::draw(middle, outWidth, inHeight);
-    glUseProgram(verticalProgram);
-    glUniform1i(1, lobes);
-    glUniform2i(0, 0, 1);
-    glUniform1i(2, GLint(outHeight));
+    use(vertical, verticalProgram, 0, 1, outHeight);
     glBindTextureUnit(0, middle);
     FragmentPass::draw(destination->glName(), outWidth, outHeight);
   };

@@ -152,7 +152,7 @@ bool Morphology::prepareRows() {
     runOf.push_back(int(found - runs.begin()));
     if (found == runs.end()) runs.push_back(run);
   }
-  if (runs.size() > morphology::kMostRunsPerPass) return false;
+  if (runs.empty() || runs.size() > morphology::kMostRunsPerPass) return false;
   const bool erode = operation_ == Operation::Erode;
   rowRuns_ = int(runs.size());
   rowPass_ =

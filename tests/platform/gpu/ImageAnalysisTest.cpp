@@ -11,11 +11,10 @@
 #include "platform/gpu/LanczosScale.h"
 
 using namespace plat::gpu;
-using gputest::GpuTest;
 
 namespace {
 
-class ImageAnalysisTest : public GpuTest {
+class ImageAnalysisTest : public gputest::KernelTest {
  protected:
   void finish(const std::shared_ptr<CommandBuffer>& commandBuffer) {
     commandBuffer->commit();

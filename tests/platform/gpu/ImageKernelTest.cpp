@@ -7,11 +7,10 @@
 #include "platform/gpu/Morphology.h"
 
 using namespace plat::gpu;
-using gputest::GpuTest;
 
 namespace {
 
-class ImageKernelTest : public GpuTest {
+class ImageKernelTest : public gputest::KernelTest {
  protected:
   cv::Mat run(const std::function<bool(const std::shared_ptr<CommandBuffer>&, const std::shared_ptr<Texture>&,
                                        const std::shared_ptr<Texture>&)>& encode,
