@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -45,6 +46,29 @@ std::shared_ptr<Texture> upload(const std::shared_ptr<Device>& device, const cv:
   return texture;
 }
 
+// Process CPU time per iteration (every thread: the software GPU's and
+// OpenCV's included): on a loaded machine it shows the work done where wall
+// time also shows the waiting.
+class CpuTimePerIteration {
+ public:
+  explicit CpuTimePerIteration(benchmark::State& state) : state_(state), start_(processCpuSeconds()) {}
+  ~CpuTimePerIteration() {
+    if (state_.iterations() == 0) return;
+    state_.counters["cpu_ms"] = (processCpuSeconds() - start_) * 1e3 / double(state_.iterations());
+  }
+  CpuTimePerIteration(const CpuTimePerIteration&) = delete;
+  CpuTimePerIteration& operator=(const CpuTimePerIteration&) = delete;
+
+ private:
+  static double processCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+  }
+  benchmark::State& state_;
+  double start_;
+};
+
 template <typename Encode>
 void runOnGpu(benchmark::State& state, Encode encode) {
   auto device = Device::systemDefault();
@@ -58,6 +82,7 @@ void runOnGpu(benchmark::State& state, Encode encode) {
   encode(warmUp);
   warmUp->commit();
   warmUp->waitUntilCompleted();
+  CpuTimePerIteration cpu(state);
   for (auto _ : state) {
     auto commandBuffer = queue->commandBuffer();
     encode(commandBuffer);
@@ -116,6 +141,7 @@ void BM_PassFloor_Reference(benchmark::State& state) {
   const cv::Mat source = picture(3);
   cv::Mat destination(source.size(), source.type());
   const int rows = source.rows;
+  CpuTimePerIteration cpu(state);
   for (auto _ : state) {
     cv::parallel_for_(cv::Range(0, rows), [&](const cv::Range& range) {
       std::memcpy(destination.ptr(range.start), source.ptr(range.start),
@@ -139,6 +165,7 @@ void BM_GaussianBlur_Reference(benchmark::State& state) {
   const cv::Mat source = picture(1);
   const double sigma = double(state.range(0));
   cv::Mat destination;
+  CpuTimePerIteration cpu(state);
   for (auto _ : state)
     cv::GaussianBlur(source, destination, cv::Size(0, 0), sigma, sigma, cv::BORDER_REPLICATE);
 }
@@ -199,6 +226,7 @@ void BM_Composite16Layers_Reference(benchmark::State& state) {
   for (int i = 0; i < kLayers; ++i) layers.push_back(picture(10 + i));
   cv::Mat result(kSide, kSide, CV_8UC4);
   const size_t bytes = result.total() * 4;
+  CpuTimePerIteration cpu(state);
   for (auto _ : state) {
     uint8_t* out = result.data;
     for (size_t i = 0; i < bytes; ++i) {
@@ -227,6 +255,7 @@ void dilateOnCpu(benchmark::State& state, int shape) {
   const cv::Mat source = picture(2);
   const cv::Mat element = cv::getStructuringElement(shape, cv::Size(side, side));
   cv::Mat destination;
+  CpuTimePerIteration cpu(state);
   for (auto _ : state) cv::dilate(source, destination, element);
 }
 
@@ -267,6 +296,7 @@ void BM_DistanceTransform(benchmark::State& state) {
 void BM_DistanceTransform_Reference(benchmark::State& state) {
   const cv::Mat background = seeds() == 0;
   cv::Mat distances;
+  CpuTimePerIteration cpu(state);
   for (auto _ : state) cv::distanceTransform(background, distances, cv::DIST_L2, cv::DIST_MASK_PRECISE);
 }
 
@@ -289,6 +319,7 @@ void BM_LanczosScale_Reference(benchmark::State& state) {
   const int side = scaledSide(state);
   const cv::Mat source = picture(4);
   cv::Mat destination;
+  CpuTimePerIteration cpu(state);
   for (auto _ : state) cv::resize(source, destination, cv::Size(side, side), 0, 0, cv::INTER_LANCZOS4);
 }
 
@@ -307,6 +338,7 @@ void BM_Histogram_Reference(benchmark::State& state) {
   const float range[] = {0, 256};
   const float* ranges = range;
   cv::Mat counts;
+  CpuTimePerIteration cpu(state);
   for (auto _ : state) {
     for (int channel = 0; channel < 4; ++channel)
       cv::calcHist(&source, 1, &channel, cv::Mat(), counts, 1, &bins, &ranges);
