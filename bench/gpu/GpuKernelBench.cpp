@@ -99,13 +99,37 @@ std::vector<float> probeOf(const cv::Mat& element) {
   return probe;
 }
 
+// One draw of a program of `source` over the whole target, sampling
+// `textures` at indices 0, 1, ...
+void drawOnGpu(benchmark::State& state, const std::shared_ptr<Device>& device, const char* source,
+               const std::shared_ptr<Texture>& target, const std::vector<std::shared_ptr<Texture>>& textures,
+               PrimitiveType primitive, uint32_t vertexCount) {
+  std::string error;
+  auto library = device->newLibraryWithSource(source, error);
+  if (!library) return state.SkipWithError(error.c_str());
+  RenderPipelineDescriptor descriptor;
+  descriptor.vertexFunction = library->makeFunction("pass_vertex");
+  descriptor.fragmentFunction = library->makeFunction("pass_fragment");
+  auto pipeline = device->newRenderPipelineState(descriptor, error);
+  if (!pipeline) return state.SkipWithError(error.c_str());
+  runOnGpu(state, [&](auto& commandBuffer) {
+    RenderPassDescriptor pass;
+    pass.colorAttachment.texture = target;
+    auto encoder = commandBuffer->renderCommandEncoder(pass);
+    encoder->setRenderPipelineState(pipeline);
+    for (uint32_t i = 0; i < textures.size(); ++i) encoder->setFragmentTexture(textures[i], i);
+    encoder->drawPrimitives(primitive, 0, vertexCount);
+    encoder->endEncoding();
+  });
+}
+
 const char* const kCopySource = R"(
-//! vertex copy_vertex
+//! vertex pass_vertex
 void main() {
   vec2 corner = vec2(float((gl_VertexID & 1) * 4 - 1), float((gl_VertexID >> 1) * 4 - 1));
   gl_Position = vec4(corner, 0.0, 1.0);
 }
-//! fragment copy_fragment
+//! fragment pass_fragment
 layout(binding = 0) uniform sampler2D source;
 layout(location = 0) out vec4 result;
 void main() { result = texelFetch(source, ivec2(gl_FragCoord.xy), 0); }
@@ -117,23 +141,7 @@ void BM_PassFloor(benchmark::State& state) {
   if (!device) return state.SkipWithError("no GPU device");
   auto source = upload(device, picture(3));
   auto destination = upload(device, cv::Mat(kSide, kSide, CV_8UC4, cv::Scalar::all(0)));
-  std::string error;
-  auto library = device->newLibraryWithSource(kCopySource, error);
-  if (!library) return state.SkipWithError(error.c_str());
-  RenderPipelineDescriptor descriptor;
-  descriptor.vertexFunction = library->makeFunction("copy_vertex");
-  descriptor.fragmentFunction = library->makeFunction("copy_fragment");
-  auto pipeline = device->newRenderPipelineState(descriptor, error);
-  if (!pipeline) return state.SkipWithError(error.c_str());
-  runOnGpu(state, [&](auto& commandBuffer) {
-    RenderPassDescriptor pass;
-    pass.colorAttachment.texture = destination;
-    auto encoder = commandBuffer->renderCommandEncoder(pass);
-    encoder->setRenderPipelineState(pipeline);
-    encoder->setFragmentTexture(source, 0);
-    encoder->drawPrimitives(PrimitiveType::Triangle, 0, 3);
-    encoder->endEncoding();
-  });
+  drawOnGpu(state, device, kCopySource, destination, {source}, PrimitiveType::Triangle, 3);
 }
 
 // The same bytes copied on every core.
@@ -171,14 +179,14 @@ void BM_GaussianBlur_Reference(benchmark::State& state) {
 }
 
 const char* const kCompositeSource = R"(
-//! vertex composite_vertex
+//! vertex pass_vertex
 layout(location = 0) out vec2 texCoord;
 void main() {
   vec2 corner = vec2(gl_VertexID & 1, gl_VertexID >> 1);
   texCoord = corner;
   gl_Position = vec4(corner.x * 2.0 - 1.0, 1.0 - corner.y * 2.0, 0.0, 1.0);
 }
-//! fragment composite_fragment
+//! fragment pass_fragment
 layout(binding = 0) uniform sampler2D layers[16];
 layout(location = 0) in vec2 texCoord;
 layout(location = 0) out vec4 result;
@@ -201,23 +209,7 @@ void BM_Composite16Layers(benchmark::State& state) {
   std::vector<std::shared_ptr<Texture>> layers;
   for (int i = 0; i < kLayers; ++i) layers.push_back(upload(device, picture(10 + i)));
   auto target = upload(device, cv::Mat(kSide, kSide, CV_8UC4, cv::Scalar::all(0)));
-  std::string error;
-  auto library = device->newLibraryWithSource(kCompositeSource, error);
-  if (!library) return state.SkipWithError(error.c_str());
-  RenderPipelineDescriptor descriptor;
-  descriptor.vertexFunction = library->makeFunction("composite_vertex");
-  descriptor.fragmentFunction = library->makeFunction("composite_fragment");
-  auto pipeline = device->newRenderPipelineState(descriptor, error);
-  if (!pipeline) return state.SkipWithError(error.c_str());
-  runOnGpu(state, [&](auto& commandBuffer) {
-    RenderPassDescriptor pass;
-    pass.colorAttachment.texture = target;
-    auto encoder = commandBuffer->renderCommandEncoder(pass);
-    encoder->setRenderPipelineState(pipeline);
-    for (uint32_t i = 0; i < kLayers; ++i) encoder->setFragmentTexture(layers[i], i);
-    encoder->drawPrimitives(PrimitiveType::TriangleStrip, 0, 4);
-    encoder->endEncoding();
-  });
+  drawOnGpu(state, device, kCompositeSource, target, layers, PrimitiveType::TriangleStrip, 4);
 }
 
 // The memory-bandwidth bound: read every layer once, write the result once.
