@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace plat::gpu::morphology {
 
@@ -49,20 +50,22 @@ std::string windowSource(bool erode, const std::vector<Offset>& offsets, bool cl
 }
 
 bool holdsBoxesToCentre(const std::vector<Offset>& offsets) {
-  auto has = [&](int x, int y) {
-    for (const Offset& offset : offsets) {
-      if (offset.x == x && offset.y == y) return true;
-    }
-    return false;
-  };
+  int radius = 0;
+  for (const Offset& offset : offsets) radius = std::max({radius, std::abs(offset.x), std::abs(offset.y)});
+  const int side = 2 * radius + 1;
+  std::vector<bool> inside(size_t(side) * size_t(side));
+  auto at = [&](int x, int y) { return inside[size_t(y + radius) * size_t(side) + size_t(x + radius)]; };
   for (const Offset& offset : offsets) {
-    for (int y = std::min(0, offset.y); y <= std::max(0, offset.y); ++y) {
-      for (int x = std::min(0, offset.x); x <= std::max(0, offset.x); ++x) {
-        if (!has(x, y)) return false;
-      }
-    }
+    inside[size_t(offset.y + radius) * size_t(side) + size_t(offset.x + radius)] = true;
   }
-  return true;
+  // By induction on the distance to the centre: each pixel's neighbours one
+  // step towards the centre along each axis must be there too.
+  for (const Offset& offset : offsets) {
+    const int stepX = offset.x > 0 ? 1 : offset.x < 0 ? -1 : 0;
+    const int stepY = offset.y > 0 ? 1 : offset.y < 0 ? -1 : 0;
+    if (!at(offset.x - stepX, offset.y) || !at(offset.x, offset.y - stepY)) return false;
+  }
+  return at(0, 0);
 }
 
 std::string rowRunsSource(bool erode, const std::vector<Run>& runs) {
