@@ -17,6 +17,7 @@
 #include "gpu/KPEditorCompositorEnvironment.h"
 #include "gpu/KPEditorProjectorEnvironment.h"
 #include "gpu/KPMetalImage.h"
+#include "masks/KPMaskSettings.h"
 #include "masks/oZMaskHistory.h"
 #include "platform/foundation/Analytics.h"
 #include "platform/foundation/Bundle.h"
@@ -132,8 +133,9 @@ void oZAppData::installCompositorServices() {
 void oZAppData::initMisc() {
   chooseLayerLimit();
   currentMaskToolIndex_ = kMaskToolBrush;
-  // The parameter store and the selection and mask settings are made here by
-  // their own types once those exist; their slots stay empty until then.
+  // The parameter store and the selection settings are made here by their
+  // own types once those exist; their slots stay empty until then.
+  setMaskSettings(std::make_shared<KPMaskSettings>());
   makeHistories();
   currentOrientation_ = kOrientationPortrait;
   mLastOrientation = kOrientationPortrait;
