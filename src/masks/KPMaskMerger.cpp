@@ -16,7 +16,7 @@ void KPMaskMerger::mergeMaskIsEraseOnTarget(const std::shared_ptr<KPMetalImage>&
   draw.target = target;
   draw.source = mask;
   draw.second = previous_;
-  draw.uniform = isErase ? 1.0f : 0.0f;
+  draw.uniform = std::array{isErase ? 1.0f : 0.0f, 0.0f};
   draw.clearFirst = true;
   draw.waitForCompletion = true;
   draw.label = "MergeMask";

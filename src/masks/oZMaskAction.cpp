@@ -79,40 +79,46 @@ bool rectFitsType(const plat::Rect& rect, int32_t type) {
   return w > 0 && h > 0 && w <= 1 && h <= 1 && x < 1 && y < 1 && x + w > 0 && y + h > 0;
 }
 
-std::optional<std::vector<uint8_t>> readWholeFile(const std::filesystem::path& path) {
-  std::error_code error;
-  const auto size = std::filesystem::file_size(path, error);
-  if (error) return std::nullopt;
-  // A step holds at most one full-size layer alpha.
-  const uint64_t limit = oZMaskAction::kHeaderBytes + kSnapshotHeaderBytes +
-                         static_cast<uint64_t>(files::kMaxImagePixels) + 4 * files::kMaxImageSide;
-  if (size > limit) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  std::vector<uint8_t> bytes(size);
-  if (!in || !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size)))
+std::optional<std::vector<uint8_t>> readBytes(std::istream& in, size_t count) {
+  std::vector<uint8_t> bytes(count);
+  if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(count)))
     return std::nullopt;
   return bytes;
 }
 
-std::shared_ptr<oZImage8Bit> readSnapshot(ByteReader& reader, const std::string& name) {
+// The snapshot after its 12-byte header: exactly the values and the row
+// table its size calls for must remain, and the table must match the width.
+std::shared_ptr<oZImage8Bit> readSnapshot(std::istream& in, uint64_t remaining, const std::string& name) {
+  const auto header = readBytes(in, size_t(kSnapshotHeaderBytes));
+  if (!header) {
+    plat::logError("Mask step {} ends inside its snapshot header", name);
+    return nullptr;
+  }
+  ByteReader reader(*header);
   const auto version = reader.int32();
   const auto height = reader.int32();
   const auto width = reader.int32();
-  if (version != kSnapshotVersion || !height || !width || *width < 1 || *height < 1 ||
+  if (version != kSnapshotVersion || *width < 1 || *height < 1 ||
       !files::isAllowedImageSize(*width, *height)) {
     plat::logError("Mask step {}: snapshot header is damaged", name);
     return nullptr;
   }
   const auto count = static_cast<uint64_t>(*width) * static_cast<uint64_t>(*height);
-  if (reader.remaining() != count + static_cast<uint64_t>(*height) * 4) {
+  if (remaining - uint64_t(kSnapshotHeaderBytes) != count + static_cast<uint64_t>(*height) * 4) {
     plat::logError("Mask step {}: {} x {} snapshot does not match the file's {} remaining bytes", name,
-                   *width, *height, reader.remaining());
+                   *width, *height, remaining - uint64_t(kSnapshotHeaderBytes));
     return nullptr;
   }
   auto snapshot = std::make_shared<oZImage8Bit>(plat::Size{double(*width), double(*height)});
-  std::memcpy(snapshot->pixelBuffer(), reader.take(count)->data(), count);
+  std::optional<std::vector<uint8_t>> rows;
+  if (!in.read(reinterpret_cast<char*>(snapshot->pixelBuffer()), static_cast<std::streamsize>(count)) ||
+      !(rows = readBytes(in, size_t(*height) * 4))) {
+    plat::logError("Mask step {} could not be read", name);
+    return nullptr;
+  }
+  ByteReader table(*rows);
   for (int32_t y = 0; y < *height; ++y) {
-    if (reader.int32() != y * *width) {
+    if (table.int32() != y * *width) {
       plat::logError("Mask step {}: row table does not match a width of {}", name, *width);
       return nullptr;
     }
@@ -172,21 +178,24 @@ std::shared_ptr<oZMaskAction> oZMaskAction::deserialize(const std::string& fileN
 }
 
 std::shared_ptr<oZMaskAction> oZMaskAction::deserializeFromPath(const std::filesystem::path& path) {
-  const auto bytes = readWholeFile(path);
-  if (!bytes) {
+  std::error_code error;
+  const uint64_t size = std::filesystem::file_size(path, error);
+  std::ifstream in(path, std::ios::binary);
+  if (error || !in) {
     plat::logWarning("Mask step {} cannot be read", path.string());
     return nullptr;
   }
   const std::string name = path.filename().string();
-  ByteReader reader(*bytes);
+  const auto header = size >= uint64_t(kHeaderBytes) ? readBytes(in, size_t(kHeaderBytes)) : std::nullopt;
+  if (!header) {
+    plat::logError("Mask step {} is truncated ({} bytes)", name, size);
+    return nullptr;
+  }
+  ByteReader reader(*header);
   const auto version = reader.int32();
   const auto x = reader.float64(), y = reader.float64(), w = reader.float64(), h = reader.float64();
   const auto negative = reader.byte();
   const auto type = reader.int32();
-  if (!type) {
-    plat::logError("Mask step {} is truncated ({} bytes)", name, bytes->size());
-    return nullptr;
-  }
   if (version != kFileVersion || *type < oZMaskActionMerge || *type > oZMaskActionClear || *negative > 1) {
     plat::logError("Mask step {}: version {}, type {} or flag {} not known", name, *version, *type,
                    *negative);
@@ -201,14 +210,19 @@ std::shared_ptr<oZMaskAction> oZMaskAction::deserializeFromPath(const std::files
                    *w, *h, *type);
     return nullptr;
   }
+  const uint64_t remaining = size - uint64_t(kHeaderBytes);
   if (!hasSnapshot(*type)) {
-    if (reader.remaining() != 0) {
-      plat::logError("Mask step {}: {} bytes after a step without snapshot", name, reader.remaining());
+    if (remaining != 0) {
+      plat::logError("Mask step {}: {} bytes after a step without snapshot", name, remaining);
       return nullptr;
     }
     return action;
   }
-  action->mask_ = readSnapshot(reader, name);
+  if (remaining < uint64_t(kSnapshotHeaderBytes)) {
+    plat::logError("Mask step {} ends before its snapshot", name);
+    return nullptr;
+  }
+  action->mask_ = readSnapshot(in, remaining, name);
   return action->mask_ ? action : nullptr;
 }
 

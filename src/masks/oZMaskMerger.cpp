@@ -35,7 +35,7 @@ void oZMaskMerger::mergeMaskOnTargetIsNegative(const std::shared_ptr<KPMetalImag
   Draw draw;
   draw.target = target;
   draw.source = mask;
-  draw.uniform = isNegative ? 1.0f : 0.0f;
+  draw.uniform = std::array{isNegative ? 1.0f : 0.0f, 0.0f};
   draw.label = "MaskMerger";
   run(draw);
 }

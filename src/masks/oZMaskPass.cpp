@@ -4,13 +4,20 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Semaphore.h"
 #include "platform/gpu/CommandBuffer.h"
+#include "platform/gpu/Device.h"
 #include "platform/gpu/RenderCommandEncoder.h"
 
 using namespace plat::gpu;
 
 oZMaskPass::oZMaskPass(std::shared_ptr<KPMetalContext> context)
     : context_(std::move(context)), inFlightSemaphore_(std::make_shared<plat::Semaphore>(1)) {
-  if (context_) sampler_ = kppass::makeLinearClampSampler(*context_, "MaskPass");
+  if (!context_ || !context_->device()) return;
+  sampler_ = kppass::makeLinearClampSampler(*context_, "MaskPass");
+  SamplerDescriptor nearest;
+  nearest.minFilter = SamplerFilter::Nearest;
+  nearest.magFilter = SamplerFilter::Nearest;
+  nearest.label = "MaskPassNearest";
+  nearestSampler_ = context_->device()->newSamplerState(nearest);
 }
 
 oZMaskPass::~oZMaskPass() = default;
@@ -44,10 +51,11 @@ void oZMaskPass::run(const Draw& draw) {
         encoder->setRenderPipelineState(pipeline_);
         encoder->setVertexBytes(draw.positions.data(), sizeof(Quad), 0);
         encoder->setVertexBytes(draw.textureCoordinates.data(), sizeof(Quad), 1);
-        if (draw.uniform) encoder->setFragmentBytes(&*draw.uniform, sizeof(float), 0);
+        if (draw.uniform)
+          encoder->setFragmentBytes(draw.uniform->data(), draw.uniformCount * sizeof(float), 0);
         encoder->setFragmentTexture(draw.source->texture(), 0);
         if (draw.second) encoder->setFragmentTexture(draw.second->texture(), 1);
-        encoder->setFragmentSamplerState(sampler_, 0);
+        encoder->setFragmentSamplerState(draw.texelAligned ? nearestSampler_ : sampler_, 0);
         encoder->drawPrimitives(PrimitiveType::TriangleStrip, 0, 4);
         encoder->endEncoding();
       });

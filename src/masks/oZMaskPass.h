@@ -49,7 +49,12 @@ class oZMaskPass {
     std::shared_ptr<KPMetalImage> second;
     Quad positions = kFullTargetPositions;
     Quad textureCoordinates = kFullTargetTextureCoordinates;
-    std::optional<float> uniform;
+    // Fragment buffer 0: one float, or two where a pass reads a second.
+    std::optional<std::array<float, 2>> uniform;
+    size_t uniformCount = 1;
+    // Whole texels land on whole pixels: nearest sampling gives the same
+    // values as linear and costs a quarter of the reads.
+    bool texelAligned = false;
     bool clearFirst = false;
     bool waitForCompletion = false;
     std::string label;
@@ -61,6 +66,7 @@ class oZMaskPass {
  private:
   std::shared_ptr<KPMetalContext> context_;
   std::shared_ptr<plat::gpu::SamplerState> sampler_;
+  std::shared_ptr<plat::gpu::SamplerState> nearestSampler_;
   std::shared_ptr<plat::gpu::RenderPipelineState> pipeline_;
   std::shared_ptr<plat::Semaphore> inFlightSemaphore_;
   int pipelineBuilds_ = 0;

@@ -1,5 +1,8 @@
 #include "masks/oZMaskProjector.h"
 
+#include <cmath>
+
+#include "gpu/KPMetalImage.h"
 #include "masks/oZMaskMerger.h"
 
 oZMaskProjector::oZMaskProjector(std::shared_ptr<KPMetalContext> context) : oZMaskPass(std::move(context)) {
@@ -25,6 +28,13 @@ void oZMaskProjector::recreatePipelineIfNeededIsNegative(bool isReplace, bool is
   createPipeline();
 }
 
+bool oZMaskProjector::isTexelAligned(plat::Size mask, plat::Size target, const plat::Rect& rect) {
+  const auto whole = [](double value) { return std::abs(value - std::round(value)) < 1e-6; };
+  const double x = rect.origin.x * target.width, y = rect.origin.y * target.height;
+  return whole(x) && whole(y) && std::abs(rect.size.width * target.width - mask.width) < 1e-6 &&
+         std::abs(rect.size.height * target.height - mask.height) < 1e-6;
+}
+
 oZMaskPass::Quad oZMaskProjector::convertImageVerticesToProjectionRect(const plat::Rect& rect) {
   const auto left = float(2 * rect.origin.x - 1);
   const auto right = float(2 * (rect.origin.x + rect.size.width) - 1);
@@ -42,7 +52,10 @@ void oZMaskProjector::projectMaskOnTargetInsideRectIsNegativeIsReplace(
   draw.source = mask;
   draw.positions = convertImageVerticesToProjectionRect(rect);
   draw.textureCoordinates = {0, 0, 1, 0, 0, 1, 1, 1};
-  draw.uniform = (isNegative && !isReplace) ? 1.0f : 0.0f;
+  const bool oneChannel = mask && mask->pixelFormat() == plat::gpu::PixelFormat::R8Unorm;
+  draw.uniform = std::array{(isNegative && !isReplace) ? 1.0f : 0.0f, oneChannel ? 1.0f : 0.0f};
+  draw.uniformCount = 2;
+  draw.texelAligned = mask && target && isTexelAligned(mask->size(), target->size(), rect);
   draw.label = "MaskProjector";
   run(draw);
 }

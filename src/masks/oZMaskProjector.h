@@ -2,7 +2,8 @@
 
 // Draws a snapshot into a rectangle of an image's alpha: replace, multiply
 // (erase) or add the complement (restore). Outside the rectangle and in the
-// colour channels nothing changes. Commits without waiting.
+// colour channels nothing changes. The snapshot is the mask's alpha, or its
+// only channel for a one-channel (R8) mask. Commits without waiting.
 
 #include <memory>
 
@@ -20,6 +21,8 @@ class oZMaskProjector : public oZMaskPass {
                                                         bool isReplace);
   void recreatePipelineIfNeededIsNegative(bool isReplace, bool isNegative);
   static Quad convertImageVerticesToProjectionRect(const plat::Rect& rect);
+  // Whether each mask texel covers exactly one target pixel.
+  static bool isTexelAligned(plat::Size mask, plat::Size target, const plat::Rect& rect);
 
   bool isReplace() const { return isReplace_; }
   bool isNegativeMask() const { return isNegativeMask_; }

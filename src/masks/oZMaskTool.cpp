@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <future>
 #include <shared_mutex>
 
 #include "core/oZAppData.h"
@@ -18,6 +19,7 @@
 #include "masks/oZMaskProjector.h"
 #include "masks/oZMaskToolDelegate.h"
 #include "platform/foundation/Log.h"
+#include "platform/gpu/Texture.h"
 #include "uikit/oZInfoView.h"
 
 namespace {
@@ -135,7 +137,26 @@ void oZMaskTool::markLayerChanged(KPLayer& layer) {
   requestRender();
 }
 
+std::shared_ptr<KPMetalImage> oZMaskTool::uploadSnapshot(const oZMaskAction& action) {
+  if (!oZMaskAction::hasSnapshot(action.maskType()) || !action.mask()) return nullptr;
+  const auto& snapshot = *action.mask();
+  auto mask = KPMetalImage::createSingleChannelWithSizePixelFormatAndUsage(
+      snapshot.size(), plat::gpu::PixelFormat::R8Unorm, KPMetalImage::kDefaultUsage);
+  if (!mask->texture() ||
+      !mask->texture()->replaceRegion({0, 0, uint32_t(snapshot.width()), uint32_t(snapshot.height())},
+                                      snapshot.pixelBuffer(), size_t(snapshot.width()))) {
+    plat::logError("A {} x {} mask snapshot could not be uploaded", snapshot.width(), snapshot.height());
+    return nullptr;
+  }
+  return mask;
+}
+
 void oZMaskTool::applyStepToImage(const oZMaskAction& action, const std::shared_ptr<KPMetalImage>& target) {
+  applyUploadedStep(action, uploadSnapshot(action), target);
+}
+
+void oZMaskTool::applyUploadedStep(const oZMaskAction& action, const std::shared_ptr<KPMetalImage>& mask,
+                                   const std::shared_ptr<KPMetalImage>& target) {
   makePasses();
   switch (action.maskType()) {
     case oZMaskActionInvert:
@@ -145,15 +166,11 @@ void oZMaskTool::applyStepToImage(const oZMaskAction& action, const std::shared_
       target->fillWithColorRedGreenBlueAlphaChannels(1, 1, 1, 1, kAlphaChannel);
       return;
     case oZMaskActionMerge:
-    case oZMaskActionReplace: {
-      const auto& snapshot = *action.mask();
-      oZImage rgba(snapshot.width(), snapshot.height());
-      snapshot.copyToChannel(rgba, 3);
+    case oZMaskActionReplace:
+      if (!mask) return;
       mMaskProjector->projectMaskOnTargetInsideRectIsNegativeIsReplace(
-          KPMetalImage::createWithImage(rgba), target, action.boundingRect(), action.isNegative(),
-          action.maskType() == oZMaskActionReplace);
+          mask, target, action.boundingRect(), action.isNegative(), action.maskType() == oZMaskActionReplace);
       return;
-    }
     default:
       plat::logError("Mask step of unknown type {} is not applied", action.maskType());
   }
@@ -261,6 +278,31 @@ void oZMaskTool::invertMask() {
 
 // ---- Replay ----
 
+void oZMaskTool::replayOldestSteps(const oZMaskHistory& maskHistory, int count,
+                                   const std::shared_ptr<KPMetalImage>& target) {
+  // The next step is read and uploaded while the GPU applies the current
+  // one. The reads go to the files directly: this thread holds the history.
+  struct Loaded {
+    std::shared_ptr<oZMaskAction> step;
+    std::shared_ptr<KPMetalImage> mask;
+  };
+  const int first = maskHistory.undoTail() + 1;
+  const auto load = [](int number) {
+    return std::async(std::launch::async, [number] {
+      Loaded loaded{oZMaskAction::deserialize(oZMaskHistory::stepFileName(number)), nullptr};
+      if (loaded.step) loaded.mask = uploadSnapshot(*loaded.step);
+      return loaded;
+    });
+  };
+  auto next = load(first);
+  for (int i = 0; i < count; ++i) {
+    const Loaded current = next.get();
+    if (i + 1 < count && current.step) next = load(first + i + 1);
+    if (!current.step) break;
+    applyUploadedStep(*current.step, current.mask, target);
+  }
+}
+
 bool oZMaskTool::copyStartMaskInto(oZMaskHistory& maskHistory, KPLayer& layer) {
   const auto startMask = maskHistory.startMask();
   if (!startMask || startMask->size() != layer.image()->size()) {
@@ -278,11 +320,7 @@ void oZMaskTool::reloadSession() {
   if (!layer) return;
   const auto guard = maskHistory->lock();
   if (!copyStartMaskInto(*maskHistory, *layer)) return;
-  for (int i = 0; i < maskHistory->numberOfUndo(); ++i) {
-    const auto step = maskHistory->undoActionAtIndex(i);
-    if (!step) break;
-    applyStepToImage(*step, layer->image());
-  }
+  replayOldestSteps(*maskHistory, maskHistory->numberOfUndo(), layer->image());
 }
 
 bool oZMaskTool::undo() {
@@ -295,11 +333,7 @@ bool oZMaskTool::undo() {
   if (!copyStartMaskInto(*maskHistory, *layer)) return false;
   const int count = maskHistory->numberOfUndo();
   if (count <= 0) return false;
-  for (int i = 0; i < count - 1; ++i) {
-    const auto step = maskHistory->undoActionAtIndex(i);
-    if (!step) break;
-    applyStepToImage(*step, layer->image());
-  }
+  replayOldestSteps(*maskHistory, count - 1, layer->image());
   maskHistory->undone();
   markLayerChanged(*layer);
   return true;

@@ -113,6 +113,8 @@ class oZMaskTool {
   static bool commitWholeLayerMask(std::shared_ptr<oZImage8Bit> alpha);
   // Applies a step to an image's alpha (the layer's, or the start mask).
   void applyStepToImage(const oZMaskAction& action, const std::shared_ptr<KPMetalImage>& target);
+  // A step's snapshot as a one-channel GPU image; null for steps without one.
+  static std::shared_ptr<KPMetalImage> uploadSnapshot(const oZMaskAction& action);
 
   static void initMaskCounter() {}
   static void maskModified();
@@ -141,10 +143,15 @@ class oZMaskTool {
 
  private:
   void makePasses();
+  void applyUploadedStep(const oZMaskAction& action, const std::shared_ptr<KPMetalImage>& mask,
+                         const std::shared_ptr<KPMetalImage>& target);
   void foldOldestStep(oZMaskHistory& history);
   void markLayerChanged(KPLayer& layer);
   bool commitWholeLayerOperation(int type);
   bool copyStartMaskInto(oZMaskHistory& history, KPLayer& layer);
+  // Applies the window's oldest `count` steps, stopping at the first unreadable one.
+  void replayOldestSteps(const oZMaskHistory& history, int count,
+                         const std::shared_ptr<KPMetalImage>& target);
   static void resetMaskTarget();
 
   std::shared_ptr<oZMaskExtractor> mMaskExtractor;

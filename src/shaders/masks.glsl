@@ -49,13 +49,19 @@ void main() {
   texCoord = texCoords[gl_VertexID];
 }
 
+// A step's snapshot may come as a one-channel image (maskInRed 1), which
+// spares replays the four-byte form of every snapshot.
 //! fragment mask_projector_fragment_shader
 layout(binding = 0) uniform sampler2D maskTexture;
-layout(std430, binding = 16) readonly buffer ProjectorUniforms { float isNegative; };
+layout(std430, binding = 16) readonly buffer ProjectorUniforms {
+  float isNegative;
+  float maskInRed;
+};
 layout(location = 0) in vec2 texCoord;
 layout(location = 0) out vec4 fragColor;
 void main() {
-  float a = texture(maskTexture, texCoord).a;
+  vec4 mask = texture(maskTexture, texCoord);
+  float a = mix(mask.a, mask.r, maskInRed);
   fragColor = vec4(0.0, 0.0, 0.0, mix(a, 1.0 - a, isNegative));
 }
 
