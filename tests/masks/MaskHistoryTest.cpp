@@ -9,6 +9,7 @@
 #include <fstream>
 #include <vector>
 
+#include "core/oZAppData.h"
 #include "core/oZCommon.h"
 #include "core/oZImage.h"
 #include "core/oZImage8Bit.h"
@@ -265,6 +266,20 @@ TEST_F(MaskHistoryTest, StartMaskSavesKeepTheNewestAndRefuseAnotherSize) {
   history.serializeStartMask();
   history.resetHistory();
   EXPECT_FALSE(fs::exists(path)) << "a queued save must not outlive the reset";
+}
+
+TEST_F(MaskHistoryTest, UnloadingWaitsForTheStartMaskBeingWritten) {
+  const auto appData = oZAppData::getAppData();
+  const auto history = appData->maskHistory();
+  auto mask = KPMetalImage::createWithSize({2048, 2048});
+  mask->fillWithColorRedGreenBlueAlphaChannelsWaitUntilCompleted(1, 1, 1, 0.5f, 15, true);
+  history->setStartMask(mask);
+  history->setStartMaskModified(true);
+  history->serializeStartMask();
+  appData->projectMayUnload();
+  appData->unloadCurrentProject();
+  history->waitForStartMaskSave();
+  EXPECT_FALSE(fs::exists(session_ / "startMask.pic")) << "a save still running came back after the delete";
 }
 
 TEST_F(MaskHistoryTest, NoSessionMeansNoStartMaskPath) {

@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
+#include <thread>
 
 #include "core/oZAppData.h"
 #include "core/oZCommon.h"
@@ -265,6 +268,34 @@ TEST_F(MaskToolTest, IconsAndTheChangeCounter) {
   EXPECT_TRUE(oZMaskTool::isMaskModified());
   EXPECT_TRUE(oZMaskTool::isMaskModified());
   EXPECT_FALSE(oZMaskTool::isMaskModified());
+}
+
+}  // namespace
+
+namespace {
+
+// Undo on the background queue waits while the main thread holds the
+// history, and then sees the history the main thread left.
+TEST_F(MaskToolTest, BackgroundUndoWaitsForTheHistorysOwner) {
+  tool_.paint({0.25, 0.25, 0.5, 0.5});
+  ASSERT_TRUE(tool_.commitMaskAction());
+  std::atomic<bool> undone{false};
+  {
+    const auto guard = history_->lock();
+    appData_->backgroundQueue().async([&] {
+      PaintTool background;
+      undone = background.undo();
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(undone) << "the undo ran while the main thread held the history";
+    tool_.paint({0, 0, 0.5, 0.5}, kWidth, kHeight, 4);
+    ASSERT_TRUE(tool_.commitMaskAction());
+  }
+  appData_->backgroundQueue().sync([] {});
+  EXPECT_TRUE(undone);
+  EXPECT_EQ(history_->undoHead(), 1);
+  EXPECT_EQ(history_->numberOfRedo(), 1);
+  expectMatchesReplay("after the background undo");
 }
 
 }  // namespace
