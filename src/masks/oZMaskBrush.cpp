@@ -459,42 +459,27 @@ void oZMaskBrush::touchesMovedAndTouches(plat::Point point, long) {
 }
 
 void oZMaskBrush::touchesEndedAndTouches(plat::Point, long) {
-  stopTimer();
-  if (mTouchIgnored) return;
-  {
-    std::scoped_lock properties(propertyLock_);
-    lastActionCommited_ = false;
-  }
-  {
-    std::scoped_lock guard(mLock);
-    const plat::Size size = brushTarget_ ? brushTarget_->size() : plat::Size{1, 1};
-    {
-      std::scoped_lock properties(propertyLock_);
-      brushBoundRect_ = strokeRectangle(extent_.minimum, extent_.maximum, size, mPointSize_);
-    }
-    mNumberOfTouches = std::max(0L, mNumberOfTouches - 1);
-    queueLocked(mLastPoint, KPQueuedTouch::kEnded);
-    mIsDrawing = false;
-  }
-  hideLoupe();
+  endTouchSequence(KPQueuedTouch::kEnded);
 }
 
 void oZMaskBrush::touchesCancelledAndTouches(plat::Point, long) {
+  endTouchSequence(KPQueuedTouch::kCancelled);
+}
+
+void oZMaskBrush::endTouchSequence(int type) {
   stopTimer();
   if (mTouchIgnored) return;
-  {
-    std::scoped_lock properties(propertyLock_);
-    lastActionCommited_ = false;
-  }
   {
     std::scoped_lock guard(mLock);
     const plat::Size size = brushTarget_ ? brushTarget_->size() : plat::Size{1, 1};
     {
       std::scoped_lock properties(propertyLock_);
+      lastActionCommited_ = false;
       brushBoundRect_ = strokeRectangle(extent_.minimum, extent_.maximum, size, mPointSize_);
     }
-    mNumberOfTouches = 0;
-    queueLocked(mLastPoint, KPQueuedTouch::kCancelled);
+    // The system cancels every touch at once.
+    mNumberOfTouches = type == KPQueuedTouch::kCancelled ? 0 : std::max(0L, mNumberOfTouches - 1);
+    queueLocked(mLastPoint, type);
     mIsDrawing = false;
   }
   hideLoupe();

@@ -105,6 +105,7 @@ class oZMaskBrush : public oZMaskTool, public std::enable_shared_from_this<oZMas
   bool strokeInProgress() const;
   void remakeIfViewChanged();
   void processTouch(const oZTouchEventQueueNode& node);
+  void endTouchSequence(int type);
   void queueLocked(plat::Point layerPoint, int type);
   void updateLoupe();
   void hideLoupe();

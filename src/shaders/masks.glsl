@@ -4,14 +4,27 @@
 // coordinates at binding 1) read by gl_VertexID; a pass's one float uniform
 // is at binding 16.
 
+// The passes' vertex stage: a quad from the two arrays, texture coordinates
+// passed through.
+#define MASK_QUAD_VERTEX_STAGE                                               \
+  layout(std430, binding = 0) readonly buffer MaskQuadPositions {             \
+    vec2 positions[];                                                        \
+  };                                                                         \
+  layout(std430, binding = 1) readonly buffer MaskQuadTexCoords {             \
+    vec2 texCoords[];                                                        \
+  };                                                                         \
+  layout(location = 0) out vec2 texCoord;                                    \
+  void main() {                                                              \
+    gl_Position = vec4(positions[gl_VertexID], 0.0, 1.0);                   \
+    texCoord = texCoords[gl_VertexID];                                       \
+  }
+
+// What a merge writes into alpha for a mask value a: a itself (the blend
+// multiplies), or 1 - a while restoring (the blend adds).
+float maskContribution(float a, float isNegative) { return mix(a, 1.0 - a, isNegative); }
+
 //! vertex mask_extractor_vertex_shader
-layout(std430, binding = 0) readonly buffer ExtractorPositions { vec2 positions[]; };
-layout(std430, binding = 1) readonly buffer ExtractorTexCoords { vec2 texCoords[]; };
-layout(location = 0) out vec2 texCoord;
-void main() {
-  gl_Position = vec4(positions[gl_VertexID], 0.0, 1.0);
-  texCoord = texCoords[gl_VertexID];
-}
+MASK_QUAD_VERTEX_STAGE
 
 //! fragment mask_extractor_fragment_shader
 layout(binding = 0) uniform sampler2D sourceTexture;
@@ -20,13 +33,7 @@ layout(location = 0) out vec4 fragColor;
 void main() { fragColor = texture(sourceTexture, texCoord); }
 
 //! vertex mask_merger_vertex_shader
-layout(std430, binding = 0) readonly buffer MergerPositions { vec2 positions[]; };
-layout(std430, binding = 1) readonly buffer MergerTexCoords { vec2 texCoords[]; };
-layout(location = 0) out vec2 texCoord;
-void main() {
-  gl_Position = vec4(positions[gl_VertexID], 0.0, 1.0);
-  texCoord = texCoords[gl_VertexID];
-}
+MASK_QUAD_VERTEX_STAGE
 
 // Alpha a of the mask, or 1 - a while restoring: with the blend state the
 // layer's alpha becomes alpha x a (erase) or min(1, alpha + 1 - a) (restore).
@@ -37,17 +44,11 @@ layout(location = 0) in vec2 texCoord;
 layout(location = 0) out vec4 fragColor;
 void main() {
   float a = texture(maskTexture, texCoord).a;
-  fragColor = vec4(0.0, 0.0, 0.0, mix(a, 1.0 - a, isNegative));
+  fragColor = vec4(0.0, 0.0, 0.0, maskContribution(a, isNegative));
 }
 
 //! vertex mask_projector_vertex_shader
-layout(std430, binding = 0) readonly buffer ProjectorPositions { vec2 positions[]; };
-layout(std430, binding = 1) readonly buffer ProjectorTexCoords { vec2 texCoords[]; };
-layout(location = 0) out vec2 texCoord;
-void main() {
-  gl_Position = vec4(positions[gl_VertexID], 0.0, 1.0);
-  texCoord = texCoords[gl_VertexID];
-}
+MASK_QUAD_VERTEX_STAGE
 
 // A step's snapshot may come as a one-channel image (maskInRed 1), which
 // spares replays the four-byte form of every snapshot.
@@ -62,17 +63,11 @@ layout(location = 0) out vec4 fragColor;
 void main() {
   vec4 mask = texture(maskTexture, texCoord);
   float a = mix(mask.a, mask.r, maskInRed);
-  fragColor = vec4(0.0, 0.0, 0.0, mix(a, 1.0 - a, isNegative));
+  fragColor = vec4(0.0, 0.0, 0.0, maskContribution(a, isNegative));
 }
 
 //! vertex merge_mask_vertex_shader
-layout(std430, binding = 0) readonly buffer MergeMaskPositions { vec2 positions[]; };
-layout(std430, binding = 1) readonly buffer MergeMaskTexCoords { vec2 texCoords[]; };
-layout(location = 0) out vec2 texCoord;
-void main() {
-  gl_Position = vec4(positions[gl_VertexID], 0.0, 1.0);
-  texCoord = texCoords[gl_VertexID];
-}
+MASK_QUAD_VERTEX_STAGE
 
 // The brush mask added to the previous content (texture 1, a copy of the
 // target), or taken away from it while erasing.

@@ -11,10 +11,10 @@
 #include "document/KPLayerStack.h"
 #include "gpu/KPDataUIInterface.h"
 #include "masks/KPMaskSettings.h"
+#include "masks/MaskSessionFixture.h"
 #include "masks/MaskTestImages.h"
 #include "masks/oZMaskBrush.h"
 #include "masks/oZMaskHistory.h"
-#include "support/EditorStateTest.h"
 
 namespace fs = std::filesystem;
 
@@ -64,18 +64,13 @@ TEST(MaskBrushTip, DabsAndStrokeRectangles) {
 constexpr int kWidth = 400;
 constexpr int kHeight = 300;
 
-class MaskBrushTest : public EditorStateTest {
+class MaskBrushTest : public MaskSessionFixture {
  protected:
   void SetUp() override {
-    EditorStateTest::SetUp();
-    oZCommon::setSessionFolder("session");
-    fs::create_directories(oZCommon::getLibraryFolder(true));
+    MaskSessionFixture::SetUp();
     appData_ = oZAppData::getAppData();
-    auto stack = std::make_shared<KPLayerStack>();
-    layer_ = KPLayer::initWithTexture(makeAlpha(kWidth, kHeight, [](int, int) { return 200; }));
-    layer_->setBlendInfo(oZBlendInfoMakeDefault());
-    stack->setCurrentLayerIndex(stack->addLayer(layer_));
-    appData_->setLayerStack(stack);
+    layer_ = layerWith(makeAlpha(kWidth, kHeight, [](int, int) { return 200; }), oZBlendInfoMakeDefault());
+    makeStack({layer_});
     geometry_ = KPDataUIInterface::create();
     geometry_->setImageViewBoundsReader([] { return plat::Rect{0, 0, kWidth, kHeight}; });
     history_ = appData_->maskHistory();
@@ -86,9 +81,7 @@ class MaskBrushTest : public EditorStateTest {
   }
   void TearDown() override {
     brush_.reset();
-    history_->resetHistory();
-    oZCommon::setSessionFolder("");
-    EditorStateTest::TearDown();
+    MaskSessionFixture::TearDown();
   }
   void ticks(int count = 4) {
     for (int i = 0; i < count; ++i) brush_->runMetalTask();

@@ -14,11 +14,11 @@
 #include "core/oZImage.h"
 #include "core/oZImage8Bit.h"
 #include "gpu/KPMetalImage.h"
+#include "masks/MaskSessionFixture.h"
 #include "masks/oZMaskAction.h"
 #include "masks/oZMaskHistory.h"
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/PropertyList.h"
-#include "support/EditorStateTest.h"
 
 namespace fs = std::filesystem;
 
@@ -57,20 +57,9 @@ std::shared_ptr<oZMaskAction> clearStep() {
   return oZMaskAction::initWithImageAndBoundingRectIsNegativeType(nullptr, {}, false, oZMaskActionClear);
 }
 
-class MaskHistoryTest : public EditorStateTest {
+class MaskHistoryTest : public MaskSessionFixture {
  protected:
-  void SetUp() override {
-    EditorStateTest::SetUp();
-    oZCommon::setSessionFolder("session");
-    session_ = oZCommon::getLibraryFolder(true);
-    fs::create_directories(session_);
-  }
-  void TearDown() override {
-    oZCommon::setSessionFolder("");
-    EditorStateTest::TearDown();
-  }
   bool stepFileExists(int number) const { return fs::exists(session_ / oZMaskHistory::stepFileName(number)); }
-  fs::path session_;
 };
 
 TEST_F(MaskHistoryTest, StepFilesHaveTheirFixedBytes) {

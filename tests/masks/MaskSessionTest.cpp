@@ -15,12 +15,12 @@
 #include "masks/KPMaskSettings.h"
 #include "masks/KPMaskView.h"
 #include "masks/MaskReplayReference.h"
+#include "masks/MaskSessionFixture.h"
 #include "masks/MaskTestImages.h"
 #include "masks/oZMaskBrush.h"
 #include "masks/oZMaskHistory.h"
 #include "platform/ui/Event.h"
 #include "platform/ui/Touch.h"
-#include "support/EditorStateTest.h"
 #include "support/Placement.h"
 
 namespace fs = std::filesystem;
@@ -36,38 +36,28 @@ uint8_t startAlpha(int x, int y) {
   return uint8_t(120 + ((x / 64 + y / 64) % 2) * 100);
 }
 
-class MaskSessionTest : public EditorStateTest {
+class MaskSessionTest : public MaskSessionFixture {
  protected:
   void SetUp() override {
-    EditorStateTest::SetUp();
-    oZCommon::setSessionFolder("session");
-    session_ = oZCommon::getLibraryFolder(true);
-    fs::create_directories(session_);
+    MaskSessionFixture::SetUp();
     openEditor(startAlpha);
   }
   void TearDown() override {
     view_.reset();
     brush_.reset();
-    oZAppData::getAppData()->maskHistory()->resetHistory();
-    oZCommon::setSessionFolder("");
-    EditorStateTest::TearDown();
+    MaskSessionFixture::TearDown();
   }
 
   // A 1024 x 768 canvas under the masked layer, which is turned by 0.3 rad
   // and covers half the canvas's width.
   void openEditor(const std::function<uint8_t(int, int)>& alpha) {
-    const auto appData = oZAppData::getAppData();
-    auto stack = std::make_shared<KPLayerStack>();
-    const auto canvas = KPLayer::initWithTexture(makeAlpha(1024, 768, [](int, int) { return 255; }));
-    canvas->setBlendInfo(oZBlendInfoMakeDefault());
-    stack->addLayer(canvas);
-    layer_ = KPLayer::initWithTexture(makeAlpha(kWidth, kHeight, alpha));
+    const auto canvas =
+        layerWith(makeAlpha(1024, 768, [](int, int) { return 255; }), oZBlendInfoMakeDefault());
     oZBlendInfo placement = testsupport::placed(0.5, 0.5, 0.2, 0.3);
     placement.angle = 0.3f;
-    layer_->setBlendInfo(placement);
+    layer_ = layerWith(makeAlpha(kWidth, kHeight, alpha), placement);
     layer_->setLayerID(7);
-    stack->setCurrentLayerIndex(stack->addLayer(layer_));
-    appData->setLayerStack(stack);
+    makeStack({canvas, layer_});
     geometry_ = KPDataUIInterface::create();
     geometry_->setImageViewBoundsReader([] { return plat::Rect{0, 0, 400, 300}; });
   }
@@ -121,7 +111,6 @@ class MaskSessionTest : public EditorStateTest {
     EXPECT_EQ(off, 0u) << when << ": pixels further than 2 from the replay";
   }
 
-  fs::path session_;
   std::shared_ptr<KPLayer> layer_;
   std::shared_ptr<KPDataUIInterface> geometry_;
   std::shared_ptr<oZMaskHistory> history_;

@@ -14,11 +14,11 @@
 #include "document/KPLayer.h"
 #include "document/KPLayerStack.h"
 #include "masks/MaskReplayReference.h"
+#include "masks/MaskSessionFixture.h"
 #include "masks/MaskTestImages.h"
 #include "masks/oZMaskAction.h"
 #include "masks/oZMaskHistory.h"
 #include "masks/oZMaskTool.h"
-#include "support/EditorStateTest.h"
 #include "support/Placement.h"
 
 namespace fs = std::filesystem;
@@ -60,28 +60,17 @@ class PaintTool : public oZMaskTool {
   plat::Rect rect_;
 };
 
-class MaskToolTest : public EditorStateTest {
+class MaskToolTest : public MaskSessionFixture {
  protected:
   void SetUp() override {
-    EditorStateTest::SetUp();
-    oZCommon::setSessionFolder("session");
-    session_ = oZCommon::getLibraryFolder(true);
-    fs::create_directories(session_);
+    MaskSessionFixture::SetUp();
     appData_ = oZAppData::getAppData();
-    auto stack = std::make_shared<KPLayerStack>();
-    layer_ = KPLayer::initWithTexture(makeAlpha(kWidth, kHeight, startAlpha));
-    layer_->setBlendInfo(testsupport::placed(1, 1, 0, 0));
-    stack->setCurrentLayerIndex(stack->addLayer(layer_));
-    appData_->setLayerStack(stack);
+    layer_ = layerWith(makeAlpha(kWidth, kHeight, startAlpha), testsupport::placed(1, 1, 0, 0));
+    makeStack({layer_});
     history_ = appData_->maskHistory();
     history_->setStartMask(layer_->image()->createDuplicate());
     history_->setEditingMaskLayerID(layer_->layerID());
     start_ = alphaOf(layer_->image());
-  }
-  void TearDown() override {
-    history_->resetHistory();
-    oZCommon::setSessionFolder("");
-    EditorStateTest::TearDown();
   }
 
   std::vector<uint8_t> replay() const {
@@ -92,7 +81,6 @@ class MaskToolTest : public EditorStateTest {
   }
   std::vector<uint8_t> layerAlpha() const { return alphaOf(layer_->image()); }
 
-  fs::path session_;
   std::shared_ptr<oZAppData> appData_;
   std::shared_ptr<KPLayer> layer_;
   std::shared_ptr<oZMaskHistory> history_;
