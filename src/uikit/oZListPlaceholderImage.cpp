@@ -20,3 +20,12 @@ std::shared_ptr<oZImage> oZListPlaceholderImage::make(const plat::graphics::Colo
   image->fillWithColor(fill);
   return image;
 }
+
+plat::graphics::Image oZListPlaceholderImage::keptPlaceholder(const plat::graphics::Color& color,
+                                                              float aspect,
+                                                              std::vector<std::shared_ptr<oZImage>>& kept) {
+  auto placeholder = make(color, aspect);
+  if (!placeholder) return {};
+  kept.push_back(placeholder);
+  return *placeholder->getUIImage();
+}

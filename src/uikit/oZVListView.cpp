@@ -172,10 +172,7 @@ plat::graphics::Image oZVListView::setupImageAtIndex(int index) {
   }
   const Color color = host ? host->listViewCellColor(*this, index) : Color::white();
   const float aspect = host ? host->listViewCellAspectRatio(*this, index) : 1.0f;
-  auto placeholder = oZListPlaceholderImage::make(color, aspect);
-  if (!placeholder) return {};
-  dummyImages_.push_back(placeholder);
-  return *placeholder->getUIImage();
+  return oZListPlaceholderImage::keptPlaceholder(color, aspect, dummyImages_);
 }
 
 long oZVListView::cellsPerExtent(double extent) const {
