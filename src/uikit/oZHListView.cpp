@@ -13,6 +13,7 @@
 #include "platform/ui/ViewAnimator.h"
 #include "uikit/oZHListDelegate.h"
 #include "uikit/oZListPlaceholderImage.h"
+#include "uikit/oZListScaffold.h"
 #include "uikit/oZScrollView.h"
 
 using plat::Point;
@@ -49,7 +50,6 @@ plat::Size oZHListView::getCellSize() const {
 void oZHListView::initialize() {
   const Point offset = scrollView_ ? scrollView_->contentOffset() : Point{};
   cleanup();
-  scrollView_ = View::make<oZScrollView>(bounds());
   const float height = float(bounds().height());
   marginSize_ = std::min(0.07f * height, 10.0f);
   inflateSize_ = std::min(0.1f * height, 2.0f);
@@ -58,26 +58,15 @@ void oZHListView::initialize() {
   auto host = delegate();
   const int count = host ? host->numberOfItems(*this) : 0;
 
+  scrollView_ = oZListScaffold::makeScrollView(
+      bounds(),
+      {inflateSize_ + (inflateSize_ + buttonSize_) * float(count) + buttonGap_ * float(count), buttonSize_},
+      plat::ui::AutoresizingFlexibleWidth, offset);
   auto& scroll = *scrollView_;
-  scroll.setContentSize(
-      {inflateSize_ + (inflateSize_ + buttonSize_) * float(count) + buttonGap_ * float(count), buttonSize_});
-  scroll.setShowsHorizontalScrollIndicator(true);
-  scroll.setShowsVerticalScrollIndicator(false);
-  scroll.setPagingEnabled(false);
-  scroll.setMinimumZoomScale(1);
-  scroll.setMaximumZoomScale(1);
-  scroll.setZoomScale(1);
-  scroll.setScrollEnabled(true);
-  scroll.setPassOnTouchEvents(true);
-  scroll.setPassOnToSuperview(true);
-  scroll.setUserInteractionEnabled(true);
-  scroll.setBackgroundColor(Color::clear());
-  scroll.setAutoresizingMask(plat::ui::AutoresizingFlexibleWidth);
-  scroll.setContentOffset(offset);
   scroll.setDelegate(std::dynamic_pointer_cast<oZHListView>(shared_from_this()));
   addSubview(scrollView_);
 
-  isCreated_.assign(size_t(std::max(count, 0)), 0);
+  flags_.reset(count);
   for (int i = 0; i < count; ++i) createCell(i);
   setBackgroundColor(Color::clear());
   initGestureRecognizers();
@@ -97,11 +86,11 @@ void oZHListView::initGestureRecognizers() {
 }
 
 bool oZHListView::isCellCreated(int index) const {
-  return index >= 0 && size_t(index) < isCreated_.size() && isCreated_[size_t(index)] > 0;
+  return flags_.isCreated(index);
 }
 
 void oZHListView::destroyCell(int index) {
-  if (index >= 0 && size_t(index) < isCreated_.size()) isCreated_[size_t(index)] = 0;
+  flags_.destroy(index);
 }
 
 std::shared_ptr<View> oZHListView::getCustomView(int index) const {
@@ -168,8 +157,7 @@ void oZHListView::createCell(int index) {
   }
   if (host && host->hasCoverView()) addCover(*square);
   if (host && host->addPageCurlIndex(*this, index)) addPageCurl(*square);
-  if (isCreated_.size() < size_t(index) + 1) isCreated_.resize(size_t(index) + 1, 0);
-  isCreated_[size_t(index)] = 1;
+  flags_.markCreated(index);
 }
 
 void oZHListView::reloadDataForCell(int index) {
@@ -258,34 +246,28 @@ void oZHListView::changeSelectionTo(int index) {
   animatingIndex_ = index;
   setSquareBackground(index, kSelectionBlue);
 
-  const auto square = icons_[size_t(index)];
-  const auto caption = getTextLabel(index);
-  std::weak_ptr<View> weakSelf = weak_from_this();
-  ViewAnimator::animateWithDuration(
-      kStepDuration,
-      [square, caption] {
-        square->setTransform(plat::AffineTransform::scaling(0.9, 0.9));
-        if (caption) caption->setTransform(plat::AffineTransform::scaling(1.1, 1.1));
-      },
-      [weakSelf](bool) {
-        if (auto self = std::static_pointer_cast<oZHListView>(weakSelf.lock())) self->step1AnimationDone();
-      });
+  animatePressStep(0.9, 1.1, &oZHListView::step1AnimationDone);
 }
 
-void oZHListView::step1AnimationDone() {
+void oZHListView::animatePressStep(double squareScale, double captionScale, void (oZHListView::*done)()) {
+  // A reload during the press may have taken the square away.
   if (animatingIndex_ < 0 || size_t(animatingIndex_) >= icons_.size()) return;
   const auto square = icons_[size_t(animatingIndex_)];
   const auto caption = getTextLabel(animatingIndex_);
   std::weak_ptr<View> weakSelf = weak_from_this();
   ViewAnimator::animateWithDuration(
       kStepDuration,
-      [square, caption] {
-        square->setTransform({});
-        if (caption) caption->setTransform({});
+      [square, caption, squareScale, captionScale] {
+        square->setTransform(plat::AffineTransform::scaling(squareScale, squareScale));
+        if (caption) caption->setTransform(plat::AffineTransform::scaling(captionScale, captionScale));
       },
-      [weakSelf](bool) {
-        if (auto self = std::static_pointer_cast<oZHListView>(weakSelf.lock())) self->step2AnimationDone();
+      [weakSelf, done](bool) {
+        if (auto self = std::static_pointer_cast<oZHListView>(weakSelf.lock())) ((*self).*done)();
       });
+}
+
+void oZHListView::step1AnimationDone() {
+  animatePressStep(1, 1, &oZHListView::step2AnimationDone);
 }
 
 void oZHListView::step2AnimationDone() {}
@@ -302,7 +284,7 @@ void oZHListView::createCellsInWindow(long first, long last) {
   auto host = delegate();
   if (!host || squaresPerWidth() == 0) return;
   const long count = host->numberOfItems(*this);
-  for (long i = std::max(first, 0L); i <= std::min(count - 1, last); ++i) createCell(int(i));
+  oZListScaffold::buildRange(first, last, count, [this](int i) { createCell(i); });
 }
 
 void oZHListView::setSelectedItemIndex(int index) {
@@ -340,7 +322,7 @@ void oZHListView::cleanup() {
   icons_.clear();
   texts_.clear();
   customViews_.clear();
-  isCreated_.clear();
+  flags_.reset(0);
   dummyImages_.clear();
   if (scrollView_) {
     scrollView_->removeFromSuperview();

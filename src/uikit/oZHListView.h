@@ -15,6 +15,7 @@
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/ScrollViewDelegate.h"
 #include "platform/ui/View.h"
+#include "uikit/oZListScaffold.h"
 
 class oZImage;
 class oZScrollView;
@@ -80,6 +81,7 @@ class oZHListView : public plat::ui::View, public plat::ui::ScrollViewDelegate {
   void initGestureRecognizers();
   void tap(plat::ui::GestureRecognizer& recognizer);
   plat::Rect squareFrame(int index) const;
+  void animatePressStep(double squareScale, double captionScale, void (oZHListView::*done)());
   void step1AnimationDone();
   void step2AnimationDone();
   void createCellsInWindow(long first, long last);
@@ -94,7 +96,7 @@ class oZHListView : public plat::ui::View, public plat::ui::ScrollViewDelegate {
   std::vector<std::shared_ptr<plat::ui::Label>> texts_;
   std::vector<std::shared_ptr<oZImage>> dummyImages_;
   std::vector<std::shared_ptr<plat::ui::View>> customViews_;
-  std::vector<int> isCreated_;
+  oZListScaffold flags_;
   int animatingIndex_ = 0;
   float buttonSize_ = 0;
   float buttonGap_ = 0;

@@ -12,6 +12,7 @@
 #include "platform/ui/ViewAnimator.h"
 #include "platform/ui/ViewController.h"
 #include "uikit/oZListPlaceholderImage.h"
+#include "uikit/oZListScaffold.h"
 #include "uikit/oZScrollView.h"
 #include "uikit/oZVListCell.h"
 #include "uikit/oZVListDelegate.h"
@@ -56,30 +57,18 @@ double oZVListView::getHeightForItems(long count) const {
 void oZVListView::initialize() {
   const Point offset = scrollView_ ? scrollView_->contentOffset() : Point{};
   cleanup();
-  scrollView_ = View::make<oZScrollView>(bounds());
   buttonSize_ = bounds().width();
   auto host = delegate();
   itemCount_ = host ? host->numberOfItems(*this) : 0;
 
+  scrollView_ = oZListScaffold::makeScrollView(
+      bounds(), {buttonSize_, getHeightForItems(itemCount_)},
+      plat::ui::AutoresizingFlexibleWidth | plat::ui::AutoresizingFlexibleHeight, offset);
   auto& scroll = *scrollView_;
-  scroll.setContentSize({buttonSize_, getHeightForItems(itemCount_)});
-  scroll.setShowsHorizontalScrollIndicator(true);
-  scroll.setShowsVerticalScrollIndicator(false);
-  scroll.setPagingEnabled(false);
-  scroll.setMinimumZoomScale(1);
-  scroll.setMaximumZoomScale(1);
-  scroll.setZoomScale(1);
-  scroll.setScrollEnabled(true);
-  scroll.setPassOnTouchEvents(true);
-  scroll.setPassOnToSuperview(true);
-  scroll.setUserInteractionEnabled(true);
-  scroll.setBackgroundColor(Color::clear());
-  scroll.setAutoresizingMask(plat::ui::AutoresizingFlexibleWidth | plat::ui::AutoresizingFlexibleHeight);
-  scroll.setContentOffset(offset);
   scroll.setDelegate(std::dynamic_pointer_cast<oZVListView>(shared_from_this()));
   addSubview(scrollView_);
 
-  isCreated_.assign(size_t(std::max(itemCount_, 0)), 0);
+  flags_.reset(itemCount_);
   for (int i = 0; i < itemCount_; ++i) createCell(i);
 
   setBackgroundColor(Color::clear());
@@ -117,11 +106,11 @@ std::shared_ptr<oZVListCell> oZVListView::cellForIndex(int index) const {
 }
 
 bool oZVListView::isCellCreated(int index) const {
-  return index >= 0 && size_t(index) < isCreated_.size() && isCreated_[size_t(index)] > 0;
+  return flags_.isCreated(index);
 }
 
 void oZVListView::destroyCell(int index) {
-  if (index >= 0 && size_t(index) < isCreated_.size()) isCreated_[size_t(index)] = 0;
+  flags_.destroy(index);
 }
 
 void oZVListView::createCell(int index) {
@@ -145,8 +134,7 @@ void oZVListView::createCell(int index) {
     if (auto view = host->listViewCustomView(*this, index)) cell->setupCustomView(view);
     host->listViewCustomizeCellAtIndex(*this, *cell, index);
   }
-  if (isCreated_.size() < size_t(index) + 1) isCreated_.resize(size_t(index) + 1, 0);
-  isCreated_[size_t(index)] = 1;
+  flags_.markCreated(index);
 }
 
 void oZVListView::reloadDataForCell(int index) {
@@ -186,7 +174,7 @@ void oZVListView::createCellsInWindow(long first, long last) {
   auto host = delegate();
   if (!host || buttonSize_ <= 0) return;
   const long count = host->numberOfItems(*this);
-  for (long i = std::max(first, 0L); i <= std::min(count - 1, last); ++i) createCell(int(i));
+  oZListScaffold::buildRange(first, last, count, [this](int i) { createCell(i); });
 }
 
 void oZVListView::scrollViewDidScroll(plat::ui::ScrollView& scrollView) {
@@ -267,7 +255,7 @@ void oZVListView::makeSelectionVisible() {
 void oZVListView::cleanup() {
   for (const auto& cell : cellViews_) cell->removeFromSuperview();
   cellViews_.clear();
-  isCreated_.clear();
+  flags_.reset(0);
   dummyImages_.clear();
   if (scrollView_) {
     scrollView_->removeFromSuperview();

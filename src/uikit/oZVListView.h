@@ -20,6 +20,7 @@
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/ScrollViewDelegate.h"
 #include "platform/ui/View.h"
+#include "uikit/oZListScaffold.h"
 
 class oZImage;
 class oZScrollView;
@@ -116,7 +117,7 @@ class oZVListView : public plat::ui::View,
   std::shared_ptr<oZScrollView> scrollView_;
   std::vector<std::shared_ptr<oZVListCell>> cellViews_;
   std::vector<std::shared_ptr<oZImage>> dummyImages_;
-  std::vector<int> isCreated_;
+  oZListScaffold flags_;
   double buttonSize_ = 0;
   bool isCellSwapping_ = false;
   std::shared_ptr<oZVListCell> swapCell_;

@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "PaintedPixels.h"
 #include "Screenshots.h"
 #include "platform/ui/HeadlessDriver.h"
 #include "platform/ui/ViewController.h"
@@ -11,16 +12,6 @@
 using plat::Rect;
 using plat::ui::View;
 
-namespace {
-
-int paintedPixels(const plat::graphics::Image& image) {
-  int painted = 0;
-  for (int y = 0; y < image.pixelHeight(); ++y)
-    for (int x = 0; x < image.pixelWidth(); ++x) painted += image.pixelAt(x, y).a != 0;
-  return painted;
-}
-
-}  // namespace
 
 TEST(KPProgressWheelTest, RedrawsOnlyAfterAWholePointOfProgress) {
   auto wheel = View::make<KPProgressWheel>(Rect{0, 0, 60, 60});
@@ -53,11 +44,11 @@ TEST(KPProgressWheelTest, AStoppedWheelDrawsNothingAndARunningOneItsRingAndText)
   screen->view()->addSubview(wheel);
   driver.window().setRootViewController(screen);
 
-  EXPECT_EQ(paintedPixels(wheel->snapshot(1)), 0);
+  EXPECT_EQ(uikittest::paintedPixels(wheel->snapshot(1)), 0);
   wheel->start();
   wheel->setPercent(40);
   const auto image = wheel->snapshot(1);
-  EXPECT_GT(paintedPixels(image), 2000);
+  EXPECT_GT(uikittest::paintedPixels(image), 2000);
   // The ring's top, just right of straight up, is in progress; its left is
   // only the dark track.
   const auto arc = image.pixelAt(44, 6);

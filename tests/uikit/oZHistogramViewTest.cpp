@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "PaintedPixels.h"
 #include "Screenshots.h"
 #include "core/oZImage.h"
 #include "gpu/KPMetalContext.h"
@@ -118,24 +119,18 @@ TEST_F(oZHistogramViewTest, NothingIsDrawnWithoutAChannelAndTheGridFollowsHideGr
   screen->view()->addSubview(view);
   driver.window().setRootViewController(screen);
 
-  auto opaqueCount = [](const plat::graphics::Image& image) {
-    int count = 0;
-    for (int y = 0; y < image.pixelHeight(); ++y)
-      for (int x = 0; x < image.pixelWidth(); ++x) count += image.pixelAt(x, y).a != 0;
-    return count;
-  };
-  EXPECT_EQ(opaqueCount(view->snapshot(1)), 0);
+  EXPECT_EQ(uikittest::paintedPixels(view->snapshot(1)), 0);
   view->drawHistogramForImageAndChannels(picture(800, 600), 5);
-  EXPECT_EQ(opaqueCount(view->snapshot(1)), 0);
+  EXPECT_EQ(uikittest::paintedPixels(view->snapshot(1)), 0);
 
   view->drawHistogramForImageAndChannels(picture(800, 600), 0);
   view->setHideGrid(true);
   view->setNeedsDisplay();
-  const int bare = opaqueCount(view->snapshot(1));
+  const int bare = uikittest::paintedPixels(view->snapshot(1));
   EXPECT_GT(bare, 0);
   view->setHideGrid(false);
   view->setNeedsDisplay();
-  EXPECT_GT(opaqueCount(view->snapshot(1)), bare);
+  EXPECT_GT(uikittest::paintedPixels(view->snapshot(1)), bare);
   driver.advance(0.1);
   driver.screenshotToPng(uikittest::screenshotPath("histogram"));
 }

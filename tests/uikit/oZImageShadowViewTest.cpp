@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "PaintedPixels.h"
 #include "Screenshots.h"
 #include "core/oZColorFunctions.h"
 #include "core/oZImage.h"
@@ -28,13 +29,6 @@ plat::graphics::Image picture(int width, int height) {
       pixels.setPixelAndAlphaXY(colour, x, y);
     }
   return *pixels.getAlphaBlendedUIImage();
-}
-
-int paintedPixels(const plat::graphics::Image& image) {
-  int painted = 0;
-  for (int y = 0; y < image.pixelHeight(); ++y)
-    for (int x = 0; x < image.pixelWidth(); ++x) painted += image.pixelAt(x, y).a != 0;
-  return painted;
 }
 
 }  // namespace
@@ -106,7 +100,7 @@ TEST(oZImageShadowViewTest, TheShadowIsDrawnUnderThePictureUnlessHidden) {
   EXPECT_GT(glow->backingStore(1).pixelAt(int(glowFit.x()) - 3, int(glowFit.y()) - 3).a, 0);
 
   drop->hideShadow();
-  EXPECT_EQ(paintedPixels(drop->backingStore(1)), 0);
+  EXPECT_EQ(uikittest::paintedPixels(drop->backingStore(1)), 0);
   drop->showShadow();
-  EXPECT_GT(paintedPixels(drop->backingStore(1)), 0);
+  EXPECT_GT(uikittest::paintedPixels(drop->backingStore(1)), 0);
 }
