@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <numbers>
 #include <vector>
 
 #include "Screenshots.h"
@@ -119,4 +120,28 @@ TEST_F(oZImageMessageBoxTest, TheBoxAnswersOnceAfterItsFade) {
     EXPECT_EQ(each->view()->superview(), nullptr);
     EXPECT_FALSE(each->timer()->isValid());
   }
+}
+
+TEST(oZImageMessageBoxPhoneTest, OnAPhoneTheBoxTakesFourFifthsOfTheShorterSideAndTurnsWithTheDevice) {
+  HeadlessDriver driver{{.size = {390, 844}, .idiom = plat::InterfaceIdiom::Phone}};
+  auto screen = plat::ui::ViewController::make();
+  driver.window().setRootViewController(screen);
+  auto box = plat::ui::ViewController::make<oZImageMessageBox>();
+  EXPECT_EQ(box->getSize(), (plat::Size{312, 258}));
+  box->showMessageBoxWithMessageImageOkayCancel("Turn", {picture(10, 20, 30)}, "Okay", "Cancel");
+  struct Case {
+    int64_t orientation;
+    float angle;
+  };
+  const float quarter = float(std::numbers::pi / 2);
+  for (const auto& c : std::vector<Case>{{3, quarter}, {4, -quarter}, {1, 0}}) {
+    box->changeOrientationTo(c.orientation);
+    driver.advance(0.35);
+    const auto expected =
+        c.angle == 0 ? plat::AffineTransform{} : plat::AffineTransform::rotation(double(c.angle));
+    EXPECT_EQ(box->containerView()->transform(), expected) << c.orientation;
+    EXPECT_EQ(box->containerView()->presentationTransform(), expected) << c.orientation;
+  }
+  box->onOkay();
+  driver.advance(0.5);
 }
