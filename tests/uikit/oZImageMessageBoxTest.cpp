@@ -5,14 +5,19 @@
 #include <vector>
 
 #include "Screenshots.h"
+#include "core/oZAppData.h"
 #include "core/oZColorFunctions.h"
 #include "core/oZImage.h"
+#include "gpu/KPMetalContext.h"
+#include "platform/foundation/Paths.h"
 #include "platform/foundation/Timer.h"
+#include "platform/gpu/CommandBuffer.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/HeadlessDriver.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ViewController.h"
+#include "support/TempDir.h"
 #include "uikit/oZImageMessageBox.h"
 #include "uikit/oZImageMessageBoxDelegate.h"
 
@@ -20,6 +25,25 @@ using plat::graphics::Color;
 using plat::ui::HeadlessDriver;
 
 namespace {
+
+// The box registers with the editor state: a fresh data folder for it, and
+// the state dropped (its GPU work finished) when the test ends.
+class EditorStateScope {
+ public:
+  EditorStateScope() { plat::Paths::setDataDirectory(folder_.path()); }
+  ~EditorStateScope() {
+    oZAppData::releaseSharedInstance();
+    auto commandBuffer = KPMetalContext::defaultContext()->newCommandBuffer();
+    commandBuffer->commit();
+    commandBuffer->waitUntilCompleted();
+    plat::Paths::setDataDirectory({});
+  }
+  EditorStateScope(const EditorStateScope&) = delete;
+  EditorStateScope& operator=(const EditorStateScope&) = delete;
+
+ private:
+  testsupport::TempDir folder_;
+};
 
 class Answers : public oZImageMessageBoxDelegate {
  public:
@@ -49,6 +73,7 @@ class oZImageMessageBoxTest : public ::testing::Test {
                                                   "Cancel");
   }
 
+  EditorStateScope editorState;
   HeadlessDriver driver{{.size = {600, 400}}};
   std::shared_ptr<plat::ui::ViewController> screen = plat::ui::ViewController::make();
   std::shared_ptr<oZImageMessageBox> box = plat::ui::ViewController::make<oZImageMessageBox>();
@@ -123,6 +148,7 @@ TEST_F(oZImageMessageBoxTest, TheBoxAnswersOnceAfterItsFade) {
 }
 
 TEST(oZImageMessageBoxPhoneTest, OnAPhoneTheBoxTakesFourFifthsOfTheShorterSideAndTurnsWithTheDevice) {
+  EditorStateScope editorState;
   HeadlessDriver driver{{.size = {390, 844}, .idiom = plat::InterfaceIdiom::Phone}};
   auto screen = plat::ui::ViewController::make();
   driver.window().setRootViewController(screen);
