@@ -43,8 +43,9 @@ KPCropRatioCell::KPCropRatioCell(Rect frame) : CollectionViewCell(frame) {
   const Color dark = settings.getSchemeColorDark();
   mGradientLayer_ = Layer::make<GradientLayer>();
   mGradientLayer_->setFrame(content->bounds());
-  mGradientLayer_->setColors({settings.getSchemeColorLight().withAlpha(1),
-                              Color{dark.red * kDarkShade, dark.green * kDarkShade, dark.blue * kDarkShade, 1}});
+  mGradientLayer_->setColors(
+      {settings.getSchemeColorLight().withAlpha(1),
+       Color{dark.red * kDarkShade, dark.green * kDarkShade, dark.blue * kDarkShade, 1}});
   mGradientLayer_->setStartPoint({0, 0});
   mGradientLayer_->setEndPoint({1, 1});
   mGradientLayer_->setLocations({0, 1});
@@ -113,6 +114,7 @@ void KPCropRatioCell::layoutSubviews() {
 
 void KPCropRatioCell::layoutContent() {
   mGradientLayer_->setFrame(contentView()->bounds());
+  baseView_->setFrame(bounds());
   const Rect base = baseView_->frame();
   imageBackground_->setFrame({base.x() + kInset, base.y() + kInset, base.width() - 2 * kInset,
                               base.height() - 2 * kInset - kLabelHeight});

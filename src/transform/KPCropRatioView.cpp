@@ -98,8 +98,8 @@ KPCropRatioView::KPCropRatioView(Rect frame) : View(frame) {
   collectionView_->setAutoresizingMask(plat::ui::AutoresizingFlexibleWidth |
                                        plat::ui::AutoresizingFlexibleHeight);
   // The collection view is owned by this strip, so the factory never outlives it.
-  collectionView_->registerCellFactoryForReuseIdentifier(
-      [] { return View::make<KPCropRatioCell>(); }, kReuseIdentifier);
+  collectionView_->registerCellFactoryForReuseIdentifier([] { return View::make<KPCropRatioCell>(); },
+                                                         kReuseIdentifier);
   collectionView_->setContentInset({});
   collectionView_->setBackgroundColor(Color::clear());
   collectionView_->setShowsHorizontalScrollIndicator(false);
@@ -116,7 +116,8 @@ void KPCropRatioView::didMake() {
 
 void KPCropRatioView::layoutSubviews() {
   const double side = collectionView_->bounds().height();
-  auto* current = dynamic_cast<plat::ui::CollectionViewFlowLayout*>(collectionView_->collectionViewLayout().get());
+  auto* current =
+      dynamic_cast<plat::ui::CollectionViewFlowLayout*>(collectionView_->collectionViewLayout().get());
   if (current && current->itemSize() == plat::Size{side, side}) return;
   if (current) current->invalidateLayout();
   collectionView_->setCollectionViewLayout(makeLayout(side));
@@ -127,7 +128,9 @@ void KPCropRatioView::selectFirstAnimated(bool animated) {
                                                                plat::ui::ScrollPositionLeft);
 }
 
-void KPCropRatioView::reset() { selectFirstAnimated(true); }
+void KPCropRatioView::reset() {
+  selectFirstAnimated(true);
+}
 
 void KPCropRatioView::setCropImage(const Image& image) {
   cropImage_ = image;

@@ -48,7 +48,8 @@ class KPCropRatioView : public plat::ui::View,
   int64_t collectionViewNumberOfItemsInSection(plat::ui::CollectionView&, int64_t section) override;
   std::shared_ptr<plat::ui::CollectionViewCell> collectionViewCellForItemAtIndexPath(
       plat::ui::CollectionView& collectionView, const plat::ui::IndexPath& indexPath) override;
-  void collectionViewWillDisplayCellForItemAtIndexPath(plat::ui::CollectionView&, plat::ui::CollectionViewCell& cell,
+  void collectionViewWillDisplayCellForItemAtIndexPath(plat::ui::CollectionView&,
+                                                       plat::ui::CollectionViewCell& cell,
                                                        const plat::ui::IndexPath&) override;
   void collectionViewDidSelectItemAtIndexPath(plat::ui::CollectionView&,
                                               const plat::ui::IndexPath& indexPath) override;

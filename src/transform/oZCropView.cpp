@@ -29,9 +29,13 @@ constexpr double kLabelFontSize = 16;
 constexpr double kCoverAlpha = 0.4;
 
 // Halves away from zero, as every position of the rectangle is rounded.
-double roundAway(double value) { return std::round(value); }
+double roundAway(double value) {
+  return std::round(value);
+}
 
-double distance(Point a, Point b) { return std::hypot(a.x - b.x, a.y - b.y); }
+double distance(Point a, Point b) {
+  return std::hypot(a.x - b.x, a.y - b.y);
+}
 
 Rect intersect(const Rect& a, const Rect& b) {
   const double x0 = std::max(a.minX(), b.minX());
@@ -460,7 +464,8 @@ std::optional<std::string> oZCropView::getCropSizeAsString() const {
     if (aspectRatio_ == 1) width = height = std::min(width, height);
   }
   char text[64];
-  std::snprintf(text, sizeof text, "%dx%d", static_cast<int>(roundAway(width)), static_cast<int>(roundAway(height)));
+  std::snprintf(text, sizeof text, "%dx%d", static_cast<int>(roundAway(width)),
+                static_cast<int>(roundAway(height)));
   return text;
 }
 
@@ -472,7 +477,8 @@ void oZCropView::drawOnContextWithZoomScale(GraphicsContext& context, float zoom
   }
   const Rect& r = cropRect_;
   // Each line twice: a dark wide one under a light narrow one, visible on any photo.
-  const auto strokeTwice = [&](const Path& path, Color dark, Color light, double darkWidth, double lightWidth) {
+  const auto strokeTwice = [&](const Path& path, Color dark, Color light, double darkWidth,
+                               double lightWidth) {
     context.setStrokeColor(dark);
     context.setLineWidth(darkWidth);
     context.stroke(path);

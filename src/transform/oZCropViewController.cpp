@@ -37,8 +37,8 @@ void oZCropViewController::loadView() {
   });
   root->setFrame({{0, 0}, kPreferredContentSize});
   root->setBackgroundColor(Color::black());
-  cropRatioContainer_ = View::make<View>(Rect{0, kPreferredContentSize.height - kStripHeight,
-                                              kPreferredContentSize.width, kStripHeight});
+  cropRatioContainer_ = View::make<View>(
+      Rect{0, kPreferredContentSize.height - kStripHeight, kPreferredContentSize.width, kStripHeight});
   cropRatioContainer_->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleTopMargin);
   cropRatioContainer_->setBackgroundColor(Color::clear());
   root->addSubview(cropRatioContainer_);
@@ -71,10 +71,10 @@ void oZCropViewController::viewDidLoad() {
 void oZCropViewController::viewWillAppear(bool) {
   cropRatioHeight_ = bottomMargin_ + kStripHeight;
   const Rect bounds = view()->bounds();
-  cropRatioContainer_->setFrame(
-      {0, bounds.height() - cropRatioHeight_, bounds.width(), cropRatioHeight_});
+  cropRatioContainer_->setFrame({0, bounds.height() - cropRatioHeight_, bounds.width(), cropRatioHeight_});
   // The back swipe would fight the crop rectangle's edges; the presenting screens turn it on again.
-  if (auto* navigation = navigationController()) navigation->interactivePopGestureRecognizer()->setEnabled(false);
+  if (auto* navigation = navigationController())
+    navigation->interactivePopGestureRecognizer()->setEnabled(false);
   lastLayoutSize_ = {};
   view()->setNeedsLayout();
 }
@@ -135,7 +135,8 @@ void oZCropViewController::cropImage(const Image& image) {
   if (image.isEmpty() || !scrollView_) return;
   const Rect bounds = view()->bounds();
   const double top = topBarHeight();
-  const Size area{bounds.width() - 2 * kPhotoMargin, bounds.height() - (cropRatioHeight_ + top + 2 * kPhotoMargin)};
+  const Size area{bounds.width() - 2 * kPhotoMargin,
+                  bounds.height() - (cropRatioHeight_ + top + 2 * kPhotoMargin)};
   const Size imageSize = image.size();
   Size shown;
   if (area.width / area.height < imageSize.width / imageSize.height) {
@@ -165,7 +166,8 @@ void oZCropViewController::placeCovers() {
   const Rect f = cropView_->frame();
   const Size v = view()->bounds().size;
   const std::pair<Rect, uint32_t> places[] = {
-      {{0, 0, v.width, f.y()}, AutoresizingFlexibleWidth | AutoresizingFlexibleHeight | AutoresizingFlexibleBottomMargin},
+      {{0, 0, v.width, f.y()},
+       AutoresizingFlexibleWidth | AutoresizingFlexibleHeight | AutoresizingFlexibleBottomMargin},
       {{0, f.maxY(), v.width, v.height - f.maxY()},
        AutoresizingFlexibleWidth | AutoresizingFlexibleHeight | AutoresizingFlexibleTopMargin},
       {{0, f.y(), f.x(), f.height()},
@@ -210,8 +212,9 @@ std::optional<KPNumberPair> oZCropViewController::getFixedSize() const {
 }
 
 void oZCropViewController::accept() {
-  if (auto d = delegate()) d->imageCroppedCropRectFixedSize(imageView_ ? imageView_->image() : imageToCrop_,
-                                                            getCropRect(), getFixedSize());
+  if (auto d = delegate())
+    d->imageCroppedCropRectFixedSize(imageView_ ? imageView_->image() : imageToCrop_, getCropRect(),
+                                     getFixedSize());
 }
 
 void oZCropViewController::cropAspectSelected(const KPAspectInfo& info) {
@@ -226,10 +229,10 @@ void oZCropViewController::moveImage(Size movement) {
   const plat::Point o = scrollView_->contentOffset();
   const Size s = scrollView_->bounds().size;
   const double z = scrollView_->zoomScale();
-  scrollView_->setContentOffsetAnimated({std::min(std::max(o.x - movement.width * s.width, 0.0), s.width * z - s.width),
-                                         std::min(std::max(o.y - movement.height * s.height, 0.0),
-                                                  s.height * z - s.height)},
-                                        false);
+  scrollView_->setContentOffsetAnimated(
+      {std::min(std::max(o.x - movement.width * s.width, 0.0), s.width * z - s.width),
+       std::min(std::max(o.y - movement.height * s.height, 0.0), s.height * z - s.height)},
+      false);
 }
 
 void oZCropViewController::resetZoom() {
@@ -237,7 +240,9 @@ void oZCropViewController::resetZoom() {
   cropRatioView_->reset();
 }
 
-std::shared_ptr<View> oZCropViewController::viewForZoomingInScrollView(ScrollView&) { return imageView_; }
+std::shared_ptr<View> oZCropViewController::viewForZoomingInScrollView(ScrollView&) {
+  return imageView_;
+}
 
 void oZCropViewController::willMoveToParentViewController(ViewController* parent) {
   ViewController::willMoveToParentViewController(parent);

@@ -74,7 +74,8 @@ class CropFixture : public EditorStateTest {
     plat::graphics::Image photo(width, height);
     for (int y = 0; y < height; ++y) {
       for (int x = 0; x < width; ++x) {
-        const bool line = (x * 10 / width) != ((x + 1) * 10 / width) || (y * 10 / height) != ((y + 1) * 10 / height);
+        const bool line =
+            (x * 10 / width) != ((x + 1) * 10 / width) || (y * 10 / height) != ((y + 1) * 10 / height);
         const auto r = static_cast<uint8_t>(line ? 255 : 40 + 180 * x / width);
         const auto g = static_cast<uint8_t>(line ? 255 : 60 + 120 * y / height);
         photo.setPixelAt(x, y, {r, g, static_cast<uint8_t>(line ? 255 : 140), 255});

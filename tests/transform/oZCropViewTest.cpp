@@ -14,8 +14,8 @@ using plat::Rect;
 namespace {
 
 std::string show(const Rect& r) {
-  return "(" + std::to_string(r.x()) + ", " + std::to_string(r.y()) + ", " + std::to_string(r.width()) + ", " +
-         std::to_string(r.height()) + ")";
+  return "(" + std::to_string(r.x()) + ", " + std::to_string(r.y()) + ", " + std::to_string(r.width()) +
+         ", " + std::to_string(r.height()) + ")";
 }
 
 }  // namespace
