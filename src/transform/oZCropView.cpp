@@ -46,6 +46,63 @@ Rect intersect(const Rect& a, const Rect& b) {
   return {x0, y0, x1 - x0, y1 - y0};
 }
 
+// One axis of the crop rectangle (its start and length, changed in place)
+// and the work area's bounds along it.
+struct Axis {
+  double& start;
+  double& length;
+  double lower;
+  double upper;
+};
+
+// The near edge follows the finger and the far edge stays; the edge stops at
+// the area, and the length keeps its minimum by moving the edge back.
+void dragStartEdge(const Axis& a, double delta) {
+  a.start += delta;
+  a.length -= delta;
+  if (a.start < a.lower) {
+    a.length -= a.lower - a.start;
+    a.start = a.lower;
+  }
+  if (a.length < oZCropView::kMinimumSide) {
+    a.start -= oZCropView::kMinimumSide - a.length;
+    a.length = oZCropView::kMinimumSide;
+  }
+}
+
+// The far edge follows the finger up to the area's edge.
+void dragEndEdge(const Axis& a, double delta) {
+  a.length += delta;
+  if (a.start + a.length > a.upper) a.length = a.upper - a.start;
+}
+
+void moveInside(const Axis& a, double delta) {
+  a.start = std::max(a.start + delta, a.lower);
+  if (a.start + a.length > a.upper) a.start = a.upper - a.length;
+}
+
+// A length changed about its middle is pulled back inside the area on both
+// sides; the cross axis gives up `crossPerLength` for each point, from its
+// start edge when `moveCrossStart` (its far edge stays) or else from its far edge.
+void pullBackInside(const Axis& a, const Axis& cross, double crossPerLength, bool moveCrossStart) {
+  if (a.start < a.lower) {
+    const double e = a.lower - a.start;
+    a.length -= 2 * e;
+    const double given = roundAway(2 * e * crossPerLength);
+    cross.length -= given;
+    if (moveCrossStart) cross.start += given;
+    a.start = a.lower;
+  }
+  if (a.start + a.length > a.upper) {
+    const double e = a.upper - (a.start + a.length);
+    a.length += 2 * e;
+    const double given = roundAway(2 * e * crossPerLength);
+    cross.length += given;
+    if (moveCrossStart) cross.start -= given;
+    a.start -= e;
+  }
+}
+
 }  // namespace
 
 oZCropView::oZCropView(Rect frame) : View(frame) {
@@ -227,7 +284,6 @@ void oZCropView::reset() {
 
 void oZCropView::dragBy(Point d) {
   const Rect area = workArea();
-  const double L = area.x(), T = area.y(), R = area.maxX(), Bt = area.maxY();
   const double rho = aspectRatio_;
   const int type = currentTouchType_;
   if (rho != 0 && type >= TopLeft && type <= BottomRight) {
@@ -239,78 +295,9 @@ void oZCropView::dragBy(Point d) {
     }
   }
   double x = cropRect_.x(), y = cropRect_.y(), w = cropRect_.width(), h = cropRect_.height();
+  const Axis across{x, w, area.minX(), area.maxX()};
+  const Axis down{y, h, area.minY(), area.maxY()};
 
-  const auto freeTop = [&] {
-    y += d.y;
-    h -= d.y;
-    if (y < T) {
-      h -= T - y;
-      y = T;
-    }
-    if (h < kMinimumSide) {
-      y -= kMinimumSide - h;
-      h = kMinimumSide;
-    }
-  };
-  const auto freeLeft = [&] {
-    x += d.x;
-    w -= d.x;
-    if (x < L) {
-      w -= L - x;
-      x = L;
-    }
-    if (w < kMinimumSide) {
-      x -= kMinimumSide - w;
-      w = kMinimumSide;
-    }
-  };
-  // The bottom edge reaches the work area's bottom, as the other edges do.
-  const auto freeBottom = [&] {
-    h += d.y;
-    if (y + h > Bt) h = Bt - y;
-  };
-  const auto freeRight = [&] {
-    w += d.x;
-    if (x + w > R) w = R - x;
-  };
-  // A width changed about the centre, pulled back inside left and right.
-  const auto fitHorizontally = [&](bool moveTop) {
-    if (x < L) {
-      const double e = L - x;
-      w -= 2 * e;
-      const double dh = roundAway(2 * e / rho);
-      h -= dh;
-      if (moveTop) y += dh;
-      x = L;
-    }
-    if (x + w > R) {
-      const double e = R - (x + w);
-      w += 2 * e;
-      const double dh = roundAway(2 * e / rho);
-      h += dh;
-      if (moveTop) y -= dh;
-      x -= e;
-    }
-  };
-  // A height changed about the centre, pulled back inside top and bottom.
-  const auto fitVertically = [&](bool moveLeft) {
-    if (y < T) {
-      const double e = T - y;
-      h -= 2 * e;
-      const double dw = roundAway(2 * e * rho);
-      w -= dw;
-      if (moveLeft) x += dw;
-      y = T;
-    }
-    if (y + h > Bt) {
-      const double e = Bt - (y + h);
-      h += 2 * e;
-      const double dw = roundAway(2 * e * rho);
-      w += dw;
-      if (moveLeft) x -= dw;
-      y -= e;
-    }
-  };
   // Height from the width with the bottom edge kept, clipped to the area.
   const auto heightFromWidthUp = [&](bool keepRight) {
     const double right = x + w, bottom = y + h;
@@ -331,66 +318,64 @@ void oZCropView::dragBy(Point d) {
 
   switch (type) {
     case Top: {
-      freeTop();
+      dragStartEdge(down, d.y);
       if (rho == 0) break;
       const double oldW = w;
       w = h * rho;
       x -= (w - oldW) / 2;
-      fitHorizontally(true);
+      pullBackInside(across, down, 1 / rho, true);
       break;
     }
     case Left: {
-      freeLeft();
+      dragStartEdge(across, d.x);
       if (rho == 0) break;
       const double oldH = h;
       h = roundAway(w / rho);
       y -= roundAway(w / rho - oldH) / 2;
-      fitVertically(true);
+      pullBackInside(down, across, rho, true);
       break;
     }
     case Bottom: {
-      freeBottom();
+      dragEndEdge(down, d.y);
       if (rho == 0) break;
       const double oldW = w;
       w = roundAway(h * rho);
       x -= (h * rho - oldW) / 2;
-      fitHorizontally(false);
+      pullBackInside(across, down, 1 / rho, false);
       break;
     }
     case Right: {
-      freeRight();
+      dragEndEdge(across, d.x);
       if (rho == 0) break;
       const double oldH = h;
       h = roundAway(w / rho);
       y -= (w / rho - oldH) / 2;
-      fitVertically(false);
+      pullBackInside(down, across, rho, false);
       break;
     }
     case TopLeft:
-      freeLeft();
-      freeTop();
+      dragStartEdge(across, d.x);
+      dragStartEdge(down, d.y);
       if (rho != 0) heightFromWidthUp(true);
       break;
     case TopRight:
-      freeRight();
-      freeTop();
+      dragEndEdge(across, d.x);
+      dragStartEdge(down, d.y);
       if (rho != 0) heightFromWidthUp(false);
       break;
     case BottomLeft:
-      freeLeft();
-      freeBottom();
+      dragStartEdge(across, d.x);
+      dragEndEdge(down, d.y);
       if (rho != 0) heightFromWidthDown();
       break;
     case BottomRight:
-      freeRight();
-      freeBottom();
+      dragEndEdge(across, d.x);
+      dragEndEdge(down, d.y);
       if (rho != 0) heightFromWidthDown();
       break;
     case Move:
-      x = std::max(x + d.x, L);
-      if (x + w > R) x = R - w;
-      y = std::max(y + d.y, T);
-      if (y + h > Bt) y = Bt - h;
+      moveInside(across, d.x);
+      moveInside(down, d.y);
       break;
     default:
       plat::logError("Crop view dragged with touch type {}", type);

@@ -1,13 +1,11 @@
 #pragma once
 
 // The import crop dialog's pieces on a headless phone: a navigation
-// controller as the window's root, a delegate that records what the dialog
-// reports, a photo made for the test, and screenshots left in
-// screenshots/transform beside the test program.
+// controller over the kit's plain screen as the window's root, a delegate
+// that records what the dialog reports, and a photo made for the test.
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,8 +15,8 @@
 #include "platform/ui/HeadlessDriver.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ViewController.h"
-#include "support/EditorStateTest.h"
 #include "transform/oZCropViewDelegate.h"
+#include "uikit/UIKitScreenTest.h"
 
 class RecordingCropDelegate : public oZCropViewDelegate {
  public:
@@ -37,16 +35,11 @@ class RecordingCropDelegate : public oZCropViewDelegate {
   int cancels = 0;
 };
 
-class CropFixture : public EditorStateTest {
+class CropFixture : public UIKitScreenTest {
  protected:
-  static constexpr plat::Size kPhone{375, 667};
-
   void SetUp() override {
-    EditorStateTest::SetUp();
-    driver = std::make_unique<plat::ui::HeadlessDriver>(
-        plat::ui::HeadlessScreenOptions{kPhone, plat::InterfaceIdiom::Phone, 1});
-    root = plat::ui::ViewController::make<plat::ui::ViewController>();
-    root->view()->setBackgroundColor(plat::graphics::Color{0.2, 0.2, 0.25, 1});
+    UIKitScreenTest::SetUp();
+    root = screen;
     navigation = plat::ui::ViewController::make<plat::ui::NavigationController>(root);
     driver->window().setRootViewController(navigation);
     driver->advance(plat::ui::HeadlessDriver::kFrame);
@@ -55,18 +48,10 @@ class CropFixture : public EditorStateTest {
   void TearDown() override {
     navigation.reset();
     root.reset();
-    driver.reset();
-    EditorStateTest::TearDown();
+    UIKitScreenTest::TearDown();
   }
 
   void settle(double seconds = 0.5) { driver->advance(seconds); }
-
-  void screenshot(const std::string& name) {
-    const auto folder = std::filesystem::current_path() / "screenshots" / "transform";
-    std::filesystem::create_directories(folder);
-    const auto path = folder / (name + ".png");
-    EXPECT_TRUE(driver->screenshotToPng(path)) << path;
-  }
 
   // A photo with a colour ramp across and down and a grid every tenth of its
   // size, so crops and letterboxing show in screenshots.
@@ -84,7 +69,6 @@ class CropFixture : public EditorStateTest {
     return photo;
   }
 
-  std::unique_ptr<plat::ui::HeadlessDriver> driver;
   std::shared_ptr<plat::ui::ViewController> root;
   std::shared_ptr<plat::ui::NavigationController> navigation;
 };

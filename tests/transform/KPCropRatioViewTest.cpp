@@ -167,7 +167,7 @@ TEST_F(CropRatioViewTest, ATouchedCellIsReportedAndResetReturnsToFreeSilently) {
   EXPECT_TRUE(cell->isSelected());
   EXPECT_FALSE(cell->gradientLayer()->isHidden());
   EXPECT_FALSE(cell->imageView()->image().isEmpty());
-  screenshot("strip_selected_cell");
+  screenshot("crop_strip_selected_cell");
 
   strip->reset();
   settle();

@@ -85,17 +85,17 @@ TEST_F(CropDialogTest, ThePhotoFillsTheAreaAboveTheStripUnderTheFreeRectangle) {
   // The back swipe is off while the dialog shows; it was on before.
   EXPECT_TRUE(dialog->originalSwipeBackGesture());
   EXPECT_FALSE(navigation->interactivePopGestureRecognizer()->isEnabled());
-  screenshot("dialog_free");
+  screenshot("crop_dialog_free");
 }
 
 TEST_F(CropDialogTest, AcceptReportsTheRectangleAndSizeOfTheChosenFormat) {
   chooseEntry(kSixteenByNine);
   EXPECT_NEAR(crop().cropRect().width() / crop().cropRect().height(), 16.0 / 9, 0.01);
-  screenshot("dialog_16x9");
+  screenshot("crop_dialog_16x9");
 
   chooseEntry(kLandscape);
   EXPECT_EQ(crop().getCropSizeAsString(), "1080x566");
-  screenshot("dialog_pixel_format");
+  screenshot("crop_dialog_pixel_format");
   const Rect start = crop().cropRect();
   // The right edge, then the top-left corner.
   drag({start.maxX(), start.midY()}, {-60, 0});
@@ -121,7 +121,7 @@ TEST_F(CropDialogTest, AcceptReportsTheRectangleAndSizeOfTheChosenFormat) {
   settle();
   EXPECT_GT(scroll().contentOffset().x, offsetBefore.x);
   EXPECT_GT(scroll().contentOffset().y, offsetBefore.y);
-  screenshot("dialog_zoomed_panned");
+  screenshot("crop_dialog_zoomed_panned");
 
   accept();
   ASSERT_EQ(delegate->crops.size(), 1u);
@@ -198,4 +198,46 @@ TEST_F(CropDialogTest, TheMouseDragsTheRectangleDoubleClicksAndPinchesWithTheMod
   settle();
   EXPECT_EQ(crop().cropRect(), start);
   EXPECT_EQ(scroll().zoomScale(), 1);
+}
+
+TEST_F(CropDialogTest, ABottomMarginRaisesTheStripAndShrinksThePhoto) {
+  auto raised = plat::ui::ViewController::make<oZCropViewController>();
+  raised->setImageToCrop(preview);
+  raised->setBottomMargin(40);
+  navigation->pushViewControllerAnimated(raised, false);
+  settle();
+  EXPECT_EQ(raised->cropRatioContainer()->frame(), (Rect{0, 483, 375, 140}));
+  EXPECT_EQ(raised->cropRatioView()->frame(), (Rect{0, 0, 375, 100}));
+  // 355 by 266.25 still fits the 463 points left; it centres higher.
+  EXPECT_EQ(raised->scrollView()->frame(), (Rect{10, 10 + (463 - 266.25) / 2, 355, 266.25}));
+}
+
+TEST_F(CropDialogTest, ANewPhotoOrViewSizeRefitsAndKeepsTheRectangleAndRatio) {
+  chooseEntry(kSixteenByNine);
+  const Rect relative = crop().getCropRect();
+
+  dialog->updateImage(makePhoto(300, 400));
+  settle(HeadlessDriver::kFrame);
+  EXPECT_EQ(scroll().frame().width(), 355);
+  EXPECT_DOUBLE_EQ(scroll().frame().height(), 355.0 * 400 / 300);
+  EXPECT_EQ(dialog->cropRatioView()->cropImage().pixelWidth(), 300);
+  EXPECT_NEAR(crop().getCropRect().width(), relative.width(), 0.01);
+  EXPECT_NEAR(crop().getCropRect().height(), relative.height(), 0.01);
+  EXPECT_EQ(crop().aspectRatio(), KPAspectInfo(16, 9).ratio());
+
+  // An empty image keeps the fit.
+  const Rect fitted = scroll().frame();
+  dialog->updateImage({});
+  EXPECT_EQ(scroll().frame(), fitted);
+
+  // A new view size rebuilds the photo's views at zoom 1; the rectangle and its ratio stay.
+  scroll().setZoomScale(2);
+  const auto oldScroll = dialog->scrollView();
+  navigation->view()->setFrame({0, 0, 375, 604});
+  settle(HeadlessDriver::kFrame);
+  EXPECT_NE(dialog->scrollView(), oldScroll);
+  EXPECT_EQ(scroll().zoomScale(), 1);
+  EXPECT_EQ(scroll().frame().height(), 560 - 120);
+  EXPECT_EQ(crop().aspectRatio(), KPAspectInfo(16, 9).ratio());
+  EXPECT_NEAR(crop().getCropRect().width(), relative.width(), 0.01);
 }
