@@ -141,19 +141,22 @@ float oZTriSliderView::movingSliderValue() const {
   return middleSliderValue_;
 }
 
+std::optional<int> oZTriSliderView::followTouch(const plat::ui::TouchList& touches) {
+  if (!movingSlider_ || touches.empty()) return std::nullopt;
+  return applyToMovingSlider(valueAt(touches.front()->locationInView(this).x));
+}
+
 void oZTriSliderView::touchesMovedWithEvent(const plat::ui::TouchList& touches,
                                             const plat::ui::Event& event) {
   View::touchesMovedWithEvent(touches, event);
-  if (!movingSlider_ || touches.empty()) return;
-  const int knob = applyToMovingSlider(valueAt(touches.front()->locationInView(this).x));
-  if (auto d = delegate()) d->sliderMovingKnobAtPosition(*this, knob, movingSliderValue());
+  const auto knob = followTouch(touches);
+  if (auto d = delegate(); d && knob) d->sliderMovingKnobAtPosition(*this, *knob, movingSliderValue());
 }
 
 void oZTriSliderView::touchesEndedWithEvent(const plat::ui::TouchList& touches,
                                             const plat::ui::Event& event) {
   View::touchesEndedWithEvent(touches, event);
-  if (!movingSlider_ || touches.empty()) return;
-  const int knob = applyToMovingSlider(valueAt(touches.front()->locationInView(this).x));
-  if (auto d = delegate()) d->sliderMovedKnobAtPosition(*this, knob, movingSliderValue());
+  const auto knob = followTouch(touches);
+  if (auto d = delegate(); d && knob) d->sliderMovedKnobAtPosition(*this, *knob, movingSliderValue());
   movingSlider_.reset();
 }

@@ -13,6 +13,7 @@
 // call. Main thread only.
 
 #include <memory>
+#include <optional>
 
 #include "platform/ui/View.h"
 #include "uikit/oZTriSliderDelegate.h"
@@ -69,6 +70,9 @@ class oZTriSliderView : public plat::ui::View {
   // Applies the value through the grabbed knob's setter; its delegate number.
   int applyToMovingSlider(float value);
   float movingSliderValue() const;
+  // Moves the grabbed knob to the touch; its delegate number, or nothing
+  // when no knob is grabbed.
+  std::optional<int> followTouch(const plat::ui::TouchList& touches);
 
   std::shared_ptr<plat::ui::ImageView> leftSlider_;
   std::shared_ptr<plat::ui::ImageView> middleSlider_;
