@@ -23,13 +23,13 @@
 #include "platform/ui/ViewController.h"
 #include "support/TempDir.h"
 
-class PanelController : public plat::ui::ViewController {
+class ControlPanelController : public plat::ui::ViewController {
  protected:
-  PanelController() = default;
+  ControlPanelController() = default;
 };
 
 // "name 0.500" and the like, so that call sequences compare as text.
-inline std::string call(const std::string& name, double value) {
+inline std::string callText(const std::string& name, double value) {
   char buffer[32];
   std::snprintf(buffer, sizeof buffer, " %.4f", value);
   return name + buffer;
@@ -56,8 +56,8 @@ class ControlPanelTest : public ::testing::Test {
   }
 
   // The root controller of the driver's window, with a dark background.
-  std::shared_ptr<PanelController> showPanel(plat::ui::HeadlessDriver& driver) {
-    panel = plat::ui::ViewController::make<PanelController>();
+  std::shared_ptr<ControlPanelController> showPanel(plat::ui::HeadlessDriver& driver) {
+    panel = plat::ui::ViewController::make<ControlPanelController>();
     driver.window().setRootViewController(panel);
     panel->view()->setBackgroundColor(plat::graphics::Color{0.12, 0.12, 0.14, 1});
     driver.advance(0.1);
@@ -83,5 +83,5 @@ class ControlPanelTest : public ::testing::Test {
   static uint64_t ticks() { return plat::ui::FeedbackGenerator::countOf(plat::ui::FeedbackKind::Impact); }
 
   testsupport::TempDir temp;
-  std::shared_ptr<PanelController> panel;
+  std::shared_ptr<ControlPanelController> panel;
 };

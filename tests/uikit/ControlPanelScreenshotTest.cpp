@@ -30,7 +30,7 @@ using plat::ui::View;
 
 namespace {
 
-class ScreenshotTest : public ControlPanelTest {
+class ControlPanelScreenshotTest : public ControlPanelTest {
  protected:
   // Where the pictures go: VORANDEL_UIKIT_PNG_DIR when set (to look at
   // them), else the test's own folder.
@@ -56,7 +56,7 @@ class ScreenshotTest : public ControlPanelTest {
 
 }  // namespace
 
-TEST_F(ScreenshotTest, PanelWithEveryControlInItsMainStates) {
+TEST_F(ControlPanelScreenshotTest, PanelWithEveryControlInItsMainStates) {
   HeadlessDriver driver;
   showPanel(driver);
 

@@ -25,19 +25,21 @@ class RecordingSliderDelegate : public oZSliderDelegate, public oZVSliderDelegat
   float vetoAbove = 1;
 
   void sliderValueWillChange(oZSlider&) override { calls.push_back("willChange"); }
-  void sliderValueChanging(oZSlider&, float value) override { calls.push_back(call("changing", value)); }
-  void sliderValueChanged(oZSlider&, float value) override { calls.push_back(call("changed", value)); }
+  void sliderValueChanging(oZSlider&, float value) override { calls.push_back(callText("changing", value)); }
+  void sliderValueChanged(oZSlider&, float value) override { calls.push_back(callText("changed", value)); }
   void sliderCancelled(oZSlider&) override { calls.push_back("cancelled"); }
   bool handlesSliderFormatValue() const override { return formats; }
-  std::optional<std::string> sliderFormatValue(oZSlider&, float value) override { return call("v", value); }
+  std::optional<std::string> sliderFormatValue(oZSlider&, float value) override {
+    return callText("v", value);
+  }
   bool handlesSliderShouldValueChangeTo() const override { return vetoes; }
   bool sliderShouldValueChangeTo(oZSlider&, float candidate) override { return candidate <= vetoAbove; }
 
   void sliderValueWillChange(oZVSlider&) override { calls.push_back("willChange"); }
-  void sliderValueChanging(oZVSlider&, float value) override { calls.push_back(call("changing", value)); }
-  void sliderValueChanged(oZVSlider&, float value) override { calls.push_back(call("changed", value)); }
+  void sliderValueChanging(oZVSlider&, float value) override { calls.push_back(callText("changing", value)); }
+  void sliderValueChanged(oZVSlider&, float value) override { calls.push_back(callText("changed", value)); }
   std::optional<std::string> sliderFormatValue(oZVSlider&, float internal) override {
-    return call("internal", internal);
+    return callText("internal", internal);
   }
   bool sliderShouldValueChangeTo(oZVSlider&, float internal) override { return internal <= vetoAbove; }
 };

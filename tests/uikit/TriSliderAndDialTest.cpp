@@ -22,10 +22,10 @@ class RecordingTriDelegate : public oZTriSliderDelegate {
  public:
   std::vector<std::string> calls;
   void sliderMovingKnobAtPosition(oZTriSliderView&, int knob, float position) override {
-    calls.push_back(call("moving " + std::to_string(knob), position));
+    calls.push_back(callText("moving " + std::to_string(knob), position));
   }
   void sliderMovedKnobAtPosition(oZTriSliderView&, int knob, float position) override {
-    calls.push_back(call("moved " + std::to_string(knob), position));
+    calls.push_back(callText("moved " + std::to_string(knob), position));
   }
 };
 
@@ -34,11 +34,11 @@ class RecordingDialDelegate : public KPAngleSelectorDelegate {
   std::vector<std::string> calls;
   std::vector<double> changing;
   void angleSelectorAngleWillChange(KPAngleSelector&, double angle) override {
-    calls.push_back(call("will", angle));
+    calls.push_back(callText("will", angle));
   }
   void angleSelectorAngleChanging(KPAngleSelector&, double angle) override { changing.push_back(angle); }
   void angleSelectorAngleChanged(KPAngleSelector&, double angle) override {
-    calls.push_back(call("changed", angle));
+    calls.push_back(callText("changed", angle));
   }
 };
 
