@@ -237,3 +237,19 @@ TEST_F(SliderTest, UprightSliderReadsItsMaximumAtTheTop) {
   EXPECT_EQ(upright->valueLabel()->text(), "internal 0.5000");
   EXPECT_EQ(upright->value(), 0.5f);
 }
+
+TEST_F(SliderTest, BubbleOnTheTopViewEscapesAClippingContainer) {
+  HeadlessDriver driver;
+  auto container = place(driver, View::make<View>(Rect{100, 100, 300, 40}));
+  container->setClipsToBounds(true);
+  slider = View::make<oZSlider>(Rect{0, 0, 300, 40});
+  container->addSubview(slider);
+  slider->setShowBubbleOnTopView(true);
+  driver.advance(0.05);
+  const int finger = driver.touchDown(knobAt(0.5f));
+  EXPECT_EQ(slider->valueLabelCover()->superview(), panel->view());
+  EXPECT_EQ(slider->valueLabelCover()->frame(), (Rect{100 + 147 - 32, 100 + 10 - 50, 86, 56}));
+  driver.touchUp(finger);
+  driver.advance(0.3);
+  EXPECT_EQ(slider->valueLabelCover()->superview(), nullptr);
+}
