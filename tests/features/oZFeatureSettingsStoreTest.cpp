@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -113,12 +114,53 @@ bool same(const Placement& a, const Placement& b) {
          a.blendMode == b.blendMode;
 }
 
+// One row of the table, type-erased once so that the checks below loop over
+// rows instead of expanding the whole table per check.
+struct Row {
+  std::string_view group;
+  std::string_view name;
+  bool resettable;
+  void (*perturb)(oZFeatureSettingsStore& store, const oZFeatureSettingsStore& from);
+  bool (*same)(const oZFeatureSettingsStore& a, const oZFeatureSettingsStore& b);
+};
+
+#define ROW(resettable, Group, name, Name, Kind, ...)                         \
+  Row{#Group, #name, resettable,                                              \
+      [](oZFeatureSettingsStore& store, const oZFeatureSettingsStore& from) { \
+        store.set##Name(perturbed(from.name()));                              \
+      },                                                                      \
+      [](const oZFeatureSettingsStore& a, const oZFeatureSettingsStore& b) {  \
+        return same(a.name(), b.name());                                      \
+      }},
+#define RESET_ROW(...) ROW(true, __VA_ARGS__)
+#define KEPT_ROW(...) ROW(false, __VA_ARGS__)
+const std::vector<Row> kRows{OZ_FEATURE_SETTINGS_PARAMS(RESET_ROW, KEPT_ROW)};
+#undef ROW
+#undef RESET_ROW
+#undef KEPT_ROW
+
 void perturbAll(oZFeatureSettingsStore& store, const oZFeatureSettingsStore& defaults) {
-#define PERTURB(Group, name, Name, Kind, ...)  \
-  store.set##Name(perturbed(defaults.name())); \
-  ASSERT_FALSE(same(store.name(), defaults.name())) << #name " kept its default";
-  OZ_FEATURE_SETTINGS_PARAMS(PERTURB, PERTURB)
-#undef PERTURB
+  for (const Row& row : kRows) {
+    row.perturb(store, defaults);
+    ASSERT_FALSE(row.same(store, defaults)) << row.name << " kept its default";
+  }
+}
+
+// Every row for which `fromExpected` is true matches `expected`, every other
+// row matches `otherwise`.
+template <typename Predicate>
+void expectRows(const oZFeatureSettingsStore& subject, Predicate fromExpected,
+                const oZFeatureSettingsStore& expected, const oZFeatureSettingsStore& otherwise) {
+  for (const Row& row : kRows) {
+    const bool fromFirst = fromExpected(row);
+    EXPECT_TRUE(row.same(subject, fromFirst ? expected : otherwise))
+        << row.name << (fromFirst ? " does not hold the expected value" : " moved");
+  }
+}
+
+void expectUnchanged(const oZFeatureSettingsStore& subject, const oZFeatureSettingsStore& reference) {
+  expectRows(
+      subject, [](const Row&) { return false; }, reference, reference);
 }
 
 class FeatureSettingsStoreTest : public ::testing::Test {
@@ -166,18 +208,13 @@ TEST_P(FeatureSettingsResetTest, ReturnsExactlyItsResettableRowsToTheirDefaults)
 
   (subject.*GetParam().reset)();
 
-#define EXPECT_RESET(Group, name, Name, Kind, ...)                                \
-  if (group == #Group) {                                                          \
-    EXPECT_TRUE(same(subject.name(), defaults.name())) << #name " was not reset"; \
-  } else {                                                                        \
-    EXPECT_TRUE(same(subject.name(), changed.name())) << #name " moved";          \
-  }
-#define EXPECT_KEPT(Group, name, Name, Kind, ...) \
-  EXPECT_TRUE(same(subject.name(), changed.name())) << #name " is never reset";
-  OZ_FEATURE_SETTINGS_PARAMS(EXPECT_RESET, EXPECT_KEPT)
-#undef EXPECT_RESET
-#undef EXPECT_KEPT
+  expectRows(
+      subject, [group](const Row& row) { return row.resettable && row.group == group; }, defaults, changed);
   EXPECT_TRUE(subject.finalChange());
+}
+
+void PrintTo(const GroupCase& test, std::ostream* out) {
+  *out << test.group;
 }
 
 std::string groupName(const ::testing::TestParamInfo<GroupCase>& test) {
@@ -364,10 +401,7 @@ TEST_F(FeatureSettingsStoreTest, ByNameRefusesUnknownNamesObjectsAndWrongShapes)
     SCOPED_TRACE(c.key);
     EXPECT_FALSE(store.setValueForKey(c.value, c.key));
   }
-#define EXPECT_UNCHANGED(Group, name, Name, Kind, ...) \
-  EXPECT_TRUE(same(store.name(), untouched.name())) << #name;
-  OZ_FEATURE_SETTINGS_PARAMS(EXPECT_UNCHANGED, EXPECT_UNCHANGED)
-#undef EXPECT_UNCHANGED
+  expectUnchanged(store, untouched);
   EXPECT_FALSE(store.valueForKey("longShadowGradient"));
   EXPECT_FALSE(store.valueForKey("textToolTextImage"));
   EXPECT_FALSE(store.valueForKey("nothing"));
@@ -408,17 +442,15 @@ TEST_F(FeatureSettingsStoreTest, UnpackRestoresTheSixNumbersAndTheColourOnly) {
   perturbAll(changed, defaults);
   store.unpackPaintBrushParams(packed);
 
-#define EXPECT_UNPACKED(Group, name, Name, Kind, ...)                                      \
-  {                                                                                        \
-    const std::string_view key = #name;                                                    \
-    const bool inForm = key == "paintBrushSize" || key == "paintBrushPressure" ||          \
-                        key == "paintBrushTailLength" || key == "paintBrushScatter" ||     \
-                        key == "paintBrushAngleJitter" || key == "paintBrushSizeJitter" || \
-                        key == "paintBrushColor";                                          \
-    EXPECT_TRUE(same(store.name(), inForm ? defaults.name() : changed.name())) << key;     \
-  }
-  OZ_FEATURE_SETTINGS_PARAMS(EXPECT_UNPACKED, EXPECT_UNPACKED)
-#undef EXPECT_UNPACKED
+  const auto inForm = [](const Row& row) {
+    for (std::string_view key :
+         {"paintBrushSize", "paintBrushPressure", "paintBrushTailLength", "paintBrushScatter",
+          "paintBrushAngleJitter", "paintBrushSizeJitter", "paintBrushColor"}) {
+      if (row.name == key) return true;
+    }
+    return false;
+  };
+  expectRows(store, inForm, defaults, changed);
 
   // Missing or non-number entries read as 0.
   store.unpackPaintBrushParams(
@@ -441,10 +473,7 @@ TEST_F(FeatureSettingsStoreTest, DeserializeReadsTheFileAndChangesNothingWithout
   store.deserialize();
   ASSERT_TRUE(plat::PropertyList::write(Value::array({1.0}), storeFile()));
   store.deserialize();
-#define EXPECT_UNCHANGED(Group, name, Name, Kind, ...) \
-  EXPECT_TRUE(same(store.name(), changed.name())) << #name;
-  OZ_FEATURE_SETTINGS_PARAMS(EXPECT_UNCHANGED, EXPECT_UNCHANGED)
-#undef EXPECT_UNCHANGED
+  expectUnchanged(store, changed);
 
   store.serialize();
   oZFeatureSettingsStore fresh;
