@@ -346,12 +346,13 @@ TEST_F(FeatureSettingsStoreTest, LevelsBlockIsOwnedByTheStoreAndRewrittenInPlace
 
 // --- by name
 
+struct KeyCase {
+  const char* key;
+  Value value;
+};
+
 TEST_F(FeatureSettingsStoreTest, ValuesTravelByNameInTheShapeOfAParameterDictionary) {
-  struct Case {
-    const char* key;
-    Value value;
-  };
-  const Case cases[] = {
+  const KeyCase cases[] = {
       {"vignetteRadius", Value(0.25)},
       {"polarZoom", Value(0.125)},
       {"lightOverlayCatagory", Value(2)},
@@ -368,7 +369,7 @@ TEST_F(FeatureSettingsStoreTest, ValuesTravelByNameInTheShapeOfAParameterDiction
        oZBlendInfoJSONData({{0.5, 0.5}, {0.25, 0.25}, 0.5f, 0.75f, oZBlendModeMultiply})},
   };
   oZFeatureSettingsStore store;
-  for (const Case& c : cases) {
+  for (const KeyCase& c : cases) {
     SCOPED_TRACE(c.key);
     ASSERT_TRUE(store.setValueForKey(c.value, c.key));
     EXPECT_EQ(store.valueForKey(c.key), c.value);
@@ -378,11 +379,7 @@ TEST_F(FeatureSettingsStoreTest, ValuesTravelByNameInTheShapeOfAParameterDiction
 }
 
 TEST_F(FeatureSettingsStoreTest, ByNameRefusesUnknownNamesObjectsAndWrongShapes) {
-  struct Case {
-    const char* key;
-    Value value;
-  };
-  const Case cases[] = {
+  const KeyCase cases[] = {
       {"vignetteRadiuss", Value(0.5)},
       {"longShadowGradient", Value::array({0.5})},
       {"colorMapImage", Value()},
@@ -397,7 +394,7 @@ TEST_F(FeatureSettingsStoreTest, ByNameRefusesUnknownNamesObjectsAndWrongShapes)
   };
   oZFeatureSettingsStore store;
   const oZFeatureSettingsStore untouched;
-  for (const Case& c : cases) {
+  for (const KeyCase& c : cases) {
     SCOPED_TRACE(c.key);
     EXPECT_FALSE(store.setValueForKey(c.value, c.key));
   }
