@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +11,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "core/oZCommon.h"
@@ -342,6 +344,31 @@ TEST_F(FeatureSettingsStoreTest, LevelsBlockIsOwnedByTheStoreAndRewrittenInPlace
   EXPECT_EQ(store.histogramCurrentChannel(), 0);
   const Levels::Values expected{0, 0.5f, 1, 0, 0.5f, 1, 0, 0.5f, 1, 0, 0.5f, 1, 0, 1, 0, 1, 0, 1, 0, 1};
   EXPECT_TRUE(std::equal(block.begin(), block.end(), expected.begin()));
+}
+
+TEST_F(FeatureSettingsStoreTest, ReadersOnOtherThreadsSeeWholeValues) {
+  oZFeatureSettingsStore store;
+  store.setRadialShadowCenter({0, 0});
+  std::atomic<bool> done{false};
+  std::thread writer([&] {
+    for (int i = 0; i < 20000; ++i) {
+      const double v = i % 2 ? 1.0 : 2.0;
+      store.setRadialShadowCenter({v, v});
+      store.setTextToolFont(i % 2 ? "A" : "BBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBB");
+      store.setGradientColors(std::make_shared<std::vector<float>>(static_cast<std::size_t>(i % 5), 1.0f));
+    }
+    done = true;
+  });
+  int torn = 0;
+  while (!done) {
+    const Point centre = store.radialShadowCenter();
+    const String font = store.textToolFont();
+    const NumberList colours = store.gradientColors();
+    if (centre.x != centre.y || (font != "A" && font.size() != 46 && font != "Arial-BoldMT") || !colours)
+      ++torn;
+  }
+  writer.join();
+  EXPECT_EQ(torn, 0);
 }
 
 // --- by name
