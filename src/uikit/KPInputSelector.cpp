@@ -3,6 +3,7 @@
 #include "core/oZAppData.h"
 #include "core/oZCommon.h"
 #include "core/oZUtility.h"
+#include "platform/foundation/Localization.h"
 #include "platform/foundation/Log.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/CollectionViewFlowLayout.h"
@@ -59,7 +60,7 @@ void KPInputSelector::viewDidLoad() {
     if ((inputTypes_ & source.bit) == 0) continue;
     mInputTypes_[mIconNames_.size()] = source.bit;
     mIconNames_.emplace_back(source.icon);
-    mToolNames_.emplace_back(source.caption);
+    mToolNames_.push_back(L(source.caption));
   }
 
   auto strip = collectionView();
