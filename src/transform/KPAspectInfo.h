@@ -31,7 +31,7 @@ class KPAspectInfo {
   bool isPixelFormat() const { return aspectType_ == kTypePixelFormat; }
   // Width over height in single precision, as the crop view keeps it; 0 when free.
   float ratio() const;
-  // The name, else "w : h", else "- : -" for the free entry.
+  // The name in the user's language, else "w : h", else "- : -" for the free entry.
   std::string label() const;
 
   friend bool operator==(const KPAspectInfo&, const KPAspectInfo&) = default;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/oZUtility.h"
+#include "platform/foundation/Localization.h"
 #include "platform/foundation/Log.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/ImageView.h"
@@ -57,8 +58,8 @@ void oZCropViewController::viewDidLoad() {
   cropRatioContainer_->addSubview(cropRatioView_);
   setPreferredContentSize(kPreferredContentSize);
   view()->setClipsToBounds(true);
-  setTitle("Crop");
-  navigationItem()->setTitle("Crop");
+  setTitle(L("Crop"));
+  navigationItem()->setTitle(L("Crop"));
   const std::weak_ptr<oZCropViewController> weakSelf = self;
   auto acceptImage = oZUtility::imageNamed("acceptBarButton");
   if (!acceptImage) plat::logError("The crop dialog's accept image \"acceptBarButton\" is missing");

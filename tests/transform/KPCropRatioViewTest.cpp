@@ -7,6 +7,7 @@
 
 #include "CropFixture.h"
 #include "core/oZUtility.h"
+#include "platform/foundation/Localization.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/GradientLayer.h"
 #include "platform/ui/ImageView.h"
@@ -124,6 +125,12 @@ TEST_F(CropRatioViewTest, WithoutAPhotoCellsStillShowTheirLabelsAndIcons) {
   const auto facebook = visibleCell(16);
   EXPECT_EQ(facebook->label()->text(), "Profile");
   EXPECT_NE(facebook->iconView()->image(), instagramIcon);
+
+  // Names are shown in the user's language; ratios stay as they are.
+  plat::setLocalizationTable({{"Profile", "Profil"}});
+  EXPECT_EQ(strip->ratios()[16].label(), "Profil");
+  EXPECT_EQ(strip->ratios()[6].label(), "16 : 9");
+  plat::setLocalizationTable({});
 }
 
 TEST_F(CropRatioViewTest, ThumbnailsTakeTheEntrysProportionsInsideTheirFrame) {
