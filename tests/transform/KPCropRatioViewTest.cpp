@@ -182,4 +182,6 @@ TEST_F(CropRatioViewTest, ATouchedCellIsReportedAndResetReturnsToFreeSilently) {
   EXPECT_EQ(strip->collectionView()->contentOffset().x, 0);
   EXPECT_EQ(delegate->chosen.size(), 1u);
   EXPECT_TRUE(visibleCell(6)->gradientLayer()->isHidden());
+  visibleCell(16);
+  screenshot("crop_strip_wide_formats");
 }

@@ -135,6 +135,21 @@ TEST_F(CropDialogTest, AcceptReportsTheRectangleAndSizeOfTheChosenFormat) {
   EXPECT_EQ(delegate->cancels, 0);
 }
 
+TEST_F(CropDialogTest, ThePinchKeepsTheZoomBetweenOneAndTen) {
+  const Point middle = inWindow({187, 143});
+  driver->pinch(middle, 150, 40);
+  settle();
+  EXPECT_EQ(crop().zoomScale(), 1);
+  EXPECT_EQ(scroll().zoomScale(), 1);
+  for (int i = 0; i < 4; ++i) {
+    driver->pinch(middle, 20, 200);
+    settle();
+  }
+  EXPECT_EQ(crop().zoomScale(), oZCropView::kMaximumZoom);
+  EXPECT_EQ(scroll().zoomScale(), oZCropViewController::kMaximumZoom);
+  EXPECT_EQ(crop().getCropSizeAsString(), "400x300");
+}
+
 TEST_F(CropDialogTest, ZoomedInTwiceTheWholeRectangleIsHalfThePhotoFromTheScrollPosition) {
   scroll().setZoomScale(2);
   const double w = scroll().bounds().width(), h = scroll().bounds().height();
@@ -240,4 +255,11 @@ TEST_F(CropDialogTest, ANewPhotoOrViewSizeRefitsAndKeepsTheRectangleAndRatio) {
   EXPECT_EQ(scroll().frame().height(), 560 - 120);
   EXPECT_EQ(crop().aspectRatio(), KPAspectInfo(16, 9).ratio());
   EXPECT_NEAR(crop().getCropRect().width(), relative.width(), 0.01);
+
+  // A new image that only resets the label's size keeps the fit too.
+  const Rect refitted = scroll().frame();
+  dialog->updateImageAndSize(makePhoto(40, 30));
+  EXPECT_EQ(scroll().frame(), refitted);
+  EXPECT_EQ(crop().cropImageSize(), (plat::Size{40, 30}));
+  EXPECT_EQ(dialog->imageView()->image().pixelWidth(), 40);
 }
