@@ -5,12 +5,14 @@
 
 KPMLBShaderCompilationState::KPMLBShaderCompilationState(const std::vector<std::shared_ptr<KPLayer>>& layers,
                                                          int currentLayer,
-                                                         const oZBlendInfo& identityBlendInfo, bool maskValid)
+                                                         const oZBlendInfo& identityBlendInfo, bool maskValid,
+                                                         const std::vector<bool>& pixelAligned)
     : numberOfLayers_(int64_t(layers.size())), currentLayer_(currentLayer), maskValid_(maskValid) {
-  for (const auto& layer : layers) {
-    const oZBlendInfo& info = layer->blendInfo();
-    blendInfos_.push_back({info.blendMode, oZBlendInfoSameGeometry(info, identityBlendInfo)});
-    const auto adjustment = KPLayerAdjust::adjustmentForLayer(*layer);
+  for (size_t i = 0; i < layers.size(); ++i) {
+    const oZBlendInfo& info = layers[i]->blendInfo();
+    blendInfos_.push_back({info.blendMode, oZBlendInfoSameGeometry(info, identityBlendInfo),
+                           i < pixelAligned.size() && pixelAligned[i]});
+    const auto adjustment = KPLayerAdjust::adjustmentForLayer(*layers[i]);
     layerTypes_.push_back(adjustment ? adjustment->type() : 0);
   }
 }
@@ -20,7 +22,8 @@ bool KPMLBShaderCompilationState::isEqualTo(const KPMLBShaderCompilationState& o
   if (numberOfLayers_ != other.numberOfLayers_ || layerTypes_ != other.layerTypes_) return false;
   for (size_t i = 0; i < blendInfos_.size(); ++i) {
     if (blendInfos_[i].blendMode != other.blendInfos_[i].blendMode ||
-        blendInfos_[i].isBlendInfoIdentity != other.blendInfos_[i].isBlendInfoIdentity)
+        blendInfos_[i].isBlendInfoIdentity != other.blendInfos_[i].isBlendInfoIdentity ||
+        blendInfos_[i].isPixelAligned != other.blendInfos_[i].isPixelAligned)
       return false;
   }
   return true;

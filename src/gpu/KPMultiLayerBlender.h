@@ -12,6 +12,13 @@
 // program), answers false and keeps the compiler's text and the program in the
 // local log; the failed shape is not rebuilt until the shape changes.
 //
+// Entries whose texels lie on the target's pixels (one texel per pixel, a
+// whole number of pixels apart, unturned) are fetched without filtering,
+// which reads the same texel a filtered sample at the pixel centre would.
+// The last few programs stay built, keyed by their text, so that a stack
+// going back to a recent shape (undo, showing a hidden layer again) draws
+// without a new build.
+//
 // The blender never waits, commits or signals: the caller owns the command
 // buffer and the in-flight slot.
 
@@ -72,6 +79,7 @@ class KPMultiLayerBlender {
   using Quad = std::array<float, 8>;
   using Entries = std::vector<std::shared_ptr<KPLayer>>;
   static constexpr int kMaxEntries = 30;
+  static constexpr size_t kCachedPrograms = 8;
 
   explicit KPMultiLayerBlender(std::shared_ptr<KPMetalContext> context = KPMetalContext::defaultContext());
   ~KPMultiLayerBlender();
@@ -105,7 +113,8 @@ class KPMultiLayerBlender {
   bool hasPipeline() const { return mPipelineState_ != nullptr; }
   // The canvas size in pixels, for the half-size choice.
   void setBaseSize(plat::Size size) { baseSize_ = size; }
-  // How many programs were generated and compiled so far.
+  // How many programs were generated and compiled so far (a program taken
+  // from the recent ones is not compiled again).
   int compileCount() const { return compileCount_; }
   // The last program text handed to the compiler (header included).
   const std::string& lastProgram() const { return lastProgram_; }
@@ -116,6 +125,11 @@ class KPMultiLayerBlender {
  private:
   void writeUniforms(const Entries& layers, bool isNegativeMask, bool forSave, float baseAspect,
                      const KPMetalImage& target);
+  std::shared_ptr<KPMetalImage> imageToSample(const KPLayer& layer, bool forSave, plat::Size frame) const;
+  std::vector<bool> pixelAlignment(const Entries& layers, bool forSave, const Quad& vertices,
+                                   const KPMetalImage& target) const;
+  std::shared_ptr<plat::gpu::RenderPipelineState> cachedPipeline(const std::string& program);
+  void cachePipeline(const std::string& program, std::shared_ptr<plat::gpu::RenderPipelineState> pipeline);
   void encodeDraw(const Entries& layers, const std::shared_ptr<KPMetalImage>& mask, bool forSave,
                   const Quad& vertices, const std::shared_ptr<plat::gpu::CommandBuffer>& commandBuffer,
                   const std::shared_ptr<KPMetalImage>& target);
@@ -135,4 +149,10 @@ class KPMultiLayerBlender {
   bool pipelinesIntitialized_ = false;
   int compileCount_ = 0;
   std::string lastProgram_;
+  std::vector<bool> pixelAligned_;  // of the entries being drawn
+  struct CachedProgram {
+    std::string program;
+    std::shared_ptr<plat::gpu::RenderPipelineState> pipeline;
+  };
+  std::vector<CachedProgram> programCache_;  // most recently used first
 };
