@@ -165,13 +165,17 @@ void main() {
 )";
 
 // The normal and the merge blend of one layer over a bottom image, shared by
-// the blend and blend filter projectors under the names each gives them.
-constexpr const char* kTopOverBottomBlends = R"(vec4 BLEND_PIXELS_NORMAL(vec4 top, vec4 bottom, float alpha) {
+// the blend and blend filter projectors under the names each gives them; the
+// merge blend is also the multi-layer blender's wrapper when it flattens.
+constexpr const char* kNormalOverBottomBlend =
+    R"(vec4 BLEND_PIXELS_NORMAL(vec4 top, vec4 bottom, float alpha) {
   vec3 blended = mix(top.rgb, THE_BLEND_FUNC(top.rgb, bottom.rgb), bottom.a);
   return vec4(mix(bottom.rgb, blended, alpha), max(bottom.a, alpha));
 }
+)";
 
-// Where the layer and the bottom are both transparent the colour is 0.
+constexpr const char* kMergeOverBottomBlend =
+    R"(// Where the layer and the bottom are both transparent the colour is 0.
 vec4 BLEND_PIXELS_SPECIAL(vec4 top, vec4 bottom, float alpha) {
   vec3 blended = mix(top.rgb, THE_BLEND_FUNC(top.rgb, bottom.rgb), bottom.a);
   float weight = alpha + bottom.a * (1.0 - alpha);
@@ -179,6 +183,10 @@ vec4 BLEND_PIXELS_SPECIAL(vec4 top, vec4 bottom, float alpha) {
   return vec4(color, max(bottom.a, alpha));
 }
 )";
+
+std::string topOverBottomBlends() {
+  return std::string(kNormalOverBottomBlend) + "\n" + kMergeOverBottomBlend;
+}
 
 constexpr const char* kBlendProjectorStages = R"(
 PLACED_VERTEX_STAGE
@@ -385,6 +393,16 @@ const std::string& topBlendWrapperTemplate() {
   return text;
 }
 
+const std::string& mergeBlendWrapperTemplate() {
+  static const std::string text = [] {
+    std::string t = kMergeOverBottomBlend;
+    replaceAll(t, "BLEND_PIXELS_SPECIAL", "BLEND_FUNC_NAME");
+    replaceAll(t, "THE_BLEND_FUNC", "ACTUAL_BLEND_FUNC");
+    return t;
+  }();
+  return text;
+}
+
 std::string placedVertexStage(const char* name) {
   std::string stage = kPlacedVertexStage;
   replaceAll(stage, "PLACED_VERTEX_NAME", name);
@@ -396,7 +414,7 @@ const std::string& blendProjectorTemplate() {
     std::string t = std::string(kBlendProjectorHead) + kPlacementFunctions + "\n" +
                     KPBlendFunctionLibrary::text() + kBlendProjectorStages;
     replaceAll(t, "PLACED_VERTEX_STAGE", placedVertexStage("blend_projector_vertex_shader"));
-    replaceAll(t, "TOP_OVER_BOTTOM_BLENDS", kTopOverBottomBlends);
+    replaceAll(t, "TOP_OVER_BOTTOM_BLENDS", topOverBottomBlends());
     return t;
   }();
   return text;
@@ -407,7 +425,7 @@ const std::string& blendFilterProjectorTemplate() {
     std::string t = std::string(kBlendFilterProjectorHead) + kPlacementFunctions + "\n" +
                     KPBlendFunctionLibrary::text() + "\n" +
                     placedVertexStage("blend_filter_projector_vertex_shader") + kBlendFilterProjectorStages;
-    std::string blends = kTopOverBottomBlends;
+    std::string blends = topOverBottomBlends();
     replaceAll(blends, "BLEND_PIXELS_NORMAL", "blendPixels");
     replaceAll(blends, "BLEND_PIXELS_SPECIAL", "blendPixelsSpecial");
     replaceAll(t, "TOP_OVER_BOTTOM_BLENDS", blends);

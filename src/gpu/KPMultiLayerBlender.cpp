@@ -100,7 +100,7 @@ void addVertexPieces(const std::vector<EntryFacts>& facts, GeneratedPieces& piec
 }
 
 void addFragmentPieces(const KPMultiLayerBlender::Entries& layers, const std::vector<EntryFacts>& facts,
-                       GeneratedPieces& pieces) {
+                       bool merge, GeneratedPieces& pieces) {
   std::set<int> modes;
   std::set<std::string> adjustNames;
   for (size_t i = 0; i < facts.size(); ++i) {
@@ -118,7 +118,9 @@ void addFragmentPieces(const KPMultiLayerBlender::Entries& layers, const std::ve
     const int mode = layers[i]->blendInfo().blendMode;
     const std::string wrapper = KPMultiLayerBlender::topBlendFunctionNameForBlendMode(mode);
     if (modes.insert(mode).second)
-      pieces.blendFunctions += KPMultiLayerBlender::blendFunctionForBlendMode(mode) + "\n";
+      pieces.blendFunctions += (merge ? KPMultiLayerBlender::mergeBlendFunctionForBlendMode(mode)
+                                      : KPMultiLayerBlender::blendFunctionForBlendMode(mode)) +
+                               "\n";
     const auto& adjustment = facts[i].adjustment;
     if (!adjustment) {
       pieces.blenders +=
@@ -159,11 +161,26 @@ std::string KPMultiLayerBlender::topBlendFunctionNameForBlendMode(int mode) {
   return KPBlendFunctionLibrary::functionName(mode) + "Top";
 }
 
-std::string KPMultiLayerBlender::blendFunctionForBlendMode(int mode) {
-  std::string text = kpcompositor::topBlendWrapperTemplate();
-  replaceAll(text, "BLEND_FUNC_NAME", topBlendFunctionNameForBlendMode(mode));
+namespace {
+std::string wrapperFromTemplate(std::string text, int mode) {
+  replaceAll(text, "BLEND_FUNC_NAME", KPMultiLayerBlender::topBlendFunctionNameForBlendMode(mode));
   replaceAll(text, "ACTUAL_BLEND_FUNC", KPBlendFunctionLibrary::functionName(mode));
   return text;
+}
+}  // namespace
+
+std::string KPMultiLayerBlender::blendFunctionForBlendMode(int mode) {
+  return wrapperFromTemplate(kpcompositor::topBlendWrapperTemplate(), mode);
+}
+
+std::string KPMultiLayerBlender::mergeBlendFunctionForBlendMode(int mode) {
+  return wrapperFromTemplate(kpcompositor::mergeBlendWrapperTemplate(), mode);
+}
+
+void KPMultiLayerBlender::setUseForMerge(bool value) {
+  if (value == useForMerge_) return;
+  useForMerge_ = value;
+  mLastCompilationState_.reset();  // the wrappers are not part of the shape
 }
 
 std::string KPMultiLayerBlender::generateShaderCodeForLayersMask(const Entries& layers,
@@ -173,7 +190,7 @@ std::string KPMultiLayerBlender::generateShaderCodeForLayersMask(const Entries& 
   const size_t masked = current >= 0 && size_t(current) < facts.size() ? size_t(current) : 0;
   GeneratedPieces pieces;
   addVertexPieces(facts, pieces);
-  addFragmentPieces(layers, facts, pieces);
+  addFragmentPieces(layers, facts, useForMerge_, pieces);
 
   std::string text = kpcompositor::multiLayerBlenderTemplate();
   replaceAll(text, "_STRING_CURRENT_LAYER_", std::to_string(masked + 1));

@@ -103,10 +103,16 @@ class KPMultiLayerBlender {
                                               const std::shared_ptr<KPMetalImage>& mask) const;
   static std::string blendFunctionForBlendMode(int mode);
   static std::string topBlendFunctionNameForBlendMode(int mode);
+  // The wrapper under the same name with the merge blend of flattening.
+  static std::string mergeBlendFunctionForBlendMode(int mode);
   bool useHalfSizeForLayerForFrameSize(const KPLayer& layer, plat::Size frameSize) const;
 
   const oZBlendInfo& identityBlendInfo() const { return identityBlendInfo_; }
   void setIdentityBlendInfo(const oZBlendInfo& info) { identityBlendInfo_ = info; }
+  // Merge mode blends every entry over the composite below it as a flatten
+  // pass does (where both are transparent the colour is 0).
+  bool useForMerge() const { return useForMerge_; }
+  void setUseForMerge(bool value);
   bool drawInverted() const { return drawInverted_; }
   void setDrawInverted(bool value) { drawInverted_ = value; }
   bool pipelinesIntitialized() const { return pipelinesIntitialized_; }
@@ -146,6 +152,7 @@ class KPMultiLayerBlender {
   oZBlendInfo identityBlendInfo_ = oZBlendInfoMakeDefault();
   plat::Size baseSize_;
   bool drawInverted_ = false;
+  bool useForMerge_ = false;
   bool pipelinesIntitialized_ = false;
   int compileCount_ = 0;
   std::string lastProgram_;
