@@ -200,11 +200,37 @@ void stackShapeChange(benchmark::State& state, int layers) {
   state.counters["draw_ms"] = benchmark::Counter(draw, benchmark::Counter::kAvgIterations);
 }
 
+// A layer hidden and shown again in turn: both shapes were drawn before, so
+// their programs are taken from the recent ones.
+void stackShapeToggle(benchmark::State& state, int layers) {
+  if (!KPMetalContext::defaultContext()->device()) return state.SkipWithError("no GPU device");
+  const Canvas canvas{kScreenSide, kScreenSide};
+  auto stack = makeStack(uploadPictures(canvas), layers, canvas.width, canvas.height, false);
+  KPLayerVisualizer visualizer(stack);
+  const plat::Size side{double(kScreenSide), double(kScreenSide)};
+  visualizer.updateVisibilityWithBaseSizeFameSizeZoomAndOffset(side, side, 1, {0, 0});
+  auto toggled = stack->layerAtIndex(layers / 2);
+  for (int i = 0; i < 2; ++i) {
+    toggled->setHidden(!toggled->hidden());
+    visualizer.getFlattenVisibleImageOnePass();
+    waitForGpu();
+  }
+  for (auto _ : state) {
+    toggled->setHidden(!toggled->hidden());
+    benchmark::DoNotOptimize(visualizer.getFlattenVisibleImageOnePass());
+    waitForGpu();
+  }
+}
+
 void BM_StackShapeChange10(benchmark::State& state) {
   stackShapeChange(state, 10);
 }
 void BM_StackShapeChange24(benchmark::State& state) {
   stackShapeChange(state, 24);
+}
+
+void BM_StackShapeToggle24(benchmark::State& state) {
+  stackShapeToggle(state, 24);
 }
 
 }  // namespace
@@ -220,3 +246,4 @@ BENCHMARK(BM_Flatten24Layers)->Unit(benchmark::kMillisecond)->UseRealTime()->Min
 BENCHMARK(BM_Flatten24Layers_Reference)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_StackShapeChange10)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_StackShapeChange24)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_StackShapeToggle24)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(6);

@@ -102,7 +102,7 @@ BLEND_FUNCTIONS
 ADJUST_FUNCTIONS
 
 void main() {
-  vec4 maskPixel = texture(maskTexture, inVert._STRING_MASK_COORDINATE_);
+  vec4 maskPixel = MASK_FETCH(maskTexture, inVert._STRING_MASK_COORDINATE_);
 _STRING_PIXEL_FETCHERS_
   float positiveAlpha = pixel_STRING_CURRENT_LAYER_.a * maskPixel.a;
   float negativeAlpha = min(1.0, pixel_STRING_CURRENT_LAYER_.a + 1.0 - maskPixel.a);

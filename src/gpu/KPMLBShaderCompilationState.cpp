@@ -6,8 +6,12 @@
 KPMLBShaderCompilationState::KPMLBShaderCompilationState(const std::vector<std::shared_ptr<KPLayer>>& layers,
                                                          int currentLayer,
                                                          const oZBlendInfo& identityBlendInfo, bool maskValid,
-                                                         const std::vector<bool>& pixelAligned)
-    : numberOfLayers_(int64_t(layers.size())), currentLayer_(currentLayer), maskValid_(maskValid) {
+                                                         const std::vector<bool>& pixelAligned,
+                                                         bool maskPixelAligned)
+    : numberOfLayers_(int64_t(layers.size())),
+      currentLayer_(currentLayer),
+      maskValid_(maskValid),
+      maskPixelAligned_(maskPixelAligned) {
   for (size_t i = 0; i < layers.size(); ++i) {
     const oZBlendInfo& info = layers[i]->blendInfo();
     blendInfos_.push_back({info.blendMode, oZBlendInfoSameGeometry(info, identityBlendInfo),
@@ -19,7 +23,9 @@ KPMLBShaderCompilationState::KPMLBShaderCompilationState(const std::vector<std::
 
 bool KPMLBShaderCompilationState::isEqualTo(const KPMLBShaderCompilationState& other) const {
   if (maskValid_ && currentLayer_ != other.currentLayer_) return false;
-  if (numberOfLayers_ != other.numberOfLayers_ || layerTypes_ != other.layerTypes_) return false;
+  if (numberOfLayers_ != other.numberOfLayers_ || layerTypes_ != other.layerTypes_ ||
+      maskPixelAligned_ != other.maskPixelAligned_)
+    return false;
   for (size_t i = 0; i < blendInfos_.size(); ++i) {
     if (blendInfos_[i].blendMode != other.blendInfos_[i].blendMode ||
         blendInfos_[i].isBlendInfoIdentity != other.blendInfos_[i].isBlendInfoIdentity ||

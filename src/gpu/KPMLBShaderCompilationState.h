@@ -23,16 +23,18 @@ struct KPMLBBlendInfo {
 
 class KPMLBShaderCompilationState {
  public:
-  // `pixelAligned` holds one flag per entry (none: no entry is aligned).
+  // `pixelAligned` holds one flag per entry (none: no entry is aligned);
+  // `maskPixelAligned` whether the mask's texels lie on the target's pixels.
   KPMLBShaderCompilationState(const std::vector<std::shared_ptr<KPLayer>>& layers, int currentLayer,
                               const oZBlendInfo& identityBlendInfo, bool maskValid,
-                              const std::vector<bool>& pixelAligned = {});
+                              const std::vector<bool>& pixelAligned = {}, bool maskPixelAligned = false);
 
   int64_t numberOfLayers() const { return numberOfLayers_; }
   const std::vector<KPMLBBlendInfo>& blendInfos() const { return blendInfos_; }
   const std::vector<uint64_t>& layerTypes() const { return layerTypes_; }
   int currentLayer() const { return currentLayer_; }
   bool maskValid() const { return maskValid_; }
+  bool maskPixelAligned() const { return maskPixelAligned_; }
 
   // The masked entry counts only when this state's mask is valid.
   bool isEqualTo(const KPMLBShaderCompilationState& other) const;
@@ -43,4 +45,5 @@ class KPMLBShaderCompilationState {
   std::vector<uint64_t> layerTypes_;
   int currentLayer_ = 0;
   bool maskValid_ = false;
+  bool maskPixelAligned_ = false;
 };

@@ -195,6 +195,8 @@ std::string KPMultiLayerBlender::generateShaderCodeForLayersMask(const Entries& 
   std::string text = kpcompositor::multiLayerBlenderTemplate();
   replaceAll(text, "_STRING_CURRENT_LAYER_", std::to_string(masked + 1));
   replaceAll(text, "_STRING_TEX_COORD_ROTATED_", pieces.texCoordRotated);
+  const bool maskAligned = mLastCompilationState_ && mLastCompilationState_->maskPixelAligned();
+  replaceAll(text, "MASK_FETCH", maskAligned ? "alignedTexel" : "texture");
   replaceAll(text, "_STRING_MASK_COORDINATE_",
              facts.empty() ? std::string("texCoords") : coordinateName(facts[masked], masked + 1));
   replaceAll(text, "_STRING_VERTEX_SHADER_WRITE_OUTPUT_", pieces.vertexWrites);
@@ -213,7 +215,8 @@ std::string KPMultiLayerBlender::generateShaderCodeForLayersMask(const Entries& 
 
 bool KPMultiLayerBlender::recompilationNeededCurrentLayer(const Entries& layers, int currentLayer) {
   KPMLBShaderCompilationState state(layers, currentLayer, identityBlendInfo_,
-                                    KPCompositorEnvironment::current()->maskTargetVaild(), pixelAligned_);
+                                    KPCompositorEnvironment::current()->maskTargetVaild(), pixelAligned_,
+                                    maskPixelAligned_);
   if (mLastCompilationState_ && state.isEqualTo(*mLastCompilationState_)) return false;
   mLastCompilationState_ = std::move(state);
   return true;
@@ -369,6 +372,8 @@ bool KPMultiLayerBlender::
   }
   if (!commandBuffer || !mask || !mask->texture() || !target || !target->texture()) return false;
   pixelAligned_ = pixelAlignment(layers, forSave, vertices, *target);
+  const size_t masked = currentLayer >= 0 && size_t(currentLayer) < layers.size() ? size_t(currentLayer) : 0;
+  maskPixelAligned_ = pixelAligned(layers[masked]->blendInfo(), vertices, target->size(), mask->size());
   if (recompilationNeededCurrentLayer(layers, currentLayer)) {
     pipelinesIntitialized_ = false;
     if (!initPipelinesMaskCurrentLayer(layers, mask, currentLayer)) return false;

@@ -14,7 +14,8 @@
 //
 // Entries whose texels lie on the target's pixels (one texel per pixel, a
 // whole number of pixels apart, unturned) are fetched without filtering,
-// which reads the same texel a filtered sample at the pixel centre would.
+// which reads the same texel a filtered sample at the pixel centre would; so
+// is the mask when it lies on the pixels at the masked entry's coordinate.
 // The last few programs stay built, keyed by their text, so that a stack
 // going back to a recent shape (undo, showing a hidden layer again) draws
 // without a new build.
@@ -157,6 +158,7 @@ class KPMultiLayerBlender {
   int compileCount_ = 0;
   std::string lastProgram_;
   std::vector<bool> pixelAligned_;  // of the entries being drawn
+  bool maskPixelAligned_ = false;   // and of the mask, at the masked entry's coordinate
   struct CachedProgram {
     std::string program;
     std::shared_ptr<plat::gpu::RenderPipelineState> pipeline;

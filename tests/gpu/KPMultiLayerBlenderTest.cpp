@@ -152,6 +152,8 @@ TEST_F(KPMultiLayerBlenderTest, MasksThePositiveAndNegativeWay) {
     options.negativeMask = negative;
     EXPECT_LE(maxDifference(pixels(target), compositeref::composite(list, side, side, options)), 3)
         << negative;
+    // The mask's texels lie on the pixels at the masked entry's coordinate.
+    EXPECT_NE(blender.lastProgram().find("maskPixel = alignedTexel(maskTexture"), std::string::npos);
   }
 }
 
@@ -235,6 +237,8 @@ TEST_F(KPMultiLayerBlenderTest, EntriesOnThePixelGridAreFetchedWithoutFiltering)
     ASSERT_TRUE(draw(blender, entries(list), target));
     const bool fetched = blender.lastProgram().find("pixel2 = alignedTexel(layer2") != std::string::npos;
     EXPECT_EQ(fetched, c.aligned) << c.info.offset.x << " " << c.info.scale.width << " " << c.pictureSide;
+    // The 4 by 4 mask is never on the 16 by 16 grid.
+    EXPECT_NE(blender.lastProgram().find("maskPixel = texture(maskTexture"), std::string::npos);
     if (c.aligned) {  // the texel under each pixel centre, as the reference takes it
       EXPECT_LE(maxDifference(pixels(target), compositeref::composite(list, side, side, {})), 3);
     }
