@@ -113,14 +113,25 @@ void useMask(Canvas canvas) {
       upload(pattern(canvas.width, canvas.height, 99), canvas.width, canvas.height)));
 }
 
-void screenComposite(benchmark::State& state, bool allPlaced) {
+// A stack shown on a screen of the canvas's size.
+struct Screen {
+  std::shared_ptr<KPLayerStack> stack;
+  std::unique_ptr<KPLayerVisualizer> visualizer;
+};
+
+Screen makeScreen(int layers, bool allPlaced) {
   const Canvas canvas{kScreenSide, kScreenSide};
-  auto stack = makeStack(uploadPictures(canvas), kLayers, canvas.width, canvas.height, allPlaced);
-  useMask(canvas);
-  KPLayerVisualizer visualizer(stack);
+  Screen screen{makeStack(uploadPictures(canvas), layers, canvas.width, canvas.height, allPlaced), nullptr};
+  screen.visualizer = std::make_unique<KPLayerVisualizer>(screen.stack);
   const plat::Size side{double(kScreenSide), double(kScreenSide)};
-  visualizer.updateVisibilityWithBaseSizeFameSizeZoomAndOffset(side, side, 1, {0, 0});
-  runComposite(state, [&] { return visualizer.getFlattenVisibleImageOnePass(); });
+  screen.visualizer->updateVisibilityWithBaseSizeFameSizeZoomAndOffset(side, side, 1, {0, 0});
+  return screen;
+}
+
+void screenComposite(benchmark::State& state, bool allPlaced) {
+  useMask({kScreenSide, kScreenSide});
+  Screen screen = makeScreen(kLayers, allPlaced);
+  runComposite(state, [&] { return screen.visualizer->getFlattenVisibleImageOnePass(); });
   KPCompositorEnvironment::setCurrent(nullptr);
 }
 
@@ -165,18 +176,17 @@ void BM_Flatten24Layers_Reference(benchmark::State& state) {
   memoryBound(state, {kFlattenWidth, kFlattenHeight});
 }
 
-// A layer given another blend mode, then the first composite finished: the
+// Layers given other blend modes, then the first composite finished: the
 // "build" counter is the part spent before the draw is queued (generating,
 // compiling and linking the program), "draw" the wait for the GPU (the
 // driver's code generation for the new program and the draw). Modes are drawn
-// at random so that no shape repeats one of an earlier run.
+// at random so that no shape repeats one of an earlier run (nor one in the
+// driver's shader cache).
 void stackShapeChange(benchmark::State& state, int layers) {
   if (!KPMetalContext::defaultContext()->device()) return state.SkipWithError("no GPU device");
-  const Canvas canvas{kScreenSide, kScreenSide};
-  auto stack = makeStack(uploadPictures(canvas), layers, canvas.width, canvas.height, false);
-  KPLayerVisualizer visualizer(stack);
-  const plat::Size side{double(kScreenSide), double(kScreenSide)};
-  visualizer.updateVisibilityWithBaseSizeFameSizeZoomAndOffset(side, side, 1, {0, 0});
+  Screen screen = makeScreen(layers, false);
+  auto& stack = screen.stack;
+  auto& visualizer = *screen.visualizer;
   visualizer.getFlattenVisibleImageOnePass();
   waitForGpu();
   std::mt19937 random{std::random_device{}()};
@@ -204,12 +214,9 @@ void stackShapeChange(benchmark::State& state, int layers) {
 // their programs are taken from the recent ones.
 void stackShapeToggle(benchmark::State& state, int layers) {
   if (!KPMetalContext::defaultContext()->device()) return state.SkipWithError("no GPU device");
-  const Canvas canvas{kScreenSide, kScreenSide};
-  auto stack = makeStack(uploadPictures(canvas), layers, canvas.width, canvas.height, false);
-  KPLayerVisualizer visualizer(stack);
-  const plat::Size side{double(kScreenSide), double(kScreenSide)};
-  visualizer.updateVisibilityWithBaseSizeFameSizeZoomAndOffset(side, side, 1, {0, 0});
-  auto toggled = stack->layerAtIndex(layers / 2);
+  Screen screen = makeScreen(layers, false);
+  auto& visualizer = *screen.visualizer;
+  auto toggled = screen.stack->layerAtIndex(layers / 2);
   for (int i = 0; i < 2; ++i) {
     toggled->setHidden(!toggled->hidden());
     visualizer.getFlattenVisibleImageOnePass();
