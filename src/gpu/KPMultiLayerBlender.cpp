@@ -147,9 +147,9 @@ std::string KPMultiLayerBlender::generateShaderCodeForLayersMask(const Entries& 
   replaceAll(text, "_STRING_MASK_COORDINATE_",
              facts.empty() ? std::string("texCoords") : coordinateName(facts[masked], masked + 1));
   replaceAll(text, "_STRING_VERTEX_SHADER_WRITE_OUTPUT_", pieces.vertexWrites);
-  replaceAll(
-      text, "_STRING_VERTEX_SHADER_UNIFORMS_",
-      "\nlayout(std430, binding = 2) readonly buffer MLBlenderVSBlock { MLBlenderVSBuffer vsUniforms; };\n\n");
+  replaceAll(text, "_STRING_VERTEX_SHADER_UNIFORMS_",
+             "\nlayout(std430, binding = 2) readonly buffer MLBlenderVSBlock { MLBlenderVSBuffer vsUniforms; "
+             "};\n\n");
   replaceAll(text, "_STRING_LAYER_TEXTURE_MAPPINGS_", pieces.textureMappings);
   replaceAll(text, "_STRING_PIXEL_FETCHERS_", pieces.pixelFetchers);
   replaceAll(text, "_STRING_PIXEL_ALPHA_CLIPPER_", pieces.alphaClippers);
@@ -285,7 +285,7 @@ bool KPMultiLayerBlender::
     pipelinesIntitialized_ = false;
     if (!initPipelinesMaskCurrentLayer(layers, mask, currentLayer)) return false;
   }
-  if (!mPipelineState_) return false;  // this shape failed to build before
+  if (!kppass::pipelineBuilt(mPipelineState_ != nullptr, "KPMultiLayerBlender")) return false;
   writeUniforms(layers, isNegativeMask, forSave, baseAspect, *target);
   encodeDraw(layers, mask, forSave, vertices, commandBuffer, target);
   return true;

@@ -84,17 +84,28 @@ bool validationEnabled() {
   return gValidation;
 }
 
-void reportValidationError(std::string_view message) {
+const char* validationCodeName(ValidationCode code) {
+  switch (code) {
+#define VORANDEL_GPU_VALIDATION_NAME(name) \
+  case ValidationCode::name:               \
+    return #name;
+    VORANDEL_GPU_VALIDATION_CODES(VORANDEL_GPU_VALIDATION_NAME)
+#undef VORANDEL_GPU_VALIDATION_NAME
+  }
+  return "Unknown";
+}
+
+void reportValidationError(ValidationCode code, std::string_view message) {
   ValidationHandler handler;
   {
     std::lock_guard lock(gHandlerMutex);
     handler = gHandler;
   }
   if (handler) {
-    handler(message);
+    handler(code, message);
     return;
   }
-  logError("GPU validation: {}", message);
+  logError("GPU validation ({}): {}", validationCodeName(code), message);
   if (gValidation) std::abort();
 }
 
