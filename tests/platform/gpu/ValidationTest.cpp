@@ -156,3 +156,55 @@ TEST_F(ValidationTest, BadTexturesAndRegionsAreRefused) {
   EXPECT_FALSE(texture->getBytes(bytes.data(), 16, {0, 3, 4, 2}));
   EXPECT_TRUE(texture->getBytes(bytes.data(), 16, {0, 0, 4, 4}));
 }
+
+// A block's bytes must be the block itself: a C++ struct that grew past its
+// GLSL block is refused as surely as a short one. Trailing padding the layout
+// gives the block is accepted; a block ending in an unsized array takes any
+// length from its fixed part on.
+TEST_F(ValidationTest, UniformBlocksTakeExactlyTheirSize) {
+  auto pipeline = makePipeline(kSource, "quad_vertex", "sample_with_uniforms");
+  auto image = makeTexture(2, 2);
+  auto target = makeTexture(2, 2);
+  const std::vector<float> floats(16, 1.0f);
+  struct Case {
+    size_t bytes;
+    bool accepted;
+  };
+  // vec4 + float: 20 bytes of members, 32 with the std430 padding to vec4 alignment.
+  for (const Case c : {Case{16, false}, Case{20, true}, Case{32, true}, Case{36, false}, Case{64, false}}) {
+    auto commandBuffer = queue_->commandBuffer();
+    RenderPassDescriptor pass;
+    pass.colorAttachment.texture = target;
+    auto encoder = commandBuffer->renderCommandEncoder(pass);
+    encoder->setRenderPipelineState(pipeline);
+    encoder->setFragmentTexture(image, 0);
+    encoder->setFragmentBytes(floats.data(), c.bytes, 0);
+    encoder->drawPrimitives(PrimitiveType::TriangleStrip, 0, 4);
+    encoder->endEncoding();
+    commandBuffer->commit();
+    commandBuffer->waitUntilCompleted();
+    EXPECT_EQ(reports_.takeValidation(ValidationCode::BufferSizeMismatch), c.accepted ? 0 : 1) << c.bytes;
+  }
+
+  auto kernel = makeKernel(R"(
+//! kernel count_values
+layout(local_size_x = 1) in;
+layout(std430, binding = 0) buffer Values { uint count; uint values[]; };
+void main() {
+  if (values.length() > 0) values[0] = count;
+}
+)",
+                           "count_values");
+  for (const Case c : {Case{0, false}, Case{4, true}, Case{8, true}, Case{64, true}}) {
+    auto commandBuffer = queue_->commandBuffer();
+    auto encoder = commandBuffer->computeCommandEncoder();
+    encoder->setComputePipelineState(kernel);
+    if (c.bytes) encoder->setBytes(floats.data(), c.bytes, 0);
+    encoder->dispatchThreadgroups({1, 1, 1}, {1, 1, 1});
+    encoder->endEncoding();
+    commandBuffer->commit();
+    commandBuffer->waitUntilCompleted();
+    EXPECT_EQ(reports_.validationCodes().size(), c.accepted ? 0u : 1u) << c.bytes;
+    reports_.clear();
+  }
+}
