@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -40,7 +42,17 @@ std::string joined(const std::vector<std::string>& lines) {
   return text;
 }
 
-class ShaderBuildTest : public EngineTest {};
+// Mesa's shader cache answers a repeated compile with no log at all, which
+// would hide warnings given the first time; the cache is read when the device
+// is made, so this holds when the suite makes it (as each test does when ctest
+// runs it alone).
+class ShaderBuildTest : public EngineTest {
+ public:
+  static void SetUpTestSuite() {
+    setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
+    setenv("MESA_GLSL_CACHE_DISABLE", "true", 1);
+  }
+};
 
 }  // namespace
 
@@ -55,7 +67,9 @@ TEST_F(ShaderBuildTest, EveryFunctionOfTheEmbeddedLibraryBuildsWithoutAMessage) 
 TEST_F(ShaderBuildTest, BrokenOrWarningFunctionsAreNamed) {
   ShaderLibrary library(context_->device()->worker());
   std::string error;
-  ASSERT_TRUE(library.addSource("faulty", R"(
+  // A text of its own each run, so that no cache has seen it.
+  const std::string fresh = "// run " + std::to_string(std::random_device{}()) + "\n";
+  ASSERT_TRUE(library.addSource("faulty", fresh + R"(
 //! fragment clean_fragment
 layout(location = 0) out vec4 result;
 void main() { result = vec4(1.0); }
