@@ -43,9 +43,11 @@
 // - Synchronising CPU writes into buffer contents with GPU work that still
 //   reads them (as on the modelled platform: use semaphores or waits).
 // - One colour attachment per render pass; no depth, stencil, mipmaps or MSAA.
-// - Misuse (wrong binding index, encoder used after endEncoding, short buffer,
-//   target format differing from the pipeline's) is reported through the
-//   validation handler and the offending command is dropped.
+// - Misuse (wrong binding index, encoder used after endEncoding, a buffer whose
+//   size differs from the program's block, target format differing from the
+//   pipeline's) is reported through the validation handler with its
+//   ValidationCode, and the offending command is dropped. A pipeline that
+//   fails to build is reported (PipelineBuildFailed) as well as answered null.
 
 #include <array>
 #include <cstddef>
