@@ -1,29 +1,21 @@
 #include "platform/foundation/Invariant.h"
 
-#include <mutex>
-
+#include "platform/foundation/HandlerSlot.h"
 #include "platform/foundation/Log.h"
 
 namespace plat {
 namespace {
 
-std::mutex gHandlerMutex;
-InvariantHandler gHandler;
+HandlerSlot<InvariantHandler> gHandler;
 
 }  // namespace
 
 void setInvariantHandler(InvariantHandler handler) {
-  std::lock_guard lock(gHandlerMutex);
-  gHandler = std::move(handler);
+  gHandler.set(std::move(handler));
 }
 
 void reportInvariant(std::string_view where, std::string_view what) {
-  InvariantHandler handler;
-  {
-    std::lock_guard lock(gHandlerMutex);
-    handler = gHandler;
-  }
-  if (handler) {
+  if (const InvariantHandler handler = gHandler.get()) {
     handler(where, what);
     return;
   }

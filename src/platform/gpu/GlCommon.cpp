@@ -50,21 +50,16 @@ const char* imageFormatQualifier(PixelFormat format) {
 
 namespace {
 
-std::string shaderLog(GLuint shader) {
-  GLint length = 0;
-  glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
-  if (length <= 1) return {};
-  std::vector<char> text(size_t(length) + 1, '\0');
-  glGetShaderInfoLog(shader, length, nullptr, text.data());
-  return text.data();
-}
+using GetInteger = void (*)(GLuint, GLenum, GLint*);
+using GetInfoLog = void (*)(GLuint, GLsizei, GLsizei*, GLchar*);
 
-std::string programLog(GLuint program) {
+// A shader's or program's info log; empty when there is none.
+std::string infoLog(GLuint object, GetInteger getInteger, GetInfoLog getLog) {
   GLint length = 0;
-  glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
+  getInteger(object, GL_INFO_LOG_LENGTH, &length);
   if (length <= 1) return {};
   std::vector<char> text(size_t(length) + 1, '\0');
-  glGetProgramInfoLog(program, length, nullptr, text.data());
+  getLog(object, length, nullptr, text.data());
   return text.data();
 }
 
@@ -78,7 +73,7 @@ GLuint compileShader(GLenum stage, const std::string& source, std::string& log) 
   glCompileShader(shader);
   GLint ok = 0;
   glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-  log = shaderLog(shader);
+  log = infoLog(shader, glGetShaderiv, glGetShaderInfoLog);
   if (ok) return shader;
   glDeleteShader(shader);
   return 0;
@@ -91,7 +86,7 @@ GLuint linkProgram(const GLuint* shaders, int count, std::string& log) {
   for (int i = 0; i < count; ++i) glDetachShader(program, shaders[i]);
   GLint ok = 0;
   glGetProgramiv(program, GL_LINK_STATUS, &ok);
-  log = programLog(program);
+  log = infoLog(program, glGetProgramiv, glGetProgramInfoLog);
   if (ok) return program;
   glDeleteProgram(program);
   return 0;

@@ -3,8 +3,8 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 
+#include "platform/foundation/HandlerSlot.h"
 #include "platform/foundation/Log.h"
 
 namespace plat::gpu {
@@ -66,14 +66,12 @@ bool validationDefault() {
 }
 
 std::atomic<bool> gValidation{validationDefault()};
-std::mutex gHandlerMutex;
-ValidationHandler gHandler;
+HandlerSlot<ValidationHandler> gHandler;
 
 }  // namespace
 
 void setValidationHandler(ValidationHandler handler) {
-  std::lock_guard lock(gHandlerMutex);
-  gHandler = std::move(handler);
+  gHandler.set(std::move(handler));
 }
 
 void setValidationEnabled(bool enabled) {
@@ -96,12 +94,7 @@ const char* validationCodeName(ValidationCode code) {
 }
 
 void reportValidationError(ValidationCode code, std::string_view message) {
-  ValidationHandler handler;
-  {
-    std::lock_guard lock(gHandlerMutex);
-    handler = gHandler;
-  }
-  if (handler) {
+  if (const ValidationHandler handler = gHandler.get()) {
     handler(code, message);
     return;
   }
