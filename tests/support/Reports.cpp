@@ -25,14 +25,14 @@ int takeMatching(List& list, Match match) {
 
 ExpectedReports::ExpectedReports() {
   std::lock_guard lock(gScopeMutex);
-  EXPECT_EQ(gScope, nullptr) << "ExpectedReports scopes do not nest";
+  outer_ = gScope;
   gScope = this;
 }
 
 ExpectedReports::~ExpectedReports() {
   {
     std::lock_guard lock(gScopeMutex);
-    gScope = nullptr;
+    gScope = outer_;
   }
   std::lock_guard lock(mutex_);
   for (const auto& report : invariants_)

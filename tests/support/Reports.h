@@ -6,7 +6,8 @@
 // test on any report, so nothing a test provokes by accident goes unnoticed.
 // A test that provokes a report on purpose holds an ExpectedReports while it
 // does, and takes what it expected; whatever it did not take fails the test
-// when the scope ends.
+// when the scope ends. Scopes nest: the innermost one collects (the GPU test
+// fixtures hold one for the whole test as reports_).
 
 #include <mutex>
 #include <string>
@@ -47,6 +48,7 @@ class ExpectedReports {
     std::string message;
   };
 
+  ExpectedReports* outer_ = nullptr;
   mutable std::mutex mutex_;
   std::vector<Invariant> invariants_;
   std::vector<Validation> validations_;
