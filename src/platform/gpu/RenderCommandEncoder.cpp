@@ -79,6 +79,8 @@ void RenderCommandEncoder::setRenderPipelineState(const std::shared_ptr<RenderPi
     return;
   }
   pipeline_ = pipeline;
+  const ProgramInfo& info = pipeline->programInfo();
+  storesToMemory_ = storesToMemory_ || !info.storageBlocks.empty() || !info.imageUnits.empty();
   boundSincePipeline_.fill(false);
   commandBuffer_->record([pipeline](ExecutionState&) { pipeline->apply(); });
 }
@@ -292,10 +294,12 @@ void RenderCommandEncoder::drawPrimitives(PrimitiveType type, uint32_t vertexSta
 void RenderCommandEncoder::endEncoding() {
   if (!usable("endEncoding")) return;
   ended_ = true;
-  commandBuffer_->record([target = target_](ExecutionState&) {
+  // A barrier waits for all rendering so far on software GPUs; what a pass
+  // renders into its target needs none before it is sampled.
+  commandBuffer_->record([target = target_, storesToMemory = storesToMemory_](ExecutionState&) {
     glDisable(GL_SCISSOR_TEST);
     glBindTextureUnit(kTargetReadTextureUnit, 0);
-    glMemoryBarrier(GL_ALL_BARRIER_BITS);
+    if (storesToMemory) glMemoryBarrier(GL_ALL_BARRIER_BITS);
     target->markGpuWritten();
   });
   commandBuffer_->encoderEnded();
