@@ -14,6 +14,7 @@
 #include "document/KPActionHistory.h"
 #include "document/KPLayerStack.h"
 #include "document/KPUndoRedoManager.h"
+#include "features/oZFeatureSettingsStore.h"
 #include "gpu/KPEditorCompositorEnvironment.h"
 #include "gpu/KPEditorProjectorEnvironment.h"
 #include "gpu/KPMetalImage.h"
@@ -133,8 +134,10 @@ void oZAppData::installCompositorServices() {
 void oZAppData::initMisc() {
   chooseLayerLimit();
   currentMaskToolIndex_ = kMaskToolBrush;
-  // The parameter store and the selection settings are made here by their
-  // own types once those exist; their slots stay empty until then.
+  // The store's colour resets read the scheme colour, so the preferences are
+  // loaded by now. The selection settings are made here by their own type
+  // once it exists; its slot stays empty until then.
+  featureSettings_.set(std::make_shared<oZFeatureSettingsStore>());
   setMaskSettings(std::make_shared<KPMaskSettings>());
   makeHistories();
   currentOrientation_ = kOrientationPortrait;
