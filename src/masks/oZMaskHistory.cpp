@@ -39,7 +39,7 @@ std::filesystem::path historyPath() {
 
 }  // namespace
 
-oZMaskHistory::oZMaskHistory() : startMaskWriter_("com.vorandel.startMaskWriter") {}
+oZMaskHistory::oZMaskHistory() = default;
 
 oZMaskHistory::~oZMaskHistory() {
   waitForStartMaskSave();
@@ -223,10 +223,12 @@ void oZMaskHistory::serializeStartMask() {
   }
   // One serial writer: saves reach the disk in the order they were asked
   // for, so the newest start mask is the one that stays.
-  startMaskWriter_.async([pixels, path = *path] {
-    if (!pixels->serializeToPath(path))
-      plat::logError("The start mask could not be written to {}", path.string());
-  });
+  std::scoped_lock writer(writerMutex_);
+  lastSave_ = std::async(std::launch::async, [previous = lastSave_, pixels, path = *path] {
+                if (previous.valid()) previous.wait();
+                if (!pixels->serializeToPath(path))
+                  plat::logError("The start mask could not be written to {}", path.string());
+              }).share();
   startMaskModified_ = false;
 }
 
@@ -236,7 +238,12 @@ bool oZMaskHistory::saveMaskImage(oZImage& image) const {
 }
 
 void oZMaskHistory::waitForStartMaskSave() const {
-  startMaskWriter_.sync([] {});
+  std::shared_future<void> last;
+  {
+    std::scoped_lock writer(writerMutex_);
+    last = lastSave_;
+  }
+  if (last.valid()) last.wait();
 }
 
 bool oZMaskHistory::deserializeStartMask(std::optional<plat::Size> layerSize) {

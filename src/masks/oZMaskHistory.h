@@ -23,12 +23,12 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 
-#include "platform/foundation/DispatchQueue.h"
 #include "platform/graphics/Geometry.h"
 
 class KPMetalImage;
@@ -121,5 +121,8 @@ class oZMaskHistory {
   bool startMaskModified_ = false;
   int32_t editingMaskLayerID_ = kNoLayer;
   std::shared_ptr<KPMetalImage> startMask_;
-  plat::DispatchQueue startMaskWriter_;
+  // The newest save; each save first waits for the one before it. Plain
+  // threads, so waiting never depends on a shared pool (not even at exit).
+  mutable std::mutex writerMutex_;
+  std::shared_future<void> lastSave_;
 };
