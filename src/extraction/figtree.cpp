@@ -4,6 +4,7 @@
 #include "extraction/figtree.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -44,6 +45,56 @@ void truncationFor(float h, float epsilon, float rx, float cap, int& p, float& b
 void logVerbose(int verbose, const std::string& line) {
   if (verbose) plat::logInfo("{}", line);
 }
+
+// One source's share of a cluster's truncation error at distance rho, per
+// unit of weight.
+double clusterTermBound(int p, double rho, double h2, double cap) {
+  const double m = std::min((rho + std::sqrt(rho * rho + 2 * p * h2)) / 2, cap);
+  double power = 1;
+  for (int t = 1; t <= p; ++t) power *= 2 * rho * m / h2 / t;
+  return power * std::exp(-(rho - m) * (rho - m) / h2);
+}
+
+// A cluster's members' normalised weights gathered by distance, with the
+// nearest and farthest distance in each bin.
+class DistanceBins {
+ public:
+  DistanceBins() = default;
+  DistanceBins(const std::vector<int>& members, const std::vector<double>& distances, const float* q,
+               size_t first, size_t last, double total) {
+    const double farthest =
+        *std::max_element(distances.begin() + long(first), distances.begin() + long(last));
+    const double scale = farthest > 0 ? kBins / farthest : 0;
+    for (size_t n = first; n < last; ++n) {
+      const double rho = distances[n];
+      Bin& bin = bins_[size_t(std::min(int(rho * scale), kBins - 1))];
+      bin.weight += q[members[n]] / total;
+      bin.nearest = std::min(bin.nearest, rho);
+      bin.farthest = std::max(bin.farthest, rho);
+    }
+  }
+
+  // Lower and upper bounds of the weighted error sum for truncation p.
+  std::pair<double, double> bracket(int p, double h2, double cap) const {
+    double low = 0;
+    double high = 0;
+    for (const Bin& bin : bins_) {
+      if (!(bin.weight > 0)) continue;
+      low += bin.weight * clusterTermBound(p, bin.nearest, h2, cap);
+      high += bin.weight * clusterTermBound(p, bin.farthest, h2, cap);
+    }
+    return {low, high};
+  }
+
+ private:
+  static constexpr int kBins = 64;
+  struct Bin {
+    double weight = 0;
+    double nearest = std::numeric_limits<double>::infinity();
+    double farthest = 0;
+  };
+  std::array<Bin, kBins> bins_{};
+};
 
 }  // namespace
 
@@ -221,35 +272,58 @@ int figtreeClusterTruncationNumbers(int d, int N, const float* x, float h, const
   check.pointer("numPoints", numPoints).positive("epsilon", epsilon).notNegative("r", r);
   check.pointer("clusterCenters", clusterCenters).pointer("clusterRadii", clusterRadii).pointer("out", out);
   if (!check.ok()) return -1;
-  std::vector<std::vector<int>> members(static_cast<size_t>(K));
+  // Members of each cluster in source order, flat.
+  std::vector<int> starts(size_t(K) + 1, 0);
+  for (int i = 0; i < N; ++i) ++starts[size_t(clusterIndex[i]) + 1];
+  for (int k = 0; k < K; ++k) starts[size_t(k) + 1] += starts[size_t(k)];
+  std::vector<int> members(static_cast<size_t>(N));
+  std::vector<double> distances(static_cast<size_t>(N));
   std::vector<double> totals(static_cast<size_t>(K), 0);
-  for (int i = 0; i < N; ++i) {
-    members[size_t(clusterIndex[i])].push_back(i);
-    totals[size_t(clusterIndex[i])] += q[i];
+  std::vector<bool> negative(static_cast<size_t>(K), false);
+  {
+    std::vector<int> next(starts.begin(), starts.end() - 1);
+    for (int i = 0; i < N; ++i) {
+      const auto k = size_t(clusterIndex[i]);
+      const auto n = size_t(next[k]++);
+      members[n] = i;
+      distances[n] = std::sqrt(squaredDistance(x + size_t(i) * size_t(d), clusterCenters + k * size_t(d), d));
+      totals[k] += q[i];
+      if (q[i] < 0) negative[k] = true;
+    }
   }
   const double h2 = double(h) * h;
   for (int k = 0; k < K; ++k) {
-    if (members[size_t(k)].empty()) {
+    const auto first = size_t(starts[size_t(k)]);
+    const auto last = size_t(starts[size_t(k) + 1]);
+    if (first == last) {
       out[k] = 1;
       continue;
     }
-    const float* centre = clusterCenters + size_t(k) * size_t(d);
     const double cap = double(clusterRadii[k]) + r;
-    std::vector<double> distances;
-    for (int i : members[size_t(k)])
-      distances.push_back(std::sqrt(squaredDistance(x + size_t(i) * size_t(d), centre, d)));
-    const auto exceeds = [&](int p) {
+    const double total = totals[size_t(k)];
+    const auto exactlyExceeds = [&](int p) {
       double sum = 0;
-      for (size_t n = 0; n < distances.size(); ++n) {
-        const int i = members[size_t(k)][n];
-        const double rho = distances[n];
-        const double m = std::min((rho + std::sqrt(rho * rho + 2 * p * h2)) / 2, cap);
-        double power = 1;
-        for (int t = 1; t <= p; ++t) power *= 2 * rho * m / h2 / t;
-        sum += q[i] / totals[size_t(k)] * power * std::exp(-(rho - m) * (rho - m) / h2);
+      for (size_t n = first; n < last; ++n) {
+        sum += q[members[n]] / total * clusterTermBound(p, distances[n], h2, cap);
         if (sum > epsilon) return true;
       }
       return false;
+    };
+    // Up to the cap the term grows with the distance, so weights binned by
+    // distance bracket the sum; only a bracket around epsilon needs every
+    // member. Beyond the cap the term may fall again.
+    const bool bracketed =
+        total > 0 && !negative[size_t(k)] &&
+        *std::max_element(distances.begin() + long(first), distances.begin() + long(last)) <= cap;
+    const DistanceBins bins =
+        bracketed ? DistanceBins(members, distances, q, first, last, total) : DistanceBins();
+    const auto exceeds = [&](int p) {
+      if (bracketed) {
+        const auto [low, high] = bins.bracket(p, h2, cap);
+        if (high < double(epsilon) * (1 - 1e-9)) return false;
+        if (low > double(epsilon) * (1 + 1e-9)) return true;
+      }
+      return exactlyExceeds(p);
     };
     int lo = 1;
     int hi = pMax;

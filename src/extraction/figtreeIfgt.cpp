@@ -50,6 +50,11 @@ void forEachGradedTerm(int d, int p, NewTerm newTerm) {
 
 void figtreeComputeMonomials(int d, const float* v, int p, float* out) {
   out[0] = 1;
+  if (d == 1) {
+    // The graded order of one variable is its powers; the same products.
+    for (int t = 1; t < p; ++t) out[t] = v[0] * out[t - 1];
+    return;
+  }
   forEachGradedTerm(d, p, [&](int t, int parent, int k) { out[t] = v[k] * out[parent]; });
 }
 
