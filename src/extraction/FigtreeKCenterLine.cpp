@@ -1,0 +1,158 @@
+#include "extraction/FigtreeKCenterLine.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <numeric>
+#include <ranges>
+
+namespace {
+
+// Sources by value, ties by index: a stable radix sort of the floats' bits
+// mapped to unsigned order.
+std::vector<int> sortedByValue(int count, const float* x) {
+  std::vector<uint32_t> keys(static_cast<size_t>(count));
+  for (size_t i = 0; i < keys.size(); ++i) {
+    const auto bits = std::bit_cast<uint32_t>(x[i]);
+    keys[i] = (bits & 0x80000000u) ? ~bits : bits | 0x80000000u;
+  }
+  std::vector<int> order(static_cast<size_t>(count));
+  std::iota(order.begin(), order.end(), 0);
+  std::vector<int> spare(static_cast<size_t>(count));
+  constexpr int kDigit = 11;
+  for (int shift = 0; shift < 32; shift += kDigit) {
+    std::array<int, (1 << kDigit) + 1> starts{};
+    const auto digit = [&](int source) { return (keys[size_t(source)] >> shift) & ((1u << kDigit) - 1); };
+    for (int source : order) ++starts[digit(source) + 1];
+    for (size_t b = 1; b < starts.size(); ++b) starts[b] += starts[b - 1];
+    for (int source : order) spare[size_t(starts[digit(source)]++)] = source;
+    order.swap(spare);
+  }
+  return order;
+}
+
+}  // namespace
+
+FigtreeKCenterLine::FigtreeKCenterLine(int count, const float* x, int first)
+    : x_(x), order_(sortedByValue(count, x)) {
+  values_.resize(order_.size());
+  for (size_t n = 0; n < order_.size(); ++n) values_[n] = x[order_[n]];
+  clusters_.push_back({0, count, first, x[first], 0, first, {}});
+  updateFarthest(clusters_[0]);
+  largest_ = clusters_[0].radius;
+}
+
+void FigtreeKCenterLine::updateFarthest(Cluster& cluster) const {
+  const auto distance = [&](int n) { return squared(values_[size_t(n)], cluster.value); };
+  const float left = distance(cluster.begin);
+  const float right = distance(cluster.end - 1);
+  const float most = std::max(left, right);
+  cluster.radius = most;
+  cluster.farthest = cluster.seed;
+  if (!(most > 0)) return;
+  // Distances fall towards the seed and rise beyond it: the members at the
+  // largest one are a run at either end.
+  std::vector<Run> candidates;
+  int inner = cluster.begin;
+  if (left == most) {
+    inner = *std::ranges::partition_point(std::views::iota(cluster.begin, cluster.end),
+                                          [&](int n) { return distance(n) == most; });
+    candidates.push_back({0, cluster.begin, inner});
+  }
+  if (right == most) {
+    const int outer = *std::ranges::partition_point(std::views::iota(inner, cluster.end),
+                                                    [&](int n) { return distance(n) < most; });
+    candidates.push_back({0, outer, cluster.end});
+  }
+  cluster.farthest = firstInList(int(&cluster - clusters_.data()), std::move(candidates));
+}
+
+int FigtreeKCenterLine::firstInList(int cluster, std::vector<Run> candidates) const {
+  while (cluster != 0) {
+    const Cluster& c = clusters_[size_t(cluster)];
+    bool found = false;
+    for (const Run& run : c.made) {
+      std::vector<Run> inside;
+      for (const Run& candidate : candidates) {
+        const int begin = std::max(candidate.begin, run.begin);
+        const int end = std::min(candidate.end, run.end);
+        if (begin < end) inside.push_back({0, begin, end});
+      }
+      if (!inside.empty()) {
+        candidates = std::move(inside);
+        cluster = run.origin;
+        found = true;
+        break;
+      }
+    }
+    if (!found) return c.seed;
+  }
+  int first = -1;
+  for (const Run& candidate : candidates) {
+    for (int n = candidate.begin; n < candidate.end; ++n) {
+      const int source = order_[size_t(n)];
+      if (first < 0 || source < first) first = source;
+    }
+  }
+  return first;
+}
+
+bool FigtreeKCenterLine::addCluster() {
+  const auto widest = size_t(std::ranges::max_element(clusters_, {}, &Cluster::radius) - clusters_.begin());
+  const int centre = clusters_[widest].farthest;
+  const float centreValue = x_[centre];
+  std::vector<Run> moving;
+  for (size_t j = 0; j < clusters_.size(); ++j) {
+    const Cluster& c = clusters_[j];
+    const float quarter = 0.25f * squared(c.value, centreValue);
+    if (!(c.radius > quarter) || c.value == centreValue) continue;
+    const auto moves = [&](int n) {
+      const float own = squared(values_[size_t(n)], c.value);
+      return (own > quarter) & (squared(values_[size_t(n)], centreValue) < own);
+    };
+    const auto positions = std::views::iota(c.begin, c.end);
+    if (centreValue > c.value) {
+      const int begin = *std::ranges::partition_point(positions, [&](int n) { return !moves(n); });
+      if (begin < c.end) moving.push_back({int(j), begin, c.end});
+    } else {
+      const int end = *std::ranges::partition_point(positions, moves);
+      if (end > c.begin) moving.push_back({int(j), c.begin, end});
+    }
+  }
+  std::vector<Run> byPosition = moving;
+  std::ranges::sort(byPosition, {}, &Run::begin);
+  for (size_t n = 1; n < byPosition.size(); ++n) {
+    if (byPosition[n - 1].end != byPosition[n].begin) return false;
+  }
+  if (byPosition.empty()) return false;
+  for (const Run& run : moving) {
+    Cluster& c = clusters_[size_t(run.origin)];
+    if (run.begin == c.begin) {
+      c.begin = run.end;
+    } else {
+      c.end = run.begin;
+    }
+    updateFarthest(c);
+  }
+  clusters_.push_back(
+      {byPosition.front().begin, byPosition.back().end, centre, centreValue, 0, centre, std::move(moving)});
+  updateFarthest(clusters_.back());
+  largest_ = std::ranges::max_element(clusters_, {}, &Cluster::radius)->radius;
+  return true;
+}
+
+void FigtreeKCenterLine::write(int* clusterIndex, int* numPoints, float* clusterCenters,
+                               float* clusterRadii) const {
+  for (size_t c = 0; c < clusters_.size(); ++c) {
+    const Cluster& cluster = clusters_[c];
+    double sum = 0;
+    for (int n = cluster.begin; n < cluster.end; ++n) {
+      if (clusterIndex) clusterIndex[order_[size_t(n)]] = static_cast<int>(c);
+      sum += values_[size_t(n)];
+    }
+    if (numPoints) numPoints[c] = cluster.end - cluster.begin;
+    if (clusterRadii) clusterRadii[c] = std::sqrt(cluster.radius);
+    if (clusterCenters) clusterCenters[c] = static_cast<float>(sum / double(cluster.end - cluster.begin));
+  }
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+// Farthest-point clustering of points on a line, with the same clusters as
+// the member-list walk of FigtreeKCenter. On a line every cluster is a run of
+// the points in value order: rounded differences and squares are monotone, so
+// a member farther from the new centre than its own seed on the far side never
+// moves, and on the near side those that move form the end of the run facing
+// the new centre. Each new cluster then costs a few binary searches instead of
+// a walk over the members. Ties for a cluster's farthest member go, as in the
+// walk, to the member first in its list: lists are ordered by the cluster each
+// member came from, back to the first cluster's source order, so each cluster
+// keeps the runs it was made of.
+
+#include <cstdint>
+#include <vector>
+
+class FigtreeKCenterLine {
+ public:
+  // The first cluster around source `first`; `x` (count floats) must outlive the state.
+  FigtreeKCenterLine(int count, const float* x, int first);
+
+  // False (and nothing changed) when the moving members would not form one
+  // run; the caller then takes the member-list walk.
+  bool addCluster();
+  int clusters() const { return static_cast<int>(clusters_.size()); }
+  float largest() const { return largest_; }  // squared
+  void write(int* clusterIndex, int* numPoints, float* clusterCenters, float* clusterRadii) const;
+
+ private:
+  struct Run {
+    int origin;  // the cluster the members came from
+    int begin;   // positions in value order
+    int end;
+  };
+  struct Cluster {
+    int begin;
+    int end;
+    int seed;  // source index
+    float value;
+    float radius;           // squared
+    int farthest;           // source index
+    std::vector<Run> made;  // in list order
+  };
+
+  static float squared(float a, float b) { return (a - b) * (a - b); }
+  void updateFarthest(Cluster& cluster) const;
+  int firstInList(int cluster, std::vector<Run> candidates) const;
+
+  const float* x_;
+  std::vector<int> order_;     // sources by value, ties by index
+  std::vector<float> values_;  // their values
+  std::vector<Cluster> clusters_;
+  float largest_ = 0;
+};
