@@ -5,11 +5,12 @@
 #include <algorithm>
 #include <cmath>
 
-FigtreeKCenter::FigtreeKCenter(int dimension, int count, const float* x, int capacity, std::mt19937& random)
+FigtreeKCenter::FigtreeKCenter(int dimension, int count, const float* x, int capacity, std::mt19937& random,
+                               std::vector<int> lineOrder)
     : dimension_(dimension), count_(count), x_(x), capacity_(capacity) {
   first_ = static_cast<int>((random() >> 1) % uint32_t(count));
   if (dimension == 1) {
-    line_ = std::make_unique<FigtreeKCenterLine>(count, x, first_);
+    line_ = std::make_unique<FigtreeKCenterLine>(count, x, first_, std::move(lineOrder));
     largest_ = line_->largest();
   } else {
     startWalk(first_);

@@ -16,8 +16,10 @@ class FigtreeKCenterLine;
 
 class FigtreeKCenter {
  public:
-  // Makes the first cluster. `x` (count × dimension floats) must outlive the state.
-  FigtreeKCenter(int dimension, int count, const float* x, int capacity, std::mt19937& random);
+  // Makes the first cluster. `x` (count × dimension floats) must outlive the
+  // state. `lineOrder` may hold FigtreeKCenterLine::sortedByValue of a line.
+  FigtreeKCenter(int dimension, int count, const float* x, int capacity, std::mt19937& random,
+                 std::vector<int> lineOrder = {});
   ~FigtreeKCenter();
 
   // Adds one cluster while fewer than the capacity exist and the largest

@@ -7,35 +7,37 @@
 #include <numeric>
 #include <ranges>
 
-namespace {
-
-// Sources by value, ties by index: a stable radix sort of the floats' bits
-// mapped to unsigned order.
-std::vector<int> sortedByValue(int count, const float* x) {
-  std::vector<uint32_t> keys(static_cast<size_t>(count));
-  for (size_t i = 0; i < keys.size(); ++i) {
+std::vector<int> FigtreeKCenterLine::sortedByValue(int count, const float* x) {
+  // A stable radix sort of the floats' bits mapped to unsigned order; keys
+  // travel with their sources so every pass reads in order.
+  struct Entry {
+    uint32_t key;
+    int source;
+  };
+  std::vector<Entry> entries(static_cast<size_t>(count));
+  for (size_t i = 0; i < entries.size(); ++i) {
     const auto bits = std::bit_cast<uint32_t>(x[i]);
-    keys[i] = (bits & 0x80000000u) ? ~bits : bits | 0x80000000u;
+    entries[i] = {(bits & 0x80000000u) ? ~bits : bits | 0x80000000u, int(i)};
   }
-  std::vector<int> order(static_cast<size_t>(count));
-  std::iota(order.begin(), order.end(), 0);
-  std::vector<int> spare(static_cast<size_t>(count));
+  std::vector<Entry> spare(entries.size());
   constexpr int kDigit = 11;
   for (int shift = 0; shift < 32; shift += kDigit) {
     std::array<int, (1 << kDigit) + 1> starts{};
-    const auto digit = [&](int source) { return (keys[size_t(source)] >> shift) & ((1u << kDigit) - 1); };
-    for (int source : order) ++starts[digit(source) + 1];
+    const auto digit = [shift](const Entry& e) { return (e.key >> shift) & ((1u << kDigit) - 1); };
+    for (const Entry& e : entries) ++starts[digit(e) + 1];
+    // A digit all entries share leaves the order as it is.
+    if (std::ranges::find(starts, count) != starts.end()) continue;
     for (size_t b = 1; b < starts.size(); ++b) starts[b] += starts[b - 1];
-    for (int source : order) spare[size_t(starts[digit(source)]++)] = source;
-    order.swap(spare);
+    for (const Entry& e : entries) spare[size_t(starts[digit(e)]++)] = e;
+    entries.swap(spare);
   }
+  std::vector<int> order(entries.size());
+  for (size_t n = 0; n < order.size(); ++n) order[n] = entries[n].source;
   return order;
 }
 
-}  // namespace
-
-FigtreeKCenterLine::FigtreeKCenterLine(int count, const float* x, int first)
-    : x_(x), order_(sortedByValue(count, x)) {
+FigtreeKCenterLine::FigtreeKCenterLine(int count, const float* x, int first, std::vector<int> order)
+    : x_(x), order_(order.empty() ? sortedByValue(count, x) : std::move(order)) {
   values_.resize(order_.size());
   for (size_t n = 0; n < order_.size(); ++n) values_[n] = x[order_[n]];
   clusters_.push_back({0, count, first, x[first], 0, first, {}});

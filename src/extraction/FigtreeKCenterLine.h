@@ -16,8 +16,12 @@
 
 class FigtreeKCenterLine {
  public:
-  // The first cluster around source `first`; `x` (count floats) must outlive the state.
-  FigtreeKCenterLine(int count, const float* x, int first);
+  // The first cluster around source `first`; `x` (count floats) must outlive
+  // the state. `order` is sortedByValue's, or empty to sort here.
+  FigtreeKCenterLine(int count, const float* x, int first, std::vector<int> order = {});
+
+  // Sources by value, ties by index.
+  static std::vector<int> sortedByValue(int count, const float* x);
 
   // False (and nothing changed) when the moving members would not form one
   // run; the caller then takes the member-list walk.

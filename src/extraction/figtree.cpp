@@ -13,6 +13,7 @@
 
 #include "extraction/FigtreeArgCheck.h"
 #include "extraction/FigtreeKCenter.h"
+#include "extraction/FigtreeKCenterLine.h"
 #include "extraction/FigtreeKdTree.h"
 #include "platform/foundation/Log.h"
 
@@ -176,15 +177,22 @@ int figtreeChooseTruncationNumber(int d, float h, float epsilon, float rx, float
   return 0;
 }
 
-int figtreeKCenterClustering(int d, int N, const float* x, int kMax, int* K, float* rx, int* clusterIndex,
-                             float* clusterCenters, int* numPoints, float* clusterRadii,
-                             FigtreeRandom& random) {
+namespace {
+
+// The clusterings below may share one sort of points on a line.
+std::vector<int> lineOrderOf(int d, int N, const float* x) {
+  return d == 1 && N > 0 && x ? FigtreeKCenterLine::sortedByValue(N, x) : std::vector<int>();
+}
+
+int kCenterClustering(int d, int N, const float* x, int kMax, int* K, float* rx, int* clusterIndex,
+                      float* clusterCenters, int* numPoints, float* clusterRadii, FigtreeRandom& random,
+                      std::vector<int> lineOrder) {
   FigtreeArgCheck check("figtreeKCenterClustering");
   check.positive("d", d).positive("N", N).pointer("x", x).positive("kMax", kMax).pointer("K", K);
   check.pointer("rx", rx).pointer("clusterIndex", clusterIndex).pointer("clusterCenters", clusterCenters);
   check.pointer("numPoints", numPoints).pointer("clusterRadii", clusterRadii);
   if (!check.ok()) return -1;
-  FigtreeKCenter state(d, N, x, kMax, random);
+  FigtreeKCenter state(d, N, x, kMax, random, std::move(lineOrder));
   while (state.addCluster()) {
   }
   *K = state.clusters();
@@ -193,15 +201,15 @@ int figtreeKCenterClustering(int d, int N, const float* x, int kMax, int* K, flo
   return 0;
 }
 
-int figtreeChooseParametersNonUniform(int d, int N, const float* x, float h, float epsilon, int kLimit,
-                                      float maxRange, int* K, int* pMax, float* r, float* errorBound,
-                                      FigtreeRandom& random) {
+int chooseParametersNonUniform(int d, int N, const float* x, float h, float epsilon, int kLimit,
+                               float maxRange, int* K, int* pMax, float* r, float* errorBound,
+                               FigtreeRandom& random, std::vector<int> lineOrder) {
   FigtreeArgCheck check("figtreeChooseParametersNonUniform");
   check.positive("d", d).positive("N", N).pointer("x", x).positive("h", h).positive("epsilon", epsilon);
   check.positive("kLimit", kLimit).positive("maxRange", maxRange);
   if (!check.ok()) return -1;
   const float radius = std::min(std::sqrt(float(d)) * maxRange, cutoffRadius(h, epsilon));
-  FigtreeKCenter state(d, N, x, kLimit, random);
+  FigtreeKCenter state(d, N, x, kLimit, random, std::move(lineOrder));
   float bestCost = std::numeric_limits<float>::infinity();
   int bestK = 1;
   int bestP = FIGTREE_MAX_TRUNCATION;
@@ -229,6 +237,22 @@ int figtreeChooseParametersNonUniform(int d, int N, const float* x, float h, flo
   if (r) *r = radius;
   if (errorBound) *errorBound = bestBound;
   return 0;
+}
+
+}  // namespace
+
+int figtreeKCenterClustering(int d, int N, const float* x, int kMax, int* K, float* rx, int* clusterIndex,
+                             float* clusterCenters, int* numPoints, float* clusterRadii,
+                             FigtreeRandom& random) {
+  return kCenterClustering(d, N, x, kMax, K, rx, clusterIndex, clusterCenters, numPoints, clusterRadii,
+                           random, {});
+}
+
+int figtreeChooseParametersNonUniform(int d, int N, const float* x, float h, float epsilon, int kLimit,
+                                      float maxRange, int* K, int* pMax, float* r, float* errorBound,
+                                      FigtreeRandom& random) {
+  return chooseParametersNonUniform(d, N, x, h, epsilon, kLimit, maxRange, K, pMax, r, errorBound, random,
+                                    {});
 }
 
 int figtreeChooseParametersUniform(int d, float h, float epsilon, float maxRange, int kLimit, int* K,
@@ -373,9 +397,10 @@ const char* paramName(int method) {
 // its truncation number. −1 when a step fails.
 int makeClustering(int d, int N, const float* x, float h, float epsilon, int kLimit, float maxRange,
                    int paramMethod, int verbose, FigtreeRandom& random, Clustering& out) {
+  const std::vector<int> lineOrder = lineOrderOf(d, N, x);
   int status = paramMethod == FIGTREE_PARAM_NON_UNIFORM
-                   ? figtreeChooseParametersNonUniform(d, N, x, h, epsilon, kLimit, maxRange, &out.K,
-                                                       &out.pMax, &out.r, nullptr, random)
+                   ? chooseParametersNonUniform(d, N, x, h, epsilon, kLimit, maxRange, &out.K, &out.pMax,
+                                                &out.r, nullptr, random, lineOrder)
                    : figtreeChooseParametersUniform(d, h, epsilon, maxRange, kLimit, &out.K, &out.pMax,
                                                     &out.r, nullptr);
   if (status != 0) {
@@ -388,8 +413,8 @@ int makeClustering(int d, int N, const float* x, float h, float epsilon, int kLi
   out.centres.assign(size_t(out.K) * size_t(d), 0);
   out.numPoints.assign(size_t(out.K), 0);
   out.radii.assign(size_t(out.K), 0);
-  if (figtreeKCenterClustering(d, N, x, out.K, &out.K, &out.rx, out.clusterIndex.data(), out.centres.data(),
-                               out.numPoints.data(), out.radii.data(), random) != 0) {
+  if (kCenterClustering(d, N, x, out.K, &out.K, &out.rx, out.clusterIndex.data(), out.centres.data(),
+                        out.numPoints.data(), out.radii.data(), random, lineOrder) != 0) {
     plat::logError("figtree: figtreeKCenterClustering() failed.");
     return -1;
   }
