@@ -6,7 +6,7 @@
 #include <cmath>
 
 FigtreeKCenter::FigtreeKCenter(int dimension, int count, const float* x, int capacity, std::mt19937& random,
-                               std::vector<int> lineOrder)
+                               std::shared_ptr<const FigtreeLineOrder> lineOrder)
     : dimension_(dimension), count_(count), x_(x), capacity_(capacity) {
   first_ = static_cast<int>((random() >> 1) % uint32_t(count));
   if (dimension == 1) {

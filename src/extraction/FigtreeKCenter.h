@@ -13,13 +13,14 @@
 #include <vector>
 
 class FigtreeKCenterLine;
+struct FigtreeLineOrder;
 
 class FigtreeKCenter {
  public:
   // Makes the first cluster. `x` (count × dimension floats) must outlive the
-  // state. `lineOrder` may hold FigtreeKCenterLine::sortedByValue of a line.
+  // state. `lineOrder` may hold the order of points on a line.
   FigtreeKCenter(int dimension, int count, const float* x, int capacity, std::mt19937& random,
-                 std::vector<int> lineOrder = {});
+                 std::shared_ptr<const FigtreeLineOrder> lineOrder = nullptr);
   ~FigtreeKCenter();
 
   // Adds one cluster while fewer than the capacity exist and the largest

@@ -7,7 +7,7 @@
 #include <numeric>
 #include <ranges>
 
-std::vector<int> FigtreeKCenterLine::sortedByValue(int count, const float* x) {
+std::shared_ptr<const FigtreeLineOrder> FigtreeLineOrder::of(int count, const float* x) {
   // A stable radix sort of the floats' bits mapped to unsigned order; keys
   // travel with their sources so every pass reads in order.
   struct Entry {
@@ -31,15 +31,23 @@ std::vector<int> FigtreeKCenterLine::sortedByValue(int count, const float* x) {
     for (const Entry& e : entries) spare[size_t(starts[digit(e)]++)] = e;
     entries.swap(spare);
   }
-  std::vector<int> order(entries.size());
-  for (size_t n = 0; n < order.size(); ++n) order[n] = entries[n].source;
-  return order;
+  auto sorted = std::make_shared<FigtreeLineOrder>();
+  sorted->sources.resize(entries.size());
+  sorted->values.resize(entries.size());
+  for (size_t n = 0; n < entries.size(); ++n) {
+    const uint32_t key = entries[n].key;
+    sorted->sources[n] = entries[n].source;
+    sorted->values[n] = std::bit_cast<float>((key & 0x80000000u) ? key & 0x7fffffffu : ~key);
+  }
+  return sorted;
 }
 
-FigtreeKCenterLine::FigtreeKCenterLine(int count, const float* x, int first, std::vector<int> order)
-    : x_(x), order_(order.empty() ? sortedByValue(count, x) : std::move(order)) {
-  values_.resize(order_.size());
-  for (size_t n = 0; n < order_.size(); ++n) values_[n] = x[order_[n]];
+FigtreeKCenterLine::FigtreeKCenterLine(int count, const float* x, int first,
+                                       std::shared_ptr<const FigtreeLineOrder> order)
+    : x_(x),
+      sorted_(order ? std::move(order) : FigtreeLineOrder::of(count, x)),
+      order_(sorted_->sources),
+      values_(sorted_->values) {
   clusters_.push_back({0, count, first, x[first], 0, first, {}});
   updateFarthest(clusters_[0]);
   largest_ = clusters_[0].radius;

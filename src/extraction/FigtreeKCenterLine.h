@@ -12,16 +12,23 @@
 // keeps the runs it was made of.
 
 #include <cstdint>
+#include <memory>
 #include <vector>
+
+// Points on a line in value order, ties by index; made once for the
+// clusterings of the same points.
+struct FigtreeLineOrder {
+  std::vector<int> sources;
+  std::vector<float> values;
+
+  static std::shared_ptr<const FigtreeLineOrder> of(int count, const float* x);
+};
 
 class FigtreeKCenterLine {
  public:
   // The first cluster around source `first`; `x` (count floats) must outlive
-  // the state. `order` is sortedByValue's, or empty to sort here.
-  FigtreeKCenterLine(int count, const float* x, int first, std::vector<int> order = {});
-
-  // Sources by value, ties by index.
-  static std::vector<int> sortedByValue(int count, const float* x);
+  // the state. `order` is that of `x`, or null to make it here.
+  FigtreeKCenterLine(int count, const float* x, int first, std::shared_ptr<const FigtreeLineOrder> order);
 
   // False (and nothing changed) when the moving members would not form one
   // run; the caller then takes the member-list walk.
@@ -51,8 +58,9 @@ class FigtreeKCenterLine {
   int firstInList(int cluster, std::vector<Run> candidates) const;
 
   const float* x_;
-  std::vector<int> order_;     // sources by value, ties by index
-  std::vector<float> values_;  // their values
+  std::shared_ptr<const FigtreeLineOrder> sorted_;
+  const std::vector<int>& order_;
+  const std::vector<float>& values_;
   std::vector<Cluster> clusters_;
   float largest_ = 0;
 };

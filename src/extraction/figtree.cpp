@@ -180,13 +180,13 @@ int figtreeChooseTruncationNumber(int d, float h, float epsilon, float rx, float
 namespace {
 
 // The clusterings below may share one sort of points on a line.
-std::vector<int> lineOrderOf(int d, int N, const float* x) {
-  return d == 1 && N > 0 && x ? FigtreeKCenterLine::sortedByValue(N, x) : std::vector<int>();
+std::shared_ptr<const FigtreeLineOrder> lineOrderOf(int d, int N, const float* x) {
+  return d == 1 && N > 0 && x ? FigtreeLineOrder::of(N, x) : nullptr;
 }
 
 int kCenterClustering(int d, int N, const float* x, int kMax, int* K, float* rx, int* clusterIndex,
                       float* clusterCenters, int* numPoints, float* clusterRadii, FigtreeRandom& random,
-                      std::vector<int> lineOrder) {
+                      std::shared_ptr<const FigtreeLineOrder> lineOrder) {
   FigtreeArgCheck check("figtreeKCenterClustering");
   check.positive("d", d).positive("N", N).pointer("x", x).positive("kMax", kMax).pointer("K", K);
   check.pointer("rx", rx).pointer("clusterIndex", clusterIndex).pointer("clusterCenters", clusterCenters);
@@ -203,7 +203,7 @@ int kCenterClustering(int d, int N, const float* x, int kMax, int* K, float* rx,
 
 int chooseParametersNonUniform(int d, int N, const float* x, float h, float epsilon, int kLimit,
                                float maxRange, int* K, int* pMax, float* r, float* errorBound,
-                               FigtreeRandom& random, std::vector<int> lineOrder) {
+                               FigtreeRandom& random, std::shared_ptr<const FigtreeLineOrder> lineOrder) {
   FigtreeArgCheck check("figtreeChooseParametersNonUniform");
   check.positive("d", d).positive("N", N).pointer("x", x).positive("h", h).positive("epsilon", epsilon);
   check.positive("kLimit", kLimit).positive("maxRange", maxRange);
@@ -245,14 +245,14 @@ int figtreeKCenterClustering(int d, int N, const float* x, int kMax, int* K, flo
                              float* clusterCenters, int* numPoints, float* clusterRadii,
                              FigtreeRandom& random) {
   return kCenterClustering(d, N, x, kMax, K, rx, clusterIndex, clusterCenters, numPoints, clusterRadii,
-                           random, {});
+                           random, nullptr);
 }
 
 int figtreeChooseParametersNonUniform(int d, int N, const float* x, float h, float epsilon, int kLimit,
                                       float maxRange, int* K, int* pMax, float* r, float* errorBound,
                                       FigtreeRandom& random) {
   return chooseParametersNonUniform(d, N, x, h, epsilon, kLimit, maxRange, K, pMax, r, errorBound, random,
-                                    {});
+                                    nullptr);
 }
 
 int figtreeChooseParametersUniform(int d, float h, float epsilon, float maxRange, int kLimit, int* K,
@@ -397,7 +397,7 @@ const char* paramName(int method) {
 // its truncation number. −1 when a step fails.
 int makeClustering(int d, int N, const float* x, float h, float epsilon, int kLimit, float maxRange,
                    int paramMethod, int verbose, FigtreeRandom& random, Clustering& out) {
-  const std::vector<int> lineOrder = lineOrderOf(d, N, x);
+  const auto lineOrder = lineOrderOf(d, N, x);
   int status = paramMethod == FIGTREE_PARAM_NON_UNIFORM
                    ? chooseParametersNonUniform(d, N, x, h, epsilon, kLimit, maxRange, &out.K, &out.pMax,
                                                 &out.r, nullptr, random, lineOrder)

@@ -205,18 +205,32 @@ class IfgtEvaluator {
     return truncation_ == Truncation::Cluster ? termCount(a_.d, a_.clusterTruncations[k]) : total_;
   }
 
+  int clusterTruncation(int k) const {
+    return truncation_ == Truncation::Cluster ? a_.clusterTruncations[k] : a_.pMax;
+  }
+
   void computeCoefficients() {
     coefficients_.assign(size_t(a_.W) * size_t(a_.K) * size_t(total_), 0.0f);
     for (int i = 0; i < a_.N; ++i) {
       const int k = a_.clusterIndex[i];
       const float* source = a_.x + size_t(i) * size_t(a_.d);
       const float scaled = scaledDelta(source, k);
-      int terms = clusterTerms(k);
-      if (truncation_ == Truncation::Point) {
-        terms = termCount(a_.d, tables_->forSource(scaled * a_.h * a_.h, a_.pMax));
-      }
-      figtreeComputeMonomials(a_.d, delta_.data(), a_.pMax, monomials_.data());
+      int p = clusterTruncation(k);
+      if (truncation_ == Truncation::Point) p = tables_->forSource(scaled * a_.h * a_.h, a_.pMax);
       const float e = std::exp(-scaled);
+      if (a_.d == 1 && a_.W == 1) {
+        // The powers as they are made: the same products, no monomial array.
+        const float weight = a_.q[i] * e;
+        float* c = &coefficients_[size_t(k) * size_t(total_)];
+        float power = 1;
+        for (int t = 0; t < p; ++t) {
+          c[t] += weight * power;
+          power *= delta_[0];
+        }
+        continue;
+      }
+      const int terms = termCount(a_.d, p);
+      figtreeComputeMonomials(a_.d, delta_.data(), p, monomials_.data());
       for (int w = 0; w < a_.W; ++w) {
         const float weight = a_.q[size_t(w) * size_t(a_.N) + size_t(i)] * e;
         float* c = &coefficients_[(size_t(w) * size_t(a_.K) + size_t(k)) * size_t(total_)];
