@@ -7,29 +7,74 @@
 #include <numeric>
 #include <ranges>
 
-std::shared_ptr<const FigtreeLineOrder> FigtreeLineOrder::of(int count, const float* x) {
-  // A stable radix sort of the floats' bits mapped to unsigned order; keys
-  // travel with their sources so every pass reads in order.
-  struct Entry {
-    uint32_t key;
-    int source;
-  };
-  std::vector<Entry> entries(static_cast<size_t>(count));
-  for (size_t i = 0; i < entries.size(); ++i) {
-    const auto bits = std::bit_cast<uint32_t>(x[i]);
-    entries[i] = {(bits & 0x80000000u) ? ~bits : bits | 0x80000000u, int(i)};
+namespace {
+
+// A float's bits mapped to unsigned order, with its source.
+struct Entry {
+  uint32_t key;
+  int source;
+};
+
+// Stable sort of a run whose keys differ only below bit `bits`: insertion for
+// a few entries, else 8-bit digits from the lowest; runs fit in cache.
+void sortRun(Entry* first, Entry* last, int bits, std::vector<Entry>& spare) {
+  const auto count = size_t(last - first);
+  if (count <= 32) {
+    for (Entry* it = first + (count > 0); it < last; ++it) {
+      const Entry e = *it;
+      Entry* hole = it;
+      for (; hole > first && e.key < (hole - 1)->key; --hole) *hole = *(hole - 1);
+      *hole = e;
+    }
+    return;
   }
-  std::vector<Entry> spare(entries.size());
-  constexpr int kDigit = 11;
-  for (int shift = 0; shift < 32; shift += kDigit) {
-    std::array<int, (1 << kDigit) + 1> starts{};
-    const auto digit = [shift](const Entry& e) { return (e.key >> shift) & ((1u << kDigit) - 1); };
-    for (const Entry& e : entries) ++starts[digit(e) + 1];
-    // A digit all entries share leaves the order as it is.
+  if (spare.size() < count) spare.resize(count);
+  Entry* from = first;
+  Entry* to = spare.data();
+  for (int shift = 0; shift < bits; shift += 8) {
+    std::array<size_t, 257> starts{};
+    for (const Entry* e = from; e < from + count; ++e) ++starts[((e->key >> shift) & 0xffu) + 1];
     if (std::ranges::find(starts, count) != starts.end()) continue;
     for (size_t b = 1; b < starts.size(); ++b) starts[b] += starts[b - 1];
-    for (const Entry& e : entries) spare[size_t(starts[digit(e)]++)] = e;
-    entries.swap(spare);
+    for (const Entry* e = from; e < from + count; ++e) to[starts[(e->key >> shift) & 0xffu]++] = *e;
+    std::swap(from, to);
+  }
+  if (from != first) std::copy_n(from, count, first);
+}
+
+}  // namespace
+
+std::shared_ptr<const FigtreeLineOrder> FigtreeLineOrder::of(int count, const float* x) {
+  // A stable radix sort: one pass spreads the entries by their top key bits
+  // over a few thousand runs, each then sorted while it sits in cache.
+  std::vector<Entry> entries(static_cast<size_t>(count));
+  uint32_t low = ~0u;
+  uint32_t high = 0;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const auto bits = std::bit_cast<uint32_t>(x[i]);
+    const uint32_t key = (bits & 0x80000000u) ? ~bits : bits | 0x80000000u;
+    entries[i] = {key, int(i)};
+    low = std::min(low, key);
+    high = std::max(high, key);
+  }
+  if (count > 1 && high > low) {
+    constexpr int kTopBits = 11;
+    const int shift = std::max(0, int(std::bit_width(high - low)) - kTopBits);
+    // Keys above the lowest: a run's keys then differ only below the shift.
+    for (Entry& e : entries) e.key -= low;
+    std::vector<size_t> starts((size_t(1) << kTopBits) + 1, 0);
+    for (const Entry& e : entries) ++starts[(e.key >> shift) + 1];
+    for (size_t b = 1; b < starts.size(); ++b) starts[b] += starts[b - 1];
+    std::vector<Entry> spread(entries.size());
+    {
+      std::vector<size_t> next(starts.begin(), starts.end() - 1);
+      for (const Entry& e : entries) spread[next[e.key >> shift]++] = e;
+    }
+    entries.swap(spread);
+    std::vector<Entry> spare;
+    for (size_t b = 0; b + 1 < starts.size(); ++b)
+      sortRun(entries.data() + starts[b], entries.data() + starts[b + 1], shift, spare);
+    for (Entry& e : entries) e.key += low;
   }
   auto sorted = std::make_shared<FigtreeLineOrder>();
   sorted->sources.resize(entries.size());

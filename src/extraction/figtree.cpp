@@ -60,19 +60,13 @@ double clusterTermBound(int p, double rho, double h2, double cap) {
 // nearest and farthest distance in each bin.
 class DistanceBins {
  public:
-  DistanceBins() = default;
-  DistanceBins(const std::vector<int>& members, const std::vector<double>& distances, const float* q,
-               size_t first, size_t last, double total) {
-    const double farthest =
-        *std::max_element(distances.begin() + long(first), distances.begin() + long(last));
-    const double scale = farthest > 0 ? kBins / farthest : 0;
-    for (size_t n = first; n < last; ++n) {
-      const double rho = distances[n];
-      Bin& bin = bins_[size_t(std::min(int(rho * scale), kBins - 1))];
-      bin.weight += q[members[n]] / total;
-      bin.nearest = std::min(bin.nearest, rho);
-      bin.farthest = std::max(bin.farthest, rho);
-    }
+  explicit DistanceBins(double farthest) : scale_(farthest > 0 ? kBins / farthest : 0) {}
+
+  void add(double rho, double weight) {
+    Bin& bin = bins_[size_t(std::min(int(rho * scale_), kBins - 1))];
+    bin.weight += weight;
+    bin.nearest = std::min(bin.nearest, rho);
+    bin.farthest = std::max(bin.farthest, rho);
   }
 
   // Lower and upper bounds of the weighted error sum for truncation p.
@@ -89,6 +83,7 @@ class DistanceBins {
 
  private:
   static constexpr int kBins = 64;
+  double scale_;
   struct Bin {
     double weight = 0;
     double nearest = std::numeric_limits<double>::infinity();
@@ -296,30 +291,41 @@ int figtreeClusterTruncationNumbers(int d, int N, const float* x, float h, const
   check.pointer("numPoints", numPoints).positive("epsilon", epsilon).notNegative("r", r);
   check.pointer("clusterCenters", clusterCenters).pointer("clusterRadii", clusterRadii).pointer("out", out);
   if (!check.ok()) return -1;
-  // Members of each cluster in source order, flat.
-  std::vector<int> starts(size_t(K) + 1, 0);
-  for (int i = 0; i < N; ++i) ++starts[size_t(clusterIndex[i]) + 1];
-  for (int k = 0; k < K; ++k) starts[size_t(k) + 1] += starts[size_t(k)];
-  std::vector<int> members(static_cast<size_t>(N));
-  std::vector<double> distances(static_cast<size_t>(N));
+  // Each source's distance to its centre, each cluster's weight and farthest
+  // source, then the normalised weights binned by distance.
+  std::vector<float> distances(static_cast<size_t>(N));
   std::vector<double> totals(static_cast<size_t>(K), 0);
+  std::vector<float> farthest(static_cast<size_t>(K), 0);
   std::vector<bool> negative(static_cast<size_t>(K), false);
-  {
-    std::vector<int> next(starts.begin(), starts.end() - 1);
-    for (int i = 0; i < N; ++i) {
-      const auto k = size_t(clusterIndex[i]);
-      const auto n = size_t(next[k]++);
-      members[n] = i;
-      distances[n] = std::sqrt(squaredDistance(x + size_t(i) * size_t(d), clusterCenters + k * size_t(d), d));
-      totals[k] += q[i];
-      if (q[i] < 0) negative[k] = true;
-    }
+  std::vector<int> counts(static_cast<size_t>(K), 0);
+  for (int i = 0; i < N; ++i) {
+    const auto k = size_t(clusterIndex[i]);
+    ++counts[k];
+    const float rho =
+        std::sqrt(squaredDistance(x + size_t(i) * size_t(d), clusterCenters + k * size_t(d), d));
+    distances[size_t(i)] = rho;
+    totals[k] += q[i];
+    farthest[k] = std::max(farthest[k], rho);
+    if (q[i] < 0) negative[k] = true;
   }
   const double h2 = double(h) * h;
+  // Up to the cap the term grows with the distance, so the bins bracket the
+  // sum; only a bracket around epsilon needs every member. Beyond the cap the
+  // term may fall again.
+  std::vector<bool> bracketed(static_cast<size_t>(K));
+  std::vector<DistanceBins> bins;
+  bins.reserve(size_t(K));
   for (int k = 0; k < K; ++k) {
-    const auto first = size_t(starts[size_t(k)]);
-    const auto last = size_t(starts[size_t(k) + 1]);
-    if (first == last) {
+    bracketed[size_t(k)] = totals[size_t(k)] > 0 && !negative[size_t(k)] &&
+                           double(farthest[size_t(k)]) <= double(clusterRadii[k]) + r;
+    bins.emplace_back(farthest[size_t(k)]);
+  }
+  for (int i = 0; i < N; ++i) {
+    const auto k = size_t(clusterIndex[i]);
+    if (bracketed[k]) bins[k].add(distances[size_t(i)], q[i] / totals[k]);
+  }
+  for (int k = 0; k < K; ++k) {
+    if (counts[size_t(k)] == 0) {
       out[k] = 1;
       continue;
     }
@@ -327,23 +333,16 @@ int figtreeClusterTruncationNumbers(int d, int N, const float* x, float h, const
     const double total = totals[size_t(k)];
     const auto exactlyExceeds = [&](int p) {
       double sum = 0;
-      for (size_t n = first; n < last; ++n) {
-        sum += q[members[n]] / total * clusterTermBound(p, distances[n], h2, cap);
+      for (int i = 0; i < N; ++i) {
+        if (clusterIndex[i] != k) continue;
+        sum += q[i] / total * clusterTermBound(p, distances[size_t(i)], h2, cap);
         if (sum > epsilon) return true;
       }
       return false;
     };
-    // Up to the cap the term grows with the distance, so weights binned by
-    // distance bracket the sum; only a bracket around epsilon needs every
-    // member. Beyond the cap the term may fall again.
-    const bool bracketed =
-        total > 0 && !negative[size_t(k)] &&
-        *std::max_element(distances.begin() + long(first), distances.begin() + long(last)) <= cap;
-    const DistanceBins bins =
-        bracketed ? DistanceBins(members, distances, q, first, last, total) : DistanceBins();
     const auto exceeds = [&](int p) {
-      if (bracketed) {
-        const auto [low, high] = bins.bracket(p, h2, cap);
+      if (bracketed[size_t(k)]) {
+        const auto [low, high] = bins[size_t(k)].bracket(p, h2, cap);
         if (high < double(epsilon) * (1 - 1e-9)) return false;
         if (low > double(epsilon) * (1 + 1e-9)) return true;
       }

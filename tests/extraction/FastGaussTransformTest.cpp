@@ -239,13 +239,14 @@ TEST(FastGaussTransformTest, KCenterClusteringOnALineMatchesTheWalk) {
     int levels;  // 0: continuous values
     int kMax;
   };
-  for (const Case c : {Case{2000, 0, 40}, Case{3000, 256, 60}, Case{500, 9, 12}, Case{64, 0, 64}}) {
+  for (const Case c : {Case{2000, 0, 40}, Case{3000, 256, 60}, Case{500, 9, 12}, Case{64, 0, 64},
+                       Case{100000, 0, 48}, Case{60000, 256, 30}}) {
     for (unsigned seed : {1u, 2u, 3u, 4u}) {
       std::mt19937 draw(seed * 7 + unsigned(c.N));
       std::normal_distribution<float> spread(0, 0.1f);
       std::vector<float> line;
       for (int i = 0; i < c.N; ++i) {
-        float v = std::clamp((i % 3) * 0.3f + 0.2f + spread(draw), 0.0f, 1.0f);
+        float v = std::clamp((i % 3) * 0.3f + 0.2f + spread(draw), 0.05f, 1.0f);
         if (c.levels > 0) v = std::round(v * float(c.levels - 1)) / float(c.levels - 1);
         line.push_back(v);
       }
