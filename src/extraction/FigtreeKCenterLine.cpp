@@ -47,40 +47,38 @@ void sortRun(Entry* first, Entry* last, int bits, std::vector<Entry>& spare) {
 std::shared_ptr<const FigtreeLineOrder> FigtreeLineOrder::of(int count, const float* x) {
   // A stable radix sort: one pass spreads the entries by their top key bits
   // over a few thousand runs, each then sorted while it sits in cache.
-  std::vector<Entry> entries(static_cast<size_t>(count));
+  const auto keyOf = [x](size_t i) {
+    const auto bits = std::bit_cast<uint32_t>(x[i]);
+    return (bits & 0x80000000u) ? ~bits : bits | 0x80000000u;
+  };
   uint32_t low = ~0u;
   uint32_t high = 0;
-  for (size_t i = 0; i < entries.size(); ++i) {
-    const auto bits = std::bit_cast<uint32_t>(x[i]);
-    const uint32_t key = (bits & 0x80000000u) ? ~bits : bits | 0x80000000u;
-    entries[i] = {key, int(i)};
-    low = std::min(low, key);
-    high = std::max(high, key);
+  for (size_t i = 0; i < size_t(count); ++i) {
+    low = std::min(low, keyOf(i));
+    high = std::max(high, keyOf(i));
   }
-  if (count > 1 && high > low) {
-    constexpr int kTopBits = 11;
-    const int shift = std::max(0, int(std::bit_width(high - low)) - kTopBits);
-    // Keys above the lowest: a run's keys then differ only below the shift.
-    for (Entry& e : entries) e.key -= low;
-    std::vector<size_t> starts((size_t(1) << kTopBits) + 1, 0);
-    for (const Entry& e : entries) ++starts[(e.key >> shift) + 1];
-    for (size_t b = 1; b < starts.size(); ++b) starts[b] += starts[b - 1];
-    std::vector<Entry> spread(entries.size());
-    {
-      std::vector<size_t> next(starts.begin(), starts.end() - 1);
-      for (const Entry& e : entries) spread[next[e.key >> shift]++] = e;
+  // Keys above the lowest: a run's keys then differ only below the shift.
+  constexpr int kTopBits = 11;
+  const int shift = std::max(0, int(std::bit_width(high - low)) - kTopBits);
+  std::vector<size_t> starts((size_t(1) << kTopBits) + 1, 0);
+  for (size_t i = 0; i < size_t(count); ++i) ++starts[((keyOf(i) - low) >> shift) + 1];
+  for (size_t b = 1; b < starts.size(); ++b) starts[b] += starts[b - 1];
+  std::vector<Entry> entries(static_cast<size_t>(count));
+  {
+    std::vector<size_t> next(starts.begin(), starts.end() - 1);
+    for (size_t i = 0; i < size_t(count); ++i) {
+      const uint32_t key = keyOf(i) - low;
+      entries[next[key >> shift]++] = {key, int(i)};
     }
-    entries.swap(spread);
-    std::vector<Entry> spare;
-    for (size_t b = 0; b + 1 < starts.size(); ++b)
-      sortRun(entries.data() + starts[b], entries.data() + starts[b + 1], shift, spare);
-    for (Entry& e : entries) e.key += low;
   }
+  std::vector<Entry> spare;
+  for (size_t b = 0; b + 1 < starts.size(); ++b)
+    sortRun(entries.data() + starts[b], entries.data() + starts[b + 1], shift, spare);
   auto sorted = std::make_shared<FigtreeLineOrder>();
   sorted->sources.resize(entries.size());
   sorted->values.resize(entries.size());
   for (size_t n = 0; n < entries.size(); ++n) {
-    const uint32_t key = entries[n].key;
+    const uint32_t key = entries[n].key + low;
     sorted->sources[n] = entries[n].source;
     sorted->values[n] = std::bit_cast<float>((key & 0x80000000u) ? key & 0x7fffffffu : ~key);
   }

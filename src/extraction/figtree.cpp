@@ -141,6 +141,13 @@ int figtreeCalcMinMax(int d, int n, const float* x, float* mins, float* maxs, in
     std::copy_n(x, d, mins);
     std::copy_n(x, d, maxs);
   }
+  if (d == 1) {
+    for (int i = 0; i < n; ++i) {
+      mins[0] = std::min(mins[0], x[i]);
+      maxs[0] = std::max(maxs[0], x[i]);
+    }
+    return 0;
+  }
   for (int i = 0; i < n; ++i) {
     for (int k = 0; k < d; ++k) {
       mins[k] = std::min(mins[k], x[size_t(i) * size_t(d) + size_t(k)]);
