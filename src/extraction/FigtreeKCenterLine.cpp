@@ -9,11 +9,7 @@
 
 namespace {
 
-// A float's bits mapped to unsigned order, with its source.
-struct Entry {
-  uint32_t key;
-  int source;
-};
+using Entry = FigtreeLineOrder::Entry;
 
 // Stable sort of a run whose keys differ only below bit `bits`: insertion for
 // a few entries, else 8-bit digits from the lowest; runs fit in cache.
@@ -75,29 +71,21 @@ std::shared_ptr<const FigtreeLineOrder> FigtreeLineOrder::of(int count, const fl
   for (size_t b = 0; b + 1 < starts.size(); ++b)
     sortRun(entries.data() + starts[b], entries.data() + starts[b + 1], shift, spare);
   auto sorted = std::make_shared<FigtreeLineOrder>();
-  sorted->sources.resize(entries.size());
-  sorted->values.resize(entries.size());
-  for (size_t n = 0; n < entries.size(); ++n) {
-    const uint32_t key = entries[n].key + low;
-    sorted->sources[n] = entries[n].source;
-    sorted->values[n] = std::bit_cast<float>((key & 0x80000000u) ? key & 0x7fffffffu : ~key);
-  }
+  sorted->entries = std::move(entries);
+  sorted->low = low;
   return sorted;
 }
 
 FigtreeKCenterLine::FigtreeKCenterLine(int count, const float* x, int first,
                                        std::shared_ptr<const FigtreeLineOrder> order)
-    : x_(x),
-      sorted_(order ? std::move(order) : FigtreeLineOrder::of(count, x)),
-      order_(sorted_->sources),
-      values_(sorted_->values) {
+    : x_(x), sorted_(order ? std::move(order) : FigtreeLineOrder::of(count, x)) {
   clusters_.push_back({0, count, first, x[first], 0, first, {}});
   updateFarthest(clusters_[0]);
   largest_ = clusters_[0].radius;
 }
 
 void FigtreeKCenterLine::updateFarthest(Cluster& cluster) const {
-  const auto distance = [&](int n) { return squared(values_[size_t(n)], cluster.value); };
+  const auto distance = [&](int n) { return squared(sorted_->value(n), cluster.value); };
   const float left = distance(cluster.begin);
   const float right = distance(cluster.end - 1);
   const float most = std::max(left, right);
@@ -144,7 +132,7 @@ int FigtreeKCenterLine::firstInList(int cluster, std::vector<Run> candidates) co
   int first = -1;
   for (const Run& candidate : candidates) {
     for (int n = candidate.begin; n < candidate.end; ++n) {
-      const int source = order_[size_t(n)];
+      const int source = sorted_->source(n);
       if (first < 0 || source < first) first = source;
     }
   }
@@ -161,8 +149,8 @@ bool FigtreeKCenterLine::addCluster() {
     const float quarter = 0.25f * squared(c.value, centreValue);
     if (!(c.radius > quarter) || c.value == centreValue) continue;
     const auto moves = [&](int n) {
-      const float own = squared(values_[size_t(n)], c.value);
-      return (own > quarter) & (squared(values_[size_t(n)], centreValue) < own);
+      const float own = squared(sorted_->value(n), c.value);
+      return (own > quarter) & (squared(sorted_->value(n), centreValue) < own);
     };
     const auto positions = std::views::iota(c.begin, c.end);
     if (centreValue > c.value) {
@@ -201,8 +189,8 @@ void FigtreeKCenterLine::write(int* clusterIndex, int* numPoints, float* cluster
     const Cluster& cluster = clusters_[c];
     double sum = 0;
     for (int n = cluster.begin; n < cluster.end; ++n) {
-      if (clusterIndex) clusterIndex[order_[size_t(n)]] = static_cast<int>(c);
-      sum += values_[size_t(n)];
+      if (clusterIndex) clusterIndex[sorted_->source(n)] = static_cast<int>(c);
+      sum += sorted_->value(n);
     }
     if (numPoints) numPoints[c] = cluster.end - cluster.begin;
     if (clusterRadii) clusterRadii[c] = std::sqrt(cluster.radius);

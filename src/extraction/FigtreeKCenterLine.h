@@ -11,6 +11,7 @@
 // member came from, back to the first cluster's source order, so each cluster
 // keeps the runs it was made of.
 
+#include <bit>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -18,10 +19,20 @@
 // Points on a line in value order, ties by index; made once for the
 // clusterings of the same points.
 struct FigtreeLineOrder {
-  std::vector<int> sources;
-  std::vector<float> values;
+  // A float's bits mapped to unsigned order, less the lowest, and its source.
+  struct Entry {
+    uint32_t key;
+    int source;
+  };
+  std::vector<Entry> entries;
+  uint32_t low = 0;
 
   static std::shared_ptr<const FigtreeLineOrder> of(int count, const float* x);
+  int source(int n) const { return entries[size_t(n)].source; }
+  float value(int n) const {
+    const uint32_t key = entries[size_t(n)].key + low;
+    return std::bit_cast<float>((key & 0x80000000u) ? key & 0x7fffffffu : ~key);
+  }
 };
 
 class FigtreeKCenterLine {
@@ -59,8 +70,6 @@ class FigtreeKCenterLine {
 
   const float* x_;
   std::shared_ptr<const FigtreeLineOrder> sorted_;
-  const std::vector<int>& order_;
-  const std::vector<float>& values_;
   std::vector<Cluster> clusters_;
   float largest_ = 0;
 };
