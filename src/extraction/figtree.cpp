@@ -142,10 +142,25 @@ int figtreeCalcMinMax(int d, int n, const float* x, float* mins, float* maxs, in
     std::copy_n(x, d, maxs);
   }
   if (d == 1) {
-    for (int i = 0; i < n; ++i) {
-      mins[0] = std::min(mins[0], x[i]);
-      maxs[0] = std::max(maxs[0], x[i]);
+    // Independent lanes keep the comparisons from waiting on each other.
+    constexpr int kLanes = 8;
+    std::array<float, kLanes> low;
+    std::array<float, kLanes> high;
+    low.fill(mins[0]);
+    high.fill(maxs[0]);
+    int i = 0;
+    for (; i + kLanes <= n; i += kLanes) {
+      for (int l = 0; l < kLanes; ++l) {
+        low[size_t(l)] = std::min(low[size_t(l)], x[i + l]);
+        high[size_t(l)] = std::max(high[size_t(l)], x[i + l]);
+      }
     }
+    for (; i < n; ++i) {
+      low[0] = std::min(low[0], x[i]);
+      high[0] = std::max(high[0], x[i]);
+    }
+    mins[0] = *std::min_element(low.begin(), low.end());
+    maxs[0] = *std::max_element(high.begin(), high.end());
     return 0;
   }
   for (int i = 0; i < n; ++i) {
@@ -327,9 +342,11 @@ int figtreeClusterTruncationNumbers(int d, int N, const float* x, float h, const
                            double(farthest[size_t(k)]) <= double(clusterRadii[k]) + r;
     bins.emplace_back(farthest[size_t(k)]);
   }
+  std::vector<double> shares(static_cast<size_t>(K));
+  for (size_t k = 0; k < shares.size(); ++k) shares[k] = 1 / totals[k];
   for (int i = 0; i < N; ++i) {
     const auto k = size_t(clusterIndex[i]);
-    if (bracketed[k]) bins[k].add(distances[size_t(i)], q[i] / totals[k]);
+    if (bracketed[k]) bins[k].add(distances[size_t(i)], q[i] * shares[k]);
   }
   for (int k = 0; k < K; ++k) {
     if (counts[size_t(k)] == 0) {
