@@ -3,11 +3,10 @@
 #include "core/oZImage.h"
 #include "gpu/KPMetalImage.h"
 #include "platform/foundation/Log.h"
-#include "platform/gpu/GpuTypes.h"
 
 namespace {
-constexpr int kColourChannels =
-    plat::gpu::ColorWriteMask::Red | plat::gpu::ColorWriteMask::Green | plat::gpu::ColorWriteMask::Blue;
+// Red, green and blue in the copy pass's channel bits (alpha is 8).
+constexpr int kColourChannels = 7;
 }
 
 KPLayerAdjustLookup::KPLayerAdjustLookup() = default;
