@@ -16,6 +16,7 @@
 #include "document/KPLayer.h"
 #include "document/KPLayerStack.h"
 #include "document/KPUndoRedoManager.h"
+#include "features/oZFeatureSettingsStore.h"
 #include "gpu/KPEditorCompositorEnvironment.h"
 #include "gpu/KPEditorProjectorEnvironment.h"
 #include "gpu/KPLayerAdjust.h"
@@ -138,8 +139,10 @@ void oZAppData::installCompositorServices() {
 void oZAppData::initMisc() {
   chooseLayerLimit();
   currentMaskToolIndex_ = kMaskToolBrush;
-  // The parameter store and the selection and mask settings are made here by
-  // their own types once those exist; their slots stay empty until then.
+  // The store's colour resets read the scheme colour, so the preferences are
+  // loaded by now. The selection and mask settings are made here by their own
+  // types once those exist; their slots stay empty until then.
+  featureSettings_.set(std::make_shared<oZFeatureSettingsStore>());
   makeHistories();
   currentOrientation_ = kOrientationPortrait;
   mLastOrientation = kOrientationPortrait;
