@@ -3,7 +3,8 @@
 // The kinds' shader functions, written in src/shaders/adjust.glsl. Each
 // starts at a line "//= <function name>" and runs to the next such line; it
 // carries every helper that the compositor's template lacks, under names of
-// its own, so that any set of them can be pasted into one program.
+// its own, so that any set of them can be pasted into one program. A line
+// "//= <name> like <other>" gives <name> the text of <other>, renamed.
 
 #include <string>
 

@@ -11,33 +11,19 @@
 // its own. A lookup table is 256 entries stretched over the whole texture:
 // entry j (the answer for j / 255) is read at its centre, (j + 0.5) / 256.
 
-//= adjustPixelBrightness
-vec4 adjustPixelBrightness(vec4 pixel, vec4 bottom, sampler2D lookup, int startIndex) {
-  vec3 at = (clamp(bottom.rgb, 0.0, 1.0) * 255.0 + 0.5) / 256.0;
-  return vec4(texture(lookup, vec2(at.r, 0.25)).r, texture(lookup, vec2(at.g, 0.25)).g,
-              texture(lookup, vec2(at.b, 0.25)).b, bottom.a);
-}
-
-//= adjustPixelExposure
-vec4 adjustPixelExposure(vec4 pixel, vec4 bottom, sampler2D lookup, int startIndex) {
-  vec3 at = (clamp(bottom.rgb, 0.0, 1.0) * 255.0 + 0.5) / 256.0;
-  return vec4(texture(lookup, vec2(at.r, 0.25)).r, texture(lookup, vec2(at.g, 0.25)).g,
-              texture(lookup, vec2(at.b, 0.25)).b, bottom.a);
-}
-
 //= adjustPixelCurve
+// Brightness, Exposure and Level share this body under their own names.
 vec4 adjustPixelCurve(vec4 pixel, vec4 bottom, sampler2D lookup, int startIndex) {
   vec3 at = (clamp(bottom.rgb, 0.0, 1.0) * 255.0 + 0.5) / 256.0;
   return vec4(texture(lookup, vec2(at.r, 0.25)).r, texture(lookup, vec2(at.g, 0.25)).g,
               texture(lookup, vec2(at.b, 0.25)).b, bottom.a);
 }
 
-//= adjustPixelLevels
-vec4 adjustPixelLevels(vec4 pixel, vec4 bottom, sampler2D lookup, int startIndex) {
-  vec3 at = (clamp(bottom.rgb, 0.0, 1.0) * 255.0 + 0.5) / 256.0;
-  return vec4(texture(lookup, vec2(at.r, 0.25)).r, texture(lookup, vec2(at.g, 0.25)).g,
-              texture(lookup, vec2(at.b, 0.25)).b, bottom.a);
-}
+//= adjustPixelBrightness like adjustPixelCurve
+
+//= adjustPixelExposure like adjustPixelCurve
+
+//= adjustPixelLevels like adjustPixelCurve
 
 //= adjustPixelBalance
 // The looked-up colour with the luma of the colour below.
