@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "MemoryBound.h"
 #include "platform/gpu/Device.h"
 #include "platform/gpu/DistanceTransform.h"
 #include "platform/gpu/GaussianBlur.h"
@@ -215,18 +216,14 @@ void BM_Composite16Layers(benchmark::State& state) {
 // The memory-bandwidth bound: read every layer once, write the result once.
 void BM_Composite16Layers_Reference(benchmark::State& state) {
   std::vector<cv::Mat> layers;
+  std::vector<const uint8_t*> views;
   for (int i = 0; i < kLayers; ++i) layers.push_back(picture(10 + i));
+  for (const auto& layer : layers) views.push_back(layer.data);
   cv::Mat result(kSide, kSide, CV_8UC4);
-  const size_t bytes = result.total() * 4;
   CpuTimePerIteration cpu(state);
   for (auto _ : state) {
-    uint8_t* out = result.data;
-    for (size_t i = 0; i < bytes; ++i) {
-      unsigned value = 0;
-      for (int layer = 0; layer < kLayers; ++layer) value |= layers[size_t(layer)].data[i];
-      out[i] = uint8_t(value);
-    }
-    benchmark::DoNotOptimize(out);
+    benchbound::readEveryLayerOnce(views, result.data, result.total() * 4);
+    benchmark::DoNotOptimize(result.data);
   }
 }
 
