@@ -20,6 +20,7 @@
 #include "gpu/KPMetalImage.h"
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/FileUtils.h"
+#include "platform/foundation/Invariant.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
@@ -199,14 +200,21 @@ int KPLayerStack::duplicateLayer(int index) {
   return index + 1;
 }
 
+bool KPLayerStack::holdsIndex(int index, std::string_view where) const {
+  if (index >= 0 && index < numberOfLayers()) return true;
+  plat::reportInvariant(where, "index {} outside the stack of {} layers", index, numberOfLayers());
+  return false;
+}
+
 void KPLayerStack::removeLayer(int index) {
-  if (index < 0 || index >= numberOfLayers()) return;
+  if (!holdsIndex(index, "KPLayerStack::removeLayer")) return;
   mLayers.erase(mLayers.begin() + index);
   if (currentLayerIndex_ >= index) currentLayerIndex_ = std::max(0, currentLayerIndex_ - 1);
 }
 
 void KPLayerStack::moveLayerFromTo(int from, int to) {
-  if (!layerAtIndex(from) || !layerAtIndex(to)) return;
+  if (!holdsIndex(from, "KPLayerStack::moveLayerFromTo") || !holdsIndex(to, "KPLayerStack::moveLayerFromTo"))
+    return;
   auto layer = mLayers[static_cast<size_t>(from)];
   mLayers.erase(mLayers.begin() + from);
   mLayers.insert(mLayers.begin() + to, std::move(layer));
@@ -252,7 +260,7 @@ oZBlendInfo KPLayerStack::blendInfoOfLayerAtIndex(int index) const {
 }
 
 void KPLayerStack::setBlendInfoOfLayerAtIndex(const oZBlendInfo& info, int index) {
-  if (const auto layer = layerAtIndex(index)) layer->setBlendInfo(info);
+  if (holdsIndex(index, "KPLayerStack::setBlendInfoOfLayerAtIndex")) layerAtIndex(index)->setBlendInfo(info);
 }
 
 void KPLayerStack::updateShadowImageForLayerCommandBuffer(

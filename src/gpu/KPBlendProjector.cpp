@@ -111,7 +111,7 @@ void KPBlendProjector::
     if (!*picture || !(*picture)->texture()) return;
   initPipelines(layerAdjust);
   auto pipeline = pipelineForMode(b.blendMode, layerAdjust);
-  if (!pipeline) return;
+  if (!kppass::pipelineBuilt(pipeline != nullptr, "KPBlendProjector")) return;
 
   const BlendProjectorVSBuffer placement{
       float(b.scale.width * baseAspect / b.scale.height),

@@ -382,7 +382,7 @@ bool KPMultiLayerBlender::
     pipelinesIntitialized_ = false;
     if (!initPipelinesMaskCurrentLayer(layers, mask, currentLayer)) return false;
   }
-  if (!mPipelineState_) return false;  // this shape failed to build before
+  if (!kppass::pipelineBuilt(mPipelineState_ != nullptr, "KPMultiLayerBlender")) return false;
   writeUniforms(layers, isNegativeMask, forSave, baseAspect, *target);
   encodeDraw(layers, mask, forSave, vertices, commandBuffer, target);
   return true;

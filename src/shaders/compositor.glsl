@@ -84,15 +84,6 @@ vec3 blendPixelsPlusLighter(vec3 t, vec3 d) { return t + d; }
     fragColor = vec4(mix(bottom.rgb, blended, alpha), max(bottom.a, alpha));                               \
   }
 
-//! vertex blender_vertex_shader
-layout(std430, binding = 0) readonly buffer BlenderPositions { vec2 positions[]; };
-layout(std430, binding = 1) readonly buffer BlenderTexCoords { vec2 texCoords[]; };
-layout(location = 0) out vec2 texCoord;
-void main() {
-  gl_Position = vec4(positions[gl_VertexID], 0.0, 1.0);
-  texCoord = texCoords[gl_VertexID];
-}
-
 //! fragment blender_normal_fragment_shader
 IMAGE_BLENDER_FRAGMENT(blendPixelsNormal)
 //! fragment blender_multiply_fragment_shader

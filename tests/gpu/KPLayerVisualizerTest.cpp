@@ -346,8 +346,8 @@ TEST_F(KPLayerVisualizerTest, CompositeWithoutATargetReleasesWhatItTook) {
   auto result = std::make_shared<std::shared_ptr<KPMetalImage>>();
   ASSERT_TRUE(finishesWithin(kPatience, [view, result] { *result = view->getFlattenVisibleImageOnePass(); }));
   EXPECT_EQ(*result, nullptr);
-  EXPECT_FALSE(validationErrors_.empty()) << "the oversized target was refused";
-  validationErrors_.clear();
+  EXPECT_GT(reports_.takeValidation(plat::gpu::ValidationCode::TextureSizeOutOfRange), 0)
+      << "the oversized target was refused";
 
   view->setBlendForSave(false);
   view->updateVisibilityWithBaseSizeFameSizeZoomAndOffset({side, side}, {side, side}, 1, {0, 0});

@@ -339,6 +339,8 @@ TEST_F(KPMultiLayerBlenderTest, RefusesWhatOneProgramCannotHoldAndFailedCompiles
   const int compiles = blender.compileCount();
   EXPECT_FALSE(draw(blender, good, stale));  // same failed shape: not rebuilt, not drawn
   EXPECT_EQ(blender.compileCount(), compiles);
+  EXPECT_EQ(reports_.takeValidation(plat::gpu::ValidationCode::PipelineBuildFailed), 1);
+  EXPECT_EQ(reports_.takeValidation(plat::gpu::ValidationCode::PipelineUnavailable), 1);
   finishGpuWork();
   EXPECT_EQ(at(pixels(stale), side, 1, 1), (Rgba{7, 7, 7, 7}));
   const auto store = plat::CloudStore::storeDirectory();

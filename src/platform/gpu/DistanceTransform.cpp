@@ -106,7 +106,8 @@ bool DistanceTransform::encode(const std::shared_ptr<CommandBuffer>& commandBuff
   if (!commandBuffer || !checkKernelTextures("DistanceTransform", source, destination, true)) return false;
   const PixelFormat format = destination->pixelFormat();
   if (format != PixelFormat::R16Float && format != PixelFormat::R32Float) {
-    reportValidationError(fmt::format("DistanceTransform: destination is {}, not R16Float or R32Float",
+    reportValidationError(ValidationCode::UnsupportedPixelFormat,
+                          fmt::format("DistanceTransform: destination is {}, not R16Float or R32Float",
                                       pixelFormatName(format)));
     return false;
   }

@@ -57,14 +57,15 @@ bool ImageHistogram::encode(const std::shared_ptr<CommandBuffer>& commandBuffer,
                             const std::shared_ptr<Texture>& source, const std::shared_ptr<Buffer>& histogram,
                             size_t offset) {
   if (!commandBuffer || !source || !histogram) {
-    reportValidationError("ImageHistogram: command buffer, source and histogram buffer are required");
+    reportValidationError(ValidationCode::MissingArgument,
+                          "ImageHistogram: command buffer, source and histogram buffer are required");
     return false;
   }
   if (offset % 256 != 0 || histogram->length() < offset + kHistogramBytes) {
-    reportValidationError(
-        fmt::format("ImageHistogram: buffer of {} bytes cannot hold {} bytes at offset {} "
-                    "(offsets are multiples of 256)",
-                    histogram->length(), kHistogramBytes, offset));
+    reportValidationError(ValidationCode::BadBuffer,
+                          fmt::format("ImageHistogram: buffer of {} bytes cannot hold {} bytes at offset {} "
+                                      "(offsets are multiples of 256)",
+                                      histogram->length(), kHistogramBytes, offset));
     return false;
   }
   commandBuffer->useTexture(source);

@@ -60,8 +60,7 @@ TEST_F(ImageAnalysisTest, DistanceTransformIntoHalfFloats) {
   ASSERT_TRUE(transform.encode(commandBuffer, source, destination));
   EXPECT_FALSE(transform.encode(commandBuffer, source, makeTexture(30, 20)));
   finish(commandBuffer);
-  ASSERT_EQ(validationErrors_.size(), 1u);
-  validationErrors_.clear();
+  EXPECT_EQ(reports_.takeValidation(ValidationCode::UnsupportedPixelFormat), 1);
   cv::Mat halfs = gputest::downloadMat(*destination, CV_16FC1), values;
   halfs.convertTo(values, CV_32F);
   EXPECT_NEAR(values.at<float>(19, 29), std::hypot(19.0f, 29.0f), 0.02);
@@ -117,8 +116,7 @@ TEST_F(ImageAnalysisTest, HistogramCountsEveryChannelLikeOpenCv) {
   ASSERT_TRUE(counter.encode(commandBuffer, source, histogram, 512));
   EXPECT_FALSE(counter.encode(commandBuffer, source, histogram, 1024));
   finish(commandBuffer);
-  ASSERT_EQ(validationErrors_.size(), 1u);
-  validationErrors_.clear();
+  EXPECT_EQ(reports_.takeValidation(ValidationCode::BadBuffer), 1);
   const auto* counts =
       reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(histogram->contents()) + 512);
   std::vector<cv::Mat> channels;

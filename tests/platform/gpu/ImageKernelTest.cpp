@@ -231,8 +231,8 @@ TEST_F(ImageKernelTest, KernelsRefuseUnwritableOrMismatchedDestinations) {
   EXPECT_FALSE(blur.encode(commandBuffer, source, source));
   commandBuffer->commit();
   commandBuffer->waitUntilCompleted();
-  ASSERT_EQ(validationErrors_.size(), 3u);
-  EXPECT_NE(validationErrors_[0].find("lacks ShaderWrite"), std::string::npos);
-  EXPECT_NE(validationErrors_[1].find("differ in size"), std::string::npos);
-  validationErrors_.clear();
+  EXPECT_EQ(reports_.validationCodes(),
+            (std::vector{ValidationCode::MissingTextureUsage, ValidationCode::TextureSizeMismatch,
+                         ValidationCode::AliasedTextures}));
+  reports_.clear();
 }
