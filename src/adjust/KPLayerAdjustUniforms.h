@@ -8,5 +8,4 @@
 class KPLayerAdjustUniforms : public KPLayerAdjustKind {
  public:
   int implementation() const override { return kUniformsOnly; }
-  void fillParamsInto(const std::shared_ptr<KPMetalImage>& /*image*/) override {}
 };
