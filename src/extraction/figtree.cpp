@@ -56,8 +56,8 @@ double clusterTermBound(int p, double rho, double h2, double cap) {
   return power * std::exp(-(rho - m) * (rho - m) / h2);
 }
 
-// A cluster's members' normalised weights gathered by distance, with the
-// nearest and farthest distance in each bin.
+// A cluster's members' weights gathered by distance, with the nearest and
+// farthest distance in each bin.
 class DistanceBins {
  public:
   explicit DistanceBins(double farthest) : scale_(farthest > 0 ? kBins / farthest : 0) {}
@@ -82,7 +82,7 @@ class DistanceBins {
   }
 
  private:
-  static constexpr int kBins = 64;
+  static constexpr int kBins = 128;
   double scale_;
   struct Bin {
     double weight = 0;
@@ -313,41 +313,29 @@ int figtreeClusterTruncationNumbers(int d, int N, const float* x, float h, const
   check.pointer("numPoints", numPoints).positive("epsilon", epsilon).notNegative("r", r);
   check.pointer("clusterCenters", clusterCenters).pointer("clusterRadii", clusterRadii).pointer("out", out);
   if (!check.ok()) return -1;
-  // Each source's distance to its centre, each cluster's weight and farthest
-  // source, then the normalised weights binned by distance.
-  std::vector<float> distances(static_cast<size_t>(N));
+  // One pass gathers each cluster's weight and farthest source, and its
+  // weights binned by distance (a source lies within twice the radius).
+  const auto distanceOf = [&](int i) {
+    const auto k = size_t(clusterIndex[i]);
+    return std::sqrt(squaredDistance(x + size_t(i) * size_t(d), clusterCenters + k * size_t(d), d));
+  };
   std::vector<double> totals(static_cast<size_t>(K), 0);
   std::vector<float> farthest(static_cast<size_t>(K), 0);
   std::vector<bool> negative(static_cast<size_t>(K), false);
   std::vector<int> counts(static_cast<size_t>(K), 0);
+  std::vector<DistanceBins> bins;
+  bins.reserve(size_t(K));
+  for (int k = 0; k < K; ++k) bins.emplace_back(2 * double(clusterRadii[k]));
   for (int i = 0; i < N; ++i) {
     const auto k = size_t(clusterIndex[i]);
     ++counts[k];
-    const float rho =
-        std::sqrt(squaredDistance(x + size_t(i) * size_t(d), clusterCenters + k * size_t(d), d));
-    distances[size_t(i)] = rho;
+    const float rho = distanceOf(i);
     totals[k] += q[i];
     farthest[k] = std::max(farthest[k], rho);
     if (q[i] < 0) negative[k] = true;
+    bins[k].add(rho, q[i]);
   }
   const double h2 = double(h) * h;
-  // Up to the cap the term grows with the distance, so the bins bracket the
-  // sum; only a bracket around epsilon needs every member. Beyond the cap the
-  // term may fall again.
-  std::vector<bool> bracketed(static_cast<size_t>(K));
-  std::vector<DistanceBins> bins;
-  bins.reserve(size_t(K));
-  for (int k = 0; k < K; ++k) {
-    bracketed[size_t(k)] = totals[size_t(k)] > 0 && !negative[size_t(k)] &&
-                           double(farthest[size_t(k)]) <= double(clusterRadii[k]) + r;
-    bins.emplace_back(farthest[size_t(k)]);
-  }
-  std::vector<double> shares(static_cast<size_t>(K));
-  for (size_t k = 0; k < shares.size(); ++k) shares[k] = 1 / totals[k];
-  for (int i = 0; i < N; ++i) {
-    const auto k = size_t(clusterIndex[i]);
-    if (bracketed[k]) bins[k].add(distances[size_t(i)], q[i] * shares[k]);
-  }
   for (int k = 0; k < K; ++k) {
     if (counts[size_t(k)] == 0) {
       out[k] = 1;
@@ -359,16 +347,20 @@ int figtreeClusterTruncationNumbers(int d, int N, const float* x, float h, const
       double sum = 0;
       for (int i = 0; i < N; ++i) {
         if (clusterIndex[i] != k) continue;
-        sum += q[i] / total * clusterTermBound(p, distances[size_t(i)], h2, cap);
+        sum += q[i] / total * clusterTermBound(p, distanceOf(i), h2, cap);
         if (sum > epsilon) return true;
       }
       return false;
     };
+    // Up to the cap the term grows with the distance, so the bins bracket the
+    // sum; only a bracket around epsilon needs every member. Beyond the cap
+    // the term may fall again.
+    const bool bracketed = total > 0 && !negative[size_t(k)] && double(farthest[size_t(k)]) <= cap;
     const auto exceeds = [&](int p) {
-      if (bracketed[size_t(k)]) {
+      if (bracketed) {
         const auto [low, high] = bins[size_t(k)].bracket(p, h2, cap);
-        if (high < double(epsilon) * (1 - 1e-9)) return false;
-        if (low > double(epsilon) * (1 + 1e-9)) return true;
+        if (high / total < double(epsilon) * (1 - 1e-9)) return false;
+        if (low / total > double(epsilon) * (1 + 1e-9)) return true;
       }
       return exactlyExceeds(p);
     };
