@@ -441,6 +441,35 @@ int makeClustering(int d, int N, const float* x, float h, float epsilon, int kLi
   return 0;
 }
 
+// The first `count` entries of a uniform shuffle of 0 … n−1, drawn by a
+// partial Fisher-Yates pass; the few entries it moves sit in a small
+// open-addressed table instead of an array of all n.
+std::vector<int> shuffledPrefix(int n, int count, FigtreeRandom& random) {
+  size_t capacity = 16;
+  while (capacity < 4 * size_t(count)) capacity *= 2;
+  std::vector<std::pair<int, int>> moved(capacity, {-1, 0});
+  const auto slot = [&](int index) -> std::pair<int, int>& {
+    size_t at = (uint32_t(index) * 2654435761u) & (capacity - 1);
+    while (moved[at].first != -1 && moved[at].first != index) at = (at + 1) & (capacity - 1);
+    return moved[at];
+  };
+  const auto at = [&](int index) {
+    const auto& entry = slot(index);
+    return entry.first == index ? entry.second : index;
+  };
+  for (int i = 0; i < count && i + 1 < n; ++i) {
+    std::uniform_int_distribution<int> pick(i, n - 1);
+    const int j = pick(random);
+    const int atI = at(i);
+    const int atJ = at(j);
+    slot(i) = {i, atJ};
+    slot(j) = {j, atI};
+  }
+  std::vector<int> prefix(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) prefix[size_t(i)] = at(i);
+  return prefix;
+}
+
 int probeTarget(int M, FigtreeRandom& random) {
   return static_cast<int>((random() >> 1) % uint32_t(M));
 }
@@ -456,14 +485,7 @@ int figtreeChooseMethodByCost(int d, int N, int M, int W, const float* x, float 
   if (!check.ok()) return -1;
 
   const int sampleCount = std::max(std::min(N, 100), static_cast<int>(std::pow(double(N), 0.75)));
-  // Only the first sampleCount entries of a uniform shuffle are used; a
-  // partial Fisher-Yates pass draws them alike.
-  std::vector<int> order(static_cast<size_t>(N));
-  std::iota(order.begin(), order.end(), 0);
-  for (int i = 0; i < sampleCount && i + 1 < N; ++i) {
-    std::uniform_int_distribution<int> pick(i, N - 1);
-    std::swap(order[size_t(i)], order[size_t(pick(random))]);
-  }
+  const std::vector<int> order = shuffledPrefix(N, sampleCount, random);
   std::vector<float> sample(static_cast<size_t>(sampleCount) * size_t(d));
   for (int i = 0; i < sampleCount; ++i) {
     std::copy_n(x + size_t(order[size_t(i)]) * size_t(d), d, &sample[size_t(i) * size_t(d)]);
