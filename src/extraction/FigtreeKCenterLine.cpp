@@ -47,12 +47,17 @@ std::shared_ptr<const FigtreeLineOrder> FigtreeLineOrder::of(int count, const fl
     const auto bits = std::bit_cast<uint32_t>(x[i]);
     return (bits & 0x80000000u) ? ~bits : bits | 0x80000000u;
   };
-  uint32_t low = ~0u;
-  uint32_t high = 0;
+  // Independent lanes keep the comparisons from waiting on each other.
+  constexpr size_t kLanes = 8;
+  std::array<uint32_t, kLanes> lows;
+  std::array<uint32_t, kLanes> highs{};
+  lows.fill(~0u);
   for (size_t i = 0; i < size_t(count); ++i) {
-    low = std::min(low, keyOf(i));
-    high = std::max(high, keyOf(i));
+    lows[i % kLanes] = std::min(lows[i % kLanes], keyOf(i));
+    highs[i % kLanes] = std::max(highs[i % kLanes], keyOf(i));
   }
+  const uint32_t low = *std::ranges::min_element(lows);
+  const uint32_t high = *std::ranges::max_element(highs);
   // Keys above the lowest: a run's keys then differ only below the shift.
   constexpr int kTopBits = 11;
   const int shift = std::max(0, int(std::bit_width(high - low)) - kTopBits);

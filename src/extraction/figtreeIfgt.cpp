@@ -222,10 +222,11 @@ class IfgtEvaluator {
         // The powers as they are made: the same products, no monomial array.
         const float weight = a_.q[i] * e;
         float* c = &coefficients_[size_t(k) * size_t(total_)];
+        const float v = delta_[0];
         float power = 1;
         for (int t = 0; t < p; ++t) {
           c[t] += weight * power;
-          power *= delta_[0];
+          power *= v;
         }
         continue;
       }
