@@ -17,7 +17,10 @@ struct SearchCost {
 struct PointSet {
   std::vector<float> points;
   size_t dimension;
-  mutable SearchCost* cost = nullptr;
+  // Searches point this at their own count; between searches it counts
+  // nothing anyone reads.
+  mutable SearchCost idle{};
+  mutable SearchCost* cost = &idle;
 
   size_t kdtree_get_point_count() const { return points.size() / dimension; }
   float kdtree_get_pt(size_t index, size_t dim) const { return points[index * dimension + dim]; }
@@ -42,14 +45,14 @@ struct CountingL2 {
     for (size_t i = 0; i < size; ++i) {
       const float diff = a[i] - set.kdtree_get_pt(size_t(index), i);
       sum += diff * diff;
-      if (set.cost) ++set.cost->coordinates;
-      if (set.cost && sum > set.cost->squaredRadius) break;
+      ++set.cost->coordinates;
+      if (sum > set.cost->squaredRadius) break;
     }
     return sum;
   }
   template <typename U, typename V>
   float accum_dist(const U a, const V b, const size_t) const {
-    if (set.cost) ++set.cost->innerNodes;
+    ++set.cost->innerNodes;
     return (a - b) * (a - b);
   }
 };
@@ -100,7 +103,7 @@ int searchTree(const Tree<Dimension>& tree, PointSet& set, const float* query, i
   // Pruning compares (1 + eps) times the box distance with the radius; eps is
   // given for distances, the tree takes it for squared ones.
   tree.findNeighbors(hits, query, nanoflann::SearchParams(32, (1 + eps) * (1 + eps) - 1));
-  set.cost = nullptr;
+  set.cost = &set.idle;
   if (visits) {
     // The tree's first distances to the root box are not node visits.
     int64_t boxCoordinates = 0;
