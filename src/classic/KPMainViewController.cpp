@@ -6,11 +6,11 @@
 #include "classic/oZBottomTabViewController.h"
 #include "classic/pages/KPFrontPage.h"
 #include "classic/pages/KPPageBottomStrip.h"
-#include "document/KPUndoRedoManager.h"
 #include "core/oZAppData.h"
 #include "core/oZCommon.h"
 #include "document/KPLayer.h"
 #include "document/KPLayerStack.h"
+#include "document/KPUndoRedoManager.h"
 #include "gpu/KPDataUIInterface.h"
 #include "gpu/KPLayerVisualizer.h"
 #include "gpu/KPMetalImage.h"
@@ -539,10 +539,6 @@ void KPMainViewController::changeOrientationTo(int64_t orientation) {
   plat::DispatchQueue::main().after(0.05, [weak, orientation] {
     const auto self = weak.lock();
     if (!self) return;
-    ViewAnimator::animateWithDuration(0.3, [self, orientation] {
-      self->setToolbarItemsOrientation(orientation);
-      self->setButtonLocationForOrientation(orientation);
-    });
     const Rect b = self->view()->bounds();
     const Point centre{b.origin.x + b.size.width / 2, b.origin.y + b.size.height / 2};
     const bool portrait = orientation == 1;
@@ -562,6 +558,11 @@ void KPMainViewController::changeOrientationTo(int64_t orientation) {
             container->setTransform(plat::AffineTransform::rotation(turnFor(orientation)));
           }
           container->setCenter(centre);
+          // Placed on the container's new bounds: placing them before the
+          // container turns would lay the landscape rows out on the
+          // portrait height, below the visible canvas.
+          self->setToolbarItemsOrientation(orientation);
+          self->setButtonLocationForOrientation(orientation);
           self->installNewVisualizer();
           self->scrollView_->resetZoomAnimated(false);
           self->initZoom();

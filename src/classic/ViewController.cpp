@@ -137,7 +137,8 @@ void ViewController::setupViews() {
 
   if (KPDataUIInterface::getDataUIInterface()->useBlurTopBottomBars()) {
     const auto blurBehind = [](const std::shared_ptr<View>& container) {
-      auto blur = View::make<plat::ui::VisualEffectView>(plat::ui::BlurEffectStyle::Dark, container->bounds());
+      auto blur =
+          View::make<plat::ui::VisualEffectView>(plat::ui::BlurEffectStyle::Dark, container->bounds());
       blur->setAutoresizingMask(plat::ui::AutoresizingFlexibleWidth | plat::ui::AutoresizingFlexibleHeight);
       container->insertSubviewAtIndex(blur, 0);
       return std::static_pointer_cast<View>(blur);

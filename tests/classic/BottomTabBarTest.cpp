@@ -18,13 +18,14 @@ TEST(BottomTabBarArithmetic, TouchPicksTheTabByWholeFifths) {
     int tab;
   };
   const std::vector<Case> cases{
-      {0, 375, 0},    {74.9, 375, 0}, {75, 375, 1},  {374.9, 375, 4},  // 375 / 5 = 75
-      {0, 377, 0},    {376.5, 377, 4},                                 // 75 wide, the last takes the rest
-      {379, 379, 4},  {-3, 375, 0},   {5000, 375, 4},                  // clamped
-      {2, 4, 0},                                                       // a bar too narrow for whole tabs
+      {0, 375, 0},   {74.9, 375, 0},  {75, 375, 1},   {374.9, 375, 4},  // 375 / 5 = 75
+      {0, 377, 0},   {376.5, 377, 4},                                   // 75 wide, the last takes the rest
+      {379, 379, 4}, {-3, 375, 0},    {5000, 375, 4},                   // clamped
+      {2, 4, 0},                                                        // a bar too narrow for whole tabs
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(oZBottomTabViewController::tabIndexForLocation(c.x, c.width), c.tab) << c.x << " of " << c.width;
+    EXPECT_EQ(oZBottomTabViewController::tabIndexForLocation(c.x, c.width), c.tab)
+        << c.x << " of " << c.width;
   }
 }
 

@@ -29,7 +29,8 @@ inline std::filesystem::path screenshotPath(const std::string& name) {
   return folder / (name + ".png");
 }
 
-inline std::shared_ptr<KPLayer> colourLayer(plat::Size size, float r, float g, float b, const oZBlendInfo& place) {
+inline std::shared_ptr<KPLayer> colourLayer(plat::Size size, float r, float g, float b,
+                                            const oZBlendInfo& place) {
   auto image = KPMetalImage::createWithSize(size);
   image->fillWithColorRedGreenBlueAlphaChannels(r, g, b, 1, 0xF);
   auto layer = KPLayer::initDummyWithImage(image, nullptr);
@@ -74,7 +75,8 @@ class ClassicScreenTest : public EditorStateTest {
   static void addTwoLayers() {
     auto& stack = *oZAppData::getAppData()->getLayerStack();
     stack.addLayer(classictest::colourLayer({400, 300}, 0.2f, 0.4f, 0.8f, oZBlendInfoMakeDefault()));
-    stack.addLayer(classictest::colourLayer({200, 150}, 0.95f, 0.55f, 0.1f, classictest::placement(0.5, 0.25, 0.3f)));
+    stack.addLayer(
+        classictest::colourLayer({200, 150}, 0.95f, 0.55f, 0.1f, classictest::placement(0.5, 0.25, 0.3f)));
     stack.setCurrentLayerIndex(1);
   }
 

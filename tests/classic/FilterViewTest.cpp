@@ -158,7 +158,8 @@ TEST_F(FilterViewTest, ClassicEditionReportsTouchesButNoTaps) {
 
 TEST_F(FilterViewTest, DrawsOnlyWhenTheBoundaryIsShown) {
   const auto appData = oZAppData::getAppData();
-  appData->getLayerStack()->addLayer(classictest::colourLayer({100, 100}, 1, 0, 0, classictest::placement(0.5, 0)));
+  appData->getLayerStack()->addLayer(
+      classictest::colourLayer({100, 100}, 1, 0, 0, classictest::placement(0.5, 0)));
   const auto painted = [&] { return uikittest::paintedPixels(overlay->snapshot(1)); };
   appData->setDisplayLayerBorundary(false);
   EXPECT_EQ(painted(), 0);

@@ -5,8 +5,8 @@
 #include "classic/oZBottomTabViewController.h"
 #include "classic/pages/KPFrontPage.h"
 #include "classic/pages/KPPageBottomStrip.h"
-#include "platform/ui/Button.h"
 #include "platform/foundation/CrashReporter.h"
+#include "platform/ui/Button.h"
 #include "uikit/oZVirtualScrollView.h"
 
 namespace {
