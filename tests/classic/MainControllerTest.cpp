@@ -3,6 +3,7 @@
 
 #include "ClassicFixture.h"
 #include "classic/KPFilterView.h"
+#include "classic/oZBottomTabViewController.h"
 #include "classic/pages/KPFrontPage.h"
 #include "core/oZImage.h"
 #include "core/oZSettings.h"
@@ -216,6 +217,42 @@ TEST_F(ClassicScreenTest, OverlayOutlinesTheRotatedLayer) {
   EXPECT_NEAR(std::atan2(v[1].y - v[0].y, v[1].x - v[0].x), 0.3, 1e-3);
   settle(0.1);
   screenshot("phone_outline_rotated");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ClassicScreenTest, ReloadCoversPausesAndRebuildsThePages) {
+  struct Case {
+    bool layers;
+    bool newVisualizer;
+    double canvasAlpha;
+  };
+  for (const auto& c : {Case{false, false, 0}, Case{true, true, 1}}) {
+    SCOPED_TRACE(c.layers ? "two layers" : "empty session");
+    present(kPhone, plat::InterfaceIdiom::Phone, c.layers);
+    screen->bottomBarItemSelected(3);
+    const auto visualizer = screen->layerVisualizer();
+    const auto oldHome = screen->frontPages()[0];
+    screen->reloadLastSession();
+    EXPECT_TRUE(screen->pauseRender());
+    EXPECT_TRUE(oZAppCoverView::isCovered());
+    EXPECT_TRUE(oZAppData::getAppData()->displayLayerBorundary());
+    EXPECT_EQ(screen->currentPageIndex(), 0);
+    EXPECT_EQ(screen->tabBar()->currentSelectedTab(), 0);
+    EXPECT_NE(screen->frontPages()[0], oldHome);
+    EXPECT_EQ(screen->layerVisualizer() != visualizer, c.newVisualizer);
+    EXPECT_EQ(screen->imageView()->alpha(), c.canvasAlpha);
+    const int renders = screen->renderCount();
+    KPDataUIInterface::getDataUIInterface()->setNeedsRender(true);
+    settle(0.2);
+    EXPECT_EQ(screen->renderCount(), renders) << "rendering waits for the reload to end";
+    oZAppCoverView::uncover();
+    screen.reset();
+    driver.reset();
+    oZAppData::releaseSharedInstance();
+  }
 }
 
 }  // namespace
