@@ -256,3 +256,35 @@ TEST_F(ClassicScreenTest, ReloadCoversPausesAndRebuildsThePages) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ClassicScreenTest, ResizeUnderADialogLeavesARotationPending) {
+  present(kTablet, plat::InterfaceIdiom::Tablet);
+  EXPECT_FALSE(screen->rotatePending());
+  auto dialog = plat::ui::ViewController::make<plat::ui::ViewController>();
+  ASSERT_TRUE(screen->presentViewControllerAnimatedCompletion(dialog, false));
+  settle(0.1);
+  driver->screen().setSize({900, 700});
+  driver->window().screenDidChangeSize();
+  settle();
+  EXPECT_TRUE(screen->rotatePending());
+  screen->dismissViewControllerAnimatedCompletion(false);
+  settle(0.1);
+}
+
+TEST_F(ClassicScreenTest, FrozenCanvasStillFadesAway) {
+  present();
+  screen->freezeImageView();
+  EXPECT_FALSE(screen->frozenView()) << "made on the main queue";
+  settle(0.05);
+  ASSERT_TRUE(screen->frozenView());
+  EXPECT_EQ(screen->frozenView()->superview(), screen->containerView());
+  const auto still = screen->frozenView();
+  screen->unfreezeImageView();
+  settle(0.5);
+  EXPECT_FALSE(screen->frozenView());
+  EXPECT_FALSE(still->superview());
+}
+
+}  // namespace
