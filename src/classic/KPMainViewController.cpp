@@ -394,7 +394,6 @@ void KPMainViewController::showCustomTopAndBottomBarCompletion(std::shared_ptr<V
           tmpBottomBar_->setFrame(bottomRest);
           tmpBottomBar_->setAlpha(1);
         }
-        showHideLayers();
       },
       std::move(completion));
 }
@@ -422,7 +421,6 @@ void KPMainViewController::hideCustomTopAndBottomBars(std::function<void(bool)> 
           tmpBottomBar_->setFrame(offsetBy(tmpBottomBar_->frame(), 0, kBarSlide));
           tmpBottomBar_->setAlpha(0);
         }
-        showLayers();
       },
       [this, completion = std::move(completion)](bool finished) {
         if (tmpTopBar_) tmpTopBar_->removeFromSuperview();

@@ -198,6 +198,8 @@ TEST_F(ClassicScreenTest, PhoneRotationTurnsTheContainerAndMakesANewVisualizer) 
   const auto t = screen->containerView()->transform();
   EXPECT_NEAR(std::atan2(t.b, t.a), M_PI / 2, 1e-9);
   EXPECT_EQ(screen->rowButton(5)->frame().origin.y, 375 - 50);
+  const auto upright = screen->exportButton()->transform();
+  EXPECT_NEAR(std::atan2(upright.b, upright.a), M_PI / 2, 1e-9);
   screenshot("phone_landscape");
 }
 
