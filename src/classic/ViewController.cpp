@@ -20,6 +20,7 @@
 #include "kova/panels/FirstWindowSafeAreaInsets.h"
 #include "platform/foundation/CrashReporter.h"
 #include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/Invariant.h"
 #include "platform/foundation/Localization.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -177,11 +178,6 @@ void ViewController::setupViews() {
 
 void ViewController::recreateVisualizer() {
   rebuildCanvasForSize(view()->bounds().size);
-}
-
-void ViewController::changeOrientationTo(int64_t orientation) {
-  KPMainViewController::changeOrientationTo(orientation);
-  if (tabBar_) tabBar_->changeOrientationTo(orientation);
 }
 
 void ViewController::redrawPageView() {
@@ -378,7 +374,11 @@ void ViewController::unfreezeImageView() {
 // ---- Pages
 
 void ViewController::bottomBarItemSelected(int index) {
-  if (index < 0 || index >= kPageCount || static_cast<size_t>(index) >= frontPages_.size()) return;
+  if (index < 0 || index >= kPageCount || static_cast<size_t>(index) >= frontPages_.size()) {
+    plat::reportInvariant("ViewController::bottomBarItemSelected", "no page {} of {}", index,
+                          frontPages_.size());
+    return;
+  }
   const auto previous = currentFrontPage();
   const int previousIndex = currentPageIndex_;
   if (previous && !previous->canPageChange()) {

@@ -67,7 +67,6 @@ class ViewController : public KPMainViewController,
 
   // Drops the visualizer and makes a new one after a size change.
   void recreateVisualizer();
-  void changeOrientationTo(int64_t orientation) override;
 
  protected:
   ViewController() = default;
