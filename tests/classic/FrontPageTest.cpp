@@ -5,6 +5,7 @@
 #include "classic/oZBottomTabViewController.h"
 #include "classic/pages/KPFrontPage.h"
 #include "classic/pages/KPPageBottomStrip.h"
+#include "core/oZCommon.h"
 #include "platform/foundation/CrashReporter.h"
 #include "platform/ui/Button.h"
 #include "uikit/oZVirtualScrollView.h"
@@ -149,7 +150,7 @@ TEST_F(FrontPageTest, RefusedChangeKeepsThePageAndMovesTheTabBack) {
   EXPECT_TRUE(page(0)->isVisible());
 }
 
-TEST_F(FrontPageTest, PageChangesSetTheViewLayerButtonContextMenuAndMaskTarget) {
+TEST_F(FrontPageTest, PageChangesSetTheButtonsContextMenuMaskTargetAndSnapshot) {
   presentWithRecordingPages();
   screen->bottomBarItemSelected(1);
   EXPECT_FALSE(screen->viewLayerButton()->isEnabled());
@@ -158,7 +159,12 @@ TEST_F(FrontPageTest, PageChangesSetTheViewLayerButtonContextMenuAndMaskTarget) 
   EXPECT_TRUE(screen->viewLayerButton()->isEnabled());
   EXPECT_TRUE(screen->enableContextMenu());
   EXPECT_FALSE(oZAppData::getAppData()->maskTargetVaild());
+  const auto snapshot = oZCommon::getLibraryPathForFileForSession(oZAppData::kProjectSnapshotFileName, true);
+  settle(0.1);
+  EXPECT_FALSE(std::filesystem::exists(snapshot)) << "leaving the Transform page saves nothing";
   screen->bottomBarItemSelected(2);
+  settle(0.1);
+  EXPECT_TRUE(std::filesystem::exists(snapshot)) << "leaving the Filter page saves the snapshot";
   EXPECT_TRUE(oZAppData::getAppData()->maskTargetVaild());
   screen->bottomBarItemSelected(4);
   EXPECT_TRUE(screen->enableContextMenu());
