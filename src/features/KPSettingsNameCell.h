@@ -16,6 +16,8 @@ class KPSettingsNameCell : public plat::ui::CollectionViewCell {
  public:
   static constexpr const char* kReuseIdentifier = "KPSettingsNameCell";
   static constexpr double kSelectAnimation = 0.15;
+  // Cells are built at this size and then follow the strip's item size.
+  static constexpr plat::Rect kNominalFrame{0, 0, 80, 40};
 
   void setSelected(bool selected) override;
   // Taken and ignored: the names do not turn.

@@ -101,7 +101,7 @@ void KPSlideDownBar::panStep(ui::GestureState state, double translationY) {
       const float fraction =
           height > 0 ? std::clamp(static_cast<float>(translationY) / height, 0.0f, 1.0f) : 0;
       if (fraction > 0) {
-        shouldFinish_ = fraction > kCloseFraction;
+        shouldFinish_ = fraction > static_cast<float>(kCloseFraction);
         updateSlide(fraction);
       }
       break;

@@ -75,8 +75,9 @@ void KPToolSettings::viewDidLoad() {
   slider->setMinValueMaxScaleBias(0, 1, 100, 0);
   slider->setDelegate(std::shared_ptr<oZSliderDelegate>(self, static_cast<oZSliderDelegate*>(this)));
   mCurrentCatagory = 0;
-  strip->registerCellFactoryForReuseIdentifier([] { return ui::View::make<KPSettingsNameCell>(); },
-                                               KPSettingsNameCell::kReuseIdentifier);
+  strip->registerCellFactoryForReuseIdentifier(
+      [] { return ui::View::make<KPSettingsNameCell>(KPSettingsNameCell::kNominalFrame); },
+      KPSettingsNameCell::kReuseIdentifier);
   if (kova()) {
     Rect frame = strip->frame();
     frame.size.height -= 3;
