@@ -5,15 +5,16 @@
 // "clarityAmount" and "clarityRadius"; the panel has the categories
 // "Amount" and "Radius" over those two values, and answers for a slow
 // category (Radius when `slowRadius`) and a non-continuous one (Radius when
-// `steppedRadius`).
+// `steppedRadius`); its extended panel holds a slider and two labels.
 
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "core/oZAppData.h"
-#include "features/KPToolSettings.h"
+#include "features/KPToolExtendedSettings.h"
 #include "features/KPToolSettingsDelegate.h"
+#include "features/KPToolSettingsExtendedBase.h"
 #include "features/KPToolView.h"
 #include "features/oZEditFeature.h"
 #include "features/oZFeatureClassRegistry.h"
@@ -34,8 +35,32 @@ class TestFeatureView : public KPToolView {
   TestFeatureView() = default;
 };
 
-class TestFeatureSettings : public KPToolSettings {
+class TestExtendedSettings : public KPToolExtendedSettings {
  public:
+  int syncs = 0;
+  std::shared_ptr<oZSlider> slider;
+  std::vector<std::shared_ptr<plat::ui::View>> labels;
+  void syncSliders() override { ++syncs; }
+
+ protected:
+  TestExtendedSettings() = default;
+  void viewDidLoad() override {
+    KPToolExtendedSettings::viewDidLoad();
+    slider = plat::ui::View::make<oZSlider>(plat::Rect{20, 60, 300, 40});
+    for (double x : {20.0, 200.0}) {
+      auto label = plat::ui::View::make<plat::ui::View>(plat::Rect{x, 15, 120, 30});
+      label->setBackgroundColor(plat::graphics::Color{0.8, 0.5, 0.2, 1});
+      label->setAlpha(0.7);
+      labels.push_back(label);
+      view()->addSubview(label);
+    }
+    view()->addSubview(slider);
+  }
+};
+
+class TestFeatureSettings : public KPToolSettingsExtendedBase {
+ public:
+  bool withExtended = true;
   bool slowRadius = false;
   bool steppedRadius = false;
   std::vector<std::string> calls;
@@ -56,7 +81,14 @@ class TestFeatureSettings : public KPToolSettings {
   bool showWaitCursorForSection(int64_t section) override { return slowRadius && section == 1; }
   void willUpdateSettings() override { calls.push_back("willUpdate"); }
   void didUpdateSettings() override { calls.push_back("didUpdate"); }
-  void finishSettings() override { calls.push_back("finish"); }
+  void finishSettings() override {
+    KPToolSettingsExtendedBase::finishSettings();
+    calls.push_back("finish");
+  }
+  std::shared_ptr<KPToolExtendedSettings> createSettings() override {
+    if (!withExtended) return nullptr;
+    return plat::ui::ViewController::make<TestExtendedSettings>();
+  }
 
  protected:
   TestFeatureSettings() = default;
