@@ -1,0 +1,133 @@
+#include "features/KPEditorToolbar.h"
+
+#include "core/oZAppData.h"
+#include "core/oZSettings.h"
+#include "features/KPEditorToolbarDelegate.h"
+#include "features/KPTopBarButtons.h"
+#include "platform/graphics/Font.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+
+using plat::Rect;
+using plat::graphics::Color;
+namespace ui = plat::ui;
+
+namespace {
+constexpr double kWidth = 375;
+constexpr double kButtonY = 6;
+constexpr double kEdge = 8;
+constexpr double kGap = 44;
+
+void onTap(const std::shared_ptr<ui::Button>& button, const std::weak_ptr<KPEditorToolbar>& bar,
+           void (KPEditorToolbar::*action)()) {
+  button->addTargetActionForControlEvents(
+      bar.lock().get(),
+      [bar, action](ui::Control&) {
+        if (auto self = bar.lock()) ((*self).*action)();
+      },
+      ui::ControlEventTouchUpInside);
+}
+}  // namespace
+
+void KPEditorToolbar::loadView() {
+  auto root = ui::View::make<ui::View>(Rect{0, 0, kWidth, kHeight});
+  auto cancel = KPTopBarButtons::makeButton(kEdge, kButtonY, "cancel");
+  auto toggle = KPTopBarButtons::makeButton(kEdge + kGap, kButtonY, "viewFullStack");
+  auto tutorial = KPTopBarButtons::makeButton(kWidth - kEdge - 32 - kGap, kButtonY, "tutorial");
+  auto accept = KPTopBarButtons::makeButton(kWidth - kEdge - 32, kButtonY, "accept");
+  cancel->setAutoresizingMask(ui::AutoresizingFlexibleRightMargin);
+  toggle->setAutoresizingMask(ui::AutoresizingFlexibleRightMargin);
+  tutorial->setAutoresizingMask(ui::AutoresizingFlexibleLeftMargin);
+  accept->setAutoresizingMask(ui::AutoresizingFlexibleLeftMargin);
+  auto name = ui::View::make<ui::Label>(Rect{2 * kGap + kEdge, 0, kWidth - 4 * kGap - 2 * kEdge, kHeight});
+  name->setAutoresizingMask(ui::AutoresizingFlexibleWidth);
+  name->setTextAlignment(plat::graphics::TextAlignment::Center);
+  name->setFont(plat::graphics::Font::namedOrSystem("Verdana", 15));
+  name->setAdjustsFontSizeToFitWidth(true);
+  for (const auto& view : std::vector<std::shared_ptr<ui::View>>{name, cancel, toggle, tutorial, accept}) {
+    root->addSubview(view);
+  }
+  std::weak_ptr<KPEditorToolbar> self = std::static_pointer_cast<KPEditorToolbar>(shared_from_this());
+  onTap(accept, self, &KPEditorToolbar::accept);
+  onTap(cancel, self, &KPEditorToolbar::cancel);
+  onTap(toggle, self, &KPEditorToolbar::toggleViewLayer);
+  onTap(tutorial, self, &KPEditorToolbar::showTutorial);
+  toolNameLabel_ = name;
+  acceptButton_ = accept;
+  cancelButton_ = cancel;
+  viewLayerButton_ = toggle;
+  tutorialButton_ = tutorial;
+  setView(root);
+}
+
+void KPEditorToolbar::viewDidLoad() {
+  ViewController::viewDidLoad();
+  view()->setBackgroundColor(Color{0.1, 0.1, 0.1, 1});
+  toolNameLabel()->setTextColor(oZSettings::getLightWhiteColor());
+  auto state = oZAppData::getAppData();
+  state->registerAutorotateObject(
+      std::shared_ptr<oZAutorotateHandler>(shared_from_this(), static_cast<oZAutorotateHandler*>(this)));
+  changeOrientationToAnimated(state->currentOrientation(), false);
+  refreshToggleButtonAnimated(true);
+  auto tutorial = tutorialButton();
+  tutorial->setHidden(!showTutorialButton_);
+  tutorial->setAlpha(0.8);
+  acceptButton()->setEnabled(!disabled_);
+  if (state->isUIKova()) {
+    acceptButton()->setAlpha(0);
+    cancelButton()->setAlpha(0);
+    Rect frame = tutorial->frame();
+    frame.origin.x = cancelButton()->frame().origin.x;
+    tutorial->setFrame(frame);
+    tutorial->setAutoresizingMask(ui::AutoresizingFlexibleRightMargin);
+  }
+}
+
+void KPEditorToolbar::viewWillAppear(bool animated) {
+  ViewController::viewWillAppear(animated);
+  applyToggleAlpha();
+}
+
+void KPEditorToolbar::setDisabled(bool disabled) {
+  disabled_ = disabled;
+  if (auto button = acceptButton()) button->setEnabled(!disabled);
+}
+
+void KPEditorToolbar::setDisableToggleButton(bool disable) {
+  disableToggleButton_ = disable;
+  applyToggleAlpha();
+}
+
+void KPEditorToolbar::applyToggleAlpha() {
+  if (auto button = viewLayerButton()) button->setAlpha(disableToggleButton_ ? 0 : 1);
+}
+
+void KPEditorToolbar::setShowTutorialButton(bool show) {
+  showTutorialButton_ = show;
+  if (auto button = tutorialButton()) button->setHidden(!show);
+}
+
+void KPEditorToolbar::accept() {
+  if (auto host = delegate()) host->toolbarAccept();
+}
+
+void KPEditorToolbar::cancel() {
+  if (auto host = delegate()) host->toolbarCancel();
+}
+
+void KPEditorToolbar::toggleViewLayer() {
+  if (auto host = delegate()) host->toolbarToogleViewLayer();
+  refreshToggleButtonAnimated(true);
+}
+
+void KPEditorToolbar::showTutorial() {
+  if (auto host = delegate()) host->toolbarOpenTutorialVideo();
+}
+
+void KPEditorToolbar::refreshToggleButtonAnimated(bool animated) {
+  if (auto button = viewLayerButton()) KPTopBarButtons::refreshToggle(*button, animated);
+}
+
+void KPEditorToolbar::changeOrientationToAnimated(int64_t orientation, bool animated) {
+  KPTopBarButtons::turn({acceptButton(), cancelButton(), viewLayerButton()}, orientation, animated);
+}

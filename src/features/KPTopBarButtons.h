@@ -1,0 +1,27 @@
+#pragma once
+
+// What the top bars of a running feature and of the selection brush share:
+// the layer toggle that shows whether the canvas shows the current layer
+// alone, and the quarter turns of their buttons with the device.
+
+#include <memory>
+#include <vector>
+
+namespace plat::ui {
+class Button;
+}
+
+class KPTopBarButtons {
+ public:
+  static constexpr double kToggleAnimation = 0.2;
+  static constexpr double kTurnAnimation = 0.3;
+
+  // "viewSingleLayer" in the primary colour while the canvas shows the
+  // current layer alone, "viewFullStack" in the light white otherwise.
+  static void refreshToggle(plat::ui::Button& toggle, bool animated);
+  // +90 degrees for orientation 3, none for 1, -90 degrees for any other.
+  static void turn(const std::vector<std::shared_ptr<plat::ui::Button>>& buttons, int64_t orientation,
+                   bool animated);
+  // A 32-point button with a resource image (a log line when it is missing).
+  static std::shared_ptr<plat::ui::Button> makeButton(double x, double y, const char* image);
+};
