@@ -18,15 +18,6 @@ constexpr double kButtonY = 6;
 constexpr double kEdge = 8;
 constexpr double kGap = 44;
 
-void onTap(const std::shared_ptr<ui::Button>& button, const std::weak_ptr<KPEditorToolbar>& bar,
-           void (KPEditorToolbar::*action)()) {
-  button->addTargetActionForControlEvents(
-      bar.lock().get(),
-      [bar, action](ui::Control&) {
-        if (auto self = bar.lock()) ((*self).*action)();
-      },
-      ui::ControlEventTouchUpInside);
-}
 }  // namespace
 
 void KPEditorToolbar::loadView() {
@@ -48,10 +39,10 @@ void KPEditorToolbar::loadView() {
     root->addSubview(view);
   }
   std::weak_ptr<KPEditorToolbar> self = std::static_pointer_cast<KPEditorToolbar>(shared_from_this());
-  onTap(accept, self, &KPEditorToolbar::accept);
-  onTap(cancel, self, &KPEditorToolbar::cancel);
-  onTap(toggle, self, &KPEditorToolbar::toggleViewLayer);
-  onTap(tutorial, self, &KPEditorToolbar::showTutorial);
+  KPTopBarButtons::onTap(*accept, self, &KPEditorToolbar::accept);
+  KPTopBarButtons::onTap(*cancel, self, &KPEditorToolbar::cancel);
+  KPTopBarButtons::onTap(*toggle, self, &KPEditorToolbar::toggleViewLayer);
+  KPTopBarButtons::onTap(*tutorial, self, &KPEditorToolbar::showTutorial);
   toolNameLabel_ = name;
   acceptButton_ = accept;
   cancelButton_ = cancel;

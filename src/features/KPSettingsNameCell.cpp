@@ -2,7 +2,7 @@
 
 #include "core/oZSettings.h"
 #include "platform/graphics/Font.h"
-#include "platform/ui/GradientLayer.h"
+#include "platform/ui/GradientView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ViewAnimator.h"
 
@@ -34,14 +34,16 @@ void KPSettingsNameCell::initialize() {
   fadedView_->setBackgroundColor(Color::clear());
   fadedView_->setAlpha(0);
   fadedView_->setCornerRadius(kCorner);
+  // A view rather than a layer, so the gradient follows the cell's size.
   const auto gradient = oZSettings::getSettings().getDiagonalGradient();
-  auto fill = ui::Layer::make<ui::GradientLayer>();
+  auto fill = View::make<ui::GradientView>();
+  fill->setFrame(fadedView_->bounds());
+  fill->setAutoresizingMask(kFollowSize);
   fill->setColors(gradient.colors);
   fill->setStartPoint(gradient.startPoint);
   fill->setEndPoint(gradient.endPoint);
-  fill->setFrame(fadedView_->bounds());
   fill->setCornerRadius(kCorner);
-  fadedView_->insertSublayerAtIndex(fill, 0);
+  fadedView_->addSubview(fill);
   mBaseView->addSubview(fadedView_);
 
   label_ = View::make<ui::Label>(Rect{0, 3, base.size.width, base.size.height - 6});

@@ -7,9 +7,7 @@
 #include <memory>
 #include <vector>
 
-namespace plat::ui {
-class Button;
-}
+#include "platform/ui/Button.h"
 
 class KPTopBarButtons {
  public:
@@ -24,4 +22,14 @@ class KPTopBarButtons {
                    bool animated);
   // A 32-point button with a resource image (a log line when it is missing).
   static std::shared_ptr<plat::ui::Button> makeButton(double x, double y, const char* image);
+  // A tap calls `action` on `bar` while the bar lives.
+  template <typename Bar>
+  static void onTap(plat::ui::Button& button, const std::weak_ptr<Bar>& bar, void (Bar::*action)()) {
+    button.addTargetActionForControlEvents(
+        &button,
+        [bar, action](plat::ui::Control&) {
+          if (auto self = bar.lock()) ((*self).*action)();
+        },
+        plat::ui::ControlEventTouchUpInside);
+  }
 };
