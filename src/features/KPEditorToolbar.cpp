@@ -4,7 +4,6 @@
 #include "core/oZSettings.h"
 #include "features/KPEditorToolbarDelegate.h"
 #include "features/KPTopBarButtons.h"
-#include "platform/graphics/Font.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 
@@ -12,43 +11,19 @@ using plat::Rect;
 using plat::graphics::Color;
 namespace ui = plat::ui;
 
-namespace {
-constexpr double kWidth = 375;
-constexpr double kButtonY = 6;
-constexpr double kEdge = 8;
-constexpr double kGap = 44;
-
-}  // namespace
-
 void KPEditorToolbar::loadView() {
-  auto root = ui::View::make<ui::View>(Rect{0, 0, kWidth, kHeight});
-  auto cancel = KPTopBarButtons::makeButton(kEdge, kButtonY, "cancel");
-  auto toggle = KPTopBarButtons::makeButton(kEdge + kGap, kButtonY, "viewFullStack");
-  auto tutorial = KPTopBarButtons::makeButton(kWidth - kEdge - 32 - kGap, kButtonY, "tutorial");
-  auto accept = KPTopBarButtons::makeButton(kWidth - kEdge - 32, kButtonY, "accept");
-  cancel->setAutoresizingMask(ui::AutoresizingFlexibleRightMargin);
-  toggle->setAutoresizingMask(ui::AutoresizingFlexibleRightMargin);
-  tutorial->setAutoresizingMask(ui::AutoresizingFlexibleLeftMargin);
-  accept->setAutoresizingMask(ui::AutoresizingFlexibleLeftMargin);
-  auto name = ui::View::make<ui::Label>(Rect{2 * kGap + kEdge, 0, kWidth - 4 * kGap - 2 * kEdge, kHeight});
-  name->setAutoresizingMask(ui::AutoresizingFlexibleWidth);
-  name->setTextAlignment(plat::graphics::TextAlignment::Center);
-  name->setFont(plat::graphics::Font::namedOrSystem("Verdana", 15));
-  name->setAdjustsFontSizeToFitWidth(true);
-  for (const auto& view : std::vector<std::shared_ptr<ui::View>>{name, cancel, toggle, tutorial, accept}) {
-    root->addSubview(view);
-  }
+  auto bar = KPTopBarButtons::makeBar(true);
   std::weak_ptr<KPEditorToolbar> self = std::static_pointer_cast<KPEditorToolbar>(shared_from_this());
-  KPTopBarButtons::onTap(*accept, self, &KPEditorToolbar::accept);
-  KPTopBarButtons::onTap(*cancel, self, &KPEditorToolbar::cancel);
-  KPTopBarButtons::onTap(*toggle, self, &KPEditorToolbar::toggleViewLayer);
-  KPTopBarButtons::onTap(*tutorial, self, &KPEditorToolbar::showTutorial);
-  toolNameLabel_ = name;
-  acceptButton_ = accept;
-  cancelButton_ = cancel;
-  viewLayerButton_ = toggle;
-  tutorialButton_ = tutorial;
-  setView(root);
+  KPTopBarButtons::onTap(*bar.accept, self, &KPEditorToolbar::accept);
+  KPTopBarButtons::onTap(*bar.cancel, self, &KPEditorToolbar::cancel);
+  KPTopBarButtons::onTap(*bar.toggle, self, &KPEditorToolbar::toggleViewLayer);
+  KPTopBarButtons::onTap(*bar.tutorial, self, &KPEditorToolbar::showTutorial);
+  toolNameLabel_ = bar.name;
+  acceptButton_ = bar.accept;
+  cancelButton_ = bar.cancel;
+  viewLayerButton_ = bar.toggle;
+  tutorialButton_ = bar.tutorial;
+  setView(bar.root);
 }
 
 void KPEditorToolbar::viewDidLoad() {
