@@ -163,6 +163,20 @@ TEST_F(SelectionBarsTest, KovaSwipeClosesOnlyBeyondAFifth) {
   driver->tapView(*slide->applyButton);
 }
 
+TEST_F(SelectionBarsTest, KovaSwipeFollowsTheFingerButNotAMostlyHorizontalDrag) {
+  oZSettings::getSettings().setUseKovaUI(true);
+  auto bar = showBar();
+  const auto frame = bar->view()->frame();
+  // From the bar itself, not from its strips (they scroll with their own pan).
+  const plat::Point start{frame.midX(), frame.origin.y + 95};
+  driver->drag({start, {start.x + 120, start.y + 10}});
+  driver->advance(0.5);
+  EXPECT_TRUE(host->calls.empty());
+  driver->drag({start, {start.x, start.y + frame.size.height * 0.3}}, 10);
+  driver->advance(0.5);
+  EXPECT_EQ(host->calls, (std::vector<std::string>{"barCancel"}));
+}
+
 TEST_F(SelectionBarsTest, ClassicBarHidesTheModeStripAndTheToolbarReachesItsHost) {
   auto bar = showBar();
   EXPECT_EQ(bar->brushModeCollectionView()->alpha(), 0);
