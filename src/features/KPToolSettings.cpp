@@ -3,6 +3,7 @@
 #include "core/oZAppData.h"
 #include "core/oZCommon.h"
 #include "core/oZSettings.h"
+#include "document/KPLayer.h"
 #include "features/KPSettingsNameCell.h"
 #include "features/KPSlideDownBar.h"
 #include "features/KPToolSettingsDelegate.h"
@@ -66,6 +67,7 @@ void KPToolSettings::loadView() {
 
 void KPToolSettings::viewDidLoad() {
   ViewController::viewDidLoad();
+  if (auto layer = oZAppData::getAppData()->getCurrentLayer()) adjust_ = layer->getAdjustment();
   view()->setBackgroundColor(kova() ? Color{0.12, 0.12, 0.12, 1} : Color::clear());
   if (names().empty()) return;
 

@@ -89,6 +89,17 @@ TEST_F(ToolSettingsTest, CategoriesChooseWhatTheSliderEdits) {
   EXPECT_EQ(host->calls, (std::vector<std::string>{"changed:1"}));
 }
 
+TEST_F(ToolSettingsTest, UpdatedOptionsResizeTheStripWithoutChangingTheCategory) {
+  auto panel = showPanel();
+  panel->updateOptionsAndSelect(1);
+  auto strip = panel->collectionView();
+  auto layout = std::dynamic_pointer_cast<plat::ui::CollectionViewFlowLayout>(strip->collectionViewLayout());
+  ASSERT_TRUE(layout);
+  EXPECT_NEAR(layout->itemSize().width, strip->bounds().size.width / (2.0f + 0.001f), 1e-9);
+  EXPECT_EQ(panel->currentCatagory(), 0);
+  EXPECT_EQ(panel->adjust(), nullptr);
+}
+
 TEST_F(ToolSettingsTest, SlowCategoryCoversAndPassesTheChangeOnLater) {
   auto panel = showPanel();
   panel->slowRadius = true;
@@ -155,6 +166,16 @@ TEST_F(ToolSettingsTest, KovaPanelSlidesDownBeyondAFifthToCancel) {
       EXPECT_NEAR(panel->view()->transform().ty, 0, 1e-6) << c.pull;
     }
   }
+}
+
+TEST_F(ToolSettingsTest, WithoutNamesThereIsNoStripWiringNorKovaParts) {
+  setKova(true);
+  auto panel = std::static_pointer_cast<TestFeatureSettings>(feature.createSettings());
+  panel->withNames = false;
+  panel->view();
+  EXPECT_EQ(panel->sliderView()->delegate(), nullptr);
+  EXPECT_EQ(panel->collectionView()->dataSource(), nullptr);
+  EXPECT_EQ(panel->slideBar(), nullptr);
 }
 
 TEST_F(ToolSettingsTest, KovaButtonsApplyAndCancel) {

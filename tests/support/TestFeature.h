@@ -61,11 +61,13 @@ class TestExtendedSettings : public KPToolExtendedSettings {
 class TestFeatureSettings : public KPToolSettingsExtendedBase {
  public:
   bool withExtended = true;
+  bool withNames = true;
   bool slowRadius = false;
   bool steppedRadius = false;
   std::vector<std::string> calls;
 
   std::optional<std::vector<std::string>> getSettingNames() override {
+    if (!withNames) return std::nullopt;
     return std::vector<std::string>{"Amount", "Radius"};
   }
   void updateSlider() override {
