@@ -125,9 +125,11 @@ TEST_F(ToolSettingsTest, ClassicPanelHasNoOwnButtonsAndApplyCallsTheHost) {
   panel->cancel();
   EXPECT_EQ(host->calls, (std::vector<std::string>{"apply", "cancel"}));
   EXPECT_EQ(panel->calls, (std::vector<std::string>{"finish", "finish"}));
+  driver->advance(0.3);
   screenshot("panel_phone");
   startDriver(kTablet, plat::InterfaceIdiom::Tablet);
   showPanel(kTablet.width);
+  driver->advance(0.3);
   screenshot("panel_tablet");
 }
 
@@ -137,6 +139,7 @@ TEST_F(ToolSettingsTest, KovaPanelSlidesDownBeyondAFifthToCancel) {
   auto bar = panel->slideBar();
   ASSERT_TRUE(bar);
   ASSERT_TRUE(bar->cancelButton && bar->applyButton && bar->panGestureRecognizer);
+  driver->advance(0.3);
   screenshot("panel_kova_phone");
   const double h = panel->view()->bounds().size.height;
 
