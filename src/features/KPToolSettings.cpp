@@ -1,5 +1,6 @@
 #include "features/KPToolSettings.h"
 
+#include "classic/KPCommonViewController.h"
 #include "core/oZAppData.h"
 #include "core/oZCommon.h"
 #include "core/oZSettings.h"
@@ -235,6 +236,8 @@ void KPToolSettings::finishChange() {
     passFinalChangeOn();
     return;
   }
+  // The filter of a slow category lifts both when its run is done.
+  if (auto editor = KPDataUIInterface::getDataUIInterface()->viewController()) editor->freezeImageView();
   oZAppCoverView::coverAppWithMessageShowActivity(L(kRunningMessage), true);
   std::weak_ptr<KPToolSettings> weakSelf = std::static_pointer_cast<KPToolSettings>(shared_from_this());
   plat::Timer::scheduled(kWaitCursorDelay, false, [weakSelf](plat::Timer&) {

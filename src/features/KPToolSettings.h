@@ -9,9 +9,10 @@
 //   (only in categories that are continuous), then toolSettingsParamsChanged
 //   with finalChange YES at release; a cancelled drag is a final change at
 //   the value where it stopped;
-// - slow categories (showWaitCursorForSection) cover the screen with
-//   "Running..." and pass the final change on 0.03 s later, from a run-loop
-//   timer; their filter lifts the cover when its run is done.
+// - slow categories (showWaitCursorForSection) freeze the editor's canvas
+//   image, cover the screen with "Running..." and pass the final change on
+//   0.03 s later, from a run-loop timer; their filter lifts cover and freeze
+//   when its run is done.
 // In the Kova interface the panel carries its own cancel and apply buttons
 // and can be pulled down to cancel (see KPSlideDownBar).
 //

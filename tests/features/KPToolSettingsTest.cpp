@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "FeatureScreenTest.h"
+#include "classic/KPCommonViewController.h"
 #include "features/KPSlideDownBar.h"
+#include "gpu/KPDataUIInterface.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/CollectionViewFlowLayout.h"
@@ -100,7 +102,18 @@ TEST_F(ToolSettingsTest, UpdatedOptionsResizeTheStripWithoutChangingTheCategory)
   EXPECT_EQ(panel->adjust(), nullptr);
 }
 
+class FreezeCountingEditor : public KPCommonViewController {
+ public:
+  int freezes = 0;
+  void freezeImageView() override { ++freezes; }
+
+ protected:
+  FreezeCountingEditor() = default;
+};
+
 TEST_F(ToolSettingsTest, SlowCategoryCoversAndPassesTheChangeOnLater) {
+  auto editor = plat::ui::ViewController::make<FreezeCountingEditor>();
+  KPDataUIInterface::getDataUIInterface()->setViewController(editor);
   auto panel = showPanel();
   panel->slowRadius = true;
   panel->selectCategory(1);
@@ -111,6 +124,7 @@ TEST_F(ToolSettingsTest, SlowCategoryCoversAndPassesTheChangeOnLater) {
   EXPECT_TRUE(host->calls.empty());
   driver->advance(0.02);
   EXPECT_TRUE(oZAppCoverView::isCovered());
+  EXPECT_EQ(editor->freezes, 1);
   EXPECT_TRUE(host->calls.empty());
   driver->advance(0.02);
   EXPECT_EQ(host->calls, (std::vector<std::string>{"changed:1"}));
