@@ -5,6 +5,7 @@
 #include "FeatureScreenTest.h"
 #include "core/KPApplication.h"
 #include "core/KPEditorStartupState.h"
+#include "features/KPSlideDownBar.h"
 #include "platform/ui/VisualEffectView.h"
 #include "uikit/oZAppCoverView.h"
 
@@ -98,9 +99,14 @@ TEST_F(ExtendedSettingsTest, HideAllButRestoresEverySiblingsAlpha) {
   EXPECT_EQ(extended->blurView()->alpha(), 1);
 }
 
-TEST_F(ExtendedSettingsTest, PullingTheBarDownHidesItAndWithoutOneThePanelIsPlain) {
+TEST_F(ExtendedSettingsTest, PullingTheKovaBarDownHidesItAndWithoutOneThePanelIsPlain) {
+  oZSettings::getSettings().setUseKovaUI(true);
+  panel->view()->removeFromSuperview();
+  panel = std::static_pointer_cast<TestFeatureSettings>(feature.createSettings());
+  screen->view()->addSubview(panel->view());
   auto extended = shownExtended();
-  panel->settingsMightSlideDown();
+  ASSERT_TRUE(panel->slideBar());
+  panel->slideBar()->panStep(plat::ui::GestureState::Began, 0);
   driver->advance(0.3);
   EXPECT_FALSE(extended->isShown());
 
