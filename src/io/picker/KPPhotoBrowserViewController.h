@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "io/KPPhotoBrowserDelegate.h"
+#include "io/picker/KPPhotoBrowserDelegate.h"
 #include "platform/ui/ViewController.h"
 
 class KPPhotoBrowserViewController : public plat::ui::ViewController {

@@ -1,4 +1,4 @@
-#include "io/KPPhotoBrowserViewController.h"
+#include "io/picker/KPPhotoBrowserViewController.h"
 
 #include <atomic>
 
