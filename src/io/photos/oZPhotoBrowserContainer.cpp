@@ -118,14 +118,14 @@ void oZPhotoBrowserContainer::viewDidAppear(bool animated) {
   auto alert = AlertController::alertControllerWithTitleMessagePreferredStyle(
       L("Photo Permission"),
       L("You have granted limited access to your photos. Therefore, the app cannot access all your "
-              "photos."),
+        "photos."),
       AlertControllerStyle::Alert);
-  alert->addAction(AlertAction::actionWithTitleStyleHandler(L("Okay"), AlertActionStyle::Cancel,
-                                                            [](const AlertAction&) {
-                                                              auto& prefs = oZSettings::getSettings();
-                                                              prefs.setDisablePhotoPermissionWarning(true);
-                                                              prefs.serialize();
-                                                            }));
+  alert->addAction(
+      AlertAction::actionWithTitleStyleHandler(L("Okay"), AlertActionStyle::Cancel, [](const AlertAction&) {
+        auto& prefs = oZSettings::getSettings();
+        prefs.setDisablePhotoPermissionWarning(true);
+        prefs.serialize();
+      }));
   if (auto top = ViewController::topMostController())
     top->presentViewControllerAnimatedCompletion(alert, true);
 }

@@ -150,13 +150,16 @@ std::shared_ptr<Picker> Picker::launchPhotoBrowserWithDelegateForTypesActiveType
   auto picker = ViewController::make<Picker>();
   picker->standAlone_ = true;
   picker->setBrowserDelegate(delegate);
+  // Chosen before the picker's view loads, which builds the strip from the set.
+  picker->launchPhotoBrowserForTypesActiveType(types, activeType);
   auto navigation = ViewController::make<NavigationController>();
   navigation->pushViewControllerAnimated(picker, false);
+  navigation->navigationBar()->setBackgroundColor(Color::black());
+  navigation->navigationBar()->setTintColor(Color::white());
   navigation->setModalInPresentation(true);
   navigation->setModalPresentationStyle(plat::ui::ModalPresentationStyle::FullScreen);
   if (auto top = ViewController::topMostController())
     top->presentViewControllerAnimatedCompletion(navigation, true);
-  picker->launchPhotoBrowserForTypesActiveType(types, activeType);
   return picker;
 }
 
@@ -221,6 +224,7 @@ void Picker::launchPhotoBrowserForTypesActiveType(KPPhotoSourceType types, KPPho
         if (auto picker = weak.lock()) picker->cancel();
       });
   navigationItem()->setLeftBarButtonItems({mLeftButton_});
+  refreshBar();
   hasRootViewController_ = true;
   pushingChildViewController_ = false;
 }
@@ -303,6 +307,10 @@ void Picker::layoutStrip() {
   const Rect b = view()->bounds();
   const double barHeight = bottomMargin() + kBottomBarHeight;
   bottomBarView_->setFrame({b.x(), b.maxY() - barHeight, b.width(), barHeight});
+  if (childNavigationController_) {
+    childNavigationController_->view()->setFrame(
+        {b.x(), b.y(), b.width(), std::max(0.0, b.height() - barHeight)});
+  }
   collectionView_->setFrame({0, 0, b.width(), kStripHeight});
   view()->bringSubviewToFront(bottomBarView_);
   auto layout = std::make_shared<plat::ui::CollectionViewFlowLayout>();
@@ -368,6 +376,7 @@ void Picker::showSourceOfType(KPPhotoSourceType type) {
     right.push_back(mWarningRightButton_);
   }
   navigationItem()->setRightBarButtonItems(right);
+  refreshBar();
   source->sourceSelected();
   currentPhotoSource_ = source;
 }
@@ -473,6 +482,7 @@ void Picker::changeOrientationTo(int64_t orientation) {
 void Picker::photoSourcePhotoAvailable(KPPhotoSourceViewController&, bool available) {
   if (!available) {
     navigationItem()->setRightBarButtonItems({});
+    refreshBar();
     return;
   }
   std::weak_ptr<Picker> weak = self();
@@ -481,6 +491,13 @@ void Picker::photoSourcePhotoAvailable(KPPhotoSourceViewController&, bool availa
         if (auto picker = weak.lock()) picker->acceptCurrentSelection();
       });
   navigationItem()->setRightBarButtonItems({accept});
+  refreshBar();
+}
+
+// The bar shows the items it was given when this controller came on top.
+void Picker::refreshBar() {
+  if (auto* navigation = navigationController(); navigation && navigation->topViewController().get() == this)
+    navigation->navigationBar()->reloadTopItem();
 }
 
 void Picker::photoSourceAssetSelected(KPPhotoSourceViewController&,

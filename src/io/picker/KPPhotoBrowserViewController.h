@@ -142,6 +142,7 @@ class KPPhotoBrowserViewController : public plat::ui::ViewController,
   std::shared_ptr<oZCropViewController> makeCropViewController(const plat::graphics::Image& image,
                                                                plat::Size originalSize);
   // Runs `deliver` after the stand-alone dismissal, or at once when embedded.
+  void refreshBar();
   void finish(std::function<void(KPPhotoBrowserDelegate&)> deliver);
   std::shared_ptr<KPPhotoBrowserViewController> self();
 
