@@ -151,4 +151,23 @@ TEST_F(PhotoBrowserContainerTest, LimitedAccessWarnsOnTheFirstAppearanceOnlyAndN
   EXPECT_FALSE(navigation->presentedViewController());
 }
 
+TEST_F(PhotoBrowserContainerTest, ATabletShowsSixColumnsOfTheGridAboveTheStrip) {
+  useLibrary(R"({"assets": [)" + assetsJson("p", 40) + "]}");
+  screen.reset();
+  driver.reset();
+  driver = std::make_unique<plat::ui::HeadlessDriver>(
+      plat::ui::HeadlessScreenOptions{{1024, 768}, plat::InterfaceIdiom::Tablet, 1});
+  auto container = show();
+  ASSERT_TRUE(gridShows(*container, "All Photos"));
+  const auto& grid = *container->browserView()->grid();
+  ASSERT_TRUE(waitUntil([&] { return grid.collectionView() != nullptr; })) << grid.frame().width();
+  driver->advance(0.3);
+  const auto first = grid.collectionView()->cellForItemAtIndexPath(IndexPath::forItemInSection(0, 0));
+  const auto sixth = grid.collectionView()->cellForItemAtIndexPath(IndexPath::forItemInSection(5, 0));
+  ASSERT_TRUE(first && sixth);
+  EXPECT_EQ(first->frame().size, (plat::Size{169, 169}));
+  EXPECT_EQ(sixth->frame().y(), first->frame().y());
+  screenshot("photos_source_tablet");
+}
+
 }  // namespace

@@ -6,10 +6,12 @@
 #include <vector>
 
 #include "PickerFixture.h"
+#include "core/oZSettings.h"
 #include "io/photos/KPAlbum.h"
 #include "io/photos/YBGridViewCell.h"
 #include "io/photos/oZPhotoAlbumListView.h"
 #include "io/photos/oZPhotoGridView.h"
+#include "io/picker/KPEmptyPhotoSource.h"
 #include "io/picker/KPPhotoSourceViewController.h"
 #include "platform/photos/PhotoLibrary.h"
 #include "platform/ui/ImageView.h"
@@ -241,6 +243,30 @@ TEST_F(PickerTest, PasteChecksAreThrottledToOneASecondAndReadOnlyLocalFiles) {
   Picker::updatePasteboard();
   driver->advance(0.5);
   EXPECT_TRUE(paste()->pastedImage().has_value());
+}
+
+TEST_F(PickerTest, TheStockSlotFollowsTheServiceSettingAndEmptySlotsOfferNothing) {
+  useLibrary(kLibrary);
+  std::vector<int> made;
+  Picker::setSourceFactory(Picker::kTypeStock, [&](int setting) {
+    made.push_back(setting);
+    return plat::ui::ViewController::make<KPEmptyPhotoSource>();
+  });
+  launch(31, Picker::kTypeStock);
+  const auto first = Picker::cachedSource(Picker::kTypeStock);
+  EXPECT_EQ(picker->currentPhotoSource(), first);
+  close();
+  launch(31, 0);
+  EXPECT_EQ(Picker::cachedSource(Picker::kTypeStock), first);
+  close();
+  oZSettings::getSettings().setStockPhotoSource(0);
+  launch(31, 0);
+  EXPECT_NE(Picker::cachedSource(Picker::kTypeStock), first);
+  EXPECT_EQ(made, (std::vector<int>{1, 0}));
+  // An empty source gives no image and no mask.
+  plat::Rect rect{0, 0, 1, 1};
+  EXPECT_FALSE(picker->currentPhotoSource()->getImageAndCropRect(rect));
+  EXPECT_EQ(picker->currentPhotoSource()->getMaskIndex(), -1);
 }
 
 }  // namespace

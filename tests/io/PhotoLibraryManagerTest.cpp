@@ -130,4 +130,30 @@ TEST_F(AlbumTest, ThumbnailComesFromTheFirstAssetUntilOpenedThenFromTheLast) {
   EXPECT_FALSE(thumbnail(list[1]));
 }
 
+TEST_F(AlbumTest, QueriesDuringLibraryChangesSeeWholeLists) {
+  std::string changes;
+  for (int i = 1; i <= 20; ++i) {
+    changes += (i > 1 ? "," : "") + std::string(R"({"at": )") + std::to_string(i) +
+               (i % 2 ? R"(, "favorite": ["r"]})" : R"(, "favorite": ["g"]})");
+  }
+  useLibrary(R"({"assets": [{"id": "r", "width": 4, "height": 4}, {"id": "g", "width": 4, "height": 4}],
+                 "albums": [{"id": "x", "title": "X", "assets": ["r"]}], "changes": [)" +
+             changes + "]}");
+  const auto expected = names(albums());
+  for (const auto& album : albums()) assetsOf(album);
+  std::atomic<int> answered{0};
+  std::atomic<int> wrong{0};
+  for (int step = 0; step < 20; ++step) {
+    for (int i = 0; i < 10; ++i) {
+      manager->queryAlbumsWithResultBlock([&](const KPPhotoLibraryManager::Albums& list) {
+        if (names(list) != expected) ++wrong;
+        ++answered;
+      });
+    }
+    advance(1);
+  }
+  ASSERT_TRUE(waitFor([&] { return answered == 200; }));
+  EXPECT_EQ(wrong, 0);
+}
+
 }  // namespace
