@@ -156,6 +156,7 @@ std::shared_ptr<Picker> Picker::launchPhotoBrowserWithDelegateForTypesActiveType
   navigation->pushViewControllerAnimated(picker, false);
   navigation->navigationBar()->setBackgroundColor(Color::black());
   navigation->navigationBar()->setTintColor(Color::white());
+  picker->refreshBar();
   navigation->setModalInPresentation(true);
   navigation->setModalPresentationStyle(plat::ui::ModalPresentationStyle::FullScreen);
   if (auto top = ViewController::topMostController())
@@ -496,8 +497,12 @@ void Picker::photoSourcePhotoAvailable(KPPhotoSourceViewController&, bool availa
 
 // The bar shows the items it was given when this controller came on top.
 void Picker::refreshBar() {
-  if (auto* navigation = navigationController(); navigation && navigation->topViewController().get() == this)
-    navigation->navigationBar()->reloadTopItem();
+  auto* navigation = navigationController();
+  if (!navigation || navigation->topViewController().get() != this) return;
+  const auto& bar = navigation->navigationBar();
+  bar->reloadTopItem();
+  // A black bar carries a white title.
+  if (const auto& label = bar->titleLabel()) label->setTextColor(Color::white());
 }
 
 void Picker::photoSourceAssetSelected(KPPhotoSourceViewController&,
