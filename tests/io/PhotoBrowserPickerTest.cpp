@@ -14,6 +14,7 @@
 #include "io/picker/KPEmptyPhotoSource.h"
 #include "io/picker/KPPhotoSourceViewController.h"
 #include "platform/photos/PhotoLibrary.h"
+#include "platform/ui/BarButtonItem.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationBar.h"
@@ -267,6 +268,50 @@ TEST_F(PickerTest, TheStockSlotFollowsTheServiceSettingAndEmptySlotsOfferNothing
   plat::Rect rect{0, 0, 1, 1};
   EXPECT_FALSE(picker->currentPhotoSource()->getImageAndCropRect(rect));
   EXPECT_EQ(picker->currentPhotoSource()->getMaskIndex(), -1);
+}
+
+TEST_F(PickerTest, EmbeddedPickerReportsAtOnceAndCleansUpWhenPopped) {
+  useLibrary(kLibrary);
+  auto embedded = plat::ui::ViewController::make<Picker>();
+  embedded->setBrowserDelegate(delegate);
+  auto navigation = plat::ui::ViewController::make<plat::ui::NavigationController>(screen);
+  driver->window().setRootViewController(navigation);
+  plat::photos::Pasteboard::general().setImage(flatImage(60, 30, {9, 9, 200, 255}));
+  Picker::overrideTile(std::nullopt);
+  embedded->launchPhotoBrowserForTypesActiveType(Picker::kAllTypes, Picker::kTypePasteboard);
+  navigation->pushViewControllerAnimated(embedded, false);
+  ASSERT_TRUE(waitUntil([&] { return paste() && paste()->pastedImage().has_value(); }));
+  embedded->acceptCurrentSelection();
+  ASSERT_EQ(delegate->results.size(), 1u);
+  EXPECT_EQ(delegate->results[0].kind, "image");
+  EXPECT_FALSE(paste()->pastedImage());
+
+  // Nothing to deliver: an embedded picker sends nothing.
+  driver->tapView(*embedded->collectionView()->cellForItemAtIndexPath(IndexPath::forItemInSection(3, 0)));
+  embedded->acceptCurrentSelection();
+  EXPECT_EQ(delegate->results.size(), 1u);
+
+  driver->tapView(*embedded->collectionView()->cellForItemAtIndexPath(IndexPath::forItemInSection(4, 0)));
+  driver->advance(1.1);
+  Picker::updatePasteboard();
+  ASSERT_TRUE(waitUntil([&] { return paste()->pastedImage().has_value(); }));
+  navigation->popViewControllerAnimated(false);
+  driver->advance(0.5);
+  EXPECT_FALSE(paste()->pastedImage());
+  EXPECT_FALSE(Picker::isShown());
+}
+
+TEST_F(PickerTest, LimitedAccessPutsAWarningButtonOnThePhotosSource) {
+  useLibrary(R"({"authorization": "limited", "limitedSelection": ["a"],
+                 "assets": [{"id": "a", "width": 10, "height": 10}]})");
+  oZSettings::getSettings().setDisablePhotoPermissionWarning(true);
+  launch(31, Picker::kTypePhotos);
+  ASSERT_EQ(picker->navigationItem()->rightBarButtonItems().size(), 1u);
+  picker->navigationItem()->rightBarButtonItems().front()->trigger();
+  driver->advance(0.5);
+  EXPECT_TRUE(driver->pressAlertAction("Okay"));
+  driver->tapView(*picker->collectionView()->cellForItemAtIndexPath(IndexPath::forItemInSection(4, 0)));
+  EXPECT_TRUE(picker->navigationItem()->rightBarButtonItems().empty());
 }
 
 }  // namespace
