@@ -3,7 +3,7 @@
 // A photo library built from a manifest, the album service over it, and
 // helpers that wait for the service's background answers on the main loop.
 
-#include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -32,18 +32,27 @@ class AlbumTest : public photostest::PhotosTest {
     photostest::PhotosTest::TearDown();
   }
 
-  KPPhotoLibraryManager::Albums albums() {
+  // The one answer a query gives on a background queue.
+  template <typename T>
+  static T answerOf(const std::function<void(std::function<void(T)>)>& query) {
     std::mutex mutex;
-    std::optional<KPPhotoLibraryManager::Albums> answer;
-    manager->queryAlbumsWithResultBlock([&](const KPPhotoLibraryManager::Albums& list) {
+    std::optional<T> answer;
+    query([&](T value) {
       std::lock_guard lock(mutex);
-      answer = list;
+      answer = std::move(value);
     });
     EXPECT_TRUE(waitFor([&] {
       std::lock_guard lock(mutex);
       return answer.has_value();
     }));
-    return answer.value_or(KPPhotoLibraryManager::Albums{});
+    return answer.value_or(T{});
+  }
+
+  KPPhotoLibraryManager::Albums albums() {
+    return answerOf<KPPhotoLibraryManager::Albums>([this](auto reply) {
+      manager->queryAlbumsWithResultBlock(
+          [reply](const KPPhotoLibraryManager::Albums& list) { reply(list); });
+    });
   }
 
   static std::vector<std::string> names(const KPPhotoLibraryManager::Albums& list) {
@@ -53,17 +62,10 @@ class AlbumTest : public photostest::PhotosTest {
   }
 
   static KPAlbum::Assets assetsOf(const std::shared_ptr<KPAlbum>& album) {
-    std::mutex mutex;
-    std::optional<KPAlbum::Assets> answer;
-    album->queryAssetsWithResultBlock([&](const std::shared_ptr<KPAlbum>&, const KPAlbum::Assets& assets) {
-      std::lock_guard lock(mutex);
-      answer = assets;
+    return answerOf<KPAlbum::Assets>([album](auto reply) {
+      album->queryAssetsWithResultBlock(
+          [reply](const auto&, const KPAlbum::Assets& assets) { reply(assets); });
     });
-    EXPECT_TRUE(waitFor([&] {
-      std::lock_guard lock(mutex);
-      return answer.has_value();
-    }));
-    return answer.value_or(KPAlbum::Assets{});
   }
 
   std::shared_ptr<plat::photos::PhotoLibrary> library;

@@ -104,19 +104,13 @@ TEST_F(AlbumTest, LibraryChangesTrimTheListAndReplaceFetchedAssets) {
 TEST_F(AlbumTest, ThumbnailComesFromTheFirstAssetUntilOpenedThenFromTheLast) {
   useLibrary(kLibrary);
   const auto list = albums();
-  const auto thumbnail = [&](const std::shared_ptr<KPAlbum>& album) {
-    std::mutex mutex;
-    std::optional<std::optional<plat::graphics::Image>> answer;
-    album->queryThumbnailWithResultBlock([&](const std::optional<plat::graphics::Image>& image) {
-      std::lock_guard lock(mutex);
-      answer = image;
+  const auto thumbnail = [](const std::shared_ptr<KPAlbum>& album) {
+    using Answer = std::optional<plat::graphics::Image>;
+    return answerOf<Answer>([album](auto reply) {
+      album->queryThumbnailWithResultBlock([reply](const Answer& image) { reply(image); });
     });
-    EXPECT_TRUE(waitFor([&] {
-      std::lock_guard lock(mutex);
-      return answer.has_value();
-    }));
-    return answer.value_or(std::nullopt);
   };
+
   const auto apple = list[2];
   const auto first = thumbnail(apple);
   ASSERT_TRUE(first);
