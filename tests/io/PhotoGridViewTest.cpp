@@ -137,4 +137,19 @@ TEST_F(PhotoGridTest, PreheatingMovesOnlyAfterAThirdOfAScreen) {
   EXPECT_EQ(grid->previousPreheatRect().y(), height * 6 - height / 2);
 }
 
+TEST_F(PhotoGridTest, TheRememberedPositionReturnsAfterScrollToLastPosition) {
+  auto grid = showAlbum(R"({"assets": [)" + assetsJson("p", 200) + "]}");
+  auto& collection = *grid->collectionView();
+  collection.setContentOffset({0, 940});
+  grid->scrollViewDidEndDecelerating(collection);
+  EXPECT_EQ(oZPhotoGridView::rememberedOffset(), (plat::Point{0, 940}));
+  EXPECT_EQ(oZPhotoGridView::rememberedTopItem(), 36);  // row 9 still shows its last 3 points
+
+  collection.setContentOffset({0, 0});
+  grid->scrollToLastPosition();
+  grid->setNeedsLayout();
+  driver->advance(0.1);
+  EXPECT_EQ(collection.contentOffset(), (plat::Point{0, 940}));
+}
+
 }  // namespace
