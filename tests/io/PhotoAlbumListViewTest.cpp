@@ -96,4 +96,37 @@ TEST_F(AlbumListTest, NoAlbumsLeaveAnEmptyStripWithNothingSelected) {
   EXPECT_TRUE(selectedItems(*strip).empty());
 }
 
+TEST_F(AlbumListTest, LateThumbnailsNeverLandInAReusedCell) {
+  std::string assets;
+  std::string albums;
+  for (int i = 0; i < 12; ++i) {
+    const std::string n = std::to_string(i);
+    assets += (i ? "," : "") + std::string(R"({"id": "t)") + n +
+              R"(", "width": 20, "height": 20, "delay": 0.4,
+               "color": [)" +
+              std::to_string(20 * i) + R"(, 10, 10, 255], "created": )" + n + "}";
+    albums += (i ? "," : "") + std::string(R"({"id": "a)") + n + R"(", "title": "Album )" +
+              (i < 10 ? "0" : "") + n + R"(", "assets": ["t)" + n + "\"]}";
+  }
+  useLibrary(R"({"assets": [)" + assets + R"(], "albums": [)" + albums + "]}");
+  auto strip = makeStrip();
+  strip->collectionView()->setContentOffset({700, 0});
+  driver->advance(0.1);
+  strip->collectionView()->setContentOffset({1100, 0});
+  driver->advance(2);
+  ASSERT_TRUE(waitUntil([&] {
+    for (const auto& path : strip->collectionView()->indexPathsForVisibleItems()) {
+      if (cellAt(*strip, path.item)->imageView1()->image().isEmpty() && path.item >= 2 && path.item < 14)
+        return false;
+    }
+    return true;
+  }));
+  for (const auto& path : strip->collectionView()->indexPathsForVisibleItems()) {
+    if (path.item < 2 || path.item >= 14) continue;  // the smart albums
+    const auto& image = cellAt(*strip, path.item)->imageView1()->image();
+    EXPECT_EQ(image.pixelAt(image.pixelWidth() / 2, image.pixelHeight() / 2).r, 20 * (path.item - 2))
+        << path.item;
+  }
+}
+
 }  // namespace
