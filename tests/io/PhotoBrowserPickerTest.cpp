@@ -314,4 +314,19 @@ TEST_F(PickerTest, LimitedAccessPutsAWarningButtonOnThePhotosSource) {
   EXPECT_TRUE(picker->navigationItem()->rightBarButtonItems().empty());
 }
 
+TEST_F(PickerTest, AClosedPickerIsReleasedWhileItsSourcesStay) {
+  useLibrary(kLibrary);
+  launch(31, Picker::kTypePhotos);
+  std::weak_ptr<Picker> first = picker;
+  close();
+  launch(31, Picker::kTypePasteboard);
+  EXPECT_TRUE(first.expired());
+  EXPECT_TRUE(Picker::cachedSource(Picker::kTypePhotos));
+  // The next picker takes the cached source over.
+  close();
+  launch(31, Picker::kTypePhotos);
+  EXPECT_EQ(picker->currentPhotoSource(), Picker::cachedSource(Picker::kTypePhotos));
+  EXPECT_EQ(picker->currentPhotoSource()->parentViewController(), picker->childNavigationController());
+}
+
 }  // namespace
