@@ -111,29 +111,49 @@ GpuWorker::~GpuWorker() {
 }
 
 void GpuWorker::shutdown() {
+  std::deque<Task> dropped;
+  std::deque<Task> droppedCompletions;
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
+    dropped.swap(tasks_);
+    droppedCompletions.swap(completions_);
   }
   wake_.notify_all();
-  for (std::thread* thread : {&gpuThread_, &completionThread_}) {
-    if (!thread->joinable()) continue;
-    // Released from its own thread (by a task's last reference): let it end alone.
-    if (thread->get_id() == std::this_thread::get_id()) {
-      thread->detach();
-    } else {
-      thread->join();
-    }
+  completionWake_.notify_all();
+  // Dropped tasks may hold the last reference to resources whose release
+  // posts again: destroyed outside the lock, where post() refuses them.
+  dropped.clear();
+  droppedCompletions.clear();
+  // Called from inside a task: the loop never regains control, so the
+  // context is released here, on the thread that owns it.
+  if (onGpuThread()) releaseContext();
+  stopThread(gpuThread_);
+  stopThread(completionThread_);
+}
+
+void GpuWorker::stopThread(std::thread& thread) {
+  if (!thread.joinable()) return;
+  // The calling thread (exit() from a task or handler, or a task's last
+  // reference) ends on its own.
+  if (thread.get_id() == std::this_thread::get_id()) {
+    thread.detach();
+  } else {
+    thread.join();
   }
 }
 
-void GpuWorker::post(Task task) {
+bool GpuWorker::post(Task task) {
   {
     std::lock_guard lock(mutex_);
-    if (gpuStopped_) return;
-    tasks_.push_back(std::move(task));
+    if (!stopping_) {
+      tasks_.push_back(std::move(task));
+      task = nullptr;
+    }
   }
+  if (task) return false;
   wake_.notify_one();
+  return true;
 }
 
 void GpuWorker::runSync(const Task& task) {
@@ -143,23 +163,27 @@ void GpuWorker::runSync(const Task& task) {
   }
   auto done = std::make_shared<std::promise<void>>();
   auto finished = done->get_future();
-  post([&task, done] {
-    task();
-    done->set_value();
-  });
-  {
-    std::lock_guard lock(mutex_);
-    if (gpuStopped_) return;
-  }
+  // A task dropped unrun breaks the promise, which ends the wait too.
+  if (!post([&task, done] {
+        task();
+        done->set_value();
+      }))
+    return;
+  done.reset();
   finished.wait();
 }
 
-void GpuWorker::postCompletion(Task task) {
+bool GpuWorker::postCompletion(Task task) {
   {
     std::lock_guard lock(mutex_);
-    completions_.push_back(std::move(task));
+    if (!stopping_) {
+      completions_.push_back(std::move(task));
+      task = nullptr;
+    }
   }
+  if (task) return false;
   completionWake_.notify_one();
+  return true;
 }
 
 void GpuWorker::gpuLoop() {
@@ -168,23 +192,25 @@ void GpuWorker::gpuLoop() {
     {
       std::unique_lock lock(mutex_);
       wake_.wait(lock, [&] { return stopping_ || !tasks_.empty(); });
-      if (tasks_.empty()) break;
+      if (stopping_) break;
       task = std::move(tasks_.front());
       tasks_.pop_front();
     }
     task();
   }
+  releaseContext();
+}
+
+void GpuWorker::releaseContext() {
+  {
+    std::lock_guard lock(mutex_);
+    if (gpuStopped_) return;
+    gpuStopped_ = true;
+  }
   glDeleteVertexArrays(1, &vertexArray_);
   eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
   eglDestroyContext(display_, context_);
   eglReleaseThread();
-  {
-    std::lock_guard lock(mutex_);
-    gpuStopped_ = true;
-    // Tasks posted after the last check never run; their waiters must not hang.
-    tasks_.clear();
-  }
-  completionWake_.notify_all();
 }
 
 void GpuWorker::completionLoop() {
@@ -192,8 +218,8 @@ void GpuWorker::completionLoop() {
     Task task;
     {
       std::unique_lock lock(mutex_);
-      completionWake_.wait(lock, [&] { return gpuStopped_ || !completions_.empty(); });
-      if (completions_.empty()) break;
+      completionWake_.wait(lock, [&] { return stopping_ || !completions_.empty(); });
+      if (stopping_) break;
       task = std::move(completions_.front());
       completions_.pop_front();
     }
