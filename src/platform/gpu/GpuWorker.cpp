@@ -87,7 +87,26 @@ bool GpuWorker::startContext(DisplayPlatform platform, void* nativeDisplay, std:
   const auto* name = glGetString(GL_RENDERER);
   renderer_ = name ? reinterpret_cast<const char*>(name) : "";
   readLimits();
+  warmUpCompiler();
   return true;
+}
+
+void GpuWorker::warmUpCompiler() {
+  // The shader compiler sets up its own exit-time clean-up on first use. One
+  // compile and dispatch now puts that clean-up ahead of ours in the exit
+  // order, so it runs after the GPU thread has stopped, not under it.
+  std::string log;
+  const GLuint shader = gl::compileShader(
+      GL_COMPUTE_SHADER, "#version 450 core\nlayout(local_size_x = 1) in;\nvoid main() {}\n", log);
+  if (!shader) return;
+  const GLuint program = gl::linkProgram(&shader, 1, log);
+  glDeleteShader(shader);
+  if (!program) return;
+  glUseProgram(program);
+  glDispatchCompute(1, 1, 1);
+  glFinish();
+  glUseProgram(0);
+  glDeleteProgram(program);
 }
 
 void GpuWorker::readLimits() {

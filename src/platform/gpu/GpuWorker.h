@@ -53,6 +53,7 @@ class GpuWorker {
   void gpuLoop();
   void completionLoop();
   void readLimits();
+  void warmUpCompiler();
   void releaseContext();
   void stopThread(std::thread& thread);
 
