@@ -92,21 +92,67 @@ bool GpuWorker::startContext(DisplayPlatform platform, void* nativeDisplay, std:
 }
 
 void GpuWorker::warmUpCompiler() {
-  // The shader compiler sets up its own exit-time clean-up on first use. One
-  // compile and dispatch now puts that clean-up ahead of ours in the exit
-  // order, so it runs after the GPU thread has stopped, not under it.
+  // The shader compiler sets up its own exit-time clean-up on first use of
+  // each part of it. A compute dispatch and a sampled, blended draw now put
+  // that clean-up ahead of ours in the exit order, so it runs after the GPU
+  // thread has stopped, not under it.
   std::string log;
-  const GLuint shader = gl::compileShader(
-      GL_COMPUTE_SHADER, "#version 450 core\nlayout(local_size_x = 1) in;\nvoid main() {}\n", log);
-  if (!shader) return;
-  const GLuint program = gl::linkProgram(&shader, 1, log);
-  glDeleteShader(shader);
-  if (!program) return;
-  glUseProgram(program);
-  glDispatchCompute(1, 1, 1);
+  const GLuint kernel = gl::compileShader(GL_COMPUTE_SHADER, R"(#version 450 core
+layout(local_size_x = 8, local_size_y = 8) in;
+layout(rgba8, binding = 0) uniform writeonly image2D target;
+void main() { imageStore(target, ivec2(gl_GlobalInvocationID.xy), vec4(0.25, 0.5, 0.75, 1.0)); }
+)",
+                                          log);
+  const GLuint vertex = gl::compileShader(GL_VERTEX_SHADER, R"(#version 450 core
+out vec2 coord;
+void main() {
+  coord = vec2(gl_VertexID & 1, gl_VertexID >> 1);
+  gl_Position = vec4(coord * 2.0 - 1.0, 0.0, 1.0);
+}
+)",
+                                          log);
+  const GLuint fragment = gl::compileShader(GL_FRAGMENT_SHADER, R"(#version 450 core
+in vec2 coord;
+layout(binding = 0) uniform sampler2D source;
+layout(location = 0) out vec4 color;
+void main() { color = texture(source, coord) * vec4(coord, 0.5, 1.0) + vec4(0.1); }
+)",
+                                            log);
+  const GLuint drawShaders[2] = {vertex, fragment};
+  const GLuint compute = kernel ? gl::linkProgram(&kernel, 1, log) : 0;
+  const GLuint draw = vertex && fragment ? gl::linkProgram(drawShaders, 2, log) : 0;
+  GLuint texture = 0;
+  GLuint framebuffer = 0;
+  glCreateTextures(GL_TEXTURE_2D, 1, &texture);
+  glTextureStorage2D(texture, 1, GL_RGBA8, 8, 8);
+  glCreateFramebuffers(1, &framebuffer);
+  glNamedFramebufferTexture(framebuffer, GL_COLOR_ATTACHMENT0, texture, 0);
+  if (compute) {
+    glUseProgram(compute);
+    glBindImageTexture(0, texture, 0, GL_FALSE, 0, GL_WRITE_ONLY, GL_RGBA8);
+    glDispatchCompute(1, 1, 1);
+    glMemoryBarrier(GL_ALL_BARRIER_BITS);
+  }
+  if (draw) {
+    glUseProgram(draw);
+    glBindTextureUnit(0, texture);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glViewport(0, 0, 8, 8);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    glDisable(GL_BLEND);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glBindTextureUnit(0, 0);
+  }
   glFinish();
+  glBindImageTexture(0, 0, 0, GL_FALSE, 0, GL_WRITE_ONLY, GL_RGBA8);
   glUseProgram(0);
-  glDeleteProgram(program);
+  for (GLuint shader : {kernel, vertex, fragment}) glDeleteShader(shader);
+  glDeleteProgram(compute);
+  glDeleteProgram(draw);
+  glDeleteFramebuffers(1, &framebuffer);
+  glDeleteTextures(1, &texture);
 }
 
 void GpuWorker::readLimits() {
