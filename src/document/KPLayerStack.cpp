@@ -15,6 +15,7 @@
 #include "document/KPSession.h"
 #include "effects/light/KPShadowMaker.h"
 #include "gpu/KPActiveFilter.h"
+#include "gpu/KPLayerAdjust.h"
 #include "gpu/KPMetalContext.h"
 #include "gpu/KPMetalImage.h"
 #include "platform/foundation/AtomicFile.h"
@@ -180,8 +181,16 @@ int KPLayerStack::duplicateLayer(int index) {
   if (!copy) return -1;
   copy->setBlendInfo(source->blendInfo());
   if (source->isAdjustment()) {
+    // The copy keeps the source's image, and with it its mask, and gets a
+    // live adjustment object of its own with the source's parameters.
     copy->setAttributes(Value::dictionary(
         {{KPLayer::kAdjustmentParamsKey, *source->attributes().find(KPLayer::kAdjustmentParamsKey)}}));
+    const auto adjust = copy->getAdjustment();
+    if (const auto sourceAdjust = source->getAdjustment(); adjust && sourceAdjust) {
+      adjust->enterEditMode();
+      copy->updateAdjust(*sourceAdjust);
+      adjust->leaveEditMode();
+    }
   }
   if (index == numberOfLayers() - 1) {
     mLayers.push_back(std::move(copy));

@@ -464,6 +464,8 @@ std::shared_ptr<KPMetalImage> KPLayerVisualizer::compositeLayerByLayer(
   for (int i = 0; i < layerStack_->numberOfLayers(); ++i) {
     auto layer = layerStack_->layerAtIndex(i);
     if (!layer || layer->hidden() || !layer->image()) continue;
+    const auto adjust = KPLayerAdjust::adjustmentForLayer(*layer);
+    if (i == 0 && adjust && !adjust->standalone()) continue;  // nothing below to adjust
     oZBlendInfo info = layer->blendInfo();
     if (i == 0) info.blendMode = oZBlendModeNormal;
     if (refreshShadow(layer, commandBuffer)) {

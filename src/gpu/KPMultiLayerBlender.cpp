@@ -114,7 +114,11 @@ void addFragmentPieces(const KPMultiLayerBlender::Entries& layers, const std::ve
     pieces.alphaClippers += fmt::format(
         "\n pixel{}.a *= entryAlphas[{}][{}] * insideBox(inVert.{}, vec2(1.0, 1.0), vec2(0.0, 0.0));", k,
         i / 4, i % 4, coordinate);
-    if (i == 0) continue;  // the base is never blended
+    if (i == 0) {  // the base is never blended; an adjustment there has nothing to adjust
+      if (facts[i].adjustment && !facts[i].adjustment->standalone())
+        pieces.alphaClippers += "\n pixel1 = vec4(0.0, 0.0, 0.0, min(pixel1.a, 0.0));";  // the mask stays read
+      continue;
+    }
     const int mode = layers[i]->blendInfo().blendMode;
     const std::string wrapper = KPMultiLayerBlender::topBlendFunctionNameForBlendMode(mode);
     if (modes.insert(mode).second)
