@@ -25,6 +25,7 @@ void KPEffectCell::didMake() {
   setAutoresizingMask(plat::ui::AutoresizingFlexibleWidth | plat::ui::AutoresizingFlexibleHeight);
   const plat::Rect area = bounds();
   mBaseView = plat::ui::View::make<plat::ui::View>(area);
+  mBaseView->setAutoresizingMask(plat::ui::AutoresizingFlexibleWidth | plat::ui::AutoresizingFlexibleHeight);
   mBaseView->setBackgroundColor(Color::clear());
   mBaseView->setCornerRadius(kCornerRadius);
   mBaseView->setClipsToBounds(true);
