@@ -354,3 +354,41 @@ TEST_F(YBTransformViewTest, Screens) {
   settle(plat::ui::HeadlessDriver::kFrame);
   screenshot("transform_gizmo_hidden_size_controls");
 }
+
+TEST_F(YBTransformViewTest, TwoFingerTurnAndPanMoveTheBoxRigidly) {
+  const auto size = [this] {
+    const auto& v = gizmo->vertices();
+    return std::pair{YBTransformView::distanceOfPointFromPoint(v[0], v[1]),
+                     YBTransformView::distanceOfPointFromPoint(v[1], v[2])};
+  };
+  const auto centre = [this] {
+    const auto& v = gizmo->vertices();
+    return Point{(v[0].x + v[2].x) / 2, (v[0].y + v[2].y) / 2};
+  };
+
+  driver->rotate({150, 140}, 60, 0.6);
+  settle(0.5);
+  EXPECT_GT(gizmo->blendInfo().angle, 0.4f);  // the turn before recognition is not applied
+  EXPECT_LE(gizmo->blendInfo().angle, 0.6f + 1e-4f);
+  EXPECT_NEAR(size().first, 100, 1e-3);
+  EXPECT_NEAR(size().second, 80, 1e-3);
+  EXPECT_NEAR(centre().x, 150, 1e-3);
+  EXPECT_NEAR(centre().y, 140, 1e-3);
+
+  gizmo->setBlendInfo(boxPlacement());
+  const auto ids = driver->touchesDown({{140, 130}, {160, 150}});
+  for (int step = 1; step <= 10; ++step) {
+    settle(plat::ui::HeadlessDriver::kFrame);
+    driver->touchesMove(
+        {{ids[0], {140.0 + 4 * step, 130.0 + 3 * step}}, {ids[1], {160.0 + 4 * step, 150.0 + 3 * step}}});
+  }
+  driver->touchesUp(ids);
+  settle(0.5);
+  EXPECT_GT(centre().x, 150 + 30);
+  EXPECT_LE(centre().x, 150 + 40 + 1e-3);
+  EXPECT_NEAR((centre().y - 140) / (centre().x - 150), 0.75, 0.05);
+  EXPECT_NEAR(size().first, 100, 1e-3);
+  EXPECT_NEAR(gizmo->blendInfo().angle, 0, 1e-5);
+  EXPECT_EQ(gizmo->touchCount(), 0);
+  EXPECT_EQ(delegate->messages.back(), "changed");
+}
