@@ -684,8 +684,8 @@ void YBTransformView::drawFrame(plat::graphics::GraphicsContext& context) const 
 }
 
 void YBTransformView::draw(plat::graphics::GraphicsContext& context) {
-  const bool working = touchCount_ > 0 || numberOfTouches_ > 0;
-  if (working && movingVertex_ == kNoGrip && snapToEdges) drawSnaps(context);
-  if (!hideSizeControls && working) return;
+  if (touchCount_ > 0 && movingVertex_ == kNoGrip && snapToEdges) drawSnaps(context);
+  // The frame gets out of the way while the user works.
+  if (!hideSizeControls && (touchCount_ > 0 || numberOfTouches_ > 0)) return;
   if (!hideFrame) drawFrame(context);
 }

@@ -392,3 +392,25 @@ TEST_F(YBTransformViewTest, TwoFingerTurnAndPanMoveTheBoxRigidly) {
   EXPECT_EQ(gizmo->touchCount(), 0);
   EXPECT_EQ(delegate->messages.back(), "changed");
 }
+
+TEST_F(YBTransformViewTest, AGizmoThatIsGoneGetsNoLateTapOrLongPress) {
+  for (const bool hold : {false, true}) {
+    if (!gizmo) {
+      gizmo = plat::ui::View::make<YBTransformView>(Rect{0, 0, 375, 600});
+      gizmo->setDelegate(delegate);
+      screen->view()->addSubview(gizmo);
+      gizmo->setBlendInfo(boxPlacement());
+      settle(0.5);
+    }
+    delegate->messages.clear();
+    const int id = driver->touchDown({150, 140});
+    if (!hold) driver->touchUp(id);
+    const std::weak_ptr<YBTransformView> weak = gizmo;
+    gizmo->removeFromSuperview();
+    gizmo.reset();
+    if (hold) driver->touchUp(id);
+    settle(1);
+    EXPECT_TRUE(weak.expired()) << "hold " << hold;
+    EXPECT_EQ(delegate->messages, (std::vector<std::string>{"touched"})) << "hold " << hold;
+  }
+}

@@ -7,13 +7,16 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <memory>
+#include <numbers>
 #include <vector>
 
 #include "core/oZAppData.h"
 #include "core/oZImage.h"
 #include "document/KPLayer.h"
 #include "document/KPLayerStack.h"
+#include "effects/stylise/KPEffectCell.h"
 #include "gpu/KPMetalImage.h"
 #include "platform/graphics/Image.h"
 #include "support/BlendReference.h"
@@ -203,4 +206,25 @@ TEST_F(oZTransformSettingsViewControllerTest, TabletPanelSlidesInAtTheRightEdge)
   EXPECT_DOUBLE_EQ(panel->view()->frame().maxX(), 1024);
   EXPECT_DOUBLE_EQ(panel->view()->frame().width(), oZTransformSettingsViewController::kTabletWidth);
   screenshot("transform_settings_tablet");
+}
+
+TEST_F(oZTransformSettingsViewControllerTest, OrientationTurnsTheVisibleCellsOnlyWhenItChanges) {
+  addLayers({{{0.2f, 0.5f, 0.8f}, 1, 0, false}}, 0);
+  panel->showSettings();
+  driver->advance(0.3);
+  const auto angles = [this] {
+    std::vector<double> out;
+    for (const auto& cell : panel->collectionView()->visibleCells()) {
+      const auto t = std::static_pointer_cast<KPEffectCell>(cell)->baseView()->transform();
+      out.push_back(std::atan2(t.b, t.a));
+    }
+    return out;
+  };
+  ASSERT_FALSE(angles().empty());
+  panel->changeOrientationTo(3);
+  driver->advance(0.4);
+  for (const double a : angles()) EXPECT_NEAR(a, std::numbers::pi / 2, 1e-9);
+  panel->changeOrientationTo(1);
+  driver->advance(0.4);
+  for (const double a : angles()) EXPECT_NEAR(a, 0, 1e-9);
 }
