@@ -656,16 +656,13 @@ void YBTransformView::drawBitmap(plat::graphics::GraphicsContext& context,
   context.translateBy(point.x, point.y);
   context.rotateBy(blendInfo_.angle);
   const Rect square{-kBitmapSide / 2, -kBitmapSide / 2, kBitmapSide, kBitmapSide};
-  // The compositing below must not reach past the grip's own square.
-  context.clipToRect(square);
-  context.setFillColor(oZSettings::getSettings().getSchemeColorPrimary());
-  context.fillRect(square);
-  context.setBlendMode(plat::graphics::BlendMode::DestinationIn);
-  context.drawImage(*image, square);
-  context.setBlendMode(plat::graphics::BlendMode::DestinationAtop);
+  // A white disc behind the icon's shape, the shape in the scheme colour.
+  // Drawn over each other rather than composited in place, so the turned
+  // square leaves no fringe on the canvas.
   context.setFillColor(plat::graphics::Color::white());
   context.fillEllipseInRect(
       {-kBitmapDiscRadius, -kBitmapDiscRadius, 2 * kBitmapDiscRadius, 2 * kBitmapDiscRadius});
+  context.drawImage(image->tintedAsTemplate(oZSettings::getSettings().getSchemeColorPrimary()), square);
 }
 
 void YBTransformView::drawFrame(plat::graphics::GraphicsContext& context) const {

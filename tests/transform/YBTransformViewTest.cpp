@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "core/oZAppData.h"
+#include "document/KPLayer.h"
+#include "document/KPLayerStack.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/ui/FeedbackGenerator.h"
 #include "transform/YBTransformView.h"
@@ -142,6 +144,20 @@ TEST_F(YBTransformViewTest, BoundRectangleAndConversionsMatchWorkedValues) {
   EXPECT_NEAR(back.angle, 0.3f, 1e-5);
   EXPECT_EQ(back.alpha, 0);
   EXPECT_EQ(back.blendMode, oZBlendModeNormal);
+
+  // With a current layer, its opacity and mode come back with the geometry.
+  auto layer = std::make_shared<KPLayer>();
+  oZBlendInfo own = oZBlendInfoMakeDefault();
+  own.alpha = 0.6f;
+  own.blendMode = oZBlendModeOverlay;
+  layer->setBlendInfo(own);
+  auto& stack = *oZAppData::getAppData()->getLayerStack();
+  stack.setCurrentLayerIndex(stack.addLayer(layer));
+  const oZBlendInfo withLayer =
+      tall->getBlendInfoContentOffsetZoomScale({50, 100, 300, 400}, {-20, 30}, 1.5f);
+  EXPECT_FLOAT_EQ(withLayer.alpha, 0.6f);
+  EXPECT_EQ(withLayer.blendMode, oZBlendModeOverlay);
+  EXPECT_NEAR(withLayer.scale.width, 0.5, 1e-5);
 
   tall->setBlendInfo(oZBlendInfoMakeDefault());
   expectVertices(tall->vertices(), box(0, 0, 400, 600), "default");
