@@ -19,6 +19,8 @@
 #include "effects/stylise/KPEffectCell.h"
 #include "gpu/KPMetalImage.h"
 #include "platform/graphics/Image.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
 #include "support/BlendReference.h"
 #include "uikit/UIKitScreenTest.h"
 #include "uikit/oZSlider.h"
@@ -227,4 +229,28 @@ TEST_F(oZTransformSettingsViewControllerTest, OrientationTurnsTheVisibleCellsOnl
   panel->changeOrientationTo(1);
   driver->advance(0.4);
   for (const double a : angles()) EXPECT_NEAR(a, 0, 1e-9);
+}
+
+TEST_F(oZTransformSettingsViewControllerTest, ACellShowsItsNameFirstAndItsPreviewOnceMade) {
+  addLayers({{{0.2f, 0.5f, 0.8f}, 1, 0, false}, {{0.9f, 0.6f, 0.3f}, 0.7f, 0, false}}, 1);
+  panel->showSettings();
+  driver->advance(0.3);
+  const auto cell = [this](int mode) {
+    return std::static_pointer_cast<KPEffectCell>(
+        panel->collectionView()->cellForItemAtIndexPath(plat::ui::IndexPath::forItemInSection(mode, 0)));
+  };
+  ASSERT_TRUE(cell(1));
+  // A fresh generation starts over; cells made now find only mode 0's picture.
+  panel->updateIcons();
+  panel->runRenderLoop();
+  runMainQueue();
+  panel->collectionView()->reloadData();
+  panel->collectionView()->layoutIfNeeded();
+  EXPECT_EQ(cell(1)->label()->text(), oZBlendModeDisplayName(1));
+  EXPECT_TRUE(cell(1)->imageView()->image().isEmpty());
+  EXPECT_FALSE(cell(0)->imageView()->image().isEmpty());
+  panel->runRenderLoop();
+  EXPECT_TRUE(cell(1)->imageView()->image().isEmpty());  // queued, not inline
+  runMainQueue();
+  EXPECT_EQ(cell(1)->imageView()->image().pixelWidth(), 40);
 }
