@@ -18,6 +18,7 @@
 #include "gpu/KPMetalImage.h"
 #include "gpu/KPMetalImageView.h"
 #include "kova/panels/FirstWindowSafeAreaInsets.h"
+#include "masks/oZMaskHistory.h"
 #include "platform/foundation/CrashReporter.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/Invariant.h"
@@ -193,6 +194,14 @@ void ViewController::runRenderLoop() {
     geometry->setNeedsRender(false);
     runRenderStep();
   }
+  saveStartMaskIfModified();
+}
+
+// The Mask page owns the start mask while it is shown and saves it itself.
+void ViewController::saveStartMaskIfModified() {
+  if (currentPageIndex() == kMaskPage) return;
+  const auto history = oZAppData::getAppData()->maskHistory();
+  if (history && history->startMaskModified()) history->serializeStartMask();
 }
 
 Size ViewController::renderBaseSize() const {

@@ -37,6 +37,7 @@ class ViewController : public KPMainViewController,
   // --- render loop
   void runRenderLoop() override;
   void runRenderStep();
+  void saveStartMaskIfModified();
   bool animateZoomIfRequired();
   void makePageViewVisible();
   // Render steps that drew (for the on-demand checks).

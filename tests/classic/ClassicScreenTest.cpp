@@ -2,8 +2,11 @@
 
 #include "classic/oZBottomTabViewController.h"
 #include "classic/pages/KPFrontPage.h"
+#include "core/oZCommon.h"
 #include "gpu/KPLayerVisualizer.h"
+#include "gpu/KPMetalImage.h"
 #include "gpu/KPMetalImageView.h"
+#include "masks/oZMaskHistory.h"
 #include "platform/ui/DesktopInput.h"
 #include "uikit/oZAppCoverView.h"
 #include "uikit/oZVirtualScrollView.h"
@@ -129,4 +132,30 @@ TEST_F(ClassicScreenTest, DesktopWheelAndModifierDragZoomTheCanvas) {
   settle(0.1);
   EXPECT_GT(geometry->zoomInfo().zoomScale, wheeled);
   screenshot("tablet_zoomed");
+}
+
+TEST_F(ClassicScreenTest, EveryTickSavesAModifiedStartMaskExceptOnTheMaskPage) {
+  oZCommon::setSessionFolder("session");
+  std::filesystem::create_directories(oZCommon::getLibraryFolder(true));
+  present();
+  const auto history = oZAppData::getAppData()->maskHistory();
+  ASSERT_TRUE(history);
+  auto mask = KPMetalImage::createWithSize({6, 4});
+  mask->fillWithColorRedGreenBlueAlphaChannelsWaitUntilCompleted(1, 1, 1, 0.5f, 15, true);
+  history->setStartMask(mask);
+
+  history->setStartMaskModified(true);
+  settle(0.1);
+  EXPECT_FALSE(history->startMaskModified()) << "written on a tick with nothing to render";
+  history->waitForStartMaskSave();
+  EXPECT_TRUE(std::filesystem::exists(*history->getStartMakFilePath()));
+
+  screen->bottomBarItemSelected(ViewController::kMaskPage);
+  settle(0.1);
+  history->setStartMaskModified(true);
+  settle(0.1);
+  EXPECT_TRUE(history->startMaskModified()) << "the Mask page saves its own start mask";
+
+  history->resetHistory();
+  oZCommon::setSessionFolder("");
 }
