@@ -49,7 +49,9 @@
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Value.h"
+#include "platform/graphics/Forward.h"
 #include "platform/graphics/Geometry.h"
+#include "platform/ui/Forward.h"
 #include "uikit/KPTouchEventObserverObject.h"
 
 class KPActionHistory;
@@ -67,15 +69,6 @@ class oZMaskHistory;
 namespace plat {
 class DisplayLink;
 }  // namespace plat
-
-namespace plat::graphics {
-class Image;
-}  // namespace plat::graphics
-
-namespace plat::ui {
-class Event;
-class View;
-}  // namespace plat::ui
 
 class oZAppData : public std::enable_shared_from_this<oZAppData>, public KPActionContext {
  public:

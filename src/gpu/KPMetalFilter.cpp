@@ -5,6 +5,8 @@
 #include "gpu/KPMetalImage.h"
 #include "platform/foundation/Log.h"
 #include "platform/gpu/CommandBuffer.h"
+#include "platform/gpu/Device.h"
+#include "platform/gpu/ShaderLibrary.h"
 
 using namespace plat::gpu;
 

@@ -15,8 +15,10 @@
 #include "platform/foundation/Log.h"
 #include "platform/gpu/Buffer.h"
 #include "platform/gpu/CommandBuffer.h"
+#include "platform/gpu/Device.h"
 #include "platform/gpu/RenderCommandEncoder.h"
 #include "platform/gpu/RenderPipelineState.h"
+#include "platform/gpu/ShaderLibrary.h"
 
 using namespace plat::gpu;
 using kpcompositor::replaceAll;
@@ -147,9 +149,9 @@ std::string KPMultiLayerBlender::generateShaderCodeForLayersMask(const Entries& 
   replaceAll(text, "_STRING_MASK_COORDINATE_",
              facts.empty() ? std::string("texCoords") : coordinateName(facts[masked], masked + 1));
   replaceAll(text, "_STRING_VERTEX_SHADER_WRITE_OUTPUT_", pieces.vertexWrites);
-  replaceAll(
-      text, "_STRING_VERTEX_SHADER_UNIFORMS_",
-      "\nlayout(std430, binding = 2) readonly buffer MLBlenderVSBlock { MLBlenderVSBuffer vsUniforms; };\n\n");
+  replaceAll(text, "_STRING_VERTEX_SHADER_UNIFORMS_",
+             "\nlayout(std430, binding = 2) readonly buffer MLBlenderVSBlock { MLBlenderVSBuffer vsUniforms; "
+             "};\n\n");
   replaceAll(text, "_STRING_LAYER_TEXTURE_MAPPINGS_", pieces.textureMappings);
   replaceAll(text, "_STRING_PIXEL_FETCHERS_", pieces.pixelFetchers);
   replaceAll(text, "_STRING_PIXEL_ALPHA_CLIPPER_", pieces.alphaClippers);

@@ -2,6 +2,8 @@
 
 #include "platform/foundation/Semaphore.h"
 #include "platform/gpu/CommandBuffer.h"
+#include "platform/gpu/Device.h"
+#include "platform/gpu/ShaderLibrary.h"
 
 using namespace plat::gpu;
 

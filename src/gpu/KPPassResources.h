@@ -9,16 +9,13 @@
 #include <string>
 
 #include "gpu/KPMetalContext.h"
+#include "platform/gpu/Forward.h"
 #include "platform/gpu/RenderPipelineState.h"
 #include "platform/gpu/SamplerState.h"
 
 namespace plat {
 class Semaphore;
 }
-namespace plat::gpu {
-class CommandBuffer;
-}
-
 namespace kppass {
 
 // Null without a device.

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/gpu/CommandBuffer.h"
 #include "platform/gpu/FragmentPass.h"
 #include "platform/gpu/GlCommon.h"
 #include "platform/gpu/ScratchTexture.h"
+#include "platform/gpu/Texture.h"
 
 namespace plat::gpu {
 

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gpu/Forward.h"
 #include "platform/graphics/AffineTransform.h"
 #include "platform/graphics/Color.h"
 #include "platform/graphics/Geometry.h"
@@ -32,10 +33,6 @@
 #include "platform/ui/Responder.h"
 #include "platform/ui/Transform3D.h"
 #include "platform/ui/ViewTypes.h"
-
-namespace plat::gpu {
-class Texture;
-}
 
 namespace plat::ui {
 
