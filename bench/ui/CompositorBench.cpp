@@ -20,15 +20,15 @@ using namespace plat;
 using namespace plat::ui;
 
 std::shared_ptr<View> interfaceTree() {
-  auto root = std::make_shared<View>(Rect{0, 0, 1024, 768});
+  auto root = View::make<View>(Rect{0, 0, 1024, 768});
   root->setBackgroundColor(graphics::Color{0.1, 0.1, 0.12, 1});
   for (int panel = 0; panel < 6; ++panel) {
-    auto box = std::make_shared<View>(Rect{20.0 + panel * 165, 40, 150, 680});
+    auto box = View::make<View>(Rect{20.0 + panel * 165, 40, 150, 680});
     box->setBackgroundColor(graphics::Color{0.2, 0.2, 0.25, 1});
     box->setCornerRadius(12);
     box->setClipsToBounds(panel % 2 == 0);
     for (int row = 0; row < 12; ++row) {
-      auto item = std::make_shared<View>(Rect{10, 10.0 + row * 55, 130, 45});
+      auto item = View::make<View>(Rect{10, 10.0 + row * 55, 130, 45});
       item->setBackgroundColor(graphics::Color{0.3 + 0.05 * row, 0.4, 0.6, 1});
       item->setCornerRadius(6);
       item->setBorderWidth(1);

@@ -7,6 +7,9 @@
 #include "platform/ui/ViewController.h"
 
 class KPCommonViewController : public plat::ui::ViewController {
+ protected:
+  KPCommonViewController() = default;
+
  public:
   // Fits the canvas zoom to the current layer again; the screens do it.
   virtual void resetZoomForCurrentLayer() {}

@@ -50,9 +50,9 @@ AppDelegate::~AppDelegate() = default;
 bool AppDelegate::applicationDidFinishLaunchingWithOptions(plat::ui::Application&, const plat::Value&) {
   // Analytics and crash reports are local files that need no configuration;
   // the navigation-bar appearance waits for navigation bars in the view system.
-  window_ = std::make_shared<NRWindow>(std::make_shared<plat::ui::Screen>());
+  window_ = plat::ui::View::make<NRWindow>(std::make_shared<plat::ui::Screen>());
   editorState_ = createEditorState_ ? createEditorState_() : nullptr;
-  launcherViewController_ = std::make_shared<KPLauncherViewController>();
+  launcherViewController_ = plat::ui::ViewController::make<KPLauncherViewController>();
   window_->setRootViewController(launcherViewController_);
   window_->makeKeyAndVisible();
   window_->setTintColor(oZSettings::getSettings().getSchemeColorPrimary());

@@ -202,7 +202,7 @@ void oZAppData::observeDeviceOrientation() {
 
 void oZAppData::makeRotatedAppView() {
   const auto host = topMostView();
-  rotatedAppView_ = std::make_shared<plat::ui::View>(host ? host->bounds() : plat::Rect{});
+  rotatedAppView_ = plat::ui::View::make<plat::ui::View>(host ? host->bounds() : plat::Rect{});
   rotatedAppView_->setBackgroundColor(plat::graphics::Color{1, 0, 0, 0});
   rotatedAppView_->setAutoresizingMask(plat::ui::AutoresizingFlexibleWidth |
                                        plat::ui::AutoresizingFlexibleHeight);

@@ -10,7 +10,7 @@
 #include "document/KPLayerStack.h"
 #include "document/KPSession.h"
 #include "gpu/KPMetalImage.h"
-#include "io/oZMetadata.h"
+#include "io/export/oZMetadata.h"
 #include "masks/oZMaskHistory.h"
 #include "platform/foundation/CrashReporter.h"
 #include "platform/foundation/DispatchQueue.h"

@@ -62,7 +62,7 @@ void KPSessionBrowserContainer::setDelegate(const std::shared_ptr<KPSessionBrows
 }
 
 void KPSessionBrowserContainer::loadView() {
-  auto root = std::make_shared<View>(Rect{0, 0, 375, 667});
+  auto root = View::make<View>(Rect{0, 0, 375, 667});
   root->setBackgroundColor(kBackground);
   root->setOpaque(true);
   setView(root);
@@ -74,8 +74,7 @@ void KPSessionBrowserContainer::loadView() {
 void KPSessionBrowserContainer::buildEmptyLabels() {
   const Rect bounds = view()->bounds();
   const auto makeLabel = [&](const std::string& text, const Font& font, double alpha, double offset) {
-    auto label =
-        std::make_shared<Label>(Rect{20, bounds.size.height / 2 + offset, bounds.size.width - 40, 30});
+    auto label = View::make<Label>(Rect{20, bounds.size.height / 2 + offset, bounds.size.width - 40, 30});
     label->setText(text);
     label->setFont(font);
     label->setTextColor(Color::white(alpha));
@@ -94,23 +93,23 @@ void KPSessionBrowserContainer::buildEmptyLabels() {
 void KPSessionBrowserContainer::buildToolbar(double bottomMargin) {
   const Rect bounds = view()->bounds();
   const double height = bottomMargin + kToolbarExtraHeight;
-  bottomToolbar_ = std::make_shared<Toolbar>(Rect{0, bounds.size.height - height, bounds.size.width, height});
+  bottomToolbar_ = View::make<Toolbar>(Rect{0, bounds.size.height - height, bounds.size.width, height});
   bottomToolbar_->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleTopMargin);
   bottomToolbar_->setBackgroundColor(kBackground);
   bottomToolbar_->setTintColor(oZSettings::getSettings().getSchemeColorPrimary());
   view()->addSubview(bottomToolbar_);
 
-  auto border = std::make_shared<View>(Rect{0, 0, bounds.size.width, 1});
+  auto border = View::make<View>(Rect{0, 0, bounds.size.width, 1});
   border->setBackgroundColor(Color::white(0.1));
   border->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleBottomMargin);
   bottomToolbar_->addSubview(border);
 
-  selectButton_ = std::make_shared<Button>(ButtonType::Custom, Rect{0, 0, 44, 44});
+  selectButton_ = View::make<Button>(ButtonType::Custom, Rect{0, 0, 44, 44});
   selectButton_->setContentMode(ContentMode::ScaleAspectFit);
   selectButton_->setAccessibilityIdentifier("sessionsSelect");
   selectButton_->addTargetActionForControlEvents(
       this, [this](Control&) { selectOrCancel(); }, ControlEventTouchUpInside);
-  deleteButton_ = std::make_shared<Button>(ButtonType::Custom, Rect{0, 0, 44, 44});
+  deleteButton_ = View::make<Button>(ButtonType::Custom, Rect{0, 0, 44, 44});
   deleteButton_->setAccessibilityIdentifier("sessionsDelete");
   bottomToolbar_->setItems({BarButtonItem::withCustomView(selectButton_),
                             BarButtonItem::withSystemItem(BarButtonSystemItem::FlexibleSpace),
@@ -123,7 +122,7 @@ void KPSessionBrowserContainer::viewWillAppear(bool) {
     return;
   }
   appearedBefore_ = true;
-  mSessionBrowserView = KPSessionBrowserView::create(view()->bounds(), mSessions);
+  mSessionBrowserView = plat::ui::View::make<KPSessionBrowserView>(view()->bounds(), mSessions);
   mSessionBrowserView->setDelegate(delegate());
   view()->addSubview(mSessionBrowserView);
   view()->bringSubviewToFront(bottomToolbar_);
@@ -206,7 +205,7 @@ void KPSessionBrowserContainer::showTitleWithSize(const std::string& sizeText) {
   sizeStyle.foregroundColor = Color::white(0.6);
   plat::graphics::AttributedString text("Sessions", titleStyle);
   text.append(" (" + sizeText + ")", sizeStyle);
-  if (!titleLabel_) titleLabel_ = std::make_shared<Label>(Rect{0, 0, 220, 44});
+  if (!titleLabel_) titleLabel_ = View::make<Label>(Rect{0, 0, 220, 44});
   titleLabel_->setTextAlignment(plat::graphics::TextAlignment::Center);
   titleLabel_->setAttributedText(text);
   navigationItem()->setTitleView(titleLabel_);
@@ -217,13 +216,13 @@ void KPSessionBrowserContainer::installAddButton() {
   const Rect bounds = view()->bounds();
   const double bottomMargin = KPDataUIInterface::getDataUIInterface()->bottomMargin();
   const double half = kAddButtonSide / 2;
-  addButtonContainer_ = std::make_shared<View>(
-      Rect{bounds.size.width / 2 - half,
-           bounds.size.height - kToolbarExtraHeight - kAddButtonSide - bottomMargin + half, kAddButtonSide,
-           kAddButtonSide});
+  addButtonContainer_ =
+      View::make<View>(Rect{bounds.size.width / 2 - half,
+                            bounds.size.height - kToolbarExtraHeight - kAddButtonSide - bottomMargin + half,
+                            kAddButtonSide, kAddButtonSide});
   addButtonContainer_->setAutoresizingMask(AutoresizingFlexibleLeftMargin | AutoresizingFlexibleRightMargin |
                                            AutoresizingFlexibleTopMargin);
-  addButtonGradient_ = std::make_shared<GradientView>(addButtonContainer_->bounds());
+  addButtonGradient_ = View::make<GradientView>(addButtonContainer_->bounds());
   addButtonGradient_->setStartPoint({0, 0});
   addButtonGradient_->setEndPoint({1, 1});
   addButtonGradient_->setCornerRadius(half);
@@ -233,7 +232,7 @@ void KPSessionBrowserContainer::installAddButton() {
   addButtonContainer_->setCornerRadius(half);
   applyAddButtonLook();
 
-  addButton_ = std::make_shared<Button>(ButtonType::Custom, addButtonContainer_->bounds());
+  addButton_ = View::make<Button>(ButtonType::Custom, addButtonContainer_->bounds());
   addButton_->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
   addButton_->setImageForState(icon("add"), ControlStateNormal);
   addButton_->setBackgroundColor(Color::clear());
@@ -352,9 +351,9 @@ void KPSessionBrowserContainer::settings() {
   oZAppData::getAppData()->projectMayUnload();
   std::shared_ptr<KPAboutWrapper> wrapper;
   if (oZCommon::isInterfaceiPhone()) {
-    wrapper = mAboutViewController = std::make_shared<KPAboutWrapper>();
+    wrapper = mAboutViewController = ViewController::make<KPAboutWrapper>();
   } else {
-    wrapper = mAboutViewControlleriPad = std::make_shared<KPAboutWrapper_iPad>();
+    wrapper = mAboutViewControlleriPad = ViewController::make<KPAboutWrapper_iPad>();
   }
   wrapper->setAboutDelegate(std::static_pointer_cast<KPSessionBrowserContainer>(shared_from_this()));
   presentViewControllerAnimatedCompletion(wrapper, true);

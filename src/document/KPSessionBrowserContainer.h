@@ -26,7 +26,6 @@ class KPSessionBrowserContainer : public plat::ui::ViewController, public KPAbou
   static constexpr double kAddButtonSide = 76;
   static constexpr double kToolbarExtraHeight = 50;
 
-  explicit KPSessionBrowserContainer(KPSession& store);
   ~KPSessionBrowserContainer() override;
 
   std::shared_ptr<KPSessionBrowserViewDelegate> delegate() const { return delegate_.lock(); }
@@ -69,6 +68,8 @@ class KPSessionBrowserContainer : public plat::ui::ViewController, public KPAbou
   void aboutViewControllerSamplesInstalled() override;
 
  protected:
+  explicit KPSessionBrowserContainer(KPSession& store);
+
   void loadView() override;
   void viewWillAppear(bool animated) override;
 

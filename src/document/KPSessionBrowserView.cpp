@@ -3,20 +3,15 @@
 #include "document/KPSession.h"
 #include "document/KPSessionGridView.h"
 
-std::shared_ptr<KPSessionBrowserView> KPSessionBrowserView::create(plat::Rect frame, KPSession& store) {
-  auto browser = std::make_shared<KPSessionBrowserView>(frame, store);
-  browser->addSubview(browser->mSessionGridView);
-  return browser;
-}
-
 KPSessionBrowserView::KPSessionBrowserView(plat::Rect frame, KPSession& store)
     : View(frame), mSessions(store) {
   setBackgroundColor(plat::graphics::Color::black());
   setAutoresizingMask(plat::ui::AutoresizingFlexibleWidth | plat::ui::AutoresizingFlexibleHeight);
-  mSessionGridView = KPSessionGridView::create(bounds(), store, KPSessionGridView::shownSessions(store));
+  mSessionGridView = View::make<KPSessionGridView>(bounds(), store, KPSessionGridView::shownSessions(store));
   mSessionGridView->setAutoresizingMask(plat::ui::AutoresizingFlexibleWidth |
                                         plat::ui::AutoresizingFlexibleHeight);
   mSessionGridView->setAlpha(1);
+  addSubview(mSessionGridView);
 }
 
 void KPSessionBrowserView::setDelegate(const std::shared_ptr<KPSessionBrowserViewDelegate>& delegate) {

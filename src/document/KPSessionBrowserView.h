@@ -16,10 +16,6 @@ class KPSessionGridView;
 
 class KPSessionBrowserView : public plat::ui::View {
  public:
-  // Builds the grid from the store's marked sessions.
-  static std::shared_ptr<KPSessionBrowserView> create(plat::Rect frame, KPSession& store);
-  KPSessionBrowserView(plat::Rect frame, KPSession& store);
-
   void setDelegate(const std::shared_ptr<KPSessionBrowserViewDelegate>& delegate);
   const std::shared_ptr<KPSessionGridView>& underlyingGridView() const { return mSessionGridView; }
 
@@ -29,6 +25,10 @@ class KPSessionBrowserView : public plat::ui::View {
   // Both refresh the store's list from the disk and give the grid its new list.
   void deleteSelected();
   void resetAll();
+
+ protected:
+  // Builds the grid from the store's marked sessions.
+  KPSessionBrowserView(plat::Rect frame, KPSession& store);
 
  private:
   void refreshList();

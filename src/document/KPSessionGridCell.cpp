@@ -31,16 +31,18 @@ std::optional<Image> icon(const std::string& name) {
 
 // What shows through where a thumbnail is transparent or missing.
 class CheckerboardView : public View {
- public:
+ protected:
   using View::View;
+  CheckerboardView() = default;
+
+ public:
   bool drawsContent() const override { return true; }
   void draw(plat::graphics::GraphicsContext& context) override {
     const auto tile = icon("checkboard");
     if (!tile) return;
-    context.saveGState();
+    plat::graphics::GraphicsContext::StateSaver saver(context);
     context.setFillPattern(*tile);
     context.fillRect(bounds());
-    context.restoreGState();
   }
 };
 
@@ -50,34 +52,29 @@ constexpr uint32_t kFollowCell = AutoresizingFlexibleWidth | AutoresizingFlexibl
 
 }  // namespace
 
-std::shared_ptr<KPSessionGridCell> KPSessionGridCell::create(Rect frame) {
-  auto cell = std::make_shared<KPSessionGridCell>(frame);
-  cell->buildSubviews();
-  return cell;
-}
-
 KPSessionGridCell::KPSessionGridCell(Rect frame) : CollectionViewCell(frame) {
   setOpaque(false);
   setCornerRadius(5);
   setClipsToBounds(true);
 }
 
-void KPSessionGridCell::buildSubviews() {
+void KPSessionGridCell::didMake() {
+  CollectionViewCell::didMake();
   const auto content = contentView();
   const double width = bounds().size.width;
   const Rect square{0, 0, width, width};
 
-  checkboard_ = std::make_shared<CheckerboardView>(square);
+  checkboard_ = View::make<CheckerboardView>(square);
   checkboard_->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
   content->addSubview(checkboard_);
 
-  imageView_ = std::make_shared<ImageView>(square);
+  imageView_ = View::make<ImageView>(square);
   imageView_->setContentMode(ContentMode::ScaleAspectFill);
   imageView_->setClipsToBounds(true);
   imageView_->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
   content->addSubview(imageView_);
 
-  label_ = std::make_shared<Label>(Rect{0, width - width / 8, width, width / 8});
+  label_ = View::make<Label>(Rect{0, width - width / 8, width, width / 8});
   label_->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight |
                               AutoresizingFlexibleTopMargin);
   label_->setFont(plat::graphics::Font::namedOrSystem("Verdana", 11));
@@ -88,14 +85,14 @@ void KPSessionGridCell::buildSubviews() {
   label_->setUserInteractionEnabled(false);
   content->addSubview(label_);
 
-  coverView_ = std::make_shared<View>(bounds());
+  coverView_ = View::make<View>(bounds());
   coverView_->setBackgroundColor(Color{0.24, 0.47, 0.85, 0.6});
   coverView_->setHidden(true);
   coverView_->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
   content->addSubview(coverView_);
 
   const double third = width / 3;
-  moreButton_ = std::make_shared<Button>(ButtonType::Custom, Rect{2 * third, 0, third, third});
+  moreButton_ = View::make<Button>(ButtonType::Custom, Rect{2 * third, 0, third, third});
   moreButton_->setImageForState(icon("YBMore"), ControlStateNormal);
   moreButton_->setImageForState(icon("YBMoreHighlighted"), ControlStateHighlighted);
   moreButton_->setAdjustsImageWhenHighlighted(false);
@@ -111,7 +108,7 @@ void KPSessionGridCell::buildSubviews() {
   content->addSubview(moreButton_);
 
   // Shows its mark only while highlighted, in its bottom-right corner.
-  selectedButton_ = std::make_shared<ImageView>(Rect{2 * third, width - third, third, third});
+  selectedButton_ = View::make<ImageView>(Rect{2 * third, width - third, third, third});
   selectedButton_->setHighlightedImage(icon("YBSelected").value_or(Image{}));
   selectedButton_->setContentMode(ContentMode::BottomRight);
   selectedButton_->setUserInteractionEnabled(false);

@@ -17,11 +17,6 @@ class KPSessionGridCell : public plat::ui::CollectionViewCell {
  public:
   static constexpr const char* kWobbleAnimationKey = "wobbleAnimation";
 
-  // Views cannot adopt subviews while they are being constructed, so cells
-  // are made here.
-  static std::shared_ptr<KPSessionGridCell> create(plat::Rect frame);
-  explicit KPSessionGridCell(plat::Rect frame = {});
-
   // Whether selection mode is on, for every cell.
   static void enableSelection(bool enable);
   static bool selectionEnabled();
@@ -49,9 +44,12 @@ class KPSessionGridCell : public plat::ui::CollectionViewCell {
   void stopWobble();
   bool isWobbling() const;
 
- private:
-  void buildSubviews();
+ protected:
+  explicit KPSessionGridCell(plat::Rect frame = {});
+  // Builds the cell's subviews.
+  void didMake() override;
 
+ private:
   std::string session_;
   std::shared_ptr<plat::ui::View> checkboard_;
   std::shared_ptr<plat::ui::ImageView> imageView_;

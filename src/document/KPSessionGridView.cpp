@@ -60,25 +60,18 @@ std::vector<std::string> KPSessionGridView::shownSessions(const KPSession& store
   return shown;
 }
 
-std::shared_ptr<KPSessionGridView> KPSessionGridView::create(Rect frame, KPSession& store,
-                                                             std::vector<std::string> sessions) {
-  auto grid = std::make_shared<KPSessionGridView>(frame, store, std::move(sessions));
-  grid->connect();
-  return grid;
-}
-
 KPSessionGridView::KPSessionGridView(Rect frame, KPSession& store, std::vector<std::string> sessions)
     : View(frame), mSessions(store), sessions_(std::move(sessions)) {
   expectedCellSize_ = oZCommon::isInterfaceiPhone() ? frame.size.width / 3 : kTabletCellSize;
   layout_ = std::make_shared<CollectionViewFlowLayout>();
-  collectionView_ = std::make_shared<CollectionView>(bounds(), layout_);
+  collectionView_ = View::make<CollectionView>(bounds(), layout_);
   collectionView_->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
   collectionView_->setBackgroundColor(kBackground);
   collectionView_->setAllowsMultipleSelection(true);
   collectionView_->setContentInset({0, 0, kBottomInset, 0});
   collectionView_->registerCellFactoryForReuseIdentifier(
       [] {
-        return KPSessionGridCell::create(Rect{0, 0, kTabletCellSize, kTabletCellSize});
+        return View::make<KPSessionGridCell>(Rect{0, 0, kTabletCellSize, kTabletCellSize});
       },
       kCellIdentifier);
   applyLayout();
@@ -86,7 +79,8 @@ KPSessionGridView::KPSessionGridView(Rect frame, KPSession& store, std::vector<s
 
 KPSessionGridView::~KPSessionGridView() = default;
 
-void KPSessionGridView::connect() {
+void KPSessionGridView::didMake() {
+  View::didMake();
   addSubview(collectionView_);
   const auto self = std::static_pointer_cast<KPSessionGridView>(shared_from_this());
   collectionView_->setDataSource(self);

@@ -52,9 +52,6 @@ class KPSessionGridView : public plat::ui::View,
   // The store's marked sessions in its order.
   static std::vector<std::string> shownSessions(const KPSession& store);
 
-  static std::shared_ptr<KPSessionGridView> create(plat::Rect frame, KPSession& store,
-                                                   std::vector<std::string> sessions);
-  KPSessionGridView(plat::Rect frame, KPSession& store, std::vector<std::string> sessions);
   ~KPSessionGridView() override;
 
   const std::vector<std::string>& sessions() const { return sessions_; }
@@ -106,10 +103,13 @@ class KPSessionGridView : public plat::ui::View,
                                                                 plat::Point) override;
 
  protected:
+  KPSessionGridView(plat::Rect frame, KPSession& store, std::vector<std::string> sessions);
+  // Shows the collection view, with this view as its data source and delegate.
+  void didMake() override;
+
   void layoutSubviews() override;
 
  private:
-  void connect();
   void applyLayout();
   const std::string& sessionForItem(int64_t item) const;
   bool isCurrentSession(const std::string& session) const;

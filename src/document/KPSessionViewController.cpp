@@ -58,7 +58,7 @@ std::shared_ptr<KPSessionViewController> KPSessionViewController::self() {
 
 const std::shared_ptr<KPPhotoBrowserViewController>& KPSessionViewController::photoBrowser() {
   if (!mPhotoBroserViewController) {
-    mPhotoBroserViewController = std::make_shared<KPPhotoBrowserViewController>();
+    mPhotoBroserViewController = ViewController::make<KPPhotoBrowserViewController>();
     mPhotoBroserViewController->setBrowserDelegate(self());
   }
   return mPhotoBroserViewController;
@@ -75,7 +75,7 @@ void KPSessionViewController::loadView() {
   setTitle("Sessions");
 
   auto& shared = container();
-  if (!shared) shared = std::make_shared<KPSessionBrowserContainer>(mSessions);
+  if (!shared) shared = ViewController::make<KPSessionBrowserContainer>(mSessions);
   // The one screen may still sit in an earlier controller that was closed.
   if (const auto previous = shared->parentViewController(); previous && previous.get() != this) {
     if (auto* navigation = dynamic_cast<NavigationController*>(previous.get())) {
@@ -91,7 +91,7 @@ void KPSessionViewController::loadView() {
   setViewControllersAnimated({shared}, false);
 
   photoBrowser()->setModePreheat(true);
-  dropInteraction_ = std::make_shared<DropInteraction>(self());
+  dropInteraction_ = DropInteraction::make(self());
   dropInteraction_->attachToView(view());
   warmUpPicker();
 }

@@ -33,8 +33,6 @@ class KPSessionViewController : public plat::ui::NavigationController,
  public:
   static constexpr double kPickerWarmUpSeconds = 0.1;
 
-  explicit KPSessionViewController(KPSession& store);
-  KPSessionViewController();
   ~KPSessionViewController() override;
 
   // Makes the shared sessions screen reload from the store, when it exists;
@@ -79,6 +77,9 @@ class KPSessionViewController : public plat::ui::NavigationController,
   void dropInteractionPerformDrop(plat::ui::DropInteraction&, const plat::ui::DropSession& session) override;
 
  protected:
+  explicit KPSessionViewController(KPSession& store);
+  KPSessionViewController();
+
   void loadView() override;
   void viewDidAppear(bool animated) override;
   void viewDidDisappear(bool animated) override;

@@ -15,9 +15,6 @@
 
 class KPMTLImageView : public plat::ui::TextureView {
  public:
-  // A null context means the default one.
-  KPMTLImageView(plat::Rect frame, std::shared_ptr<KPMetalContext> context);
-
   int32_t scalingMode() const { return scalingMode_; }
   void setScalingMode(int32_t mode);
   const std::shared_ptr<plat::gpu::Texture>& texture() const { return texture_; }
@@ -36,6 +33,9 @@ class KPMTLImageView : public plat::ui::TextureView {
   void setFrame(const plat::Rect& frame) override;
 
  protected:
+  // A null context means the default one.
+  KPMTLImageView(plat::Rect frame, std::shared_ptr<KPMetalContext> context);
+
   void layoutSubviews() override;
   void didMoveToWindow() override;
 

@@ -9,17 +9,12 @@
 #include "platform/gpu/Texture.h"
 #include "platform/ui/Window.h"
 
-std::shared_ptr<KPMetalImageView> KPMetalImageView::create(plat::Rect frame) {
-  auto view = std::make_shared<KPMetalImageView>(frame);
-  view->setupImageView();
-  return view;
-}
-
 KPMetalImageView::KPMetalImageView(plat::Rect frame) : View(frame), viewBounds_(bounds()) {}
 
-void KPMetalImageView::setupImageView() {
+void KPMetalImageView::didMake() {
+  View::didMake();
   resizingMode_ = 0;
-  auto renderView = std::make_shared<plat::ui::RenderView>(bounds());
+  auto renderView = plat::ui::View::make<plat::ui::RenderView>(bounds());
   renderView->setAutoresizingMask(plat::ui::AutoresizingFlexibleWidth | plat::ui::AutoresizingFlexibleHeight);
   renderView->setDelegate(std::static_pointer_cast<KPMetalImageView>(shared_from_this()));
   renderView->setPaused(true);

@@ -20,10 +20,6 @@
 
 class KPMetalImageView : public plat::ui::View, public plat::ui::RenderViewDelegate {
  public:
-  // The view with its render view (setupImageView).
-  static std::shared_ptr<KPMetalImageView> create(plat::Rect frame = {});
-  explicit KPMetalImageView(plat::Rect frame);
-
   int32_t resizingMode() const { return resizingMode_; }
   void setResizingMode(int32_t mode) { resizingMode_ = mode; }
   const std::shared_ptr<KPMetalContext>& metalContext() const { return metalContext_; }
@@ -57,11 +53,14 @@ class KPMetalImageView : public plat::ui::View, public plat::ui::RenderViewDeleg
   void drawInRenderView(plat::ui::RenderView& view) override;
 
  protected:
+  explicit KPMetalImageView(plat::Rect frame);
+  // Adds the render view, with this view as its delegate.
+  void didMake() override;
+
   void didMoveToWindow() override;
   void layoutSubviews() override;
 
  private:
-  void setupImageView();
   void makeRenderPipelineState();
   void updateContentScaleFactor();
 

@@ -21,7 +21,7 @@ void KPPhotoBrowserViewController::markHidden() {
 }
 
 void KPPhotoBrowserViewController::loadView() {
-  auto view = std::make_shared<plat::ui::View>();
+  auto view = plat::ui::View::make<plat::ui::View>();
   view->setBackgroundColor(plat::graphics::Color{28 / 255.0, 28 / 255.0, 28 / 255.0, 1});
   setView(view);
   setTitle("Photos");

@@ -10,6 +10,9 @@
 #include "platform/ui/ViewController.h"
 
 class KPPhotoBrowserViewController : public plat::ui::ViewController {
+ protected:
+  KPPhotoBrowserViewController() = default;
+
  public:
   // Makes an active pasteboard source check the pasteboard again.
   static void updatePasteboard();

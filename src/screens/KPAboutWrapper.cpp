@@ -6,9 +6,9 @@
 using namespace plat::ui;
 
 void KPAboutWrapper::loadView() {
-  auto view = std::make_shared<View>();
+  auto view = View::make<View>();
   view->setBackgroundColor(plat::graphics::Color{28 / 255.0, 28 / 255.0, 28 / 255.0, 1});
-  auto closeButton = std::make_shared<Button>(ButtonType::System, plat::Rect{16, 16, 80, 44});
+  auto closeButton = View::make<Button>(ButtonType::System, plat::Rect{16, 16, 80, 44});
   closeButton->setTitleForState("Close", ControlStateNormal);
   closeButton->addTargetActionForControlEvents(
       this, [this](Control&) { close(); }, ControlEventTouchUpInside);

@@ -10,6 +10,9 @@
 #include "screens/KPAboutViewControllerDelegate.h"
 
 class KPAboutWrapper : public plat::ui::ViewController {
+ protected:
+  KPAboutWrapper() = default;
+
  public:
   std::shared_ptr<KPAboutViewControllerDelegate> aboutDelegate() const { return aboutDelegate_.lock(); }
   void setAboutDelegate(const std::shared_ptr<KPAboutViewControllerDelegate>& delegate) {

@@ -5,4 +5,7 @@
 
 #include "screens/KPAboutWrapper.h"
 
-class KPAboutWrapper_iPad : public KPAboutWrapper {};
+class KPAboutWrapper_iPad : public KPAboutWrapper {
+ protected:
+  KPAboutWrapper_iPad() = default;
+};

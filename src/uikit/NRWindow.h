@@ -10,5 +10,6 @@
 
 class NRWindow : public plat::ui::Window {
  public:
+ protected:
   explicit NRWindow(std::shared_ptr<plat::ui::Screen> screen);
 };

@@ -23,7 +23,7 @@ void addFreezeView() {
     return;
   }
   const auto host = top->view();
-  auto blocker = std::make_shared<plat::ui::TouchCatcherView>(std::function<void()>{}, host->bounds());
+  auto blocker = plat::ui::View::make<plat::ui::TouchCatcherView>(std::function<void()>{}, host->bounds());
   blocker->setAutoresizingMask(plat::ui::AutoresizingFlexibleWidth | plat::ui::AutoresizingFlexibleHeight);
   host->addSubview(blocker);
   freezeView() = blocker;

@@ -103,6 +103,9 @@ class RecordingAdjust : public KPLayerAdjust {
 };
 
 class ZoomResettingScreen : public KPCommonViewController {
+ protected:
+  ZoomResettingScreen() = default;
+
  public:
   void resetZoomForCurrentLayer() override { ++resets; }
   int resets = 0;
@@ -294,7 +297,7 @@ TEST_F(AppDataDocumentTest, MaskHistoryResetDeletesOnlyTheMaskFilesOfTheSession)
 TEST_F(AppDataDocumentTest, ZoomResetGoesToTheCurrentEditorScreen) {
   const auto appData = oZAppData::getAppData();
   appData->resetZoomForCurrentLayer();  // no screen linked
-  auto screen = std::make_shared<ZoomResettingScreen>();
+  auto screen = plat::ui::ViewController::make<ZoomResettingScreen>();
   KPDataUIInterface::getDataUIInterface()->setViewController(screen);
   appData->resetZoomForCurrentLayer();
   EXPECT_EQ(screen->resets, 1);

@@ -220,8 +220,8 @@ class AutorotateTest : public AppDataTest {
     AppDataTest::SetUp();
     plat::DeviceProfile::setCurrent({"iPhone10,3", plat::InterfaceIdiom::Phone, 375, 812, 3});
     oZSettings::getSettings().setEnableAutorotateForiPhone(true);
-    window_ = std::make_shared<plat::ui::Window>(std::make_shared<plat::ui::Screen>());
-    window_->setRootViewController(std::make_shared<plat::ui::ViewController>());
+    window_ = plat::ui::View::make<plat::ui::Window>(std::make_shared<plat::ui::Screen>());
+    window_->setRootViewController(plat::ui::ViewController::make<plat::ui::ViewController>());
     plat::ui::Application::shared().setKeyWindow(window_);
   }
 

@@ -291,7 +291,7 @@ TEST_F(CommonTest, ScreenFactsFollowTheKeyWindowOnTheMainThread) {
     SCOPED_TRACE(c.label);
     plat::ui::HeadlessDriver driver(c.screen);
     if (c.rootViewWidth > 0) {
-      auto controller = std::make_shared<plat::ui::ViewController>();
+      auto controller = plat::ui::ViewController::make<plat::ui::ViewController>();
       driver.window().setRootViewController(controller);
       controller->view()->setFrame({0, 0, c.rootViewWidth, c.screen.size.height});
     }

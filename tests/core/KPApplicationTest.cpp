@@ -15,10 +15,12 @@ namespace {
 // Writes each touch it receives into the same list as the observers.
 class RecordingView : public plat::ui::View {
  public:
-  RecordingView(plat::Rect frame, std::vector<std::string>& log) : View(frame), log_(log) {}
   void touchesBeganWithEvent(const plat::ui::TouchList&, const plat::ui::Event&) override {
     log_.push_back("view began");
   }
+
+ protected:
+  RecordingView(plat::Rect frame, std::vector<std::string>& log) : View(frame), log_(log) {}
 
  private:
   std::vector<std::string>& log_;
@@ -29,7 +31,7 @@ class RecordingView : public plat::ui::View {
 TEST(KPApplicationTest, ObserversSeeEveryTouchEventBeforeAnyView) {
   plat::ui::HeadlessDriver driver;
   auto state = std::make_shared<FakeStartupEditorState>();
-  auto view = std::make_shared<RecordingView>(plat::Rect{0, 0, 100, 100}, state->calls);
+  auto view = plat::ui::View::make<RecordingView>(plat::Rect{0, 0, 100, 100}, state->calls);
   driver.window().addSubview(view);
   std::shared_ptr<KPStartupEditorState> current;
   {

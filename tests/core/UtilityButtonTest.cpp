@@ -29,19 +29,19 @@ TEST_F(UtilityButtonTest, ThemedButtonsGetTheCommonLookAndTheHighlightColour) {
   } cases[] = {{{0, 0, 90, 27}, 3}, {{0, 0, 300, 200}, 10}};
   const Color highlight = oZSettings::getSettings().getSchemeColorButtonHighlight();
   for (const Case& c : cases) {
-    Button button(plat::ui::ButtonType::Custom, c.frame);
+    auto button = plat::ui::View::make<Button>(plat::ui::ButtonType::Custom, c.frame);
     Image icon(4, 4);
     icon.setPixelAt(1, 1, {10, 20, 30, 255});
-    button.setImageForState(icon, plat::ui::ControlStateNormal);
-    oZUtility::applyThemeToButton(button);
-    EXPECT_EQ(button.backgroundColor(), Color(1, 1, 1, 0.1));
-    EXPECT_DOUBLE_EQ(button.cornerRadius(), c.radius);
-    EXPECT_EQ(button.borderColor(), Color(1, 1, 1, 0.2));
-    EXPECT_EQ(button.borderWidth(), 1);
-    EXPECT_EQ(button.imageContentMode(), plat::ui::ContentMode::ScaleAspectFit);
-    EXPECT_EQ(button.imageForState(plat::ui::ControlStateHighlighted), icon.tintedAsTemplate(highlight));
-    EXPECT_EQ(button.titleColorForState(plat::ui::ControlStateHighlighted), highlight);
-    EXPECT_EQ(button.tintColor(), highlight);
+    button->setImageForState(icon, plat::ui::ControlStateNormal);
+    oZUtility::applyThemeToButton(*button);
+    EXPECT_EQ(button->backgroundColor(), Color(1, 1, 1, 0.1));
+    EXPECT_DOUBLE_EQ(button->cornerRadius(), c.radius);
+    EXPECT_EQ(button->borderColor(), Color(1, 1, 1, 0.2));
+    EXPECT_EQ(button->borderWidth(), 1);
+    EXPECT_EQ(button->imageContentMode(), plat::ui::ContentMode::ScaleAspectFit);
+    EXPECT_EQ(button->imageForState(plat::ui::ControlStateHighlighted), icon.tintedAsTemplate(highlight));
+    EXPECT_EQ(button->titleColorForState(plat::ui::ControlStateHighlighted), highlight);
+    EXPECT_EQ(button->tintColor(), highlight);
   }
 }
 

@@ -25,11 +25,11 @@ class UtilityCaptureTest : public CoreServicesTest {
   // below the root view.
   void showScene(HeadlessDriver& driver) {
     driver.window().setBackgroundColor(Color{0, 1, 0, 1});
-    auto controller = std::make_shared<plat::ui::ViewController>();
+    auto controller = plat::ui::ViewController::make<plat::ui::ViewController>();
     driver.window().setRootViewController(controller);
     rootView_ = controller->view();
     rootView_->setFrame({0, 0, 40, 20});
-    auto square = std::make_shared<plat::ui::View>(Rect{5, 5, 10, 10});
+    auto square = plat::ui::View::make<plat::ui::View>(Rect{5, 5, 10, 10});
     square->setBackgroundColor(Color{1, 0, 0, 1});
     rootView_->addSubview(square);
     controller_ = controller;

@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "ArchiveKeys.h"
 #include "document/oZBlendInfo.h"
 #include "platform/foundation/ArchiveClassRegistry.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
+#include "support/ArchiveKeys.h"
 
 using plat::Value;
 

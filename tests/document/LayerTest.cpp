@@ -6,7 +6,6 @@
 #include <fstream>
 #include <vector>
 
-#include "ArchiveKeys.h"
 #include "core/oZCommon.h"
 #include "core/oZImage.h"
 #include "document/KPIDManager.h"
@@ -17,6 +16,7 @@
 #include "platform/foundation/KeyedUnarchiver.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/PropertyList.h"
+#include "support/ArchiveKeys.h"
 #include "support/TempDir.h"
 
 namespace fs = std::filesystem;

@@ -266,7 +266,7 @@ TEST_F(SessionScreenTest, UpdateSessionsFromAnotherThreadReloadsTheScreenOnTheMa
 TEST_F(SessionScreenTest, ThePickerWarmsUpUnseenWhileTouchesAreFrozen) {
   KPSession store(data);
   HeadlessDriver driver(phone());
-  editor = std::make_shared<RecordingEditor>();
+  editor = plat::ui::ViewController::make<RecordingEditor>();
   driver.window().setRootViewController(editor);
   sessions = editor->launchSessions(store);
 

@@ -26,6 +26,9 @@
 #include "platform/ui/HeadlessDriver.h"
 
 class RecordingEditor : public plat::ui::ViewController, public KPSessionPhotoBrowserDelegate {
+ protected:
+  RecordingEditor() = default;
+
  public:
   std::vector<std::string> calls;
   std::optional<plat::graphics::Image> loadedImage;
@@ -35,7 +38,7 @@ class RecordingEditor : public plat::ui::ViewController, public KPSessionPhotoBr
   // What the editors do to let the user choose a session.
   std::shared_ptr<KPSessionViewController> launchSessions(KPSession& store) {
     KPSessionViewController::updateSessions();
-    auto sessions = std::make_shared<KPSessionViewController>(store);
+    auto sessions = plat::ui::ViewController::make<KPSessionViewController>(store);
     sessions->setBrowserDelegate(std::static_pointer_cast<RecordingEditor>(shared_from_this()));
     sessions->setShowCancelButton(holdsDocument);
     sessions->setModalInPresentation(true);
@@ -76,7 +79,7 @@ class SessionScreensTest : public SessionFixture {
 
   // The editor as the window's root, showing the sessions controller.
   void present(plat::ui::HeadlessDriver& driver, KPSession& store, bool holdsDocument = true) {
-    editor = std::make_shared<RecordingEditor>();
+    editor = plat::ui::ViewController::make<RecordingEditor>();
     editor->holdsDocument = holdsDocument;
     driver.window().setRootViewController(editor);
     driver.advance(0.1);

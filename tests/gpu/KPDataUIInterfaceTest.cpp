@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <numbers>
 #include <filesystem>
 #include <fstream>
+#include <numbers>
 #include <sstream>
 
 #include "document/KPLayer.h"
@@ -69,7 +69,7 @@ TEST_F(KPDataUIInterfaceTest, MarginsFollowOrientationAndInterface) {
 TEST_F(KPDataUIInterfaceTest, SafeAreaInsetsOfTheWindowGrowTheBars) {
   auto screen = std::make_shared<plat::ui::Screen>();
   screen->setSafeAreaInsets(plat::ui::EdgeInsets{44, 0, 34, 0});
-  const auto window = std::make_shared<plat::ui::Window>(screen);
+  const auto window = plat::ui::View::make<plat::ui::Window>(screen);
   plat::ui::Application::shared().setKeyWindow(window);
   const auto geometry = KPDataUIInterface::create();
   EXPECT_EQ(geometry->topBarHeight(), 88);

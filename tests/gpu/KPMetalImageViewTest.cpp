@@ -38,7 +38,7 @@ TEST(KPImageViewGeometryTest, ScaleMatricesFollowTheModes) {
 TEST(KPImageViewGeometryTest, FittedRectangleCentresTheImage) {
   EXPECT_EQ(kpimageview::fittedImageRect(200, 100, {0, 0, 400, 400}), (Rect{0, 100, 400, 200}));
   EXPECT_EQ(kpimageview::fittedImageRect(100, 200, {0, 0, 400, 400}), (Rect{100, 0, 200, 400}));
-  EXPECT_EQ(KPMetalImageView::create({0, 0, 10, 10})->getImageRect(), Rect{});
+  EXPECT_EQ(plat::ui::View::make<KPMetalImageView>(Rect{0, 0, 10, 10})->getImageRect(), Rect{});
 }
 
 class KPMetalImageViewTest : public EngineTest {
@@ -53,7 +53,7 @@ class KPMetalImageViewTest : public EngineTest {
 
 TEST_F(KPMetalImageViewTest, ContentScaleFollowsTheImageUpToTheScreen) {
   HeadlessDriver driver({.size = {800, 600}, .scale = 3});
-  auto view = KPMetalImageView::create({0, 0, 400, 400});
+  auto view = plat::ui::View::make<KPMetalImageView>(Rect{0, 0, 400, 400});
   driver.window().addSubview(view);
   view->setMetalContext(context_);
   view->setImage(makeFilled(1000, 500, {0, 0, 0, 255}));
@@ -66,7 +66,7 @@ TEST_F(KPMetalImageViewTest, ContentScaleFollowsTheImageUpToTheScreen) {
 
 TEST_F(KPMetalImageViewTest, DrawsOnlyOnRequestAndOncePerTurn) {
   HeadlessDriver driver({.size = {200, 200}});
-  auto view = KPMetalImageView::create({0, 0, 100, 100});
+  auto view = plat::ui::View::make<KPMetalImageView>(Rect{0, 0, 100, 100});
   driver.window().addSubview(view);
   view->setMetalContext(context_);
   driver.advance(0.1);
@@ -91,7 +91,7 @@ TEST_F(KPMetalImageViewTest, DrawsOnlyOnRequestAndOncePerTurn) {
 
 TEST_F(KPMetalImageViewTest, ShowsTheImageUprightAndFittedOnBothPaths) {
   HeadlessDriver driver({.size = {100, 100}});
-  auto view = KPMetalImageView::create({0, 0, 100, 100});
+  auto view = plat::ui::View::make<KPMetalImageView>(Rect{0, 0, 100, 100});
   driver.window().addSubview(view);
   view->setMetalContext(context_);
   view->setClearColor({0, 1, 0, 1});
@@ -111,7 +111,7 @@ TEST_F(KPMetalImageViewTest, ShowsTheImageUprightAndFittedOnBothPaths) {
 
 TEST_F(KPMetalImageViewTest, TextureViewDrawsAtOnceOnASquareDrawable) {
   HeadlessDriver driver({.size = {300, 300}, .scale = 2});
-  auto view = std::make_shared<KPMTLImageView>(Rect{0, 0, 100, 60}, context_);
+  auto view = plat::ui::View::make<KPMTLImageView>(Rect{0, 0, 100, 60}, context_);
   driver.window().addSubview(view);
   driver.window().layoutIfNeeded();
   EXPECT_EQ(view->drawableSize().width, 200u);

@@ -8,6 +8,9 @@
 #include "platform/ui/ViewController.h"
 
 class KPLauncherViewController : public plat::ui::ViewController {
+ protected:
+  KPLauncherViewController() = default;
+
  public:
   // Dismisses the presented main screen and presents it anew, which opens a
   // pending image to edit.

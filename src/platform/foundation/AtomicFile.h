@@ -5,8 +5,9 @@
 // the temporary file is renamed over the target; then the folder itself is
 // flushed so the rename survives a power cut. On any failure the old file is
 // untouched and the temporary file is removed. Every store of the program
-// writes through here. Safe from any thread (two writers of one path: the
-// last rename wins, each file whole).
+// writes through here, or through AtomicFileStream when written in pieces.
+// Safe from any thread (two writers of one path: the last rename wins, each
+// file whole).
 
 #include <cstdint>
 #include <filesystem>
@@ -33,6 +34,7 @@ class AtomicFile {
   // write loses nothing. Process-wide; None in normal runs.
   enum class FaultPoint { None, AfterTemporaryWrite, BeforeRename };
   static void setFaultPointForTesting(FaultPoint point) noexcept;
+  static FaultPoint faultPointForTesting() noexcept;
 };
 
 }  // namespace plat

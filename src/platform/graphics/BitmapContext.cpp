@@ -101,9 +101,6 @@ int BitmapContext::height() const {
 int BitmapContext::bytesPerRow() const {
   return impl().bytesPerRow();
 }
-double BitmapContext::scale() const {
-  return impl().scale();
-}
 BitmapKind BitmapContext::kind() const {
   return impl().opaque() ? BitmapKind::NoAlphaSkipLast : BitmapKind::PremultipliedLast;
 }

@@ -55,7 +55,6 @@ class BitmapContext : public GraphicsContext {
   int height() const;
   int bytesPerRow() const;
   BitmapKind kind() const;
-  double scale() const;
   // The pixel memory (see the layout above).
   std::span<const uint8_t> data() const;
   std::span<uint8_t> mutableData();

@@ -132,7 +132,7 @@ Rect GlyphLine::imageBoundsYUp() const {
 }
 
 void GlyphLine::paintPath(GraphicsContext& context, const Path& path, const TextPaint& paint) const {
-  context.saveGState();
+  GraphicsContext::StateSaver saver(context);
   if (paint.strokeWidth <= 0) {
     if (paint.fillPattern)
       context.setFillPattern(*paint.fillPattern, paint.patternPhase);
@@ -145,7 +145,6 @@ void GlyphLine::paintPath(GraphicsContext& context, const Path& path, const Text
     context.setLineWidth(std::abs(paint.strokeWidth) / 100 * font_.pointSize());
     context.stroke(path);
   }
-  context.restoreGState();
 }
 
 void GlyphLine::draw(GraphicsContext& context, Point baselineOrigin, const TextPaint& paint) const {
@@ -156,11 +155,10 @@ void GlyphLine::draw(GraphicsContext& context, Point baselineOrigin, const TextP
 void GlyphLine::drawGlyph(GraphicsContext& context, size_t index, Point origin, double angle,
                           const TextPaint& paint) const {
   if (index >= glyphs_.size()) return;
-  context.saveGState();
+  GraphicsContext::StateSaver saver(context);
   context.translateBy(origin.x, origin.y);
   context.rotateBy(angle);
   paintPath(context, glyphOutline(index), paint);
-  context.restoreGState();
 }
 
 }  // namespace plat::graphics

@@ -64,6 +64,10 @@ void GraphicsContext::restoreGState() {
   impl_->restore();
 }
 
+double GraphicsContext::scale() const {
+  return impl_->scale();
+}
+
 void GraphicsContext::translateBy(double dx, double dy) {
   concatCTM(AffineTransform::translation(dx, dy));
 }
@@ -213,11 +217,10 @@ void GraphicsContext::stroke(const Path& path) {
 }
 
 void GraphicsContext::clearRect(const Rect& rect) {
-  saveGState();
+  StateSaver saver(*this);
   setBlendMode(BlendMode::Clear);
   clearShadow();
   fill(Path::rect(rect));
-  restoreGState();
 }
 
 void GraphicsContext::clipToRect(const Rect& rect) {

@@ -62,6 +62,22 @@ class GraphicsContext {
   void saveGState();
   void restoreGState();
 
+  // Saves the state now and restores it when the guard leaves its scope, so
+  // that an early return cannot leave a changed state behind.
+  class StateSaver {
+   public:
+    explicit StateSaver(GraphicsContext& context) : context_(context) { context_.saveGState(); }
+    ~StateSaver() { context_.restoreGState(); }
+    StateSaver(const StateSaver&) = delete;
+    StateSaver& operator=(const StateSaver&) = delete;
+
+   private:
+    GraphicsContext& context_;
+  };
+
+  // Device pixels per point of the base space.
+  double scale() const;
+
   void translateBy(double dx, double dy);
   void scaleBy(double sx, double sy);
   void rotateBy(double angle);

@@ -181,7 +181,7 @@ void drawRun(GraphicsContext& context, PangoLayoutIter* iter, const PangoGlyphIt
     cairo_move_to(cr, pen.x, pen.y);
     pango_cairo_glyph_string_path(cr, run->item->analysis.font, run->glyphs);
   };
-  context.saveGState();
+  GraphicsContext::StateSaver saver(context);
   if (attributes.shadow)
     context.setShadow(attributes.shadow->offset, attributes.shadow->blur, attributes.shadow->color);
   if (attributes.strokeWidth <= 0) {
@@ -214,7 +214,6 @@ void drawRun(GraphicsContext& context, PangoLayoutIter* iter, const PangoGlyphIt
                },
                stroke, impl.deviceBoundsOfPath(Path::rect(inkRect), true)});
   }
-  context.restoreGState();
 }
 
 void drawLayout(const AttributedString& text, GraphicsContext& context, PangoLayout* layout, Point origin) {

@@ -1,9 +1,11 @@
 #include "platform/imageio/ImageDestination.h"
 
 #include "platform/foundation/AtomicFile.h"
+#include "platform/foundation/AtomicFileStream.h"
 #include "platform/foundation/Log.h"
 #include "platform/imageio/HeifCodec.h"
 #include "platform/imageio/ImageSource.h"
+#include "platform/imageio/JpegEncoder.h"
 #include "platform/imageio/MetadataCodec.h"
 #include "platform/imageio/MetadataTags.h"
 #include "platform/imageio/RasterCodec.h"
@@ -33,7 +35,11 @@ std::optional<ImageDestination> ImageDestination::create(std::string_view type, 
 }
 
 void ImageDestination::addImage(const graphics::Image& image, const Value& properties) {
-  image_ = image;
+  addImage(graphics::Image(image), properties);
+}
+
+void ImageDestination::addImage(graphics::Image&& image, const Value& properties) {
+  image_ = std::move(image);
   properties_ = properties.isDictionary() ? properties : Value::dictionary();
 }
 
@@ -49,7 +55,25 @@ Value ImageDestination::propertiesToWrite() const {
   const auto imageOrientation = static_cast<int>(image_->orientation());
   if (!properties.contains(kOrientation) && imageOrientation != 1)
     properties[kOrientation] = imageOrientation;
+  // Properties copied from a photo describe the photo; the file holds this
+  // image, whose size may differ (a canvas, a crop).
+  if (Value* exif = properties.find(kExifBlock); exif && exif->isDictionary()) {
+    (*exif)["PixelXDimension"] = image_->pixelWidth();
+    (*exif)["PixelYDimension"] = image_->pixelHeight();
+  }
   return properties;
+}
+
+bool ImageDestination::encodeJpegStreaming(const Value& properties,
+                                           const std::function<bool(std::span<const uint8_t>)>& sink,
+                                           bool& handled) const {
+  handled = false;
+  if (format_ != ImageFormat::Jpeg) return false;
+  const auto markers = MetadataCodec::jpegMarkersFor(properties);
+  if (!markers) return false;
+  handled = true;
+  const JpegEncoder::Marker list[] = {{0xE1, markers->app1}, {0xED, markers->app13}};
+  return JpegEncoder::encode(*image_, quality_, list, sink);
 }
 
 std::optional<std::vector<uint8_t>> ImageDestination::finalize() const {
@@ -58,6 +82,16 @@ std::optional<std::vector<uint8_t>> ImageDestination::finalize() const {
     return std::nullopt;
   }
   const Value properties = propertiesToWrite();
+  std::vector<uint8_t> streamed;
+  bool handled = false;
+  const bool streamedWhole = encodeJpegStreaming(
+      properties,
+      [&streamed](std::span<const uint8_t> chunk) {
+        streamed.insert(streamed.end(), chunk.begin(), chunk.end());
+        return true;
+      },
+      handled);
+  if (handled) return streamedWhole ? std::optional(std::move(streamed)) : std::nullopt;
   if (format_ == ImageFormat::Heic) {
     return HeifCodec::encode(*image_, quality_, MetadataCodec::itemsFor(properties));
   }
@@ -67,6 +101,14 @@ std::optional<std::vector<uint8_t>> ImageDestination::finalize() const {
 }
 
 bool ImageDestination::finalizeToFile(const std::filesystem::path& path) const {
+  if (image_ && !image_->isEmpty() && format_ == ImageFormat::Jpeg) {
+    // Straight into the file: no second full-size buffer.
+    AtomicFileStream file(path);
+    bool handled = false;
+    const bool encoded = encodeJpegStreaming(
+        propertiesToWrite(), [&file](std::span<const uint8_t> chunk) { return file.append(chunk); }, handled);
+    if (handled) return encoded && file.commit();
+  }
   auto bytes = finalize();
   return bytes && AtomicFile::write(path, *bytes);
 }

@@ -12,7 +12,9 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,8 +35,10 @@ class ImageDestination {
   static std::optional<ImageDestination> create(std::string_view type, double quality = 1.0);
 
   // The image's pixels as stored; the orientation written is the properties'
-  // top-level "Orientation" when present, else the image's own.
+  // top-level "Orientation" when present, else the image's own. An "{EXIF}"
+  // block gets this image's pixel size, whatever the properties said.
   void addImage(const graphics::Image& image, const Value& properties = {});
+  void addImage(graphics::Image&& image, const Value& properties = {});
   // Image 0 of the source, decoded and written again (not turned).
   bool addImageFromSource(const ImageSource& source, const Value& properties = {});
 
@@ -49,6 +53,10 @@ class ImageDestination {
  private:
   ImageDestination(ImageFormat format, double quality) : format_(format), quality_(quality) {}
   Value propertiesToWrite() const;
+  // JPEG with the metadata written as the file is made; false when the
+  // metadata does not fit in JPEG markers, so the caller takes the long way.
+  bool encodeJpegStreaming(const Value& properties, const std::function<bool(std::span<const uint8_t>)>& sink,
+                           bool& handled) const;
 
   ImageFormat format_;
   double quality_;

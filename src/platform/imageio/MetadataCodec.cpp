@@ -452,4 +452,34 @@ EmbeddedMetadata MetadataCodec::itemsFor(const Value& properties) {
   return items;
 }
 
+std::optional<MetadataCodec::JpegMarkers> MetadataCodec::jpegMarkersFor(const Value& properties) {
+  // A marker's payload: at most 65535 bytes less the 2 of its length field.
+  constexpr size_t kMaxPayload = 65533;
+  std::lock_guard lock(exiv2Mutex());
+  initialiseExiv2();
+  JpegMarkers markers;
+  try {
+    const Exiv2::ExifData exif = exifFor(properties);
+    if (!exif.empty()) {
+      Exiv2::Blob blob;
+      Exiv2::ExifParser::encode(blob, Exiv2::littleEndian, exif);
+      static constexpr uint8_t kExifHeader[] = {'E', 'x', 'i', 'f', 0, 0};
+      markers.app1.assign(std::begin(kExifHeader), std::end(kExifHeader));
+      markers.app1.insert(markers.app1.end(), blob.begin(), blob.end());
+    }
+    const Exiv2::IptcData iptc = iptcFor(properties);
+    if (!iptc.empty()) {
+      const Exiv2::DataBuf resources = Exiv2::Photoshop::setIptcIrb(nullptr, 0, iptc);
+      static constexpr char kPhotoshopHeader[] = "Photoshop 3.0";  // with its terminating zero
+      markers.app13.assign(kPhotoshopHeader, kPhotoshopHeader + sizeof kPhotoshopHeader);
+      markers.app13.insert(markers.app13.end(), resources.pData_, resources.pData_ + resources.size_);
+    }
+  } catch (const std::exception& error) {
+    logError("Unexpected error : image metadata cannot be encoded: {}", error.what());
+    return std::nullopt;
+  }
+  if (markers.app1.size() > kMaxPayload || markers.app13.size() > kMaxPayload) return std::nullopt;
+  return markers;
+}
+
 }  // namespace plat::imageio

@@ -32,6 +32,16 @@ class MetadataCodec {
                                                            const Value& properties);
   // The same properties as raw EXIF and XMP items; IPTC travels as XMP.
   static EmbeddedMetadata itemsFor(const Value& properties);
+
+  // The JPEG marker payloads that carry the same properties: APP1 ("Exif"
+  // and the TIFF structure) and APP13 (the Photoshop resource holding IPTC),
+  // each empty when there is nothing to carry. Empty when a payload would
+  // not fit in one marker.
+  struct JpegMarkers {
+    std::vector<uint8_t> app1;
+    std::vector<uint8_t> app13;
+  };
+  static std::optional<JpegMarkers> jpegMarkersFor(const Value& properties);
 };
 
 }  // namespace plat::imageio

@@ -19,7 +19,6 @@ class ActivityIndicatorView : public View {
  public:
   static constexpr int kSpokes = 12;
 
-  explicit ActivityIndicatorView(ActivityIndicatorStyle style = ActivityIndicatorStyle::Medium);
   ~ActivityIndicatorView() override;
 
   void startAnimating();
@@ -34,6 +33,9 @@ class ActivityIndicatorView : public View {
 
   bool drawsContent() const override { return true; }
   void draw(graphics::GraphicsContext& context) override;
+
+ protected:
+  explicit ActivityIndicatorView(ActivityIndicatorStyle style = ActivityIndicatorStyle::Medium);
 
  private:
   std::shared_ptr<Timer> timer_;

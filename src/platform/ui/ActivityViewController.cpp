@@ -87,7 +87,7 @@ void ActivityViewController::performActivity(const std::string& activityType) {
   if (activityType == kActivityTypeSaveToFolder) {
     const auto files = filesForItems();
     if (!files) return finish(activityType, false);
-    auto picker = std::make_shared<DocumentPickerViewController>(*files);
+    auto picker = ViewController::make<DocumentPickerViewController>(*files);
     exportWatcher_ = std::make_shared<ExportWatcher>(*this);
     picker->setDelegate(exportWatcher_);
     if (!presentViewControllerAnimatedCompletion(picker, true)) finish(activityType, false);
@@ -163,12 +163,12 @@ void ActivityViewController::viewDidDisappear(bool) {
 
 void ActivityViewController::loadView() {
   const auto activities = availableActivities();
-  auto root = std::make_shared<View>(Rect{0, 0, kWidth, kRowHeight * double(activities.size())});
+  auto root = View::make<View>(Rect{0, 0, kWidth, kRowHeight * double(activities.size())});
   root->setBackgroundColor(graphics::Color{0.97, 0.97, 0.97, 1});
   setView(root);
   double y = 0;
   for (const auto& [type, title] : activities) {
-    auto button = std::make_shared<Button>(ButtonType::System, Rect{0, y, kWidth, kRowHeight});
+    auto button = View::make<Button>(ButtonType::System, Rect{0, y, kWidth, kRowHeight});
     button->setTitleForState(title, ControlStateNormal);
     button->setAutoresizingMask(AutoresizingFlexibleWidth);
     std::weak_ptr<ViewController> weakSelf = weak_from_this();

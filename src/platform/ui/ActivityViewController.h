@@ -31,8 +31,6 @@ class ActivityViewController : public ViewController {
  public:
   using Completion = std::function<void(const std::string& activityType, bool completed)>;
 
-  explicit ActivityViewController(std::vector<ActivityItem> items);
-
   const std::vector<ActivityItem>& activityItems() const { return items_; }
   void setExcludedActivityTypes(std::vector<std::string> types) { excluded_ = std::move(types); }
   // The activities offered, in order, with their button titles.
@@ -43,6 +41,8 @@ class ActivityViewController : public ViewController {
   void performActivity(const std::string& activityType);
 
  protected:
+  explicit ActivityViewController(std::vector<ActivityItem> items);
+
   void loadView() override;
   void viewDidDisappear(bool animated) override;
 

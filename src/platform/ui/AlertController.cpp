@@ -52,7 +52,7 @@ AlertController::AlertController(std::string title, std::string message, AlertCo
 
 std::shared_ptr<AlertController> AlertController::alertControllerWithTitleMessagePreferredStyle(
     std::string title, std::string message, AlertControllerStyle style) {
-  return std::make_shared<AlertController>(std::move(title), std::move(message), style);
+  return ViewController::make<AlertController>(std::move(title), std::move(message), style);
 }
 
 bool AlertController::showsInPopover() const {
@@ -71,7 +71,7 @@ void AlertController::addAction(std::shared_ptr<AlertAction> action) {
 
 void AlertController::addTextFieldWithConfigurationHandler(std::function<void(TextField&)> configure) {
   if (style_ != AlertControllerStyle::Alert) return;
-  auto field = std::make_shared<TextField>();
+  auto field = View::make<TextField>();
   field->setBorderStyle(TextBorderStyle::RoundedRect);
   field->setFont(graphics::Font::systemFont(13));
   if (configure) configure(*field);
@@ -126,10 +126,10 @@ bool AlertController::pressKey(const KeyPress& key) {
 }
 
 void AlertController::loadView() {
-  auto root = std::make_shared<View>(screenBounds());
+  auto root = View::make<View>(screenBounds());
   if (!showsInPopover()) root->setBackgroundColor(graphics::Color::black(0.4));
   setView(root);
-  card_ = std::make_shared<View>();
+  card_ = View::make<View>();
   card_->setBackgroundColor(graphics::Color{0.97, 0.97, 0.97, 1});
   card_->setCornerRadius(13);
   card_->setClipsToBounds(true);
@@ -165,7 +165,7 @@ void AlertController::layoutCard() {
   auto addLabel = [&](const std::string& text, const graphics::Font& font) {
     const double height = textHeight(text, font, inner);
     if (height <= 0) return;
-    auto label = std::make_shared<Label>(Rect{kPadding, y, inner, height});
+    auto label = View::make<Label>(Rect{kPadding, y, inner, height});
     label->setFont(font);
     label->setNumberOfLines(0);
     label->setTextAlignment(graphics::TextAlignment::Center);
@@ -197,7 +197,7 @@ void AlertController::layoutCard() {
   buttons_.clear();
   for (size_t index = 0; index < ordered.size(); ++index) {
     const auto& action = ordered[index];
-    auto button = std::make_shared<Button>(ButtonType::System);
+    auto button = View::make<Button>(ButtonType::System);
     button->setTitleForState(action->title(), ControlStateNormal);
     button->setTitleFont(action == preferredAction_ || action->style() == AlertActionStyle::Cancel
                              ? graphics::Font::boldSystemFont(17)

@@ -25,7 +25,6 @@ class AlertController : public ViewController {
   static constexpr double kAlertWidth = 270;
   static constexpr double kButtonHeight = 44;
 
-  AlertController(std::string title, std::string message, AlertControllerStyle style);
   static std::shared_ptr<AlertController> alertControllerWithTitleMessagePreferredStyle(
       std::string title, std::string message, AlertControllerStyle style);
 
@@ -51,6 +50,8 @@ class AlertController : public ViewController {
   bool pressKey(const KeyPress& key) override;
 
  protected:
+  AlertController(std::string title, std::string message, AlertControllerStyle style);
+
   void loadView() override;
   void viewWillAppear(bool animated) override;
   void viewDidDisappear(bool animated) override;

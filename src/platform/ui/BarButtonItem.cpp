@@ -6,7 +6,7 @@ namespace plat::ui {
 
 std::shared_ptr<BarButtonItem> BarButtonItem::withTitle(std::string title, Action action,
                                                         BarButtonItemStyle style) {
-  auto item = std::make_shared<BarButtonItem>();
+  auto item = BarButtonItem::make();
   item->title_ = std::move(title);
   item->action_ = std::move(action);
   item->style_ = style;
@@ -14,14 +14,14 @@ std::shared_ptr<BarButtonItem> BarButtonItem::withTitle(std::string title, Actio
 }
 
 std::shared_ptr<BarButtonItem> BarButtonItem::withImage(graphics::Image image, Action action) {
-  auto item = std::make_shared<BarButtonItem>();
+  auto item = BarButtonItem::make();
   item->image_ = std::move(image);
   item->action_ = std::move(action);
   return item;
 }
 
 std::shared_ptr<BarButtonItem> BarButtonItem::withSystemItem(BarButtonSystemItem systemItem, Action action) {
-  auto item = std::make_shared<BarButtonItem>();
+  auto item = BarButtonItem::make();
   item->systemItem_ = systemItem;
   item->action_ = std::move(action);
   switch (systemItem) {
@@ -42,7 +42,7 @@ std::shared_ptr<BarButtonItem> BarButtonItem::withSystemItem(BarButtonSystemItem
 }
 
 std::shared_ptr<BarButtonItem> BarButtonItem::withCustomView(std::shared_ptr<View> view) {
-  auto item = std::make_shared<BarButtonItem>();
+  auto item = BarButtonItem::make();
   item->customView_ = std::move(view);
   return item;
 }
@@ -60,7 +60,7 @@ void BarButtonItem::trigger() {
 std::shared_ptr<View> BarButtonItem::makeView(const graphics::Color& barTint) {
   if (customView_) return customView_;
   if (isSpace()) return nullptr;
-  auto button = std::make_shared<Button>(ButtonType::System);
+  auto button = View::make<Button>(ButtonType::System);
   button->setTintColor(tintColor_.value_or(barTint));
   button->setTitleFont(style_ == BarButtonItemStyle::Done ? graphics::Font::boldSystemFont(17)
                                                           : graphics::Font::systemFont(17));

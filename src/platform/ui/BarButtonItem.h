@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/foundation/SharedOnly.h"
 #include "platform/graphics/Image.h"
 
 namespace plat::ui {
@@ -19,13 +20,12 @@ class View;
 enum class BarButtonSystemItem { None, FlexibleSpace, FixedSpace, Done, Cancel, Add };
 enum class BarButtonItemStyle { Plain, Done };
 
-class BarButtonItem : public std::enable_shared_from_this<BarButtonItem> {
+class BarButtonItem : public SharedOnly<BarButtonItem> {
  public:
   using Action = std::function<void(BarButtonItem&)>;
 
-  // A plain item; the factories below make the usual kinds.
-  BarButtonItem() = default;
-
+  // BarButtonItem::make() gives a plain item; the factories below make the
+  // usual kinds.
   static std::shared_ptr<BarButtonItem> withTitle(std::string title, Action action,
                                                   BarButtonItemStyle style = BarButtonItemStyle::Plain);
   static std::shared_ptr<BarButtonItem> withImage(graphics::Image image, Action action);
@@ -53,6 +53,9 @@ class BarButtonItem : public std::enable_shared_from_this<BarButtonItem> {
   // A fresh view that shows the item (null for spaces); the custom view itself
   // for custom items.
   std::shared_ptr<View> makeView(const graphics::Color& barTint);
+
+ protected:
+  BarButtonItem() = default;
 
  private:
   BarButtonSystemItem systemItem_ = BarButtonSystemItem::None;

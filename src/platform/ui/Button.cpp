@@ -211,7 +211,7 @@ void Button::draw(graphics::GraphicsContext& context) {
   Rect imageArea, titleArea;
   layoutContent(imageArea, titleArea);
   if (auto image = imageForState(current)) {
-    context.saveGState();
+    graphics::GraphicsContext::StateSaver saver(context);
     // Only images without a highlighted one of their own darken when pressed.
     if ((current & ControlStateHighlighted) && adjustsImageWhenHighlighted_ &&
         !images_.contains(ControlStateHighlighted)) {
@@ -219,7 +219,6 @@ void Button::draw(graphics::GraphicsContext& context) {
     }
     context.drawImage(templateImages_ ? image->tintedAsTemplate(tintColor()) : *image,
                       imageDrawingRect(imageArea, image->size()));
-    context.restoreGState();
   }
   const std::string title = currentTitle();
   if (!title.empty()) {

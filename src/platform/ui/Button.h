@@ -21,8 +21,6 @@ enum class ButtonType { Custom, System };
 
 class Button : public Control {
  public:
-  explicit Button(ButtonType type = ButtonType::Custom, Rect frame = {});
-
   ButtonType buttonType() const { return type_; }
 
   void setTitleForState(std::optional<std::string> title, uint32_t state);
@@ -67,6 +65,8 @@ class Button : public Control {
   void draw(graphics::GraphicsContext& context) override;
 
  protected:
+  explicit Button(ButtonType type = ButtonType::Custom, Rect frame = {});
+
   void tintColorDidChange() override;
 
  private:

@@ -11,9 +11,11 @@
 namespace plat::ui {
 
 class CollectionReusableView : public View {
- public:
+ protected:
   using View::View;
+  CollectionReusableView() = default;
 
+ public:
   const std::string& reuseIdentifier() const { return reuseIdentifier_; }
   void setReuseIdentifier(std::string identifier) { reuseIdentifier_ = std::move(identifier); }
   // Called before the view is handed out again.

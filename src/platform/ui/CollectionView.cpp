@@ -81,14 +81,14 @@ void CollectionView::didMoveToSuperview() {
 
 void CollectionView::ensureTap() {
   if (tap_ || weak_from_this().expired()) return;
-  tap_ = std::make_shared<TapGestureRecognizer>([this](GestureRecognizer& recognizer) {
+  tap_ = GestureRecognizer::make<TapGestureRecognizer>([this](GestureRecognizer& recognizer) {
     if (recognizer.state() == GestureState::Ended) handleTap(recognizer.locationInView(this));
   });
   // Controls inside cells still get their touches.
   tap_->setCancelsTouchesInView(false);
   addGestureRecognizer(tap_);
   contextMenus_ = std::make_shared<ContextMenus>(*this);
-  contextMenuInteraction_ = std::make_shared<ContextMenuInteraction>(contextMenus_);
+  contextMenuInteraction_ = ContextMenuInteraction::make(contextMenus_);
   contextMenuInteraction_->attachToView(shared_from_this());
 }
 
@@ -117,7 +117,7 @@ std::shared_ptr<CollectionViewCell> CollectionView::dequeueReusableCellWithReuse
     cell = factory->second();
   if (!cell) {
     logError("CollectionView : no cell registered for reuse identifier \"{}\"", identifier);
-    cell = std::make_shared<CollectionViewCell>();
+    cell = View::make<CollectionViewCell>();
   }
   cell->setReuseIdentifier(identifier);
   return cell;
@@ -140,7 +140,7 @@ CollectionView::dequeueReusableSupplementaryViewOfKindWithReuseIdentifierForInde
   }
   if (!view) {
     logError("CollectionView : no {} view registered for reuse identifier \"{}\"", kind, identifier);
-    view = std::make_shared<CollectionReusableView>();
+    view = View::make<CollectionReusableView>();
   }
   view->setReuseIdentifier(identifier);
   return view;
@@ -288,7 +288,7 @@ void CollectionView::placeCell(const IndexPath& indexPath, const CollectionViewL
     if (!cell) {
       logError("CollectionView : the data source gave no cell for item {} of section {}", indexPath.item,
                indexPath.section);
-      cell = std::make_shared<CollectionViewCell>();
+      cell = View::make<CollectionViewCell>();
     }
     cell->setSelected(selected_.contains(indexPath));
     insertSubviewAtIndex(cell, 0);
@@ -306,7 +306,7 @@ void CollectionView::placeSupplementary(const CollectionViewLayoutAttributes& at
     view = source ? source->collectionViewViewForSupplementaryElementOfKindAtIndexPath(*this, attributes.kind,
                                                                                        attributes.indexPath)
                   : nullptr;
-    if (!view) view = std::make_shared<CollectionReusableView>();
+    if (!view) view = View::make<CollectionReusableView>();
     insertSubviewAtIndex(view, 0);
   }
   ViewAnimator::performWithoutAnimation([&] { view->applyLayoutAttributes(attributes); });

@@ -48,7 +48,6 @@ class CollectionView : public ScrollView {
   using CellFactory = std::function<std::shared_ptr<CollectionViewCell>()>;
   using SupplementaryFactory = std::function<std::shared_ptr<CollectionReusableView>()>;
 
-  CollectionView(Rect frame, std::shared_ptr<CollectionViewLayout> layout);
   ~CollectionView() override;
 
   const std::shared_ptr<CollectionViewLayout>& collectionViewLayout() const { return layout_; }
@@ -121,6 +120,8 @@ class CollectionView : public ScrollView {
   void layoutDidInvalidate();
 
  protected:
+  CollectionView(Rect frame, std::shared_ptr<CollectionViewLayout> layout);
+
   void layoutSubviews() override;
   void contentOffsetDidChange() override;
   void didMoveToSuperview() override;

@@ -4,7 +4,7 @@ namespace plat::ui {
 
 std::shared_ptr<View> CollectionViewCell::contentView() {
   if (!contentView_) {
-    contentView_ = std::make_shared<View>(bounds());
+    contentView_ = View::make<View>(bounds());
     contentView_->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
     addSubview(contentView_);
   }

@@ -11,9 +11,11 @@
 namespace plat::ui {
 
 class CollectionViewCell : public CollectionReusableView {
- public:
+ protected:
   using CollectionReusableView::CollectionReusableView;
+  CollectionViewCell() = default;
 
+ public:
   // Made and added on first use.
   std::shared_ptr<View> contentView();
   std::shared_ptr<View> backgroundView() const { return backgroundView_; }

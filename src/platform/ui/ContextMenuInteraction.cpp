@@ -50,7 +50,7 @@ void ContextMenuInteraction::attachToView(const std::shared_ptr<View>& view) {
   if (auto old = view_.lock(); old && press_) old->removeGestureRecognizer(press_);
   view_ = view;
   if (!view) return;
-  press_ = std::make_shared<LongPressGestureRecognizer>([this](GestureRecognizer& recognizer) {
+  press_ = GestureRecognizer::make<LongPressGestureRecognizer>([this](GestureRecognizer& recognizer) {
     if (recognizer.state() != GestureState::Began || !pending_) return;
     if (auto target = view_.lock())
       presentMenuAtLocation(std::move(pending_), recognizer.locationInView(target.get()));
@@ -61,13 +61,13 @@ void ContextMenuInteraction::attachToView(const std::shared_ptr<View>& view) {
 }
 
 std::shared_ptr<View> ContextMenuInteraction::makeMenuView(const Menu& menu) {
-  auto panel = std::make_shared<View>();
+  auto panel = View::make<View>();
   panel->setBackgroundColor(graphics::Color{0.97, 0.97, 0.97, 0.98});
   panel->setCornerRadius(13);
   panel->setClipsToBounds(true);
   double y = 0;
   if (!menu.title().empty()) {
-    auto title = std::make_shared<Label>(Rect{16, 0, kWidth - 32, 32});
+    auto title = View::make<Label>(Rect{16, 0, kWidth - 32, 32});
     title->setFont(graphics::Font::systemFont(13));
     title->setTextColor({0.43, 0.43, 0.45, 1});
     title->setText(menu.title());
@@ -76,7 +76,7 @@ std::shared_ptr<View> ContextMenuInteraction::makeMenuView(const Menu& menu) {
   }
   std::weak_ptr<ContextMenuInteraction> weakSelf = weak_from_this();
   for (const auto& action : menu.children()) {
-    auto row = std::make_shared<Button>(ButtonType::System, Rect{0, y, kWidth, kRowHeight});
+    auto row = View::make<Button>(ButtonType::System, Rect{0, y, kWidth, kRowHeight});
     row->setTitleForState(action->title(), ControlStateNormal);
     if (action->isDestructive()) row->setTintColor(kDestructive);
     row->setEnabled(!action->isDisabled());
@@ -114,7 +114,7 @@ bool ContextMenuInteraction::presentMenuAtLocation(
                        std::clamp(at.y, bounds.minY() + kMargin, bounds.maxY() - kMargin - size.height),
                        size.width, size.height});
   std::weak_ptr<ContextMenuInteraction> weakSelf = weak_from_this();
-  backdrop_ = std::make_shared<TouchCatcherView>(
+  backdrop_ = View::make<TouchCatcherView>(
       [weakSelf] {
         if (auto self = weakSelf.lock()) self->dismissMenu();
       },

@@ -8,6 +8,7 @@
 
 #include <memory>
 
+#include "platform/foundation/SharedOnly.h"
 #include "platform/graphics/Geometry.h"
 
 namespace plat::ui {
@@ -27,12 +28,11 @@ class ContextMenuInteractionDelegate {
                                                              ContextMenuConfiguration&) {}
 };
 
-class ContextMenuInteraction : public std::enable_shared_from_this<ContextMenuInteraction> {
+class ContextMenuInteraction : public SharedOnly<ContextMenuInteraction> {
  public:
   static constexpr double kRowHeight = 44;
   static constexpr double kWidth = 250;
 
-  explicit ContextMenuInteraction(const std::shared_ptr<ContextMenuInteractionDelegate>& delegate);
   ~ContextMenuInteraction();
   ContextMenuInteraction(const ContextMenuInteraction&) = delete;
   ContextMenuInteraction& operator=(const ContextMenuInteraction&) = delete;
@@ -46,6 +46,9 @@ class ContextMenuInteraction : public std::enable_shared_from_this<ContextMenuIn
   bool presentMenuAtLocation(const std::shared_ptr<ContextMenuConfiguration>& configuration, Point location);
   bool isMenuVisible() const { return menuView_ != nullptr; }
   void dismissMenu();
+
+ protected:
+  explicit ContextMenuInteraction(const std::shared_ptr<ContextMenuInteractionDelegate>& delegate);
 
  private:
   class PressGate;

@@ -51,8 +51,6 @@ class Control : public View {
   using Action = std::function<void(Control& sender)>;
   static constexpr double kTouchSlop = 70;
 
-  explicit Control(Rect frame = {});
-
   bool isEnabled() const { return enabled_; }
   virtual void setEnabled(bool enabled);
   bool isSelected() const { return selected_; }
@@ -77,6 +75,8 @@ class Control : public View {
   void touchesCancelledWithEvent(const TouchList& touches, const Event& event) override;
 
  protected:
+  explicit Control(Rect frame = {});
+
   // Answer false to stop tracking the touch (end is then not called).
   virtual bool beginTrackingWithTouch(const Touch& touch, const Event& event);
   virtual bool continueTrackingWithTouch(const Touch& touch, const Event& event);

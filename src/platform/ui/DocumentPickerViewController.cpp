@@ -182,10 +182,10 @@ void DocumentPickerViewController::cancel() {
 }
 
 void DocumentPickerViewController::loadView() {
-  auto root = std::make_shared<View>(Rect{0, 0, 540, 620});
+  auto root = View::make<View>(Rect{0, 0, 540, 620});
   root->setBackgroundColor(graphics::Color::white());
   setView(root);
-  auto bar = std::make_shared<Toolbar>(Rect{0, 0, 540, Toolbar::kHeight});
+  auto bar = View::make<Toolbar>(Rect{0, 0, 540, Toolbar::kHeight});
   bar->setAutoresizingMask(AutoresizingFlexibleWidth);
   std::weak_ptr<ViewController> weakSelf = weak_from_this();
   auto self = [weakSelf] { return std::static_pointer_cast<DocumentPickerViewController>(weakSelf.lock()); };
@@ -204,16 +204,16 @@ void DocumentPickerViewController::loadView() {
                      },
                      BarButtonItemStyle::Done)});
   root->addSubview(bar);
-  pathLabel_ = std::make_shared<Label>(Rect{12, Toolbar::kHeight, 516, 24});
+  pathLabel_ = View::make<Label>(Rect{12, Toolbar::kHeight, 516, 24});
   pathLabel_->setFont(graphics::Font::systemFont(12));
   pathLabel_->setLineBreakMode(graphics::LineBreakMode::TruncatingHead);
   pathLabel_->setText(directory_.string());
   pathLabel_->setAutoresizingMask(AutoresizingFlexibleWidth);
   root->addSubview(pathLabel_);
   const double top = Toolbar::kHeight + 24;
-  table_ = std::make_shared<TableView>(Rect{0, top, 540, 620 - top});
+  table_ = View::make<TableView>(Rect{0, top, 540, 620 - top});
   table_->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
-  table_->registerCellFactoryForReuseIdentifier([] { return std::make_shared<TableViewCell>(); }, kRow);
+  table_->registerCellFactoryForReuseIdentifier([] { return View::make<TableViewCell>(); }, kRow);
   rows_ = std::make_shared<Rows>(*this);
   table_->setDataSource(rows_);
   table_->setDelegate(rows_);

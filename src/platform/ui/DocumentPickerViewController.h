@@ -32,10 +32,6 @@ class DocumentPickerViewControllerDelegate {
 
 class DocumentPickerViewController : public ViewController {
  public:
-  // Open: `extensions` (lower case with the dot; empty for any) filter the files.
-  DocumentPickerViewController(DocumentPickerMode mode, std::vector<std::string> extensions = {});
-  // Export of these files.
-  explicit DocumentPickerViewController(std::vector<std::filesystem::path> filesToExport);
   ~DocumentPickerViewController() override;
 
   DocumentPickerMode mode() const { return mode_; }
@@ -59,6 +55,11 @@ class DocumentPickerViewController : public ViewController {
   void cancel();
 
  protected:
+  // Open: `extensions` (lower case with the dot; empty for any) filter the files.
+  DocumentPickerViewController(DocumentPickerMode mode, std::vector<std::string> extensions = {});
+  // Export of these files.
+  explicit DocumentPickerViewController(std::vector<std::filesystem::path> filesToExport);
+
   void loadView() override;
 
  private:

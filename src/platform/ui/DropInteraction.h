@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/foundation/SharedOnly.h"
 #include "platform/graphics/Geometry.h"
 #include "platform/ui/DropSession.h"
 
@@ -33,10 +34,8 @@ class DropInteractionDelegate {
   virtual void dropInteractionSessionDidEnd(DropInteraction&, const DropSession&) {}
 };
 
-class DropInteraction : public std::enable_shared_from_this<DropInteraction> {
+class DropInteraction : public SharedOnly<DropInteraction> {
  public:
-  explicit DropInteraction(const std::shared_ptr<DropInteractionDelegate>& delegate) : delegate_(delegate) {}
-
   void attachToView(const std::shared_ptr<View>& view);
   std::shared_ptr<View> view() const { return view_.lock(); }
   std::shared_ptr<DropInteractionDelegate> delegate() const { return delegate_.lock(); }
@@ -44,6 +43,9 @@ class DropInteraction : public std::enable_shared_from_this<DropInteraction> {
   // Hands files dropped at a window point to the view that takes them, or
   // else opens them through the application; answers whether a view took them.
   static bool deliverDroppedFiles(Window& window, std::vector<std::filesystem::path> files, Point point);
+
+ protected:
+  explicit DropInteraction(const std::shared_ptr<DropInteractionDelegate>& delegate) : delegate_(delegate) {}
 
  private:
   bool offer(const DropSession& session);

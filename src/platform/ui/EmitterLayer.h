@@ -24,8 +24,6 @@ enum class EmitterRenderMode { Unordered, OldestFirst, OldestLast, BackToFront, 
 
 class EmitterLayer : public Layer {
  public:
-  EmitterLayer();
-
   const std::vector<EmitterCell>& emitterCells() const { return cells_; }
   void setEmitterCells(std::vector<EmitterCell> cells);
   Point emitterPosition() const { return emitterPosition_; }
@@ -51,6 +49,8 @@ class EmitterLayer : public Layer {
   std::vector<LayerSprite> sprites() const override;
 
  protected:
+  EmitterLayer();
+
   void didChangeAttachment() override;
 
  private:

@@ -87,19 +87,19 @@ void FontPickerViewController::cancel() {
 }
 
 void FontPickerViewController::loadView() {
-  auto root = std::make_shared<View>(Rect{0, 0, 540, 620});
+  auto root = View::make<View>(Rect{0, 0, 540, 620});
   root->setBackgroundColor(graphics::Color::white());
   setView(root);
-  auto bar = std::make_shared<Toolbar>(Rect{0, 0, 540, Toolbar::kHeight});
+  auto bar = View::make<Toolbar>(Rect{0, 0, 540, Toolbar::kHeight});
   bar->setAutoresizingMask(AutoresizingFlexibleWidth);
   std::weak_ptr<ViewController> weakSelf = weak_from_this();
   bar->setItems({BarButtonItem::withSystemItem(BarButtonSystemItem::Cancel, [weakSelf](BarButtonItem&) {
     if (auto self = weakSelf.lock()) static_cast<FontPickerViewController&>(*self).cancel();
   })});
   root->addSubview(bar);
-  table_ = std::make_shared<TableView>(Rect{0, Toolbar::kHeight, 540, 620 - Toolbar::kHeight});
+  table_ = View::make<TableView>(Rect{0, Toolbar::kHeight, 540, 620 - Toolbar::kHeight});
   table_->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
-  table_->registerCellFactoryForReuseIdentifier([] { return std::make_shared<TableViewCell>(); }, kRow);
+  table_->registerCellFactoryForReuseIdentifier([] { return View::make<TableViewCell>(); }, kRow);
   rows_ = std::make_shared<Rows>(*this);
   table_->setDataSource(rows_);
   table_->setDelegate(rows_);

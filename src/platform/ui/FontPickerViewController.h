@@ -23,7 +23,6 @@ class FontPickerViewControllerDelegate {
 
 class FontPickerViewController : public ViewController {
  public:
-  FontPickerViewController();
   ~FontPickerViewController() override;
 
   // Sorted, each family once.
@@ -41,6 +40,8 @@ class FontPickerViewController : public ViewController {
   const std::shared_ptr<TableView>& tableView() const { return table_; }
 
  protected:
+  FontPickerViewController();
+
   void loadView() override;
 
  private:

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/SharedOnly.h"
 #include "platform/graphics/Geometry.h"
 #include "platform/ui/Responder.h"
 
@@ -40,11 +41,10 @@ class GestureRecognizerDelegate {
   }
 };
 
-class GestureRecognizer : public std::enable_shared_from_this<GestureRecognizer> {
+class GestureRecognizer : public SharedOnly<GestureRecognizer> {
  public:
   using Action = std::function<void(GestureRecognizer&)>;
 
-  explicit GestureRecognizer(Action action = {});
   virtual ~GestureRecognizer();
   GestureRecognizer(const GestureRecognizer&) = delete;
   GestureRecognizer& operator=(const GestureRecognizer&) = delete;
@@ -92,6 +92,8 @@ class GestureRecognizer : public std::enable_shared_from_this<GestureRecognizer>
   void setPendingState(std::optional<GestureState> state) { pending_ = state; }
 
  protected:
+  explicit GestureRecognizer(Action action = {});
+
   virtual void touchesBegan(const TouchList& touches, const Event& event);
   virtual void touchesMoved(const TouchList& touches, const Event& event);
   virtual void touchesEnded(const TouchList& touches, const Event& event);

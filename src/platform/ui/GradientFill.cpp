@@ -18,11 +18,10 @@ void GradientFill::draw(graphics::GraphicsContext& context, const Rect& rect) co
   auto inRect = [&](Point unit) {
     return Point{rect.x() + unit.x * rect.width(), rect.y() + unit.y * rect.height()};
   };
-  context.saveGState();
+  graphics::GraphicsContext::StateSaver saver(context);
   context.clipToRect(rect);
   context.drawLinearGradient(graphics::Gradient(std::move(stops)), inRect(startPoint), inRect(endPoint),
                              graphics::GradientExtend::Both);
-  context.restoreGState();
 }
 
 }  // namespace plat::ui

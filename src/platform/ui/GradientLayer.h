@@ -11,8 +11,6 @@ namespace plat::ui {
 
 class GradientLayer : public Layer {
  public:
-  GradientLayer();
-
   const GradientFill& gradient() const { return fill_; }
   void setColors(std::vector<graphics::Color> colors);
   void setLocations(std::vector<double> locations);
@@ -22,6 +20,9 @@ class GradientLayer : public Layer {
   void setContentsScale(double scale);
 
   std::vector<LayerSprite> sprites() const override;
+
+ protected:
+  GradientLayer();
 
  private:
   void changed();

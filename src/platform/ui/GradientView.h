@@ -10,9 +10,11 @@
 namespace plat::ui {
 
 class GradientView : public View {
- public:
+ protected:
   using View::View;
+  GradientView() = default;
 
+ public:
   const std::vector<graphics::Color>& colors() const { return fill_.colors; }
   void setColors(std::vector<graphics::Color> colors);
   const std::vector<double>& locations() const { return fill_.locations; }

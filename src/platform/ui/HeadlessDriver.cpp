@@ -45,7 +45,7 @@ HeadlessDriver::HeadlessDriver(HeadlessScreenOptions options)
   profile.screenHeight = options.size.height;
   profile.screenScale = options.scale;
   screen_ = std::make_shared<Screen>(profile);
-  window_ = std::make_shared<Window>(screen_);
+  window_ = View::make<Window>(screen_);
   window_->makeKeyAndVisible();
   frames_ = DisplayLink::create([this](DisplayLink&) {
     if (laidOutChange_ == View::changeCount()) return;

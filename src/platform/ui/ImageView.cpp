@@ -49,10 +49,9 @@ void ImageView::draw(graphics::GraphicsContext& context) {
   // The content mode places the image itself, so the backing store is
   // always drawn at the bounds' size.
   const ContentMode mode = contentMode() == ContentMode::Redraw ? ContentMode::ScaleToFill : contentMode();
-  context.saveGState();
+  graphics::GraphicsContext::StateSaver saver(context);
   context.clipToRect(bounds());
   context.drawImage(shown, ViewRenderer::contentRect(shown.size(), bounds(), mode));
-  context.restoreGState();
 }
 
 }  // namespace plat::ui

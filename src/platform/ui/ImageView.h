@@ -12,9 +12,6 @@ namespace plat::ui {
 
 class ImageView : public View {
  public:
-  explicit ImageView(Rect frame = {});
-  explicit ImageView(graphics::Image image);
-
   const graphics::Image& image() const { return image_; }
   void setImage(graphics::Image image);
   const graphics::Image& highlightedImage() const { return highlightedImage_; }
@@ -35,6 +32,9 @@ class ImageView : public View {
   void draw(graphics::GraphicsContext& context) override;
 
  protected:
+  explicit ImageView(Rect frame = {});
+  explicit ImageView(graphics::Image image);
+
   // The content mode places the image when drawing, so a new size redraws.
   void layoutSubviews() override { setNeedsDisplay(); }
 

@@ -173,10 +173,9 @@ void Label::draw(graphics::GraphicsContext& context) {
   const double wrapWidth = numberOfLines_ == 1 ? TextLayout::kUnlimited : area.width();
   const double height = std::min(wrappedHeight(text, wrapWidth), maxHeightForLines(text));
   const Rect textRect{area.x(), area.y() + (area.height() - height) / 2, area.width(), height};
-  context.saveGState();
+  graphics::GraphicsContext::StateSaver saver(context);
   context.clipToRect(area);
   TextLayout::drawInRect(text, context, textRect);
-  context.restoreGState();
 }
 
 }  // namespace plat::ui

@@ -15,8 +15,6 @@ namespace plat::ui {
 
 class Label : public View {
  public:
-  explicit Label(Rect frame = {});
-
   std::string text() const { return attributedText_.string(); }
   void setText(const std::string& text);
   // Replaces the text and its attributes; font, colour and alignment then
@@ -51,6 +49,9 @@ class Label : public View {
   std::string accessibilityLabel() const override;
   bool drawsContent() const override { return true; }
   void draw(graphics::GraphicsContext& context) override;
+
+ protected:
+  explicit Label(Rect frame = {});
 
  private:
   void restyle();

@@ -9,12 +9,14 @@
 // holds them (View::layerChildren); a layer's opacity multiplies what it and
 // its sublayers draw. They take no touches.
 //
-// Held by std::shared_ptr (make them with std::make_shared). Main thread only.
+// Held by std::shared_ptr (made with Layer::make<T>(...), constructors
+// protected). Main thread only.
 
 #include <memory>
 #include <optional>
 #include <vector>
 
+#include "platform/foundation/SharedOnly.h"
 #include "platform/graphics/Color.h"
 #include "platform/graphics/Geometry.h"
 #include "platform/graphics/Image.h"
@@ -26,9 +28,8 @@ namespace plat::ui {
 
 class View;
 
-class Layer : public AnimationTarget, public std::enable_shared_from_this<Layer> {
+class Layer : public AnimationTarget, public SharedOnly<Layer> {
  public:
-  Layer();
   ~Layer() override;
 
   Point position() const { return position_; }
@@ -85,6 +86,8 @@ class Layer : public AnimationTarget, public std::enable_shared_from_this<Layer>
   void attachToView(const std::shared_ptr<View>& view);
 
  protected:
+  Layer();
+
   // After the layer joined or left a superlayer or view.
   virtual void didChangeAttachment() {}
 

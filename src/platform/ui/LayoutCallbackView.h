@@ -12,9 +12,9 @@ namespace plat::ui {
 
 class LayoutCallbackView : public View {
  public:
+ protected:
   explicit LayoutCallbackView(std::function<void()> layout);
 
- protected:
   void layoutSubviews() override;
 
  private:

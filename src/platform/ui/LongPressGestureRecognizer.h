@@ -12,8 +12,6 @@ namespace plat::ui {
 
 class LongPressGestureRecognizer : public GestureRecognizer {
  public:
-  using GestureRecognizer::GestureRecognizer;
-
   double minimumPressDuration() const { return minimumPressDuration_; }
   void setMinimumPressDuration(double seconds) { minimumPressDuration_ = seconds < 0 ? 0 : seconds; }
   double allowableMovement() const { return allowableMovement_; }
@@ -22,6 +20,9 @@ class LongPressGestureRecognizer : public GestureRecognizer {
   void setNumberOfTouchesRequired(int touches) { touchesRequired_ = touches < 1 ? 1 : touches; }
 
  protected:
+  using GestureRecognizer::GestureRecognizer;
+  LongPressGestureRecognizer() = default;
+
   void touchesBegan(const TouchList& touches, const Event& event) override;
   void touchesMoved(const TouchList& touches, const Event& event) override;
   void touchesEnded(const TouchList& touches, const Event& event) override;

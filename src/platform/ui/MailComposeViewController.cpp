@@ -230,10 +230,10 @@ void MailComposeViewController::finish(MailComposeResult result, const std::stri
 }
 
 void MailComposeViewController::loadView() {
-  auto root = std::make_shared<View>(Rect{0, 0, 540, 620});
+  auto root = View::make<View>(Rect{0, 0, 540, 620});
   root->setBackgroundColor(graphics::Color::white());
   setView(root);
-  auto bar = std::make_shared<Toolbar>(Rect{0, 0, 540, Toolbar::kHeight});
+  auto bar = View::make<Toolbar>(Rect{0, 0, 540, Toolbar::kHeight});
   bar->setAutoresizingMask(AutoresizingFlexibleWidth);
   std::weak_ptr<ViewController> weakSelf = weak_from_this();
   auto self = [weakSelf] { return std::static_pointer_cast<MailComposeViewController>(weakSelf.lock()); };
@@ -249,13 +249,13 @@ void MailComposeViewController::loadView() {
                      },
                      BarButtonItemStyle::Done)});
   root->addSubview(bar);
-  toField_ = std::make_shared<TextField>(Rect{12, 52, 516, 32});
+  toField_ = View::make<TextField>(Rect{12, 52, 516, 32});
   toField_->setPlaceholder("To");
   toField_->setText(joined(to_));
-  subjectField_ = std::make_shared<TextField>(Rect{12, 90, 516, 32});
+  subjectField_ = View::make<TextField>(Rect{12, 90, 516, 32});
   subjectField_->setPlaceholder("Subject");
   subjectField_->setText(headerSafe(subject_));
-  bodyView_ = std::make_shared<TextView>(Rect{8, 130, 524, 482});
+  bodyView_ = View::make<TextView>(Rect{8, 130, 524, 482});
   bodyView_->setText(body_);
   for (const auto& field : {toField_, subjectField_}) {
     field->setBorderStyle(TextBorderStyle::RoundedRect);

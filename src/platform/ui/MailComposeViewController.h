@@ -41,8 +41,6 @@ class MailComposeViewController : public ViewController {
     std::string fileName;
   };
 
-  MailComposeViewController();
-
   // Whether messages can be written: the outbox folder exists or can be made.
   static bool canSendMail();
   // Library/Outbox unless set.
@@ -73,6 +71,8 @@ class MailComposeViewController : public ViewController {
   const std::filesystem::path& writtenFile() const { return writtenFile_; }
 
  protected:
+  MailComposeViewController();
+
   void loadView() override;
 
  private:

@@ -27,13 +27,13 @@ bool MenuController::showMenuFromViewRect(View& view, const Rect& rect) {
   if (items_.empty() || !window) return false;
   if (menuView_) hideMenu();
   const Rect target = view.convertRectToView(rect, nullptr);
-  auto menu = std::make_shared<View>();
+  auto menu = View::make<View>();
   menu->setBackgroundColor(graphics::Color{0.13, 0.13, 0.13, 0.95});
   menu->setCornerRadius(8);
   menu->setClipsToBounds(true);
   double x = 0;
   for (size_t index = 0; index < items_.size(); ++index) {
-    auto button = std::make_shared<Button>(ButtonType::Custom);
+    auto button = View::make<Button>(ButtonType::Custom);
     button->setTitleForState(items_[index].title, ControlStateNormal);
     button->setTitleFont(graphics::Font::systemFont(14));
     button->setContentEdgeInsets({0, 12, 0, 12});
@@ -51,7 +51,7 @@ bool MenuController::showMenuFromViewRect(View& view, const Rect& rect) {
   const double left =
       std::clamp(target.midX() - width / 2, bounds.minX() + kMargin, bounds.maxX() - kMargin - width);
   menu->setFrame({left, y, width, kItemHeight});
-  catcher_ = std::make_shared<TouchCatcherView>([this] { hideMenu(); }, bounds);
+  catcher_ = View::make<TouchCatcherView>([this] { hideMenu(); }, bounds);
   window->addSubview(catcher_);
   window->addSubview(menu);
   menuView_ = menu;

@@ -55,7 +55,7 @@ std::shared_ptr<PresentationController> makePresentationController(
   if (!presentation ||
       (asked == ModalPresentationStyle::Popover && style != ModalPresentationStyle::Popover)) {
     auto delegate = presentation ? presentation->delegate() : nullptr;
-    presentation = std::make_shared<PresentationController>(presented, presentingShared);
+    presentation = PresentationController::make<PresentationController>(presented, presentingShared);
     presentation->setPresentationStyle(style);
     presentation->setDelegate(delegate);
   }
@@ -91,7 +91,7 @@ bool ModalPresenter::present(ViewController& presenting, const std::shared_ptr<V
   auto presentation = makePresentationController(presenting, presented, *window);
   // Holds the presented view over the window; catches touches that miss it.
   std::weak_ptr<PresentationController> weakPresentation = presentation;
-  auto container = std::make_shared<TouchCatcherView>([weakPresentation] {
+  auto container = View::make<TouchCatcherView>([weakPresentation] {
     if (auto shown = weakPresentation.lock()) ModalPresenter::containerTapped(*shown);
   });
   container->setFrame(presentation->containerFrameInWindow(*window));

@@ -41,7 +41,7 @@ void NavigationBar::setTintColor(const graphics::Color& color) {
 
 void NavigationBar::ensureTitleLabel() {
   if (titleLabel_) return;
-  titleLabel_ = std::make_shared<Label>();
+  titleLabel_ = View::make<Label>();
   titleLabel_->setFont(graphics::Font::boldSystemFont(17));
   titleLabel_->setTextAlignment(graphics::TextAlignment::Center);
   addSubview(titleLabel_);
@@ -62,7 +62,7 @@ void NavigationBar::reloadTopItem() {
     const std::string title = !back->backButtonTitle().empty() ? back->backButtonTitle()
                               : !back->title().empty()         ? back->title()
                                                                : "Back";
-    backButton_ = std::make_shared<Button>(ButtonType::System);
+    backButton_ = View::make<Button>(ButtonType::System);
     backButton_->setTintColor(tint_);
     backButton_->setTitleForState("< " + title, ControlStateNormal);
     backButton_->setAccessibilityLabel(title);

@@ -22,8 +22,6 @@ class NavigationBar : public View {
  public:
   static constexpr double kHeight = 44;
 
-  explicit NavigationBar(Rect frame = {});
-
   const std::vector<std::shared_ptr<NavigationItem>>& items() const { return items_; }
   void setItems(std::vector<std::shared_ptr<NavigationItem>> items, bool animated = false);
   void pushNavigationItem(std::shared_ptr<NavigationItem> item, bool animated = false);
@@ -43,6 +41,8 @@ class NavigationBar : public View {
   std::shared_ptr<View> viewForItem(const BarButtonItem* item) const;
 
  protected:
+  explicit NavigationBar(Rect frame = {});
+
   void layoutSubviews() override;
 
  private:

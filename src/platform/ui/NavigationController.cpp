@@ -40,19 +40,19 @@ void NavigationController::loadView() {
   std::weak_ptr<ViewController> weakSelf = weak_from_this();
   // Autoresizing cannot keep "the height less the bar" from a container that
   // started smaller than the bar, so the content is placed at each layout.
-  auto container = std::make_shared<LayoutCallbackView>([weakSelf] {
+  auto container = View::make<LayoutCallbackView>([weakSelf] {
     auto self = std::static_pointer_cast<NavigationController>(weakSelf.lock());
     if (self && !self->transitioning_) self->layoutContent();
   });
   setView(container);
-  bar_ = std::make_shared<NavigationBar>();
+  bar_ = View::make<NavigationBar>();
   bar_->setAutoresizingMask(AutoresizingFlexibleWidth);
   bar_->setOnBack([weakSelf] {
     if (auto self = weakSelf.lock())
       static_cast<NavigationController&>(*self).popViewControllerAnimated(true);
   });
   container->addSubview(bar_);
-  swipe_ = std::make_shared<PanGestureRecognizer>([weakSelf](GestureRecognizer& r) {
+  swipe_ = GestureRecognizer::make<PanGestureRecognizer>([weakSelf](GestureRecognizer& r) {
     if (auto self = weakSelf.lock()) {
       static_cast<NavigationController&>(*self).handleSwipe(static_cast<PanGestureRecognizer&>(r));
     }

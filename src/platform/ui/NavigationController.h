@@ -24,8 +24,6 @@ class NavigationController : public ViewController {
   static constexpr double kEdgeWidth = 30;
   static constexpr double kFlickVelocity = 500;
 
-  explicit NavigationController(std::shared_ptr<ViewController> root = nullptr);
-
   const std::vector<std::shared_ptr<ViewController>>& viewControllers() const { return stack_; }
   void setViewControllersAnimated(std::vector<std::shared_ptr<ViewController>> controllers, bool animated);
   std::shared_ptr<ViewController> topViewController() const {
@@ -53,6 +51,8 @@ class NavigationController : public ViewController {
   Rect contentFrame();
 
  protected:
+  explicit NavigationController(std::shared_ptr<ViewController> root = nullptr);
+
   void loadView() override;
   std::vector<std::shared_ptr<ViewController>> appearanceChildren() const override;
 

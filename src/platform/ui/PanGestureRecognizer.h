@@ -17,8 +17,6 @@ class PanGestureRecognizer : public GestureRecognizer {
  public:
   static constexpr double kHysteresis = 10;
 
-  using GestureRecognizer::GestureRecognizer;
-
   size_t minimumNumberOfTouches() const { return minimumTouches_; }
   void setMinimumNumberOfTouches(size_t touches) { minimumTouches_ = touches < 1 ? 1 : touches; }
   size_t maximumNumberOfTouches() const { return maximumTouches_; }
@@ -31,6 +29,9 @@ class PanGestureRecognizer : public GestureRecognizer {
   Point velocityInView(const View* view) const;
 
  protected:
+  using GestureRecognizer::GestureRecognizer;
+  PanGestureRecognizer() = default;
+
   void touchesBegan(const TouchList& touches, const Event& event) override;
   void touchesMoved(const TouchList& touches, const Event& event) override;
   void touchesEnded(const TouchList& touches, const Event& event) override;

@@ -12,8 +12,6 @@ class PinchGestureRecognizer : public GestureRecognizer {
  public:
   static constexpr double kHysteresis = 8;
 
-  using GestureRecognizer::GestureRecognizer;
-
   double scale() const { return scale_; }
   // Restarts measuring from the current distance at this scale.
   void setScale(double scale);
@@ -21,6 +19,9 @@ class PinchGestureRecognizer : public GestureRecognizer {
   double velocity() const { return velocity_; }
 
  protected:
+  using GestureRecognizer::GestureRecognizer;
+  PinchGestureRecognizer() = default;
+
   void touchesBegan(const TouchList& touches, const Event& event) override;
   void touchesMoved(const TouchList& touches, const Event& event) override;
   void touchesEnded(const TouchList& touches, const Event& event) override;

@@ -27,8 +27,6 @@ class PopoverPresentationController : public PresentationController {
   static constexpr double kMargin = 10;
   static constexpr double kArrowGap = 8;
 
-  PopoverPresentationController();
-
   std::shared_ptr<View> sourceView() const { return sourceView_.lock(); }
   void setSourceView(const std::shared_ptr<View>& view) { sourceView_ = view; }
   // In the source view's coordinates; its bounds when empty.
@@ -42,6 +40,9 @@ class PopoverPresentationController : public PresentationController {
   Rect frameOfPresentedViewInContainerView() const override;
   bool shouldRemovePresentersView() const override { return false; }
   bool dismissesOnTapOutside() const override { return true; }
+
+ protected:
+  PopoverPresentationController();
 
  private:
   std::weak_ptr<View> sourceView_;

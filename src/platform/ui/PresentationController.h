@@ -8,6 +8,7 @@
 
 #include <memory>
 
+#include "platform/foundation/SharedOnly.h"
 #include "platform/graphics/Geometry.h"
 #include "platform/ui/ViewController.h"
 
@@ -17,12 +18,10 @@ class PresentationControllerDelegate;
 class View;
 class Window;
 
-class PresentationController : public std::enable_shared_from_this<PresentationController> {
+class PresentationController : public SharedOnly<PresentationController> {
  public:
   static constexpr Size kFormSheetSize{540, 620};
 
-  PresentationController(const std::shared_ptr<ViewController>& presented,
-                         const std::shared_ptr<ViewController>& presenting);
   virtual ~PresentationController() = default;
   PresentationController(const PresentationController&) = delete;
   PresentationController& operator=(const PresentationController&) = delete;
@@ -60,6 +59,10 @@ class PresentationController : public std::enable_shared_from_this<PresentationC
     presenting_ = presenting;
   }
   void setContainerView(std::shared_ptr<View> container) { container_ = std::move(container); }
+
+ protected:
+  PresentationController(const std::shared_ptr<ViewController>& presented,
+                         const std::shared_ptr<ViewController>& presenting);
 
  private:
   std::weak_ptr<ViewController> presented_;

@@ -8,8 +8,6 @@ namespace plat::ui {
 
 class ProgressView : public View {
  public:
-  explicit ProgressView(Rect frame = {});
-
   double progress() const { return progress_; }
   // Clamped to [0, 1]; non-finite values are ignored.
   void setProgress(double progress, bool animated = false);
@@ -22,6 +20,8 @@ class ProgressView : public View {
   void draw(graphics::GraphicsContext& context) override;
 
  protected:
+  explicit ProgressView(Rect frame = {});
+
   void layoutSubviews() override { setNeedsDisplay(); }
 
  private:

@@ -31,7 +31,6 @@ class RenderViewDelegate {
 
 class RenderView : public TextureView {
  public:
-  explicit RenderView(Rect frame = {});
   ~RenderView() override;
 
   std::weak_ptr<RenderViewDelegate> delegate() const { return delegate_; }
@@ -60,6 +59,8 @@ class RenderView : public TextureView {
   std::optional<gpu::RenderPassDescriptor> currentRenderPassDescriptor();
 
  protected:
+  explicit RenderView(Rect frame = {});
+
   void layoutSubviews() override;
   void didMoveToSuperview() override;
 

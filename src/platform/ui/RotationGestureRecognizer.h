@@ -13,14 +13,15 @@ class RotationGestureRecognizer : public GestureRecognizer {
  public:
   static constexpr double kHysteresis = 0.07;
 
-  using GestureRecognizer::GestureRecognizer;
-
   double rotation() const { return rotation_; }
   void setRotation(double rotation) { rotation_ = rotation; }
   // Radians per second.
   double velocity() const { return velocity_; }
 
  protected:
+  using GestureRecognizer::GestureRecognizer;
+  RotationGestureRecognizer() = default;
+
   void touchesBegan(const TouchList& touches, const Event& event) override;
   void touchesMoved(const TouchList& touches, const Event& event) override;
   void touchesEnded(const TouchList& touches, const Event& event) override;

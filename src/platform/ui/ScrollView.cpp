@@ -53,15 +53,15 @@ void ScrollView::ensureGestures() {
   if (pan_) return;
   std::weak_ptr<View> weakSelf = weak_from_this();
   if (weakSelf.expired()) return;
-  pan_ = std::make_shared<PanGestureRecognizer>(
+  pan_ = GestureRecognizer::make<PanGestureRecognizer>(
       [this](GestureRecognizer& r) { handlePan(static_cast<PanGestureRecognizer&>(r)); });
-  pinch_ = std::make_shared<PinchGestureRecognizer>(
+  pinch_ = GestureRecognizer::make<PinchGestureRecognizer>(
       [this](GestureRecognizer& r) { handlePinch(static_cast<PinchGestureRecognizer&>(r)); });
   pan_->setEnabled(scrollEnabled_);
   addGestureRecognizer(pan_);
   addGestureRecognizer(pinch_);
   for (auto* indicator : {&horizontalIndicator_, &verticalIndicator_}) {
-    *indicator = std::make_shared<View>();
+    *indicator = View::make<View>();
     (*indicator)->setBackgroundColor(graphics::Color::black(0.35));
     (*indicator)->setCornerRadius(kIndicatorThickness / 2);
     (*indicator)->setHidden(true);

@@ -33,7 +33,6 @@ class ScrollView : public View {
   // Slower than this (points per second) a glide stops.
   static constexpr double kRestVelocity = 10;
 
-  explicit ScrollView(Rect frame = {});
   ~ScrollView() override;
 
   Size contentSize() const { return contentSize_; }
@@ -97,6 +96,8 @@ class ScrollView : public View {
   void stopMotion();
 
  protected:
+  explicit ScrollView(Rect frame = {});
+
   void didMoveToSuperview() override;
   void layoutSubviews() override;
   // Called after every change of the content offset.

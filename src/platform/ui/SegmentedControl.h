@@ -17,8 +17,6 @@ class SegmentedControl : public Control {
  public:
   static constexpr int kNoSegment = -1;
 
-  explicit SegmentedControl(const std::vector<std::string>& titles = {}, Rect frame = {});
-
   int numberOfSegments() const { return int(segments_.size()); }
   void insertSegmentWithTitleAtIndex(const std::string& title, int index);
   void insertSegmentWithImageAtIndex(const graphics::Image& image, int index);
@@ -45,6 +43,8 @@ class SegmentedControl : public Control {
   void draw(graphics::GraphicsContext& context) override;
 
  protected:
+  explicit SegmentedControl(const std::vector<std::string>& titles = {}, Rect frame = {});
+
   bool beginTrackingWithTouch(const Touch& touch, const Event& event) override;
   void endTrackingWithTouch(const Touch* touch, const Event* event) override;
   void layoutSubviews() override { setNeedsDisplay(); }

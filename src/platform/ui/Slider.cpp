@@ -122,11 +122,10 @@ void Slider::draw(graphics::GraphicsContext& context) {
                                      size.width, size.height});
     return;
   }
-  context.saveGState();
+  graphics::GraphicsContext::StateSaver saver(context);
   context.setShadow({0, 1}, 3, graphics::Color::black(0.25));
   context.setFillColor(thumbTint_);
   context.fillEllipseInRect(thumb.insetBy(1, 1));
-  context.restoreGState();
 }
 
 }  // namespace plat::ui

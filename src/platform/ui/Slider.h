@@ -18,8 +18,6 @@ class Slider : public Control {
   static constexpr double kThumbDiameter = 28;
   static constexpr double kTrackHeight = 4;
 
-  explicit Slider(Rect frame = {});
-
   double value() const { return value_; }
   // Clamped to the range.
   void setValue(double value, bool animated = false);
@@ -47,6 +45,8 @@ class Slider : public Control {
   void draw(graphics::GraphicsContext& context) override;
 
  protected:
+  explicit Slider(Rect frame = {});
+
   bool beginTrackingWithTouch(const Touch& touch, const Event& event) override;
   bool continueTrackingWithTouch(const Touch& touch, const Event& event) override;
   void endTrackingWithTouch(const Touch* touch, const Event* event) override;

@@ -30,11 +30,10 @@ void Switch::draw(graphics::GraphicsContext& context) {
   context.fill(graphics::Path::roundedRect(b, radius));
   const double knob = b.height() - 4;
   const double x = on_ ? b.maxX() - 2 - knob : b.x() + 2;
-  context.saveGState();
+  graphics::GraphicsContext::StateSaver saver(context);
   context.setShadow({0, 1}, 2, graphics::Color::black(0.3));
   context.setFillColor(graphics::Color::white());
   context.fillEllipseInRect({x, b.y() + 2, knob, knob});
-  context.restoreGState();
 }
 
 }  // namespace plat::ui

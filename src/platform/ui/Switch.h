@@ -11,8 +11,6 @@ class Switch : public Control {
  public:
   static constexpr Size kSize{51, 31};
 
-  explicit Switch(Rect frame = {});
-
   bool isOn() const { return on_; }
   void setOn(bool on, bool animated = false);
   graphics::Color onTintColor() const { return onTint_; }
@@ -22,6 +20,8 @@ class Switch : public Control {
   void draw(graphics::GraphicsContext& context) override;
 
  protected:
+  explicit Switch(Rect frame = {});
+
   void endTrackingWithTouch(const Touch* touch, const Event* event) override;
 
  private:

@@ -50,7 +50,7 @@ class TableView::Adapter : public CollectionViewDataSource, public CollectionVie
     std::shared_ptr<Label> label;
     if (header->subviews().empty()) {
       header->setBackgroundColor(graphics::Color{0.94, 0.94, 0.96, 1});
-      label = std::make_shared<Label>();
+      label = View::make<Label>();
       label->setFont(graphics::Font::systemFont(13));
       label->setTextColor({0.43, 0.43, 0.45, 1});
       label->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
@@ -111,9 +111,9 @@ TableView::TableView(Rect frame, TableViewStyle style)
   adapter_ = std::make_shared<Adapter>(*this);
   CollectionView::setDataSource(adapter_);
   CollectionView::setDelegate(adapter_);
-  registerSupplementaryFactoryOfKindForReuseIdentifier(
-      [] { return std::make_shared<CollectionReusableView>(); }, kCollectionElementKindSectionHeader,
-      kHeaderIdentifier);
+  registerSupplementaryFactoryOfKindForReuseIdentifier([] { return View::make<CollectionReusableView>(); },
+                                                       kCollectionElementKindSectionHeader,
+                                                       kHeaderIdentifier);
   setAlwaysBounceVertical(true);
   setBackgroundColor(style == TableViewStyle::Grouped ? graphics::Color{0.94, 0.94, 0.96, 1}
                                                       : graphics::Color::white());
@@ -153,7 +153,7 @@ std::shared_ptr<TableViewCell> TableView::dequeueReusableCellWithIdentifierForIn
     const std::string& identifier, const IndexPath& indexPath) {
   auto cell = std::dynamic_pointer_cast<TableViewCell>(
       dequeueReusableCellWithReuseIdentifierForIndexPath(identifier, indexPath));
-  return cell ? cell : std::make_shared<TableViewCell>();
+  return cell ? cell : View::make<TableViewCell>();
 }
 
 std::shared_ptr<TableViewCell> TableView::cellForRowAtIndexPath(const IndexPath& indexPath) {
@@ -192,7 +192,7 @@ void TableView::ensureSwipe() {
   if (swipe_ || weak_from_this().expired()) return;
   swipeGate_ = std::make_shared<SwipeGate>(*this);
   panGestureRecognizer()->setDelegate(swipeGate_);
-  swipe_ = std::make_shared<PanGestureRecognizer>(
+  swipe_ = GestureRecognizer::make<PanGestureRecognizer>(
       [this](GestureRecognizer& r) { handleSwipe(static_cast<PanGestureRecognizer&>(r)); });
   swipe_->setDelegate(swipeGate_);
   addGestureRecognizer(swipe_);

@@ -30,7 +30,6 @@ class TableView : public CollectionView {
   static constexpr double kGroupedHeaderHeight = 38;
   using TableCellFactory = std::function<std::shared_ptr<TableViewCell>()>;
 
-  explicit TableView(Rect frame = {}, TableViewStyle style = TableViewStyle::Plain);
   ~TableView() override;
 
   TableViewStyle style() const { return style_; }
@@ -76,6 +75,8 @@ class TableView : public CollectionView {
   double heightForHeaderInSection(int64_t section);
 
  protected:
+  explicit TableView(Rect frame = {}, TableViewStyle style = TableViewStyle::Plain);
+
   void didMoveToSuperview() override;
 
  private:

@@ -20,7 +20,7 @@ TableViewCell::TableViewCell(TableViewCellStyle style) : style_(style) {
 
 std::shared_ptr<Label> TableViewCell::textLabel() {
   if (!textLabel_) {
-    textLabel_ = std::make_shared<Label>();
+    textLabel_ = View::make<Label>();
     contentView()->addSubview(textLabel_);
     setNeedsLayout();
   }
@@ -29,7 +29,7 @@ std::shared_ptr<Label> TableViewCell::textLabel() {
 
 std::shared_ptr<Label> TableViewCell::detailTextLabel() {
   if (!detailTextLabel_ && style_ != TableViewCellStyle::Default) {
-    detailTextLabel_ = std::make_shared<Label>();
+    detailTextLabel_ = View::make<Label>();
     detailTextLabel_->setTextColor({0.56, 0.56, 0.58, 1});
     detailTextLabel_->setFont(graphics::Font::systemFont(style_ == TableViewCellStyle::Subtitle ? 12 : 17));
     if (style_ == TableViewCellStyle::Value1)
@@ -42,7 +42,7 @@ std::shared_ptr<Label> TableViewCell::detailTextLabel() {
 
 std::shared_ptr<ImageView> TableViewCell::imageView() {
   if (!imageView_) {
-    imageView_ = std::make_shared<ImageView>();
+    imageView_ = View::make<ImageView>();
     imageView_->setContentMode(ContentMode::ScaleAspectFit);
     contentView()->addSubview(imageView_);
     setNeedsLayout();
@@ -53,7 +53,7 @@ std::shared_ptr<ImageView> TableViewCell::imageView() {
 void TableViewCell::setAccessoryType(TableViewCellAccessoryType type) {
   accessory_ = type;
   if (!accessoryLabel_) {
-    accessoryLabel_ = std::make_shared<Label>();
+    accessoryLabel_ = View::make<Label>();
     accessoryLabel_->setTextAlignment(graphics::TextAlignment::Center);
     contentView()->addSubview(accessoryLabel_);
   }
@@ -70,7 +70,7 @@ void TableViewCell::setShowsSeparator(bool shows) {
 
 std::shared_ptr<Button> TableViewCell::deleteButton() {
   if (!deleteButton_) {
-    deleteButton_ = std::make_shared<Button>(ButtonType::Custom);
+    deleteButton_ = View::make<Button>(ButtonType::Custom);
     deleteButton_->setTitleForState("Delete", ControlStateNormal);
     deleteButton_->setBackgroundColor(graphics::Color{1, 0.23, 0.19, 1});
     deleteButton_->setHidden(true);
@@ -118,7 +118,7 @@ void TableViewCell::layoutSubviews() {
     if (detailTextLabel_) detailTextLabel_->setFrame({left + width / 2, 0, width / 2, b.height()});
   }
   if (!separator_) {
-    separator_ = std::make_shared<View>();
+    separator_ = View::make<View>();
     separator_->setBackgroundColor(graphics::Color{0.78, 0.78, 0.8, 1});
     addSubview(separator_);
   }

@@ -23,8 +23,6 @@ class TableViewCell : public CollectionViewCell {
   static constexpr double kDeleteWidth = 80;
   static constexpr double kSeparatorInset = 15;
 
-  explicit TableViewCell(TableViewCellStyle style = TableViewCellStyle::Default);
-
   TableViewCellStyle style() const { return style_; }
   // Made on first use.
   std::shared_ptr<Label> textLabel();
@@ -43,6 +41,8 @@ class TableViewCell : public CollectionViewCell {
   void prepareForReuse() override;
 
  protected:
+  explicit TableViewCell(TableViewCellStyle style = TableViewCellStyle::Default);
+
   void layoutSubviews() override;
 
  private:

@@ -16,14 +16,15 @@ class TapGestureRecognizer : public GestureRecognizer {
   // Longest wait for the next tap of a multi-tap.
   static constexpr double kMaximumTapGap = 0.35;
 
-  using GestureRecognizer::GestureRecognizer;
-
   int numberOfTapsRequired() const { return tapsRequired_; }
   void setNumberOfTapsRequired(int taps) { tapsRequired_ = taps < 1 ? 1 : taps; }
   int numberOfTouchesRequired() const { return touchesRequired_; }
   void setNumberOfTouchesRequired(int touches) { touchesRequired_ = touches < 1 ? 1 : touches; }
 
  protected:
+  using GestureRecognizer::GestureRecognizer;
+  TapGestureRecognizer() = default;
+
   void touchesBegan(const TouchList& touches, const Event& event) override;
   void touchesMoved(const TouchList& touches, const Event& event) override;
   void touchesEnded(const TouchList& touches, const Event& event) override;

@@ -174,7 +174,7 @@ void TextField::draw(graphics::GraphicsContext& context) {
   const Rect area = b.insetBy(kTextInset, 0);
   const double height = graphics::TextLayout::measure(shown).height;
   const Rect textRect{area.x(), area.midY() - height / 2, area.width(), height};
-  context.saveGState();
+  graphics::GraphicsContext::StateSaver saver(context);
   context.clipToRect(area);
   if (!shown.isEmpty()) graphics::TextLayout::drawInRect(shown, context, textRect);
   if (isFirstResponder()) {
@@ -193,7 +193,6 @@ void TextField::draw(graphics::GraphicsContext& context) {
                                               : graphics::Color{0, 0.478, 1, 1});
     context.fillRect({start, textRect.y(), std::max(2.0, end - start), std::max(height, font_.pointSize())});
   }
-  context.restoreGState();
 }
 
 }  // namespace plat::ui

@@ -21,8 +21,6 @@ enum class TextBorderStyle { None, Line, RoundedRect };
 
 class TextField : public Control {
  public:
-  explicit TextField(Rect frame = {});
-
   std::string text() const { return buffer_.text(); }
   void setText(const std::string& text);
   const std::string& placeholder() const { return placeholder_; }
@@ -56,6 +54,8 @@ class TextField : public Control {
   void draw(graphics::GraphicsContext& context) override;
 
  protected:
+  explicit TextField(Rect frame = {});
+
   void endTrackingWithTouch(const Touch* touch, const Event* event) override;
   void didBecomeFirstResponder() override;
   void didResignFirstResponder() override;

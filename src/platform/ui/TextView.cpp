@@ -117,10 +117,9 @@ void TextView::draw(graphics::GraphicsContext& context) {
   paragraph.alignment = alignment_;
   shown.setParagraphStyle(paragraph);
   const Rect area = bounds().insetBy(kTextInset, kTextInset);
-  context.saveGState();
+  graphics::GraphicsContext::StateSaver saver(context);
   context.clipToRect(bounds());
   if (!shown.isEmpty()) graphics::TextLayout::drawInRect(shown, context, area);
-  context.restoreGState();
 }
 
 }  // namespace plat::ui

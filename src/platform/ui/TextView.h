@@ -17,8 +17,6 @@ namespace plat::ui {
 
 class TextView : public View {
  public:
-  explicit TextView(Rect frame = {});
-
   std::string text() const { return buffer_.text(); }
   void setText(const std::string& text);
   const graphics::Font& font() const { return font_; }
@@ -46,6 +44,8 @@ class TextView : public View {
   void draw(graphics::GraphicsContext& context) override;
 
  protected:
+  explicit TextView(Rect frame = {});
+
   void didBecomeFirstResponder() override;
   void didResignFirstResponder() override;
   void layoutSubviews() override { setNeedsDisplay(); }

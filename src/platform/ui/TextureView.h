@@ -21,7 +21,6 @@ namespace plat::ui {
 
 class TextureView : public View {
  public:
-  explicit TextureView(Rect frame = {});
   ~TextureView() override;
 
   const std::shared_ptr<gpu::Device>& device() const { return device_; }
@@ -45,6 +44,9 @@ class TextureView : public View {
 
   bool drawsContent() const override { return true; }
   void draw(graphics::GraphicsContext& context) override;
+
+ protected:
+  explicit TextureView(Rect frame = {});
 
  private:
   static constexpr size_t kRingSize = 3;

@@ -14,8 +14,6 @@ class Toolbar : public View {
  public:
   static constexpr double kHeight = 44;
 
-  explicit Toolbar(Rect frame = {});
-
   const std::vector<std::shared_ptr<BarButtonItem>>& items() const { return row_.items(); }
   void setItems(std::vector<std::shared_ptr<BarButtonItem>> items, bool animated = false);
   graphics::Color tintColor() const { return tint_; }
@@ -23,6 +21,8 @@ class Toolbar : public View {
   std::shared_ptr<View> viewForItem(const BarButtonItem* item) const { return row_.viewForItem(item); }
 
  protected:
+  explicit Toolbar(Rect frame = {});
+
   void layoutSubviews() override;
 
  private:

@@ -12,13 +12,14 @@ namespace plat::ui {
 
 class TouchCatcherView : public View {
  public:
-  explicit TouchCatcherView(std::function<void()> onTap, Rect frame = {})
-      : View(frame), onTap_(std::move(onTap)) {}
-
   void touchesBeganWithEvent(const TouchList&, const Event&) override {}
   void touchesMovedWithEvent(const TouchList&, const Event&) override {}
   void touchesEndedWithEvent(const TouchList& touches, const Event& event) override;
   void touchesCancelledWithEvent(const TouchList&, const Event&) override {}
+
+ protected:
+  explicit TouchCatcherView(std::function<void()> onTap, Rect frame = {})
+      : View(frame), onTap_(std::move(onTap)) {}
 
  private:
   std::function<void()> onTap_;

@@ -20,7 +20,6 @@ namespace plat::ui {
 
 class VideoPlayerView : public View {
  public:
-  explicit VideoPlayerView(Rect frame = {});
   ~VideoPlayerView() override;
 
   // False (and a log line) when the file cannot be read as video; the
@@ -45,6 +44,8 @@ class VideoPlayerView : public View {
   void draw(graphics::GraphicsContext& context) override;
 
  protected:
+  explicit VideoPlayerView(Rect frame = {});
+
   void layoutSubviews() override { setNeedsDisplay(); }
 
  private:

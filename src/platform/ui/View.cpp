@@ -5,7 +5,6 @@
 
 #include "platform/foundation/Log.h"
 #include "platform/graphics/BitmapContext.h"
-#include "platform/graphics/GraphicsContextImpl.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/ViewAnimator.h"
@@ -529,8 +528,8 @@ void View::drawHierarchyInRect(graphics::GraphicsContext& context, const Rect& r
   if (rect.isEmpty() || bounds_.isEmpty()) return;
   // Enough pixels for the rectangle as it lands on the device.
   const Rect onDevice = context.ctm().applyToRect(rect);
-  const double scale = std::max(onDevice.width() / bounds_.width(), onDevice.height() / bounds_.height()) *
-                       context.impl().scale();
+  const double scale =
+      std::max(onDevice.width() / bounds_.width(), onDevice.height() / bounds_.height()) * context.scale();
   const graphics::Image image = snapshot(std::clamp(scale, 0.01, 16.0));
   if (!image.isEmpty()) context.drawImage(image, rect);
 }
@@ -553,7 +552,7 @@ void View::placeSublayer(const std::shared_ptr<Layer>& layer, const std::functio
   if (!layer) return;
   const auto self = weak_from_this().lock();
   if (!self) {
-    logError("View : refusing a layer before the view is held by a shared_ptr (add it after construction)");
+    logError("View : refusing a layer before the view is held by a shared_ptr (add it in didMake)");
     return;
   }
   noteChange();

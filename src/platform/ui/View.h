@@ -3,8 +3,9 @@
 // A rectangle of the interface: geometry, appearance, a subview tree, layout
 // and drawing passes, hit testing and conversions between coordinate spaces.
 //
-// Ownership: views are always held by std::shared_ptr (create them with
-// std::make_shared); a view owns its subviews, its superview link is weak.
+// Ownership: views are always held by std::shared_ptr (made with
+// View::make<T>(...); view classes keep their constructors protected); a
+// view owns its subviews, its superview link is weak.
 //
 // Geometry: `center` is where the anchor point (the middle by default) sits
 // in the superview; `bounds` is the view's own coordinate space; `transform`
@@ -23,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/SharedOnly.h"
 #include "platform/gpu/Forward.h"
 #include "platform/graphics/AffineTransform.h"
 #include "platform/graphics/Color.h"
@@ -42,9 +44,8 @@ class Layer;
 class ViewController;
 class Window;
 
-class View : public Responder, public AnimationTarget, public std::enable_shared_from_this<View> {
+class View : public Responder, public AnimationTarget, public SharedOnly<View> {
  public:
-  explicit View(Rect frame = {});
   ~View() override;
 
   // Geometry.
@@ -185,8 +186,7 @@ class View : public Responder, public AnimationTarget, public std::enable_shared
 
   // The tree. Adding a view that has another superview moves it; adding a
   // view to itself or to one of its descendants is refused. A view may add
-  // subviews in its constructor: their superview shows once the view is
-  // held by a shared_ptr.
+  // subviews in its constructor: their superview shows once make returns.
   std::shared_ptr<View> superview() const {
     return superview_ ? superview_->weak_from_this().lock() : nullptr;
   }
@@ -307,6 +307,11 @@ class View : public Responder, public AnimationTarget, public std::enable_shared
   std::weak_ptr<AnimationTarget> weakAnimationTarget() override { return weak_from_this(); }
 
  protected:
+  explicit View(Rect frame = {});
+  // Called once by View::make, right after the view is held by its
+  // shared_ptr; overrides call their base first.
+  virtual void didMake() {}
+
   virtual void layoutSubviews() {}
   // Called after the view joins or leaves a superview.
   virtual void didMoveToSuperview() {}

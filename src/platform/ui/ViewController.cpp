@@ -20,7 +20,7 @@ ViewController::~ViewController() {
 std::shared_ptr<View> ViewController::view() {
   if (!view_) {
     loadView();
-    if (!view_) setView(std::make_shared<View>());
+    if (!view_) setView(View::make<View>());
     viewDidLoad();
   }
   return view_;
@@ -33,7 +33,7 @@ void ViewController::setView(std::shared_ptr<View> view) {
 }
 
 void ViewController::loadView() {
-  setView(std::make_shared<View>());
+  setView(View::make<View>());
 }
 
 void ViewController::setTitle(std::string title) {
@@ -112,7 +112,7 @@ void ViewController::dismissViewControllerAnimatedCompletion(bool animated, Comp
 void ViewController::setModalPresentationStyle(ModalPresentationStyle style) {
   presentationStyle_ = style;
   if (style == ModalPresentationStyle::Popover && !popover_) {
-    popover_ = std::make_shared<PopoverPresentationController>();
+    popover_ = PresentationController::make<PopoverPresentationController>();
     // Empty while this controller is being constructed; the presenter sets it then.
     popover_->setPresentedViewController(weak_from_this().lock());
   }

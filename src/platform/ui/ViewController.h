@@ -3,7 +3,8 @@
 // Manages a view and its place among other controllers: the lifecycle calls
 // (load, will/did appear and disappear, in that order for each change),
 // child containment, and modal presentation of another controller with its
-// dismissal. Controllers are always held by std::shared_ptr. The slot in
+// dismissal. Controllers are always held by std::shared_ptr (made with
+// ViewController::make<T>(...), constructors protected). The slot in
 // the responder chain is between the view and the view's superview.
 // Main thread only.
 
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/SharedOnly.h"
 #include "platform/graphics/Geometry.h"
 #include "platform/ui/Responder.h"
 
@@ -38,11 +40,10 @@ enum class ModalTransitionStyle { CoverVertical, CrossDissolve };
 
 enum class AppearanceState { Disappeared, Appearing, Appeared, Disappearing };
 
-class ViewController : public Responder, public std::enable_shared_from_this<ViewController> {
+class ViewController : public Responder, public SharedOnly<ViewController> {
  public:
   using Completion = std::function<void()>;
 
-  ViewController() = default;
   ~ViewController() override;
 
   // Made on first use by loadView (a plain view unless overridden).
@@ -115,6 +116,8 @@ class ViewController : public Responder, public std::enable_shared_from_this<Vie
   Responder* nextResponder() const override;
 
  protected:
+  ViewController() = default;
+
   virtual void loadView();
   virtual void viewDidLoad() {}
   virtual void viewWillAppear(bool /*animated*/) {}

@@ -49,11 +49,10 @@ void drawBorder(GraphicsContext& context, const View& view) {
   if (width <= 0 || view.borderColor().alpha <= 0) return;
   const Rect inner = view.presentationBounds().insetBy(width / 2, width / 2);
   if (inner.width() < 0 || inner.height() < 0) return;
-  context.saveGState();
+  graphics::GraphicsContext::StateSaver saver(context);
   context.setStrokeColor(view.borderColor());
   context.setLineWidth(width);
   context.stroke(outline(inner, std::max(0.0, view.cornerRadius() - width / 2)));
-  context.restoreGState();
 }
 
 void drawContent(GraphicsContext& context, View& view, const Target& target) {
@@ -120,10 +119,9 @@ void drawProjected(GraphicsContext& context, const graphics::Image& flat, const 
                                    .concatenating(Transform3D::scaling(target.scale, target.scale));
   const graphics::Image projected = projectImage(flat, flatRect, target, toDevice);
   if (projected.isEmpty()) return;
-  context.saveGState();
+  graphics::GraphicsContext::StateSaver saver(context);
   context.concatCTM(context.ctm().inverted());
   context.drawImage(projected, {0, 0, target.pixelWidth / target.scale, target.pixelHeight / target.scale});
-  context.restoreGState();
 }
 
 // The sprite's image with its colour multiplied by the tint (alpha aside).
@@ -149,11 +147,10 @@ void drawLayerContents(GraphicsContext& context, const Layer& layer, double opac
     context.fill(outline(layer.bounds(), layer.cornerRadius()));
   }
   for (const LayerSprite& sprite : layer.sprites()) {
-    context.saveGState();
+    graphics::GraphicsContext::StateSaver saver(context);
     context.concatCTM(sprite.transform);
     context.setAlpha(opacity * sprite.alpha * sprite.tint.alpha);
     context.drawImage(tinted(*sprite.image, sprite.tint), sprite.rect);
-    context.restoreGState();
   }
   for (const auto& sublayer : std::vector(layer.sublayers()))
     drawSublayer(context, *sublayer, opacity, target);
@@ -175,10 +172,9 @@ void drawSublayer(GraphicsContext& context, const Layer& layer, double parentOpa
     drawProjected(context, flat->makeImage(), extent, target, placement);
     return;
   }
-  context.saveGState();
+  graphics::GraphicsContext::StateSaver saver(context);
   context.concatCTM(placement.affine());
   drawLayerContents(context, layer, opacity, target);
-  context.restoreGState();
 }
 
 graphics::Image blurred(const graphics::Image& image, double sigmaPixels) {
@@ -211,14 +207,13 @@ void drawBackdrop(GraphicsContext& context, View& view, const Path& shape, const
   if (!backdrop) return;
   const graphics::Image image = blurred(drawnBefore(view, *backdrop, target), backdrop->sigmaPixels);
   if (image.isEmpty()) return;
-  context.saveGState();
+  graphics::GraphicsContext::StateSaver saver(context);
   context.beginPath();
   context.addPath(shape);
   context.clip();
   context.concatCTM(backdrop->toRoot.inverted());
   context.setAlpha(backdrop->opacity);
   context.drawImage(image, backdrop->region);
-  context.restoreGState();
 }
 
 // Backdrop, background, content, subviews and layers, and border, in the
@@ -230,22 +225,23 @@ void drawLayer(GraphicsContext& context, View& view, const Target& target) {
     context.setFillColor(*background);
     context.fill(shape);
   }
-  context.saveGState();
-  if (view.clipsToBounds()) {
-    context.beginPath();
-    context.addPath(shape);
-    context.clip();
-  }
-  drawContent(context, view, target);
-  for (const auto& child : std::vector(view.layerChildren())) {
-    if (target.pass->stopped) break;
-    if (child.view) {
-      drawSubtree(context, *child.view, target, true);
-    } else {
-      drawSublayer(context, *child.layer, 1, target);
+  {
+    graphics::GraphicsContext::StateSaver saver(context);
+    if (view.clipsToBounds()) {
+      context.beginPath();
+      context.addPath(shape);
+      context.clip();
+    }
+    drawContent(context, view, target);
+    for (const auto& child : std::vector(view.layerChildren())) {
+      if (target.pass->stopped) break;
+      if (child.view) {
+        drawSubtree(context, *child.view, target, true);
+      } else {
+        drawSublayer(context, *child.layer, 1, target);
+      }
     }
   }
-  context.restoreGState();
   if (!target.pass->stopped) drawBorder(context, view);
 }
 
@@ -323,11 +319,10 @@ void drawAsGroup(GraphicsContext& context, View& view, const Target& target) {
     shadowed->drawImage(group, whole);
     group = shadowed->makeImage();
   }
-  context.saveGState();
+  graphics::GraphicsContext::StateSaver saver(context);
   context.concatCTM(context.ctm().inverted());
   context.setAlpha(view.presentationAlpha());
   context.drawImage(group, whole);
-  context.restoreGState();
 }
 
 // The view and its subtree over its bounds, flat, within the same render.
@@ -352,7 +347,7 @@ void drawSubtree(GraphicsContext& context, View& view, const Target& target, boo
       return;
     }
   }
-  context.saveGState();
+  graphics::GraphicsContext::StateSaver saver(context);
   if (placeInSuperview) context.concatCTM(view.presentationTransformToSuperview());
   if (const auto& mask = view.maskPath()) {
     context.beginPath();
@@ -364,7 +359,6 @@ void drawSubtree(GraphicsContext& context, View& view, const Target& target, boo
   } else {
     drawLayer(context, view, target);
   }
-  context.restoreGState();
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ void VisualEffectView::setPresentationEffectAmount(std::optional<double> amount)
 
 std::shared_ptr<View> VisualEffectView::contentView() {
   if (!contentView_) {
-    contentView_ = std::make_shared<View>(bounds());
+    contentView_ = View::make<View>(bounds());
     contentView_->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
     addSubview(contentView_);
   }

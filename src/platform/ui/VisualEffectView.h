@@ -20,8 +20,6 @@ class VisualEffectView : public View {
   // Gaussian sigma of the blur, in points.
   static constexpr double kBlurSigma = 10;
 
-  explicit VisualEffectView(std::optional<BlurEffectStyle> effect = BlurEffectStyle::Light, Rect frame = {});
-
   std::optional<BlurEffectStyle> effect() const { return effect_; }
   void setEffect(std::optional<BlurEffectStyle> effect);
   // Made and added on first use (a view cannot adopt subviews while it is
@@ -38,6 +36,9 @@ class VisualEffectView : public View {
   void setPresentationEffectAmount(std::optional<double> amount) override;
   bool drawsContent() const override { return effectAmount() > 0; }
   void draw(graphics::GraphicsContext& context) override;
+
+ protected:
+  explicit VisualEffectView(std::optional<BlurEffectStyle> effect = BlurEffectStyle::Light, Rect frame = {});
 
  private:
   std::optional<BlurEffectStyle> effect_;

@@ -16,7 +16,6 @@ class ViewController;
 
 class Window : public View {
  public:
-  explicit Window(std::shared_ptr<Screen> screen = std::make_shared<Screen>());
   ~Window() override;
 
   Screen& screen() const { return *screen_; }
@@ -34,6 +33,9 @@ class Window : public View {
   void sendEvent(const Event& event);
 
   Responder* nextResponder() const override;
+
+ protected:
+  explicit Window(std::shared_ptr<Screen> screen = std::make_shared<Screen>());
 
  private:
   void deliverToViews(const Event& event);

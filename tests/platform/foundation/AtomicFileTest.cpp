@@ -1,4 +1,5 @@
 #include "platform/foundation/AtomicFile.h"
+#include "platform/foundation/AtomicFileStream.h"
 
 #include "platform/foundation/FileUtils.h"
 #include "support/TempDir.h"
@@ -78,6 +79,40 @@ TEST_F(AtomicFileTest, ConcurrentWritersNeverLeaveAMixedFile) {
   ASSERT_TRUE(text.has_value());
   ASSERT_EQ(text->size(), 50000u);
   EXPECT_EQ(text->find_first_not_of(text->front()), std::string::npos);
+  EXPECT_EQ(folderEntries().size(), 1u);
+}
+
+// Pieces appended and earlier bytes overwritten appear only on commit; a
+// stream dropped or failed leaves the old file and nothing else.
+TEST_F(AtomicFileTest, StreamAppearsWholeOnCommitOrNotAtAll) {
+  auto path = dir / "layers.psd";
+  ASSERT_TRUE(AtomicFile::write(path, "old"));
+  const auto bytes = [](std::string_view text) {
+    return std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+  };
+  {
+    AtomicFileStream stream(path);
+    ASSERT_TRUE(stream.append(bytes("0000 body")));
+    EXPECT_TRUE(stream.writeAt(0, bytes("LEN9")));
+    EXPECT_EQ(FileUtils::readText(path).value_or(""), "old");
+  }
+  EXPECT_EQ(FileUtils::readText(path).value_or(""), "old") << "dropped without commit";
+  EXPECT_EQ(folderEntries().size(), 1u);
+  {
+    AtomicFileStream stream(path);
+    ASSERT_TRUE(stream.append(bytes("abc")));
+    EXPECT_FALSE(stream.writeAt(2, bytes("xy"))) << "past the end";
+    EXPECT_FALSE(stream.append(bytes("d")));
+    EXPECT_FALSE(stream.commit());
+  }
+  EXPECT_EQ(FileUtils::readText(path).value_or(""), "old");
+  {
+    AtomicFileStream stream(path);
+    ASSERT_TRUE(stream.append(bytes("0000 body")));
+    ASSERT_TRUE(stream.writeAt(0, bytes("LEN9")));
+    ASSERT_TRUE(stream.commit());
+  }
+  EXPECT_EQ(FileUtils::readText(path).value_or(""), "LEN9 body");
   EXPECT_EQ(folderEntries().size(), 1u);
 }
 

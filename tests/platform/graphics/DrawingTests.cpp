@@ -367,10 +367,11 @@ TEST(Drawing, SaveAndRestoreBringBackStyleTransformAndClip) {
 
 TEST(Drawing, CollapsedTransformDrawsNothingAndRecovers) {
   auto context = makeContext(10, 10);
-  context->saveGState();
-  context->scaleBy(0, 0);
-  context->fillRect({0, 0, 10, 10});
-  context->restoreGState();
+  {
+    GraphicsContext::StateSaver saver(*context);
+    context->scaleBy(0, 0);
+    context->fillRect({0, 0, 10, 10});
+  }
   EXPECT_EQ(pixel(*context, 5, 5), kClear);
   context->fillRect({0, 0, 10, 10});
   EXPECT_EQ(pixel(*context, 5, 5).a, 255);
@@ -448,14 +449,16 @@ TEST(Drawing, ResizableImagesKeepTheirCornersAndStretchEdgesAndMiddle) {
   const Image resizable = frame.resizableWithCapInsets({2, 2, 2, 2});
   struct Case {
     int width, height;
-    int corner;  // side of the unstretched corners in the result
+    int corner;                                     // side of the unstretched corners in the result
   } cases[] = {{20, 10, 2}, {6, 6, 2}, {2, 2, 1}};  // too small: corners shrink in proportion
   for (const Case& c : cases) {
     SCOPED_TRACE(c.width);
     auto context = makeContext(c.width, c.height);
     context->setInterpolationQuality(InterpolationQuality::None);
     context->drawImage(resizable, {0, 0, double(c.width), double(c.height)});
-    for (auto [x, y] : {std::pair{0, 0}, {c.corner - 1, c.corner - 1}, {c.width - 1, c.height - 1},
+    for (auto [x, y] : {std::pair{0, 0},
+                        {c.corner - 1, c.corner - 1},
+                        {c.width - 1, c.height - 1},
                         {c.width - c.corner, 0}})
       EXPECT_EQ(pixel(*context, x, y), kRed) << x << "," << y;
     if (c.corner == 2) {

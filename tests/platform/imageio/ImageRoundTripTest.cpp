@@ -238,3 +238,24 @@ TEST(ImageDestinationTypes, ListsWhatCanBeWritten) {
 }
 
 }  // namespace
+
+namespace {
+
+// Metadata too large for one JPEG marker takes the slower road through a
+// rewrite of the encoded file, and still arrives.
+TEST(ImageRoundTrip, JpegWithMetadataBeyondOneMarker) {
+  const std::string caption(70000, 'c');
+  auto destination = ImageDestination::create(kTypeJpeg, 0.8);
+  ASSERT_TRUE(destination);
+  destination->addImage(quadrants(32, 16),
+                        Value::dictionary({{"{IPTC}", Value::dictionary({{"Caption/Abstract", caption}})},
+                                           {"{TIFF}", Value::dictionary({{"Make", "Camerica"}})}}));
+  const auto bytes = destination->finalize();
+  ASSERT_TRUE(bytes);
+  const auto source = ImageSource::createWithData(*bytes);
+  ASSERT_TRUE(source);
+  EXPECT_EQ(source->properties()["{TIFF}"]["Make"], Value("Camerica"));
+  EXPECT_EQ(source->properties()["{IPTC}"]["Caption/Abstract"].asString().size(), caption.size());
+}
+
+}  // namespace

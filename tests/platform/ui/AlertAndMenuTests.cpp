@@ -32,7 +32,7 @@ using Log = std::vector<std::string>;
 class AlertTest : public ::testing::Test {
  protected:
   HeadlessDriver driver{{.size = {800, 600}}};
-  std::shared_ptr<ViewController> root = std::make_shared<ViewController>();
+  std::shared_ptr<ViewController> root = ViewController::make<ViewController>();
   Log log;
 
   void SetUp() override { driver.window().setRootViewController(root); }
@@ -82,7 +82,7 @@ TEST_F(AlertTest, AlertAnsweredByTitleAfterTyping) {
 }
 
 TEST_F(AlertTest, ActionSheetInAPopoverCancelsOnATapOutside) {
-  auto source = std::make_shared<View>(Rect{20, 20, 40, 40});
+  auto source = View::make<View>(Rect{20, 20, 40, 40});
   root->view()->addSubview(source);
   auto sheet = AlertController::alertControllerWithTitleMessagePreferredStyle(
       "Layer", "", AlertControllerStyle::ActionSheet);
@@ -103,13 +103,13 @@ TEST_F(AlertTest, ActionSheetInAPopoverCancelsOnATapOutside) {
 
 TEST(AlertOnTabletTest, PopoverSheetFromAFullScreenControllerIsShownAndAnswers) {
   HeadlessDriver driver{{.size = {768, 1024}}};
-  auto root = std::make_shared<ViewController>();
+  auto root = ViewController::make<ViewController>();
   driver.window().setRootViewController(root);
-  auto fullScreen = std::make_shared<ViewController>();
+  auto fullScreen = ViewController::make<ViewController>();
   fullScreen->view()->setBackgroundColor(graphics::Color::white());
   ASSERT_TRUE(root->presentViewControllerAnimatedCompletion(fullScreen, true));
   driver.advance(1);
-  auto source = std::make_shared<View>(Rect{600, 20, 40, 40});
+  auto source = View::make<View>(Rect{600, 20, 40, 40});
   fullScreen->view()->addSubview(source);
   Log log;
   auto sheet = AlertController::alertControllerWithTitleMessagePreferredStyle(
@@ -131,7 +131,7 @@ TEST(AlertOnTabletTest, PopoverSheetFromAFullScreenControllerIsShownAndAnswers) 
 
 TEST(AlertOnPhoneTest, AlertMessageWrapsOverSeveralLines) {
   HeadlessDriver driver{{.size = {375, 667}, .idiom = InterfaceIdiom::Phone}};
-  auto root = std::make_shared<ViewController>();
+  auto root = ViewController::make<ViewController>();
   driver.window().setRootViewController(root);
   const std::string message =
       "A message long enough that it needs several lines to be read in full on a phone's alert";
@@ -158,7 +158,7 @@ TEST(AlertOnPhoneTest, AlertMessageWrapsOverSeveralLines) {
 
 TEST(AlertOnPhoneTest, ActionSheetAtTheBottomKeepsItsCancelButton) {
   HeadlessDriver driver{{.size = {375, 667}, .idiom = InterfaceIdiom::Phone}};
-  auto root = std::make_shared<ViewController>();
+  auto root = ViewController::make<ViewController>();
   driver.window().setRootViewController(root);
   Log log;
   auto sheet = AlertController::alertControllerWithTitleMessagePreferredStyle(
@@ -181,7 +181,7 @@ TEST(AlertOnPhoneTest, ActionSheetAtTheBottomKeepsItsCancelButton) {
 
 TEST(EditMenuTest, ItemsAboveTheTargetAndHideNotifications) {
   HeadlessDriver driver{{.size = {400, 300}}};
-  auto view = std::make_shared<View>(Rect{100, 100, 200, 100});
+  auto view = View::make<View>(Rect{100, 100, 200, 100});
   driver.window().addSubview(view);
   Log log;
   auto& menu = MenuController::sharedMenuController();
@@ -225,10 +225,9 @@ class Grid : public CollectionViewDataSource, public CollectionViewDelegate {
 TEST(ContextMenuTest, LongPressOnAnItemOffersItsMenu) {
   HeadlessDriver driver{{.size = {400, 400}}};
   auto collection =
-      std::make_shared<CollectionView>(Rect{0, 0, 400, 400}, std::make_shared<CollectionViewFlowLayout>());
+      View::make<CollectionView>(Rect{0, 0, 400, 400}, std::make_shared<CollectionViewFlowLayout>());
   driver.window().addSubview(collection);
-  collection->registerCellFactoryForReuseIdentifier([] { return std::make_shared<CollectionViewCell>(); },
-                                                    "cell");
+  collection->registerCellFactoryForReuseIdentifier([] { return View::make<CollectionViewCell>(); }, "cell");
   auto grid = std::make_shared<Grid>();
   collection->setDataSource(grid);
   collection->setDelegate(grid);
@@ -259,12 +258,12 @@ class ImageDrop : public DropInteractionDelegate {
 
 TEST(DropTest, FilesGoToTheViewThatTakesThemOrAreOpened) {
   HeadlessDriver driver{{.size = {400, 400}}};
-  auto target = std::make_shared<View>(Rect{100, 100, 200, 200});
-  auto child = std::make_shared<View>(Rect{10, 10, 50, 50});
+  auto target = View::make<View>(Rect{100, 100, 200, 200});
+  auto child = View::make<View>(Rect{10, 10, 50, 50});
   target->addSubview(child);
   driver.window().addSubview(target);
   auto delegate = std::make_shared<ImageDrop>();
-  auto interaction = std::make_shared<DropInteraction>(delegate);
+  auto interaction = DropInteraction::make(delegate);
   interaction->attachToView(target);
 
   EXPECT_TRUE(driver.dropFiles({"/tmp/a.PNG", "/tmp/notes.txt"}, {120, 130}));  // over the child

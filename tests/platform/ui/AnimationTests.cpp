@@ -16,7 +16,7 @@ namespace {
 class AnimationTest : public ::testing::Test {
  protected:
   HeadlessDriver driver{{.size = {200, 200}}};
-  std::shared_ptr<View> view = std::make_shared<View>(Rect{0, 0, 20, 20});
+  std::shared_ptr<View> view = View::make<View>(Rect{0, 0, 20, 20});
   std::vector<bool> completions;
 
   void SetUp() override { driver.window().addSubview(view); }
@@ -120,7 +120,7 @@ TEST_F(AnimationTest, RemovingAnimationsShowsTheModelAndReportsUnfinished) {
 }
 
 TEST_F(AnimationTest, NestedBlocksKeepTheirOwnTimingAndCompletions) {
-  auto other = std::make_shared<View>(Rect{0, 0, 10, 10});
+  auto other = View::make<View>(Rect{0, 0, 10, 10});
   driver.window().addSubview(other);
   std::vector<int> order;
   ViewAnimator::animateWithDuration(
@@ -153,9 +153,9 @@ TEST_F(AnimationTest, BlocksWithNothingToAnimateCompleteOnTheNextTurn) {
 }
 
 TEST_F(AnimationTest, SnapshotsShowTheAnimatedValues) {
-  auto root = std::make_shared<View>(Rect{0, 0, 10, 10});
+  auto root = View::make<View>(Rect{0, 0, 10, 10});
   root->setBackgroundColor(graphics::Color::black());
-  auto square = std::make_shared<View>(Rect{0, 0, 10, 10});
+  auto square = View::make<View>(Rect{0, 0, 10, 10});
   square->setBackgroundColor(graphics::Color{1, 1, 1, 1});
   root->addSubview(square);
   driver.window().addSubview(root);
@@ -186,8 +186,8 @@ TEST_F(AnimationTest, TransitionsShowTheOldLookGivingWayToTheNew) {
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.kind) * 100 + static_cast<int>(c.at * 100));
     completions.clear();
-    auto root = std::make_shared<View>(Rect{0, 0, 20, 20});
-    auto card = std::make_shared<View>(Rect{0, 0, 20, 20});
+    auto root = View::make<View>(Rect{0, 0, 20, 20});
+    auto card = View::make<View>(Rect{0, 0, 20, 20});
     card->setBackgroundColor(graphics::Color{1, 0, 0, 1});
     root->addSubview(card);
     driver.window().addSubview(root);

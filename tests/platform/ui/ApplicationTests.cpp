@@ -152,7 +152,7 @@ TEST(Window, RootControllerViewFillsTheWindowThroughScreenChanges) {
   HeadlessDriver driver({.size = {300, 200}, .idiom = InterfaceIdiom::Phone, .scale = 2});
   EXPECT_EQ(driver.screen().idiom(), InterfaceIdiom::Phone);
   EXPECT_TRUE(driver.window().isKeyWindow());
-  auto controller = std::make_shared<ViewController>();
+  auto controller = ViewController::make<ViewController>();
   driver.window().setRootViewController(controller);
   EXPECT_EQ(controller->view()->frame(), Rect(0, 0, 300, 200));
   EXPECT_EQ(controller->view()->window(), &driver.window());
@@ -167,8 +167,8 @@ TEST(Window, RootControllerViewFillsTheWindowThroughScreenChanges) {
 
 TEST(HeadlessDriver, FindsViewsByIdentifierAndLabel) {
   HeadlessDriver driver;
-  auto panel = std::make_shared<View>(Rect{0, 0, 100, 100});
-  auto button = std::make_shared<View>(Rect{10, 10, 20, 20});
+  auto panel = View::make<View>(Rect{0, 0, 100, 100});
+  auto button = View::make<View>(Rect{10, 10, 20, 20});
   button->setAccessibilityIdentifier("done");
   button->setAccessibilityLabel("Done");
   panel->addSubview(button);

@@ -60,13 +60,12 @@ class CollectionViewTest : public ::testing::Test {
  protected:
   HeadlessDriver driver{{.size = {400, 400}}};
   std::shared_ptr<CollectionViewFlowLayout> flow = std::make_shared<CollectionViewFlowLayout>();
-  std::shared_ptr<CollectionView> collection = std::make_shared<CollectionView>(Rect{0, 0, 320, 400}, flow);
+  std::shared_ptr<CollectionView> collection = View::make<CollectionView>(Rect{0, 0, 320, 400}, flow);
   std::shared_ptr<ListSource> source = std::make_shared<ListSource>();
 
   void SetUp() override {
     driver.window().addSubview(collection);
-    collection->registerCellFactoryForReuseIdentifier([] { return std::make_shared<CollectionViewCell>(); },
-                                                      kCell);
+    collection->registerCellFactoryForReuseIdentifier([] { return View::make<CollectionViewCell>(); }, kCell);
     flow->setItemSize({100, 100});
     flow->setMinimumInteritemSpacing(10);
     flow->setMinimumLineSpacing(10);
@@ -155,7 +154,7 @@ TEST_F(CollectionViewTest, TapSelectsOneOrManyWithDelegateCalls) {
 TEST_F(CollectionViewTest, AButtonOnACellTakesItsTapWithoutSelectingTheItem) {
   collection->layoutIfNeeded();
   const auto cell = collection->cellForItemAtIndexPath({0, 0});
-  auto button = std::make_shared<Button>(ButtonType::Custom, Rect{60, 0, 40, 40});
+  auto button = View::make<Button>(ButtonType::Custom, Rect{60, 0, 40, 40});
   int pressed = 0;
   button->addTargetActionForControlEvents(
       this, [&](Control&) { ++pressed; }, ControlEventTouchUpInside);
@@ -213,7 +212,7 @@ TEST_F(CollectionViewTest, BatchUpdatesKeepSelectionAndCompleteOnce) {
 }
 
 TEST_F(CollectionViewTest, ReorderingByLongPressAndDrag) {
-  auto press = std::make_shared<LongPressGestureRecognizer>([this](GestureRecognizer& r) {
+  auto press = GestureRecognizer::make<LongPressGestureRecognizer>([this](GestureRecognizer& r) {
     const Point point = r.locationInView(collection.get());
     switch (r.state()) {
       case GestureState::Began:

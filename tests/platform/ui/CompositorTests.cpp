@@ -28,14 +28,17 @@ using plat::graphics::Image;
 namespace {
 
 std::shared_ptr<View> coloured(Rect frame, Color color) {
-  auto view = std::make_shared<View>(frame);
+  auto view = View::make<View>(frame);
   view->setBackgroundColor(color);
   return view;
 }
 
 class DiagonalView : public View {
- public:
+ protected:
   using View::View;
+  DiagonalView() = default;
+
+ public:
   int draws = 0;
   bool drawsContent() const override { return true; }
   void draw(graphics::GraphicsContext& context) override {
@@ -88,7 +91,7 @@ std::shared_ptr<View> sampleTree() {
   clipped->setCornerRadius(12);
   clipped->addSubview(coloured({20, 20, 40, 40}, {0.8, 0.1, 0.1, 1}));
   root->addSubview(clipped);
-  auto turned = std::make_shared<DiagonalView>(Rect{14, 52, 40, 28});
+  auto turned = View::make<DiagonalView>(Rect{14, 52, 40, 28});
   turned->setTransform(AffineTransform::rotation(0.3));
   turned->setBackgroundColor(Color{0.3, 0.8, 0.3, 1});
   root->addSubview(turned);
@@ -159,7 +162,7 @@ TEST_F(CompositorTest, PerspectiveMatchesTheCpuProjection) {
 
 TEST_F(CompositorTest, RedrawsBackingStoresOnlyWhenMarked) {
   auto root = coloured({0, 0, 40, 40}, {1, 1, 1, 1});
-  auto content = std::make_shared<DiagonalView>(Rect{0, 0, 40, 40});
+  auto content = View::make<DiagonalView>(Rect{0, 0, 40, 40});
   root->addSubview(content);
   compositor_->renderImage(*root, 1);
   compositor_->renderImage(*root, 1);
@@ -175,7 +178,7 @@ TEST_F(CompositorTest, LayersAndParticlesMatchTheCpuRenderer) {
   auto root = coloured({0, 0, 80, 60}, {1, 1, 1, 1});
   auto host = coloured({10, 10, 50, 40}, {0.9, 0.9, 0.9, 1});
   root->addSubview(host);
-  auto card = std::make_shared<Layer>();
+  auto card = Layer::make<Layer>();
   card->setFrame({5, 5, 24, 16});
   card->setBackgroundColor(Color{0.2, 0.5, 0.2, 1});
   card->setCornerRadius(4);
@@ -187,12 +190,12 @@ TEST_F(CompositorTest, LayersAndParticlesMatchTheCpuRenderer) {
                          .concatenating(perspective));
   auto stripes = graphics::Image(4, 2);
   for (int x = 0; x < 4; ++x) stripes.mutablePixels()[x * 4] = 255, stripes.mutablePixels()[x * 4 + 3] = 255;
-  auto badge = std::make_shared<Layer>();
+  auto badge = Layer::make<Layer>();
   badge->setFrame({2, 2, 8, 4});
   badge->setContents(std::make_shared<graphics::Image>(stripes));
   card->addSublayer(badge);
   host->addSublayer(card);
-  auto sparks = std::make_shared<EmitterLayer>();
+  auto sparks = Layer::make<EmitterLayer>();
   EmitterCell cell;
   cell.birthRate = 30;
   cell.lifetime = 10;
@@ -206,7 +209,7 @@ TEST_F(CompositorTest, LayersAndParticlesMatchTheCpuRenderer) {
   sparks->setEmitterCells({cell});
   sparks->setEmitterPosition({40, 20});
   host->addSublayer(sparks);
-  auto shade = std::make_shared<GradientLayer>();
+  auto shade = Layer::make<GradientLayer>();
   shade->setColors({{1, 0, 0, 1}, {0, 0, 1, 1}});
   shade->setContentsScale(2);
   shade->setFrame({64, 0, 16, 60});
@@ -229,7 +232,7 @@ TEST_F(CompositorTest, LayersAndParticlesMatchTheCpuRenderer) {
 namespace {
 
 std::shared_ptr<Layer> colouredLayer(Rect frame, Color color) {
-  auto layer = std::make_shared<Layer>();
+  auto layer = Layer::make<Layer>();
   layer->setFrame(frame);
   layer->setBackgroundColor(color);
   return layer;
@@ -294,7 +297,7 @@ namespace {
 struct FrostedScene {
   std::shared_ptr<View> root = coloured({0, 0, 80, 40}, {1, 1, 1, 1});
   std::shared_ptr<VisualEffectView> panel =
-      std::make_shared<VisualEffectView>(BlurEffectStyle::Dark, Rect{10, 6, 60, 30});
+      View::make<VisualEffectView>(BlurEffectStyle::Dark, Rect{10, 6, 60, 30});
 
   FrostedScene() {
     root->addSubview(coloured({0, 0, 40, 40}, {0, 0, 0, 1}));

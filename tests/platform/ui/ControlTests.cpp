@@ -46,7 +46,7 @@ class ControlTest : public ::testing::Test {
 };
 
 TEST_F(ControlTest, ButtonSendsUpInsideOrOutsideByWhereTheFingerLifts) {
-  auto button = add(std::make_shared<Button>(ButtonType::System, Rect{100, 100, 80, 40}));
+  auto button = add(View::make<Button>(ButtonType::System, Rect{100, 100, 80, 40}));
   record(*button);
   driver.tapView(*button);
   EXPECT_EQ(events, (std::vector<std::string>{"down", "upInside"}));
@@ -67,7 +67,7 @@ TEST_F(ControlTest, ButtonSendsUpInsideOrOutsideByWhereTheFingerLifts) {
 }
 
 TEST_F(ControlTest, RemovedTargetsNoLongerHearEvents) {
-  auto button = add(std::make_shared<Button>(ButtonType::Custom, Rect{0, 0, 50, 50}));
+  auto button = add(View::make<Button>(ButtonType::Custom, Rect{0, 0, 50, 50}));
   int other = 0;
   int mine = 0;
   button->addTargetActionForControlEvents(
@@ -82,10 +82,10 @@ TEST_F(ControlTest, RemovedTargetsNoLongerHearEvents) {
 }
 
 TEST_F(ControlTest, ButtonStateFallsBackFlagByFlagToNormal) {
-  Button button;
-  button.setTitleForState("normal", ControlStateNormal);
-  button.setTitleForState("selected", ControlStateSelected);
-  button.setTitleForState("disabled", ControlStateDisabled);
+  auto button = View::make<Button>();
+  button->setTitleForState("normal", ControlStateNormal);
+  button->setTitleForState("selected", ControlStateSelected);
+  button->setTitleForState("disabled", ControlStateDisabled);
   struct Case {
     uint32_t state;
     const char* title;
@@ -93,28 +93,28 @@ TEST_F(ControlTest, ButtonStateFallsBackFlagByFlagToNormal) {
   for (const Case& c : {Case{ControlStateNormal, "normal"}, Case{ControlStateHighlighted, "normal"},
                         Case{ControlStateSelected | ControlStateHighlighted, "selected"},
                         Case{ControlStateDisabled | ControlStateSelected, "disabled"}}) {
-    EXPECT_EQ(button.titleForState(c.state), c.title) << c.state;
+    EXPECT_EQ(button->titleForState(c.state), c.title) << c.state;
   }
-  button.setSelected(true);
-  EXPECT_EQ(button.currentTitle(), "selected");
-  EXPECT_EQ(button.accessibilityLabel(), "selected");
+  button->setSelected(true);
+  EXPECT_EQ(button->currentTitle(), "selected");
+  EXPECT_EQ(button->accessibilityLabel(), "selected");
 }
 
 TEST_F(ControlTest, ButtonInsetsMoveImageAndTitle) {
-  Button button(ButtonType::Custom, {0, 0, 200, 60});
+  auto button = View::make<Button>(ButtonType::Custom, Rect{0, 0, 200, 60});
   auto image = graphics::Image(20, 20);
-  button.setImageForState(image, ControlStateNormal);
-  const Rect plain = button.imageRect();
+  button->setImageForState(image, ControlStateNormal);
+  const Rect plain = button->imageRect();
   EXPECT_NEAR(plain.midX(), 100, 1e-9);
-  button.setContentEdgeInsets({0, 40, 0, 0});
-  button.setImageEdgeInsets({0, 0, 10, 0});
-  EXPECT_NEAR(button.imageRect().midX(), 120, 1e-9);
-  EXPECT_NEAR(button.imageRect().height(), 10, 1e-9);
+  button->setContentEdgeInsets({0, 40, 0, 0});
+  button->setImageEdgeInsets({0, 0, 10, 0});
+  EXPECT_NEAR(button->imageRect().midX(), 120, 1e-9);
+  EXPECT_NEAR(button->imageRect().height(), 10, 1e-9);
 }
 
 TEST_F(ControlTest, TemplateImagesTakeTheTintAndFitByContentMode) {
   // A 20x10 opaque black image aspect-fitted into 40x40 covers rows 10..30.
-  auto image = add(std::make_shared<ImageView>(Rect{0, 0, 40, 40}));
+  auto image = add(View::make<ImageView>(Rect{0, 0, 40, 40}));
   image->setImage(*graphics::Image::fromRGBA(20, 10, std::vector<uint8_t>(20 * 10 * 4, 255)));
   image->setContentMode(ContentMode::ScaleAspectFit);
   image->setTemplate(true);
@@ -127,8 +127,8 @@ TEST_F(ControlTest, TemplateImagesTakeTheTintAndFitByContentMode) {
 }
 
 TEST_F(ControlTest, ButtonTakesTheTintOfTheNearestViewThatSetsOne) {
-  auto holder = add(std::make_shared<View>(Rect{0, 0, 40, 40}));
-  auto button = std::make_shared<Button>(ButtonType::Custom, Rect{0, 0, 40, 40});
+  auto holder = add(View::make<View>(Rect{0, 0, 40, 40}));
+  auto button = View::make<Button>(ButtonType::Custom, Rect{0, 0, 40, 40});
   holder->addSubview(button);
   button->setImageForState(*graphics::Image::fromRGBA(40, 40, std::vector<uint8_t>(40 * 40 * 4, 255)),
                            ControlStateNormal);
@@ -151,7 +151,7 @@ TEST_F(ControlTest, ButtonTakesTheTintOfTheNearestViewThatSetsOne) {
 }
 
 TEST_F(ControlTest, SliderDraggedToAValue) {
-  auto slider = add(std::make_shared<Slider>(Rect{50, 100, 228, 40}));
+  auto slider = add(View::make<Slider>(Rect{50, 100, 228, 40}));
   slider->setMinimumValue(10);
   slider->setMaximumValue(20);
   slider->setValue(10);
@@ -179,9 +179,9 @@ TEST_F(ControlTest, SliderDraggedToAValue) {
 }
 
 TEST_F(ControlTest, SwitchAndSegmentsChangeOnTap) {
-  auto toggle = add(std::make_shared<Switch>(Rect{10, 10, 0, 0}));
-  auto segments = add(
-      std::make_shared<SegmentedControl>(std::vector<std::string>{"A", "B", "C"}, Rect{10, 100, 300, 30}));
+  auto toggle = add(View::make<Switch>(Rect{10, 10, 0, 0}));
+  auto segments =
+      add(View::make<SegmentedControl>(std::vector<std::string>{"A", "B", "C"}, Rect{10, 100, 300, 30}));
   record(*toggle);
   driver.tapView(*toggle);
   EXPECT_TRUE(toggle->isOn());
@@ -205,26 +205,26 @@ TEST_F(ControlTest, SwitchAndSegmentsChangeOnTap) {
 }
 
 TEST_F(ControlTest, LabelShrinksToFitButNotBelowTheMinimumScale) {
-  Label label({0, 0, 400, 30});
-  label.setFont(graphics::Font::systemFont(20));
-  label.setText("A fairly long caption that needs room");
-  const double natural = label.sizeThatFits({}).width;
+  auto label = View::make<Label>(Rect{0, 0, 400, 30});
+  label->setFont(graphics::Font::systemFont(20));
+  label->setText("A fairly long caption that needs room");
+  const double natural = label->sizeThatFits({}).width;
   ASSERT_GT(natural, 150);
-  EXPECT_EQ(label.fittingFontScale(), 1);
+  EXPECT_EQ(label->fittingFontScale(), 1);
 
-  label.setAdjustsFontSizeToFitWidth(true);
-  label.setFrame({0, 0, natural * 0.6, 30});
-  const double scale = label.fittingFontScale();
+  label->setAdjustsFontSizeToFitWidth(true);
+  label->setFrame({0, 0, natural * 0.6, 30});
+  const double scale = label->fittingFontScale();
   EXPECT_LT(scale, 0.62);
   EXPECT_GT(scale, 0.5);
 
-  label.setMinimumScaleFactor(0.8);
-  EXPECT_DOUBLE_EQ(label.fittingFontScale(), 0.8);
-  EXPECT_EQ(label.accessibilityLabel(), "A fairly long caption that needs room");
+  label->setMinimumScaleFactor(0.8);
+  EXPECT_DOUBLE_EQ(label->fittingFontScale(), 0.8);
+  EXPECT_EQ(label->accessibilityLabel(), "A fairly long caption that needs room");
 }
 
 TEST_F(ControlTest, BarItemsRunTheirActionsAndShareFlexibleSpace) {
-  auto toolbar = add(std::make_shared<Toolbar>(Rect{0, 250, 400, Toolbar::kHeight}));
+  auto toolbar = add(View::make<Toolbar>(Rect{0, 250, 400, Toolbar::kHeight}));
   int done = 0;
   auto doneItem = BarButtonItem::withSystemItem(BarButtonSystemItem::Done, [&](BarButtonItem&) { ++done; });
   auto cancelItem = BarButtonItem::withSystemItem(BarButtonSystemItem::Cancel);
@@ -238,7 +238,7 @@ TEST_F(ControlTest, BarItemsRunTheirActionsAndShareFlexibleSpace) {
   driver.tapView(*doneView);
   EXPECT_EQ(done, 1);
 
-  auto bar = add(std::make_shared<NavigationBar>(Rect{0, 0, 400, NavigationBar::kHeight}));
+  auto bar = add(View::make<NavigationBar>(Rect{0, 0, 400, NavigationBar::kHeight}));
   int backs = 0;
   bar->setOnBack([&] { ++backs; });
   auto home = std::make_shared<NavigationItem>("Home");

@@ -24,8 +24,11 @@ struct AllowBoth : GestureRecognizerDelegate {
 };
 
 class TouchCounter : public View {
- public:
+ protected:
   using View::View;
+  TouchCounter() = default;
+
+ public:
   std::vector<std::string> log;
   void touchesBeganWithEvent(const TouchList& t, const Event&) override { add("began", t.size()); }
   void touchesEndedWithEvent(const TouchList& t, const Event&) override { add("ended", t.size()); }
@@ -40,9 +43,9 @@ class DesktopInputTest : public ::testing::Test {
   HeadlessDriver driver{{.size = {300, 200}}};
   TouchSynthesizer touches{[] { return RunLoop::main().clock()->now(); }};
   DesktopInput input{touches, [this] { return driver.screen().bounds().size; }};
-  std::shared_ptr<TouchCounter> view = std::make_shared<TouchCounter>(Rect{0, 0, 300, 200});
-  std::shared_ptr<PinchGestureRecognizer> pinch = std::make_shared<PinchGestureRecognizer>();
-  std::shared_ptr<RotationGestureRecognizer> rotation = std::make_shared<RotationGestureRecognizer>();
+  std::shared_ptr<TouchCounter> view = View::make<TouchCounter>(Rect{0, 0, 300, 200});
+  std::shared_ptr<PinchGestureRecognizer> pinch = GestureRecognizer::make<PinchGestureRecognizer>();
+  std::shared_ptr<RotationGestureRecognizer> rotation = GestureRecognizer::make<RotationGestureRecognizer>();
   std::shared_ptr<AllowBoth> allowBoth = std::make_shared<AllowBoth>();
 
   void SetUp() override {
@@ -58,7 +61,7 @@ class DesktopInputTest : public ::testing::Test {
 }  // namespace
 
 TEST_F(DesktopInputTest, MouseIsOneFingerAndMovesOnlyWhileDown) {
-  auto pan = std::make_shared<PanGestureRecognizer>();
+  auto pan = GestureRecognizer::make<PanGestureRecognizer>();
   Point translation;
   pan->addTarget([&](GestureRecognizer& r) {
     translation = static_cast<PanGestureRecognizer&>(r).translationInView(nullptr);

@@ -17,8 +17,11 @@ using namespace plat::ui;
 namespace {
 
 class TouchLog : public View {
- public:
+ protected:
   using View::View;
+  TouchLog() = default;
+
+ public:
   std::vector<Point> began;
   void touchesBeganWithEvent(const TouchList& touches, const Event&) override {
     for (const auto& t : touches) began.push_back(t->locationInView(this));
@@ -62,7 +65,7 @@ TEST_F(DesktopWindowTest, PresentsOnlyAfterChanges) {
 }
 
 TEST_F(DesktopWindowTest, MouseClicksBecomeTouchesAndQuitEndsTheRun) {
-  auto view = std::make_shared<TouchLog>(Rect{100, 100, 50, 50});
+  auto view = View::make<TouchLog>(Rect{100, 100, 50, 50});
   driver.window().addSubview(view);
   SDL_Event down{};
   down.type = SDL_MOUSEBUTTONDOWN;

@@ -3,14 +3,18 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
+#include "platform/ui/Button.h"
 #include "platform/ui/HeadlessDriver.h"
+#include "platform/ui/Layer.h"
 #include "platform/ui/LongPressGestureRecognizer.h"
 #include "platform/ui/PanGestureRecognizer.h"
 #include "platform/ui/PinchGestureRecognizer.h"
 #include "platform/ui/RotationGestureRecognizer.h"
 #include "platform/ui/TapGestureRecognizer.h"
+#include "platform/ui/ViewController.h"
 
 using namespace plat;
 using namespace plat::ui;
@@ -26,7 +30,7 @@ constexpr GestureState X = GestureState::Cancelled;
 // A recogniser of type T whose actions log the states they see.
 template <typename T>
 std::shared_ptr<T> recording(States& log) {
-  return std::make_shared<T>([&log](GestureRecognizer& r) { log.push_back(r.state()); });
+  return GestureRecognizer::make<T>([&log](GestureRecognizer& r) { log.push_back(r.state()); });
 }
 
 // States with consecutive Changed entries merged, to compare shapes.
@@ -42,14 +46,17 @@ States shape(const States& states) {
 class GestureTest : public ::testing::Test {
  protected:
   HeadlessDriver driver{{.size = {400, 400}}};
-  std::shared_ptr<View> target = std::make_shared<View>(Rect{100, 100, 200, 200});
+  std::shared_ptr<View> target = View::make<View>(Rect{100, 100, 200, 200});
 
   void SetUp() override { driver.window().addSubview(target); }
 };
 
 class TouchLog : public View {
- public:
+ protected:
   using View::View;
+  TouchLog() = default;
+
+ public:
   std::vector<std::string> log;
   void touchesBeganWithEvent(const TouchList&, const Event&) override { log.push_back("began"); }
   void touchesMovedWithEvent(const TouchList&, const Event&) override {
@@ -264,7 +271,7 @@ TEST_F(GestureTest, PinchAndRotationMeasureTwoFingers) {
 }
 
 TEST_F(GestureTest, NestedPansDoNotBothFireUnlessAllowed) {
-  auto inner = std::make_shared<View>(Rect{50, 50, 100, 100});
+  auto inner = View::make<View>(Rect{50, 50, 100, 100});
   target->addSubview(inner);
   States outerLog, innerLog;
   auto outerPan = recording<PanGestureRecognizer>(outerLog);
@@ -319,9 +326,9 @@ TEST(GestureTouchDelivery, RecognisingCancelsTheViewsTouchesUnlessToldNotTo) {
   for (const bool cancels : {true, false}) {
     SCOPED_TRACE(cancels ? "cancels" : "keeps");
     HeadlessDriver driver({.size = {300, 300}});
-    auto view = std::make_shared<TouchLog>(Rect{0, 0, 300, 300});
+    auto view = View::make<TouchLog>(Rect{0, 0, 300, 300});
     driver.window().addSubview(view);
-    auto pan = std::make_shared<PanGestureRecognizer>();
+    auto pan = GestureRecognizer::make<PanGestureRecognizer>();
     pan->setCancelsTouchesInView(cancels);
     view->addGestureRecognizer(pan);
 
@@ -340,8 +347,8 @@ TEST(GestureTouchDelivery, RecognisingCancelsTheViewsTouchesUnlessToldNotTo) {
 }
 
 TEST_F(GestureTest, RecognisersOnSeparateFingersDoNotCompete) {
-  auto left = std::make_shared<View>(Rect{0, 0, 100, 200});
-  auto right = std::make_shared<View>(Rect{100, 0, 100, 200});
+  auto left = View::make<View>(Rect{0, 0, 100, 200});
+  auto right = View::make<View>(Rect{100, 0, 100, 200});
   target->addSubview(left);
   target->addSubview(right);
   States leftLog, rightLog;
@@ -364,20 +371,55 @@ namespace {
 // Builds its subtree and its own recogniser while it is being constructed.
 class PanelBuiltInItsConstructor : public View {
  public:
-  PanelBuiltInItsConstructor() : View({0, 0, 200, 200}) {
-    child = std::make_shared<View>(Rect{50, 50, 100, 100});
-    addSubview(child);
-    addGestureRecognizer(std::make_shared<TapGestureRecognizer>([this](GestureRecognizer&) { ++taps; }));
-  }
   std::shared_ptr<View> child;
   int taps = 0;
+  // What the view saw of itself in its after-make hook.
+  std::shared_ptr<View> sharedWhenMade;
+
+ protected:
+  PanelBuiltInItsConstructor() : View({0, 0, 200, 200}) {
+    child = View::make<View>(Rect{50, 50, 100, 100});
+    addSubview(child);
+    addGestureRecognizer(
+        GestureRecognizer::make<TapGestureRecognizer>([this](GestureRecognizer&) { ++taps; }));
+  }
+  void didMake() override {
+    View::didMake();
+    sharedWhenMade = shared_from_this();
+  }
 };
+
+// Objects that hand out weak references to themselves exist only inside a
+// shared_ptr: no stack copy, no plain make_shared, no copy of one made.
+static_assert(!std::is_constructible_v<View>);
+static_assert(!std::is_constructible_v<View, Rect>);
+static_assert(!std::is_copy_constructible_v<View>);
+static_assert(!std::is_constructible_v<Button, ButtonType, Rect>);
+static_assert(!std::is_constructible_v<PanelBuiltInItsConstructor>);
+static_assert(!std::is_constructible_v<ViewController>);
+static_assert(!std::is_constructible_v<TapGestureRecognizer, GestureRecognizer::Action>);
+static_assert(!std::is_constructible_v<Layer>);
+
+// A view class that forgot to keep its constructor protected is refused by
+// the factory itself.
+class PubliclyConstructibleView : public View {
+ public:
+  PubliclyConstructibleView() = default;
+};
+template <class T>
+concept MadeByTheFactory = requires {
+  View::make<T>();
+};
+static_assert(!MadeByTheFactory<PubliclyConstructibleView>);
+static_assert(MadeByTheFactory<PanelBuiltInItsConstructor>);
 
 }  // namespace
 
 TEST(ViewBuiltInConstructorTest, SubviewsAndRecognisersKeepTheirLinkOnceThePanelIsShared) {
   HeadlessDriver driver{{.size = {400, 400}}};
-  auto panel = std::make_shared<PanelBuiltInItsConstructor>();
+  auto panel = View::make<PanelBuiltInItsConstructor>();
+  EXPECT_EQ(panel->sharedWhenMade, panel);
+  panel->sharedWhenMade.reset();
   driver.window().addSubview(panel);
   EXPECT_EQ(panel->child->superview(), panel);
   EXPECT_EQ(panel->child->window(), &driver.window());

@@ -17,7 +17,7 @@ using namespace plat::ui;
 namespace {
 
 std::shared_ptr<View> makeView(Rect frame, std::string identifier) {
-  auto view = std::make_shared<View>(frame);
+  auto view = View::make<View>(frame);
   view->setAccessibilityIdentifier(std::move(identifier));
   return view;
 }
@@ -32,8 +32,6 @@ std::vector<std::string> journal;
 
 class RecordingView : public View {
  public:
-  RecordingView(Rect frame, std::string name, bool handles)
-      : View(frame), name_(std::move(name)), handles_(handles) {}
   void touchesBeganWithEvent(const TouchList& touches, const Event& event) override {
     journal.push_back(name_ + " began");
     if (!handles_) View::touchesBeganWithEvent(touches, event);
@@ -43,12 +41,19 @@ class RecordingView : public View {
     if (!handles_) View::touchesEndedWithEvent(touches, event);
   }
 
+ protected:
+  RecordingView(Rect frame, std::string name, bool handles)
+      : View(frame), name_(std::move(name)), handles_(handles) {}
+
  private:
   std::string name_;
   bool handles_;
 };
 
 class RecordingController : public ViewController {
+ protected:
+  RecordingController() = default;
+
  public:
   void touchesBeganWithEvent(const TouchList& touches, const Event& event) override {
     journal.push_back("controller began");
@@ -119,14 +124,17 @@ TEST(HitTest, InvisibleOrNonInteractiveViewsAndTheirSubtreesAreSkipped) {
 
 TEST(HitTest, PointInsideCanBeWidenedBySubclasses) {
   class WideView : public View {
-   public:
+   protected:
     using View::View;
+    WideView() = default;
+
+   public:
     bool pointInsideWithEvent(Point point, const Event*) const override {
       return bounds().insetBy(-20, -20).contains(point);
     }
   };
   auto root = makeView({0, 0, 200, 200}, "root");
-  auto wide = std::make_shared<WideView>(Rect{50, 50, 10, 10});
+  auto wide = View::make<WideView>(Rect{50, 50, 10, 10});
   wide->setAccessibilityIdentifier("wide");
   root->addSubview(wide);
   EXPECT_EQ(hitName(*root, {35, 35}), "wide");
@@ -135,10 +143,10 @@ TEST(HitTest, PointInsideCanBeWidenedBySubclasses) {
 
 TEST(ResponderChain, RunsFromViewThroughControllerAndWindowToApplication) {
   HeadlessDriver driver({.size = {200, 200}});
-  auto controller = std::make_shared<RecordingController>();
+  auto controller = ViewController::make<RecordingController>();
   driver.window().setRootViewController(controller);
-  auto parent = std::make_shared<RecordingView>(Rect{0, 0, 100, 100}, "parent", false);
-  auto child = std::make_shared<RecordingView>(Rect{0, 0, 50, 50}, "child", false);
+  auto parent = View::make<RecordingView>(Rect{0, 0, 100, 100}, "parent", false);
+  auto child = View::make<RecordingView>(Rect{0, 0, 50, 50}, "child", false);
   controller->view()->addSubview(parent);
   parent->addSubview(child);
 
@@ -156,8 +164,8 @@ TEST(ResponderChain, RunsFromViewThroughControllerAndWindowToApplication) {
 
 TEST(ResponderChain, AViewThatHandlesTouchesStopsThem) {
   HeadlessDriver driver({.size = {200, 200}});
-  auto parent = std::make_shared<RecordingView>(Rect{0, 0, 100, 100}, "parent", false);
-  auto child = std::make_shared<RecordingView>(Rect{0, 0, 50, 50}, "child", true);
+  auto parent = View::make<RecordingView>(Rect{0, 0, 100, 100}, "parent", false);
+  auto child = View::make<RecordingView>(Rect{0, 0, 50, 50}, "child", true);
   driver.window().addSubview(parent);
   parent->addSubview(child);
   journal.clear();
@@ -167,7 +175,7 @@ TEST(ResponderChain, AViewThatHandlesTouchesStopsThem) {
 
 TEST(Application, EventHookSeesEveryTouchBeforeTheViews) {
   HeadlessDriver driver({.size = {200, 200}});
-  auto view = std::make_shared<RecordingView>(Rect{0, 0, 100, 100}, "view", true);
+  auto view = View::make<RecordingView>(Rect{0, 0, 100, 100}, "view", true);
   driver.window().addSubview(view);
   journal.clear();
   const auto hook = Application::shared().addEventHook([](const Event& event) {

@@ -21,7 +21,7 @@ namespace {
 class LayerAnimationTest : public ::testing::Test {
  protected:
   HeadlessDriver driver{{.size = {200, 200}}};
-  std::shared_ptr<View> view = std::make_shared<View>(Rect{0, 0, 20, 20});
+  std::shared_ptr<View> view = View::make<View>(Rect{0, 0, 20, 20});
   std::vector<bool> stops;
 
   void SetUp() override { driver.window().addSubview(view); }
@@ -62,7 +62,7 @@ TEST_F(LayerAnimationTest, KeyframePositionSteppedFrameByFrame) {
 }
 
 TEST_F(LayerAnimationTest, AutoreversingRepeatsAndFillsForwards) {
-  auto layer = std::make_shared<Layer>();
+  auto layer = Layer::make<Layer>();
   view->addSublayer(layer);
   auto fade = BasicAnimation::animationWithKeyPath("opacity");
   fade->setFromValue(0.0);
@@ -89,7 +89,7 @@ TEST_F(LayerAnimationTest, AutoreversingRepeatsAndFillsForwards) {
 }
 
 TEST_F(LayerAnimationTest, AdditiveAnimationsAddToTheModel) {
-  auto layer = std::make_shared<Layer>();
+  auto layer = Layer::make<Layer>();
   layer->setPosition({10, 20});
   view->addSublayer(layer);
   for (double dx : {5.0, 7.0}) {
@@ -178,7 +178,7 @@ EmitterCell sparkCell() {
 
 TEST_F(LayerAnimationTest, EmitterRunsWhileAttachedAndRepeatsWithItsSeed) {
   auto run = [&](uint32_t seed) {
-    auto emitter = std::make_shared<EmitterLayer>();
+    auto emitter = Layer::make<EmitterLayer>();
     emitter->setSeed(seed);
     emitter->setEmitterCells({sparkCell(), sparkCell()});
     emitter->setEmitterShape(EmitterShape::Circle);
@@ -211,8 +211,8 @@ TEST_F(LayerAnimationTest, EmitterRunsWhileAttachedAndRepeatsWithItsSeed) {
 }
 
 TEST_F(LayerAnimationTest, LayersMoveBetweenParentsAndRefuseCycles) {
-  auto outer = std::make_shared<Layer>();
-  auto inner = std::make_shared<Layer>();
+  auto outer = Layer::make<Layer>();
+  auto inner = Layer::make<Layer>();
   view->addSublayer(outer);
   EXPECT_TRUE(outer->addSublayer(inner));
   EXPECT_FALSE(inner->addSublayer(outer));

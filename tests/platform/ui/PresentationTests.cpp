@@ -26,9 +26,9 @@ using Log = std::vector<std::string>;
 // Writes its lifecycle calls into a shared log.
 class LoggingController : public ViewController {
  public:
+ protected:
   LoggingController(std::string name, Log& log) : name_(std::move(name)), log_(log) {}
 
- protected:
   void viewDidLoad() override { log_.push_back(name_ + ".didLoad"); }
   void viewWillAppear(bool) override { log_.push_back(name_ + ".willAppear"); }
   void viewDidAppear(bool) override { log_.push_back(name_ + ".didAppear"); }
@@ -42,9 +42,6 @@ class LoggingController : public ViewController {
 
 class InsetPresentation : public PresentationController {
  public:
-  InsetPresentation(const std::shared_ptr<ViewController>& presented,
-                    const std::shared_ptr<ViewController>& presenting, Log& log)
-      : PresentationController(presented, presenting), log_(log) {}
   Rect frameOfPresentedViewInContainerView() const override {
     return containerView()->bounds().insetBy(100, 50);
   }
@@ -55,6 +52,11 @@ class InsetPresentation : public PresentationController {
   }
   void dismissalTransitionWillBegin() override { log_.push_back("pc.dismissWillBegin"); }
   void dismissalTransitionDidEnd(bool) override { log_.push_back("pc.dismissDidEnd"); }
+
+ protected:
+  InsetPresentation(const std::shared_ptr<ViewController>& presented,
+                    const std::shared_ptr<ViewController>& presenting, Log& log)
+      : PresentationController(presented, presenting), log_(log) {}
 
  private:
   Log& log_;
@@ -100,7 +102,7 @@ class FadeTransitions : public ViewControllerTransitioningDelegate {
   presentationControllerForPresentedViewControllerPresentingViewControllerSourceViewController(
       const std::shared_ptr<ViewController>& presented, const std::shared_ptr<ViewController>& presenting,
       ViewController&) override {
-    return std::make_shared<InsetPresentation>(presented, presenting, log_);
+    return PresentationController::make<InsetPresentation>(presented, presenting, log_);
   }
 
  private:
@@ -111,7 +113,7 @@ class PresentationTest : public ::testing::Test {
  protected:
   HeadlessDriver driver{{.size = {800, 600}}};
   Log log;
-  std::shared_ptr<LoggingController> root = std::make_shared<LoggingController>("A", log);
+  std::shared_ptr<LoggingController> root = ViewController::make<LoggingController>("A", log);
 
   void SetUp() override {
     driver.window().setRootViewController(root);
@@ -120,7 +122,7 @@ class PresentationTest : public ::testing::Test {
 };
 
 TEST_F(PresentationTest, CustomTransitionRoundTripCallsLifecycleInOrder) {
-  auto sheet = std::make_shared<LoggingController>("B", log);
+  auto sheet = ViewController::make<LoggingController>("B", log);
   auto transitions = std::make_shared<FadeTransitions>(log);
   sheet->setModalPresentationStyle(ModalPresentationStyle::Custom);
   sheet->setTransitioningDelegate(transitions);
@@ -151,8 +153,8 @@ TEST_F(PresentationTest, CustomTransitionRoundTripCallsLifecycleInOrder) {
 }
 
 TEST_F(PresentationTest, SecondPresentationIsRefusedAndDismissingTheBaseTakesTheChain) {
-  auto first = std::make_shared<LoggingController>("B", log);
-  auto second = std::make_shared<LoggingController>("C", log);
+  auto first = ViewController::make<LoggingController>("B", log);
+  auto second = ViewController::make<LoggingController>("C", log);
   first->setModalPresentationStyle(ModalPresentationStyle::OverFullScreen);
   ASSERT_TRUE(root->presentViewControllerAnimatedCompletion(first, false));
   EXPECT_FALSE(root->presentViewControllerAnimatedCompletion(second, false));
@@ -186,9 +188,9 @@ class DismissalWatcher : public PresentationControllerDelegate {
 };
 
 TEST_F(PresentationTest, PopoverSitsBesideItsSourceAndTapOutsideDismissesUnlessModal) {
-  auto source = std::make_shared<View>(Rect{600, 20, 40, 40});
+  auto source = View::make<View>(Rect{600, 20, 40, 40});
   root->view()->addSubview(source);
-  auto popup = std::make_shared<ViewController>();
+  auto popup = ViewController::make<ViewController>();
   popup->setModalPresentationStyle(ModalPresentationStyle::Popover);
   popup->setPreferredContentSize({300, 200});
   auto popover = popup->popoverPresentationController();
@@ -213,9 +215,9 @@ TEST_F(PresentationTest, PopoverSitsBesideItsSourceAndTapOutsideDismissesUnlessM
 
 TEST(PresentationOnPhoneTest, PopoverBecomesFullScreen) {
   HeadlessDriver driver{{.size = {375, 667}, .idiom = InterfaceIdiom::Phone}};
-  auto root = std::make_shared<ViewController>();
+  auto root = ViewController::make<ViewController>();
   driver.window().setRootViewController(root);
-  auto popup = std::make_shared<ViewController>();
+  auto popup = ViewController::make<ViewController>();
   popup->setModalPresentationStyle(ModalPresentationStyle::Popover);
   ASSERT_TRUE(root->presentViewControllerAnimatedCompletion(popup, false));
   EXPECT_EQ(popup->view()->frame(), (Rect{0, 0, 375, 667}));
@@ -224,8 +226,8 @@ TEST(PresentationOnPhoneTest, PopoverBecomesFullScreen) {
 
 TEST(NavigationSizingTest, ARootLaidOutInAnEmptyViewFollowsTheViewAsItGrows) {
   HeadlessDriver driver{{.size = {800, 600}}};
-  auto root = std::make_shared<ViewController>();
-  auto navigation = std::make_shared<NavigationController>(root);
+  auto root = ViewController::make<ViewController>();
+  auto navigation = ViewController::make<NavigationController>(root);
   navigation->view()->layoutIfNeeded();  // still empty: the root gets no height
   driver.window().setRootViewController(navigation);
   driver.advance(HeadlessDriver::kFrame * 2);
@@ -234,12 +236,12 @@ TEST(NavigationSizingTest, ARootLaidOutInAnEmptyViewFollowsTheViewAsItGrows) {
 }
 
 TEST_F(PresentationTest, NavigationPushPopAndSwipeBack) {
-  auto first = std::make_shared<LoggingController>("B", log);
+  auto first = ViewController::make<LoggingController>("B", log);
   first->setTitle("First");
-  auto navigation = std::make_shared<NavigationController>(first);
+  auto navigation = ViewController::make<NavigationController>(first);
   driver.window().setRootViewController(navigation);
   EXPECT_EQ(first->navigationController(), navigation.get());
-  auto second = std::make_shared<LoggingController>("C", log);
+  auto second = ViewController::make<LoggingController>("C", log);
   second->setTitle("Second");
   log.clear();
 
@@ -276,7 +278,7 @@ TEST_F(PresentationTest, NavigationPushPopAndSwipeBack) {
   EXPECT_EQ(first->view()->frame(), (Rect{0, 0, 800, 600}));
 
   // Replacing the stack shows the new top and lets the others go.
-  auto third = std::make_shared<LoggingController>("D", log);
+  auto third = ViewController::make<LoggingController>("D", log);
   log.clear();
   navigation->setViewControllersAnimated({second, third}, false);
   EXPECT_EQ(navigation->topViewController(), third);
@@ -288,12 +290,12 @@ TEST_F(PresentationTest, NavigationPushPopAndSwipeBack) {
 }
 
 TEST_F(PresentationTest, OverCurrentContextCoversOnlyThePresentersView) {
-  auto panel = std::make_shared<LoggingController>("P", log);
+  auto panel = ViewController::make<LoggingController>("P", log);
   root->addChildViewController(panel);
   root->view()->addSubview(panel->view());
   panel->view()->setFrame({500, 100, 300, 400});
   panel->didMoveToParentViewController(root.get());
-  auto cover = std::make_shared<ViewController>();
+  auto cover = ViewController::make<ViewController>();
   cover->setModalPresentationStyle(ModalPresentationStyle::OverCurrentContext);
   ASSERT_TRUE(panel->presentViewControllerAnimatedCompletion(cover, false));
   EXPECT_EQ(cover->view()->convertRectToView(cover->view()->bounds(), nullptr), (Rect{500, 100, 300, 400}));
@@ -304,8 +306,8 @@ TEST_F(PresentationTest, OverCurrentContextCoversOnlyThePresentersView) {
 }
 
 TEST_F(PresentationTest, DismissingAScreenEndsEditingOnIt) {
-  auto sheet = std::make_shared<ViewController>();
-  auto field = std::make_shared<TextField>(Rect{10, 10, 100, 30});
+  auto sheet = ViewController::make<ViewController>();
+  auto field = View::make<TextField>(Rect{10, 10, 100, 30});
   sheet->view()->addSubview(field);
   root->presentViewControllerAnimatedCompletion(sheet, false);
   ASSERT_TRUE(field->becomeFirstResponder());

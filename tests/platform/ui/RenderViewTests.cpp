@@ -27,7 +27,7 @@ class CountingDelegate : public RenderViewDelegate {
 TEST(RenderViewTest, DrawsOnItsLinkUnlessPausedAndOnRequestWhenAllowed) {
   HeadlessDriver driver({.size = {100, 100}, .scale = 2});
   auto delegate = std::make_shared<CountingDelegate>();
-  auto view = std::make_shared<RenderView>(Rect{0, 0, 30, 20});
+  auto view = View::make<RenderView>(Rect{0, 0, 30, 20});
   view->setDelegate(delegate);
   view->setContentScaleFactor(2);
   driver.window().addSubview(view);

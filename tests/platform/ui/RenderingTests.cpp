@@ -44,15 +44,18 @@ const Rgba8 kClearPixel{0, 0, 0, 0};
 }
 
 std::shared_ptr<View> coloured(Rect frame, Color color) {
-  auto view = std::make_shared<View>(frame);
+  auto view = View::make<View>(frame);
   view->setBackgroundColor(color);
   return view;
 }
 
 // Fills its bounds' left half and counts how often it was asked to draw.
 class HalfView : public View {
- public:
+ protected:
   using View::View;
+  HalfView() = default;
+
+ public:
   int draws = 0;
   bool drawsContent() const override { return true; }
   void draw(graphics::GraphicsContext& context) override {
@@ -118,7 +121,7 @@ TEST(Rendering, AlphaAppliesToAViewAndItsSubviewsAsOneGroup) {
 }
 
 TEST(Rendering, ShadowFallsByItsOffsetOutsideTheView) {
-  auto root = std::make_shared<View>(Rect{0, 0, 40, 40});
+  auto root = View::make<View>(Rect{0, 0, 40, 40});
   auto box = coloured({10, 10, 10, 10}, kRed);
   box->setShadowOpacity(1);
   box->setShadowRadius(0);
@@ -131,8 +134,8 @@ TEST(Rendering, ShadowFallsByItsOffsetOutsideTheView) {
 }
 
 TEST(Rendering, BackingStoreIsRedrawnOnlyWhenMarked) {
-  auto root = std::make_shared<View>(Rect{0, 0, 20, 10});
-  auto half = std::make_shared<HalfView>(Rect{0, 0, 20, 10});
+  auto root = View::make<View>(Rect{0, 0, 20, 10});
+  auto half = View::make<HalfView>(Rect{0, 0, 20, 10});
   root->addSubview(half);
   Image image = root->snapshot(1);
   EXPECT_EQ(half->draws, 1);
@@ -188,7 +191,7 @@ TEST(Rendering, ContentModesPlaceContent) {
 }
 
 TEST(Rendering, EmptyViewsGiveEmptySnapshotsAndScreenshotsFailCleanly) {
-  auto empty = std::make_shared<View>();
+  auto empty = View::make<View>();
   EXPECT_TRUE(empty->snapshot(1).isEmpty());
   HeadlessDriver driver({.size = {10, 10}});
   testsupport::TempDir temp;
@@ -196,8 +199,8 @@ TEST(Rendering, EmptyViewsGiveEmptySnapshotsAndScreenshotsFailCleanly) {
 }
 
 TEST(Rendering, ChangeCountGrowsWithEveryVisibleChangeOnly) {
-  auto parent = std::make_shared<View>(Rect{0, 0, 10, 10});
-  auto child = std::make_shared<View>(Rect{0, 0, 5, 5});
+  auto parent = View::make<View>(Rect{0, 0, 10, 10});
+  auto child = View::make<View>(Rect{0, 0, 5, 5});
   const std::vector<std::pair<const char*, std::function<void()>>> changes{
       {"frame",
        [&] {
@@ -228,7 +231,7 @@ TEST(Rendering, ChangeCountGrowsWithEveryVisibleChangeOnly) {
 }
 
 TEST(Rendering, EvenOddMaskCutsAHoleThroughTheViewAndItsSubviews) {
-  auto root = std::make_shared<View>(Rect{0, 0, 30, 30});
+  auto root = View::make<View>(Rect{0, 0, 30, 30});
   auto masked = coloured({0, 0, 30, 30}, kRed);
   masked->addSubview(coloured({0, 0, 15, 30}, kGreen));
   graphics::Path ring = graphics::Path::rect({0, 0, 30, 30});
@@ -247,7 +250,7 @@ TEST(Rendering, EvenOddMaskCutsAHoleThroughTheViewAndItsSubviews) {
 }
 
 TEST(Rendering, GradientViewRunsBetweenItsPointsAndHoldsItsEndColours) {
-  auto gradient = std::make_shared<GradientView>(Rect{0, 0, 40, 10});
+  auto gradient = View::make<GradientView>(Rect{0, 0, 40, 10});
   gradient->setColors({Color{0, 0, 0, 1}, Color{1, 1, 1, 1}});
   gradient->setStartPoint({0.25, 0.5});
   gradient->setEndPoint({0.75, 0.5});

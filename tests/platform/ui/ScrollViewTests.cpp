@@ -44,7 +44,7 @@ class RecordingScrollDelegate : public ScrollViewDelegate {
 class ScrollViewTest : public ::testing::Test {
  protected:
   HeadlessDriver driver{{.size = {400, 400}}};
-  std::shared_ptr<ScrollView> scroll = std::make_shared<ScrollView>(Rect{0, 0, 200, 200});
+  std::shared_ptr<ScrollView> scroll = View::make<ScrollView>(Rect{0, 0, 200, 200});
   std::shared_ptr<RecordingScrollDelegate> delegate = std::make_shared<RecordingScrollDelegate>();
 
   void SetUp() override {
@@ -115,7 +115,7 @@ TEST_F(ScrollViewTest, AnimatedOffsetAndZoomReportTheirEnd) {
   EXPECT_LT(seen.front(), 300);
   EXPECT_EQ(delegate->calls.back(), "endAnimation");
 
-  auto image = std::make_shared<View>(Rect{0, 0, 200, 100});
+  auto image = View::make<View>(Rect{0, 0, 200, 100});
   scroll->addSubview(image);
   delegate->zoomView = image;
   scroll->setMinimumZoomScale(0.5);
@@ -136,7 +136,7 @@ TEST_F(ScrollViewTest, AnimatedOffsetAndZoomReportTheirEnd) {
 }
 
 TEST_F(ScrollViewTest, PinchZoomsAboutTheFingersAndSettlesWithinLimits) {
-  auto image = std::make_shared<View>(Rect{0, 0, 200, 200});
+  auto image = View::make<View>(Rect{0, 0, 200, 200});
   scroll->addSubview(image);
   scroll->setContentSize({200, 200});
   delegate->zoomView = image;

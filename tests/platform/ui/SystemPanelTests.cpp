@@ -48,7 +48,7 @@ constexpr const char* kRefused = "refused";
 class SystemPanelTest : public ::testing::Test {
  protected:
   HeadlessDriver driver{{.size = {1024, 768}}};
-  std::shared_ptr<ViewController> root = std::make_shared<ViewController>();
+  std::shared_ptr<ViewController> root = ViewController::make<ViewController>();
   testsupport::TempDir temp;
   Log opened;
 
@@ -89,7 +89,7 @@ class MailResult : public MailComposeViewControllerDelegate {
 TEST_F(SystemPanelTest, MailComposerWritesAnEmlIntoTheOutboxAndOpensIt) {
   MailComposeViewController::setOutboxDirectory(temp.path() / "Outbox");
   ASSERT_TRUE(MailComposeViewController::canSendMail());
-  auto composer = std::make_shared<MailComposeViewController>();
+  auto composer = ViewController::make<MailComposeViewController>();
   auto result = std::make_shared<MailResult>();
   composer->setMailComposeDelegate(result);
   composer->setToRecipients({"help@example.com\r\nBcc: everyone@example.com"});
@@ -124,7 +124,7 @@ TEST_F(SystemPanelTest, MailComposerWritesAnEmlIntoTheOutboxAndOpensIt) {
 
 TEST_F(SystemPanelTest, MailComposerFailsWhenNoMailProgramTakesTheMessage) {
   MailComposeViewController::setOutboxDirectory(temp.path() / kRefused);
-  auto composer = std::make_shared<MailComposeViewController>();
+  auto composer = ViewController::make<MailComposeViewController>();
   auto result = std::make_shared<MailResult>();
   composer->setMailComposeDelegate(result);
   root->presentViewControllerAnimatedCompletion(composer, false);
@@ -152,8 +152,8 @@ TEST_F(SystemPanelTest, DocumentPickerBrowsesFoldersAndPicksFilesOfTheAllowedKin
   writeFile(temp.path() / "a.png", "png");
   writeFile(temp.path() / "b.txt", "txt");
   writeFile(temp.path() / "sub" / "c.PNG", "png");
-  auto picker = std::make_shared<DocumentPickerViewController>(DocumentPickerMode::Open,
-                                                               std::vector<std::string>{".png"});
+  auto picker = ViewController::make<DocumentPickerViewController>(DocumentPickerMode::Open,
+                                                                   std::vector<std::string>{".png"});
   auto picked = std::make_shared<Picked>();
   picker->setDelegate(picked);
   ASSERT_TRUE(picker->setDirectoryURL(temp.path()));
@@ -174,11 +174,11 @@ TEST_F(SystemPanelTest, ShareSheetOpensCopiesAndSavesToAPickedFolder) {
   writeFile(file, "pixels");
   fs::create_directories(temp.path() / "out");
   writeFile(temp.path() / "out" / "photo.png", "older");
-  auto source = std::make_shared<View>(Rect{900, 20, 40, 40});
+  auto source = View::make<View>(Rect{900, 20, 40, 40});
   root->view()->addSubview(source);
   Log completions;
   auto share = [&] {
-    auto sheet = std::make_shared<ActivityViewController>(
+    auto sheet = ViewController::make<ActivityViewController>(
         std::vector<ActivityItem>{{file, std::nullopt, std::nullopt}});
     sheet->popoverPresentationController()->setSourceView(source);
     sheet->setCompletionWithItemsHandler([&](const std::string& type, bool completed) {
@@ -235,7 +235,7 @@ TEST_F(SystemPanelTest, ShareSheetNeverCompletesForAPartOfItsItems) {
   for (const Case& c : cases) {
     opened.clear();
     Log completions;
-    auto sheet = std::make_shared<ActivityViewController>(c.items);
+    auto sheet = ViewController::make<ActivityViewController>(c.items);
     sheet->setCompletionWithItemsHandler(
         [&](const std::string&, bool completed) { completions.push_back(completed ? "done" : "not done"); });
     root->presentViewControllerAnimatedCompletion(sheet, false);
@@ -255,7 +255,7 @@ class FontChoice : public FontPickerViewControllerDelegate {
 };
 
 TEST_F(SystemPanelTest, FontPickerListsFamiliesAndPicksOne) {
-  auto picker = std::make_shared<FontPickerViewController>();
+  auto picker = ViewController::make<FontPickerViewController>();
   ASSERT_FALSE(picker->families().empty());
   EXPECT_TRUE(std::is_sorted(picker->families().begin(), picker->families().end()));
   auto choice = std::make_shared<FontChoice>();
@@ -294,7 +294,7 @@ TEST_F(SystemPanelTest, VideoPlaysItsFramesAndReportsTheEndOnce) {
     for (int frame = 0; frame < 8; ++frame)
       writer.write(cv::Mat(24, 32, CV_8UC3, cv::Scalar::all(frame * 30)));
   }
-  auto player = std::make_shared<VideoPlayerView>(Rect{0, 0, 320, 240});
+  auto player = View::make<VideoPlayerView>(Rect{0, 0, 320, 240});
   driver.window().addSubview(player);
   EXPECT_FALSE(player->loadFile(temp.path() / "missing.avi"));
   writeFile(temp.path() / "junk.avi", "not a video");

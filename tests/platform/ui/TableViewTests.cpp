@@ -58,12 +58,12 @@ class Fruit : public TableViewDataSource, public TableViewDelegate {
 class TableViewTest : public ::testing::Test {
  protected:
   HeadlessDriver driver{{.size = {320, 480}}};
-  std::shared_ptr<TableView> table = std::make_shared<TableView>(Rect{0, 0, 320, 480});
+  std::shared_ptr<TableView> table = View::make<TableView>(Rect{0, 0, 320, 480});
   std::shared_ptr<Fruit> fruit = std::make_shared<Fruit>();
 
   void SetUp() override {
     driver.window().addSubview(table);
-    table->registerCellFactoryForReuseIdentifier([] { return std::make_shared<TableViewCell>(); }, "row");
+    table->registerCellFactoryForReuseIdentifier([] { return View::make<TableViewCell>(); }, "row");
     table->setDataSource(fruit);
     table->setDelegate(fruit);
     table->layoutIfNeeded();

@@ -36,7 +36,7 @@ class DigitRefuser : public TextFieldDelegate {
 class TextInputTest : public ::testing::Test {
  protected:
   HeadlessDriver driver{{.size = {400, 300}}};
-  std::shared_ptr<TextField> field = std::make_shared<TextField>(Rect{20, 20, 200, 30});
+  std::shared_ptr<TextField> field = View::make<TextField>(Rect{20, 20, 200, 30});
   std::shared_ptr<DigitRefuser> delegate = std::make_shared<DigitRefuser>();
 
   void SetUp() override {
@@ -119,7 +119,7 @@ TEST_F(TextInputTest, KeyboardShowsAndHidesWithItsFrame) {
   std::vector<bool> textInput;
   Keyboard::shared().setTextInputHook([&](bool on) { textInput.push_back(on); });
 
-  auto other = std::make_shared<TextView>(Rect{20, 100, 200, 100});
+  auto other = View::make<TextView>(Rect{20, 100, 200, 100});
   driver.window().addSubview(other);
   field->becomeFirstResponder();
   driver.tapView(*other);  // focus moves without hiding in between

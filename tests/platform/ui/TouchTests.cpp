@@ -22,8 +22,11 @@ struct Seen {
 
 // Records every touch it is given, in its own coordinates.
 class TouchRecorder : public View {
- public:
+ protected:
   using View::View;
+  TouchRecorder() = default;
+
+ public:
   std::vector<Seen> seen;
   void touchesBeganWithEvent(const TouchList& touches, const Event& event) override { note(touches, event); }
   void touchesMovedWithEvent(const TouchList& touches, const Event& event) override { note(touches, event); }
@@ -47,7 +50,7 @@ class TouchRecorder : public View {
 
 TEST(Touches, CarryPhasesLocationsPreviousLocationsTapCountsAndTimes) {
   HeadlessDriver driver({.size = {300, 300}});
-  auto view = std::make_shared<TouchRecorder>(Rect{100, 100, 100, 100});
+  auto view = View::make<TouchRecorder>(Rect{100, 100, 100, 100});
   driver.window().addSubview(view);
 
   const int id = driver.touchDown({110, 120}, 2);
@@ -72,7 +75,7 @@ TEST(Touches, CarryPhasesLocationsPreviousLocationsTapCountsAndTimes) {
 
 TEST(Touches, SecondFingerMakesTheFirstStationaryAndObjectsRideAlong) {
   HeadlessDriver driver({.size = {300, 300}});
-  auto view = std::make_shared<TouchRecorder>(Rect{0, 0, 300, 300});
+  auto view = View::make<TouchRecorder>(Rect{0, 0, 300, 300});
   driver.window().addSubview(view);
   std::vector<TouchPhase> hookPhases;
   std::shared_ptr<Touch> first;

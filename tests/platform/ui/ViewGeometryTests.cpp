@@ -24,8 +24,11 @@ void expectPointNear(Point actual, Point expected) {
 }
 
 class CountingLayoutView : public View {
- public:
+ protected:
   using View::View;
+  CountingLayoutView() = default;
+
+ public:
   int layouts = 0;
 
  protected:
@@ -35,51 +38,51 @@ class CountingLayoutView : public View {
 }  // namespace
 
 TEST(ViewGeometry, FrameBoundsAndCenterStayConsistent) {
-  View view({10, 20, 100, 50});
-  EXPECT_EQ(view.bounds(), Rect(0, 0, 100, 50));
-  EXPECT_EQ(view.center(), (Point{60, 45}));
+  auto view = View::make<View>(Rect{10, 20, 100, 50});
+  EXPECT_EQ(view->bounds(), Rect(0, 0, 100, 50));
+  EXPECT_EQ(view->center(), (Point{60, 45}));
 
-  view.setCenter({200, 200});
-  EXPECT_EQ(view.frame(), Rect(150, 175, 100, 50));
+  view->setCenter({200, 200});
+  EXPECT_EQ(view->frame(), Rect(150, 175, 100, 50));
 
-  // Moving the bounds' origin scrolls the content, not the view.
-  view.setBounds({30, 40, 100, 50});
-  EXPECT_EQ(view.frame(), Rect(150, 175, 100, 50));
+  // Moving the bounds' origin scrolls the content, not the view->
+  view->setBounds({30, 40, 100, 50});
+  EXPECT_EQ(view->frame(), Rect(150, 175, 100, 50));
 
   // Resizing the bounds grows about the centre.
-  view.setBounds({30, 40, 120, 60});
-  EXPECT_EQ(view.frame(), Rect(140, 170, 120, 60));
-  EXPECT_EQ(view.center(), (Point{200, 200}));
+  view->setBounds({30, 40, 120, 60});
+  EXPECT_EQ(view->frame(), Rect(140, 170, 120, 60));
+  EXPECT_EQ(view->center(), (Point{200, 200}));
 }
 
 TEST(ViewGeometry, TransformChangesFrameButNotBoundsOrCenter) {
-  View view({0, 0, 100, 50});
-  view.setTransform(AffineTransform::rotation(std::numbers::pi / 2));
-  EXPECT_EQ(view.bounds(), Rect(0, 0, 100, 50));
-  EXPECT_EQ(view.center(), (Point{50, 25}));
-  expectRectNear(view.frame(), {25, -25, 50, 100});
+  auto view = View::make<View>(Rect{0, 0, 100, 50});
+  view->setTransform(AffineTransform::rotation(std::numbers::pi / 2));
+  EXPECT_EQ(view->bounds(), Rect(0, 0, 100, 50));
+  EXPECT_EQ(view->center(), (Point{50, 25}));
+  expectRectNear(view->frame(), {25, -25, 50, 100});
 
-  view.setTransform(AffineTransform::scaling(2, 2));
-  expectRectNear(view.frame(), {-50, -25, 200, 100});
+  view->setTransform(AffineTransform::scaling(2, 2));
+  expectRectNear(view->frame(), {-50, -25, 200, 100});
   // Setting the frame keeps the transform and sizes the bounds to match.
-  view.setFrame({0, 0, 300, 100});
-  expectRectNear(view.frame(), {0, 0, 300, 100});
-  EXPECT_EQ(view.bounds().size, (Size{150, 50}));
-  EXPECT_EQ(view.transform(), AffineTransform::scaling(2, 2));
+  view->setFrame({0, 0, 300, 100});
+  expectRectNear(view->frame(), {0, 0, 300, 100});
+  EXPECT_EQ(view->bounds().size, (Size{150, 50}));
+  EXPECT_EQ(view->transform(), AffineTransform::scaling(2, 2));
 }
 
 TEST(ViewGeometry, AnchorPointIsThePivotOfTheTransform) {
-  View view({0, 0, 100, 100});
-  view.setAnchorPoint({0, 0});
-  view.setCenter({0, 0});
-  view.setTransform(AffineTransform::scaling(2, 2));
-  expectRectNear(view.frame(), {0, 0, 200, 200});
+  auto view = View::make<View>(Rect{0, 0, 100, 100});
+  view->setAnchorPoint({0, 0});
+  view->setCenter({0, 0});
+  view->setTransform(AffineTransform::scaling(2, 2));
+  expectRectNear(view->frame(), {0, 0, 200, 200});
 }
 
 TEST(ViewGeometry, ConvertsPointsAndRectsThroughTransformsAndBoundsOrigins) {
-  auto root = std::make_shared<View>(Rect{0, 0, 400, 400});
-  auto parent = std::make_shared<View>(Rect{100, 100, 200, 200});
-  auto child = std::make_shared<View>(Rect{10, 20, 50, 50});
+  auto root = View::make<View>(Rect{0, 0, 400, 400});
+  auto parent = View::make<View>(Rect{100, 100, 200, 200});
+  auto child = View::make<View>(Rect{10, 20, 50, 50});
   root->addSubview(parent);
   parent->addSubview(child);
 
@@ -126,8 +129,8 @@ TEST(ViewGeometry, AutoresizingSharesSizeChangesOverFlexibleParts) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto parent = std::make_shared<View>(Rect{0, 0, 100, 100});
-    auto child = std::make_shared<View>(Rect{10, 20, 30, 40});
+    auto parent = View::make<View>(Rect{0, 0, 100, 100});
+    auto child = View::make<View>(Rect{10, 20, 30, 40});
     child->setAutoresizingMask(c.mask);
     parent->addSubview(child);
     parent->setFrame({0, 0, 200, 150});
@@ -136,8 +139,8 @@ TEST(ViewGeometry, AutoresizingSharesSizeChangesOverFlexibleParts) {
 }
 
 TEST(ViewGeometry, AutoresizingIsOffWhenTheSuperviewSaysSo) {
-  auto parent = std::make_shared<View>(Rect{0, 0, 100, 100});
-  auto child = std::make_shared<View>(Rect{10, 10, 10, 10});
+  auto parent = View::make<View>(Rect{0, 0, 100, 100});
+  auto child = View::make<View>(Rect{10, 10, 10, 10});
   child->setAutoresizingMask(AutoresizingFlexibleWidth);
   parent->setAutoresizesSubviews(false);
   parent->addSubview(child);
@@ -146,9 +149,9 @@ TEST(ViewGeometry, AutoresizingIsOffWhenTheSuperviewSaysSo) {
 }
 
 TEST(ViewHierarchy, SubviewOrderOperations) {
-  auto parent = std::make_shared<View>();
-  auto a = std::make_shared<View>(), b = std::make_shared<View>(), c = std::make_shared<View>();
-  auto d = std::make_shared<View>();
+  auto parent = View::make<View>();
+  auto a = View::make<View>(), b = View::make<View>(), c = View::make<View>();
+  auto d = View::make<View>();
   parent->addSubview(a);
   parent->addSubview(b);
   parent->insertSubviewAtIndex(c, 0);       // c a b
@@ -168,15 +171,15 @@ TEST(ViewHierarchy, SubviewOrderOperations) {
   EXPECT_EQ(parent->subviews(), (List{b, d, c}));
   EXPECT_EQ(a->superview(), nullptr);
 
-  auto other = std::make_shared<View>();
+  auto other = View::make<View>();
   other->addSubview(d);  // moving to another parent leaves the first
   EXPECT_EQ(parent->subviews(), (List{b, c}));
   EXPECT_EQ(d->superview(), other);
 }
 
 TEST(ViewHierarchy, RefusesCycles) {
-  auto grandparent = std::make_shared<View>();
-  auto parent = std::make_shared<View>();
+  auto grandparent = View::make<View>();
+  auto parent = View::make<View>();
   grandparent->addSubview(parent);
   EXPECT_FALSE(parent->addSubview(grandparent));
   EXPECT_FALSE(parent->addSubview(parent));
@@ -185,10 +188,10 @@ TEST(ViewHierarchy, RefusesCycles) {
 }
 
 TEST(ViewHierarchy, SuperviewLinkIsWeakAndTagsAreFound) {
-  auto child = std::make_shared<View>();
+  auto child = View::make<View>();
   child->setTag(7);
   {
-    auto parent = std::make_shared<View>();
+    auto parent = View::make<View>();
     parent->addSubview(child);
     EXPECT_EQ(parent->viewWithTag(7), child);
     EXPECT_EQ(parent->viewWithTag(8), nullptr);
@@ -197,8 +200,8 @@ TEST(ViewHierarchy, SuperviewLinkIsWeakAndTagsAreFound) {
 }
 
 TEST(ViewLayout, LayoutIsDeferredAndCoalesced) {
-  auto parent = std::make_shared<CountingLayoutView>(Rect{0, 0, 100, 100});
-  auto child = std::make_shared<CountingLayoutView>(Rect{0, 0, 10, 10});
+  auto parent = View::make<CountingLayoutView>(Rect{0, 0, 100, 100});
+  auto child = View::make<CountingLayoutView>(Rect{0, 0, 10, 10});
   parent->addSubview(child);
   parent->layoutIfNeeded();
   EXPECT_EQ(parent->layouts, 1);
@@ -220,7 +223,7 @@ TEST(ViewLayout, LayoutIsDeferredAndCoalesced) {
 
 TEST(ViewLayout, HeadlessFramesLayOutTheWindowAsTheDesktopsDo) {
   HeadlessDriver driver{{.size = {300, 200}}};
-  auto view = std::make_shared<CountingLayoutView>(Rect{0, 0, 100, 100});
+  auto view = View::make<CountingLayoutView>(Rect{0, 0, 100, 100});
   driver.window().addSubview(view);
   driver.advance(HeadlessDriver::kFrame * 2);
   EXPECT_EQ(view->layouts, 1);

@@ -1,4 +1,4 @@
-#include "ArchiveKeys.h"
+#include "support/ArchiveKeys.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,180 @@
+#include "io/export/oZPSD.h"
+
+#include <array>
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "core/oZImage.h"
+#include "core/oZUtility.h"
+#include "document/KPLayer.h"
+#include "document/KPLayerStack.h"
+#include "io/export/oZPSDLayer.h"
+#include "io/export/oZPSDPackedChannel.h"
+#include "io/export/oZPSDStackPixels.h"
+#include "platform/foundation/AtomicFileStream.h"
+#include "platform/foundation/Log.h"
+
+namespace {
+
+bool sideInRange(double side) {
+  return side >= 1 && side <= oZPSD::kMaxSide;
+}
+
+bool fitsLength(std::uint64_t length, const char* what) {
+  if (length <= std::numeric_limits<std::uint32_t>::max()) return true;
+  plat::logError("The PSD {} would take {} bytes, more than the file format can describe", what, length);
+  return false;
+}
+
+}  // namespace
+
+std::shared_ptr<oZPSD> oZPSD::PSDWithLayeredLayerStack(std::shared_ptr<KPLayerStack> stack) {
+  return std::make_shared<oZPSD>(std::move(stack));
+}
+
+oZPSD::oZPSD() : pixelSource_(std::make_shared<oZPSDStackPixels>()) {}
+
+oZPSD::oZPSD(std::shared_ptr<KPLayerStack> stack) : oZPSD() {
+  stack_ = std::move(stack);
+  if (!stack_) return;
+  int counter = 0;
+  for (int index = 0; index < stack_->numberOfLayers(); ++index) {
+    const auto layer = stack_->layerAtIndex(index);
+    if (!layer || layer->isAdjustment()) continue;
+    layers_.push_back(
+        oZPSDLayer::layerWithLayerStackAtIndexAndName(stack_, index, "Layer" + std::to_string(counter++)));
+  }
+}
+
+oZPSD::~oZPSD() = default;
+
+plat::Size oZPSD::targetSize() const {
+  const plat::Size canvas = stack_->baseSize();
+  const plat::Size size =
+      usePreview_ ? oZUtility::getMaxSizeForMaxDimArbitrarySize(kPreviewSide, canvas) : canvas;
+  return {std::floor(size.width), std::floor(size.height)};
+}
+
+bool oZPSD::writeToURLUsePreviewLayers(const std::filesystem::path& url, bool preview) {
+  if (layers_.empty() || !stack_) {
+    plat::logError("A PSD file without layers is not written ({})", url.string());
+    return false;
+  }
+  usePreview_ = preview;
+  plat::AtomicFileStream file(url);
+  if (file.failed()) return false;
+  writer_ = oZPSDWriter(&file);
+  bool written =
+      writeHeaderDataWithImageSizeChannelsDepthColorMode(targetSize(), kChannels, kDepth, kColorModeRGB);
+  if (written) {
+    writeColorModeSection();
+    writeImageResourceSection();
+    written = writeLayerSection() && writer_.finish();
+  }
+  writer_ = oZPSDWriter();
+  return written && file.commit();
+}
+
+bool oZPSD::writeHeaderDataWithImageSizeChannelsDepthColorMode(plat::Size size, std::uint16_t channels,
+                                                               std::uint16_t depth, std::uint16_t colorMode) {
+  writer_.writeCharsLength("8BPS", 4);
+  writer_.writeInt16(1);
+  writer_.skipLength(6);
+  if (channels < 1 || channels > 56) {
+    plat::logError("Number of channels must be in the range of 1 and 56 - numberOfChannels: {}", channels);
+    return false;
+  }
+  writer_.writeInt16(channels);
+  imageHeightLocation_ = writer_.location();
+  if (!sideInRange(size.height)) {
+    plat::logError("Image height must be in the range of 1 and 30,000 - imageSize.height: {}", size.height);
+    return false;
+  }
+  writer_.writeInt32(static_cast<std::uint32_t>(size.height));
+  if (!sideInRange(size.width)) {
+    plat::logError("Image width must be in the range of 1 and 30,000 - imageSize.width: {}", size.width);
+    return false;
+  }
+  writer_.writeInt32(static_cast<std::uint32_t>(size.width));
+  if (depth != 1 && depth != 8 && depth != 16 && depth != 32) {
+    plat::logError("Bits per channel (depth) must be equal to 1, 8, 16 or 32 - depth {}", depth);
+    return false;
+  }
+  writer_.writeInt16(depth);
+  writer_.writeInt16(colorMode);
+  return writer_.ok();
+}
+
+void oZPSD::writeColorModeSection() {
+  writer_.writeInt32(0);
+}
+
+void oZPSD::writeImageResourceSection() {
+  writer_.writeInt32(0);
+}
+
+bool oZPSD::writeLayerSection() {
+  writer_.writeInt32(0);
+  const std::uint64_t sectionStart = writer_.location();
+  writer_.writeInt32(0);
+  const std::uint64_t layerInfoStart = writer_.location();
+  // Negative: the merged image's fourth channel is its transparency.
+  writer_.writeInt16(static_cast<std::uint16_t>(-static_cast<int>(layers_.size())));
+  for (const auto& layer : layers_) {
+    layer->setUserPreview(usePreview_);
+    layer->writeLayerInfoWithWriter(writer_);
+  }
+  const plat::Size size = targetSize();
+  for (const auto& layer : layers_) {
+    layer->setUserPreview(usePreview_);
+    if (!layer->writeImageDataWithWriter(writer_, *pixelSource_, size)) return false;
+  }
+  // The layer info's length must be even.
+  if ((writer_.location() - layerInfoStart) % 2 != 0) writer_.writeUnsignedChar(0);
+  const std::uint64_t layerInfoLength = writer_.location() - layerInfoStart;
+  if (!fitsLength(layerInfoLength, "layer section")) return false;
+  writer_.writeInt32AtLocation(static_cast<std::uint32_t>(layerInfoLength), layerInfoStart - 4);
+  writer_.writeInt32(0);  // no global layer mask
+  writer_.writeInt32AtLocation(static_cast<std::uint32_t>(writer_.location() - sectionStart),
+                               sectionStart - 4);
+  return writeGlobalImageDataWithWriter(writer_);
+}
+
+void oZPSD::matteOverWhite(oZImage& image) {
+  uint8_t* pixel = image.pixelArray();
+  const std::size_t count =
+      static_cast<std::size_t>(image.width()) * static_cast<std::size_t>(image.height());
+  for (std::size_t i = 0; i < count; ++i, pixel += 4) {
+    const unsigned alpha = pixel[3];
+    if (alpha == 255) continue;
+    for (int c = 0; c < 3; ++c)
+      pixel[c] = static_cast<uint8_t>((pixel[c] * alpha + 255 * (255 - alpha) + 127) / 255);
+  }
+}
+
+bool oZPSD::writeGlobalImageDataWithWriter(oZPSDWriter& writer) {
+  auto composite = pixelSource_->compositePixels(*stack_, usePreview_);
+  if (!composite || composite->isEmpty()) {
+    plat::logError("The PSD merged image has no pixels to write");
+    return false;
+  }
+  if (!sideInRange(composite->width()) || !sideInRange(composite->height())) {
+    plat::logError("The PSD merged image of {} x {} is out of range", composite->width(),
+                   composite->height());
+    return false;
+  }
+  const auto width = static_cast<std::uint32_t>(composite->width());
+  const auto height = static_cast<std::uint32_t>(composite->height());
+  matteOverWhite(*composite);
+  // Red, green, blue, alpha: all row lengths first, then all rows.
+  constexpr std::array<int, 4> kBytes{0, 1, 2, 3};
+  const auto channels = oZPSDPackedChannel::pack(*composite, kBytes);
+  composite.reset();
+  writer.writeInt16(1);  // PackBits
+  for (const auto& channel : channels) channel.writeRowLengths(writer);
+  for (const auto& channel : channels) channel.writeRows(writer);
+  writer.writeInt32AtLocation(height, imageHeightLocation_);
+  writer.writeInt32AtLocation(width, imageHeightLocation_ + 4);
+  return writer.ok();
+}

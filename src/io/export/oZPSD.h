@@ -1,0 +1,79 @@
+#pragma once
+
+// A layered Photoshop document (version 1, RGB, 8 bits) made from the layer
+// stack: one PSD layer of canvas size for each layer that is not an
+// adjustment layer (bottom first, named "Layer0", "Layer1", ...), with its
+// opacity, blend key and visibility in the record, and the stack's composite
+// as the merged image.
+//
+// What it promises: the file appears whole or not at all. It is written to a
+// temporary file beside the target, lengths patched in place, and renamed
+// over the target at the end; any failure (a size out of range, pixels that
+// cannot be read back, a write error) answers false and leaves no new file.
+// Memory stays bounded: one layer's pixels and one packed channel at a time.
+//
+// The merged image's fourth channel is transparency, which readers honour
+// only when the layer count is written negative; they then expect colour
+// matted over white, so merged pixels that are not opaque are matted (the
+// layers' channels stay straight).
+//
+// Runs on the thread that owns the GPU work (the pixel source waits for it).
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "io/export/oZPSDWriter.h"
+#include "platform/graphics/Geometry.h"
+
+class KPLayerStack;
+class oZImage;
+class oZPSDLayer;
+class oZPSDPixelSource;
+
+class oZPSD {
+ public:
+  static constexpr std::uint16_t kChannels = 4;
+  static constexpr std::uint16_t kDepth = 8;
+  static constexpr std::uint16_t kColorModeRGB = 3;
+  static constexpr int kPreviewSide = 1024;
+  static constexpr int kMaxSide = 30000;
+
+  static std::shared_ptr<oZPSD> PSDWithLayeredLayerStack(std::shared_ptr<KPLayerStack> stack);
+  // No layers and no stack.
+  oZPSD();
+  explicit oZPSD(std::shared_ptr<KPLayerStack> stack);
+  ~oZPSD();
+
+  const std::vector<std::shared_ptr<oZPSDLayer>>& layers() const { return layers_; }
+  // The GPU draws the pixels unless another source is set.
+  void setPixelSource(std::shared_ptr<oZPSDPixelSource> source) { pixelSource_ = std::move(source); }
+
+  // Writes the whole file; in preview mode at most 1024 pixels on the longer
+  // side. False, with no file made, for a document without layers and on any
+  // failure.
+  bool writeToURLUsePreviewLayers(const std::filesystem::path& url, bool preview);
+
+  // The steps of a write, on the current writer.
+  bool writeHeaderDataWithImageSizeChannelsDepthColorMode(plat::Size size, std::uint16_t channels,
+                                                          std::uint16_t depth, std::uint16_t colorMode);
+  void writeColorModeSection();
+  void writeImageResourceSection();
+  bool writeLayerSection();
+  bool writeGlobalImageDataWithWriter(oZPSDWriter& writer);
+
+  // Colour over white where alpha is below 255, as readers of the merged
+  // image expect; alpha unchanged.
+  static void matteOverWhite(oZImage& image);
+
+ private:
+  plat::Size targetSize() const;
+
+  oZPSDWriter writer_;
+  std::vector<std::shared_ptr<oZPSDLayer>> layers_;
+  std::shared_ptr<KPLayerStack> stack_;
+  std::shared_ptr<oZPSDPixelSource> pixelSource_;
+  std::uint64_t imageHeightLocation_ = 0;
+  bool usePreview_ = false;
+};

@@ -1,0 +1,284 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <set>
+#include <vector>
+
+#include "extraction/FigtreeKdTree.h"
+#include "extraction/figtree.h"
+
+namespace {
+
+constexpr float kH = 0.14142136f;  // the density estimators' bandwidth
+constexpr float kEpsilon = 0.01f;
+
+struct Problem {
+  int d;
+  int N;
+  int M;
+  std::vector<float> x;
+  std::vector<float> q;
+  std::vector<float> y;
+};
+
+// Sources clustered like colour samples, weights summing to 1, targets on a
+// grid (d = 1) or random (d = 3).
+Problem makeProblem(int d, int N, int M, unsigned seed) {
+  std::mt19937 random(seed);
+  std::normal_distribution<float> spread(0, 0.08f);
+  std::uniform_real_distribution<float> unit(0, 1);
+  Problem p{d, N, M, {}, std::vector<float>(size_t(N), 1.0f / float(N)), {}};
+  const float modes[3] = {0.2f, 0.55f, 0.8f};
+  for (int i = 0; i < N * d; ++i) p.x.push_back(std::clamp(modes[random() % 3] + spread(random), 0.0f, 1.0f));
+  for (int j = 0; j < M * d; ++j) p.y.push_back(d == 1 ? float(j) / float(M - 1) : unit(random));
+  return p;
+}
+
+std::vector<float> direct(const Problem& p) {
+  std::vector<float> g(size_t(p.M));
+  EXPECT_EQ(figtreeEvaluateDirect(p.d, p.N, p.M, p.x.data(), kH, p.q.data(), p.y.data(), g.data()), 0);
+  return g;
+}
+
+TEST(FastGaussTransformTest, EveryMethodStaysWithinEpsilonOfTheDirectSum) {
+  struct Case {
+    int d;
+    int N;
+    int M;
+    int method;
+    int truncation;
+  };
+  const Case cases[] = {
+      {1, 100000, 256, FIGTREE_EVAL_AUTO, FIGTREE_TRUNC_CLUSTER},
+      {1, 20000, 256, FIGTREE_EVAL_IFGT, FIGTREE_TRUNC_CLUSTER},
+      {1, 20000, 256, FIGTREE_EVAL_IFGT, FIGTREE_TRUNC_POINT},
+      {1, 20000, 256, FIGTREE_EVAL_IFGT, FIGTREE_TRUNC_MAX},
+      {1, 20000, 256, FIGTREE_EVAL_IFGT_TREE, FIGTREE_TRUNC_POINT},
+      {1, 5000, 256, FIGTREE_EVAL_DIRECT_TREE, 0},
+      {1, 5000, 256, FIGTREE_EVAL_DIRECT, 0},
+      {3, 3000, 400, FIGTREE_EVAL_AUTO, FIGTREE_TRUNC_CLUSTER},
+      {3, 3000, 400, FIGTREE_EVAL_IFGT, FIGTREE_TRUNC_CLUSTER},
+      {3, 3000, 400, FIGTREE_EVAL_IFGT_TREE, FIGTREE_TRUNC_CLUSTER},
+      {3, 3000, 400, FIGTREE_EVAL_IFGT_TREE, FIGTREE_TRUNC_MAX},
+      {3, 3000, 400, FIGTREE_EVAL_DIRECT_TREE, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "d " << c.d << " N " << c.N << " method " << c.method << " truncation "
+                                    << c.truncation);
+    const Problem p = makeProblem(c.d, c.N, c.M, unsigned(c.N + c.method));
+    const std::vector<float> expected = direct(p);
+    std::vector<float> g(size_t(c.M), -1.0f);
+    FigtreeRandom random(3);
+    ASSERT_EQ(figtree(c.d, c.N, c.M, 1, p.x.data(), kH, p.q.data(), p.y.data(), kEpsilon, g.data(), c.method,
+                      FIGTREE_PARAM_NON_UNIFORM, c.truncation, 0, &random),
+              0);
+    for (int j = 0; j < c.M; ++j) ASSERT_NEAR(g[size_t(j)], expected[size_t(j)], kEpsilon) << "target " << j;
+  }
+}
+
+TEST(FastGaussTransformTest, EdgeCases) {
+  struct Case {
+    const char* name;
+    int N;
+    int W;
+    bool identical;
+    int method;
+    int truncation;
+  };
+  const Case cases[] = {
+      {"identical sources, automatic", 3000, 1, true, FIGTREE_EVAL_AUTO, FIGTREE_TRUNC_CLUSTER},
+      {"identical sources: one term per cluster", 3000, 1, true, FIGTREE_EVAL_IFGT, FIGTREE_TRUNC_CLUSTER},
+      {"few sources, automatic", 60, 1, false, FIGTREE_EVAL_AUTO, FIGTREE_TRUNC_CLUSTER},
+      {"two weight sets with cluster truncation", 4000, 2, false, FIGTREE_EVAL_IFGT, FIGTREE_TRUNC_CLUSTER},
+      {"two weight sets, tree", 4000, 2, false, FIGTREE_EVAL_IFGT_TREE, FIGTREE_TRUNC_POINT},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Problem p = makeProblem(1, c.N, 256, 17);
+    if (c.identical) std::fill(p.x.begin(), p.x.end(), 0.4f);
+    std::vector<float> weights = p.q;
+    for (int i = 0; i < c.N && c.W == 2; ++i) weights.push_back(i % 2 ? 2.0f / float(c.N) : 0.0f);
+    std::vector<float> g(size_t(c.W) * 256);
+    FigtreeRandom random(8);
+    ASSERT_EQ(figtree(1, c.N, 256, c.W, p.x.data(), kH, weights.data(), p.y.data(), kEpsilon, g.data(),
+                      c.method, FIGTREE_PARAM_NON_UNIFORM, c.truncation, 0, &random),
+              0);
+    for (int w = 0; w < c.W; ++w) {
+      Problem set = p;
+      set.q.assign(weights.begin() + w * c.N, weights.begin() + (w + 1) * c.N);
+      const std::vector<float> expected = direct(set);
+      for (int j = 0; j < 256; ++j) ASSERT_NEAR(g[size_t(w * 256 + j)], expected[size_t(j)], kEpsilon);
+    }
+  }
+  // Method 5 evaluates nothing; a failing automatic choice answers -1.
+  const Problem p = makeProblem(1, 100, 256, 2);
+  std::vector<float> g(256, -1.0f);
+  EXPECT_EQ(figtree(1, 100, 256, 1, p.x.data(), kH, p.q.data(), p.y.data(), kEpsilon, g.data(), 5), 0);
+  EXPECT_EQ(figtree(1, 0, 256, 1, p.x.data(), kH, p.q.data(), p.y.data(), kEpsilon, g.data()), -1);
+  EXPECT_EQ(figtree(1, 100, 256, 1, p.x.data(), kH, p.q.data(), p.y.data(), -1, g.data()), -1);
+  for (float v : g) EXPECT_EQ(v, -1.0f);
+}
+
+TEST(FastGaussTransformTest, AutomaticChoiceFollowsTheCosts) {
+  FigtreeRandom random(4);
+  for (int N : {200, 100000}) {
+    const Problem p = makeProblem(1, N, 256, 9);
+    int method = -1;
+    float costs[4] = {};
+    FigtreeClusterData data;
+    ASSERT_EQ(figtreeChooseMethodByCost(1, N, 256, 1, p.x.data(), kH, p.y.data(), kEpsilon,
+                                        FIGTREE_PARAM_NON_UNIFORM, 0, &method, costs, &data, random),
+              0);
+    float best = costs[0];
+    int expected = FIGTREE_EVAL_DIRECT;
+    for (int m : {FIGTREE_EVAL_DIRECT_TREE, FIGTREE_EVAL_IFGT, FIGTREE_EVAL_IFGT_TREE}) {
+      const float cost = costs[m == FIGTREE_EVAL_DIRECT_TREE ? 2 : m == FIGTREE_EVAL_IFGT ? 1 : 3];
+      if (cost >= 0 && cost < best) {
+        best = cost;
+        expected = m;
+      }
+    }
+    EXPECT_EQ(method, expected) << N;
+    EXPECT_EQ(costs[0], float(256.0 * N * 34 + 1));
+    if (costs[1] >= 0) {
+      EXPECT_TRUE(data.filled());
+    }
+  }
+}
+
+TEST(FastGaussTransformTest, TruncationNumbersAndParameters) {
+  struct Case {
+    float rx;
+    int p;
+    float bound;
+  };
+  // Computed independently in double precision.
+  for (const Case c :
+       {Case{0, 1, 0}, Case{0.05f, 5, 0.0034418f}, Case{0.1f, 9, 0.0095570f}, Case{0.3f, 47, 0.0050509f}}) {
+    int p = 0;
+    float bound = -1;
+    ASSERT_EQ(figtreeChooseTruncationNumber(1, kH, kEpsilon, c.rx, 1, &p, &bound), 0);
+    EXPECT_EQ(p, c.p) << c.rx;
+    EXPECT_NEAR(bound, c.bound, 1e-5f) << c.rx;
+  }
+  int p = 0;
+  EXPECT_EQ(figtreeChooseTruncationNumber(1, kH, kEpsilon, -0.1f, 1, &p, nullptr), -1);
+
+  // The uniform choice: the cheapest k over all cluster counts, whatever its bound.
+  int K = 0;
+  int pMax = 0;
+  float r = 0;
+  float bound = 0;
+  ASSERT_EQ(figtreeChooseParametersUniform(1, kH, kEpsilon, 1, 30, &K, &pMax, &r, &bound), 0);
+  EXPECT_NEAR(r, kH * std::sqrt(std::log(100.0f)), 1e-6f);
+  EXPECT_GT(K, 1);
+  EXPECT_LE(bound, kEpsilon);
+  EXPECT_EQ(figtreeChooseParametersUniform(1, kH, -1, 0, 30, &K, &pMax, &r, &bound), -1);
+
+  // The non-uniform choice on sources that form two tight groups far apart:
+  // two clusters of radius 0 need one term.
+  const std::vector<float> x = {0.1f, 0.1f, 0.1f, 0.9f, 0.9f};
+  FigtreeRandom random(1);
+  ASSERT_EQ(
+      figtreeChooseParametersNonUniform(1, 5, x.data(), kH, kEpsilon, 5, 0.8f, &K, &pMax, &r, &bound, random),
+      0);
+  EXPECT_EQ(K, 2);
+  EXPECT_EQ(pMax, 1);
+  EXPECT_EQ(bound, 0);
+}
+
+TEST(FastGaussTransformTest, KCenterClusteringOfSeparateGroups) {
+  const std::vector<float> x = {0, 0.1f, 0.2f, 10, 10.1f, 20};
+  for (unsigned seed : {1u, 2u, 3u}) {
+    FigtreeRandom random(seed);
+    int K = 0;
+    float rx = 0;
+    std::vector<int> index(6);
+    std::vector<float> centres(3);
+    std::vector<int> counts(3);
+    std::vector<float> radii(3);
+    ASSERT_EQ(figtreeKCenterClustering(1, 6, x.data(), 3, &K, &rx, index.data(), centres.data(),
+                                       counts.data(), radii.data(), random),
+              0);
+    ASSERT_EQ(K, 3);
+    std::set<std::pair<int, int>> groups;  // (mean × 100, members)
+    for (int k = 0; k < 3; ++k)
+      groups.insert({int(std::lround(centres[size_t(k)] * 100)), counts[size_t(k)]});
+    EXPECT_EQ(groups, (std::set<std::pair<int, int>>{{10, 3}, {1005, 2}, {2000, 1}}));
+    EXPECT_EQ(index[0], index[2]);
+    EXPECT_EQ(index[3], index[4]);
+    EXPECT_NE(index[0], index[5]);
+    EXPECT_LE(rx, 0.2f + 1e-6f);
+  }
+  // Identical sources stop after one cluster of radius 0.
+  const std::vector<float> same(8, 0.5f);
+  FigtreeRandom random(5);
+  int K = 0;
+  float rx = -1;
+  std::vector<int> index(8);
+  std::vector<float> centres(4);
+  std::vector<int> counts(4);
+  std::vector<float> radii(4);
+  ASSERT_EQ(figtreeKCenterClustering(1, 8, same.data(), 4, &K, &rx, index.data(), centres.data(),
+                                     counts.data(), radii.data(), random),
+            0);
+  EXPECT_EQ(K, 1);
+  EXPECT_EQ(rx, 0);
+  EXPECT_EQ(counts[0], 8);
+}
+
+TEST(FastGaussTransformTest, MonomialsAndConstantsInGradedOrder) {
+  EXPECT_EQ(figtreeNchoosek(4, 2), 6);
+  EXPECT_EQ(figtreeNchoosek(102, 1), 102);
+  const float v[2] = {3, 5};
+  float monomials[6];
+  float constants[6];
+  figtreeComputeMonomials(2, v, 3, monomials);
+  figtreeComputeConstants(2, 3, constants);
+  EXPECT_EQ(std::vector<float>(monomials, monomials + 6), (std::vector<float>{1, 3, 5, 9, 15, 25}));
+  EXPECT_EQ(std::vector<float>(constants, constants + 6), (std::vector<float>{1, 2, 2, 2, 4, 2}));
+}
+
+TEST(FastGaussTransformTest, FixedRadiusSearchCountsWritesAndCosts) {
+  // One point: the root is a leaf; a point's sum stops once above the radius.
+  const float one[3] = {0, 0, 0};
+  const FigtreeKdTree single(one, 1, 3);
+  struct Case {
+    float query[3];
+    int count;
+    int64_t visits;
+  };
+  for (const Case& c : {Case{{2, 0, 0}, 0, 2 + 5}, Case{{0.5f, 0.5f, 0.5f}, 1, 2 + 15},
+                        Case{{0, 0, 2}, 0, 2 + 15}, Case{{1, 0, 0}, 1, 2 + 15}}) {
+    int64_t visits = 0;
+    EXPECT_EQ(single.annkFRSearchCounted(c.query, 0, nullptr, nullptr, &visits, 1, 0), c.count);
+    EXPECT_EQ(visits, c.visits);
+  }
+  // Two points: one inner node; the far leaf is pruned.
+  const float two[6] = {0, 0, 0, 10, 0, 0};
+  const FigtreeKdTree pair(two, 2, 3);
+  const float near[3] = {0.1f, 0, 0};
+  int64_t visits = 0;
+  EXPECT_EQ(pair.annkFRSearchCounted(near, 0, nullptr, nullptr, &visits, 1, 0), 1);
+  EXPECT_EQ(visits, 2 + 13 + 15);
+
+  // Hits beyond the capacity are counted, not written.
+  std::vector<float> line;
+  for (int i = 0; i < 16; ++i) line.push_back(float(i));
+  const FigtreeKdTree tree(line.data(), 16, 1);
+  const float query = 7.5f;
+  int indices[3] = {-1, -1, -1};
+  float distances[3] = {-1, -1, -1};
+  EXPECT_EQ(tree.annkFRSearchDirect(&query, 2, indices, distances, 2.25f, 0), 4);
+  EXPECT_EQ(indices[2], -1);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_NEAR(distances[i], (float(indices[i]) - 7.5f) * (float(indices[i]) - 7.5f), 1e-6f);
+    EXPECT_GE(indices[i], 6);
+    EXPECT_LE(indices[i], 9);
+  }
+  EXPECT_EQ(tree.annkFRSearchDirect(&query, 16, nullptr, nullptr, 0.2f, 0), 0);
+}
+
+}  // namespace
