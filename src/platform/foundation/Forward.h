@@ -11,6 +11,7 @@ class ArchiveClassRegistry;
 class ArchiveItem;
 struct ArchiveItemDictionary;
 class AtomicFile;
+class AtomicFileStream;
 class Base64;
 struct BuildInfo;
 class Bundle;

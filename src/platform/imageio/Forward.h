@@ -13,6 +13,7 @@ struct ImageHeader;
 class ImageResizer;
 class ImageSource;
 struct IptcTagRule;
+class JpegEncoder;
 class MetadataCodec;
 class RasterCodec;
 
