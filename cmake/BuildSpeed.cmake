@@ -18,6 +18,13 @@ foreach(_linker mold lld)
   endif()
 endforeach()
 
+# Full debug information is a quarter of an optimised unit's compile time;
+# line tables still give backtraces. scripts/test (CI) turns this on.
+option(VORANDEL_LINE_TABLES_ONLY "Compile with line tables (-g1) in place of full debug information" OFF)
+if(VORANDEL_LINE_TABLES_ONLY)
+  add_compile_options(-g1)
+endif()
+
 set(VORANDEL_PCH_HEADERS ${PROJECT_SOURCE_DIR}/src/platform/PrecompiledStd.h)
 set(VORANDEL_TEST_PCH_HEADERS ${VORANDEL_PCH_HEADERS} <gtest/gtest.h>)
 
