@@ -1,15 +1,20 @@
-// The compositor against the memory-bandwidth bound of its work: a CPU loop
-// that reads every layer once and writes the result once.
+// The compositor against the memory-bandwidth bound of its work (every layer
+// read once, the result written once, on all cores), and the time from a
+// change of the stack's shape to the first finished composite.
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
+#include <random>
 #include <vector>
 
+#include "MemoryBound.h"
 #include "core/oZImage.h"
 #include "document/KPLayer.h"
 #include "document/KPLayerStack.h"
+#include "gpu/KPCompositorEnvironment.h"
 #include "gpu/KPLayerVisualizer.h"
 #include "gpu/KPMetalContext.h"
 #include "gpu/KPMetalImage.h"
@@ -21,6 +26,7 @@ constexpr int kLayers = 24;
 constexpr int kScreenSide = 1600;
 constexpr int kFlattenWidth = 6000;
 constexpr int kFlattenHeight = 4000;
+constexpr int kMaskedLayer = 5;
 
 std::vector<uint8_t> pattern(int width, int height, int seed) {
   std::vector<uint8_t> bytes(size_t(width) * size_t(height) * 4);
@@ -38,21 +44,37 @@ std::shared_ptr<KPMetalImage> upload(const std::vector<uint8_t>& bytes, int widt
   return KPMetalImage::createWithImage(image);
 }
 
-// A stack of translucent layers, every one a little smaller than the canvas.
-std::shared_ptr<KPLayerStack> makeStack(const std::vector<std::shared_ptr<KPMetalImage>>& pictures, int width,
-                                        int height) {
+// The editor painting a mask on the current layer.
+class MaskedEditing : public KPCompositorEnvironment {
+ public:
+  explicit MaskedEditing(std::shared_ptr<KPMetalImage> mask) : mask_(std::move(mask)) {}
+  std::shared_ptr<KPMetalImage> maskTarget() const override { return mask_; }
+  bool maskTargetVaild() const override { return true; }
+
+ private:
+  std::shared_ptr<KPMetalImage> mask_;
+};
+
+// Translucent layers in every blend mode; most cover the canvas, every sixth
+// is moved, scaled or turned, or all are when `allPlaced`.
+std::shared_ptr<KPLayerStack> makeStack(const std::vector<std::shared_ptr<KPMetalImage>>& pictures,
+                                        int layers, int width, int height, bool allPlaced) {
   auto stack = std::make_shared<KPLayerStack>();
-  for (int i = 0; i < kLayers; ++i) {
+  for (int i = 0; i < layers; ++i) {
     const auto& picture = pictures[size_t(i) % pictures.size()];
     auto layer = KPLayer::initDummyWithImage(picture, picture);
     oZBlendInfo info = oZBlendInfoMakeDefault();
-    info.scale = {0.9, 0.9};
-    info.offset = {0.01 * (i % 10), 0.01 * (i % 7)};
+    if (allPlaced || i % 6 == 3) {
+      info.scale = {0.9, 0.9};
+      info.offset = {0.01 * (i % 10), 0.01 * (i % 7)};
+      info.angle = i % 12 == 9 ? 0.3f : 0.0f;
+    }
     info.alpha = 0.8f;
     info.blendMode = i % 18;
     layer->setBlendInfo(info);
     stack->addLayer(layer);
   }
+  stack->setCurrentLayerIndex(kMaskedLayer);
   stack->updateBaseSize({double(width), double(height)});
   return stack;
 }
@@ -74,57 +96,161 @@ void runComposite(benchmark::State& state, Composite composite) {
   }
 }
 
-void readEveryLayerOnce(benchmark::State& state, const std::vector<std::vector<uint8_t>>& layers,
-                        size_t bytes) {
+struct Canvas {
+  int width;
+  int height;
+};
+
+std::vector<std::shared_ptr<KPMetalImage>> uploadPictures(Canvas canvas) {
+  std::vector<std::shared_ptr<KPMetalImage>> pictures;
+  for (int i = 0; i < kLayers; ++i)
+    pictures.push_back(upload(pattern(canvas.width, canvas.height, i), canvas.width, canvas.height));
+  return pictures;
+}
+
+void useMask(Canvas canvas) {
+  KPCompositorEnvironment::setCurrent(std::make_shared<MaskedEditing>(
+      upload(pattern(canvas.width, canvas.height, 99), canvas.width, canvas.height)));
+}
+
+// A stack shown on a screen of the canvas's size.
+struct Screen {
+  std::shared_ptr<KPLayerStack> stack;
+  std::unique_ptr<KPLayerVisualizer> visualizer;
+};
+
+Screen makeScreen(int layers, bool allPlaced) {
+  const Canvas canvas{kScreenSide, kScreenSide};
+  Screen screen{makeStack(uploadPictures(canvas), layers, canvas.width, canvas.height, allPlaced), nullptr};
+  screen.visualizer = std::make_unique<KPLayerVisualizer>(screen.stack);
+  const plat::Size side{double(kScreenSide), double(kScreenSide)};
+  screen.visualizer->updateVisibilityWithBaseSizeFameSizeZoomAndOffset(side, side, 1, {0, 0});
+  return screen;
+}
+
+void screenComposite(benchmark::State& state, bool allPlaced) {
+  useMask({kScreenSide, kScreenSide});
+  Screen screen = makeScreen(kLayers, allPlaced);
+  runComposite(state, [&] { return screen.visualizer->getFlattenVisibleImageOnePass(); });
+  KPCompositorEnvironment::setCurrent(nullptr);
+}
+
+void memoryBound(benchmark::State& state, Canvas canvas) {
+  std::vector<std::vector<uint8_t>> layers;
+  std::vector<const uint8_t*> views;
+  for (int i = 0; i < kLayers; ++i) layers.push_back(pattern(canvas.width, canvas.height, i));
+  for (const auto& layer : layers) views.push_back(layer.data());
+  const size_t bytes = size_t(canvas.width) * size_t(canvas.height) * 4;
   std::vector<uint8_t> result(bytes);
   for (auto _ : state) {
-    for (size_t i = 0; i < bytes; ++i) {
-      unsigned value = 0;
-      for (int layer = 0; layer < kLayers; ++layer) value |= layers[size_t(layer) % layers.size()][i];
-      result[i] = uint8_t(value);
-    }
+    benchbound::readEveryLayerOnce(views, result.data(), bytes);
     benchmark::DoNotOptimize(result.data());
   }
 }
 
 void BM_ScreenComposite24Layers(benchmark::State& state) {
-  std::vector<std::shared_ptr<KPMetalImage>> pictures;
-  for (int i = 0; i < kLayers; ++i)
-    pictures.push_back(upload(pattern(kScreenSide, kScreenSide, i), kScreenSide, kScreenSide));
-  auto stack = makeStack(pictures, kScreenSide, kScreenSide);
-  KPLayerVisualizer visualizer(stack);
-  const plat::Size side{double(kScreenSide), double(kScreenSide)};
-  visualizer.updateVisibilityWithBaseSizeFameSizeZoomAndOffset(side, side, 1, {0, 0});
-  runComposite(state, [&] { return visualizer.getFlattenVisibleImageOnePass(); });
+  screenComposite(state, false);
+}
+void BM_ScreenComposite24Layers_Reference(benchmark::State& state) {
+  memoryBound(state, {kScreenSide, kScreenSide});
 }
 
-void BM_ScreenComposite24Layers_Reference(benchmark::State& state) {
-  std::vector<std::vector<uint8_t>> layers;
-  for (int i = 0; i < kLayers; ++i) layers.push_back(pattern(kScreenSide, kScreenSide, i));
-  readEveryLayerOnce(state, layers, size_t(kScreenSide) * kScreenSide * 4);
+// Every layer moved or scaled: no entry lies on the target's pixel grid.
+void BM_ScreenComposite24PlacedLayers(benchmark::State& state) {
+  screenComposite(state, true);
+}
+void BM_ScreenComposite24PlacedLayers_Reference(benchmark::State& state) {
+  memoryBound(state, {kScreenSide, kScreenSide});
 }
 
 void BM_Flatten24Layers(benchmark::State& state) {
-  std::vector<std::shared_ptr<KPMetalImage>> pictures;
-  for (int i = 0; i < kLayers; ++i)
-    pictures.push_back(upload(pattern(kFlattenWidth, kFlattenHeight, i), kFlattenWidth, kFlattenHeight));
-  auto stack = makeStack(pictures, kFlattenWidth, kFlattenHeight);
+  const Canvas canvas{kFlattenWidth, kFlattenHeight};
+  auto stack = makeStack(uploadPictures(canvas), kLayers, canvas.width, canvas.height, false);
   KPLayerVisualizer visualizer(stack);
   visualizer.setBlendForSave(true);
-  const plat::Size canvas{double(kFlattenWidth), double(kFlattenHeight)};
-  visualizer.updateVisibilityWithBaseSizeFameSizeZoomAndOffset(canvas, canvas, 1, {0, 0});
+  const plat::Size size{double(kFlattenWidth), double(kFlattenHeight)};
+  visualizer.updateVisibilityWithBaseSizeFameSizeZoomAndOffset(size, size, 1, {0, 0});
   runComposite(state, [&] { return visualizer.getFlattenVisibleImage(); });
 }
-
 void BM_Flatten24Layers_Reference(benchmark::State& state) {
-  std::vector<std::vector<uint8_t>> layers;
-  for (int i = 0; i < kLayers; ++i) layers.push_back(pattern(kFlattenWidth, kFlattenHeight, i));
-  readEveryLayerOnce(state, layers, size_t(kFlattenWidth) * kFlattenHeight * 4);
+  memoryBound(state, {kFlattenWidth, kFlattenHeight});
+}
+
+// Layers given other blend modes, then the first composite finished: the
+// "build" counter is the part spent before the draw is queued (generating,
+// compiling and linking the program), "draw" the wait for the GPU (the
+// driver's code generation for the new program and the draw). Modes are drawn
+// at random so that no shape repeats one of an earlier run (nor one in the
+// driver's shader cache).
+void stackShapeChange(benchmark::State& state, int layers) {
+  if (!KPMetalContext::defaultContext()->device()) return state.SkipWithError("no GPU device");
+  Screen screen = makeScreen(layers, false);
+  auto& stack = screen.stack;
+  auto& visualizer = *screen.visualizer;
+  visualizer.getFlattenVisibleImageOnePass();
+  waitForGpu();
+  std::mt19937 random{std::random_device{}()};
+  using Clock = std::chrono::steady_clock;
+  double build = 0, draw = 0;
+  for (auto _ : state) {
+    for (int i = 1; i < layers; ++i) {
+      auto layer = stack->layerAtIndex(i);
+      oZBlendInfo info = layer->blendInfo();
+      info.blendMode = int(random() % 18);
+      layer->setBlendInfo(info);
+    }
+    const auto start = Clock::now();
+    benchmark::DoNotOptimize(visualizer.getFlattenVisibleImageOnePass());
+    const auto queued = Clock::now();
+    waitForGpu();
+    build += std::chrono::duration<double, std::milli>(queued - start).count();
+    draw += std::chrono::duration<double, std::milli>(Clock::now() - queued).count();
+  }
+  state.counters["build_ms"] = benchmark::Counter(build, benchmark::Counter::kAvgIterations);
+  state.counters["draw_ms"] = benchmark::Counter(draw, benchmark::Counter::kAvgIterations);
+}
+
+// A layer hidden and shown again in turn: both shapes were drawn before, so
+// their programs are taken from the recent ones.
+void stackShapeToggle(benchmark::State& state, int layers) {
+  if (!KPMetalContext::defaultContext()->device()) return state.SkipWithError("no GPU device");
+  Screen screen = makeScreen(layers, false);
+  auto& visualizer = *screen.visualizer;
+  auto toggled = screen.stack->layerAtIndex(layers / 2);
+  for (int i = 0; i < 2; ++i) {
+    toggled->setHidden(!toggled->hidden());
+    visualizer.getFlattenVisibleImageOnePass();
+    waitForGpu();
+  }
+  for (auto _ : state) {
+    toggled->setHidden(!toggled->hidden());
+    benchmark::DoNotOptimize(visualizer.getFlattenVisibleImageOnePass());
+    waitForGpu();
+  }
+}
+
+void BM_StackShapeChange10(benchmark::State& state) {
+  stackShapeChange(state, 10);
+}
+void BM_StackShapeChange24(benchmark::State& state) {
+  stackShapeChange(state, 24);
+}
+
+void BM_StackShapeToggle24(benchmark::State& state) {
+  stackShapeToggle(state, 24);
 }
 
 }  // namespace
 
 BENCHMARK(BM_ScreenComposite24Layers)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_ScreenComposite24Layers_Reference)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_ScreenComposite24PlacedLayers)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_ScreenComposite24PlacedLayers_Reference)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(1.0);
 BENCHMARK(BM_Flatten24Layers)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_Flatten24Layers_Reference)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_StackShapeChange10)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_StackShapeChange24)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_StackShapeToggle24)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(6);

@@ -67,16 +67,25 @@ struct Layout {
   static constexpr int kCount = Count;
 };
 
+// Clang (up to 17 at least) cannot clone function templates per target; its
+// builds keep the default code path.
+#if defined(__clang__)
+#define STACKBLUR_TARGET_CLONES
+#else
+#define STACKBLUR_TARGET_CLONES __attribute__((target_clones("avx2", "default")))
+#endif
+
 // One step of the window down every lane of a row: writes the outputs of row
 // y and moves the sums to row y + 1. `leaving` is the row that drops out at the
 // top (as it was before blurring), `entering` the row that comes in at the
 // bottom and `next` the row that becomes the centre. Cloned for AVX2, where
 // the lanes run eight at a time.
 template <typename L, typename Divider>
-__attribute__((target_clones("avx2", "default"))) void stepRow(
-    uint8_t* __restrict row, const uint8_t* __restrict leaving, const uint8_t* __restrict entering,
-    const uint8_t* __restrict next, typename Divider::Sum* __restrict sum,
-    typename Divider::Sum* __restrict in, typename Divider::Sum* __restrict out, int width, Divider divide) {
+STACKBLUR_TARGET_CLONES void stepRow(uint8_t* __restrict row, const uint8_t* __restrict leaving,
+                                     const uint8_t* __restrict entering, const uint8_t* __restrict next,
+                                     typename Divider::Sum* __restrict sum,
+                                     typename Divider::Sum* __restrict in,
+                                     typename Divider::Sum* __restrict out, int width, Divider divide) {
   for (int x = 0; x < width; ++x) {
     const int p = x * L::kStride + L::kFirst;
     const int k = x * L::kCount;

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "adjust/oZCurvePresetDB.h"
 #include "core/KPAppInfo.h"
 #include "core/KPSystemInfo.h"
 #include "core/oZCommon.h"
@@ -12,10 +13,13 @@
 #include "core/oZSettings.h"
 #include "core/oZUtility.h"
 #include "document/KPActionHistory.h"
+#include "document/KPLayer.h"
 #include "document/KPLayerStack.h"
 #include "document/KPUndoRedoManager.h"
+#include "features/oZFeatureSettingsStore.h"
 #include "gpu/KPEditorCompositorEnvironment.h"
 #include "gpu/KPEditorProjectorEnvironment.h"
+#include "gpu/KPLayerAdjust.h"
 #include "gpu/KPMetalImage.h"
 #include "masks/oZMaskHistory.h"
 #include "platform/foundation/Analytics.h"
@@ -121,6 +125,9 @@ void oZAppData::installCompositorServices() {
   // both are this editor state.
   KPFilterProjectorEnvironment::setCurrent(std::make_shared<KPEditorProjectorEnvironment>(weak_from_this()));
   KPCompositorEnvironment::setCurrent(std::make_shared<KPEditorCompositorEnvironment>(weak_from_this()));
+  // Every user of a layer's adjustment shares the layer's one live object.
+  KPLayerAdjust::setMaker([](const KPLayer& layer) { return layer.getAdjustment(); });
+  oZCurveDB::setCurveDB(std::make_shared<oZCurvePresetDB>());
   setStackFlattener([](const std::shared_ptr<KPLayerStack>& stack,
                        std::optional<int> longerSide) -> std::shared_ptr<KPMetalImage> {
     if (!stack) return nullptr;
@@ -132,8 +139,10 @@ void oZAppData::installCompositorServices() {
 void oZAppData::initMisc() {
   chooseLayerLimit();
   currentMaskToolIndex_ = kMaskToolBrush;
-  // The parameter store and the selection and mask settings are made here by
-  // their own types once those exist; their slots stay empty until then.
+  // The store's colour resets read the scheme colour, so the preferences are
+  // loaded by now. The selection and mask settings are made here by their own
+  // types once those exist; their slots stay empty until then.
+  featureSettings_.set(std::make_shared<oZFeatureSettingsStore>());
   makeHistories();
   currentOrientation_ = kOrientationPortrait;
   mLastOrientation = kOrientationPortrait;

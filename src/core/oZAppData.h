@@ -22,9 +22,10 @@
 // and the layer-content services of the filter, text, shape and adjustment
 // subsystems.
 //
-// Slots still empty: the tool-parameter stores are owned here but made by
-// their own subsystems' types, which set them once those exist; until then
-// their getters answer null.
+// The feature parameter store is made once while the state initialises and
+// is never replaced. Slots still empty: the mask and selection settings are
+// owned here but made by their own subsystems' types, which set them once
+// those exist; until then their getters answer null.
 
 #include <atomic>
 #include <cstdint>
@@ -171,10 +172,8 @@ class oZAppData : public std::enable_shared_from_this<oZAppData>, public KPActio
   // --- tool state
   std::shared_ptr<KPFilterProjector> currentFilter() const { return currentFilter_.get(); }
   void setCurrentFilter(std::shared_ptr<KPFilterProjector> filter) { currentFilter_.set(std::move(filter)); }
+  // The one parameter store of the run, made at start-up.
   std::shared_ptr<oZFeatureSettingsStore> featureSettings() const { return featureSettings_.get(); }
-  void setFeatureSettings(std::shared_ptr<oZFeatureSettingsStore> store) {
-    featureSettings_.set(std::move(store));
-  }
   std::shared_ptr<KPMaskSettings> maskSettings() const { return maskSettings_.get(); }
   void setMaskSettings(std::shared_ptr<KPMaskSettings> settings) { maskSettings_.set(std::move(settings)); }
   std::shared_ptr<KPSelectionSettings> selectionSettings() const { return selectionSettings_.get(); }

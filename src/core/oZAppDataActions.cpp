@@ -71,16 +71,5 @@ void oZAppData::renderLayerShape(KPLayer& layer) {
 }
 
 void oZAppData::activateAdjustParams(KPLayer& layer) {
-  const auto adjust = KPLayerAdjust::adjustmentForLayer(layer);
-  if (!adjust || !layer.image()) return;
-  adjust->enterEditMode();
-  if (const auto* params = layer.attributes().find(KPLayer::kAdjustmentParamsKey))
-    adjust->readParams(*params);
-  adjust->fillParamsInto(layer.image());
-  if (adjust->implementation() == KPLayerAdjust::kRewritesImage) {
-    layer.updateHalfImage();
-  } else {
-    adjust->fillParamsInto(layer.halfImage());
-  }
-  adjust->leaveEditMode();
+  layer.activateAdjustParams();
 }

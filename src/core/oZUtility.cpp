@@ -476,11 +476,11 @@ Image oZUtility::getDefaultButtonImage() {
 }
 
 void oZUtility::applyThemeToButton(plat::ui::Button& button) {
-  button.setBackgroundColor(Color(1, 1, 1, 0.1));
+  button.setBackgroundColor(Color{1, 1, 1, 0.1});
   button.setImageContentMode(plat::ui::ContentMode::ScaleAspectFit);
   const plat::Size size = button.bounds().size;
   button.setCornerRadius(std::min(std::min(size.width, size.height) / 9, 10.0));
-  button.setBorderColor(Color(1, 1, 1, 0.2));
+  button.setBorderColor(Color{1, 1, 1, 0.2});
   button.setBorderWidth(1);
   const Color highlight = oZSettings::getSettings().getSchemeColorButtonHighlight();
   // The current image as a template in the tint the button gets below.

@@ -15,7 +15,7 @@ KPActionAttributesChange::KPActionAttributesChange(int32_t type, std::string nam
       attributesNew_(std::move(attributesNew)) {}
 
 int32_t KPActionAttributesChange::undo(KPActionContext& context) {
-  const auto layer = context.layerStack().layerForLayerID(layerID_);
+  const auto layer = kpsteps::stepLayer(context.layerStack(), layerID_, "KPActionAttributesChange::undo");
   if (!layer) return layerID_;
   layer->setThumbnailNeedsUpdate(true);
   layer->deserialize();
@@ -26,7 +26,7 @@ int32_t KPActionAttributesChange::undo(KPActionContext& context) {
 }
 
 int32_t KPActionAttributesChange::redo(KPActionContext& context) {
-  const auto layer = context.layerStack().layerForLayerID(layerID_);
+  const auto layer = kpsteps::stepLayer(context.layerStack(), layerID_, "KPActionAttributesChange::redo");
   if (!layer) return layerID_;
   kpsteps::markPixelsChanged(*layer);
   layer->deserialize();

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "document/KPActionContext.h"
+#include "document/KPActionLayerSteps.h"
 #include "document/KPActionRecord.h"
 #include "document/KPLayer.h"
 #include "document/KPLayerStack.h"
@@ -34,7 +35,7 @@ KPActionBlendInfo::KPActionBlendInfo(const oZBlendInfo& oldInfo, const oZBlendIn
       newInfo_(newInfo) {}
 
 void KPActionBlendInfo::place(KPActionContext& context, const oZBlendInfo& info) const {
-  const auto layer = context.layerStack().layerForLayerID(layerID_);
+  const auto layer = kpsteps::stepLayer(context.layerStack(), layerID_, "KPActionBlendInfo::place");
   if (!layer) return;
   layer->setBlendInfo(info);
   layer->setShadowPositionModified(true);

@@ -38,7 +38,7 @@ int32_t KPActionDeleteLayer::undo(KPActionContext& context) {
 
 int32_t KPActionDeleteLayer::redo(KPActionContext& context) {
   KPLayerStack& stack = context.layerStack();
-  const int index = stack.layerIndexForLayerID(layerID_);
+  const int index = kpsteps::indexOfStepLayer(stack, layerID_, "KPActionDeleteLayer::redo");
   if (index >= 0) stack.removeLayer(index);
   snapshotNew_.applySnapshot(stack);
   return -1;

@@ -17,7 +17,7 @@ KPActionDuplicateLayer::KPActionDuplicateLayer(int32_t fromID, int32_t toID) : K
 
 int32_t KPActionDuplicateLayer::undo(KPActionContext& context) {
   KPLayerStack& stack = context.layerStack();
-  const int index = stack.layerIndexForLayerID(toID_);
+  const int index = kpsteps::indexOfStepLayer(stack, toID_, "KPActionDuplicateLayer::undo");
   if (index >= 0) stack.removeLayer(index);
   return -1;
 }

@@ -13,6 +13,7 @@
 #include "document/KPActionLayerSteps.h"
 #include "document/KPActionRecord.h"
 #include "document/KPLayerStack.h"
+#include "platform/foundation/Invariant.h"
 #include "platform/foundation/Log.h"
 
 namespace {
@@ -57,7 +58,7 @@ void KPActionHistory::addAction(std::shared_ptr<KPAction> action) {
 bool KPActionHistory::undo() {
   const auto context = context_.lock();
   if (!context) {
-    plat::logError("History undo without an editor");
+    plat::reportInvariant("KPActionHistory::undo", "the history has no editor");
     return false;
   }
   if (!currentAction_ || undoList_.empty()) {
@@ -81,7 +82,7 @@ bool KPActionHistory::undo() {
 bool KPActionHistory::redo() {
   const auto context = context_.lock();
   if (!context) {
-    plat::logError("History redo without an editor");
+    plat::reportInvariant("KPActionHistory::redo", "the history has no editor");
     return false;
   }
   if (redoList_.empty()) {

@@ -35,7 +35,7 @@ KPActionImageEdit::KPActionImageEdit(int32_t type, const KPLayer& layer, const o
       newInfo_(newInfo) {}
 
 std::shared_ptr<KPLayer> KPActionImageEdit::rereadLayer(KPActionContext& context, bool before) const {
-  auto layer = context.layerStack().layerForLayerID(layerID_);
+  auto layer = kpsteps::stepLayer(context.layerStack(), layerID_, "KPActionImageEdit::rereadLayer");
   if (!layer) return nullptr;
   layer->setEditSequence(before ? editSequence_ - 1 : editSequence_);
   layer->setBlendInfo(before ? oldInfo_ : newInfo_);

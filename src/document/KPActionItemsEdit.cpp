@@ -40,7 +40,7 @@ KPActionItemsEdit::KPActionItemsEdit(int32_t type, std::string name, Kind kind, 
       itemsNew_(listOrEmpty(itemsNew)) {}
 
 int32_t KPActionItemsEdit::apply(KPActionContext& context, const std::optional<plat::Value>& items) const {
-  const auto layer = context.layerStack().layerForLayerID(layerID_);
+  const auto layer = kpsteps::stepLayer(context.layerStack(), layerID_, "KPActionItemsEdit::apply");
   if (!layer) return layerID_;
   kpsteps::markPixelsChanged(*layer);
   layer->deserialize();

@@ -5,6 +5,7 @@
 #include "document/KPLayer.h"
 #include "document/KPLayerStack.h"
 #include "platform/foundation/Archivable.h"
+#include "platform/foundation/Invariant.h"
 
 namespace kpsteps {
 
@@ -44,6 +45,17 @@ void deleteFiles(int32_t layerID, int32_t editSequence) {
 
 void deleteImageAndMask(int32_t layerID, int32_t editSequence) {
   makeLayerRecord(layerID, editSequence, {})->disposeImageAndMask();
+}
+
+int indexOfStepLayer(const KPLayerStack& stack, int32_t layerID, std::string_view step) {
+  const int index = stack.layerIndexForLayerID(layerID);
+  if (index < 0)
+    plat::reportInvariant(step, "layer {} is not in the stack of {} layers", layerID, stack.numberOfLayers());
+  return index;
+}
+
+std::shared_ptr<KPLayer> stepLayer(const KPLayerStack& stack, int32_t layerID, std::string_view step) {
+  return stack.layerAtIndex(indexOfStepLayer(stack, layerID, step));
 }
 
 void makeCurrent(KPLayerStack& stack, const std::shared_ptr<KPLayer>& layer) {

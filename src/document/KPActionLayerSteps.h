@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 #include "document/oZBlendInfo.h"
 #include "platform/foundation/KeyedUnarchiver.h"
@@ -34,6 +35,12 @@ void hideFiles(int32_t layerID, int32_t editSequence);
 void unhideAllFiles();
 void deleteFiles(int32_t layerID, int32_t editSequence);
 void deleteImageAndMask(int32_t layerID, int32_t editSequence);
+
+// The index of the layer a step works on. A step whose layer is missing is
+// out of step with the stack: that is reported as a broken invariant (naming
+// `step`) and -1 answered, so the step changes nothing.
+int indexOfStepLayer(const KPLayerStack& stack, int32_t layerID, std::string_view step);
+std::shared_ptr<KPLayer> stepLayer(const KPLayerStack& stack, int32_t layerID, std::string_view step);
 
 void makeCurrent(KPLayerStack& stack, const std::shared_ptr<KPLayer>& layer);
 // An index outside the stack (after an action whose layers were missing)

@@ -7,7 +7,6 @@
 #include "document/KPActionRecord.h"
 #include "document/KPLayer.h"
 #include "document/KPLayerStack.h"
-#include "platform/foundation/Log.h"
 
 namespace {
 
@@ -36,11 +35,8 @@ KPActionMergeLayer::KPActionMergeLayer(const KPLayer& bottom, const KPLayer& top
 
 int32_t KPActionMergeLayer::undo(KPActionContext& context) {
   KPLayerStack& stack = context.layerStack();
-  const int index = stack.layerIndexForLayerID(layerID_);
-  if (index < 0) {
-    plat::logWarning("Merge undo: layer {} is not in the stack", layerID_);
-    return -1;
-  }
+  const int index = kpsteps::indexOfStepLayer(stack, layerID_, "KPActionMergeLayer::undo");
+  if (index < 0) return -1;
   stack.removeLayer(index);
   auto bottom = kpsteps::makeLayerRecord(bottomLayerID_, bottomEditSequence_, bottomBlendInfo_);
   auto top = kpsteps::makeLayerRecord(topLayerID_, topEditSequence_, topBlendInfo_);
@@ -62,11 +58,8 @@ int32_t KPActionMergeLayer::undo(KPActionContext& context) {
 
 int32_t KPActionMergeLayer::redo(KPActionContext& context) {
   KPLayerStack& stack = context.layerStack();
-  const int index = stack.layerIndexForLayerID(bottomLayerID_);
-  if (index < 0) {
-    plat::logWarning("Merge redo: layer {} is not in the stack", bottomLayerID_);
-    return -1;
-  }
+  const int index = kpsteps::indexOfStepLayer(stack, bottomLayerID_, "KPActionMergeLayer::redo");
+  if (index < 0) return -1;
   // By ID rather than by position, so that a stack that disagrees with the
   // history never loses a layer the merge did not take.
   const int topIndex = stack.layerIndexForLayerID(topLayerID_);

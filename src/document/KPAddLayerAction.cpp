@@ -17,7 +17,7 @@ KPAddLayerAction::KPAddLayerAction(const KPLayer& layer) : KPAddLayerAction() {
 
 int32_t KPAddLayerAction::undo(KPActionContext& context) {
   KPLayerStack& stack = context.layerStack();
-  const int index = stack.layerIndexForLayerID(layerID_);
+  const int index = kpsteps::indexOfStepLayer(stack, layerID_, "KPAddLayerAction::undo");
   if (index >= 0) stack.removeLayer(index);
   return -1;
 }

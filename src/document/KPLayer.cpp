@@ -16,6 +16,7 @@
 #include "document/KPIDManager.h"
 #include "gpu/KPActiveFilter.h"
 #include "gpu/KPCheckboardProjector.h"
+#include "gpu/KPLayerAdjust.h"
 #include "gpu/KPMetalImage.h"
 #include "platform/foundation/ArchiveClassRegistry.h"
 #include "platform/foundation/AtomicFile.h"
@@ -38,7 +39,6 @@ namespace {
 constexpr double kJpegQuality = 0.8;
 constexpr int kAlphaChannel = 3;
 constexpr const char* kHiddenSuffix = ".hidden";
-constexpr int32_t kLastAdjustmentKind = 17;
 constexpr float kThumbnailCheckboardMultiplier = 0.5f;
 constexpr int kStraightAlphaPaste = 1;
 constexpr KPCheckboardProjector::Quad kFullQuad{-1, -1, 1, -1, -1, 1, 1, 1};
@@ -128,6 +128,68 @@ bool KPLayer::takeNewLayerID() {
 
 void KPLayer::setAttributes(Value value) {
   attributes_ = value.isDictionary() ? std::move(value) : Value::dictionary();
+  const Value* params = attributes_.find(kAdjustmentParamsKey);
+  if (adjust_ && (!isAdjustment() || uint64_t((*params)[kAdjustmentTypeKey].asInt()) != adjust_->type()))
+    adjust_.reset();
+}
+
+std::shared_ptr<KPLayer> KPLayer::initWithAdjustmentTypeBaseSize(uint64_t type, plat::Size baseSize) {
+  auto adjust = KPLayerAdjust::createAdjustObjectForType(type);
+  if (!adjust) return nullptr;
+  const double longer = std::max(baseSize.width, baseSize.height);
+  const double scale = longer > kAdjustmentSide ? kAdjustmentSide / longer : 1.0;
+  oZImage pixels(std::max(1, int(std::lround(baseSize.width * scale))),
+                 std::max(1, int(std::lround(baseSize.height * scale))));
+  pixels.fillWithColor(oZRGBAColor{0, 0, 0, 255});
+  pixels.setAlpha(255);
+  auto layer = initWithPixels(pixels);
+  if (!layer) return nullptr;
+  layer->attributes_ = Value::dictionary({{kAdjustmentParamsKey, adjust->getParams()}});
+  layer->adjust_ = std::move(adjust);
+  return layer;
+}
+
+std::shared_ptr<KPLayerAdjust> KPLayer::getAdjustment() const {
+  if (!adjust_) {
+    if (const Value* params = attributes_.find(kAdjustmentParamsKey))
+      adjust_ = KPLayerAdjust::createAdjustObjectFrom(*params);
+  }
+  return adjust_;
+}
+
+void KPLayer::refreshAdjustImages(KPLayerAdjust& adjust) {
+  adjust.fillParamsInto(image_);
+  if (adjust.implementation() == KPLayerAdjust::kRewritesImage) {
+    updateHalfImage();
+  } else if (halfImage_ && halfImage_ != image_) {
+    adjust.fillParamsInto(halfImage_);
+  }
+}
+
+void KPLayer::updateAdjust(const KPLayerAdjust& changed) {
+  if (!attributes_.find(kAdjustmentParamsKey)) return;
+  Value params = changed.getParams();
+  if (!KPLayerAdjust::hasTypeKey(params)) {
+    plat::logError("Layer {}: an adjustment of kind {} gave no usable record", layerID_, changed.type());
+    return;
+  }
+  const auto own = getAdjustment();
+  if (!own) {
+    plat::logError("Layer {}: its adjustment record makes no adjustment", layerID_);
+    return;
+  }
+  own->readParams(params);
+  refreshAdjustImages(*own);
+  attributes_[kAdjustmentParamsKey] = std::move(params);
+}
+
+void KPLayer::activateAdjustParams() {
+  const auto adjust = getAdjustment();
+  if (!adjust || !image_) return;
+  adjust->enterEditMode();
+  adjust->readParams(*attributes_.find(kAdjustmentParamsKey));
+  refreshAdjustImages(*adjust);
+  adjust->leaveEditMode();
 }
 
 std::shared_ptr<KPMetalImage> KPLayer::halfImage() const {
@@ -208,10 +270,7 @@ bool KPLayer::hasActiveFilter() const {
 
 bool KPLayer::isAdjustment() const {
   const Value* params = attributes_.find(kAdjustmentParamsKey);
-  if (!params || !params->isDictionary()) return false;
-  const Value* kind = params->find(kAdjustmentTypeKey);
-  if (!kind || !kind->isInteger()) return false;
-  return kind->asInt() >= 1 && kind->asInt() <= kLastAdjustmentKind;
+  return params && KPLayerAdjust::hasTypeKey(*params);
 }
 
 std::string KPLayer::versionedFileName(const char* base, int32_t sequence) const {

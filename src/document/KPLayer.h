@@ -27,6 +27,7 @@
 #include "platform/foundation/Value.h"
 
 class KPCheckboardProjector;
+class KPLayerAdjust;
 class KPMetalImage;
 class oZImage;
 
@@ -87,7 +88,8 @@ class KPLayer : public plat::Archivable {
 
   // Always a dictionary.
   const plat::Value& attributes() const { return attributes_; }
-  // Anything but a dictionary makes the attributes empty.
+  // Anything but a dictionary makes the attributes empty. The live
+  // adjustment object is kept while the record stays of its kind.
   void setAttributes(plat::Value value);
 
   // --- images
@@ -118,6 +120,26 @@ class KPLayer : public plat::Archivable {
   bool hasActiveFilter() const;
   // "adjustmentParams" holds a dictionary whose "objectType" is a kind 1..17.
   bool isAdjustment() const;
+
+  // --- adjustment layers
+  // A new adjustment layer of the kind over a canvas of baseSize: its image
+  // is the canvas capped to kAdjustmentSide on the longer side, black and
+  // opaque; the kind's reset record is stored. Null for a kind that cannot
+  // be made.
+  static std::shared_ptr<KPLayer> initWithAdjustmentTypeBaseSize(uint64_t type, plat::Size baseSize);
+  static constexpr int kAdjustmentSide = 3000;
+  // The layer's one live adjustment object, built from "adjustmentParams"
+  // on first use and kept; null without a usable record. Panels, editor and
+  // compositor all share it.
+  std::shared_ptr<KPLayerAdjust> getAdjustment() const;
+  // Takes the parameters of an object a panel changed: checks its record,
+  // reads it into the layer's own object, refreshes the full and half-size
+  // images and stores the record. Nothing happens unless the layer is an
+  // adjustment layer.
+  void updateAdjust(const KPLayerAdjust& changed);
+  // The stored record read into the live object and filled into the images,
+  // within an edit.
+  void activateAdjustParams();
 
   // --- file names (in the current session folder)
   std::filesystem::path getImagePathForWrite() const;
@@ -193,6 +215,7 @@ class KPLayer : public plat::Archivable {
   bool takeNewLayerID();
   void becomePlaceholder(bool redrawThumbnail);
   void setImageFromPixels(const oZImage& pixels);
+  void refreshAdjustImages(KPLayerAdjust& adjust);
 
   int32_t mThumbnailSize = 240;
   std::shared_ptr<KPCheckboardProjector> mCheckboardPainter;
@@ -207,6 +230,7 @@ class KPLayer : public plat::Archivable {
   std::shared_ptr<KPMetalImage> halfImage_;
   std::shared_ptr<KPMetalImage> image_;
   plat::Value attributes_ = plat::Value::dictionary();
+  mutable std::shared_ptr<KPLayerAdjust> adjust_;
   std::shared_ptr<oZImage> thumbnailImage_;
   std::shared_ptr<KPMetalImage> shadowImage_;
   std::shared_ptr<KPShadowParams> shadowParams_;

@@ -15,10 +15,12 @@
 #include "document/KPSession.h"
 #include "effects/light/KPShadowMaker.h"
 #include "gpu/KPActiveFilter.h"
+#include "gpu/KPLayerAdjust.h"
 #include "gpu/KPMetalContext.h"
 #include "gpu/KPMetalImage.h"
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/FileUtils.h"
+#include "platform/foundation/Invariant.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
@@ -179,8 +181,16 @@ int KPLayerStack::duplicateLayer(int index) {
   if (!copy) return -1;
   copy->setBlendInfo(source->blendInfo());
   if (source->isAdjustment()) {
+    // The copy keeps the source's image, and with it its mask, and gets a
+    // live adjustment object of its own with the source's parameters.
     copy->setAttributes(Value::dictionary(
         {{KPLayer::kAdjustmentParamsKey, *source->attributes().find(KPLayer::kAdjustmentParamsKey)}}));
+    const auto adjust = copy->getAdjustment();
+    if (const auto sourceAdjust = source->getAdjustment(); adjust && sourceAdjust) {
+      adjust->enterEditMode();
+      copy->updateAdjust(*sourceAdjust);
+      adjust->leaveEditMode();
+    }
   }
   if (index == numberOfLayers() - 1) {
     mLayers.push_back(std::move(copy));
@@ -190,14 +200,21 @@ int KPLayerStack::duplicateLayer(int index) {
   return index + 1;
 }
 
+bool KPLayerStack::holdsIndex(int index, std::string_view where) const {
+  if (index >= 0 && index < numberOfLayers()) return true;
+  plat::reportInvariant(where, "index {} outside the stack of {} layers", index, numberOfLayers());
+  return false;
+}
+
 void KPLayerStack::removeLayer(int index) {
-  if (index < 0 || index >= numberOfLayers()) return;
+  if (!holdsIndex(index, "KPLayerStack::removeLayer")) return;
   mLayers.erase(mLayers.begin() + index);
   if (currentLayerIndex_ >= index) currentLayerIndex_ = std::max(0, currentLayerIndex_ - 1);
 }
 
 void KPLayerStack::moveLayerFromTo(int from, int to) {
-  if (!layerAtIndex(from) || !layerAtIndex(to)) return;
+  if (!holdsIndex(from, "KPLayerStack::moveLayerFromTo") || !holdsIndex(to, "KPLayerStack::moveLayerFromTo"))
+    return;
   auto layer = mLayers[static_cast<size_t>(from)];
   mLayers.erase(mLayers.begin() + from);
   mLayers.insert(mLayers.begin() + to, std::move(layer));
@@ -243,7 +260,7 @@ oZBlendInfo KPLayerStack::blendInfoOfLayerAtIndex(int index) const {
 }
 
 void KPLayerStack::setBlendInfoOfLayerAtIndex(const oZBlendInfo& info, int index) {
-  if (const auto layer = layerAtIndex(index)) layer->setBlendInfo(info);
+  if (holdsIndex(index, "KPLayerStack::setBlendInfoOfLayerAtIndex")) layerAtIndex(index)->setBlendInfo(info);
 }
 
 void KPLayerStack::updateShadowImageForLayerCommandBuffer(

@@ -17,6 +17,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "document/KPLayerPlacements.h"
@@ -80,12 +81,15 @@ class KPLayerStack : public KPLayerPlacements {
   // changed, without layers at index and index - 1, before the canvas size is
   // known, or when the GPU cannot make the images.
   std::shared_ptr<KPLayer> mergeDownLayer(int index);
+  // An index outside the stack is a caller out of step with the document:
+  // reported as a broken invariant, and nothing changes.
   void removeLayer(int index);
   void removeCurrentLayer() { removeLayer(currentLayerIndex_); }
   void moveLayerFromTo(int from, int to);
 
   // --- placements (false, and `info` untouched, without a layer at index
-  // or before the base size is known)
+  // or before the base size is known; setting one at an index outside the
+  // stack is reported as a broken invariant)
   bool getAspectFitBlendInfoForLayer(oZBlendInfo& info, int index);
   bool getCenterFitBlendInfoForLayer(oZBlendInfo& info, int index);
   oZBlendInfo blendInfoOfLayerAtIndex(int index) const override;
@@ -157,6 +161,8 @@ class KPLayerStack : public KPLayerPlacements {
   bool deserializeFromJSON();
 
  private:
+  // Reports an index outside the stack as a broken invariant of `where`.
+  bool holdsIndex(int index, std::string_view where) const;
   static std::shared_ptr<KPMetalImage> unfilteredImageOf(KPLayer& layer);
   bool appendLayerFromJSON(const plat::Value& data);
   static void drawItemsOfJSONLayer(KPLayer& layer, plat::Size storedSize);

@@ -189,6 +189,10 @@ std::shared_ptr<KPMetalImage> KPLayerStack::getFlattenImageOfSizeIsBlackBackgrou
   for (int i = 0; i < numberOfLayers(); ++i) {
     const auto& layer = mLayers[static_cast<size_t>(i)];
     if (layer->hidden() || !layer->image()) continue;
+    const auto adjust = KPLayerAdjust::adjustmentForLayer(*layer);
+    // At the bottom an adjustment has nothing to adjust; only a picture of
+    // its own is drawn.
+    if (i == 0 && adjust && !adjust->standalone()) continue;
     oZBlendInfo info = layer->blendInfo();
     if (i == 0) info.blendMode = oZBlendModeNormal;
     if (shadowed[static_cast<size_t>(i)])
@@ -196,7 +200,7 @@ std::shared_ptr<KPMetalImage> KPLayerStack::getFlattenImageOfSizeIsBlackBackgrou
     if (i == currentLayerIndex_ && liveFilters) {
       blend.throughSavedFilter(filterBlender, layer, flat, info, flat);
     } else {
-      blend.image(layer->editedImage(), flat, info, KPLayerAdjust::adjustmentForLayer(*layer), flat);
+      blend.image(layer->editedImage(), flat, info, adjust, flat);
     }
   }
 

@@ -55,10 +55,15 @@ std::string KPBlendProjector::programForBlendMode(int32_t mode,
     std::string definition = layerAdjust->getAdjustFunctionDefinition();
     replaceAll(definition, "MLBlenderFSBuffer", "BlendProjectorFSBuffer");
     replaceAll(text, "ADJUST_FUNCTION_IF_NEEDED", definition);
+    // As on screen: the adjusted colour is blended once, by the layer's
+    // alpha; unless it is taken outright the composite keeps the alpha below.
     std::string apply = fmt::format("vec4 adjustedPixel = {}(pixelTop, pixelBot, topTexture, 0);\n",
                                     layerAdjust->getAdjustFunctionName());
-    apply += layerAdjust->ignoreAlpha() ? "  pixelTop = adjustedPixel;"
-                                        : "  pixelTop = mix(pixelBot, adjustedPixel, pixelTop.a);";
+    apply +=
+        layerAdjust->ignoreAlpha()
+            ? "  pixelTop = adjustedPixel;"
+            : "  fragColor = vec4(BLEND_PIXELS_NORMAL(adjustedPixel, pixelBot, alpha).rgb, pixelBot.a);\n"
+              "  return;";
     replaceAll(text, "ADJUST_TOP_PIXEL_IF_NEEDED", apply);
   } else {
     replaceAll(text, "ADJUST_FUNCTION_IF_NEEDED", "");
@@ -108,7 +113,7 @@ void KPBlendProjector::
     if (!*picture || !(*picture)->texture()) return;
   initPipelines(layerAdjust);
   auto pipeline = pipelineForMode(b.blendMode, layerAdjust);
-  if (!pipeline) return;
+  if (!kppass::pipelineBuilt(pipeline != nullptr, "KPBlendProjector")) return;
 
   const BlendProjectorVSBuffer placement{
       float(b.scale.width * baseAspect / b.scale.height),

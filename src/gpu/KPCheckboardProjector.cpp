@@ -33,8 +33,6 @@ KPCheckboardProjector::KPCheckboardProjector(std::shared_ptr<KPMetalContext> con
   if (!context_ || !context_->device()) return;
   sampler_ = kppass::makeLinearClampSampler(*context_, "CKKBRD");
   std::string error;
-  // This pass has always stayed quiet about a missing pipeline; its runs
-  // simply draw nothing then.
   pipeline_ = kppass::makeRenderPipeline(
       *context_, {"CKKBRD", "checkboard_vertex_shader", "checkboard_fragment_shader"}, error);
   const auto& device = context_->device();
@@ -143,8 +141,9 @@ void KPCheckboardProjector::runOnOwnBuffer(
 void KPCheckboardProjector::encode(const Draw& draw, const Quad& vertices,
                                    const std::shared_ptr<KPMetalImage>& target,
                                    const std::shared_ptr<CommandBuffer>& commandBuffer) {
-  if (!pipeline_ || !commandBuffer || !target->texture() || !draw.image || !draw.image->texture() ||
-      !draw.backdrop || !draw.backdrop->texture())
+  if (!kppass::pipelineBuilt(pipeline_ != nullptr, "KPCheckboardProjector")) return;
+  if (!commandBuffer || !target->texture() || !draw.image || !draw.image->texture() || !draw.backdrop ||
+      !draw.backdrop->texture())
     return;
   std::memcpy(vertexBuffer_->contents(), vertices.data(), sizeof(vertices));
   std::memcpy(fsUniformBuffer_->contents(), &draw.uniforms, sizeof(draw.uniforms));

@@ -45,10 +45,25 @@ float insideBox(vec2 v, vec2 bottomLeft, vec2 topRight) {
   return s.x * s.y;
 }
 
+// The texel under a coordinate that falls on texel centres (an entry on the
+// target's pixel grid): what a filtered sample there reads, without the
+// filtering. Outside the texture the nearest edge texel, as clamping would.
+vec4 alignedTexel(sampler2D layer, vec2 coordinate) {
+  ivec2 size = textureSize(layer, 0);
+  return texelFetch(layer, clamp(ivec2(floor(coordinate * vec2(size))), ivec2(0), size - 1), 0);
+}
+
 //! vertex ml_blender_vertex_shader
 layout(std430, binding = 0) readonly buffer MLBlenderCorners { vec2 corners[]; };
 layout(std430, binding = 1) readonly buffer MLBlenderTexCoords { vec2 cornerTexCoords[]; };
 _STRING_VERTEX_SHADER_UNIFORMS_
+layout(std430, binding = 16) readonly buffer MLBlenderFSBlock { MLBlenderFSBuffer uniforms; };
+layout(std430, binding = 17) readonly buffer MLBlenderAlphaBlock { MLBlenderAlphaBuffer alphaUniform; };
+// The per-draw values reach the fragments as flat inputs, so that no
+// fragment reads a buffer: opacities four to a vector (entry i at [i / 4][i % 4])
+// and the negative-mask flag, the for-save flag and the checkerboard frequencies.
+flat out vec4 entryAlphas[8];
+flat out vec4 drawFlags;
 out MLBlenderVSOut {
   vec2 texCoords;
   vec2 rawCoords;_STRING_TEX_COORD_ROTATED_} outVert;
@@ -66,12 +81,17 @@ void main() {
   gl_Position = vec4(corners[gl_VertexID], 0.0, 1.0);
   outVert.texCoords = texCoords;
   outVert.rawCoords = corners[gl_VertexID];
+  for (int j = 0; j < 8; ++j)
+    entryAlphas[j] = vec4(alphaUniform.alphas[4 * j], alphaUniform.alphas[4 * j + 1],
+                          alphaUniform.alphas[4 * j + 2], alphaUniform.alphas[4 * j + 3]);
+  drawFlags = vec4(uniforms.isNegativeMask, uniforms.forSave, uniforms.aspect[0], uniforms.aspect[1]);
 _STRING_VERTEX_SHADER_WRITE_OUTPUT_}
 
 //! fragment ml_blender_fragment_shader
 layout(std430, binding = 16) readonly buffer MLBlenderFSBlock { MLBlenderFSBuffer uniforms; };
-layout(std430, binding = 17) readonly buffer MLBlenderAlphaBlock { MLBlenderAlphaBuffer alphaUniform; };
 layout(binding = 0) uniform sampler2D maskTexture;
+flat in vec4 entryAlphas[8];
+flat in vec4 drawFlags;
 _STRING_LAYER_TEXTURE_MAPPINGS_
 in MLBlenderVSOut {
   vec2 texCoords;
@@ -82,18 +102,18 @@ BLEND_FUNCTIONS
 ADJUST_FUNCTIONS
 
 void main() {
-  vec4 maskPixel = texture(maskTexture, inVert._STRING_MASK_COORDINATE_);
+  vec4 maskPixel = MASK_FETCH(maskTexture, inVert._STRING_MASK_COORDINATE_);
 _STRING_PIXEL_FETCHERS_
   float positiveAlpha = pixel_STRING_CURRENT_LAYER_.a * maskPixel.a;
   float negativeAlpha = min(1.0, pixel_STRING_CURRENT_LAYER_.a + 1.0 - maskPixel.a);
-  pixel_STRING_CURRENT_LAYER_.a = mix(positiveAlpha, negativeAlpha, uniforms.isNegativeMask);
+  pixel_STRING_CURRENT_LAYER_.a = mix(positiveAlpha, negativeAlpha, drawFlags.x);
 _STRING_PIXEL_ALPHA_CLIPPER_
   vec4 blendedColor = pixel1;
   DECLARE_ADJUST_PIXEL
 _STRING_LAYERS_BLENDERS_
-  if (blendedColor.a < 1.0 && uniforms.forSave == 0.0) {
-    float s = step(0.5, mod(inVert.rawCoords.x * uniforms.aspect[0], 1.0));
-    float w = step(0.5, mod(inVert.rawCoords.y * uniforms.aspect[1], 1.0));
+  if (blendedColor.a < 1.0 && drawFlags.y == 0.0) {
+    float s = step(0.5, mod(inVert.rawCoords.x * drawFlags.z, 1.0));
+    float w = step(0.5, mod(inVert.rawCoords.y * drawFlags.w, 1.0));
     float grey = 0.2 + 0.4 * (w * (1.0 - s) + (1.0 - w) * s);
     blendedColor = vec4(mix(vec3(grey), blendedColor.rgb, blendedColor.a), 1.0);
   }
@@ -145,13 +165,17 @@ void main() {
 )";
 
 // The normal and the merge blend of one layer over a bottom image, shared by
-// the blend and blend filter projectors under the names each gives them.
-constexpr const char* kTopOverBottomBlends = R"(vec4 BLEND_PIXELS_NORMAL(vec4 top, vec4 bottom, float alpha) {
+// the blend and blend filter projectors under the names each gives them; the
+// merge blend is also the multi-layer blender's wrapper when it flattens.
+constexpr const char* kNormalOverBottomBlend =
+    R"(vec4 BLEND_PIXELS_NORMAL(vec4 top, vec4 bottom, float alpha) {
   vec3 blended = mix(top.rgb, THE_BLEND_FUNC(top.rgb, bottom.rgb), bottom.a);
   return vec4(mix(bottom.rgb, blended, alpha), max(bottom.a, alpha));
 }
+)";
 
-// Where the layer and the bottom are both transparent the colour is 0.
+constexpr const char* kMergeOverBottomBlend =
+    R"(// Where the layer and the bottom are both transparent the colour is 0.
 vec4 BLEND_PIXELS_SPECIAL(vec4 top, vec4 bottom, float alpha) {
   vec3 blended = mix(top.rgb, THE_BLEND_FUNC(top.rgb, bottom.rgb), bottom.a);
   float weight = alpha + bottom.a * (1.0 - alpha);
@@ -159,6 +183,10 @@ vec4 BLEND_PIXELS_SPECIAL(vec4 top, vec4 bottom, float alpha) {
   return vec4(color, max(bottom.a, alpha));
 }
 )";
+
+std::string topOverBottomBlends() {
+  return std::string(kNormalOverBottomBlend) + "\n" + kMergeOverBottomBlend;
+}
 
 constexpr const char* kBlendProjectorStages = R"(
 PLACED_VERTEX_STAGE
@@ -365,6 +393,16 @@ const std::string& topBlendWrapperTemplate() {
   return text;
 }
 
+const std::string& mergeBlendWrapperTemplate() {
+  static const std::string text = [] {
+    std::string t = kMergeOverBottomBlend;
+    replaceAll(t, "BLEND_PIXELS_SPECIAL", "BLEND_FUNC_NAME");
+    replaceAll(t, "THE_BLEND_FUNC", "ACTUAL_BLEND_FUNC");
+    return t;
+  }();
+  return text;
+}
+
 std::string placedVertexStage(const char* name) {
   std::string stage = kPlacedVertexStage;
   replaceAll(stage, "PLACED_VERTEX_NAME", name);
@@ -376,7 +414,7 @@ const std::string& blendProjectorTemplate() {
     std::string t = std::string(kBlendProjectorHead) + kPlacementFunctions + "\n" +
                     KPBlendFunctionLibrary::text() + kBlendProjectorStages;
     replaceAll(t, "PLACED_VERTEX_STAGE", placedVertexStage("blend_projector_vertex_shader"));
-    replaceAll(t, "TOP_OVER_BOTTOM_BLENDS", kTopOverBottomBlends);
+    replaceAll(t, "TOP_OVER_BOTTOM_BLENDS", topOverBottomBlends());
     return t;
   }();
   return text;
@@ -387,7 +425,7 @@ const std::string& blendFilterProjectorTemplate() {
     std::string t = std::string(kBlendFilterProjectorHead) + kPlacementFunctions + "\n" +
                     KPBlendFunctionLibrary::text() + "\n" +
                     placedVertexStage("blend_filter_projector_vertex_shader") + kBlendFilterProjectorStages;
-    std::string blends = kTopOverBottomBlends;
+    std::string blends = topOverBottomBlends();
     replaceAll(blends, "BLEND_PIXELS_NORMAL", "blendPixels");
     replaceAll(blends, "BLEND_PIXELS_SPECIAL", "blendPixelsSpecial");
     replaceAll(t, "TOP_OVER_BOTTOM_BLENDS", blends);

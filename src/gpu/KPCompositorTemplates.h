@@ -16,6 +16,8 @@ void replaceAll(std::string& text, const std::string& placeholder, const std::st
 const std::string& multiLayerBlenderTemplate();
 // The top-blend wrapper; "BLEND_FUNC_NAME" and "ACTUAL_BLEND_FUNC" replaced.
 const std::string& topBlendWrapperTemplate();
+// The same for the merge blend of flattening (both transparent: colour 0).
+const std::string& mergeBlendWrapperTemplate();
 const std::string& blendProjectorTemplate();
 // "THE_BLEND_FUNC" and the colour-filter placeholders to fill.
 const std::string& blendFilterProjectorTemplate();

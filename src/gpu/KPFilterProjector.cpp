@@ -164,9 +164,10 @@ void KPFilterProjector::doRunFilterBlendInfoBaseSizeViewSizeContentOffsetZoomOnT
     const std::shared_ptr<CommandBuffer>& commandBuffer) {
   recreatePipelineIfNeeded();
   *mInput_ = {zoom, image, target, baseSize, viewSize, contentOffset, blendInfo};
-  if (!mPipelineState_ || !image || !image->texture() || !target || !target->texture()) {
-    // Drawing without a pipeline or textures would leave the target undefined.
-    plat::logError("{}: run skipped (no pipeline or no image)", passName());
+  if (!kppass::pipelineBuilt(mPipelineState_ != nullptr, passName())) return;
+  if (!image || !image->texture() || !target || !target->texture()) {
+    // Drawing without textures would leave the target undefined.
+    plat::logError("{}: run skipped (no image)", passName());
     return;
   }
   encodeRun(isTypeProjected(), commandBuffer);

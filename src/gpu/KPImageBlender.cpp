@@ -1,6 +1,8 @@
 #include "gpu/KPImageBlender.h"
 
+#include <fmt/format.h>
 #include "gpu/KPMetalImage.h"
+
 #include "gpu/KPPassResources.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Semaphore.h"
@@ -60,10 +62,13 @@ void KPImageBlender::blendImageOnImageWithInfoOnTargetCommandBuffer(
     const std::shared_ptr<KPMetalImage>& blendImage, const std::shared_ptr<KPMetalImage>& baseImage,
     const oZBlendInfo& info, const std::shared_ptr<KPMetalImage>& target,
     const std::shared_ptr<CommandBuffer>& commandBuffer) {
-  if (!hasPipelineForMode(info.blendMode)) {
+  if (info.blendMode < 0 || info.blendMode >= KPBlendFunctionLibrary::kModeCount) {
     plat::logError("KPImageBlender: no pipeline for blend mode {}", info.blendMode);
     return;
   }
+  if (!kppass::pipelineBuilt(hasPipelineForMode(info.blendMode),
+                             fmt::format("KPImageBlender (blend mode {})", info.blendMode)))
+    return;
   if (!commandBuffer || !blendImage || !blendImage->texture() || !baseImage || !baseImage->texture() ||
       !target || !target->texture())
     return;

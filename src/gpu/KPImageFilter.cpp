@@ -93,7 +93,7 @@ void KPImageFilter::filterTextureOnTargetCommandBuffer(const std::shared_ptr<Tex
     return;
   }
   auto scratch = scratchLike(target);
-  if (!scratch || !copyBackPipeline_) return;
+  if (!scratch || !kppass::pipelineBuilt(copyBackPipeline_ != nullptr, name_ + " copy back")) return;
   encodeDraw(renderPipeline_, source, scratch, commandBuffer, true);
   encodeDraw(copyBackPipeline_, scratch, target, commandBuffer, false);
 }
@@ -112,24 +112,13 @@ std::shared_ptr<Texture> KPImageFilter::scratchLike(const std::shared_ptr<Textur
 void KPImageFilter::encodeDraw(const std::shared_ptr<RenderPipelineState>& pipeline,
                                const std::shared_ptr<Texture>& source, const std::shared_ptr<Texture>& target,
                                const std::shared_ptr<CommandBuffer>& commandBuffer, bool withHooks) {
-  RenderPassDescriptor pass;
-  pass.colorAttachment.texture = target;
-  pass.colorAttachment.loadAction = LoadAction::Load;
-  pass.colorAttachment.clearColor = {0, 0, 0, 1};
-  auto encoder = commandBuffer->renderCommandEncoder(pass);
-  if (!encoder) return;
-  encoder->setLabel(name_);
-  if (pipeline) {
-    encoder->setRenderPipelineState(pipeline);
-    vertices_ = KPMTLFilter::kQuadPositions;
-    if (withHooks) updateVertices(vertices_);
-    encoder->setVertexBytes(vertices_.data(), sizeof(vertices_), 0);
-    encoder->setVertexBytes(KPMTLFilter::kInvertedTextureCoordinates.data(),
-                            sizeof(KPMTLFilter::kInvertedTextureCoordinates), 1);
-    if (source) encoder->setFragmentTexture(source, 0);
-    encoder->setFragmentSamplerState(sampleState_, 0);
-    if (withHooks) updateUniformsInputTexture(*encoder, source);
-    encoder->drawPrimitives(PrimitiveType::TriangleStrip, 0, 4);
-  }
-  encoder->endEncoding();
+  Quad vertices = KPMTLFilter::kQuadPositions;
+  if (withHooks) updateVertices(vertices);
+  kppass::QuadDraw draw{
+      name_, pipeline, source, sampleState_, vertices, KPMTLFilter::kInvertedTextureCoordinates, {}};
+  if (withHooks)
+    draw.setUniforms = [this, &source](RenderCommandEncoder& encoder) {
+      updateUniformsInputTexture(encoder, source);
+    };
+  kppass::encodeQuadDraw(*commandBuffer, target, draw);
 }

@@ -90,7 +90,6 @@ class KPImageFilter : public std::enable_shared_from_this<KPImageFilter> {
   std::shared_ptr<plat::gpu::RenderPipelineState> copyBackPipeline_;
   std::shared_ptr<plat::gpu::SamplerState> sampleState_;
   std::shared_ptr<plat::gpu::Texture> scratch_;
-  Quad vertices_ = KPMTLFilter::kQuadPositions;
   std::shared_ptr<plat::Semaphore> inFlightSemaphore_ = std::make_shared<plat::Semaphore>(1);
   std::atomic<bool> waitForCompletion_ = false;
   std::string name_;

@@ -83,7 +83,8 @@ void KPImageTransformer::transformImageWithInfoOnTarget(const std::shared_ptr<KP
   kppass::runOnOwnCommandBuffer(
       *context_, {"MTLFlt: ImageTransformer", inFlightSemaphore_, nullptr, nullptr, false},
       [&](const std::shared_ptr<CommandBuffer>& commandBuffer) {
-        if (!pipeline_ || !image || !image->texture()) return;
+        if (!kppass::pipelineBuilt(pipeline_ != nullptr, "KPImageTransformer")) return;
+        if (!image || !image->texture()) return;
         transform_ = computeTransformMatrixOnTargetForBlendInfo(target, info).convertToMetal();
         const float ta = aspectOf(target->size());
         const Quad quad{-ta, -1, ta, -1, -ta, 1, ta, 1};

@@ -83,7 +83,8 @@ Resources makeResources(const KPMetalContext& context, plat::gpu::PixelFormat pi
 
 void encodeTextureDraw(plat::gpu::RenderCommandEncoder& encoder, const Resources& resources,
                        const ScaleMatrix& matrix, const std::shared_ptr<plat::gpu::Texture>& texture) {
-  if (!resources.pipelineState || !resources.vertexBuffer || !texture) return;
+  if (!kppass::pipelineBuilt(resources.pipelineState != nullptr, "KPImageViewDrawing")) return;
+  if (!resources.vertexBuffer || !texture) return;
   encoder.setRenderPipelineState(resources.pipelineState);
   encoder.setVertexBuffer(resources.vertexBuffer, 0, 0);
   encoder.setVertexBytes(matrix.data(), sizeof(float) * matrix.size(), 1);

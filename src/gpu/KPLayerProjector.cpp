@@ -50,7 +50,8 @@ void KPLayerProjector::projctImageWithBlendInfoBaseAspectAndVerticesOnTargetComm
     const std::shared_ptr<KPMetalImage>& image, const oZBlendInfo& blendInfo, float baseAspect,
     const Quad& vertices, const std::shared_ptr<KPMetalImage>& target,
     const std::shared_ptr<CommandBuffer>& commandBuffer) {
-  if (!pipeline_ || !commandBuffer || !image || !image->texture() || !target || !target->texture()) return;
+  if (!kppass::pipelineBuilt(pipeline_ != nullptr, "KPLayerProjector")) return;
+  if (!commandBuffer || !image || !image->texture() || !target || !target->texture()) return;
   std::memcpy(vertexBuffer_->contents(), vertices.data(), sizeof(vertices));
   KPProjectorVertexUniforms uniforms;
   uniforms.aspect = static_cast<float>(baseAspect * blendInfo.scale.width / blendInfo.scale.height);

@@ -459,17 +459,28 @@ std::shared_ptr<KPMetalImage> KPLayerVisualizer::compositeLayerByLayer(
   const Quad vertices = imageVertices_;
   const Point center = centerPoint();
   const Size quadScale = scale();
+  // Plain layers wait here and are merged in one draw (flattening only).
+  std::vector<std::shared_ptr<KPLayer>> run;
   for (int i = 0; i < layerStack_->numberOfLayers(); ++i) {
     auto layer = layerStack_->layerAtIndex(i);
     if (!layer || layer->hidden() || !layer->image()) continue;
+    const auto adjust = KPLayerAdjust::adjustmentForLayer(*layer);
+    if (i == 0 && adjust && !adjust->standalone()) continue;  // nothing below to adjust
     oZBlendInfo info = layer->blendInfo();
     if (i == 0) info.blendMode = oZBlendModeNormal;
     if (refreshShadow(layer, commandBuffer)) {
+      mergeRun(run, commandBuffer);
       blendProjector(mShadowBlendProjector_, size_t(i))
           .projectImageOnImageWithBlendInfoLayerAdjustAndMaskWithSignBaseAspectCenterPointScaleAndVerticesOnTargetCommandBuffer(
               layer->shadowImage(), mBaseRenderTarget_, shadowPlacement(*layer), nullptr, mDummyMaskTarget_,
               false, aspect, center, quadScale, vertices, mBaseRenderTarget_, commandBuffer);
     }
+    if (forSave && mergesInOneDraw(*layer, i)) {
+      run.push_back(placeholder(layer->editedImage(), info));
+      if (int(run.size()) + 1 == KPMultiLayerBlender::kMaxEntries) mergeRun(run, commandBuffer);
+      continue;
+    }
+    mergeRun(run, commandBuffer);
     if (filtersCurrentLayer(*layer, i)) {
       runCurrentFilter(*layer, info, commandBuffer);
       mBlender_->blendImageOnImageWithInfoOnTargetCommandBuffer(mPasteRenderTarget_, mBaseRenderTarget_, info,
@@ -490,6 +501,7 @@ std::shared_ptr<KPMetalImage> KPLayerVisualizer::compositeLayerByLayer(
             current ? maskTarget() : mDummyMaskTarget_, env->isNegativeMask(), aspect, center, quadScale,
             vertices, mBaseRenderTarget_, commandBuffer);
   }
+  mergeRun(run, commandBuffer);
   if (forSave) return mBaseRenderTarget_;
   if (auto overlay = layerStack_->dummyLayer()) {
     mDummyLayerBlendProjector_
@@ -498,6 +510,44 @@ std::shared_ptr<KPMetalImage> KPLayerVisualizer::compositeLayerByLayer(
             false, aspect, center, quadScale, vertices, mBaseRenderTarget_, commandBuffer);
   }
   return layCheckerboardUnder(mBaseRenderTarget_, commandBuffer);
+}
+
+// A layer the merge blender composites as its own blend pass would: no
+// running or saved filter, no adjustment, no mask being painted on it.
+bool KPLayerVisualizer::mergesInOneDraw(const KPLayer& layer, int index) const {
+  if (!layer.editedImage() || !layer.editedImage()->texture() || filtersCurrentLayer(layer, index) ||
+      KPLayerAdjust::adjustmentForLayer(layer))
+    return false;
+  if (index != layerStack_->currentLayerIndex()) return true;
+  return !environment()->enableActiveFilter() && maskTarget() == mDummyMaskTarget_;
+}
+
+// The waiting layers over the composite so far in one merge draw: the base
+// target is the first entry, the result goes to the paste target and is
+// copied back. Nothing waits: `run` is empty afterwards.
+void KPLayerVisualizer::mergeRun(std::vector<std::shared_ptr<KPLayer>>& run,
+                                 const std::shared_ptr<plat::gpu::CommandBuffer>& commandBuffer) {
+  if (run.empty()) return;
+  if (!mMergeBlender_) {
+    mMergeBlender_ = std::make_unique<KPMultiLayerBlender>(context_);
+    mMergeBlender_->setUseForMerge(true);
+  }
+  KPMultiLayerBlender::Entries entries{placeholder(mBaseRenderTarget_, framePlacement())};
+  entries.insert(entries.end(), run.begin(), run.end());
+  run.clear();
+  mMergeBlender_->setIdentityBlendInfo(framePlacement());
+  mMergeBlender_->setBaseSize(layerStack_->baseSize());
+  clearImage(mPasteRenderTarget_, commandBuffer);
+  const bool drawn =
+      mMergeBlender_
+          ->blendLayersMaskIsNegativeMaskCurrentLayerForSaveCenterScaleBaseAspectVerticesCommandBufferOnTarget(
+              entries, mDummyMaskTarget_, false, 0, true, centerPoint(), scale(), baseAspect(),
+              imageVertices_, commandBuffer, mPasteRenderTarget_);
+  if (!drawn) {
+    showError();
+    return;
+  }
+  mBaseRenderTarget_->copyImageCommandBuffer(mPasteRenderTarget_, commandBuffer);
 }
 
 // The checkerboard inside the canvas quad (the screen renderer's view of a

@@ -3,9 +3,9 @@
 // Turns the layer stack into pixels: the on-screen composite of the whole
 // stack in one draw (multi-layer blender), the current layer shown alone
 // (screen renderer), the layer-by-layer composite used to flatten the
-// document (one blend pass per layer; merge blends in save mode), and the hit
-// test. Every composite is one command buffer on the shared queue, one in
-// flight; the result is remembered for render(...).
+// document (one blend pass per layer; merge blends in save mode, where runs of
+// plain layers are merged in one draw), and the hit test. Every composite is one command buffer on the shared
+// queue, one in flight; the result is remembered for render(...).
 //
 // On screen, a list longer than one generated program holds (cast shadows
 // count as entries) is composited layer by layer instead, then laid over the
@@ -127,6 +127,9 @@ class KPLayerVisualizer {
   // The result: the base target in save mode, else the checkerboard target.
   std::shared_ptr<KPMetalImage> compositeLayerByLayer(
       const std::shared_ptr<plat::gpu::CommandBuffer>& commandBuffer, bool forSave);
+  bool mergesInOneDraw(const KPLayer& layer, int index) const;
+  void mergeRun(std::vector<std::shared_ptr<KPLayer>>& run,
+                const std::shared_ptr<plat::gpu::CommandBuffer>& commandBuffer);
   std::shared_ptr<KPMetalImage> layCheckerboardUnder(
       const std::shared_ptr<KPMetalImage>& composite,
       const std::shared_ptr<plat::gpu::CommandBuffer>& commandBuffer);
@@ -146,6 +149,7 @@ class KPLayerVisualizer {
   std::unique_ptr<KPBlendFilterProjector> mBlendFilterProjector_;
   std::unique_ptr<KPLayerScreenRenderer> mLayerRenderer_;
   std::unique_ptr<KPMultiLayerBlender> mMLBlender_;
+  std::unique_ptr<KPMultiLayerBlender> mMergeBlender_;  // flattening, made on first use
   std::unique_ptr<KPMetalImageCropper> mImageCropper_;
   std::shared_ptr<KPMetalImage> mDummyMaskTarget_;
   std::shared_ptr<KPMetalImage> mClearImage_;

@@ -79,23 +79,9 @@ void KPMTLFilter::filterTextureOnTargetCommandBuffer(const std::shared_ptr<Textu
                                                      const std::shared_ptr<Texture>& target,
                                                      const std::shared_ptr<CommandBuffer>& commandBuffer) {
   if (!commandBuffer || !target) return;
-  RenderPassDescriptor pass;
-  pass.colorAttachment.texture = target;
-  pass.colorAttachment.loadAction = LoadAction::Load;
-  pass.colorAttachment.clearColor = {0, 0, 0, 1};
-  auto encoder = commandBuffer->renderCommandEncoder(pass);
-  if (!encoder) return;
-  encoder->setLabel(name_);
-  if (renderPipeline_) {
-    encoder->setRenderPipelineState(renderPipeline_);
-    vertices_ = kQuadPositions;
-    updateVertices(vertices_);
-    encoder->setVertexBytes(vertices_.data(), sizeof(vertices_), 0);
-    encoder->setVertexBytes(kInvertedTextureCoordinates.data(), sizeof(kInvertedTextureCoordinates), 1);
-    if (source) encoder->setFragmentTexture(source, 0);
-    encoder->setFragmentSamplerState(sampleState_, 0);
-    updateUniforms(*encoder);
-    encoder->drawPrimitives(PrimitiveType::TriangleStrip, 0, 4);
-  }
-  encoder->endEncoding();
+  Quad vertices = kQuadPositions;
+  updateVertices(vertices);
+  kppass::encodeQuadDraw(*commandBuffer, target,
+                         {name_, renderPipeline_, source, sampleState_, vertices, kInvertedTextureCoordinates,
+                          [this](RenderCommandEncoder& encoder) { updateUniforms(encoder); }});
 }

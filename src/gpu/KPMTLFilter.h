@@ -74,7 +74,6 @@ class KPMTLFilter : public std::enable_shared_from_this<KPMTLFilter> {
   std::shared_ptr<KPMetalContext> metalContext_;
   std::shared_ptr<plat::gpu::RenderPipelineState> renderPipeline_;
   std::shared_ptr<plat::gpu::SamplerState> sampleState_;
-  Quad vertices_ = kQuadPositions;
   std::shared_ptr<plat::Semaphore> inFlightSemaphore_ = std::make_shared<plat::Semaphore>(1);
   std::shared_ptr<std::atomic<int>> debugCount_ = std::make_shared<std::atomic<int>>(0);
   std::atomic<bool> waitForCompletion_ = false;

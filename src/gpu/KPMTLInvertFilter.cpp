@@ -5,6 +5,5 @@ KPMTLInvertFilter::KPMTLInvertFilter(std::shared_ptr<KPMetalContext> context)
 
 void KPMTLInvertFilter::updateUniforms(plat::gpu::RenderCommandEncoder& encoder) {
   const auto selection = channelSelection(channels_);
-  const std::array<float, 8> uniforms{selection[0], selection[1], selection[2], selection[3], 0, 0, 0, 0};
-  encoder.setFragmentBytes(uniforms.data(), sizeof(uniforms), 0);
+  encoder.setFragmentBytes(selection.data(), sizeof(selection), 0);
 }

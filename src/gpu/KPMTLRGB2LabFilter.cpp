@@ -7,6 +7,5 @@ KPMTLRGB2LabFilter::KPMTLRGB2LabFilter(std::shared_ptr<KPMetalContext> context)
 
 void KPMTLRGB2LabFilter::updateUniforms(plat::gpu::ComputeCommandEncoder& encoder) {
   const auto selection = KPMTLFilter::channelSelection(channels_);
-  const std::array<float, 8> uniforms{selection[0], selection[1], selection[2], selection[3], 0, 0, 0, 0};
-  encoder.setBytes(uniforms.data(), sizeof(uniforms), 0);
+  encoder.setBytes(selection.data(), sizeof(selection), 0);
 }

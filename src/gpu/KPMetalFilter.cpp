@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "gpu/KPMetalImage.h"
+#include "gpu/KPPassResources.h"
 #include "platform/foundation/Log.h"
 #include "platform/gpu/CommandBuffer.h"
 #include "platform/gpu/Device.h"
@@ -19,7 +20,7 @@ uint32_t groupCount(uint32_t pixels) {
 }  // namespace
 
 KPMetalFilter::KPMetalFilter(const std::string& kernelName, std::shared_ptr<KPMetalContext> context)
-    : metalContext_(std::move(context)) {
+    : metalContext_(std::move(context)), label_(kernelName) {
   if (!metalContext_ || !metalContext_->device()) return;
   std::string error;
   auto function = metalContext_->library()->makeFunction(kernelName);
@@ -38,19 +39,18 @@ void KPMetalFilter::filterImageOnTarget(const std::shared_ptr<KPMetalImage>& sou
 void KPMetalFilter::filterTextureOnTarget(const std::shared_ptr<Texture>& source,
                                           const std::shared_ptr<Texture>& target) {
   if (!target || !metalContext_) return;
+  if (!kppass::pipelineBuilt(computePipeline_ != nullptr, label_)) return;
   auto commandBuffer = metalContext_->newCommandBuffer();
   if (!commandBuffer) return;
   auto encoder = commandBuffer->computeCommandEncoder();
   if (!encoder) return;
-  if (computePipeline_) {
-    const auto& grid = source ? source : target;
-    encoder->setComputePipelineState(computePipeline_);
-    if (source) encoder->setTexture(source, 0);
-    encoder->setTexture(target, 1);
-    updateUniforms(*encoder);
-    encoder->dispatchThreadgroups({groupCount(grid->width()), groupCount(grid->height()), 1},
-                                  {kGroupSide, kGroupSide, 1});
-  }
+  const auto& grid = source ? source : target;
+  encoder->setComputePipelineState(computePipeline_);
+  if (source) encoder->setTexture(source, 0);
+  encoder->setTexture(target, 1);
+  updateUniforms(*encoder);
+  encoder->dispatchThreadgroups({groupCount(grid->width()), groupCount(grid->height()), 1},
+                                {kGroupSide, kGroupSide, 1});
   encoder->endEncoding();
   commandBuffer->commit();
 }

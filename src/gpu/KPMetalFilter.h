@@ -35,4 +35,5 @@ class KPMetalFilter {
  private:
   std::shared_ptr<KPMetalContext> metalContext_;
   std::shared_ptr<plat::gpu::ComputePipelineState> computePipeline_;
+  std::string label_;
 };

@@ -45,7 +45,7 @@ void KPMetalImageCropper::cropImageWithCropRectOnTarget(const std::shared_ptr<KP
         pass.colorAttachment.clearColor = {0, 0, 0, 0};
         if (auto encoder = commandBuffer->renderCommandEncoder(pass)) {
           encoder->setLabel("Cropper");
-          if (pipelineState_) {
+          if (kppass::pipelineBuilt(pipelineState_ != nullptr, "KPMetalImageCropper")) {
             encoder->setRenderPipelineState(pipelineState_);
             encoder->setVertexBytes(KPMTLFilter::kQuadPositions.data(), sizeof(KPMTLFilter::kQuadPositions),
                                     0);

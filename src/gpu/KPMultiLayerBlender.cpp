@@ -1,6 +1,8 @@
 #include "gpu/KPMultiLayerBlender.h"
 
 #include <fmt/format.h>
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <set>
 
@@ -29,15 +31,44 @@ constexpr float kTextureCoordinates[8] = {0, 1, 1, 1, 0, 0, 1, 0};
 
 struct EntryFacts {
   bool identity = false;
+  bool aligned = false;
   std::shared_ptr<KPLayerAdjust> adjustment;
 };
 
-std::vector<EntryFacts> factsOf(const KPMultiLayerBlender::Entries& layers, const oZBlendInfo& identity) {
+std::vector<EntryFacts> factsOf(const KPMultiLayerBlender::Entries& layers, const oZBlendInfo& identity,
+                                const std::optional<KPMLBShaderCompilationState>& shape) {
   std::vector<EntryFacts> facts;
-  for (const auto& layer : layers)
-    facts.push_back(
-        {oZBlendInfoSameGeometry(layer->blendInfo(), identity), KPLayerAdjust::adjustmentForLayer(*layer)});
+  for (size_t i = 0; i < layers.size(); ++i) {
+    const bool aligned = shape && i < shape->blendInfos().size() && shape->blendInfos()[i].isPixelAligned;
+    facts.push_back({oZBlendInfoSameGeometry(layers[i]->blendInfo(), identity), aligned,
+                     KPLayerAdjust::adjustmentForLayer(*layers[i])});
+  }
   return facts;
+}
+
+// One axis of the pixel-grid check: the entry coordinate at pixel centre x is
+// ((x + 0.5 - quadStart) / quadLength + offset) / scale, in texels times
+// `texels`; it lands on texel centres when one texel spans one pixel and the
+// two grids are a whole number of pixels apart. The tolerance is a thousandth
+// of a texel over the whole quad, far below what filtering could show.
+bool alignedAxis(double quadStart, double quadLength, double offset, double scale, double texels) {
+  constexpr double kTolerance = 1e-3;
+  if (quadLength <= 0 || scale <= 0 || texels <= 0) return false;
+  if (std::abs(texels / (scale * quadLength) - 1) * std::max(texels, quadLength) > kTolerance) return false;
+  const double shift = offset / scale * texels - quadStart;
+  return std::abs(shift - std::round(shift)) < kTolerance;
+}
+
+// Whether the entry's texels lie on the target's pixels, so that a filtered
+// sample at any pixel centre is the texel under it.
+bool pixelAligned(const oZBlendInfo& b, const KPMultiLayerBlender::Quad& v, plat::Size target,
+                  plat::Size texture) {
+  const bool upright = v[0] == v[4] && v[2] == v[6] && v[1] == v[3] && v[5] == v[7];
+  if (b.angle != 0 || !upright) return false;
+  return alignedAxis((v[0] + 1) / 2 * target.width, (v[2] - v[0]) / 2 * target.width,
+                     b.offset.x - (1 - b.scale.width), b.scale.width, texture.width) &&
+         alignedAxis((1 - v[5]) / 2 * target.height, (v[5] - v[1]) / 2 * target.height,
+                     b.offset.y - (1 - b.scale.height), b.scale.height, texture.height);
 }
 
 std::string coordinateName(const EntryFacts& entry, size_t k) {
@@ -71,22 +102,31 @@ void addVertexPieces(const std::vector<EntryFacts>& facts, GeneratedPieces& piec
 }
 
 void addFragmentPieces(const KPMultiLayerBlender::Entries& layers, const std::vector<EntryFacts>& facts,
-                       GeneratedPieces& pieces) {
+                       bool merge, GeneratedPieces& pieces) {
   std::set<int> modes;
   std::set<std::string> adjustNames;
   for (size_t i = 0; i < facts.size(); ++i) {
     const size_t k = i + 1;
     const std::string coordinate = coordinateName(facts[i], k);
     pieces.textureMappings += fmt::format("\nlayout(binding = {}) uniform sampler2D layer{};", k, k);
-    pieces.pixelFetchers += fmt::format("\n vec4 pixel{} = texture(layer{}, inVert.{});", k, k, coordinate);
+    pieces.pixelFetchers +=
+        facts[i].aligned
+            ? fmt::format("\n vec4 pixel{} = alignedTexel(layer{}, inVert.{});", k, k, coordinate)
+            : fmt::format("\n vec4 pixel{} = texture(layer{}, inVert.{});", k, k, coordinate);
     pieces.alphaClippers += fmt::format(
-        "\n pixel{}.a *= alphaUniform.alphas[{}] * insideBox(inVert.{}, vec2(1.0, 1.0), vec2(0.0, 0.0));", k,
-        i, coordinate);
-    if (i == 0) continue;  // the base is never blended
+        "\n pixel{}.a *= entryAlphas[{}][{}] * insideBox(inVert.{}, vec2(1.0, 1.0), vec2(0.0, 0.0));", k,
+        i / 4, i % 4, coordinate);
+    if (i == 0) {  // the base is never blended; an adjustment there has nothing to adjust
+      if (facts[i].adjustment && !facts[i].adjustment->standalone())
+        pieces.alphaClippers += "\n pixel1 = vec4(0.0, 0.0, 0.0, min(pixel1.a, 0.0));";  // the mask stays read
+      continue;
+    }
     const int mode = layers[i]->blendInfo().blendMode;
     const std::string wrapper = KPMultiLayerBlender::topBlendFunctionNameForBlendMode(mode);
     if (modes.insert(mode).second)
-      pieces.blendFunctions += KPMultiLayerBlender::blendFunctionForBlendMode(mode) + "\n";
+      pieces.blendFunctions += (merge ? KPMultiLayerBlender::mergeBlendFunctionForBlendMode(mode)
+                                      : KPMultiLayerBlender::blendFunctionForBlendMode(mode)) +
+                               "\n";
     const auto& adjustment = facts[i].adjustment;
     if (!adjustment) {
       pieces.blenders +=
@@ -127,25 +167,42 @@ std::string KPMultiLayerBlender::topBlendFunctionNameForBlendMode(int mode) {
   return KPBlendFunctionLibrary::functionName(mode) + "Top";
 }
 
-std::string KPMultiLayerBlender::blendFunctionForBlendMode(int mode) {
-  std::string text = kpcompositor::topBlendWrapperTemplate();
-  replaceAll(text, "BLEND_FUNC_NAME", topBlendFunctionNameForBlendMode(mode));
+namespace {
+std::string wrapperFromTemplate(std::string text, int mode) {
+  replaceAll(text, "BLEND_FUNC_NAME", KPMultiLayerBlender::topBlendFunctionNameForBlendMode(mode));
   replaceAll(text, "ACTUAL_BLEND_FUNC", KPBlendFunctionLibrary::functionName(mode));
   return text;
+}
+}  // namespace
+
+std::string KPMultiLayerBlender::blendFunctionForBlendMode(int mode) {
+  return wrapperFromTemplate(kpcompositor::topBlendWrapperTemplate(), mode);
+}
+
+std::string KPMultiLayerBlender::mergeBlendFunctionForBlendMode(int mode) {
+  return wrapperFromTemplate(kpcompositor::mergeBlendWrapperTemplate(), mode);
+}
+
+void KPMultiLayerBlender::setUseForMerge(bool value) {
+  if (value == useForMerge_) return;
+  useForMerge_ = value;
+  mLastCompilationState_.reset();  // the wrappers are not part of the shape
 }
 
 std::string KPMultiLayerBlender::generateShaderCodeForLayersMask(const Entries& layers,
                                                                  const std::shared_ptr<KPMetalImage>&) const {
-  const auto facts = factsOf(layers, identityBlendInfo_);
+  const auto facts = factsOf(layers, identityBlendInfo_, mLastCompilationState_);
   const int current = mLastCompilationState_ ? mLastCompilationState_->currentLayer() : 0;
   const size_t masked = current >= 0 && size_t(current) < facts.size() ? size_t(current) : 0;
   GeneratedPieces pieces;
   addVertexPieces(facts, pieces);
-  addFragmentPieces(layers, facts, pieces);
+  addFragmentPieces(layers, facts, useForMerge_, pieces);
 
   std::string text = kpcompositor::multiLayerBlenderTemplate();
   replaceAll(text, "_STRING_CURRENT_LAYER_", std::to_string(masked + 1));
   replaceAll(text, "_STRING_TEX_COORD_ROTATED_", pieces.texCoordRotated);
+  const bool maskAligned = mLastCompilationState_ && mLastCompilationState_->maskPixelAligned();
+  replaceAll(text, "MASK_FETCH", maskAligned ? "alignedTexel" : "texture");
   replaceAll(text, "_STRING_MASK_COORDINATE_",
              facts.empty() ? std::string("texCoords") : coordinateName(facts[masked], masked + 1));
   replaceAll(text, "_STRING_VERTEX_SHADER_WRITE_OUTPUT_", pieces.vertexWrites);
@@ -164,7 +221,8 @@ std::string KPMultiLayerBlender::generateShaderCodeForLayersMask(const Entries& 
 
 bool KPMultiLayerBlender::recompilationNeededCurrentLayer(const Entries& layers, int currentLayer) {
   KPMLBShaderCompilationState state(layers, currentLayer, identityBlendInfo_,
-                                    KPCompositorEnvironment::current()->maskTargetVaild());
+                                    KPCompositorEnvironment::current()->maskTargetVaild(), pixelAligned_,
+                                    maskPixelAligned_);
   if (mLastCompilationState_ && state.isEqualTo(*mLastCompilationState_)) return false;
   mLastCompilationState_ = std::move(state);
   return true;
@@ -176,8 +234,12 @@ bool KPMultiLayerBlender::initPipelinesMaskCurrentLayer(const Entries& layers,
   pipelinesIntitialized_ = true;
   mPipelineState_ = nullptr;
   if (!context_ || !context_->device()) return false;
-  ++compileCount_;
   lastProgram_ = std::string(kProgramHeader) + generateShaderCodeForLayersMask(layers, mask);
+  if (auto cached = cachedPipeline(lastProgram_)) {
+    mPipelineState_ = std::move(cached);
+    return true;
+  }
+  ++compileCount_;
   std::string error;
   auto library = context_->device()->newLibraryWithSource(lastProgram_, error);
   if (!library) {
@@ -192,8 +254,44 @@ bool KPMultiLayerBlender::initPipelinesMaskCurrentLayer(const Entries& layers,
   descriptor.fragmentFunction = library->makeFunction("ml_blender_fragment_shader");
   descriptor.colorAttachment.pixelFormat = PixelFormat::RGBA8Unorm;
   mPipelineState_ = context_->device()->newRenderPipelineState(descriptor, error);
-  if (!mPipelineState_) plat::logError("KPMultiLayerBlender: no pipeline: {}", error);
-  return mPipelineState_ != nullptr;
+  if (!mPipelineState_) {
+    plat::logError("KPMultiLayerBlender: no pipeline: {}", error);
+    return false;
+  }
+  cachePipeline(lastProgram_, mPipelineState_);
+  return true;
+}
+
+std::shared_ptr<RenderPipelineState> KPMultiLayerBlender::cachedPipeline(const std::string& program) {
+  const auto found = std::find_if(programCache_.begin(), programCache_.end(),
+                                  [&](const CachedProgram& cached) { return cached.program == program; });
+  if (found == programCache_.end()) return nullptr;
+  // Most recently used first.
+  std::rotate(programCache_.begin(), found, found + 1);
+  return programCache_.front().pipeline;
+}
+
+void KPMultiLayerBlender::cachePipeline(const std::string& program,
+                                        std::shared_ptr<RenderPipelineState> pipeline) {
+  programCache_.insert(programCache_.begin(), {program, std::move(pipeline)});
+  if (programCache_.size() > kCachedPrograms) programCache_.pop_back();
+}
+
+std::shared_ptr<KPMetalImage> KPMultiLayerBlender::imageToSample(const KPLayer& layer, bool forSave,
+                                                                 plat::Size frame) const {
+  const bool half = !forSave && useHalfSizeForLayerForFrameSize(layer, frame);
+  return half ? layer.halfImage() : layer.image();
+}
+
+std::vector<bool> KPMultiLayerBlender::pixelAlignment(const Entries& layers, bool forSave,
+                                                      const Quad& vertices,
+                                                      const KPMetalImage& target) const {
+  const plat::Size frame = target.size();
+  std::vector<bool> aligned;
+  for (const auto& layer : layers)
+    aligned.push_back(
+        pixelAligned(layer->blendInfo(), vertices, frame, imageToSample(*layer, forSave, frame)->size()));
+  return aligned;
 }
 
 bool KPMultiLayerBlender::useHalfSizeForLayerForFrameSize(const KPLayer& layer, plat::Size frameSize) const {
@@ -255,12 +353,8 @@ void KPMultiLayerBlender::encodeDraw(const Entries& layers, const std::shared_pt
   encoder->setFragmentBytes(fsUniforms_.get(), sizeof(MLBlenderFSBuffer), 0);
   encoder->setFragmentTexture(mask->texture(), 0);
   const plat::Size frame = target->size();
-  for (size_t i = 0; i < layers.size(); ++i) {
-    const auto& layer = *layers[i];
-    const bool half = !forSave && useHalfSizeForLayerForFrameSize(layer, frame);
-    const auto image = half ? layer.halfImage() : layer.image();
-    encoder->setFragmentTexture(image->texture(), uint32_t(i + 1));
-  }
+  for (size_t i = 0; i < layers.size(); ++i)
+    encoder->setFragmentTexture(imageToSample(*layers[i], forSave, frame)->texture(), uint32_t(i + 1));
   encoder->setFragmentBytes(mLayerAlphas_.data(), sizeof(MLBlenderAlphaBuffer), 1);
   encoder->setFragmentSamplerState(mSampleState_, 0);
   encoder->drawPrimitives(PrimitiveType::TriangleStrip, 0, 4);
@@ -283,11 +377,14 @@ bool KPMultiLayerBlender::
     }
   }
   if (!commandBuffer || !mask || !mask->texture() || !target || !target->texture()) return false;
+  pixelAligned_ = pixelAlignment(layers, forSave, vertices, *target);
+  const size_t masked = currentLayer >= 0 && size_t(currentLayer) < layers.size() ? size_t(currentLayer) : 0;
+  maskPixelAligned_ = pixelAligned(layers[masked]->blendInfo(), vertices, target->size(), mask->size());
   if (recompilationNeededCurrentLayer(layers, currentLayer)) {
     pipelinesIntitialized_ = false;
     if (!initPipelinesMaskCurrentLayer(layers, mask, currentLayer)) return false;
   }
-  if (!mPipelineState_) return false;  // this shape failed to build before
+  if (!kppass::pipelineBuilt(mPipelineState_ != nullptr, "KPMultiLayerBlender")) return false;
   writeUniforms(layers, isNegativeMask, forSave, baseAspect, *target);
   encodeDraw(layers, mask, forSave, vertices, commandBuffer, target);
   return true;

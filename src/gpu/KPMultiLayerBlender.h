@@ -12,6 +12,14 @@
 // program), answers false and keeps the compiler's text and the program in the
 // local log; the failed shape is not rebuilt until the shape changes.
 //
+// Entries whose texels lie on the target's pixels (one texel per pixel, a
+// whole number of pixels apart, unturned) are fetched without filtering,
+// which reads the same texel a filtered sample at the pixel centre would; so
+// is the mask when it lies on the pixels at the masked entry's coordinate.
+// The last few programs stay built, keyed by their text, so that a stack
+// going back to a recent shape (undo, showing a hidden layer again) draws
+// without a new build.
+//
 // The blender never waits, commits or signals: the caller owns the command
 // buffer and the in-flight slot.
 
@@ -66,6 +74,7 @@ class KPMultiLayerBlender {
   using Quad = std::array<float, 8>;
   using Entries = std::vector<std::shared_ptr<KPLayer>>;
   static constexpr int kMaxEntries = 30;
+  static constexpr size_t kCachedPrograms = 8;
 
   explicit KPMultiLayerBlender(std::shared_ptr<KPMetalContext> context = KPMetalContext::defaultContext());
   ~KPMultiLayerBlender();
@@ -89,17 +98,24 @@ class KPMultiLayerBlender {
                                               const std::shared_ptr<KPMetalImage>& mask) const;
   static std::string blendFunctionForBlendMode(int mode);
   static std::string topBlendFunctionNameForBlendMode(int mode);
+  // The wrapper under the same name with the merge blend of flattening.
+  static std::string mergeBlendFunctionForBlendMode(int mode);
   bool useHalfSizeForLayerForFrameSize(const KPLayer& layer, plat::Size frameSize) const;
 
   const oZBlendInfo& identityBlendInfo() const { return identityBlendInfo_; }
   void setIdentityBlendInfo(const oZBlendInfo& info) { identityBlendInfo_ = info; }
+  // Merge mode blends every entry over the composite below it as a flatten
+  // pass does (where both are transparent the colour is 0).
+  bool useForMerge() const { return useForMerge_; }
+  void setUseForMerge(bool value);
   bool drawInverted() const { return drawInverted_; }
   void setDrawInverted(bool value) { drawInverted_ = value; }
   bool pipelinesIntitialized() const { return pipelinesIntitialized_; }
   bool hasPipeline() const { return mPipelineState_ != nullptr; }
   // The canvas size in pixels, for the half-size choice.
   void setBaseSize(plat::Size size) { baseSize_ = size; }
-  // How many programs were generated and compiled so far.
+  // How many programs were generated and compiled so far (a program taken
+  // from the recent ones is not compiled again).
   int compileCount() const { return compileCount_; }
   // The last program text handed to the compiler (header included).
   const std::string& lastProgram() const { return lastProgram_; }
@@ -110,6 +126,11 @@ class KPMultiLayerBlender {
  private:
   void writeUniforms(const Entries& layers, bool isNegativeMask, bool forSave, float baseAspect,
                      const KPMetalImage& target);
+  std::shared_ptr<KPMetalImage> imageToSample(const KPLayer& layer, bool forSave, plat::Size frame) const;
+  std::vector<bool> pixelAlignment(const Entries& layers, bool forSave, const Quad& vertices,
+                                   const KPMetalImage& target) const;
+  std::shared_ptr<plat::gpu::RenderPipelineState> cachedPipeline(const std::string& program);
+  void cachePipeline(const std::string& program, std::shared_ptr<plat::gpu::RenderPipelineState> pipeline);
   void encodeDraw(const Entries& layers, const std::shared_ptr<KPMetalImage>& mask, bool forSave,
                   const Quad& vertices, const std::shared_ptr<plat::gpu::CommandBuffer>& commandBuffer,
                   const std::shared_ptr<KPMetalImage>& target);
@@ -126,7 +147,15 @@ class KPMultiLayerBlender {
   oZBlendInfo identityBlendInfo_ = oZBlendInfoMakeDefault();
   plat::Size baseSize_;
   bool drawInverted_ = false;
+  bool useForMerge_ = false;
   bool pipelinesIntitialized_ = false;
   int compileCount_ = 0;
   std::string lastProgram_;
+  std::vector<bool> pixelAligned_;  // of the entries being drawn
+  bool maskPixelAligned_ = false;   // and of the mask, at the masked entry's coordinate
+  struct CachedProgram {
+    std::string program;
+    std::shared_ptr<plat::gpu::RenderPipelineState> pipeline;
+  };
+  std::vector<CachedProgram> programCache_;  // most recently used first
 };

@@ -1,8 +1,11 @@
 #include "gpu/KPPassResources.h"
 
+#include <fmt/format.h>
+
 #include "platform/foundation/Semaphore.h"
 #include "platform/gpu/CommandBuffer.h"
 #include "platform/gpu/Device.h"
+#include "platform/gpu/RenderCommandEncoder.h"
 #include "platform/gpu/ShaderLibrary.h"
 
 using namespace plat::gpu;
@@ -31,11 +34,39 @@ std::shared_ptr<RenderPipelineState> makeRenderPipeline(const KPMetalContext& co
   descriptor.fragmentFunction = context.library()->makeFunction(request.fragmentFunction);
   if (!descriptor.vertexFunction || !descriptor.fragmentFunction) {
     error = "no function " + (descriptor.vertexFunction ? request.fragmentFunction : request.vertexFunction);
+    reportValidationError(ValidationCode::PipelineBuildFailed,
+                          fmt::format("render pipeline \"{}\": {}", request.label, error));
     return nullptr;
   }
   descriptor.colorAttachment.pixelFormat = request.pixelFormat;
   descriptor.colorAttachment.writeMask = request.writeMask;
   return context.device()->newRenderPipelineState(descriptor, error);
+}
+
+bool pipelineBuilt(bool built, std::string_view pass) {
+  if (!built)
+    reportValidationError(ValidationCode::PipelineUnavailable,
+                          fmt::format("{}: its pipeline failed to build; nothing is drawn", pass));
+  return built;
+}
+
+void encodeQuadDraw(CommandBuffer& commandBuffer, const std::shared_ptr<Texture>& target,
+                    const QuadDraw& draw) {
+  if (!pipelineBuilt(draw.pipeline != nullptr, draw.label)) return;
+  RenderPassDescriptor pass;
+  pass.colorAttachment.texture = target;
+  pass.colorAttachment.loadAction = LoadAction::Load;
+  auto encoder = commandBuffer.renderCommandEncoder(pass);
+  if (!encoder) return;
+  encoder->setLabel(draw.label);
+  encoder->setRenderPipelineState(draw.pipeline);
+  encoder->setVertexBytes(draw.positions.data(), sizeof(draw.positions), 0);
+  encoder->setVertexBytes(draw.textureCoordinates.data(), sizeof(draw.textureCoordinates), 1);
+  if (draw.source) encoder->setFragmentTexture(draw.source, 0);
+  encoder->setFragmentSamplerState(draw.sampler, 0);
+  if (draw.setUniforms) draw.setUniforms(*encoder);
+  encoder->drawPrimitives(PrimitiveType::TriangleStrip, 0, 4);
+  encoder->endEncoding();
 }
 
 void runOnOwnCommandBuffer(

@@ -4,14 +4,17 @@
 // sampler, a render pipeline from two named library functions, and a run on a
 // command buffer of the pass's own.
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "gpu/KPMetalContext.h"
 #include "platform/gpu/Forward.h"
 #include "platform/gpu/RenderPipelineState.h"
 #include "platform/gpu/SamplerState.h"
+#include "platform/gpu/Texture.h"
 
 namespace plat {
 class Semaphore;
@@ -34,6 +37,29 @@ struct PipelineRequest {
 std::shared_ptr<plat::gpu::RenderPipelineState> makeRenderPipeline(const KPMetalContext& context,
                                                                    const PipelineRequest& request,
                                                                    std::string& error);
+
+// A pass whose pipeline failed to build stays failed; each later use is
+// reported through the GPU validation path (PipelineUnavailable) and draws
+// nothing. Whether the pipeline is there.
+bool pipelineBuilt(bool built, std::string_view pass);
+
+// One quad drawn over a target it loads: a triangle strip with clip-space
+// positions at vertex buffer 0 and texture coordinates at 1 (the layout of
+// "filter_basic_vertex_shader"), the source as fragment texture 0.
+struct QuadDraw {
+  using Quad = std::array<float, 8>;
+  // The encoder's label and the pass named when its pipeline failed.
+  std::string label;
+  std::shared_ptr<plat::gpu::RenderPipelineState> pipeline;
+  std::shared_ptr<plat::gpu::Texture> source;
+  std::shared_ptr<plat::gpu::SamplerState> sampler;
+  Quad positions{};
+  Quad textureCoordinates{};
+  // Sets the pass's own uniforms, when it has any.
+  std::function<void(plat::gpu::RenderCommandEncoder&)> setUniforms;
+};
+void encodeQuadDraw(plat::gpu::CommandBuffer& commandBuffer,
+                    const std::shared_ptr<plat::gpu::Texture>& target, const QuadDraw& draw);
 
 struct OwnRun {
   std::string label;

@@ -31,8 +31,8 @@ KPRGBA2RChannel::KPRGBA2RChannel() : context_(KPMetalContext::defaultContext()) 
 void KPRGBA2RChannel::renderWithRgbaTextureSingleChannelTargetCommandBuffer(
     const std::shared_ptr<KPMetalImage>& source, const std::shared_ptr<KPMetalImage>& target,
     const std::shared_ptr<CommandBuffer>& commandBuffer) {
-  if (!commandBuffer || !pipelineState_ || !source || !source->texture() || !target || !target->texture())
-    return;
+  if (!kppass::pipelineBuilt(pipelineState_ != nullptr, "KPRGBA2RChannel")) return;
+  if (!commandBuffer || !source || !source->texture() || !target || !target->texture()) return;
   const auto& output = target->texture();
   const float aspect = float(output->width()) / float(output->height());
   const FragmentUniforms uniforms{std::clamp(channel_, 0, 3), invert_ ? 1.0f : 0.0f, threshold_};

@@ -32,7 +32,8 @@ KPRandomizeTexture::KPRandomizeTexture() : context_(KPMetalContext::defaultConte
 void KPRandomizeTexture::renderOnTargetAtTimeCommandBuffer(
     const std::shared_ptr<KPMetalImage>& target, KPMediaTime time,
     const std::shared_ptr<CommandBuffer>& commandBuffer) {
-  if (!commandBuffer || !pipelineState_ || !target || !target->texture()) return;
+  if (!kppass::pipelineBuilt(pipelineState_ != nullptr, "KPRandomizeTexture")) return;
+  if (!commandBuffer || !target || !target->texture()) return;
   const auto& output = target->texture();
   const float aspect = float(output->width()) / float(output->height());
   const FragmentUniforms uniforms{float(time.seconds() * kFramesPerSecond),

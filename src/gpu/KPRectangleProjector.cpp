@@ -72,7 +72,8 @@ void KPRectangleProjector::projectImagesOnTargetInsideRect(
   kppass::runOnOwnCommandBuffer(*context_,
                                 {"MTLFlt: RectangleProjector", inFlightSemaphore_, nullptr, nullptr, false},
                                 [&](const std::shared_ptr<CommandBuffer>& commandBuffer) {
-                                  if (pipeline_) encodeRect(sources, target, rect, commandBuffer);
+                                  if (kppass::pipelineBuilt(pipeline_ != nullptr, "KPRectangleProjector"))
+                                    encodeRect(sources, target, rect, commandBuffer);
                                 });
 }
 

@@ -42,21 +42,22 @@ vec3 blendPixelsHardLight(vec3 t, vec3 d) {
 }
 vec3 blendPixelsDifference(vec3 t, vec3 d) { return abs(d - t); }
 vec3 blendPixelsExclusion(vec3 t, vec3 d) { return 0.5 - 2.0 * (d - 0.5) * (t - 0.5); }
+// The four HSI modes work on I and Q directly: cos and sin of the hue
+// atan2(Q, I) are I and Q over the saturation, so no angle is taken and
+// turned back. yiqChroma is (I, Q) with I raised as yiqToHSI raises it; its
+// direction is the hue, its length the saturation.
+vec2 yiqChroma(vec3 c) { return vec2((abs(c.y) < 0.001 && abs(c.z) < 0.001) ? 0.001 : c.y, c.z); }
 vec3 blendPixelsHue(vec3 t, vec3 d) {
-  vec3 bottom = rgbToHSI(d);
-  return hsiToRGB(vec3(rgbToHSI(t).x, bottom.y, bottom.z));
+  vec3 bottom = rgbToYIQ(d);
+  return yiqToRGB(vec3(bottom.x, length(yiqChroma(bottom)) * normalize(yiqChroma(rgbToYIQ(t)))));
 }
 vec3 blendPixelsSaturation(vec3 t, vec3 d) {
-  vec3 bottom = rgbToHSI(d);
-  return hsiToRGB(vec3(bottom.x, rgbToHSI(t).y, bottom.z));
+  vec3 bottom = rgbToYIQ(d);
+  return yiqToRGB(vec3(bottom.x, length(yiqChroma(rgbToYIQ(t))) * normalize(yiqChroma(bottom))));
 }
-vec3 blendPixelsColor(vec3 t, vec3 d) {
-  vec3 top = rgbToHSI(t);
-  return hsiToRGB(vec3(top.x, top.y, rgbToHSI(d).z));
-}
+vec3 blendPixelsColor(vec3 t, vec3 d) { return yiqToRGB(vec3(dot(kYIQFromRGBY, d), yiqChroma(rgbToYIQ(t)))); }
 vec3 blendPixelsLuminosity(vec3 t, vec3 d) {
-  vec3 bottom = rgbToHSI(d);
-  return hsiToRGB(vec3(bottom.x, bottom.y, rgbToHSI(t).z));
+  return yiqToRGB(vec3(dot(kYIQFromRGBY, t), yiqChroma(rgbToYIQ(d))));
 }
 vec3 blendPixelsPlusDarker(vec3 t, vec3 d) { return d - (1.0 - t); }
 vec3 blendPixelsPlusLighter(vec3 t, vec3 d) { return t + d; }
@@ -82,15 +83,6 @@ vec3 blendPixelsPlusLighter(vec3 t, vec3 d) { return t + d; }
     vec3 blended = mix(top.rgb, BLEND(top.rgb, bottom.rgb), bottom.a);                                     \
     fragColor = vec4(mix(bottom.rgb, blended, alpha), max(bottom.a, alpha));                               \
   }
-
-//! vertex blender_vertex_shader
-layout(std430, binding = 0) readonly buffer BlenderPositions { vec2 positions[]; };
-layout(std430, binding = 1) readonly buffer BlenderTexCoords { vec2 texCoords[]; };
-layout(location = 0) out vec2 texCoord;
-void main() {
-  gl_Position = vec4(positions[gl_VertexID], 0.0, 1.0);
-  texCoord = texCoords[gl_VertexID];
-}
 
 //! fragment blender_normal_fragment_shader
 IMAGE_BLENDER_FRAGMENT(blendPixelsNormal)

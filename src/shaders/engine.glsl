@@ -44,15 +44,6 @@ uint hashUint(uint x) {
 
 float hashToUnit(uint x) { return float(hashUint(x) >> 8) / 16777215.0; }
 
-//! vertex filter_basic_vertex_shader
-layout(std430, binding = 0) readonly buffer FilterPositions { vec2 positions[]; };
-layout(std430, binding = 1) readonly buffer FilterTexCoords { vec2 texCoords[]; };
-layout(location = 0) out vec2 texCoord;
-void main() {
-  gl_Position = vec4(positions[gl_VertexID], 0.0, 1.0);
-  texCoord = texCoords[gl_VertexID];
-}
-
 //! fragment default_filter_fragment_shader
 layout(binding = 0) uniform sampler2D sourceTexture;
 layout(location = 0) in vec2 texCoord;
@@ -244,29 +235,11 @@ void main() {
   imageStore(targetImage, position, mix(target, vec4(storedLabToRgb(source.rgb), source.a), channels));
 }
 
-//! vertex cropper_vertex_shader
-layout(std430, binding = 0) readonly buffer CropPositions { vec2 positions[]; };
-layout(std430, binding = 1) readonly buffer CropTexCoords { vec2 texCoords[]; };
-layout(location = 0) out vec2 texCoord;
-void main() {
-  gl_Position = vec4(positions[gl_VertexID], 0.0, 1.0);
-  texCoord = texCoords[gl_VertexID];
-}
-
 //! fragment cropper_fragment_shader
 layout(binding = 0) uniform sampler2D sourceTexture;
 layout(location = 0) in vec2 texCoord;
 layout(location = 0) out vec4 fragColor;
 void main() { fragColor = texture(sourceTexture, texCoord); }
-
-//! vertex rgba2r_vertex_shader
-layout(std430, binding = 0) readonly buffer ChannelPositions { vec2 positions[]; };
-layout(std430, binding = 1) readonly buffer ChannelTexCoords { vec2 texCoords[]; };
-layout(location = 0) out vec2 texCoord;
-void main() {
-  gl_Position = vec4(positions[gl_VertexID], 0.0, 1.0);
-  texCoord = texCoords[gl_VertexID];
-}
 
 //! fragment rgba2r_fragment_shader
 layout(binding = 0) uniform sampler2D sourceTexture;
@@ -281,15 +254,6 @@ void main() {
   float value = texture(sourceTexture, texCoord)[clamp(copyChannel, 0, 3)];
   if (invert == 1.0) value = 1.0 - value;
   fragColor = vec4(value >= threshold ? 1.0 : 0.0, 0.0, 0.0, 1.0);
-}
-
-//! vertex randomize_texture_vertex_shader
-layout(std430, binding = 0) readonly buffer RandomPositions { vec2 positions[]; };
-layout(std430, binding = 1) readonly buffer RandomTexCoords { vec2 texCoords[]; };
-layout(location = 0) out vec2 texCoord;
-void main() {
-  gl_Position = vec4(positions[gl_VertexID], 0.0, 1.0);
-  texCoord = texCoords[gl_VertexID];
 }
 
 //! fragment randomize_texture_fragment_shader

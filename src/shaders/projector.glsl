@@ -51,16 +51,6 @@ void main() {
   fragColor = vec4(color.rgb, color.a * alpha);
 }
 
-//! vertex filter_projector_vertex_shader_type2
-layout(std430, binding = 0) readonly buffer ProjectorPositions { vec2 positions[]; };
-layout(std430, binding = 1) readonly buffer ProjectorTexCoords { vec2 texCoords[]; };
-layout(std430, binding = 3) readonly buffer ProjectorTransform { mat4 transform; };
-layout(location = 0) out vec2 texCoord;
-void main() {
-  gl_Position = transform * vec4(positions[gl_VertexID], 0.0, 1.0);
-  texCoord = texCoords[gl_VertexID];
-}
-
 //! fragment filter_pojector_fragment_shader_type2
 layout(std430, binding = 16) readonly buffer ProjectorFragmentUniforms {
   float alpha;

@@ -5,15 +5,6 @@
 
 const vec3 kTransformLumaWeights = vec3(0.2126, 0.7152, 0.0722);
 
-//! vertex checkboard_vertex_shader
-layout(std430, binding = 0) readonly buffer CheckboardPositions { vec2 positions[]; };
-layout(std430, binding = 1) readonly buffer CheckboardTexCoords { vec2 texCoords[]; };
-layout(location = 0) out vec2 texCoord;
-void main() {
-  gl_Position = vec4(positions[gl_VertexID], 0.0, 1.0);
-  texCoord = texCoords[gl_VertexID];
-}
-
 //! fragment checkboard_fragment_shader
 layout(std430, binding = 16) readonly buffer CheckboardUniforms {
   float backdropStrength;
@@ -69,16 +60,6 @@ void main() { fragColor = vec4(texture(colorTexture, texCoord).rgb, texture(alph
 // Image transformer: the target-aspect quad at binding 0, its texture
 // coordinates at 1, the placement matrix at 2.
 
-//! vertex image_transformer_vertex_shader
-layout(std430, binding = 0) readonly buffer TransformerPositions { vec2 positions[]; };
-layout(std430, binding = 1) readonly buffer TransformerTexCoords { vec2 texCoords[]; };
-layout(std430, binding = 2) readonly buffer TransformerMatrix { mat4 transform; };
-layout(location = 0) out vec2 texCoord;
-void main() {
-  gl_Position = transform * vec4(positions[gl_VertexID], 0.0, 1.0);
-  texCoord = texCoords[gl_VertexID];
-}
-
 //! fragment image_transformer_fragment_shader
 layout(std430, binding = 16) readonly buffer TransformerUniforms {
   vec2 placedSize;
@@ -119,16 +100,6 @@ void main() {
 
 // Mesh filter: grid positions at binding 0 (unit-quad space), their texture
 // coordinates at 1, the placement matrix at 3; alpha at fragment binding 16.
-
-//! vertex mesh_filter_vertex_shader
-layout(std430, binding = 0) readonly buffer MeshPositions { vec2 positions[]; };
-layout(std430, binding = 1) readonly buffer MeshTexCoords { vec2 texCoords[]; };
-layout(std430, binding = 3) readonly buffer MeshTransform { mat4 transform; };
-layout(location = 0) out vec2 texCoord;
-void main() {
-  gl_Position = transform * vec4(positions[gl_VertexID], 0.0, 1.0);
-  texCoord = texCoords[gl_VertexID];
-}
 
 //! fragment mesh_filter_fragment_shader
 layout(std430, binding = 16) readonly buffer MeshFragmentUniforms {

@@ -1,21 +1,84 @@
 #pragma once
 
-// The full-screen cover shown while a long operation runs, and the
-// touch-swallowing freeze of the whole interface. Until the UI kit draws the
-// cover, covering and uncovering are written to the log.
-// Callable from any thread.
+// The full-screen cover shown while a long operation runs: it swallows every
+// touch and shows a small dark box with a spinner and a message; the
+// operation ends it with nothing, a last message or an image. The class also
+// owns the freeze view, a full-screen view (clear unless a colour is given)
+// that only swallows touches.
+//
+// Threads: coverAppWithMessageShowActivity runs at once on the main thread
+// and is dispatched from others; updateMessage, the uncovers, freezeUI and
+// unfreezeUI always go through the main queue, so they run in the order
+// asked. The do... operations and freezeUIWithColor work at once and belong
+// to the main thread, as do the queries.
 
+#include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 
-class oZAppCoverView {
+#include "platform/graphics/Color.h"
+#include "platform/graphics/Image.h"
+#include "platform/ui/TouchCatcherView.h"
+
+namespace plat::ui {
+class ActivityIndicatorView;
+class ImageView;
+class Label;
+}  // namespace plat::ui
+
+class oZAppCoverView : public plat::ui::TouchCatcherView {
  public:
+  static constexpr plat::Size kBoxSize{98, 50};
+  static constexpr double kShrunkScale = 0.8;
+  static constexpr double kMessageHold = 1.0;
+  static constexpr double kImageHold = 0.5;
+
+  static bool isCovered();
+  static void doUncoverWithMessage(const std::optional<std::string>& message);
+  static void doUncoverWithImage(const std::optional<plat::graphics::Image>& image);
+  // A new cover over the top-most controller's view; nothing while one is up.
+  static void doCoverAppWithMessage(const std::string& message);
+  // The spinner always runs; `showActivity` is accepted for the callers.
   static void coverAppWithMessageShowActivity(const std::string& message, bool showActivity);
-  // Harmless when no cover is shown.
+  static void updateMessage(const std::string& message);
   static void uncover();
-  // One transparent full-size view over the top-most controller's view that
-  // takes every touch; on the main queue. Freezing twice keeps one view.
+  static void uncoverWithMessage(const std::optional<std::string>& message);
+  static void uncoverWithImage(const std::optional<plat::graphics::Image>& image);
   static void freezeUI();
+  static void freezeUIWithColor(const plat::graphics::Color& color);
   static void unfreezeUI();
-  // Whether the freeze view is up (main thread).
-  static bool isFrozen();
+  static bool isUIFrozen();
+  // The cover on screen (also while it fades out); null when there is none.
+  static std::shared_ptr<oZAppCoverView> currentCover();
+
+  std::shared_ptr<plat::ui::Label> getMessageLabel() const { return messageLabel_; }
+  std::shared_ptr<plat::ui::ImageView> getImageView() const { return mImageView_; }
+  std::shared_ptr<plat::ui::View> getBackgroundView() const { return backgroundView_; }
+  std::shared_ptr<plat::ui::ActivityIndicatorView> waitView() const { return waitView_; }
+  // The label 10 points above its resting frame, or at it.
+  void moveMessageLabelToCenter(bool center);
+  void showCover();
+  void hideCover(double delay);
+  float angle() const { return angle_; }
+
+ protected:
+  explicit oZAppCoverView(plat::Rect frame);
+
+ private:
+  plat::AffineTransform shrunkTransform() const;
+  // Ends the cover: with `showLast`, that last message or image is shown
+  // for `hold` seconds first.
+  void finishShowing(const std::function<void()>& showLast, double hold);
+  // Takes this cover off the screen and out of the slot, unless a newer
+  // cover has taken the slot meanwhile.
+  void removeCover();
+
+  std::shared_ptr<plat::ui::View> backgroundView_;
+  std::shared_ptr<plat::ui::ImageView> mImageView_;
+  std::shared_ptr<plat::ui::Label> messageLabel_;
+  std::shared_ptr<plat::ui::ActivityIndicatorView> waitView_;
+  plat::Rect messageLabelRect_;
+  bool isCovered_ = false;
+  float angle_ = 0;
 };

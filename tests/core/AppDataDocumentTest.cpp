@@ -78,30 +78,6 @@ std::vector<int32_t> layerIDs(const KPLayerStack& stack) {
 
 using testsupport::GreyFilter;
 
-// Records what the document asks of an adjustment.
-class RecordingAdjust : public KPLayerAdjust {
- public:
-  RecordingAdjust(int kind, std::shared_ptr<std::vector<std::string>> calls)
-      : kind_(kind), calls_(std::move(calls)) {}
-  uint64_t type() const override { return 3; }
-  std::string getAdjustFunctionName() const override { return "unused"; }
-  std::string getAdjustFunctionDefinition() const override { return ""; }
-  void fillParamsIntoStartIndex(float*, int) const override {}
-  void enterEditMode() override { calls_->push_back("enter"); }
-  void leaveEditMode() override { calls_->push_back("leave"); }
-  void readParams(const plat::Value& params) override {
-    calls_->push_back("read:" + std::to_string(params.find("objectType")->asInt()));
-  }
-  int implementation() const override { return kind_; }
-  void fillParamsInto(const std::shared_ptr<KPMetalImage>& image) override {
-    calls_->push_back("fill:" + std::to_string(int(image->size().width)));
-  }
-
- private:
-  int kind_;
-  std::shared_ptr<std::vector<std::string>> calls_;
-};
-
 class ZoomResettingScreen : public KPCommonViewController {
  protected:
   ZoomResettingScreen() = default;
@@ -231,34 +207,6 @@ TEST_F(AppDataDocumentTest, ResetSavedFilterReplacesTheAttributesWithTheResetOne
   appData->resetSavedFilter(*layer);
   EXPECT_EQ(layer->attributes(),
             plat::Value::dictionary({{"on", false}, {"textData", plat::Value::array({})}}));
-}
-
-// The stored parameters go into the image, then into the half-size copy
-// (lookup kinds) or the copy is remade from the rewritten image.
-TEST_F(AppDataDocumentTest, ActivatingAnAdjustmentFillsTheImageAndItsHalfSizeCopy) {
-  const auto appData = oZAppData::getAppData();
-  auto calls = std::make_shared<std::vector<std::string>>();
-  auto layer = layerOf(9, filled(8, 8, {0, 0, 0, 255}));
-  layer->updateHalfImage();
-  layer->setAttributes(plat::Value::dictionary(
-      {{KPLayer::kAdjustmentParamsKey, plat::Value::dictionary({{"objectType", int64_t(3)}})}}));
-  appData->activateAdjustParams(*layer);  // no adjustment subsystem: nothing asked
-  EXPECT_TRUE(calls->empty());
-
-  for (int kind : {KPLayerAdjust::kLookupImage, KPLayerAdjust::kRewritesImage}) {
-    SCOPED_TRACE(kind);
-    calls->clear();
-    KPLayerAdjust::setMaker([&](const KPLayer&) { return std::make_shared<RecordingAdjust>(kind, calls); });
-    const auto halfBefore = layer->halfImage();
-    appData->activateAdjustParams(*layer);
-    if (kind == KPLayerAdjust::kLookupImage) {
-      EXPECT_EQ(*calls, (std::vector<std::string>{"enter", "read:3", "fill:8", "fill:4", "leave"}));
-      EXPECT_EQ(layer->halfImage(), halfBefore);
-    } else {
-      EXPECT_EQ(*calls, (std::vector<std::string>{"enter", "read:3", "fill:8", "leave"}));
-      EXPECT_NE(layer->halfImage(), halfBefore);
-    }
-  }
 }
 
 TEST_F(AppDataDocumentTest, TextAndShapesAreDrawnByTheirRenderersOverTheCurrentImage) {

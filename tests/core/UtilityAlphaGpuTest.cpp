@@ -10,7 +10,6 @@
 #include "core/oZUtility.h"
 #include "gpu/KPMetalContext.h"
 #include "gpu/KPMetalImage.h"
-#include "platform/gpu/GpuTypes.h"
 
 using plat::Rect;
 
@@ -48,17 +47,9 @@ class UtilityAlphaGpuTest : public CoreServicesTest {
     CoreServicesTest::SetUp();
     context_ = KPMetalContext::defaultContext();
     ASSERT_TRUE(context_ && context_->device()) << "no headless GPU device";
-    plat::gpu::setValidationEnabled(true);
-    plat::gpu::setValidationHandler([this](std::string_view message) { gpuErrors_.emplace_back(message); });
-  }
-  void TearDown() override {
-    plat::gpu::setValidationHandler({});
-    for (const auto& message : gpuErrors_) ADD_FAILURE() << "GPU validation error: " << message;
-    CoreServicesTest::TearDown();
   }
 
   std::shared_ptr<KPMetalContext> context_;
-  std::vector<std::string> gpuErrors_;
 };
 
 TEST_F(UtilityAlphaGpuTest, SmallImagesAnswerLikeTheirPixels) {

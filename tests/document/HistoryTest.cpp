@@ -15,6 +15,7 @@
 #include "document/KPActionMoveLayer.h"
 #include "document/KPActionTextEdit.h"
 #include "document/KPLayer.h"
+#include "support/Reports.h"
 
 namespace fs = std::filesystem;
 using plat::Value;
@@ -283,6 +284,26 @@ TEST_F(HistoryTest, MoveAndCropPutOrderSizesAndPlacementsBack) {
   EXPECT_EQ(stack().baseWidth(), 812);
   EXPECT_TRUE(oZBlendInfoEqualToBlendInfo(stack().layerAtIndex(1)->blendInfo(), kQuarter));
   EXPECT_TRUE(fs::exists(sessionFile("stackInfo")));
+}
+
+// A stack changed behind the history's back makes its steps out of step:
+// each one that cannot find its layer, or an index in the stack, says so
+// instead of doing nothing in silence.
+TEST_F(HistoryTest, StepsOutOfStepWithTheStackAreReported) {
+  const auto a = addLayer(kWhole);
+  const auto b = addLayer(kQuarter);
+  oZBlendInfoSnapShot placements;
+  placements.takeSnapshot(stack());
+  history->addAction(std::make_shared<KPActionMoveLayer>(0, 1, placements, placements));
+  history->addAction(std::make_shared<KPActionBlendInfo>(kWhole, kQuarter, *b));
+  stack().removeLayer(1);
+
+  testsupport::ExpectedReports reports;
+  ASSERT_TRUE(history->undo());
+  EXPECT_EQ(reports.takeInvariant("KPActionBlendInfo::place"), 1);
+  ASSERT_TRUE(history->undo());
+  EXPECT_EQ(reports.takeInvariant("KPLayerStack::moveLayerFromTo"), 1);
+  EXPECT_EQ(stackIDs(), std::vector<int32_t>{a->layerID()});
 }
 
 TEST_F(HistoryTest, AttributeAndItemActionsSwapDictionariesAndLists) {

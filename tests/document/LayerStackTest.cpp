@@ -21,6 +21,7 @@
 #include "platform/foundation/PropertyList.h"
 #include "shapes/KPShapeData.h"
 #include "support/GreyFilter.h"
+#include "support/Reports.h"
 #include "support/TempDir.h"
 #include "text/KPTextData.h"
 
@@ -133,13 +134,21 @@ TEST_F(LayerStackTest, RemovingMovingAndDuplicatingKeepTheCurrentIndexSound) {
 
   stack.moveLayerFromTo(0, 2);
   EXPECT_EQ(ids(), (std::vector<int32_t>{11, 12, 10}));
-  stack.moveLayerFromTo(0, 3);  // no layer at 3: nothing
+  {
+    testsupport::ExpectedReports reports;
+    stack.moveLayerFromTo(0, 3);  // no layer at 3: reported, nothing moves
+    EXPECT_EQ(reports.takeInvariant("KPLayerStack::moveLayerFromTo"), 1);
+  }
   EXPECT_EQ(ids(), (std::vector<int32_t>{11, 12, 10}));
 
   stack.setCurrentLayerIndex(1);
   stack.removeLayer(2);  // above the current one
   EXPECT_EQ(stack.currentLayerIndex(), 1);
-  stack.removeLayer(5);
+  {
+    testsupport::ExpectedReports reports;
+    stack.removeLayer(5);
+    EXPECT_EQ(reports.takeInvariant("KPLayerStack::removeLayer"), 1);
+  }
   EXPECT_EQ(stack.numberOfLayers(), 2);
   stack.setCurrentLayerIndex(0);
   stack.removeCurrentLayer();  // the bottom layer while current

@@ -10,6 +10,7 @@
 #include "core/oZSettings.h"
 #include "io/KPPhotoBrowserViewController.h"
 #include "platform/foundation/Analytics.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/graphics/ImageFiles.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
@@ -271,13 +272,14 @@ TEST_F(SessionScreenTest, ThePickerWarmsUpUnseenWhileTouchesAreFrozen) {
   sessions = editor->launchSessions(store);
 
   const auto pickerView = sessions->photoBrowser()->view();
-  EXPECT_TRUE(oZAppCoverView::isFrozen());
+  plat::RunLoop::main().runPending();  // the freeze goes through the main queue
+  EXPECT_TRUE(oZAppCoverView::isUIFrozen());
   EXPECT_EQ(pickerView->superview(), sessions->view());
   EXPECT_EQ(pickerView->alpha(), 0);
   EXPECT_TRUE(sessions->photoBrowser()->modePreheat());
 
   driver.advance(KPSessionViewController::kPickerWarmUpSeconds + 0.05);
-  EXPECT_FALSE(oZAppCoverView::isFrozen());
+  EXPECT_FALSE(oZAppCoverView::isUIFrozen());
   EXPECT_FALSE(pickerView->superview());
   EXPECT_EQ(pickerView->alpha(), 1);
   EXPECT_FALSE(sessions->photoBrowser()->modePreheat());

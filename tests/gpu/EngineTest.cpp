@@ -13,16 +13,11 @@ void EngineTest::SetUp() {
   plat::Paths::setDataDirectory(dataDir_.path());
   context_ = KPMetalContext::defaultContext();
   ASSERT_TRUE(context_ && context_->device()) << "no headless GPU device";
-  plat::gpu::setValidationEnabled(true);
-  plat::gpu::setValidationHandler(
-      [this](std::string_view message) { validationErrors_.emplace_back(message); });
 }
 
 void EngineTest::TearDown() {
   if (context_ && context_->device()) finishGpuWork();
-  plat::gpu::setValidationHandler({});
   plat::Paths::setDataDirectory({});
-  for (const auto& message : validationErrors_) ADD_FAILURE() << "unexpected validation error: " << message;
 }
 
 std::shared_ptr<KPMetalImage> EngineTest::makeImage(int width, int height, const PixelFunction& pixel) {

@@ -11,6 +11,7 @@
 
 #include "gpu/KPMetalContext.h"
 #include "gpu/KPMetalImage.h"
+#include "support/Reports.h"
 #include "support/TempDir.h"
 
 namespace enginetest {
@@ -18,8 +19,9 @@ namespace enginetest {
 using Rgba = std::array<uint8_t, 4>;
 using PixelFunction = std::function<Rgba(int x, int y)>;
 
-// The engine's default context on the headless device; GPU misuse reports are
-// collected and fail the test. The data folder (crash-report state and the
+// The engine's default context on the headless device; GPU misuse and
+// invariant reports are collected in reports_, and those a test does not take
+// fail it. The data folder (crash-report state and the
 // like) is a fresh temporary folder.
 class EngineTest : public ::testing::Test {
  public:
@@ -37,7 +39,7 @@ class EngineTest : public ::testing::Test {
 
   testsupport::TempDir dataDir_;
   std::shared_ptr<KPMetalContext> context_;
-  std::vector<std::string> validationErrors_;
+  testsupport::ExpectedReports reports_;
 };
 
 // A pattern with distinct values in every channel, alpha varying too.

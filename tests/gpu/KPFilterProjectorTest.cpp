@@ -344,12 +344,14 @@ TEST_F(KPFilterProjectorTest, ProgramThatDoesNotCompileEncodesNothing) {
   pass->code = "//! vertex own_vertices_vertex\nthis is not a shader\n";
   pass->init();
   EXPECT_FALSE(pass->hasPipeline());
+  EXPECT_EQ(reports_.takeValidation(plat::gpu::ValidationCode::PipelineBuildFailed), 1);
   auto input = makeFilled(8, 8, {0, 0, 0, 255});
   auto target = makeFilled(8, 8, {7, 7, 7, 7});
   for (int run = 0; run < 2; ++run)  // the second run must not wait forever
     pass->runFilterBlendInfoBaseSizeViewSizeContentOffsetZoomOnTarget(input, oZBlendInfoMakeDefault(), {8, 8},
                                                                       {8, 8}, {0, 0}, 1, target);
   EXPECT_EQ(at(pixels(target), 8, 4, 4), (Rgba{7, 7, 7, 7}));
+  EXPECT_EQ(reports_.takeValidation(plat::gpu::ValidationCode::PipelineUnavailable), 2);
 }
 
 TEST_F(KPFilterProjectorTest, CallerCommandBufferIsOnlyEncodedOn) {

@@ -300,21 +300,38 @@ TEST_F(KPLayerVisualizerTest, MissingOrMovedShadowsAreRenderedByTheStack) {
   }
 }
 
-// Flattening for saving: merge blends, alpha kept, no checkerboard.
+// Flattening for saving: merge blends, alpha kept, no checkerboard; plain
+// layers are merged in one draw, a layer with a mask being painted on it in a
+// pass of its own between them.
 TEST_F(KPLayerVisualizerTest, FlattenForSavingUsesTheMergeBlend) {
   const int side = 8;
-  std::vector<compositeref::Entry> list{{picture(side, side, 0, false), placed(1, 1, 0, 0, 1, 3)},
-                                        {picture(side / 2, side, 1, false), placed(0.5, 1, 0.5, 0, 0.7f, 2)},
-                                        {picture(side, side, 2, false), placed(1, 1, 0, 0, 0.5f, 10)}};
-  for (const auto& entry : list) addLayer(entry);
-  list[0].info.blendMode = 0;  // the bottom layer is never blended in a mode
-  auto view = visualizer(side, true);
-  auto flat = view->getFlattenVisibleImage();
-  ASSERT_TRUE(flat);
-  compositeref::Options merge;
-  merge.merge = true;
-  // The first layer goes over transparent black with the merge blend: its own colour, its alpha.
-  EXPECT_LE(maxDifference(pixels(flat), compositeref::composite(list, side, side, merge)), 3);
+  for (bool painting : {false, true}) {
+    stack_ = std::make_shared<KPLayerStack>();
+    std::vector<compositeref::Entry> list{
+        {picture(side, side, 0, false), placed(1, 1, 0, 0, 1, 3)},
+        {picture(side / 2, side, 1, false), placed(0.5, 1, 0.5, 0, 0.7f, 2)},
+        {picture(side, side, 2, false), placed(1, 1, 0, 0, 0.5f, 10)},
+        {picture(side, side, 3, false), placed(1, 1, 0, 0, 0.8f, 14)},
+        {picture(side * 3 / 4, side * 3 / 4, 4, false), placed(0.75, 0.75, 0, 0.25, 0.9f, 6)}};
+    for (const auto& entry : list) addLayer(entry);
+    list[0].info.blendMode = 0;  // the bottom layer is never blended in a mode
+    compositeref::Options merge;
+    merge.merge = true;
+    if (painting) {
+      merge.maskedEntry = 2;
+      merge.mask = picture(side, side, 5, false);
+      state_->mask = makeImage(side, side, [&](int x, int y) {
+        return Rgba{0, 0, 0, merge.mask.rgba[(size_t(y) * side + size_t(x)) * 4 + 3]};
+      });
+      stack_->setCurrentLayerIndex(2);
+    }
+    auto view = visualizer(side, true);
+    auto flat = view->getFlattenVisibleImage();
+    ASSERT_TRUE(flat);
+    // The first layer goes over transparent black with the merge blend: its own colour, its alpha.
+    EXPECT_LE(maxDifference(pixels(flat), compositeref::composite(list, side, side, merge)), 3) << painting;
+    state_->mask = nullptr;
+  }
 }
 
 // A composite whose target cannot be made returns nothing and gives back what
@@ -329,8 +346,8 @@ TEST_F(KPLayerVisualizerTest, CompositeWithoutATargetReleasesWhatItTook) {
   auto result = std::make_shared<std::shared_ptr<KPMetalImage>>();
   ASSERT_TRUE(finishesWithin(kPatience, [view, result] { *result = view->getFlattenVisibleImageOnePass(); }));
   EXPECT_EQ(*result, nullptr);
-  EXPECT_FALSE(validationErrors_.empty()) << "the oversized target was refused";
-  validationErrors_.clear();
+  EXPECT_GT(reports_.takeValidation(plat::gpu::ValidationCode::TextureSizeOutOfRange), 0)
+      << "the oversized target was refused";
 
   view->setBlendForSave(false);
   view->updateVisibilityWithBaseSizeFameSizeZoomAndOffset({side, side}, {side, side}, 1, {0, 0});

@@ -146,6 +146,7 @@ TEST_F(KPMTLFilterTest, MissingFragmentFunctionLogsAndDrawsNothing) {
   EXPECT_FALSE(pass->hasPipeline());
   ASSERT_FALSE(lines.empty());
   EXPECT_NE(lines.back().find("Unexpected error : "), std::string::npos) << lines.back();
+  EXPECT_EQ(reports_.takeValidation(plat::gpu::ValidationCode::PipelineBuildFailed), 1);
 
   auto target = makeFilled(2, 2, kTarget);
   pass->setWaitForCompletion(true);
@@ -153,6 +154,8 @@ TEST_F(KPMTLFilterTest, MissingFragmentFunctionLogsAndDrawsNothing) {
   EXPECT_EQ(pass->debugCount(), 2);                                   // committed and signalled all the same
   pass->filterImageOnTarget(makeFilled(2, 2, {0, 0, 0, 0}), target);  // would block without the signal
   EXPECT_EQ(at(pixels(target), 2, 0, 0), kTarget);
+  // The failed pipeline stays failed, and each use says so.
+  EXPECT_EQ(reports_.takeValidation(plat::gpu::ValidationCode::PipelineUnavailable), 2);
 }
 
 namespace {

@@ -152,6 +152,8 @@ TEST_F(KPMultiLayerBlenderTest, MasksThePositiveAndNegativeWay) {
     options.negativeMask = negative;
     EXPECT_LE(maxDifference(pixels(target), compositeref::composite(list, side, side, options)), 3)
         << negative;
+    // The mask's texels lie on the pixels at the masked entry's coordinate.
+    EXPECT_NE(blender.lastProgram().find("maskPixel = alignedTexel(maskTexture"), std::string::npos);
   }
 }
 
@@ -199,8 +201,60 @@ TEST_F(KPMultiLayerBlenderTest, RebuildsOnlyWhenTheShapeChanges) {
   KPCompositorEnvironment::setCurrent(std::make_shared<ValidMask>());
   ASSERT_TRUE(draw(blender, layers, target, true, nullptr, 1));
   EXPECT_EQ(blender.compileCount(), 3);
+  // Back to entry 0 masked, a shape drawn before: its program is taken from
+  // the recent ones, not built again.
   ASSERT_TRUE(draw(blender, layers, target, true, nullptr, 0));
-  EXPECT_EQ(blender.compileCount(), 4);
+  EXPECT_EQ(blender.compileCount(), 3);
+  EXPECT_NE(blender.lastProgram().find("pixel1.a = mix(positiveAlpha"), std::string::npos);
+}
+
+// An entry is fetched without filtering only where its texels lie on the
+// target's pixels; moving it off the grid rebuilds the program, moving it by
+// whole pixels does not.
+TEST_F(KPMultiLayerBlenderTest, EntriesOnThePixelGridAreFetchedWithoutFiltering) {
+  const int side = 16;
+  struct Case {
+    int pictureSide;
+    oZBlendInfo info;
+    bool aligned;
+  };
+  oZBlendInfo turned = placed(1, 1, 0, 0, 1, 0);
+  turned.angle = 0.2f;
+  const Case cases[] = {
+      {side, placed(1, 1, 0, 0, 1, 0), true},                    // the canvas
+      {side / 2, placed(0.5, 0.5, 0, 0, 1, 0), true},            // bottom-right quarter, texel per pixel
+      {side / 2, placed(0.5, 0.5, 2.0 / side, 0, 1, 0), true},   // two pixels left of it
+      {side / 2, placed(0.5, 0.5, 0.5 / side, 0, 1, 0), false},  // half a pixel off
+      {side, placed(0.9, 0.9, 0, 0, 1, 0), false},               // scaled
+      {side / 2, placed(1, 1, 0, 0, 1, 0), false},               // half resolution over the canvas
+      {side, turned, false},
+  };
+  for (const auto& c : cases) {
+    KPMultiLayerBlender blender(context_);
+    std::vector<compositeref::Entry> list{{picture(side, side, 1), placed(1, 1, 0, 0, 1, 0)},
+                                          {picture(c.pictureSide, c.pictureSide, 2), c.info}};
+    auto target = makeFilled(side, side, {0, 0, 0, 0});
+    ASSERT_TRUE(draw(blender, entries(list), target));
+    const bool fetched = blender.lastProgram().find("pixel2 = alignedTexel(layer2") != std::string::npos;
+    EXPECT_EQ(fetched, c.aligned) << c.info.offset.x << " " << c.info.scale.width << " " << c.pictureSide;
+    // The 4 by 4 mask is never on the 16 by 16 grid.
+    EXPECT_NE(blender.lastProgram().find("maskPixel = texture(maskTexture"), std::string::npos);
+    if (c.aligned) {  // the texel under each pixel centre, as the reference takes it
+      EXPECT_LE(maxDifference(pixels(target), compositeref::composite(list, side, side, {})), 3);
+    }
+  }
+
+  KPMultiLayerBlender blender(context_);
+  auto target = makeFilled(side, side, {0, 0, 0, 0});
+  auto layers = entries({{picture(side, side, 1), placed(1, 1, 0, 0, 1, 0)},
+                         {picture(side / 2, side / 2, 2), placed(0.5, 0.5, 0, 0, 1, 0)}});
+  ASSERT_TRUE(draw(blender, layers, target));
+  layers[1]->setBlendInfo(placed(0.5, 0.5, 3.0 / side, 1.0 / side, 1, 0));
+  ASSERT_TRUE(draw(blender, layers, target));
+  EXPECT_EQ(blender.compileCount(), 1);
+  layers[1]->setBlendInfo(placed(0.5, 0.5, 0.5 / side, 0, 1, 0));
+  ASSERT_TRUE(draw(blender, layers, target));
+  EXPECT_EQ(blender.compileCount(), 2);
 }
 
 // Entries with the frame placement share one interpolated coordinate; one
@@ -285,6 +339,8 @@ TEST_F(KPMultiLayerBlenderTest, RefusesWhatOneProgramCannotHoldAndFailedCompiles
   const int compiles = blender.compileCount();
   EXPECT_FALSE(draw(blender, good, stale));  // same failed shape: not rebuilt, not drawn
   EXPECT_EQ(blender.compileCount(), compiles);
+  EXPECT_EQ(reports_.takeValidation(plat::gpu::ValidationCode::PipelineBuildFailed), 1);
+  EXPECT_EQ(reports_.takeValidation(plat::gpu::ValidationCode::PipelineUnavailable), 1);
   finishGpuWork();
   EXPECT_EQ(at(pixels(stale), side, 1, 1), (Rgba{7, 7, 7, 7}));
   const auto store = plat::CloudStore::storeDirectory();

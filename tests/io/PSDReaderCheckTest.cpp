@@ -17,7 +17,6 @@
 #include "gpu/KPMetalImage.h"
 #include "io/export/oZPSD.h"
 #include "platform/foundation/Paths.h"
-#include "platform/gpu/GpuTypes.h"
 #include "support/Placement.h"
 #include "support/TempDir.h"
 
@@ -70,17 +69,10 @@ class PSDReaderCheck : public ::testing::Test {
   void SetUp() override {
     plat::Paths::setDataDirectory(dataDir_.path());
     ASSERT_TRUE(KPMetalContext::defaultContext() && KPMetalContext::defaultContext()->device());
-    plat::gpu::setValidationEnabled(true);
-    plat::gpu::setValidationHandler([this](std::string_view message) { errors_.emplace_back(message); });
   }
-  void TearDown() override {
-    plat::gpu::setValidationHandler({});
-    plat::Paths::setDataDirectory({});
-    for (const auto& message : errors_) ADD_FAILURE() << "unexpected validation error: " << message;
-  }
+  void TearDown() override { plat::Paths::setDataDirectory({}); }
 
   testsupport::TempDir dataDir_;
-  std::vector<std::string> errors_;
 };
 
 }  // namespace

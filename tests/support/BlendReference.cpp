@@ -13,24 +13,6 @@ float dot3(const Rgb& a, const Rgb& b) {
   return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
 }
 
-Rgb toYiq(const Rgb& c) {
-  return {dot3({0.299f, 0.587f, 0.114f}, c), dot3({0.595716f, -0.274453f, -0.321263f}, c),
-          dot3({0.211456f, -0.522591f, 0.31135f}, c)};
-}
-Rgb fromYiq(const Rgb& c) {
-  return {dot3({1.0f, 0.9563f, 0.6210f}, c), dot3({1.0f, -0.2721f, -0.6474f}, c),
-          dot3({1.0f, -1.1070f, 1.7046f}, c)};
-}
-// Hue, saturation, intensity.
-Rgb toHsi(const Rgb& rgb) {
-  const Rgb yiq = toYiq(rgb);
-  const float i = (std::fabs(yiq[1]) < 0.001f && std::fabs(yiq[2]) < 0.001f) ? 0.001f : yiq[1];
-  return {std::atan2(yiq[2], i), std::sqrt(i * i + yiq[2] * yiq[2]), yiq[0]};
-}
-Rgb fromHsi(const Rgb& hsi) {
-  return fromYiq({hsi[2], hsi[1] * std::cos(hsi[0]), hsi[1] * std::sin(hsi[0])});
-}
-
 Rgb perChannel(Fn fn, const Rgb& t, const Rgb& d) {
   return {fn(t[0], d[0]), fn(t[1], d[1]), fn(t[2], d[2])};
 }
@@ -47,6 +29,23 @@ float mixf(float x, float y, float w) {
 }
 
 }  // namespace
+
+Rgb toYiq(const Rgb& c) {
+  return {dot3({0.299f, 0.587f, 0.114f}, c), dot3({0.595716f, -0.274453f, -0.321263f}, c),
+          dot3({0.211456f, -0.522591f, 0.31135f}, c)};
+}
+Rgb fromYiq(const Rgb& c) {
+  return {dot3({1.0f, 0.9563f, 0.6210f}, c), dot3({1.0f, -0.2721f, -0.6474f}, c),
+          dot3({1.0f, -1.1070f, 1.7046f}, c)};
+}
+Rgb toHsi(const Rgb& rgb) {
+  const Rgb yiq = toYiq(rgb);
+  const float i = (std::fabs(yiq[1]) < 0.001f && std::fabs(yiq[2]) < 0.001f) ? 0.001f : yiq[1];
+  return {std::atan2(yiq[2], i), std::sqrt(i * i + yiq[2] * yiq[2]), yiq[0]};
+}
+Rgb fromHsi(const Rgb& hsi) {
+  return fromYiq({hsi[2], hsi[1] * std::cos(hsi[0]), hsi[1] * std::sin(hsi[0])});
+}
 
 Rgb blendColor(int mode, const Rgb& t, const Rgb& d) {
   switch (mode) {

@@ -10,6 +10,12 @@ namespace blendref {
 using Rgb = std::array<float, 3>;
 using Rgba = std::array<float, 4>;
 
+// The compositor's colour helpers: YIQ, and hue (radians), saturation and
+// intensity from it, greys nudged off the origin.
+Rgb toYiq(const Rgb& c);
+Rgb fromYiq(const Rgb& c);
+Rgb toHsi(const Rgb& rgb);
+Rgb fromHsi(const Rgb& hsi);
 // Mode m's colour for top t over bottom d (modes 0..17), unclamped.
 Rgb blendColor(int mode, const Rgb& t, const Rgb& d);
 // The normal blend of a top pixel over a bottom pixel at alpha `alpha`:

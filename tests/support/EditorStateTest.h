@@ -3,7 +3,7 @@
 // Tests of the editor state and what hangs on it: a fresh data folder, the
 // desktop device profile, the default preferences, the main run loop on a
 // virtual clock (so the render loop ticks only when a test advances time),
-// the headless GPU with misuse reports failing the test, no key window, and
+// the headless GPU (misuse reports fail the test, as everywhere), no key window, and
 // a new editor state and canvas geometry for each test.
 
 #include <gtest/gtest.h>
@@ -24,7 +24,6 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/VirtualClock.h"
 #include "platform/gpu/CommandBuffer.h"
-#include "platform/gpu/GpuTypes.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/DeviceProfile.h"
 #include "support/TempDir.h"
@@ -39,8 +38,6 @@ class EditorStateTest : public ::testing::Test {
     plat::ui::Application::shared().setKeyWindow(nullptr);
     oZAppData::releaseSharedInstance();
     ASSERT_TRUE(KPMetalContext::defaultContext()->device()) << "no headless GPU device";
-    plat::gpu::setValidationEnabled(true);
-    plat::gpu::setValidationHandler([this](std::string_view message) { gpuErrors_.emplace_back(message); });
   }
 
   void TearDown() override {
@@ -50,19 +47,16 @@ class EditorStateTest : public ::testing::Test {
     auto commandBuffer = KPMetalContext::defaultContext()->newCommandBuffer();
     commandBuffer->commit();
     commandBuffer->waitUntilCompleted();
-    plat::gpu::setValidationHandler({});
     plat::ui::Application::shared().setKeyWindow(nullptr);
     plat::RunLoop::resetMain(plat::Clock::steady());
     oZSettings::getSettings().resetValues();
     plat::DeviceProfile::setCurrent(plat::DeviceProfile::desktop());
     plat::Paths::setDataDirectory({});
     plat::Bundle::setBundleIdentifierForTesting({});
-    for (const auto& message : gpuErrors_) ADD_FAILURE() << "GPU validation error: " << message;
   }
 
   static void advanceFrames(int frames) { plat::RunLoop::main().advance(frames / 60.0); }
 
   testsupport::TempDir folder_;
   std::shared_ptr<plat::VirtualClock> clock_ = std::make_shared<plat::VirtualClock>();
-  std::vector<std::string> gpuErrors_;
 };

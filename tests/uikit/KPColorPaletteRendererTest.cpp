@@ -11,7 +11,6 @@
 #include "gpu/KPMetalImage.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
-#include "platform/gpu/GpuTypes.h"
 #include "support/TempDir.h"
 #include "uikit/KPColorPaletteRenderer.h"
 
@@ -42,14 +41,8 @@ class KPColorPaletteRendererTest : public ::testing::Test {
   void SetUp() override {
     plat::Paths::setDataDirectory(dataDir_.path());
     ASSERT_TRUE(KPMetalContext::defaultContext()->device()) << "no headless GPU device";
-    plat::gpu::setValidationEnabled(true);
-    plat::gpu::setValidationHandler([this](std::string_view message) { gpuErrors_.emplace_back(message); });
   }
-  void TearDown() override {
-    plat::gpu::setValidationHandler({});
-    plat::Paths::setDataDirectory({});
-    for (const auto& message : gpuErrors_) ADD_FAILURE() << "unexpected validation error: " << message;
-  }
+  void TearDown() override { plat::Paths::setDataDirectory({}); }
 
   static std::shared_ptr<KPMetalImage> grey(int width, int height, uint8_t level) {
     oZImage cpu(width, height);
@@ -79,7 +72,6 @@ class KPColorPaletteRendererTest : public ::testing::Test {
   }
 
   testsupport::TempDir dataDir_;
-  std::vector<std::string> gpuErrors_;
 };
 
 }  // namespace

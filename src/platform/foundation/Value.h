@@ -61,8 +61,9 @@ class ValueDictionary {
   ValueDictionary& operator=(ValueDictionary&&) noexcept;
   ~ValueDictionary();
 
-  std::size_t size() const { return entries_.size(); }
-  bool empty() const { return entries_.empty(); }
+  // Defined after Value: the vector's element must be complete there.
+  std::size_t size() const;
+  bool empty() const;
   bool contains(std::string_view key) const { return find(key) != nullptr; }
   const Value* find(std::string_view key) const;
   Value* find(std::string_view key);
@@ -70,7 +71,7 @@ class ValueDictionary {
   Value& operator[](std::string_view key);
   void set(std::string_view key, Value value);
   bool erase(std::string_view key);
-  void clear() { entries_.clear(); }
+  void clear();
   std::vector<std::string> keys() const;
 
   iterator begin() { return entries_.begin(); }
@@ -191,5 +192,14 @@ inline ValueDictionary::ValueDictionary(ValueDictionary&&) noexcept = default;
 inline ValueDictionary& ValueDictionary::operator=(const ValueDictionary&) = default;
 inline ValueDictionary& ValueDictionary::operator=(ValueDictionary&&) noexcept = default;
 inline ValueDictionary::~ValueDictionary() = default;
+inline std::size_t ValueDictionary::size() const {
+  return entries_.size();
+}
+inline bool ValueDictionary::empty() const {
+  return entries_.empty();
+}
+inline void ValueDictionary::clear() {
+  entries_.clear();
+}
 
 }  // namespace plat

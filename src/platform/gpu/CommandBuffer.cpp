@@ -24,7 +24,8 @@ CommandBuffer::~CommandBuffer() = default;
 bool CommandBuffer::canRecord(const char* what) const {
   std::lock_guard lock(mutex_);
   if (status_ != CommandBufferStatus::NotEnqueued) {
-    reportValidationError(std::string(what) + " on command buffer \"" + label_ + "\" after commit");
+    reportValidationError(ValidationCode::UseAfterCommit,
+                          std::string(what) + " on command buffer \"" + label_ + "\" after commit");
     return false;
   }
   return true;
@@ -33,8 +34,9 @@ bool CommandBuffer::canRecord(const char* what) const {
 bool CommandBuffer::beginEncoder(const char* what) {
   if (!canRecord(what)) return false;
   if (encoderOpen_) {
-    reportValidationError(std::string(what) + " on command buffer \"" + label_ +
-                          "\" while another encoder has not called endEncoding");
+    reportValidationError(ValidationCode::EncoderStillOpen,
+                          std::string(what) + " on command buffer \"" + label_ +
+                              "\" while another encoder has not called endEncoding");
     return false;
   }
   encoderOpen_ = true;
@@ -45,12 +47,13 @@ std::shared_ptr<RenderCommandEncoder> CommandBuffer::renderCommandEncoder(
     const RenderPassDescriptor& descriptor) {
   const auto& texture = descriptor.colorAttachment.texture;
   if (!texture || !texture->valid()) {
-    reportValidationError("render pass on command buffer \"" + label_ +
-                          "\" has no colour attachment texture");
+    reportValidationError(ValidationCode::MissingAttachment, "render pass on command buffer \"" + label_ +
+                                                                 "\" has no colour attachment texture");
     return nullptr;
   }
   if (!(texture->usage() & TextureUsage::RenderTarget)) {
-    reportValidationError("texture \"" + texture->label() + "\" lacks RenderTarget usage for a render pass");
+    reportValidationError(ValidationCode::MissingTextureUsage,
+                          "texture \"" + texture->label() + "\" lacks RenderTarget usage for a render pass");
     return nullptr;
   }
   if (!beginEncoder("renderCommandEncoder")) return nullptr;
@@ -84,7 +87,8 @@ size_t CommandBuffer::appendBytes(const void* bytes, size_t length) {
 void CommandBuffer::encodeCustom(std::function<void()> work, std::vector<std::shared_ptr<Texture>> written) {
   if (!canRecord("encodeCustom")) return;
   if (encoderOpen_) {
-    reportValidationError("kernel encoded on command buffer \"" + label_ + "\" while an encoder is open");
+    reportValidationError(ValidationCode::EncoderStillOpen,
+                          "kernel encoded on command buffer \"" + label_ + "\" while an encoder is open");
     return;
   }
   for (const auto& texture : written) useTexture(texture);
@@ -104,11 +108,13 @@ void CommandBuffer::commit() {
   {
     std::lock_guard lock(mutex_);
     if (status_ != CommandBufferStatus::NotEnqueued) {
-      reportValidationError("command buffer \"" + label_ + "\" committed twice");
+      reportValidationError(ValidationCode::CommittedTwice,
+                            "command buffer \"" + label_ + "\" committed twice");
       return;
     }
     if (encoderOpen_) {
-      reportValidationError("command buffer \"" + label_ + "\" committed with an encoder still open");
+      reportValidationError(ValidationCode::EncoderStillOpen,
+                            "command buffer \"" + label_ + "\" committed with an encoder still open");
       return;
     }
     status_ = CommandBufferStatus::Committed;

@@ -17,7 +17,8 @@ ComputeCommandEncoder::ComputeCommandEncoder(std::shared_ptr<CommandBuffer> comm
 
 bool ComputeCommandEncoder::usable(const char* what) const {
   if (ended_) {
-    reportValidationError(fmt::format("{} on compute encoder \"{}\" after endEncoding", what, label_));
+    reportValidationError(ValidationCode::UseAfterEndEncoding,
+                          fmt::format("{} on compute encoder \"{}\" after endEncoding", what, label_));
     return false;
   }
   return commandBuffer_->canRecord(what);
@@ -26,7 +27,8 @@ bool ComputeCommandEncoder::usable(const char* what) const {
 void ComputeCommandEncoder::setComputePipelineState(const std::shared_ptr<ComputePipelineState>& pipeline) {
   if (!usable("setComputePipelineState")) return;
   if (!pipeline) {
-    reportValidationError(fmt::format("compute encoder \"{}\": null compute pipeline state", label_));
+    reportValidationError(ValidationCode::NullPipeline,
+                          fmt::format("compute encoder \"{}\": null compute pipeline state", label_));
     return;
   }
   pipeline_ = pipeline;
@@ -37,6 +39,7 @@ void ComputeCommandEncoder::setTexture(const std::shared_ptr<Texture>& texture, 
   if (!usable("setTexture")) return;
   if (index >= textures_.size()) {
     reportValidationError(
+        ValidationCode::IndexOutOfRange,
         fmt::format("compute encoder \"{}\": texture index {} out of range", label_, index));
     return;
   }
@@ -48,6 +51,7 @@ void ComputeCommandEncoder::setBuffer(const std::shared_ptr<Buffer>& buffer, siz
   if (!usable("setBuffer")) return;
   if (!buffer || index >= kMaxComputeBuffers || offset >= buffer->length()) {
     reportValidationError(
+        ValidationCode::BadBuffer,
         fmt::format("compute encoder \"{}\": bad buffer at index {} offset {}", label_, index, offset));
     return;
   }
@@ -62,7 +66,8 @@ void ComputeCommandEncoder::setBuffer(const std::shared_ptr<Buffer>& buffer, siz
 void ComputeCommandEncoder::setBytes(const void* bytes, size_t length, uint32_t index) {
   if (!usable("setBytes")) return;
   if (!bytes || length == 0 || index >= kMaxComputeBuffers) {
-    reportValidationError(fmt::format("compute encoder \"{}\": bad bytes at index {}", label_, index));
+    reportValidationError(ValidationCode::BadBuffer,
+                          fmt::format("compute encoder \"{}\": bad bytes at index {}", label_, index));
     return;
   }
   const size_t offset = commandBuffer_->appendBytes(bytes, length);
@@ -76,6 +81,7 @@ void ComputeCommandEncoder::setBytes(const void* bytes, size_t length, uint32_t 
 bool ComputeCommandEncoder::validateDispatch(Size3D threadsPerThreadgroup) const {
   if (!pipeline_) {
     reportValidationError(
+        ValidationCode::NoPipeline,
         fmt::format("compute encoder \"{}\": dispatch without a compute pipeline state", label_));
     return false;
   }
@@ -83,6 +89,7 @@ bool ComputeCommandEncoder::validateDispatch(Size3D threadsPerThreadgroup) const
   if (declared.width != threadsPerThreadgroup.width || declared.height != threadsPerThreadgroup.height ||
       declared.depth != threadsPerThreadgroup.depth) {
     reportValidationError(
+        ValidationCode::ThreadgroupMismatch,
         fmt::format("compute encoder \"{}\": kernel \"{}\" declares {}x{}x{} threads per group, "
                     "dispatch asks {}x{}x{}",
                     label_, pipeline_->label(), declared.width, declared.height, declared.depth,
@@ -93,6 +100,7 @@ bool ComputeCommandEncoder::validateDispatch(Size3D threadsPerThreadgroup) const
   for (uint32_t unit : info.textureUnits) {
     if (unit < textures_.size() && textures_[unit]) continue;
     reportValidationError(
+        ValidationCode::TextureNotBound,
         fmt::format("compute encoder \"{}\": kernel \"{}\" samples texture {} but none is bound", label_,
                     pipeline_->label(), unit));
     return false;
@@ -101,23 +109,25 @@ bool ComputeCommandEncoder::validateDispatch(Size3D threadsPerThreadgroup) const
     const auto& texture = unit < textures_.size() ? textures_[unit] : nullptr;
     if (!texture) {
       reportValidationError(
+          ValidationCode::TextureNotBound,
           fmt::format("compute encoder \"{}\": kernel \"{}\" uses image {} but no texture is bound", label_,
                       pipeline_->label(), unit));
       return false;
     }
     if (!(texture->usage() & TextureUsage::ShaderWrite)) {
       reportValidationError(
+          ValidationCode::MissingTextureUsage,
           fmt::format("compute encoder \"{}\": texture \"{}\" at index {} lacks ShaderWrite usage", label_,
                       texture->label(), unit));
       return false;
     }
   }
-  for (const auto& [binding, size] : info.storageBlocks) {
+  for (const auto& [binding, block] : info.storageBlocks) {
     const size_t bound = binding < bufferLengths_.size() ? bufferLengths_[binding] : 0;
-    if (bound >= size && bound > 0) continue;
-    reportValidationError(
-        fmt::format("compute encoder \"{}\": buffer {} holds {} bytes, kernel \"{}\" needs {}", label_,
-                    binding, bound, pipeline_->label(), size));
+    if (block.accepts(bound)) continue;
+    reportValidationError(bound == 0 ? ValidationCode::BufferNotBound : ValidationCode::BufferSizeMismatch,
+                          fmt::format("compute encoder \"{}\": buffer {} holds {} bytes, kernel \"{}\" {}",
+                                      label_, binding, bound, pipeline_->label(), describeNeed(block)));
     return false;
   }
   return true;

@@ -90,13 +90,15 @@ PixelFormatInfo Device::pixelFormatInfo(PixelFormat format) const {
 std::shared_ptr<Texture> Device::newTexture(const TextureDescriptor& descriptor) {
   const uint32_t maxSide = limits().maxTextureSize;
   if (bytesPerPixel(descriptor.pixelFormat) == 0) {
-    reportValidationError(fmt::format("newTexture \"{}\": unsupported pixel format {}", descriptor.label,
+    reportValidationError(ValidationCode::UnsupportedPixelFormat,
+                          fmt::format("newTexture \"{}\": unsupported pixel format {}", descriptor.label,
                                       uint32_t(descriptor.pixelFormat)));
     return nullptr;
   }
   if (descriptor.width == 0 || descriptor.height == 0 || descriptor.width > maxSide ||
       descriptor.height > maxSide) {
-    reportValidationError(fmt::format("newTexture \"{}\": size {}x{} outside 1..{}", descriptor.label,
+    reportValidationError(ValidationCode::TextureSizeOutOfRange,
+                          fmt::format("newTexture \"{}\": size {}x{} outside 1..{}", descriptor.label,
                                       descriptor.width, descriptor.height, maxSide));
     return nullptr;
   }
@@ -115,7 +117,7 @@ std::shared_ptr<Buffer> Device::newBuffer(size_t length) {
 
 std::shared_ptr<Buffer> Device::newBuffer(const void* bytes, size_t length) {
   if (length == 0) {
-    reportValidationError("newBuffer: zero length");
+    reportValidationError(ValidationCode::BadBuffer, "newBuffer: zero length");
     return nullptr;
   }
   auto buffer = std::make_shared<Buffer>(worker_, length, bytes);
@@ -133,7 +135,7 @@ std::shared_ptr<SamplerState> Device::newSamplerState(const SamplerDescriptor& d
 std::shared_ptr<ShaderLibrary> Device::newLibraryWithSource(const std::string& source, std::string& error) {
   auto library = std::make_shared<ShaderLibrary>(worker_);
   if (!library->addSource("source", source, error) || !library->compileAll(error)) {
-    logError("GPU: shader source did not compile: {}", error);
+    reportValidationError(ValidationCode::PipelineBuildFailed, "shader source did not compile: " + error);
     return nullptr;
   }
   return library;
@@ -146,10 +148,12 @@ std::shared_ptr<RenderPipelineState> Device::newRenderPipelineState(
   if (!vertex || !fragment || vertex->functionType() != FunctionType::Vertex ||
       fragment->functionType() != FunctionType::Fragment) {
     error = "render pipeline \"" + descriptor.label + "\" needs a vertex and a fragment function";
+    reportValidationError(ValidationCode::PipelineBuildFailed, error);
     return nullptr;
   }
   if (bytesPerPixel(descriptor.colorAttachment.pixelFormat) == 0) {
     error = "render pipeline \"" + descriptor.label + "\" has no valid colour pixel format";
+    reportValidationError(ValidationCode::PipelineBuildFailed, error);
     return nullptr;
   }
   ProgramInfo info;
@@ -162,7 +166,8 @@ std::shared_ptr<RenderPipelineState> Device::newRenderPipelineState(
     if (program) info = gl::reflectProgram(program);
   });
   if (!info.program) {
-    logError("GPU: render pipeline \"{}\" failed: {}", descriptor.label, error);
+    reportValidationError(ValidationCode::PipelineBuildFailed,
+                          fmt::format("render pipeline \"{}\" failed: {}", descriptor.label, error));
     return nullptr;
   }
   return std::make_shared<RenderPipelineState>(worker_, descriptor, std::move(info));
@@ -172,6 +177,7 @@ std::shared_ptr<ComputePipelineState> Device::newComputePipelineState(
     const std::shared_ptr<Function>& function, std::string& error) {
   if (!function || function->functionType() != FunctionType::Kernel) {
     error = "compute pipeline needs a kernel function";
+    reportValidationError(ValidationCode::PipelineBuildFailed, error);
     return nullptr;
   }
   ProgramInfo info;
@@ -186,7 +192,8 @@ std::shared_ptr<ComputePipelineState> Device::newComputePipelineState(
     info.localSize = {uint32_t(size[0]), uint32_t(size[1]), uint32_t(size[2])};
   });
   if (!info.program) {
-    logError("GPU: compute pipeline \"{}\" failed: {}", function->name(), error);
+    reportValidationError(ValidationCode::PipelineBuildFailed,
+                          fmt::format("compute pipeline \"{}\" failed: {}", function->name(), error));
     return nullptr;
   }
   return std::make_shared<ComputePipelineState>(worker_, function, std::move(info));

@@ -12,9 +12,9 @@ namespace plat::gpu {
 
 namespace {
 
-// The lower envelope of parabolas along one line (Felzenszwalb and
-// Huttenlocher), one thread per line; lines without a finite sample stay
-// infinite. Samples are read by valueAt(), results written by store().
+// Squared distances along columns, then the lower envelope of parabolas
+// along each row (Felzenszwalb and Huttenlocher), one thread per line; rows
+// without a finite sample stay infinite.
 const char* const kDeclarations = R"(
 layout(local_size_x = 64) in;
 layout(std430, binding = 0) buffer Squared { float squared[]; };
@@ -26,8 +26,8 @@ const float kInfinity = 1.0e30;
 const char* const kEnvelope = R"(
 void main() {
   int line = int(gl_GlobalInvocationID.x);
-  int lines = ALONG_ROWS ? size.y : size.x;
-  int n = ALONG_ROWS ? size.x : size.y;
+  int lines = size.y;
+  int n = size.x;
   if (line >= lines) return;
   int vBase = line * (2 * n + 1);
   int zBase = vBase + n;
@@ -62,15 +62,29 @@ void main() {
 }
 )";
 
+// Along columns the samples are 0 or infinite, so the envelope reduces to the
+// nearest seed above and below: two scans, no scratch.
 const char* const kColumns = R"(
-#define ALONG_ROWS false
 layout(binding = 0) uniform sampler2D source;
-float valueAt(int line, int q) { return texelFetch(source, ivec2(line, q), 0).r != 0.0 ? 0.0 : 1.0e30; }
-void store(int line, int q, float value) { squared[q * size.x + line] = value; }
+void main() {
+  int line = int(gl_GlobalInvocationID.x);
+  if (line >= size.x) return;
+  float seed = -kInfinity;
+  for (int q = 0; q < size.y; ++q) {
+    if (texelFetch(source, ivec2(line, q), 0).r != 0.0) seed = float(q);
+    squared[q * size.x + line] = float(q) - seed;
+  }
+  seed = kInfinity;
+  for (int q = size.y - 1; q >= 0; --q) {
+    float above = squared[q * size.x + line];
+    if (above == 0.0) seed = float(q);
+    float d = min(above, seed - float(q));
+    squared[q * size.x + line] = d >= 1.0e15 ? kInfinity : d * d;
+  }
+}
 )";
 
 const char* const kRows = R"(
-#define ALONG_ROWS true
 layout(binding = 0, DESTINATION_FORMAT) uniform writeonly image2D destination;
 float valueAt(int line, int q) { return squared[line * size.x + q]; }
 void store(int line, int q, float value) {
@@ -82,7 +96,7 @@ void store(int line, int q, float value) {
 
 DistanceTransform::DistanceTransform(const std::shared_ptr<Device>& device)
     : columns_(std::make_shared<KernelProgram>(device->worker(), "distance columns",
-                                               std::string(kDeclarations) + kColumns + kEnvelope)),
+                                               std::string(kDeclarations) + kColumns)),
       rows_(std::make_shared<KernelProgram>(device->worker(), "distance rows",
                                             std::string(kDeclarations) + kRows + kEnvelope)) {}
 
@@ -94,7 +108,8 @@ bool DistanceTransform::encode(const std::shared_ptr<CommandBuffer>& commandBuff
   if (!commandBuffer || !checkKernelTextures("DistanceTransform", source, destination, true)) return false;
   const PixelFormat format = destination->pixelFormat();
   if (format != PixelFormat::R16Float && format != PixelFormat::R32Float) {
-    reportValidationError(fmt::format("DistanceTransform: destination is {}, not R16Float or R32Float",
+    reportValidationError(ValidationCode::UnsupportedPixelFormat,
+                          fmt::format("DistanceTransform: destination is {}, not R16Float or R32Float",
                                       pixelFormatName(format)));
     return false;
   }
@@ -107,7 +122,7 @@ bool DistanceTransform::encode(const std::shared_ptr<CommandBuffer>& commandBuff
     GLuint buffers[2] = {0, 0};
     glCreateBuffers(2, buffers);
     glNamedBufferStorage(buffers[0], GLsizeiptr(size_t(w) * size_t(h) * sizeof(float)), nullptr, 0);
-    const size_t scratch = std::max(size_t(w) * (2 * size_t(h) + 1), size_t(h) * (2 * size_t(w) + 1));
+    const size_t scratch = size_t(h) * (2 * size_t(w) + 1);
     glNamedBufferStorage(buffers[1], GLsizeiptr(scratch * sizeof(float)), nullptr, 0);
     glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 0, buffers[0]);
     glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 1, buffers[1]);

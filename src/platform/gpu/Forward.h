@@ -40,6 +40,7 @@ class ScratchTexture;
 class ShaderLibrary;
 struct Size2D;
 struct Size3D;
+struct StorageBlock;
 class Texture;
 struct TextureDescriptor;
 struct Viewport;

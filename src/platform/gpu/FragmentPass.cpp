@@ -1,5 +1,7 @@
 #include "platform/gpu/FragmentPass.h"
 
+#include <vector>
+
 #include "platform/foundation/Log.h"
 #include "platform/gpu/GlCommon.h"
 #include "platform/gpu/GpuWorker.h"
@@ -47,11 +49,16 @@ unsigned FragmentPass::program() {
   return program_;
 }
 
-void FragmentPass::draw(unsigned targetTexture, unsigned width, unsigned height, int layer) {
+void FragmentPass::draw(unsigned targetTexture, unsigned width, unsigned height, int layer, int layers) {
   GLuint framebuffer = 0;
   glCreateFramebuffers(1, &framebuffer);
   if (layer >= 0) {
-    glNamedFramebufferTextureLayer(framebuffer, GL_COLOR_ATTACHMENT0, targetTexture, 0, layer);
+    std::vector<GLenum> buffers;
+    for (int k = 0; k < layers; ++k) {
+      buffers.push_back(GLenum(GL_COLOR_ATTACHMENT0 + k));
+      glNamedFramebufferTextureLayer(framebuffer, buffers.back(), targetTexture, 0, layer + k);
+    }
+    glNamedFramebufferDrawBuffers(framebuffer, GLsizei(buffers.size()), buffers.data());
   } else {
     glNamedFramebufferTexture(framebuffer, GL_COLOR_ATTACHMENT0, targetTexture, 0);
   }

@@ -20,9 +20,10 @@ class FragmentPass {
   FragmentPass& operator=(const FragmentPass&) = delete;
 
   // On the GPU thread: the program, built on first use (0 and a log line when
-  // it does not build); draw() renders it over the whole target texture.
+  // it does not build); draw() renders it over the whole target texture, or
+  // from `layer` of an array into `layers` layers (output k into layer + k).
   unsigned program();
-  static void draw(unsigned targetTexture, unsigned width, unsigned height, int layer = -1);
+  static void draw(unsigned targetTexture, unsigned width, unsigned height, int layer = -1, int layers = 1);
 
  private:
   std::shared_ptr<GpuWorker> worker_;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <fmt/format.h>
+
 #include "platform/gpu/CommandBuffer.h"
 #include "platform/gpu/FragmentPass.h"
 #include "platform/gpu/GlCommon.h"
@@ -13,25 +15,26 @@ namespace plat::gpu {
 
 namespace {
 
-// Two taps per bilinear fetch: each pair of weights becomes one read placed
-// between the two texels in proportion to their weights.
-const char* const kSource = R"(
-layout(binding = 0) uniform sampler2D source;
-layout(std430, binding = 0) readonly buffer Taps { vec2 taps[]; };
-layout(location = 0) uniform vec2 direction;
-layout(location = 1) uniform int count;
+// The weights are part of the program text: on software GPUs a storage
+// buffer read in a fragment program costs several texel reads, and a
+// bilinear read about four, so each tap is one texel read with a constant
+// weight. Edges repeat the edge pixel.
+std::string blurSource(const std::vector<float>& weights) {
+  std::string text = R"(layout(binding = 0) uniform sampler2D source;
+layout(location = 0) uniform ivec2 direction;
+ivec2 pixel;
+ivec2 last;
+vec4 at(int offset) { return texelFetch(source, clamp(pixel + direction * offset, ivec2(0), last), 0); }
 void main() {
-  vec2 size = vec2(textureSize(source, 0));
-  vec2 centre = gl_FragCoord.xy / size;
-  vec2 step = direction / size;
-  vec4 sum = taps[0].y * texture(source, centre);
-  for (int i = 1; i < count; ++i) {
-    vec2 offset = taps[i].x * step;
-    sum += taps[i].y * (texture(source, centre + offset) + texture(source, centre - offset));
-  }
-  result = sum;
-}
+  pixel = ivec2(gl_FragCoord.xy);
+  last = textureSize(source, 0) - 1;
 )";
+  text += fmt::format("  vec4 sum = {:.9g} * texelFetch(source, pixel, 0);\n", weights[0]);
+  for (size_t k = 1; k < weights.size(); ++k) {
+    text += fmt::format("  sum += {:.9g} * (at({}) + at(-{}));\n", weights[k], k, k);
+  }
+  return text + "  result = sum;\n}\n";
+}
 
 // Box average of factor x factor pixels, two by two per bilinear read.
 const char* const kReduceSource = R"(
@@ -59,22 +62,6 @@ void main() {
   result = texture(reduced, (gl_FragCoord.xy / float(factor) + float(margin)) / size);
 }
 )";
-
-struct Tap {
-  float offset;
-  float weight;
-};
-
-std::vector<Tap> pairTaps(const std::vector<float>& weights) {
-  std::vector<Tap> taps{{0.0f, weights[0]}};
-  for (size_t k = 1; k < weights.size(); k += 2) {
-    const float first = weights[k];
-    const float second = k + 1 < weights.size() ? weights[k + 1] : 0.0f;
-    const float total = first + second;
-    taps.push_back({(float(k) * first + float(k + 1) * second) / total, total});
-  }
-  return taps;
-}
 
 // Large blurs run on an image reduced by this factor (box average down,
 // bilinear up); their variances are taken out of the blur's, and what is
@@ -129,7 +116,7 @@ GaussianBlur::GaussianBlur(const std::shared_ptr<Device>& device, float sigma)
     : sigma_(std::clamp(std::isfinite(sigma) ? sigma : 0.0f, 0.0f, kMaxSigma)),
       factor_(reductionFor(sigma_)),
       weights_(gaussianWeights(factor_ > 1 ? reducedSigma(sigma_, factor_) : sigma_)),
-      pass_(std::make_shared<FragmentPass>(device->worker(), "gaussian blur", kSource)),
+      pass_(std::make_shared<FragmentPass>(device->worker(), "gaussian blur", blurSource(weights_))),
       reduce_(std::make_shared<FragmentPass>(device->worker(), "gaussian reduce", kReduceSource)),
       expand_(std::make_shared<FragmentPass>(device->worker(), "gaussian expand", kExpandSource)),
       intermediate_(std::make_shared<ScratchTexture>(device->worker())),
@@ -143,9 +130,10 @@ bool GaussianBlur::encode(const std::shared_ptr<CommandBuffer>& commandBuffer,
   if (!commandBuffer || !checkKernelTextures("GaussianBlur", source, destination, true)) return false;
   commandBuffer->useTexture(source);
   auto work = [pass = pass_, reduce = reduce_, expand = expand_, intermediate = intermediate_,
-               reduced = reduced_, taps = pairTaps(weights_), factor = factor_, source, destination] {
+               reduced = reduced_, radius = uint32_t(weights_.size()) - 1, factor = factor_, source,
+               destination] {
     const uint32_t width = source->width(), height = source->height();
-    if (taps.size() == 1 && source->pixelFormat() == destination->pixelFormat()) {
+    if (radius == 0 && source->pixelFormat() == destination->pixelFormat()) {
       glCopyImageSubData(source->glName(), GL_TEXTURE_2D, 0, 0, 0, 0, destination->glName(), GL_TEXTURE_2D, 0,
                          0, 0, 0, GLsizei(width), GLsizei(height), 1);
       return;
@@ -156,7 +144,7 @@ bool GaussianBlur::encode(const std::shared_ptr<CommandBuffer>& commandBuffer,
     if (!blurProgram || !reduceProgram || !expandProgram) return;
     glBindSampler(0, linearClampSampler());
     // Full size, or reduced: source -> reduced (box) -> blurred there -> expanded.
-    const uint32_t margin = factor > 1 ? uint32_t(taps.size()) * 2 + 1 : 0;
+    const uint32_t margin = factor > 1 ? radius + 2 : 0;
     const uint32_t w = (width + uint32_t(factor) - 1) / uint32_t(factor) + 2 * margin;
     const uint32_t h = (height + uint32_t(factor) - 1) / uint32_t(factor) + 2 * margin;
     const PixelFormat middleFormat = factor > 1 ? PixelFormat::RGBA16Float : destination->pixelFormat();
@@ -172,19 +160,13 @@ bool GaussianBlur::encode(const std::shared_ptr<CommandBuffer>& commandBuffer,
       glBindTextureUnit(0, source->glName());
       FragmentPass::draw(input, w, h);
     }
-    GLuint tapBuffer = 0;
-    glCreateBuffers(1, &tapBuffer);
-    glNamedBufferStorage(tapBuffer, GLsizeiptr(taps.size() * sizeof(Tap)), taps.data(), 0);
-    glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 0, tapBuffer);
     glUseProgram(blurProgram);
-    glUniform1i(1, GLint(taps.size()));
-    glUniform2f(0, 1.0f, 0.0f);
+    glUniform2i(0, 1, 0);
     glBindTextureUnit(0, input);
     FragmentPass::draw(middle, w, h);
-    glUniform2f(0, 0.0f, 1.0f);
+    glUniform2i(0, 0, 1);
     glBindTextureUnit(0, middle);
     FragmentPass::draw(output, w, h);
-    glDeleteBuffers(1, &tapBuffer);
     if (factor > 1) {
       glUseProgram(expandProgram);
       glUniform1i(2, factor);

@@ -48,6 +48,24 @@ const char* imageFormatQualifier(PixelFormat format) {
   return "";
 }
 
+namespace {
+
+using GetInteger = void (*)(GLuint, GLenum, GLint*);
+using GetInfoLog = void (*)(GLuint, GLsizei, GLsizei*, GLchar*);
+
+// A shader's or program's info log; empty when there is none.
+std::string infoLog(GLuint object, GetInteger getInteger, GetInfoLog getLog) {
+  GLint length = 0;
+  getInteger(object, GL_INFO_LOG_LENGTH, &length);
+  if (length <= 1) return {};
+  std::vector<char> text(size_t(length) + 1, '\0');
+  getLog(object, length, nullptr, text.data());
+  return text.data();
+}
+
+}  // namespace
+
+// The compiler's text is kept on success too: warnings are worth seeing.
 GLuint compileShader(GLenum stage, const std::string& source, std::string& log) {
   GLuint shader = glCreateShader(stage);
   const char* text = source.c_str();
@@ -55,12 +73,8 @@ GLuint compileShader(GLenum stage, const std::string& source, std::string& log) 
   glCompileShader(shader);
   GLint ok = 0;
   glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+  log = infoLog(shader, glGetShaderiv, glGetShaderInfoLog);
   if (ok) return shader;
-  GLint length = 0;
-  glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
-  std::vector<char> text_log(size_t(length) + 1, '\0');
-  glGetShaderInfoLog(shader, length, nullptr, text_log.data());
-  log = text_log.data();
   glDeleteShader(shader);
   return 0;
 }
@@ -72,12 +86,8 @@ GLuint linkProgram(const GLuint* shaders, int count, std::string& log) {
   for (int i = 0; i < count; ++i) glDetachShader(program, shaders[i]);
   GLint ok = 0;
   glGetProgramiv(program, GL_LINK_STATUS, &ok);
+  log = infoLog(program, glGetProgramiv, glGetProgramInfoLog);
   if (ok) return program;
-  GLint length = 0;
-  glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
-  std::vector<char> text_log(size_t(length) + 1, '\0');
-  glGetProgramInfoLog(program, length, nullptr, text_log.data());
-  log = text_log.data();
   glDeleteProgram(program);
   return 0;
 }
@@ -107,13 +117,14 @@ size_t scalarBytes(GLenum type) {
   }
 }
 
-// The bytes a block's members reach, not counting unsized arrays: what a
-// bound buffer must hold (drivers round the block's own size up).
-size_t usedBlockBytes(GLuint program, GLuint block, GLint variableCount) {
+// The bytes a block's members reach, not counting unsized arrays (drivers
+// round the block's own size up), and whether one of them is unsized.
+StorageBlock describeBlock(GLuint program, GLuint block, GLint variableCount) {
   std::vector<GLint> variables(size_t(std::max(variableCount, 0)));
   const GLenum which = GL_ACTIVE_VARIABLES;
   glGetProgramResourceiv(program, GL_SHADER_STORAGE_BLOCK, block, 1, &which, variableCount, nullptr,
                          variables.data());
+  StorageBlock description;
   size_t end = 0;
   for (GLint variable : variables) {
     const GLenum properties[7] = {GL_OFFSET,
@@ -126,6 +137,7 @@ size_t usedBlockBytes(GLuint program, GLuint block, GLint variableCount) {
     GLint v[7] = {};
     glGetProgramResourceiv(program, GL_BUFFER_VARIABLE, GLuint(variable), 7, properties, 7, nullptr, v);
     if (v[5] == 0 || v[2] == 0) {
+      description.runtimeSized = true;
       end = std::max(end, size_t(v[0]));
       continue;
     }
@@ -136,7 +148,12 @@ size_t usedBlockBytes(GLuint program, GLuint block, GLint variableCount) {
     if (v[5] > 1) bytes += size_t(v[6]) * size_t(v[5] - 1);
     end = std::max(end, size_t(v[0]) + bytes);
   }
-  return end;
+  const GLenum dataSize = GL_BUFFER_DATA_SIZE;
+  GLint padded = 0;
+  glGetProgramResourceiv(program, GL_SHADER_STORAGE_BLOCK, block, 1, &dataSize, 1, nullptr, &padded);
+  description.size = end;
+  description.paddedSize = std::max(end, size_t(std::max(padded, 0)));
+  return description;
 }
 
 }  // namespace
@@ -173,9 +190,19 @@ ProgramInfo reflectProgram(GLuint program) {
     const GLenum properties[2] = {GL_BUFFER_BINDING, GL_NUM_ACTIVE_VARIABLES};
     GLint values[2] = {0, 0};
     glGetProgramResourceiv(program, GL_SHADER_STORAGE_BLOCK, GLuint(i), 2, properties, 2, nullptr, values);
-    info.storageBlocks[uint32_t(values[0])] = usedBlockBytes(program, GLuint(i), values[1]);
+    info.storageBlocks[uint32_t(values[0])] = describeBlock(program, GLuint(i), values[1]);
   }
   return info;
 }
 
 }  // namespace plat::gpu::gl
+
+namespace plat::gpu {
+
+std::string describeNeed(const StorageBlock& block) {
+  if (block.runtimeSized) return "needs at least " + std::to_string(block.size) + " bytes";
+  if (block.paddedSize == block.size) return "needs " + std::to_string(block.size) + " bytes";
+  return "needs " + std::to_string(block.size) + " to " + std::to_string(block.paddedSize) + " bytes";
+}
+
+}  // namespace plat::gpu

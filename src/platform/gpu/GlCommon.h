@@ -34,3 +34,10 @@ namespace plat::gpu::gl {
 ProgramInfo reflectProgram(GLuint program);
 
 }  // namespace plat::gpu::gl
+
+namespace plat::gpu {
+
+// "needs 32 bytes", "needs 20 to 32 bytes", "needs at least 16 bytes".
+std::string describeNeed(const StorageBlock& block);
+
+}  // namespace plat::gpu

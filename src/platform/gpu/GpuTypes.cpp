@@ -3,8 +3,8 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 
+#include "platform/foundation/HandlerSlot.h"
 #include "platform/foundation/Log.h"
 
 namespace plat::gpu {
@@ -66,14 +66,12 @@ bool validationDefault() {
 }
 
 std::atomic<bool> gValidation{validationDefault()};
-std::mutex gHandlerMutex;
-ValidationHandler gHandler;
+HandlerSlot<ValidationHandler> gHandler;
 
 }  // namespace
 
 void setValidationHandler(ValidationHandler handler) {
-  std::lock_guard lock(gHandlerMutex);
-  gHandler = std::move(handler);
+  gHandler.set(std::move(handler));
 }
 
 void setValidationEnabled(bool enabled) {
@@ -84,17 +82,23 @@ bool validationEnabled() {
   return gValidation;
 }
 
-void reportValidationError(std::string_view message) {
-  ValidationHandler handler;
-  {
-    std::lock_guard lock(gHandlerMutex);
-    handler = gHandler;
+const char* validationCodeName(ValidationCode code) {
+  switch (code) {
+#define VORANDEL_GPU_VALIDATION_NAME(name) \
+  case ValidationCode::name:               \
+    return #name;
+    VORANDEL_GPU_VALIDATION_CODES(VORANDEL_GPU_VALIDATION_NAME)
+#undef VORANDEL_GPU_VALIDATION_NAME
   }
-  if (handler) {
-    handler(message);
+  return "Unknown";
+}
+
+void reportValidationError(ValidationCode code, std::string_view message) {
+  if (const ValidationHandler handler = gHandler.get()) {
+    handler(code, message);
     return;
   }
-  logError("GPU validation: {}", message);
+  logError("GPU validation ({}): {}", validationCodeName(code), message);
   if (gValidation) std::abort();
 }
 

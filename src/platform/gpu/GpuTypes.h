@@ -43,9 +43,11 @@
 // - Synchronising CPU writes into buffer contents with GPU work that still
 //   reads them (as on the modelled platform: use semaphores or waits).
 // - One colour attachment per render pass; no depth, stencil, mipmaps or MSAA.
-// - Misuse (wrong binding index, encoder used after endEncoding, short buffer,
-//   target format differing from the pipeline's) is reported through the
-//   validation handler and the offending command is dropped.
+// - Misuse (wrong binding index, encoder used after endEncoding, a buffer whose
+//   size differs from the program's block, target format differing from the
+//   pipeline's) is reported through the validation handler with its
+//   ValidationCode, and the offending command is dropped. A pipeline that
+//   fails to build is reported (PipelineBuildFailed) as well as answered null.
 
 #include <array>
 #include <cstddef>
@@ -200,14 +202,50 @@ constexpr uint32_t kMaxRenderStageBuffers = 16;
 constexpr uint32_t kFragmentBufferBindingBase = 16;
 constexpr uint32_t kMaxComputeBuffers = 31;
 
+// Every validation failure carries one of these codes beside its message, so
+// that callers and tests tell failures apart without reading prose.
+#define VORANDEL_GPU_VALIDATION_CODES(X)                                                 \
+  X(UseAfterCommit)      /* recording on a command buffer that was committed */          \
+  X(UseAfterEndEncoding) /* a call on an encoder after endEncoding */                    \
+  X(EncoderStillOpen)    /* another encoder open, or commit with one open */             \
+  X(CommittedTwice)                                                                      \
+  X(MissingAttachment)   /* a render pass without a colour attachment texture */         \
+  X(MissingTextureUsage) /* a texture used in a way its usage bits do not allow */       \
+  X(NullPipeline)        /* setting a null pipeline state */                             \
+  X(NoPipeline)          /* a draw or dispatch without a pipeline state */               \
+  X(PipelineBuildFailed) /* a pipeline whose functions did not compile or link */        \
+  X(PipelineUnavailable) /* a pass used a pipeline that failed to build */               \
+  X(PixelFormatMismatch) /* pipeline and target formats differ */                        \
+  X(UnsupportedPixelFormat)                                                              \
+  X(TextureSizeOutOfRange) /* a side of zero or beyond the device's limit */             \
+  X(TextureSizeMismatch)   /* textures that must match in size do not */                 \
+  X(AliasedTextures)       /* one texture as both source and destination */              \
+  X(IndexOutOfRange)       /* a binding index beyond the stage's slots */                \
+  X(BadBuffer)             /* a null or zero-length buffer, or an offset past its end */ \
+  X(TextureNotBound)       /* the program samples or writes a unit with no texture */    \
+  X(TextureNotInPipeline)  /* a texture bound at a unit the program lacks */             \
+  X(BufferNotBound)        /* the program reads a block with no buffer bound */          \
+  X(BufferSizeMismatch)    /* a bound buffer's size differs from the program's block */  \
+  X(ThreadgroupMismatch)   /* dispatch size differs from the kernel's declared group */  \
+  X(ScissorOutOfBounds)                                                                  \
+  X(MissingArgument) /* a kernel called without a required texture or buffer */
+
+enum class ValidationCode : uint32_t {
+#define VORANDEL_GPU_VALIDATION_ENUM(name) name,
+  VORANDEL_GPU_VALIDATION_CODES(VORANDEL_GPU_VALIDATION_ENUM)
+#undef VORANDEL_GPU_VALIDATION_ENUM
+};
+
+const char* validationCodeName(ValidationCode code);
+
 // Misuse reports go here; the default logs and, while validation is on,
 // aborts so that a test cannot pass by drawing nothing.
 // Validation is on in debug builds, when VORANDEL_GPU_VALIDATION=1, and in
 // tests; the checks run either way, only the abort depends on it.
-using ValidationHandler = std::function<void(std::string_view message)>;
+using ValidationHandler = std::function<void(ValidationCode code, std::string_view message)>;
 void setValidationHandler(ValidationHandler handler);
 void setValidationEnabled(bool enabled);
 bool validationEnabled();
-void reportValidationError(std::string_view message);
+void reportValidationError(ValidationCode code, std::string_view message);
 
 }  // namespace plat::gpu

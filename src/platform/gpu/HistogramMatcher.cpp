@@ -75,7 +75,8 @@ bool HistogramMatcher::encodeTransform(const std::shared_ptr<CommandBuffer>& com
                                        const std::shared_ptr<Buffer>& sourceHistogram,
                                        const std::shared_ptr<Buffer>& desiredHistogram) {
   if (!commandBuffer || !holdsHistogram(sourceHistogram) || !holdsHistogram(desiredHistogram)) {
-    reportValidationError("HistogramMatcher: two histogram buffers of 4 x 256 counters are required");
+    reportValidationError(ValidationCode::MissingArgument,
+                          "HistogramMatcher: two histogram buffers of 4 x 256 counters are required");
     return false;
   }
   auto work = [program = transformProgram_, table = table_, sourceHistogram, desiredHistogram] {

@@ -12,29 +12,42 @@ namespace plat::gpu {
 
 namespace {
 
+// Each invocation counts its own share of a band of rows into its own
+// counters (no atomics: on software GPUs they cost far more than the reads),
+// and the group adds them up once for the whole band.
 const char* const kSource = R"(
-layout(local_size_x = 16, local_size_y = 16) in;
+layout(local_size_x = 8) in;
 layout(binding = 0) uniform sampler2D source;
 layout(std430, binding = 0) buffer Histogram { uint counts[1024]; };
-shared uint local[1024];
+layout(location = 0) uniform int rowsPerGroup;
+shared uint local[8 * 1024];
 void main() {
   uint index = gl_LocalInvocationIndex;
-  for (uint i = index; i < 1024u; i += 256u) local[i] = 0u;
-  barrier();
-  ivec2 p = ivec2(gl_GlobalInvocationID.xy);
-  if (all(lessThan(p, textureSize(source, 0)))) {
-    uvec4 bins = uvec4(min(clamp(texelFetch(source, p, 0), 0.0, 1.0) * 256.0, vec4(255.0)));
-    atomicAdd(local[bins.r], 1u);
-    atomicAdd(local[256u + bins.g], 1u);
-    atomicAdd(local[512u + bins.b], 1u);
-    atomicAdd(local[768u + bins.a], 1u);
+  uint base = index * 1024u;
+  for (uint i = 0u; i < 1024u; ++i) local[base + i] = 0u;
+  ivec2 size = textureSize(source, 0);
+  int firstRow = int(gl_WorkGroupID.x) * rowsPerGroup;
+  int endRow = min(firstRow + rowsPerGroup, size.y);
+  for (int y = firstRow; y < endRow; ++y) {
+    for (int x = int(index); x < size.x; x += 8) {
+      uvec4 bins = uvec4(min(clamp(texelFetch(source, ivec2(x, y), 0), 0.0, 1.0) * 256.0, vec4(255.0)));
+      local[base + bins.r] += 1u;
+      local[base + 256u + bins.g] += 1u;
+      local[base + 512u + bins.b] += 1u;
+      local[base + 768u + bins.a] += 1u;
+    }
   }
   barrier();
-  for (uint i = index; i < 1024u; i += 256u) {
-    if (local[i] != 0u) atomicAdd(counts[i], local[i]);
+  for (uint i = index; i < 1024u; i += 8u) {
+    uint total = 0u;
+    for (uint invocation = 0u; invocation < 8u; ++invocation) total += local[invocation * 1024u + i];
+    if (total != 0u) atomicAdd(counts[i], total);
   }
 }
 )";
+
+// Enough groups to keep every thread of a software GPU busy.
+constexpr uint32_t kGroups = 128;
 
 }  // namespace
 
@@ -47,14 +60,15 @@ bool ImageHistogram::encode(const std::shared_ptr<CommandBuffer>& commandBuffer,
                             const std::shared_ptr<Texture>& source, const std::shared_ptr<Buffer>& histogram,
                             size_t offset) {
   if (!commandBuffer || !source || !histogram) {
-    reportValidationError("ImageHistogram: command buffer, source and histogram buffer are required");
+    reportValidationError(ValidationCode::MissingArgument,
+                          "ImageHistogram: command buffer, source and histogram buffer are required");
     return false;
   }
   if (offset % 256 != 0 || histogram->length() < offset + kHistogramBytes) {
-    reportValidationError(
-        fmt::format("ImageHistogram: buffer of {} bytes cannot hold {} bytes at offset {} "
-                    "(offsets are multiples of 256)",
-                    histogram->length(), kHistogramBytes, offset));
+    reportValidationError(ValidationCode::BadBuffer,
+                          fmt::format("ImageHistogram: buffer of {} bytes cannot hold {} bytes at offset {} "
+                                      "(offsets are multiples of 256)",
+                                      histogram->length(), kHistogramBytes, offset));
     return false;
   }
   commandBuffer->useTexture(source);
@@ -69,7 +83,9 @@ bool ImageHistogram::encode(const std::shared_ptr<CommandBuffer>& commandBuffer,
     glBindSampler(0, 0);
     glBindBufferRange(GL_SHADER_STORAGE_BUFFER, 0, histogram->glName(), GLintptr(offset),
                       GLsizeiptr(kHistogramBytes));
-    glDispatchCompute((source->width() + 15) / 16, (source->height() + 15) / 16, 1);
+    const uint32_t rowsPerGroup = (source->height() + kGroups - 1) / kGroups;
+    glUniform1i(0, GLint(rowsPerGroup));
+    glDispatchCompute((source->height() + rowsPerGroup - 1) / rowsPerGroup, 1, 1);
   };
   commandBuffer->encodeCustom(std::move(work));
   return true;

@@ -1,12 +1,14 @@
 #pragma once
 
+#include <map>
 #include <memory>
+#include <tuple>
 
 #include "platform/gpu/Device.h"
 
 namespace plat::gpu {
 
-class KernelProgram;
+class FragmentPass;
 class ScratchTexture;
 
 // Resamples the source over the whole destination with a separable Lanczos
@@ -22,9 +24,13 @@ class LanczosScale {
               const std::shared_ptr<Texture>& destination);
 
  private:
+  std::shared_ptr<FragmentPass> passFor(uint32_t inLength, uint32_t outLength, bool horizontal);
+
   int lobes_;
-  std::shared_ptr<KernelProgram> program_;
+  std::shared_ptr<GpuWorker> worker_;
+  std::shared_ptr<FragmentPass> pass_;
   std::shared_ptr<ScratchTexture> intermediate_;
+  std::map<std::tuple<uint32_t, uint32_t, bool>, std::shared_ptr<FragmentPass>> periodicPasses_;
 };
 
 }  // namespace plat::gpu

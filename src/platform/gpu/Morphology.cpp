@@ -42,7 +42,11 @@ void main() {
 
 // Up to this span a pass reading the whole window beats running extremes
 // (measured on llvmpipe).
-constexpr uint32_t kLongestDirectSpan = 5;
+constexpr uint32_t kLongestDirectSpan = 15;
+
+// Flat windows of up to this many pixels run as one pass reading each of
+// them: every pass costs about as much as a dozen texel reads on llvmpipe.
+constexpr size_t kLargestOnePassWindow = 15;
 
 GLuint makeStorage(const void* data, size_t bytes) {
   GLuint buffer = 0;
@@ -80,9 +84,21 @@ Morphology::Morphology(const std::shared_ptr<Device>& device, Operation operatio
     binary_ = binary_ && (value == 0.0f || value == 1.0f);
     rectangle_ = rectangle_ && value == 0.0f;
   }
-  if (rectangle_) {
+  std::vector<morphology::Offset> window;
+  for (uint32_t y = 0; y < height_; ++y) {
+    for (uint32_t x = 0; x < width_; ++x) {
+      if (probe_[size_t(y) * width_ + x] == 0.0f)
+        window.push_back({int(x - width_ / 2), int(y - height_ / 2)});
+    }
+  }
+  if (binary_ && !window.empty() && window.size() <= kLargestOnePassWindow) {
+    windowPass_ =
+        std::make_shared<FragmentPass>(worker_, "morphology window",
+                                       morphology::windowSource(operation_ == Operation::Erode, window,
+                                                                morphology::holdsBoxesToCentre(window)));
+  } else if (rectangle_) {
     prepareLines();
-  } else if (binary_) {
+  } else if (binary_ && !(morphology::holdsBoxesToCentre(window) && prepareRows())) {
     prepareShape();
   } else {
     generalPass_ = std::make_shared<FragmentPass>(worker_, "morphology probe", kGeneralSource);
@@ -102,16 +118,50 @@ void Morphology::prepareLines() {
     if (span == 1 && !copyNeeded) continue;
     LineStep step{horizontal, span, nullptr, nullptr};
     if (span <= kLongestDirectSpan) {
-      std::vector<int> offsets;
-      for (int offset = -int(span / 2); offset <= int(span / 2); ++offset) offsets.push_back(offset);
+      std::vector<morphology::Offset> offsets;
+      for (int offset = -int(span / 2); offset <= int(span / 2); ++offset) {
+        offsets.push_back(horizontal ? morphology::Offset{offset, 0} : morphology::Offset{0, offset});
+      }
       step.direct = std::make_shared<FragmentPass>(worker_, "morphology line",
-                                                   morphology::lineSource(erode, horizontal, offsets));
+                                                   morphology::windowSource(erode, offsets, true));
     } else {
       step.running = std::make_shared<KernelProgram>(worker_, "morphology running",
                                                      morphology::runningSource(erode, horizontal, int(span)));
     }
     lineSteps_.push_back(std::move(step));
   }
+}
+
+bool Morphology::prepareRows() {
+  std::vector<morphology::Run> runs;
+  std::vector<int> runOf;
+  for (uint32_t y = 0; y < height_; ++y) {
+    int first = int(width_), last = -1;
+    for (uint32_t x = 0; x < width_; ++x) {
+      if (probe_[size_t(y) * width_ + x] != 0.0f) continue;
+      first = std::min(first, int(x));
+      last = int(x);
+    }
+    if (last < 0) {
+      runOf.push_back(-1);
+      continue;
+    }
+    const morphology::Run run{first - int(width_ / 2), last - int(width_ / 2)};
+    auto same = [&](const morphology::Run& other) {
+      return other.first == run.first && other.last == run.last;
+    };
+    auto found = std::find_if(runs.begin(), runs.end(), same);
+    runOf.push_back(int(found - runs.begin()));
+    if (found == runs.end()) runs.push_back(run);
+  }
+  if (runs.empty() || runs.size() > morphology::kMostRunsPerPass) return false;
+  const bool erode = operation_ == Operation::Erode;
+  rowRuns_ = int(runs.size());
+  rowPass_ =
+      std::make_shared<FragmentPass>(worker_, "morphology row runs", morphology::rowRunsSource(erode, runs));
+  columnPass_ = std::make_shared<FragmentPass>(worker_, "morphology column",
+                                               morphology::columnOfRunsSource(erode, runOf));
+  return true;
 }
 
 void Morphology::prepareShape() {
@@ -131,14 +181,53 @@ bool Morphology::encode(const std::shared_ptr<CommandBuffer>& commandBuffer,
                         const std::shared_ptr<Texture>& source, const std::shared_ptr<Texture>& destination) {
   if (!commandBuffer || !checkKernelTextures("Morphology", source, destination, true)) return false;
   commandBuffer->useTexture(source);
-  if (rectangle_) {
+  if (windowPass_) {
+    encodeWindow(commandBuffer, source, destination);
+  } else if (rectangle_) {
     encodeLines(commandBuffer, source, destination);
+  } else if (rowPass_) {
+    encodeRows(commandBuffer, source, destination);
   } else if (binary_) {
     encodeShape(commandBuffer, source, destination);
   } else {
     encodeGeneral(commandBuffer, source, destination);
   }
   return true;
+}
+
+void Morphology::encodeWindow(const std::shared_ptr<CommandBuffer>& commandBuffer,
+                              const std::shared_ptr<Texture>& source,
+                              const std::shared_ptr<Texture>& destination) {
+  auto work = [pass = windowPass_, source, destination] {
+    const GLuint program = pass->program();
+    if (!program) return;
+    glUseProgram(program);
+    glBindTextureUnit(0, source->glName());
+    glBindSampler(0, 0);
+    FragmentPass::draw(destination->glName(), source->width(), source->height());
+  };
+  commandBuffer->encodeCustom(std::move(work), {destination});
+}
+
+void Morphology::encodeRows(const std::shared_ptr<CommandBuffer>& commandBuffer,
+                            const std::shared_ptr<Texture>& source,
+                            const std::shared_ptr<Texture>& destination) {
+  auto work = [rows = rowPass_, column = columnPass_, array = levels_, count = rowRuns_, source,
+               destination] {
+    const GLuint rowProgram = rows->program();
+    const GLuint columnProgram = column->program();
+    if (!rowProgram || !columnProgram) return;
+    const uint32_t w = source->width(), h = source->height();
+    const GLuint runs = array->ensure(w, h, source->pixelFormat(), uint32_t(count));
+    glBindSampler(0, 0);
+    glUseProgram(rowProgram);
+    glBindTextureUnit(0, source->glName());
+    FragmentPass::draw(runs, w, h, 0, count);
+    glUseProgram(columnProgram);
+    glBindTextureUnit(0, runs);
+    FragmentPass::draw(destination->glName(), w, h);
+  };
+  commandBuffer->encodeCustom(std::move(work), {destination});
 }
 
 void Morphology::encodeLines(const std::shared_ptr<CommandBuffer>& commandBuffer,

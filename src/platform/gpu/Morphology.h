@@ -16,8 +16,12 @@ class ScratchTexture;
 // (minimum of source plus probe) with a probe kernel of odd sides up to 83,
 // given row by row from the top; probe (i, j) applies to the source pixel at
 // (x + i - width / 2, y + j - height / 2). Pixels outside the image take no
-// part. Flat rectangles (all 0) run as one pass per axis, two reads per pixel
-// for sides above 5 whatever their length. Other probes of only 0 and 1 (a
+// part. Flat windows (probes of only 0 and 1, 0 inside) of a few pixels run as
+// one pass reading each. Flat rectangles (all 0) run as one pass per axis, two
+// reads per pixel for sides above 15 whatever their length. Shapes whose rows
+// are runs through the centre column, no wider than the rows nearer the
+// centre, and of at most 8 kinds (small discs) take two passes: the extremes
+// over each kind of run, then over the rows. Other probes of only 0 and 1 (a
 // shape: 0 inside) are covered by squares of power-of-two sides, one read
 // each from a table of square extremes (a disc of side 83 takes about 100).
 // Other probes are evaluated in full. The programs are generated for the
@@ -42,7 +46,12 @@ class Morphology {
   Morphology(const std::shared_ptr<Device>& device, Operation operation, uint32_t width, uint32_t height,
              std::vector<float> probe);
   void prepareLines();
+  bool prepareRows();
   void prepareShape();
+  void encodeWindow(const std::shared_ptr<CommandBuffer>& commandBuffer,
+                    const std::shared_ptr<Texture>& source, const std::shared_ptr<Texture>& destination);
+  void encodeRows(const std::shared_ptr<CommandBuffer>& commandBuffer, const std::shared_ptr<Texture>& source,
+                  const std::shared_ptr<Texture>& destination);
   void encodeLines(const std::shared_ptr<CommandBuffer>& commandBuffer,
                    const std::shared_ptr<Texture>& source, const std::shared_ptr<Texture>& destination);
   void encodeShape(const std::shared_ptr<CommandBuffer>& commandBuffer,
@@ -67,6 +76,10 @@ class Morphology {
   bool rectangle_ = true;
   int32_t maxLevel_ = 0;
   std::vector<LineStep> lineSteps_;
+  std::shared_ptr<FragmentPass> windowPass_;
+  int rowRuns_ = 0;
+  std::shared_ptr<FragmentPass> rowPass_;
+  std::shared_ptr<FragmentPass> columnPass_;
   std::shared_ptr<FragmentPass> padPass_;
   std::shared_ptr<FragmentPass> levelPass_;
   std::shared_ptr<FragmentPass> shapePass_;

@@ -2,6 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 namespace plat::gpu::morphology {
 
 namespace {
@@ -25,23 +28,90 @@ std::string foldReads(const std::vector<std::string>& reads) {
 
 }  // namespace
 
-std::string lineSource(bool erode, bool horizontal, const std::vector<int>& offsets) {
+std::string windowSource(bool erode, const std::vector<Offset>& offsets, bool clampExact) {
   std::string text = prelude(erode) +
                      "layout(binding = 0) uniform sampler2D source;\n"
                      "ivec2 pixel;\n"
                      "ivec2 last;\n";
-  text += horizontal
-              ? "vec4 at(int offset) { return texelFetch(source, ivec2(clamp(pixel.x + offset, 0, last.x), "
-                "pixel.y), 0); }\n"
-              : "vec4 at(int offset) { return texelFetch(source, ivec2(pixel.x, clamp(pixel.y + offset, 0, "
-                "last.y)), 0); }\n";
+  text += clampExact ? "vec4 at(int x, int y) { return texelFetch(source, clamp(pixel + ivec2(x, y), "
+                       "ivec2(0), last), 0); }\n"
+                     : "vec4 at(int x, int y) {\n"
+                       "  ivec2 q = pixel + ivec2(x, y);\n"
+                       "  bool inside = all(greaterThanEqual(q, ivec2(0))) && all(lessThanEqual(q, last));\n"
+                       "  return inside ? texelFetch(source, clamp(q, ivec2(0), last), 0) : neutralValue;\n"
+                       "}\n";
   std::vector<std::string> reads;
-  for (int offset : offsets) reads.push_back(fmt::format("at({})", offset));
+  for (const Offset& offset : offsets) reads.push_back(fmt::format("at({}, {})", offset.x, offset.y));
   return text +
          "void main() {\n"
          "  pixel = ivec2(gl_FragCoord.xy);\n"
          "  last = textureSize(source, 0) - 1;\n" +
          foldReads(reads) + "}\n";
+}
+
+bool holdsBoxesToCentre(const std::vector<Offset>& offsets) {
+  int radius = 0;
+  for (const Offset& offset : offsets) radius = std::max({radius, std::abs(offset.x), std::abs(offset.y)});
+  const int side = 2 * radius + 1;
+  std::vector<bool> inside(size_t(side) * size_t(side));
+  auto at = [&](int x, int y) { return inside[size_t(y + radius) * size_t(side) + size_t(x + radius)]; };
+  for (const Offset& offset : offsets) {
+    inside[size_t(offset.y + radius) * size_t(side) + size_t(offset.x + radius)] = true;
+  }
+  // By induction on the distance to the centre: each pixel's neighbours one
+  // step towards the centre along each axis must be there too.
+  for (const Offset& offset : offsets) {
+    const int stepX = offset.x > 0 ? 1 : offset.x < 0 ? -1 : 0;
+    const int stepY = offset.y > 0 ? 1 : offset.y < 0 ? -1 : 0;
+    if (!at(offset.x - stepX, offset.y) || !at(offset.x, offset.y - stepY)) return false;
+  }
+  return at(0, 0);
+}
+
+std::string rowRunsSource(bool erode, const std::vector<Run>& runs) {
+  int left = 0, right = 0;
+  for (const Run& run : runs) {
+    left = std::min(left, run.first);
+    right = std::max(right, run.last);
+  }
+  std::string text = prelude(erode) + R"(layout(binding = 0) uniform sampler2D source;
+ivec2 pixel;
+int last;
+vec4 at(int x) { return texelFetch(source, ivec2(clamp(pixel.x + x, 0, last), pixel.y), 0); }
+)";
+  for (size_t k = 1; k < runs.size(); ++k)
+    text += fmt::format("layout(location = {0}) out vec4 run{0};\n", k);
+  // Extremes from the centre outwards, to the left and to the right.
+  text += "void main() {\n  pixel = ivec2(gl_FragCoord.xy);\n  last = textureSize(source, 0).x - 1;\n";
+  text += "  vec4 left0 = at(0);\n  vec4 right0 = left0;\n";
+  for (int x = 1; x <= -left; ++x)
+    text += fmt::format("  vec4 left{} = combine(left{}, at(-{}));\n", x, x - 1, x);
+  for (int x = 1; x <= right; ++x)
+    text += fmt::format("  vec4 right{} = combine(right{}, at({}));\n", x, x - 1, x);
+  for (size_t k = 0; k < runs.size(); ++k) {
+    text +=
+        fmt::format("  {} = combine(left{}, right{});\n",
+                    k == 0 ? std::string("result") : fmt::format("run{}", k), -runs[k].first, runs[k].last);
+  }
+  return text + "}\n";
+}
+
+std::string columnOfRunsSource(bool erode, const std::vector<int>& runOf) {
+  const int radius = int(runOf.size() / 2);
+  std::string text = prelude(erode) + R"(layout(binding = 0) uniform sampler2DArray runs;
+ivec2 pixel;
+int last;
+vec4 at(int y, int run) { return texelFetch(runs, ivec3(pixel.x, clamp(pixel.y + y, 0, last), run), 0); }
+void main() {
+  pixel = ivec2(gl_FragCoord.xy);
+  last = textureSize(runs, 0).y - 1;
+)";
+  std::vector<std::string> reads;
+  for (int dy = -radius; dy <= radius; ++dy) {
+    const int run = runOf[size_t(dy + radius)];
+    if (run >= 0) reads.push_back(fmt::format("at({}, {})", dy, run));
+  }
+  return text + foldReads(reads) + "}\n";
 }
 
 std::string runningSource(bool erode, bool horizontal, int span) {

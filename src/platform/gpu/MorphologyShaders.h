@@ -13,10 +13,37 @@ namespace plat::gpu::morphology {
 // constant offset: on software GPUs loops driven by buffers and per-pixel
 // level choices cost far more than the reads themselves.
 
-// The extreme over source pixels at `offsets` along one axis from the output
-// pixel, reading the edge pixel for offsets past the border (exact for maxima
-// and minima as long as the window holds the output pixel's column or row).
-std::string lineSource(bool erode, bool horizontal, const std::vector<int>& offsets);
+// An offset from the output pixel to a source pixel of the window.
+struct Offset {
+  int32_t x;
+  int32_t y;
+};
+
+// The extreme over source pixels at `offsets` from the output pixel, one read
+// each, in a single pass. With `clampExact` reads past the border take the
+// nearest edge pixel, which is exact when the window holds the box between
+// the output pixel and each of its pixels (lines, rectangles, discs);
+// otherwise pixels outside the image are left out.
+std::string windowSource(bool erode, const std::vector<Offset>& offsets, bool clampExact);
+
+// True when every offset's box towards the centre lies in the window.
+bool holdsBoxesToCentre(const std::vector<Offset>& offsets);
+
+// A run of a window's row: columns first...last from the centre, holding 0.
+struct Run {
+  int32_t first;
+  int32_t last;
+};
+
+// Extremes over several runs of each row at once, one read per column of the
+// widest: run 0 goes to `result`, run k to the output at location k.
+std::string rowRunsSource(bool erode, const std::vector<Run>& runs);
+
+// The extreme over a window whose row `dy` is run runOf[dy + radius], read
+// from the layers of the row runs, one read per row. Reads past the border
+// take the edge row, exact for windows that hold their boxes to the centre.
+std::string columnOfRunsSource(bool erode, const std::vector<int>& runOf);
+inline constexpr size_t kMostRunsPerPass = 8;
 
 // A compute kernel for a flat window of `span` (odd) pixels along one axis,
 // by running extremes: each invocation takes `span` consecutive outputs of one

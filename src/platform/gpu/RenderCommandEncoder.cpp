@@ -55,7 +55,8 @@ RenderCommandEncoder::RenderCommandEncoder(std::shared_ptr<CommandBuffer> comman
 
 bool RenderCommandEncoder::usable(const char* what) const {
   if (ended_) {
-    reportValidationError(fmt::format("{} on render encoder \"{}\" after endEncoding", what, label_));
+    reportValidationError(ValidationCode::UseAfterEndEncoding,
+                          fmt::format("{} on render encoder \"{}\" after endEncoding", what, label_));
     return false;
   }
   return commandBuffer_->canRecord(what);
@@ -64,18 +65,22 @@ bool RenderCommandEncoder::usable(const char* what) const {
 void RenderCommandEncoder::setRenderPipelineState(const std::shared_ptr<RenderPipelineState>& pipeline) {
   if (!usable("setRenderPipelineState")) return;
   if (!pipeline) {
-    reportValidationError(fmt::format("render encoder \"{}\": null render pipeline state", label_));
+    reportValidationError(ValidationCode::NullPipeline,
+                          fmt::format("render encoder \"{}\": null render pipeline state", label_));
     return;
   }
   const PixelFormat wanted = pipeline->descriptor().colorAttachment.pixelFormat;
   if (wanted != target_->pixelFormat()) {
     reportValidationError(
+        ValidationCode::PixelFormatMismatch,
         fmt::format("render encoder \"{}\": pipeline \"{}\" renders {} but the target \"{}\" is {}", label_,
                     pipeline->label(), pixelFormatName(wanted), target_->label(),
                     pixelFormatName(target_->pixelFormat())));
     return;
   }
   pipeline_ = pipeline;
+  const ProgramInfo& info = pipeline->programInfo();
+  storesToMemory_ = storesToMemory_ || !info.storageBlocks.empty() || !info.imageUnits.empty();
   boundSincePipeline_.fill(false);
   commandBuffer_->record([pipeline](ExecutionState&) { pipeline->apply(); });
 }
@@ -94,6 +99,7 @@ void RenderCommandEncoder::setVertexBuffer(const std::shared_ptr<Buffer>& buffer
   if (!usable("setVertexBuffer")) return;
   if (!buffer || index >= kMaxRenderStageBuffers || offset >= buffer->length()) {
     reportValidationError(
+        ValidationCode::BadBuffer,
         fmt::format("render encoder \"{}\": bad vertex buffer at index {} offset {}", label_, index, offset));
     return;
   }
@@ -104,7 +110,8 @@ void RenderCommandEncoder::setFragmentBuffer(const std::shared_ptr<Buffer>& buff
                                              uint32_t index) {
   if (!usable("setFragmentBuffer")) return;
   if (!buffer || index >= kMaxRenderStageBuffers || offset >= buffer->length()) {
-    reportValidationError(fmt::format("render encoder \"{}\": bad fragment buffer at index {} offset {}",
+    reportValidationError(ValidationCode::BadBuffer,
+                          fmt::format("render encoder \"{}\": bad fragment buffer at index {} offset {}",
                                       label_, index, offset));
     return;
   }
@@ -114,7 +121,8 @@ void RenderCommandEncoder::setFragmentBuffer(const std::shared_ptr<Buffer>& buff
 void RenderCommandEncoder::setVertexBytes(const void* bytes, size_t length, uint32_t index) {
   if (!usable("setVertexBytes")) return;
   if (!bytes || length == 0 || index >= kMaxRenderStageBuffers) {
-    reportValidationError(fmt::format("render encoder \"{}\": bad vertex bytes at index {}", label_, index));
+    reportValidationError(ValidationCode::BadBuffer,
+                          fmt::format("render encoder \"{}\": bad vertex bytes at index {}", label_, index));
     return;
   }
   const size_t offset = commandBuffer_->appendBytes(bytes, length);
@@ -129,6 +137,7 @@ void RenderCommandEncoder::setFragmentBytes(const void* bytes, size_t length, ui
   if (!usable("setFragmentBytes")) return;
   if (!bytes || length == 0 || index >= kMaxRenderStageBuffers) {
     reportValidationError(
+        ValidationCode::BadBuffer,
         fmt::format("render encoder \"{}\": bad fragment bytes at index {}", label_, index));
     return;
   }
@@ -144,12 +153,14 @@ void RenderCommandEncoder::setFragmentBytes(const void* bytes, size_t length, ui
 void RenderCommandEncoder::setFragmentTexture(const std::shared_ptr<Texture>& texture, uint32_t index) {
   if (!usable("setFragmentTexture")) return;
   if (index >= kMaxFragmentTextures) {
-    reportValidationError(fmt::format("render encoder \"{}\": fragment texture index {} is beyond {}", label_,
+    reportValidationError(ValidationCode::IndexOutOfRange,
+                          fmt::format("render encoder \"{}\": fragment texture index {} is beyond {}", label_,
                                       index, kMaxFragmentTextures - 1));
     return;
   }
   if (texture && !(texture->usage() & TextureUsage::ShaderRead)) {
     reportValidationError(
+        ValidationCode::MissingTextureUsage,
         fmt::format("render encoder \"{}\": texture \"{}\" at index {} lacks ShaderRead usage", label_,
                     texture->label(), index));
     return;
@@ -165,7 +176,8 @@ void RenderCommandEncoder::setFragmentSamplerState(const std::shared_ptr<Sampler
                                                    uint32_t index) {
   if (!usable("setFragmentSamplerState")) return;
   if (index >= kMaxFragmentTextures) {
-    reportValidationError(fmt::format("render encoder \"{}\": sampler index {} out of range", label_, index));
+    reportValidationError(ValidationCode::IndexOutOfRange,
+                          fmt::format("render encoder \"{}\": sampler index {} out of range", label_, index));
     return;
   }
   samplers_[index] = sampler;
@@ -184,6 +196,7 @@ void RenderCommandEncoder::setScissorRect(const ScissorRect& rect) {
   if (!usable("setScissorRect")) return;
   if (rect.x + rect.width > target_->width() || rect.y + rect.height > target_->height()) {
     reportValidationError(
+        ValidationCode::ScissorOutOfBounds,
         fmt::format("render encoder \"{}\": scissor {}x{} at ({}, {}) outside the {}x{} target", label_,
                     rect.width, rect.height, rect.x, rect.y, target_->width(), target_->height()));
     return;
@@ -204,6 +217,7 @@ bool RenderCommandEncoder::validateTextures() const {
   for (uint32_t unit : units) {
     if (unit < kMaxFragmentTextures && textures_[unit]) continue;
     reportValidationError(
+        ValidationCode::TextureNotBound,
         fmt::format("render encoder \"{}\": pipeline \"{}\" samples texture {} but none is bound", label_,
                     pipeline_->label(), unit));
     return false;
@@ -211,6 +225,7 @@ bool RenderCommandEncoder::validateTextures() const {
   for (uint32_t index = 0; index < kMaxFragmentTextures; ++index) {
     if (!boundSincePipeline_[index] || units.count(index)) continue;
     reportValidationError(
+        ValidationCode::TextureNotInPipeline,
         fmt::format("render encoder \"{}\": texture \"{}\" bound at fragment index {}, which "
                     "pipeline \"{}\" does not have",
                     label_, textures_[index]->label(), index, pipeline_->label()));
@@ -220,20 +235,23 @@ bool RenderCommandEncoder::validateTextures() const {
 }
 
 bool RenderCommandEncoder::validateBuffers() const {
-  for (const auto& [binding, size] : pipeline_->programInfo().storageBlocks) {
+  for (const auto& [binding, block] : pipeline_->programInfo().storageBlocks) {
     const bool fragment = binding >= kFragmentBufferBindingBase;
     const uint32_t index = fragment ? binding - kFragmentBufferBindingBase : binding;
     const size_t bound = binding < buffers_.size() ? buffers_[binding].length : 0;
     if (bound == 0) {
       reportValidationError(
+          ValidationCode::BufferNotBound,
           fmt::format("render encoder \"{}\": pipeline \"{}\" reads {} buffer {} but none is bound", label_,
                       pipeline_->label(), fragment ? "fragment" : "vertex", index));
       return false;
     }
-    if (bound < size) {
+    if (!block.accepts(bound)) {
       reportValidationError(
-          fmt::format("render encoder \"{}\": {} buffer {} holds {} bytes, pipeline \"{}\" needs {}", label_,
-                      fragment ? "fragment" : "vertex", index, bound, pipeline_->label(), size));
+          ValidationCode::BufferSizeMismatch,
+          fmt::format("render encoder \"{}\": {} buffer {} holds {} bytes, pipeline \"{}\" {}", label_,
+                      fragment ? "fragment" : "vertex", index, bound, pipeline_->label(),
+                      describeNeed(block)));
       return false;
     }
   }
@@ -242,7 +260,8 @@ bool RenderCommandEncoder::validateBuffers() const {
 
 bool RenderCommandEncoder::validateDraw() const {
   if (!pipeline_) {
-    reportValidationError(fmt::format("render encoder \"{}\": draw without a render pipeline state", label_));
+    reportValidationError(ValidationCode::NoPipeline,
+                          fmt::format("render encoder \"{}\": draw without a render pipeline state", label_));
     return false;
   }
   return validateTextures() && validateBuffers();
@@ -275,10 +294,12 @@ void RenderCommandEncoder::drawPrimitives(PrimitiveType type, uint32_t vertexSta
 void RenderCommandEncoder::endEncoding() {
   if (!usable("endEncoding")) return;
   ended_ = true;
-  commandBuffer_->record([target = target_](ExecutionState&) {
+  // A barrier waits for all rendering so far on software GPUs; what a pass
+  // renders into its target needs none before it is sampled.
+  commandBuffer_->record([target = target_, storesToMemory = storesToMemory_](ExecutionState&) {
     glDisable(GL_SCISSOR_TEST);
     glBindTextureUnit(kTargetReadTextureUnit, 0);
-    glMemoryBarrier(GL_ALL_BARRIER_BITS);
+    if (storesToMemory) glMemoryBarrier(GL_ALL_BARRIER_BITS);
     target->markGpuWritten();
   });
   commandBuffer_->encoderEnded();

@@ -60,6 +60,8 @@ class RenderCommandEncoder {
   std::array<bool, kMaxFragmentTextures> boundSincePipeline_{};
   bool samplersChanged_ = true;
   bool ended_ = false;
+  // A pipeline of the pass may store to buffers or images.
+  bool storesToMemory_ = false;
 };
 
 }  // namespace plat::gpu

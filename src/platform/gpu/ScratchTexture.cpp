@@ -37,22 +37,26 @@ unsigned ScratchTexture::ensure(uint32_t width, uint32_t height, PixelFormat for
 bool checkKernelTextures(const char* kernel, const std::shared_ptr<Texture>& source,
                          const std::shared_ptr<Texture>& destination, bool sameSize) {
   if (!source || !destination || !source->valid() || !destination->valid()) {
-    reportValidationError(fmt::format("{}: source and destination textures are required", kernel));
+    reportValidationError(ValidationCode::MissingArgument,
+                          fmt::format("{}: source and destination textures are required", kernel));
     return false;
   }
   if (!(destination->usage() & TextureUsage::ShaderWrite)) {
     reportValidationError(
+        ValidationCode::MissingTextureUsage,
         fmt::format("{}: destination \"{}\" lacks ShaderWrite usage", kernel, destination->label()));
     return false;
   }
   if (source == destination) {
-    reportValidationError(fmt::format("{}: source and destination must differ", kernel));
+    reportValidationError(ValidationCode::AliasedTextures,
+                          fmt::format("{}: source and destination must differ", kernel));
     return false;
   }
   if (sameSize && (source->width() != destination->width() || source->height() != destination->height())) {
-    reportValidationError(fmt::format("{}: source {}x{} and destination {}x{} differ in size", kernel,
-                                      source->width(), source->height(), destination->width(),
-                                      destination->height()));
+    reportValidationError(
+        ValidationCode::TextureSizeMismatch,
+        fmt::format("{}: source {}x{} and destination {}x{} differ in size", kernel, source->width(),
+                    source->height(), destination->width(), destination->height()));
     return false;
   }
   return true;

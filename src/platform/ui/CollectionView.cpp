@@ -596,7 +596,8 @@ void CollectionView::animateToLayout(std::function<void(bool)> completion,
   // Cells that were shown and are still there move from where they were.
   for (auto& [path, cell] : cells_) {
     if (!intersects(cell->frame(), visible)) continue;
-    if (std::none_of(targets.begin(), targets.end(), [&](const auto& t) { return t.first == cell; })) {
+    if (std::none_of(targets.begin(), targets.end(),
+                     [&shown = cell](const auto& t) { return t.first == shown; })) {
       if (auto attributes = layout_->layoutAttributesForItemAtIndexPath(path))
         targets.emplace_back(cell, *attributes);
     }
@@ -659,8 +660,10 @@ void CollectionView::updateInteractiveMovementTargetPosition(Point point) {
   for (auto& [cell, frame] : before) {
     if (cell->superview().get() != this || indexPathForCell(*cell) == movement_->from) continue;
     const Rect after = cell->frame();
-    ViewAnimator::performWithoutAnimation([&] { cell->setFrame(frame); });
-    ViewAnimator::animateWithDuration(kUpdateAnimationDuration / 2, [&] { cell->setFrame(after); });
+    // Structured bindings are captured by name: clang before 16 cannot capture them.
+    ViewAnimator::performWithoutAnimation([&moved = cell, &from = frame] { moved->setFrame(from); });
+    ViewAnimator::animateWithDuration(kUpdateAnimationDuration / 2,
+                                      [&moved = cell, &after] { moved->setFrame(after); });
   }
 }
 

@@ -1,5 +1,6 @@
 #include "platform/ui/DesktopInput.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/ui/Keyboard.h"
@@ -14,12 +15,12 @@ Point DesktopInput::mirrored(Point point) const {
   return {size.width - point.x, size.height - point.y};
 }
 
-void DesktopInput::mouseDown(Point point, bool twoFingerModifier) {
+void DesktopInput::mouseDown(Point point, bool twoFingerModifier, int clicks) {
   if (!mouseTouches_.empty()) return;
   if (twoFingerModifier) {
     mouseTouches_ = touches_.touchesDown({point, mirrored(point)});
   } else {
-    mouseTouches_ = {touches_.touchDown(point)};
+    mouseTouches_ = {touches_.touchDown(point, std::max(clicks, 1))};
   }
 }
 

@@ -29,7 +29,9 @@ class DesktopInput {
 
   DesktopInput(TouchSynthesizer& touches, std::function<Size()> windowSize);
 
-  void mouseDown(Point point, bool twoFingerModifier);
+  // `clicks` counts a quick series of clicks at one place (2 for a double
+  // click); the finger's tap count.
+  void mouseDown(Point point, bool twoFingerModifier, int clicks = 1);
   // Ignored unless a button is down.
   void mouseMove(Point point);
   void mouseUp(Point point);

@@ -185,7 +185,7 @@ struct DesktopWindow::Impl {
         // Touch screens also send emulated mouse events; their fingers count once.
         if (event.button.which != SDL_TOUCH_MOUSEID && event.button.button == SDL_BUTTON_LEFT) {
           input->mouseDown({double(event.button.x), double(event.button.y)},
-                           (SDL_GetModState() & kTwoFingerModifier) != 0);
+                           (SDL_GetModState() & kTwoFingerModifier) != 0, event.button.clicks);
         }
         break;
       case SDL_MOUSEMOTION:

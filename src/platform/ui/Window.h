@@ -29,8 +29,9 @@ class Window : public View {
   void makeKeyAndVisible();
   bool isKeyWindow() const;
 
-  // Recognisers first, then the views under the touches.
-  void sendEvent(const Event& event);
+  // Recognisers first, then the views under the touches. Windows that draw
+  // over the dispatch (touch markers) extend it.
+  virtual void sendEvent(const Event& event);
 
   Responder* nextResponder() const override;
 

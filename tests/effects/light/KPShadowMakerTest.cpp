@@ -17,7 +17,6 @@
 #include "gpu/KPMetalImage.h"
 #include "platform/foundation/Paths.h"
 #include "platform/gpu/CommandBuffer.h"
-#include "platform/gpu/GpuTypes.h"
 #include "platform/gpu/Texture.h"
 #include "support/TempDir.h"
 
@@ -50,14 +49,8 @@ class KPShadowMakerTest : public ::testing::Test {
     plat::Paths::setDataDirectory(dataDir_.path());
     context_ = KPMetalContext::defaultContext();
     ASSERT_TRUE(context_ && context_->device()) << "no headless GPU device";
-    plat::gpu::setValidationEnabled(true);
-    plat::gpu::setValidationHandler([this](std::string_view message) { errors_.emplace_back(message); });
   }
-  void TearDown() override {
-    plat::gpu::setValidationHandler({});
-    plat::Paths::setDataDirectory({});
-    for (const auto& message : errors_) ADD_FAILURE() << "GPU misuse: " << message;
-  }
+  void TearDown() override { plat::Paths::setDataDirectory({}); }
 
   static std::shared_ptr<KPMetalImage> imageWithAlpha(int width, int height, const AlphaFunction& alpha) {
     oZImage pixels(width, height);
@@ -121,7 +114,6 @@ class KPShadowMakerTest : public ::testing::Test {
 
   testsupport::TempDir dataDir_;
   std::shared_ptr<KPMetalContext> context_;
-  std::vector<std::string> errors_;
 };
 
 }  // namespace

@@ -71,21 +71,22 @@ vec3 blendPixelsHardLight(vec3 t, vec3 d) {
 }
 vec3 blendPixelsDifference(vec3 t, vec3 d) { return abs(d - t); }
 vec3 blendPixelsExclusion(vec3 t, vec3 d) { return 0.5 - 2.0 * (d - 0.5) * (t - 0.5); }
+// The four HSI modes work on I and Q directly: cos and sin of the hue
+// atan2(Q, I) are I and Q over the saturation, so no angle is taken and
+// turned back. yiqChroma is (I, Q) with I raised as yiqToHSI raises it; its
+// direction is the hue, its length the saturation.
+vec2 yiqChroma(vec3 c) { return vec2((abs(c.y) < 0.001 && abs(c.z) < 0.001) ? 0.001 : c.y, c.z); }
 vec3 blendPixelsHue(vec3 t, vec3 d) {
-  vec3 bottom = rgbToHSI(d);
-  return hsiToRGB(vec3(rgbToHSI(t).x, bottom.y, bottom.z));
+  vec3 bottom = rgbToYIQ(d);
+  return yiqToRGB(vec3(bottom.x, length(yiqChroma(bottom)) * normalize(yiqChroma(rgbToYIQ(t)))));
 }
 vec3 blendPixelsSaturation(vec3 t, vec3 d) {
-  vec3 bottom = rgbToHSI(d);
-  return hsiToRGB(vec3(bottom.x, rgbToHSI(t).y, bottom.z));
+  vec3 bottom = rgbToYIQ(d);
+  return yiqToRGB(vec3(bottom.x, length(yiqChroma(rgbToYIQ(t))) * normalize(yiqChroma(bottom))));
 }
-vec3 blendPixelsColor(vec3 t, vec3 d) {
-  vec3 top = rgbToHSI(t);
-  return hsiToRGB(vec3(top.x, top.y, rgbToHSI(d).z));
-}
+vec3 blendPixelsColor(vec3 t, vec3 d) { return yiqToRGB(vec3(dot(kYIQFromRGBY, d), yiqChroma(rgbToYIQ(t)))); }
 vec3 blendPixelsLuminosity(vec3 t, vec3 d) {
-  vec3 bottom = rgbToHSI(d);
-  return hsiToRGB(vec3(bottom.x, bottom.y, rgbToHSI(t).z));
+  return yiqToRGB(vec3(dot(kYIQFromRGBY, t), yiqChroma(rgbToYIQ(d))));
 }
 vec3 blendPixelsPlusDarker(vec3 t, vec3 d) { return d - (1.0 - t); }
 vec3 blendPixelsPlusLighter(vec3 t, vec3 d) { return t + d; }
@@ -95,6 +96,14 @@ float insideBox(vec2 v, vec2 bottomLeft, vec2 topRight) {
   return s.x * s.y;
 }
 
+// The texel under a coordinate that falls on texel centres (an entry on the
+// target's pixel grid): what a filtered sample there reads, without the
+// filtering. Outside the texture the nearest edge texel, as clamping would.
+vec4 alignedTexel(sampler2D layer, vec2 coordinate) {
+  ivec2 size = textureSize(layer, 0);
+  return texelFetch(layer, clamp(ivec2(floor(coordinate * vec2(size))), ivec2(0), size - 1), 0);
+}
+
 //! vertex ml_blender_vertex_shader
 layout(std430, binding = 0) readonly buffer MLBlenderCorners { vec2 corners[]; };
 layout(std430, binding = 1) readonly buffer MLBlenderTexCoords { vec2 cornerTexCoords[]; };
@@ -102,6 +111,13 @@ layout(std430, binding = 1) readonly buffer MLBlenderTexCoords { vec2 cornerTexC
 layout(std430, binding = 2) readonly buffer MLBlenderVSBlock { MLBlenderVSBuffer vsUniforms; };
 
 
+layout(std430, binding = 16) readonly buffer MLBlenderFSBlock { MLBlenderFSBuffer uniforms; };
+layout(std430, binding = 17) readonly buffer MLBlenderAlphaBlock { MLBlenderAlphaBuffer alphaUniform; };
+// The per-draw values reach the fragments as flat inputs, so that no
+// fragment reads a buffer: opacities four to a vector (entry i at [i / 4][i % 4])
+// and the negative-mask flag, the for-save flag and the checkerboard frequencies.
+flat out vec4 entryAlphas[8];
+flat out vec4 drawFlags;
 out MLBlenderVSOut {
   vec2 texCoords;
   vec2 rawCoords;
@@ -124,6 +140,10 @@ void main() {
   gl_Position = vec4(corners[gl_VertexID], 0.0, 1.0);
   outVert.texCoords = texCoords;
   outVert.rawCoords = corners[gl_VertexID];
+  for (int j = 0; j < 8; ++j)
+    entryAlphas[j] = vec4(alphaUniform.alphas[4 * j], alphaUniform.alphas[4 * j + 1],
+                          alphaUniform.alphas[4 * j + 2], alphaUniform.alphas[4 * j + 3]);
+  drawFlags = vec4(uniforms.isNegativeMask, uniforms.forSave, uniforms.aspect[0], uniforms.aspect[1]);
 
  outVert.texCoordinateRotatedIdentity = computeRotatedCoordinate(texCoords, 0);
  outVert.texCoordinateRotated2 = computeRotatedCoordinate(texCoords, 1);
@@ -133,8 +153,9 @@ void main() {
 
 //! fragment ml_blender_fragment_shader
 layout(std430, binding = 16) readonly buffer MLBlenderFSBlock { MLBlenderFSBuffer uniforms; };
-layout(std430, binding = 17) readonly buffer MLBlenderAlphaBlock { MLBlenderAlphaBuffer alphaUniform; };
 layout(binding = 0) uniform sampler2D maskTexture;
+flat in vec4 entryAlphas[8];
+flat in vec4 drawFlags;
 
 layout(binding = 1) uniform sampler2D layer1;
 layout(binding = 2) uniform sampler2D layer2;
@@ -176,12 +197,12 @@ void main() {
 
   float positiveAlpha = pixel2.a * maskPixel.a;
   float negativeAlpha = min(1.0, pixel2.a + 1.0 - maskPixel.a);
-  pixel2.a = mix(positiveAlpha, negativeAlpha, uniforms.isNegativeMask);
+  pixel2.a = mix(positiveAlpha, negativeAlpha, drawFlags.x);
 
- pixel1.a *= alphaUniform.alphas[0] * insideBox(inVert.texCoordinateRotatedIdentity, vec2(1.0, 1.0), vec2(0.0, 0.0));
- pixel2.a *= alphaUniform.alphas[1] * insideBox(inVert.texCoordinateRotated2, vec2(1.0, 1.0), vec2(0.0, 0.0));
- pixel3.a *= alphaUniform.alphas[2] * insideBox(inVert.texCoordinateRotatedIdentity, vec2(1.0, 1.0), vec2(0.0, 0.0));
- pixel4.a *= alphaUniform.alphas[3] * insideBox(inVert.texCoordinateRotated4, vec2(1.0, 1.0), vec2(0.0, 0.0));
+ pixel1.a *= entryAlphas[0][0] * insideBox(inVert.texCoordinateRotatedIdentity, vec2(1.0, 1.0), vec2(0.0, 0.0));
+ pixel2.a *= entryAlphas[0][1] * insideBox(inVert.texCoordinateRotated2, vec2(1.0, 1.0), vec2(0.0, 0.0));
+ pixel3.a *= entryAlphas[0][2] * insideBox(inVert.texCoordinateRotatedIdentity, vec2(1.0, 1.0), vec2(0.0, 0.0));
+ pixel4.a *= entryAlphas[0][3] * insideBox(inVert.texCoordinateRotated4, vec2(1.0, 1.0), vec2(0.0, 0.0));
 
 
   vec4 blendedColor = pixel1;
@@ -194,9 +215,9 @@ blendedColor.a = adjustedPixel.a;
  blendedColor = blendPixelsMultiplyTop(pixel4, blendedColor, pixel4.a);
 
 
-  if (blendedColor.a < 1.0 && uniforms.forSave == 0.0) {
-    float s = step(0.5, mod(inVert.rawCoords.x * uniforms.aspect[0], 1.0));
-    float w = step(0.5, mod(inVert.rawCoords.y * uniforms.aspect[1], 1.0));
+  if (blendedColor.a < 1.0 && drawFlags.y == 0.0) {
+    float s = step(0.5, mod(inVert.rawCoords.x * drawFlags.z, 1.0));
+    float w = step(0.5, mod(inVert.rawCoords.y * drawFlags.w, 1.0));
     float grey = 0.2 + 0.4 * (w * (1.0 - s) + (1.0 - w) * s);
     blendedColor = vec4(mix(vec3(grey), blendedColor.rgb, blendedColor.a), 1.0);
   }

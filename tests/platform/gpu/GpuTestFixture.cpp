@@ -23,13 +23,6 @@ void GpuTest::SetUp() {
   device_ = Device::systemDefault();
   ASSERT_TRUE(device_) << "no headless GPU device";
   queue_ = device_->commandQueue();
-  setValidationEnabled(true);
-  setValidationHandler([this](std::string_view message) { validationErrors_.emplace_back(message); });
-}
-
-void GpuTest::TearDown() {
-  setValidationHandler({});
-  for (const auto& message : validationErrors_) ADD_FAILURE() << "unexpected validation error: " << message;
 }
 
 std::shared_ptr<Texture> GpuTest::makeTexture(uint32_t width, uint32_t height, PixelFormat format,

@@ -9,15 +9,16 @@
 
 #include "platform/gpu/Device.h"
 #include "platform/gpu/RenderPipelineState.h"
+#include "support/Reports.h"
 
 namespace gputest {
 
-// The headless device with validation reports collected instead of aborting,
-// so a test can assert both that misuse is caught and that nothing else is.
+// The headless device with validation reports collected, so a test can
+// assert both that misuse is caught and that nothing else is: reports a test
+// does not take from reports_ fail it.
 class GpuTest : public ::testing::Test {
  public:
   void SetUp() override;
-  void TearDown() override;
 
   std::shared_ptr<plat::gpu::Texture> makeTexture(
       uint32_t width, uint32_t height, plat::gpu::PixelFormat format = plat::gpu::PixelFormat::RGBA8Unorm,
@@ -38,7 +39,7 @@ class GpuTest : public ::testing::Test {
 
   std::shared_ptr<plat::gpu::Device> device_;
   std::shared_ptr<plat::gpu::CommandQueue> queue_;
-  std::vector<std::string> validationErrors_;
+  testsupport::ExpectedReports reports_;
 };
 
 // A full-target quad: gl_VertexID 0..3 as a triangle strip, v = 0 at the top.

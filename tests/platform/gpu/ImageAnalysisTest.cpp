@@ -14,11 +14,10 @@
 #include "platform/gpu/LanczosScale.h"
 
 using namespace plat::gpu;
-using gputest::GpuTest;
 
 namespace {
 
-class ImageAnalysisTest : public GpuTest {
+class ImageAnalysisTest : public gputest::KernelTest {
  protected:
   void finish(const std::shared_ptr<CommandBuffer>& commandBuffer) {
     commandBuffer->commit();
@@ -64,40 +63,50 @@ TEST_F(ImageAnalysisTest, DistanceTransformIntoHalfFloats) {
   ASSERT_TRUE(transform.encode(commandBuffer, source, destination));
   EXPECT_FALSE(transform.encode(commandBuffer, source, makeTexture(30, 20)));
   finish(commandBuffer);
-  ASSERT_EQ(validationErrors_.size(), 1u);
-  validationErrors_.clear();
+  EXPECT_EQ(reports_.takeValidation(ValidationCode::UnsupportedPixelFormat), 1);
   cv::Mat halfs = gputest::downloadMat(*destination, CV_16FC1), values;
   halfs.convertTo(values, CV_32F);
   EXPECT_NEAR(values.at<float>(19, 29), std::hypot(19.0f, 29.0f), 0.02);
   EXPECT_NEAR(values.at<float>(3, 4), 5.0f, 0.01);
 }
 
-// Upscaling with four lobes is OpenCV's Lanczos-4 interpolation; 8-bit
-// rounding of the reference allows 2 levels.
+// Upscaling with four lobes is OpenCV's Lanczos-4 interpolation (8-bit
+// rounding of the reference allows 2 levels); shrinking a smooth picture
+// agrees with area averaging within a few levels. Whole ratios up to 4 take
+// their weights from the program text, others compute them per pixel: both
+// sides of that switch are checked.
 TEST_F(ImageAnalysisTest, LanczosScaleMatchesOpenCv) {
   const cv::Mat picture = gputest::testPicture(23, 17, 5);
-  LanczosScale scale(device_, 4);
-  auto source = gputest::uploadMat(*this, picture, PixelFormat::RGBA8Unorm);
-  auto larger = makeTexture(61, 40);
-  auto commandBuffer = queue_->commandBuffer();
-  ASSERT_TRUE(scale.encode(commandBuffer, source, larger));
-  finish(commandBuffer);
-  cv::Mat reference;
-  cv::resize(picture, reference, cv::Size(61, 40), 0, 0, cv::INTER_LANCZOS4);
-  const cv::Mat ours = gputest::downloadMat(*larger, CV_8UC4);
-  EXPECT_LE(gputest::maxDifference(ours(cv::Rect(4, 4, 53, 32)), reference(cv::Rect(4, 4, 53, 32))), 2.0);
-
-  // Shrinking a smooth picture by 4 agrees with area averaging within a few levels.
   cv::Mat smooth;
   cv::GaussianBlur(gputest::testPicture(96, 64, 6), smooth, cv::Size(0, 0), 6.0);
-  LanczosScale three(device_);
-  auto big = gputest::uploadMat(*this, smooth, PixelFormat::RGBA8Unorm);
-  auto small = makeTexture(24, 16);
-  commandBuffer = queue_->commandBuffer();
-  ASSERT_TRUE(three.encode(commandBuffer, big, small));
-  finish(commandBuffer);
-  cv::resize(smooth, reference, cv::Size(24, 16), 0, 0, cv::INTER_AREA);
-  EXPECT_LE(gputest::maxDifference(gputest::downloadMat(*small, CV_8UC4), reference), 4.0);
+  struct Case {
+    const cv::Mat& source;
+    int lobes;
+    cv::Size size;
+    int interpolation;
+    double tolerance;
+  };
+  const Case cases[] = {
+      {picture, 4, {61, 40}, cv::INTER_LANCZOS4, 2.0}, {picture, 4, {46, 34}, cv::INTER_LANCZOS4, 2.0},
+      {picture, 4, {92, 68}, cv::INTER_LANCZOS4, 2.0}, {picture, 4, {115, 85}, cv::INTER_LANCZOS4, 2.0},
+      {smooth, 3, {24, 16}, cv::INTER_AREA, 4.0},      {smooth, 3, {48, 32}, cv::INTER_AREA, 4.0},
+      {smooth, 3, {19, 13}, cv::INTER_AREA, 4.0},
+  };
+  for (const auto& [input, lobes, size, interpolation, tolerance] : cases) {
+    LanczosScale scale(device_, lobes);
+    auto source = gputest::uploadMat(*this, input, PixelFormat::RGBA8Unorm);
+    auto scaled = makeTexture(uint32_t(size.width), uint32_t(size.height));
+    auto commandBuffer = queue_->commandBuffer();
+    ASSERT_TRUE(scale.encode(commandBuffer, source, scaled));
+    finish(commandBuffer);
+    cv::Mat reference;
+    cv::resize(input, reference, size, 0, 0, interpolation);
+    // OpenCV reflects at the borders where we repeat the edge pixel.
+    const int margin = size.width > input.cols ? 4 * size.width / input.cols : 0;
+    const cv::Rect inside(margin, margin, size.width - 2 * margin, size.height - 2 * margin);
+    const cv::Mat ours = gputest::downloadMat(*scaled, CV_8UC4);
+    EXPECT_LE(gputest::maxDifference(ours(inside), reference(inside)), tolerance) << size;
+  }
 }
 
 TEST_F(ImageAnalysisTest, HistogramCountsEveryChannelLikeOpenCv) {
@@ -110,8 +119,7 @@ TEST_F(ImageAnalysisTest, HistogramCountsEveryChannelLikeOpenCv) {
   ASSERT_TRUE(counter.encode(commandBuffer, source, histogram, 512));
   EXPECT_FALSE(counter.encode(commandBuffer, source, histogram, 1024));
   finish(commandBuffer);
-  ASSERT_EQ(validationErrors_.size(), 1u);
-  validationErrors_.clear();
+  EXPECT_EQ(reports_.takeValidation(ValidationCode::BadBuffer), 1);
   const auto* counts =
       reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(histogram->contents()) + 512);
   std::vector<cv::Mat> channels;

@@ -9,11 +9,10 @@
 #include "platform/gpu/Morphology.h"
 
 using namespace plat::gpu;
-using gputest::GpuTest;
 
 namespace {
 
-class ImageKernelTest : public GpuTest {
+class ImageKernelTest : public gputest::KernelTest {
  protected:
   cv::Mat run(const std::function<bool(const std::shared_ptr<CommandBuffer>&, const std::shared_ptr<Texture>&,
                                        const std::shared_ptr<Texture>&)>& encode,
@@ -38,9 +37,11 @@ TEST_F(ImageKernelTest, GaussianBlurMatchesOpenCvWithReplicatedEdges) {
     const cv::Mat& picture;
     float sigma;
   };
-  // Small and large sigmas, images smaller and larger than the kernel.
-  const Case cases[] = {{small, 0.0f},  {small, 0.8f}, {small, 2.5f},  {small, 7.0f},
-                        {small, 30.0f}, {large, 9.0f}, {large, 20.0f}, {large, 40.0f}};
+  // Small and large sigmas, images smaller and larger than the kernel, and
+  // both sides of each change of reduction (at sigma 8, 16 and 32).
+  const Case cases[] = {{small, 0.0f},  {small, 0.8f},  {small, 2.5f},  {small, 7.0f},  {small, 30.0f},
+                        {large, 7.9f},  {large, 8.0f},  {large, 9.0f},  {large, 15.9f}, {large, 16.0f},
+                        {large, 20.0f}, {large, 31.9f}, {large, 32.0f}, {large, 40.0f}};
   for (const auto& [picture, sigma] : cases) {
     GaussianBlur blur(device_, sigma);
     const cv::Mat ours = run([&](auto& cb, auto& s, auto& d) { return blur.encode(cb, s, d); }, picture);
@@ -121,6 +122,14 @@ cv::Mat ring(int side) {
   return element;
 }
 
+// A square without its centre: windows that leave out the output pixel must
+// skip pixels beyond the border rather than repeat the edge.
+cv::Mat hollow(int side) {
+  cv::Mat element = cv::Mat::ones(side, side, CV_8U);
+  element.at<uint8_t>(side / 2, side / 2) = 0;
+  return element;
+}
+
 // Scattered pixels: far too many pieces to read one by one in the program.
 cv::Mat checkerboard(int side) {
   cv::Mat element(side, side, CV_8U);
@@ -134,7 +143,10 @@ cv::Mat checkerboard(int side) {
 
 // Flat kernels of every kind against OpenCV: each axis alone, mixed short and
 // long sides, kernels larger than the image, shapes wider than tall, and float
-// images with values outside 0...1 (the neutral value must never show).
+// images with values outside 0...1 (the neutral value must never show). Both
+// sides of each change of method: one pass up to 15 pixels, whole-window
+// line passes up to 15 pixels long, running extremes beyond; discs up to 25
+// (8 kinds of row) by rows, larger ones by squares.
 TEST_F(ImageKernelTest, FlatKernelsOfAnySizeMatchOpenCvAtTheBorders) {
   cv::Mat floats;
   gputest::testPicture(37, 23, 5).convertTo(floats, CV_32FC4, 5.0 / 255.0, -2.0);
@@ -154,6 +166,11 @@ TEST_F(ImageKernelTest, FlatKernelsOfAnySizeMatchOpenCvAtTheBorders) {
       {disc(45, 45), tiny, PixelFormat::RGBA8Unorm},   {ring(15), wide, PixelFormat::RGBA8Unorm},
       {rect(9, 13), floats, PixelFormat::RGBA32Float}, {disc(21, 21), floats, PixelFormat::RGBA32Float},
       {ring(11), floats, PixelFormat::RGBA32Float},    {checkerboard(41), wide, PixelFormat::RGBA8Unorm},
+      {rect(15, 1), wide, PixelFormat::RGBA8Unorm},    {rect(17, 1), wide, PixelFormat::RGBA8Unorm},
+      {rect(15, 3), wide, PixelFormat::RGBA8Unorm},    {rect(17, 3), wide, PixelFormat::RGBA8Unorm},
+      {rect(3, 5), tiny, PixelFormat::RGBA8Unorm},     {hollow(3), wide, PixelFormat::RGBA8Unorm},
+      {hollow(3), floats, PixelFormat::RGBA32Float},   {disc(5, 3), floats, PixelFormat::RGBA32Float},
+      {disc(25, 25), wide, PixelFormat::RGBA8Unorm},   {disc(27, 27), wide, PixelFormat::RGBA8Unorm},
   };
   for (const auto& [element, picture, format] : cases) {
     for (auto operation : {Morphology::Operation::Dilate, Morphology::Operation::Erode}) {
@@ -216,8 +233,8 @@ TEST_F(ImageKernelTest, KernelsRefuseUnwritableOrMismatchedDestinations) {
   EXPECT_FALSE(blur.encode(commandBuffer, source, source));
   commandBuffer->commit();
   commandBuffer->waitUntilCompleted();
-  ASSERT_EQ(validationErrors_.size(), 3u);
-  EXPECT_NE(validationErrors_[0].find("lacks ShaderWrite"), std::string::npos);
-  EXPECT_NE(validationErrors_[1].find("differ in size"), std::string::npos);
-  validationErrors_.clear();
+  EXPECT_EQ(reports_.validationCodes(),
+            (std::vector{ValidationCode::MissingTextureUsage, ValidationCode::TextureSizeMismatch,
+                         ValidationCode::AliasedTextures}));
+  reports_.clear();
 }

@@ -1,9 +1,28 @@
 #include "ImageKernelTestSupport.h"
 #include "platform/gpu/Texture.h"
 
+#include <gtest/gtest.h>
+
 #include <opencv2/imgproc.hpp>
 
+#include "platform/foundation/Log.h"
+
 namespace gputest {
+
+void KernelTest::SetUp() {
+  GpuTest::SetUp();
+  plat::setLogSink([errors = errors_](plat::LogLevel level, std::string_view message) {
+    if (level != plat::LogLevel::Error || !message.starts_with("GPU: ")) return;
+    std::lock_guard lock(errors->mutex);
+    errors->lines.emplace_back(message);
+  });
+}
+
+void KernelTest::TearDown() {
+  plat::setLogSink({});
+  for (const auto& line : errors_->lines) ADD_FAILURE() << line;
+  GpuTest::TearDown();
+}
 
 cv::Mat testPicture(int width, int height, int seed) {
   cv::Mat picture(height, width, CV_8UC4);

@@ -84,6 +84,7 @@ TEST_F(ShaderLibraryTest, CompileFailuresAnswerTheCompilersText) {
   EXPECT_FALSE(device_->newLibraryWithSource(broken, error));
   EXPECT_NE(error.find("broken_fragment"), std::string::npos) << error;
   EXPECT_NE(error.find("undefinedThing"), std::string::npos) << error;
+  EXPECT_EQ(reports_.takeValidation(ValidationCode::PipelineBuildFailed), 1);
 
   // Functions that compile but do not link: the pipeline is refused with the linker's text.
   const std::string mismatched = std::string(kQuadVertexSource) + R"(
@@ -106,4 +107,5 @@ void main() { result = vec4(neverWritten, 1.0); }
   descriptor.fragmentFunction = library->makeFunction("quad_vertex");
   EXPECT_FALSE(device_->newRenderPipelineState(descriptor, error));
   EXPECT_FALSE(device_->newComputePipelineState(library->makeFunction("quad_vertex"), error));
+  EXPECT_EQ(reports_.takeValidation(ValidationCode::PipelineBuildFailed), 3);
 }

@@ -47,17 +47,17 @@ TEST_F(ValidationTest, MisuseIsReportedPreciselyAndNothingIsDrawn) {
     return descriptor;
   };
   struct Case {
-    const char* message;
+    ValidationCode code;
     Encode encode;
   };
   const Case cases[] = {
-      {"after endEncoding",
+      {ValidationCode::UseAfterEndEncoding,
        [&](CommandBuffer& commandBuffer) {
          auto encoder = commandBuffer.renderCommandEncoder(pass(target));
          encoder->endEncoding();
          encoder->setRenderPipelineState(pipeline);
        }},
-      {"holds 8 bytes",
+      {ValidationCode::BufferSizeMismatch,
        [&](CommandBuffer& commandBuffer) {
          auto encoder = commandBuffer.renderCommandEncoder(pass(target));
          encoder->setRenderPipelineState(pipeline);
@@ -66,7 +66,7 @@ TEST_F(ValidationTest, MisuseIsReportedPreciselyAndNothingIsDrawn) {
          encoder->drawPrimitives(PrimitiveType::TriangleStrip, 0, 4);
          encoder->endEncoding();
        }},
-      {"does not have",
+      {ValidationCode::TextureNotInPipeline,
        [&](CommandBuffer& commandBuffer) {
          auto encoder = commandBuffer.renderCommandEncoder(pass(target));
          encoder->setRenderPipelineState(pipeline);
@@ -76,7 +76,7 @@ TEST_F(ValidationTest, MisuseIsReportedPreciselyAndNothingIsDrawn) {
          encoder->drawPrimitives(PrimitiveType::TriangleStrip, 0, 4);
          encoder->endEncoding();
        }},
-      {"samples texture 0 but none is bound",
+      {ValidationCode::TextureNotBound,
        [&](CommandBuffer& commandBuffer) {
          auto encoder = commandBuffer.renderCommandEncoder(pass(target));
          encoder->setRenderPipelineState(pipeline);
@@ -84,30 +84,30 @@ TEST_F(ValidationTest, MisuseIsReportedPreciselyAndNothingIsDrawn) {
          encoder->drawPrimitives(PrimitiveType::TriangleStrip, 0, 4);
          encoder->endEncoding();
        }},
-      {"renders RGBA8Unorm but the target",
+      {ValidationCode::PixelFormatMismatch,
        [&](CommandBuffer& commandBuffer) {
          auto encoder = commandBuffer.renderCommandEncoder(pass(halfTarget));
          encoder->setRenderPipelineState(pipeline);
          encoder->endEncoding();
        }},
-      {"without a render pipeline state",
+      {ValidationCode::NoPipeline,
        [&](CommandBuffer& commandBuffer) {
          auto encoder = commandBuffer.renderCommandEncoder(pass(target));
          encoder->drawPrimitives(PrimitiveType::TriangleStrip, 0, 4);
          encoder->endEncoding();
        }},
-      {"another encoder has not called endEncoding",
+      {ValidationCode::EncoderStillOpen,
        [&](CommandBuffer& commandBuffer) {
          auto first = commandBuffer.renderCommandEncoder(pass(target));
          EXPECT_FALSE(commandBuffer.computeCommandEncoder());
          first->endEncoding();
        }},
-      {"lacks RenderTarget usage",
+      {ValidationCode::MissingTextureUsage,
        [&](CommandBuffer& commandBuffer) {
          EXPECT_FALSE(
              commandBuffer.renderCommandEncoder(pass(makeTexture(2, 2, PixelFormat::RGBA8Unorm, 1))));
        }},
-      {"declares 8x8x1 threads per group",
+      {ValidationCode::ThreadgroupMismatch,
        [&](CommandBuffer& commandBuffer) {
          auto encoder = commandBuffer.computeCommandEncoder();
          encoder->setComputePipelineState(makeKernel(kSource, "eight_square"));
@@ -115,7 +115,7 @@ TEST_F(ValidationTest, MisuseIsReportedPreciselyAndNothingIsDrawn) {
          encoder->dispatchThreadgroups({1, 1, 1}, {16, 16, 1});
          encoder->endEncoding();
        }},
-      {"lacks ShaderWrite usage",
+      {ValidationCode::MissingTextureUsage,
        [&](CommandBuffer& commandBuffer) {
          auto encoder = commandBuffer.computeCommandEncoder();
          encoder->setComputePipelineState(makeKernel(kSource, "eight_square"));
@@ -127,17 +127,16 @@ TEST_F(ValidationTest, MisuseIsReportedPreciselyAndNothingIsDrawn) {
   const std::vector<uint8_t> grey(16, 77);
   for (const auto& c : cases) {
     target->replaceRegion({0, 0, 2, 2}, grey.data(), 8);
-    validationErrors_.clear();
     auto commandBuffer = queue_->commandBuffer();
     c.encode(*commandBuffer);
     commandBuffer->commit();
     commandBuffer->waitUntilCompleted();
-    ASSERT_FALSE(validationErrors_.empty()) << c.message;
-    EXPECT_NE(validationErrors_.front().find(c.message), std::string::npos)
-        << "expected \"" << c.message << "\" in: " << validationErrors_.front();
-    EXPECT_EQ(target->readAll(), grey) << c.message;
+    const auto codes = reports_.validationCodes();
+    ASSERT_FALSE(codes.empty()) << validationCodeName(c.code);
+    EXPECT_EQ(codes.front(), c.code) << validationCodeName(codes.front());
+    EXPECT_EQ(target->readAll(), grey) << validationCodeName(c.code);
+    reports_.clear();
   }
-  validationErrors_.clear();
 }
 
 TEST_F(ValidationTest, CommitTwiceAndRecordingAfterCommitAreReported) {
@@ -146,21 +145,73 @@ TEST_F(ValidationTest, CommitTwiceAndRecordingAfterCommitAreReported) {
   commandBuffer->commit();
   EXPECT_FALSE(commandBuffer->computeCommandEncoder());
   commandBuffer->waitUntilCompleted();
-  ASSERT_EQ(validationErrors_.size(), 2u);
-  EXPECT_NE(validationErrors_[0].find("committed twice"), std::string::npos);
-  EXPECT_NE(validationErrors_[1].find("after commit"), std::string::npos);
-  validationErrors_.clear();
+  EXPECT_EQ(reports_.validationCodes(),
+            (std::vector{ValidationCode::CommittedTwice, ValidationCode::UseAfterCommit}));
+  reports_.clear();
 }
 
 TEST_F(ValidationTest, BadTexturesAndRegionsAreRefused) {
   EXPECT_FALSE(makeTexture(0, 4));
   EXPECT_FALSE(makeTexture(4, 4, PixelFormat(71)));
-  EXPECT_EQ(validationErrors_.size(), 2u);
-  validationErrors_.clear();
+  EXPECT_EQ(reports_.validationCodes(),
+            (std::vector{ValidationCode::TextureSizeOutOfRange, ValidationCode::UnsupportedPixelFormat}));
+  reports_.clear();
   auto texture = makeTexture(4, 4);
   std::vector<uint8_t> bytes(64, 0);
   EXPECT_FALSE(texture->replaceRegion({2, 2, 3, 1}, bytes.data(), 16));
   EXPECT_FALSE(texture->replaceRegion({0, 0, 4, 1}, bytes.data(), 12));
   EXPECT_FALSE(texture->getBytes(bytes.data(), 16, {0, 3, 4, 2}));
   EXPECT_TRUE(texture->getBytes(bytes.data(), 16, {0, 0, 4, 4}));
+}
+
+// A block's bytes must be the block itself: a C++ struct that grew past its
+// GLSL block is refused as surely as a short one. Trailing padding the layout
+// gives the block is accepted; a block ending in an unsized array takes any
+// length from its fixed part on.
+TEST_F(ValidationTest, UniformBlocksTakeExactlyTheirSize) {
+  auto pipeline = makePipeline(kSource, "quad_vertex", "sample_with_uniforms");
+  auto image = makeTexture(2, 2);
+  auto target = makeTexture(2, 2);
+  const std::vector<float> floats(16, 1.0f);
+  struct Case {
+    size_t bytes;
+    bool accepted;
+  };
+  // vec4 + float: 20 bytes of members, 32 with the std430 padding to vec4 alignment.
+  for (const Case c : {Case{16, false}, Case{20, true}, Case{32, true}, Case{36, false}, Case{64, false}}) {
+    auto commandBuffer = queue_->commandBuffer();
+    RenderPassDescriptor pass;
+    pass.colorAttachment.texture = target;
+    auto encoder = commandBuffer->renderCommandEncoder(pass);
+    encoder->setRenderPipelineState(pipeline);
+    encoder->setFragmentTexture(image, 0);
+    encoder->setFragmentBytes(floats.data(), c.bytes, 0);
+    encoder->drawPrimitives(PrimitiveType::TriangleStrip, 0, 4);
+    encoder->endEncoding();
+    commandBuffer->commit();
+    commandBuffer->waitUntilCompleted();
+    EXPECT_EQ(reports_.takeValidation(ValidationCode::BufferSizeMismatch), c.accepted ? 0 : 1) << c.bytes;
+  }
+
+  auto kernel = makeKernel(R"(
+//! kernel count_values
+layout(local_size_x = 1) in;
+layout(std430, binding = 0) buffer Values { uint count; uint values[]; };
+void main() {
+  if (values.length() > 0) values[0] = count;
+}
+)",
+                           "count_values");
+  for (const Case c : {Case{0, false}, Case{4, true}, Case{8, true}, Case{64, true}}) {
+    auto commandBuffer = queue_->commandBuffer();
+    auto encoder = commandBuffer->computeCommandEncoder();
+    encoder->setComputePipelineState(kernel);
+    if (c.bytes) encoder->setBytes(floats.data(), c.bytes, 0);
+    encoder->dispatchThreadgroups({1, 1, 1}, {1, 1, 1});
+    encoder->endEncoding();
+    commandBuffer->commit();
+    commandBuffer->waitUntilCompleted();
+    EXPECT_EQ(reports_.validationCodes().size(), c.accepted ? 0u : 1u) << c.bytes;
+    reports_.clear();
+  }
 }

@@ -1,0 +1,7 @@
+#pragma once
+
+// A queued touch of the mask brush.
+
+#include "uikit/KPQueuedTouch.h"
+
+struct oZTouchEventQueueNode : KPQueuedTouch {};
