@@ -31,7 +31,8 @@ set(VORANDEL_TEST_PCH_HEADERS ${VORANDEL_PCH_HEADERS} <gtest/gtest.h>)
 # GCC 12 reports false bounds and overflow warnings inside inlined libstdc++
 # string code (operator+ on std::string) once that code comes from a
 # precompiled header: the library's system-header exemption is lost. A build
-# with -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON keeps both warnings for our code.
+# with -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON keeps these warnings for our code.
 if(NOT CMAKE_DISABLE_PRECOMPILE_HEADERS AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-  target_compile_options(vorandel_warnings INTERFACE -Wno-array-bounds -Wno-stringop-overflow)
+  target_compile_options(vorandel_warnings INTERFACE -Wno-array-bounds -Wno-stringop-overflow
+    -Wno-stringop-overread)
 endif()
