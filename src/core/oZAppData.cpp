@@ -16,6 +16,7 @@
 #include "document/KPLayer.h"
 #include "document/KPLayerStack.h"
 #include "document/KPUndoRedoManager.h"
+#include "features/KPSelectionSettings.h"
 #include "features/oZFeatureSettingsStore.h"
 #include "gpu/KPEditorCompositorEnvironment.h"
 #include "gpu/KPEditorProjectorEnvironment.h"
@@ -140,9 +141,10 @@ void oZAppData::initMisc() {
   chooseLayerLimit();
   currentMaskToolIndex_ = kMaskToolBrush;
   // The store's colour resets read the scheme colour, so the preferences are
-  // loaded by now. The selection and mask settings are made here by their own
-  // types once those exist; their slots stay empty until then.
+  // loaded by now. The mask settings are made here by their own type once it
+  // exists; its slot stays empty until then.
   featureSettings_.set(std::make_shared<oZFeatureSettingsStore>());
+  selectionSettings_.set(std::make_shared<KPSelectionSettings>());
   makeHistories();
   currentOrientation_ = kOrientationPortrait;
   mLastOrientation = kOrientationPortrait;

@@ -5,11 +5,29 @@
 // that make it up (on-canvas tool view, filter pass, settings panel). The
 // catalogues fill it; nothing is made from it until the feature is opened.
 
+#include <memory>
 #include <optional>
 #include <string>
 
+#include "platform/graphics/Geometry.h"
+
+class KPFilterProjector;
+class KPToolView;
+class KPToolSettings;
+
 class oZEditFeature {
  public:
+  // Fresh instances of the three classes, through oZFeatureClassRegistry; the
+  // record keeps none of them. Nothing (and a log line) for a class name
+  // nobody registered.
+  std::shared_ptr<KPFilterProjector> createFilter() const;
+  // `frame`: the bounds of the canvas overlay the view is to cover.
+  std::shared_ptr<KPToolView> createView(plat::Rect frame) const;
+  std::shared_ptr<KPToolSettings> createSettings() const;
+
+  // What hosts show in the toolbar and name the undo step with.
+  const std::string& displayName() const { return nameLong_ ? *nameLong_ : name_; }
+
   const std::string& name() const { return name_; }
   void setName(std::string value) { name_ = std::move(value); }
   const std::optional<std::string>& nameLong() const { return nameLong_; }

@@ -1,0 +1,100 @@
+#pragma once
+
+// The classic screen on a headless device over a two-layer session: a fresh
+// editor state, a driver whose window shows the screen, layers of plain
+// colours, and screenshots where the classic tests leave them.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "classic/ViewController.h"
+#include "core/oZAppData.h"
+#include "document/KPLayer.h"
+#include "document/KPLayerStack.h"
+#include "gpu/KPDataUIInterface.h"
+#include "gpu/KPMetalImage.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/HeadlessDriver.h"
+#include "platform/ui/ViewAnimator.h"
+#include "support/EditorStateTest.h"
+
+namespace classictest {
+
+inline std::filesystem::path screenshotPath(const std::string& name) {
+  const auto folder = std::filesystem::current_path() / "screenshots" / "classic";
+  std::filesystem::create_directories(folder);
+  return folder / (name + ".png");
+}
+
+inline std::shared_ptr<KPLayer> colourLayer(plat::Size size, float r, float g, float b,
+                                            const oZBlendInfo& place) {
+  auto image = KPMetalImage::createWithSize(size);
+  image->fillWithColorRedGreenBlueAlphaChannels(r, g, b, 1, 0xF);
+  auto layer = KPLayer::initDummyWithImage(image, nullptr);
+  layer->setBlendInfo(place);
+  return layer;
+}
+
+inline oZBlendInfo placement(double scale, double offset, float angle = 0) {
+  oZBlendInfo info = oZBlendInfoMakeDefault();
+  info.scale = {scale, scale};
+  info.offset = {offset, offset};
+  info.angle = angle;
+  return info;
+}
+
+}  // namespace classictest
+
+class ClassicScreenTest : public EditorStateTest {
+ protected:
+  static constexpr plat::Size kPhone{375, 667};
+  static constexpr plat::Size kTablet{1024, 768};
+
+  void SetUp() override {
+    EditorStateTest::SetUp();
+    plat::ui::ViewAnimator::reset();
+  }
+
+  // Shows the screen on a device of this size and idiom; with layers, over a
+  // two-layer session (a full-canvas blue under a rotated orange half).
+  void present(plat::Size size = kPhone, plat::InterfaceIdiom idiom = plat::InterfaceIdiom::Phone,
+               bool withLayers = true) {
+    driver = std::make_unique<plat::ui::HeadlessDriver>(plat::ui::HeadlessScreenOptions{size, idiom, 1});
+    KPDataUIInterface::create();
+    if (withLayers) addTwoLayers();
+    screen = plat::ui::ViewController::make<ViewController>();
+    driver->window().setRootViewController(screen);
+    driver->advance(plat::ui::HeadlessDriver::kFrame);
+    screen->resetZoomForCurrentLayer();
+    settle();
+  }
+
+  static void addTwoLayers() {
+    auto& stack = *oZAppData::getAppData()->getLayerStack();
+    stack.addLayer(classictest::colourLayer({400, 300}, 0.2f, 0.4f, 0.8f, oZBlendInfoMakeDefault()));
+    stack.addLayer(
+        classictest::colourLayer({200, 150}, 0.95f, 0.55f, 0.1f, classictest::placement(0.5, 0.25, 0.3f)));
+    stack.setCurrentLayerIndex(1);
+  }
+
+  // Lets the queued work, the animations and the pending renders run out.
+  void settle(double seconds = 0.6) { driver->advance(seconds); }
+
+  void screenshot(const std::string& name) {
+    const auto path = classictest::screenshotPath(name);
+    EXPECT_TRUE(driver->screenshotToPng(path)) << path;
+  }
+
+  void TearDown() override {
+    screen.reset();
+    driver.reset();
+    plat::ui::ViewAnimator::reset();
+    EditorStateTest::TearDown();
+  }
+
+  std::unique_ptr<plat::ui::HeadlessDriver> driver;
+  std::shared_ptr<ViewController> screen;
+};

@@ -1,0 +1,132 @@
+#include "ClassicFixture.h"
+
+#include "classic/oZBottomTabViewController.h"
+#include "classic/pages/KPFrontPage.h"
+#include "gpu/KPLayerVisualizer.h"
+#include "gpu/KPMetalImageView.h"
+#include "platform/ui/DesktopInput.h"
+#include "uikit/oZAppCoverView.h"
+#include "uikit/oZVirtualScrollView.h"
+
+TEST_F(ClassicScreenTest, RendersOnlyOnDemand) {
+  present();
+  const auto geometry = KPDataUIInterface::getDataUIInterface();
+  ASSERT_GT(screen->renderCount(), 0);
+  ASSERT_TRUE(screen->lastRenderedImage());
+  const int before = screen->renderCount();
+  settle(1.0);
+  EXPECT_EQ(screen->renderCount(), before) << "nothing pending, nothing rendered";
+
+  geometry->setNeedsRender(true);
+  settle(0.1);
+  EXPECT_EQ(screen->renderCount(), before + 1);
+  EXPECT_FALSE(geometry->needsRender());
+
+  screen->setPauseRender(true);
+  geometry->setNeedsRender(true);
+  settle(0.2);
+  EXPECT_EQ(screen->renderCount(), before + 1) << "paused";
+  screen->setPauseRender(false);
+  settle(0.1);
+  EXPECT_EQ(screen->renderCount(), before + 2);
+}
+
+TEST_F(ClassicScreenTest, EmptyStackClearsTheRequestAndDrawsNothing) {
+  present(kPhone, plat::InterfaceIdiom::Phone, false);
+  const auto geometry = KPDataUIInterface::getDataUIInterface();
+  geometry->setNeedsRender(true);
+  settle(0.1);
+  EXPECT_FALSE(geometry->needsRender());
+  EXPECT_EQ(screen->renderCount(), 0);
+}
+
+TEST_F(ClassicScreenTest, PinchStepsQueueOnlyRealChangesAndTheEndAlwaysQueues) {
+  present();
+  const auto geometry = KPDataUIInterface::getDataUIInterface();
+  auto& scroll = *screen->scrollView();
+  while (geometry->hasPendingEvents()) geometry->popZoomInfo();
+
+  // Same state as published: a step that moved nothing.
+  scroll.resetZoomWithContentSizeAndMargins({400, 300}, 5, 5, 5, 5);
+  const auto at = scroll.contentOffset();
+  geometry->setZoomInfo({scroll.zoomScale() + 0.001f, plat::Point{at.x + 0.5, at.y - 0.5}});
+  geometry->setNeedsRender(false);
+  screen->zoomChanging(scroll);
+  EXPECT_FALSE(geometry->hasPendingEvents());
+  EXPECT_FALSE(geometry->needsRender());
+
+  geometry->setZoomInfo({scroll.zoomScale(), plat::Point{at.x + 1, at.y}});
+  screen->zoomChanging(scroll);
+  EXPECT_TRUE(geometry->hasPendingEvents()) << "a whole point of pan queues";
+  EXPECT_TRUE(geometry->isZooming());
+  geometry->popZoomInfo();
+
+  screen->zoomChanged(scroll);
+  EXPECT_TRUE(geometry->hasPendingEvents()) << "the end of a gesture always queues";
+  EXPECT_FALSE(geometry->isZooming());
+  EXPECT_TRUE(geometry->needsRender());
+}
+
+TEST_F(ClassicScreenTest, PinchAndDoubleTapZoomTheCanvas) {
+  present();
+  const auto geometry = KPDataUIInterface::getDataUIInterface();
+  const float fit = geometry->zoomInfo().zoomScale;
+  const int before = screen->renderCount();
+  driver->pinch({187, 330}, 60, 160);
+  settle(0.2);
+  EXPECT_GT(geometry->zoomInfo().zoomScale, fit * 1.5f);
+  EXPECT_GT(screen->renderCount(), before);
+  screenshot("phone_pinched");
+
+  // A double tap animates back to the fit, 0.2 s with the interface frozen.
+  driver->tap({187, 330});
+  driver->advance(0.1);
+  driver->tap({187, 330});
+  ASSERT_TRUE(screen->zoomAnimator()) << "double tap zoom animates";
+  EXPECT_TRUE(oZAppCoverView::isUIFrozen());
+  const int animating = screen->renderCount();
+  driver->advance(0.1);
+  EXPECT_GT(screen->renderCount(), animating) << "renders every tick while animating";
+  settle(0.3);
+  EXPECT_FALSE(screen->zoomAnimator());
+  EXPECT_FALSE(oZAppCoverView::isUIFrozen());
+}
+
+TEST_F(ClassicScreenTest, ZoomAnimationTakesItsZoomFromTheAnimatorNotTheQueue) {
+  present();
+  const auto geometry = KPDataUIInterface::getDataUIInterface();
+  auto& scroll = *screen->scrollView();
+  screen->animateZoomFromZoomScaleAndFromContentOffsetToZoomScaleToContentOffset(scroll, 1, {}, 3, {10, 0});
+  geometry->pushZoomInfo({5, {0, 0}});
+  driver->advance(0.1);
+  ASSERT_TRUE(screen->zoomAnimator());
+  EXPECT_TRUE(geometry->hasPendingEvents()) << "queued states wait while the animation runs";
+  EXPECT_GT(screen->layerVisualizer()->zoom(), 1.0f);
+  EXPECT_LT(screen->layerVisualizer()->zoom(), 3.0f);
+  settle(0.4);
+  EXPECT_FALSE(screen->zoomAnimator());
+}
+
+TEST_F(ClassicScreenTest, DesktopWheelAndModifierDragZoomTheCanvas) {
+  present(kTablet, plat::InterfaceIdiom::Tablet);
+  const auto geometry = KPDataUIInterface::getDataUIInterface();
+  plat::ui::TouchSynthesizer touches([this] { return driver->now(); });
+  plat::ui::DesktopInput desktop(touches, [this] { return driver->window().bounds().size; });
+  const float fit = geometry->zoomInfo().zoomScale;
+  const int before = screen->renderCount();
+  desktop.wheel({512, 380}, 1);
+  settle(0.1);
+  EXPECT_NEAR(geometry->zoomInfo().zoomScale, fit * 1.1f, 1e-4);
+  EXPECT_GT(screen->renderCount(), before);
+
+  const float wheeled = geometry->zoomInfo().zoomScale;
+  desktop.mouseDown({500, 380}, true);
+  for (int x = 520; x <= 600; x += 20) {
+    desktop.mouseMove({static_cast<double>(x), 380});
+    driver->advance(plat::ui::HeadlessDriver::kFrame);
+  }
+  desktop.mouseUp({600, 380});
+  settle(0.1);
+  EXPECT_GT(geometry->zoomInfo().zoomScale, wheeled);
+  screenshot("tablet_zoomed");
+}
