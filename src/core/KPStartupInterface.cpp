@@ -1,7 +1,7 @@
 #include "core/KPStartupInterface.h"
 
 #include "document/KPSessionViewController.h"
-#include "io/KPPhotoBrowserViewController.h"
+#include "io/picker/KPPhotoBrowserViewController.h"
 #include "kova/main/KPLauncherViewController.h"
 #include "uikit/oZAppCoverView.h"
 #include "uikit/oZInfoView.h"

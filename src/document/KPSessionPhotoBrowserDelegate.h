@@ -5,7 +5,7 @@
 // operations), load the session made current, drop a document whose session
 // was deleted, or keep the open document on cancel.
 
-#include "io/KPPhotoBrowserDelegate.h"
+#include "io/picker/KPPhotoBrowserDelegate.h"
 
 class KPSessionPhotoBrowserDelegate : public KPPhotoBrowserDelegate {
  public:

@@ -4,7 +4,7 @@
 #include "document/KPSession.h"
 #include "document/KPSessionBrowserContainer.h"
 #include "document/KPSessionPhotoBrowserDelegate.h"
-#include "io/KPPhotoBrowserViewController.h"
+#include "io/picker/KPPhotoBrowserViewController.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"

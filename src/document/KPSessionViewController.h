@@ -17,7 +17,7 @@
 #include <string>
 
 #include "document/KPSessionBrowserViewDelegate.h"
-#include "io/KPPhotoBrowserDelegate.h"
+#include "io/picker/KPPhotoBrowserDelegate.h"
 #include "platform/ui/DropInteraction.h"
 #include "platform/ui/NavigationController.h"
 

@@ -1,20 +1,34 @@
 #include "extraction/FigtreeKCenter.h"
 
+#include "extraction/FigtreeKCenterLine.h"
+
 #include <algorithm>
 #include <cmath>
 
-FigtreeKCenter::FigtreeKCenter(int dimension, int count, const float* x, int capacity, std::mt19937& random)
+FigtreeKCenter::FigtreeKCenter(int dimension, int count, const float* x, int capacity, std::mt19937& random,
+                               std::shared_ptr<const FigtreeLineOrder> lineOrder)
     : dimension_(dimension), count_(count), x_(x), capacity_(capacity) {
-  const int first = static_cast<int>((random() >> 1) % uint32_t(count));
+  first_ = static_cast<int>((random() >> 1) % uint32_t(count));
+  if (dimension == 1) {
+    line_ = std::make_unique<FigtreeKCenterLine>(count, x, first_, std::move(lineOrder));
+    largest_ = line_->largest();
+  } else {
+    startWalk(first_);
+  }
+}
+
+FigtreeKCenter::~FigtreeKCenter() = default;
+
+void FigtreeKCenter::startWalk(int first) {
   std::vector<Member> members;
-  members.reserve(size_t(count));
-  members.push_back({first, 0, x[size_t(first) * size_t(dimension)]});
+  members.reserve(size_t(count_));
+  members.push_back({first, 0, x_[size_t(first) * size_t(dimension_)]});
   int farthest = first;
   float radius = 0;
-  for (int i = 0; i < count; ++i) {
+  for (int i = 0; i < count_; ++i) {
     if (i == first) continue;
     const float distance = squaredDistance(i, first);
-    members.push_back({i, distance, x[size_t(i) * size_t(dimension)]});
+    members.push_back({i, distance, x_[size_t(i) * size_t(dimension_)]});
     if (distance > radius) {
       radius = distance;
       farthest = i;
@@ -24,6 +38,10 @@ FigtreeKCenter::FigtreeKCenter(int dimension, int count, const float* x, int cap
   radius_.push_back(radius);
   farthest_.push_back(farthest);
   largest_ = radius;
+}
+
+int FigtreeKCenter::clusters() const {
+  return line_ ? line_->clusters() : static_cast<int>(members_.size());
 }
 
 float FigtreeKCenter::squaredDistance(int a, int b) const {
@@ -55,6 +73,17 @@ float FigtreeKCenter::largestRadius() const {
 
 bool FigtreeKCenter::addCluster() {
   if (clusters() >= capacity_ || !(largest_ > 0)) return false;
+  if (line_) {
+    if (line_->addCluster()) {
+      largest_ = line_->largest();
+      return true;
+    }
+    // Rounding split a run: make the same clusters again by walking.
+    const int made = line_->clusters();
+    line_.reset();
+    startWalk(first_);
+    for (int c = 1; c < made; ++c) addCluster();
+  }
   const auto widest = size_t(std::max_element(radius_.begin(), radius_.end()) - radius_.begin());
   const int centre = farthest_[widest];
   const float centreFirst = x_[size_t(centre) * size_t(dimension_)];
@@ -106,6 +135,10 @@ bool FigtreeKCenter::addCluster() {
 
 void FigtreeKCenter::write(int* clusterIndex, int* numPoints, float* clusterCenters,
                            float* clusterRadii) const {
+  if (line_) {
+    line_->write(clusterIndex, numPoints, clusterCenters, clusterRadii);
+    return;
+  }
   for (size_t c = 0; c < members_.size(); ++c) {
     std::vector<double> sum(size_t(dimension_), 0.0);
     for (const Member& m : members_[c]) {

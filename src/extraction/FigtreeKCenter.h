@@ -4,21 +4,29 @@
 // cluster at a time: the first centre is a random source, each next centre is
 // the farthest member of the widest cluster, and only members farther from
 // their centre than a quarter of the two centres' squared distance are
-// measured against the new one.
+// measured against the new one. Points on a line take FigtreeKCenterLine,
+// which makes the same clusters without walking the members.
 
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <vector>
 
+class FigtreeKCenterLine;
+struct FigtreeLineOrder;
+
 class FigtreeKCenter {
  public:
-  // Makes the first cluster. `x` (count × dimension floats) must outlive the state.
-  FigtreeKCenter(int dimension, int count, const float* x, int capacity, std::mt19937& random);
+  // Makes the first cluster. `x` (count × dimension floats) must outlive the
+  // state. `lineOrder` may hold the order of points on a line.
+  FigtreeKCenter(int dimension, int count, const float* x, int capacity, std::mt19937& random,
+                 std::shared_ptr<const FigtreeLineOrder> lineOrder = nullptr);
+  ~FigtreeKCenter();
 
   // Adds one cluster while fewer than the capacity exist and the largest
   // radius is above 0; false when none was added.
   bool addCluster();
-  int clusters() const { return static_cast<int>(members_.size()); }
+  int clusters() const;
   // The largest distance of a source to its cluster's seed.
   float largestRadius() const;
 
@@ -36,6 +44,7 @@ class FigtreeKCenter {
   float squaredDistance(int a, int b) const;
   float squaredDistance(const Member& m, int b) const;
   void recomputeLargest();
+  void startWalk(int first);
 
   int dimension_;
   int count_;
@@ -46,4 +55,6 @@ class FigtreeKCenter {
   std::vector<float> radius_;  // squared
   std::vector<int> farthest_;  // source index
   float largest_ = 0;          // squared
+  int first_ = 0;
+  std::unique_ptr<FigtreeKCenterLine> line_;
 };

@@ -17,7 +17,10 @@ struct SearchCost {
 struct PointSet {
   std::vector<float> points;
   size_t dimension;
-  mutable SearchCost* cost = nullptr;
+  // Searches point this at their own count; between searches it counts
+  // nothing anyone reads.
+  mutable SearchCost idle{};
+  mutable SearchCost* cost = &idle;
 
   size_t kdtree_get_point_count() const { return points.size() / dimension; }
   float kdtree_get_pt(size_t index, size_t dim) const { return points[index * dimension + dim]; }
@@ -42,14 +45,14 @@ struct CountingL2 {
     for (size_t i = 0; i < size; ++i) {
       const float diff = a[i] - set.kdtree_get_pt(size_t(index), i);
       sum += diff * diff;
-      if (set.cost) ++set.cost->coordinates;
-      if (set.cost && sum > set.cost->squaredRadius) break;
+      ++set.cost->coordinates;
+      if (sum > set.cost->squaredRadius) break;
     }
     return sum;
   }
   template <typename U, typename V>
   float accum_dist(const U a, const V b, const size_t) const {
-    if (set.cost) ++set.cost->innerNodes;
+    ++set.cost->innerNodes;
     return (a - b) * (a - b);
   }
 };
@@ -85,16 +88,49 @@ class CappedHits {
   int count_ = 0;
 };
 
-using Tree = nanoflann::KDTreeSingleIndexAdaptor<CountingL2, PointSet, -1, int>;
+// The same tree for any dimension; points on a line take the fixed-size
+// form, whose boxes are arrays rather than allocated per node.
+template <int Dimension>
+using Tree = nanoflann::KDTreeSingleIndexAdaptor<CountingL2, PointSet, Dimension, int>;
+
+template <int Dimension>
+int searchTree(const Tree<Dimension>& tree, PointSet& set, const float* query, int capacity, int* indices,
+               float* squaredDistances, int64_t* visits, float squaredRadius, float eps) {
+  SearchCost cost;
+  cost.squaredRadius = squaredRadius;
+  set.cost = &cost;
+  CappedHits hits(capacity, indices, squaredDistances, squaredRadius);
+  // Pruning compares (1 + eps) times the box distance with the radius; eps is
+  // given for distances, the tree takes it for squared ones.
+  tree.findNeighbors(hits, query, nanoflann::SearchParams(32, (1 + eps) * (1 + eps) - 1));
+  set.cost = &set.idle;
+  if (visits) {
+    // The tree's first distances to the root box are not node visits.
+    int64_t boxCoordinates = 0;
+    for (size_t i = 0; i < set.dimension; ++i) {
+      const auto& side = tree.root_bbox[i];
+      boxCoordinates += query[i] < side.low || query[i] > side.high;
+    }
+    *visits = 2 + 13 * (cost.innerNodes - boxCoordinates) + 5 * cost.coordinates;
+  }
+  return hits.count();
+}
 
 }  // namespace
 
 struct FigtreeKdTree::Impl {
   PointSet set;
-  Tree tree;
+  std::unique_ptr<Tree<1>> line;
+  std::unique_ptr<Tree<-1>> general;
   Impl(const float* points, int count, int dimension)
-      : set{std::vector<float>(points, points + size_t(count) * size_t(dimension)), size_t(dimension)},
-        tree(dimension, set, nanoflann::KDTreeSingleIndexAdaptorParams(1)) {}
+      : set{std::vector<float>(points, points + size_t(count) * size_t(dimension)), size_t(dimension)} {
+    const nanoflann::KDTreeSingleIndexAdaptorParams params(1);
+    if (dimension == 1) {
+      line = std::make_unique<Tree<1>>(dimension, set, params);
+    } else {
+      general = std::make_unique<Tree<-1>>(dimension, set, params);
+    }
+  }
 };
 
 FigtreeKdTree::FigtreeKdTree(const float* points, int count, int dimension)
@@ -119,22 +155,8 @@ int FigtreeKdTree::search(const float* query, int capacity, int* indices, float*
     if (visits) *visits = 2;
     return 0;
   }
-  SearchCost cost;
-  cost.squaredRadius = squaredRadius;
-  impl_->set.cost = &cost;
-  CappedHits hits(capacity, indices, squaredDistances, squaredRadius);
-  // Pruning compares (1 + eps) times the box distance with the radius; eps is
-  // given for distances, the tree takes it for squared ones.
-  impl_->tree.findNeighbors(hits, query, nanoflann::SearchParams(32, (1 + eps) * (1 + eps) - 1));
-  impl_->set.cost = nullptr;
-  if (visits) {
-    // The tree's first distances to the root box are not node visits.
-    int64_t boxCoordinates = 0;
-    for (size_t i = 0; i < impl_->set.dimension; ++i) {
-      const auto& side = impl_->tree.root_bbox[i];
-      boxCoordinates += query[i] < side.low || query[i] > side.high;
-    }
-    *visits = 2 + 13 * (cost.innerNodes - boxCoordinates) + 5 * cost.coordinates;
-  }
-  return hits.count();
+  return impl_->line ? searchTree(*impl_->line, impl_->set, query, capacity, indices, squaredDistances,
+                                  visits, squaredRadius, eps)
+                     : searchTree(*impl_->general, impl_->set, query, capacity, indices, squaredDistances,
+                                  visits, squaredRadius, eps);
 }

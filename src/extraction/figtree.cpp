@@ -4,6 +4,7 @@
 #include "extraction/figtree.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -12,6 +13,7 @@
 
 #include "extraction/FigtreeArgCheck.h"
 #include "extraction/FigtreeKCenter.h"
+#include "extraction/FigtreeKCenterLine.h"
 #include "extraction/FigtreeKdTree.h"
 #include "platform/foundation/Log.h"
 
@@ -44,6 +46,51 @@ void truncationFor(float h, float epsilon, float rx, float cap, int& p, float& b
 void logVerbose(int verbose, const std::string& line) {
   if (verbose) plat::logInfo("{}", line);
 }
+
+// One source's share of a cluster's truncation error at distance rho, per
+// unit of weight.
+double clusterTermBound(int p, double rho, double h2, double cap) {
+  const double m = std::min((rho + std::sqrt(rho * rho + 2 * p * h2)) / 2, cap);
+  double power = 1;
+  for (int t = 1; t <= p; ++t) power *= 2 * rho * m / h2 / t;
+  return power * std::exp(-(rho - m) * (rho - m) / h2);
+}
+
+// A cluster's members' weights gathered by distance, with the nearest and
+// farthest distance in each bin.
+class DistanceBins {
+ public:
+  explicit DistanceBins(double farthest) : scale_(farthest > 0 ? kBins / farthest : 0) {}
+
+  void add(double rho, double weight) {
+    Bin& bin = bins_[size_t(std::min(int(rho * scale_), kBins - 1))];
+    bin.weight += weight;
+    bin.nearest = std::min(bin.nearest, rho);
+    bin.farthest = std::max(bin.farthest, rho);
+  }
+
+  // Lower and upper bounds of the weighted error sum for truncation p.
+  std::pair<double, double> bracket(int p, double h2, double cap) const {
+    double low = 0;
+    double high = 0;
+    for (const Bin& bin : bins_) {
+      if (!(bin.weight > 0)) continue;
+      low += bin.weight * clusterTermBound(p, bin.nearest, h2, cap);
+      high += bin.weight * clusterTermBound(p, bin.farthest, h2, cap);
+    }
+    return {low, high};
+  }
+
+ private:
+  static constexpr int kBins = 128;
+  double scale_;
+  struct Bin {
+    double weight = 0;
+    double nearest = std::numeric_limits<double>::infinity();
+    double farthest = 0;
+  };
+  std::array<Bin, kBins> bins_{};
+};
 
 }  // namespace
 
@@ -94,6 +141,28 @@ int figtreeCalcMinMax(int d, int n, const float* x, float* mins, float* maxs, in
     std::copy_n(x, d, mins);
     std::copy_n(x, d, maxs);
   }
+  if (d == 1) {
+    // Independent lanes keep the comparisons from waiting on each other.
+    constexpr int kLanes = 8;
+    std::array<float, kLanes> low;
+    std::array<float, kLanes> high;
+    low.fill(mins[0]);
+    high.fill(maxs[0]);
+    int i = 0;
+    for (; i + kLanes <= n; i += kLanes) {
+      for (int l = 0; l < kLanes; ++l) {
+        low[size_t(l)] = std::min(low[size_t(l)], x[i + l]);
+        high[size_t(l)] = std::max(high[size_t(l)], x[i + l]);
+      }
+    }
+    for (; i < n; ++i) {
+      low[0] = std::min(low[0], x[i]);
+      high[0] = std::max(high[0], x[i]);
+    }
+    mins[0] = *std::min_element(low.begin(), low.end());
+    maxs[0] = *std::max_element(high.begin(), high.end());
+    return 0;
+  }
   for (int i = 0; i < n; ++i) {
     for (int k = 0; k < d; ++k) {
       mins[k] = std::min(mins[k], x[size_t(i) * size_t(d) + size_t(k)]);
@@ -125,15 +194,22 @@ int figtreeChooseTruncationNumber(int d, float h, float epsilon, float rx, float
   return 0;
 }
 
-int figtreeKCenterClustering(int d, int N, const float* x, int kMax, int* K, float* rx, int* clusterIndex,
-                             float* clusterCenters, int* numPoints, float* clusterRadii,
-                             FigtreeRandom& random) {
+namespace {
+
+// The clusterings below may share one sort of points on a line.
+std::shared_ptr<const FigtreeLineOrder> lineOrderOf(int d, int N, const float* x) {
+  return d == 1 && N > 0 && x ? FigtreeLineOrder::of(N, x) : nullptr;
+}
+
+int kCenterClustering(int d, int N, const float* x, int kMax, int* K, float* rx, int* clusterIndex,
+                      float* clusterCenters, int* numPoints, float* clusterRadii, FigtreeRandom& random,
+                      std::shared_ptr<const FigtreeLineOrder> lineOrder) {
   FigtreeArgCheck check("figtreeKCenterClustering");
   check.positive("d", d).positive("N", N).pointer("x", x).positive("kMax", kMax).pointer("K", K);
   check.pointer("rx", rx).pointer("clusterIndex", clusterIndex).pointer("clusterCenters", clusterCenters);
   check.pointer("numPoints", numPoints).pointer("clusterRadii", clusterRadii);
   if (!check.ok()) return -1;
-  FigtreeKCenter state(d, N, x, kMax, random);
+  FigtreeKCenter state(d, N, x, kMax, random, std::move(lineOrder));
   while (state.addCluster()) {
   }
   *K = state.clusters();
@@ -142,15 +218,15 @@ int figtreeKCenterClustering(int d, int N, const float* x, int kMax, int* K, flo
   return 0;
 }
 
-int figtreeChooseParametersNonUniform(int d, int N, const float* x, float h, float epsilon, int kLimit,
-                                      float maxRange, int* K, int* pMax, float* r, float* errorBound,
-                                      FigtreeRandom& random) {
+int chooseParametersNonUniform(int d, int N, const float* x, float h, float epsilon, int kLimit,
+                               float maxRange, int* K, int* pMax, float* r, float* errorBound,
+                               FigtreeRandom& random, std::shared_ptr<const FigtreeLineOrder> lineOrder) {
   FigtreeArgCheck check("figtreeChooseParametersNonUniform");
   check.positive("d", d).positive("N", N).pointer("x", x).positive("h", h).positive("epsilon", epsilon);
   check.positive("kLimit", kLimit).positive("maxRange", maxRange);
   if (!check.ok()) return -1;
   const float radius = std::min(std::sqrt(float(d)) * maxRange, cutoffRadius(h, epsilon));
-  FigtreeKCenter state(d, N, x, kLimit, random);
+  FigtreeKCenter state(d, N, x, kLimit, random, std::move(lineOrder));
   float bestCost = std::numeric_limits<float>::infinity();
   int bestK = 1;
   int bestP = FIGTREE_MAX_TRUNCATION;
@@ -178,6 +254,22 @@ int figtreeChooseParametersNonUniform(int d, int N, const float* x, float h, flo
   if (r) *r = radius;
   if (errorBound) *errorBound = bestBound;
   return 0;
+}
+
+}  // namespace
+
+int figtreeKCenterClustering(int d, int N, const float* x, int kMax, int* K, float* rx, int* clusterIndex,
+                             float* clusterCenters, int* numPoints, float* clusterRadii,
+                             FigtreeRandom& random) {
+  return kCenterClustering(d, N, x, kMax, K, rx, clusterIndex, clusterCenters, numPoints, clusterRadii,
+                           random, nullptr);
+}
+
+int figtreeChooseParametersNonUniform(int d, int N, const float* x, float h, float epsilon, int kLimit,
+                                      float maxRange, int* K, int* pMax, float* r, float* errorBound,
+                                      FigtreeRandom& random) {
+  return chooseParametersNonUniform(d, N, x, h, epsilon, kLimit, maxRange, K, pMax, r, errorBound, random,
+                                    nullptr);
 }
 
 int figtreeChooseParametersUniform(int d, float h, float epsilon, float maxRange, int kLimit, int* K,
@@ -221,35 +313,56 @@ int figtreeClusterTruncationNumbers(int d, int N, const float* x, float h, const
   check.pointer("numPoints", numPoints).positive("epsilon", epsilon).notNegative("r", r);
   check.pointer("clusterCenters", clusterCenters).pointer("clusterRadii", clusterRadii).pointer("out", out);
   if (!check.ok()) return -1;
-  std::vector<std::vector<int>> members(static_cast<size_t>(K));
+  // One pass gathers each cluster's weight and farthest source, and its
+  // weights binned by distance (a source lies within twice the radius).
+  const auto distanceOf = [&](int i) {
+    const auto k = size_t(clusterIndex[i]);
+    return std::sqrt(squaredDistance(x + size_t(i) * size_t(d), clusterCenters + k * size_t(d), d));
+  };
   std::vector<double> totals(static_cast<size_t>(K), 0);
+  std::vector<float> farthest(static_cast<size_t>(K), 0);
+  std::vector<bool> negative(static_cast<size_t>(K), false);
+  std::vector<int> counts(static_cast<size_t>(K), 0);
+  std::vector<DistanceBins> bins;
+  bins.reserve(size_t(K));
+  for (int k = 0; k < K; ++k) bins.emplace_back(2 * double(clusterRadii[k]));
   for (int i = 0; i < N; ++i) {
-    members[size_t(clusterIndex[i])].push_back(i);
-    totals[size_t(clusterIndex[i])] += q[i];
+    const auto k = size_t(clusterIndex[i]);
+    ++counts[k];
+    const float rho = distanceOf(i);
+    totals[k] += q[i];
+    farthest[k] = std::max(farthest[k], rho);
+    if (q[i] < 0) negative[k] = true;
+    bins[k].add(rho, q[i]);
   }
   const double h2 = double(h) * h;
   for (int k = 0; k < K; ++k) {
-    if (members[size_t(k)].empty()) {
+    if (counts[size_t(k)] == 0) {
       out[k] = 1;
       continue;
     }
-    const float* centre = clusterCenters + size_t(k) * size_t(d);
     const double cap = double(clusterRadii[k]) + r;
-    std::vector<double> distances;
-    for (int i : members[size_t(k)])
-      distances.push_back(std::sqrt(squaredDistance(x + size_t(i) * size_t(d), centre, d)));
-    const auto exceeds = [&](int p) {
+    const double total = totals[size_t(k)];
+    const auto exactlyExceeds = [&](int p) {
       double sum = 0;
-      for (size_t n = 0; n < distances.size(); ++n) {
-        const int i = members[size_t(k)][n];
-        const double rho = distances[n];
-        const double m = std::min((rho + std::sqrt(rho * rho + 2 * p * h2)) / 2, cap);
-        double power = 1;
-        for (int t = 1; t <= p; ++t) power *= 2 * rho * m / h2 / t;
-        sum += q[i] / totals[size_t(k)] * power * std::exp(-(rho - m) * (rho - m) / h2);
+      for (int i = 0; i < N; ++i) {
+        if (clusterIndex[i] != k) continue;
+        sum += q[i] / total * clusterTermBound(p, distanceOf(i), h2, cap);
         if (sum > epsilon) return true;
       }
       return false;
+    };
+    // Up to the cap the term grows with the distance, so the bins bracket the
+    // sum; only a bracket around epsilon needs every member. Beyond the cap
+    // the term may fall again.
+    const bool bracketed = total > 0 && !negative[size_t(k)] && double(farthest[size_t(k)]) <= cap;
+    const auto exceeds = [&](int p) {
+      if (bracketed) {
+        const auto [low, high] = bins[size_t(k)].bracket(p, h2, cap);
+        if (high / total < double(epsilon) * (1 - 1e-9)) return false;
+        if (low / total > double(epsilon) * (1 + 1e-9)) return true;
+      }
+      return exactlyExceeds(p);
     };
     int lo = 1;
     int hi = pMax;
@@ -299,9 +412,10 @@ const char* paramName(int method) {
 // its truncation number. −1 when a step fails.
 int makeClustering(int d, int N, const float* x, float h, float epsilon, int kLimit, float maxRange,
                    int paramMethod, int verbose, FigtreeRandom& random, Clustering& out) {
+  const auto lineOrder = lineOrderOf(d, N, x);
   int status = paramMethod == FIGTREE_PARAM_NON_UNIFORM
-                   ? figtreeChooseParametersNonUniform(d, N, x, h, epsilon, kLimit, maxRange, &out.K,
-                                                       &out.pMax, &out.r, nullptr, random)
+                   ? chooseParametersNonUniform(d, N, x, h, epsilon, kLimit, maxRange, &out.K, &out.pMax,
+                                                &out.r, nullptr, random, lineOrder)
                    : figtreeChooseParametersUniform(d, h, epsilon, maxRange, kLimit, &out.K, &out.pMax,
                                                     &out.r, nullptr);
   if (status != 0) {
@@ -314,8 +428,8 @@ int makeClustering(int d, int N, const float* x, float h, float epsilon, int kLi
   out.centres.assign(size_t(out.K) * size_t(d), 0);
   out.numPoints.assign(size_t(out.K), 0);
   out.radii.assign(size_t(out.K), 0);
-  if (figtreeKCenterClustering(d, N, x, out.K, &out.K, &out.rx, out.clusterIndex.data(), out.centres.data(),
-                               out.numPoints.data(), out.radii.data(), random) != 0) {
+  if (kCenterClustering(d, N, x, out.K, &out.K, &out.rx, out.clusterIndex.data(), out.centres.data(),
+                        out.numPoints.data(), out.radii.data(), random, lineOrder) != 0) {
     plat::logError("figtree: figtreeKCenterClustering() failed.");
     return -1;
   }
@@ -325,6 +439,35 @@ int makeClustering(int d, int N, const float* x, float h, float epsilon, int kLi
     return -1;
   }
   return 0;
+}
+
+// The first `count` entries of a uniform shuffle of 0 … n−1, drawn by a
+// partial Fisher-Yates pass; the few entries it moves sit in a small
+// open-addressed table instead of an array of all n.
+std::vector<int> shuffledPrefix(int n, int count, FigtreeRandom& random) {
+  size_t capacity = 16;
+  while (capacity < 4 * size_t(count)) capacity *= 2;
+  std::vector<std::pair<int, int>> moved(capacity, {-1, 0});
+  const auto slot = [&](int index) -> std::pair<int, int>& {
+    size_t at = (uint32_t(index) * 2654435761u) & (capacity - 1);
+    while (moved[at].first != -1 && moved[at].first != index) at = (at + 1) & (capacity - 1);
+    return moved[at];
+  };
+  const auto at = [&](int index) {
+    const auto& entry = slot(index);
+    return entry.first == index ? entry.second : index;
+  };
+  for (int i = 0; i < count && i + 1 < n; ++i) {
+    std::uniform_int_distribution<int> pick(i, n - 1);
+    const int j = pick(random);
+    const int atI = at(i);
+    const int atJ = at(j);
+    slot(i) = {i, atJ};
+    slot(j) = {j, atI};
+  }
+  std::vector<int> prefix(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) prefix[size_t(i)] = at(i);
+  return prefix;
 }
 
 int probeTarget(int M, FigtreeRandom& random) {
@@ -342,14 +485,7 @@ int figtreeChooseMethodByCost(int d, int N, int M, int W, const float* x, float 
   if (!check.ok()) return -1;
 
   const int sampleCount = std::max(std::min(N, 100), static_cast<int>(std::pow(double(N), 0.75)));
-  // Only the first sampleCount entries of a uniform shuffle are used; a
-  // partial Fisher-Yates pass draws them alike.
-  std::vector<int> order(static_cast<size_t>(N));
-  std::iota(order.begin(), order.end(), 0);
-  for (int i = 0; i < sampleCount && i + 1 < N; ++i) {
-    std::uniform_int_distribution<int> pick(i, N - 1);
-    std::swap(order[size_t(i)], order[size_t(pick(random))]);
-  }
+  const std::vector<int> order = shuffledPrefix(N, sampleCount, random);
   std::vector<float> sample(static_cast<size_t>(sampleCount) * size_t(d));
   for (int i = 0; i < sampleCount; ++i) {
     std::copy_n(x + size_t(order[size_t(i)]) * size_t(d), d, &sample[size_t(i) * size_t(d)]);

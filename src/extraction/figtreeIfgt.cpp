@@ -50,6 +50,11 @@ void forEachGradedTerm(int d, int p, NewTerm newTerm) {
 
 void figtreeComputeMonomials(int d, const float* v, int p, float* out) {
   out[0] = 1;
+  if (d == 1) {
+    // The graded order of one variable is its powers; the same products.
+    for (int t = 1; t < p; ++t) out[t] = v[0] * out[t - 1];
+    return;
+  }
   forEachGradedTerm(d, p, [&](int t, int parent, int k) { out[t] = v[k] * out[parent]; });
 }
 
@@ -200,18 +205,33 @@ class IfgtEvaluator {
     return truncation_ == Truncation::Cluster ? termCount(a_.d, a_.clusterTruncations[k]) : total_;
   }
 
+  int clusterTruncation(int k) const {
+    return truncation_ == Truncation::Cluster ? a_.clusterTruncations[k] : a_.pMax;
+  }
+
   void computeCoefficients() {
     coefficients_.assign(size_t(a_.W) * size_t(a_.K) * size_t(total_), 0.0f);
     for (int i = 0; i < a_.N; ++i) {
       const int k = a_.clusterIndex[i];
       const float* source = a_.x + size_t(i) * size_t(a_.d);
       const float scaled = scaledDelta(source, k);
-      int terms = clusterTerms(k);
-      if (truncation_ == Truncation::Point) {
-        terms = termCount(a_.d, tables_->forSource(scaled * a_.h * a_.h, a_.pMax));
-      }
-      figtreeComputeMonomials(a_.d, delta_.data(), a_.pMax, monomials_.data());
+      int p = clusterTruncation(k);
+      if (truncation_ == Truncation::Point) p = tables_->forSource(scaled * a_.h * a_.h, a_.pMax);
       const float e = std::exp(-scaled);
+      if (a_.d == 1 && a_.W == 1) {
+        // The powers as they are made: the same products, no monomial array.
+        const float weight = a_.q[i] * e;
+        float* c = &coefficients_[size_t(k) * size_t(total_)];
+        const float v = delta_[0];
+        float power = 1;
+        for (int t = 0; t < p; ++t) {
+          c[t] += weight * power;
+          power *= v;
+        }
+        continue;
+      }
+      const int terms = termCount(a_.d, p);
+      figtreeComputeMonomials(a_.d, delta_.data(), p, monomials_.data());
       for (int w = 0; w < a_.W; ++w) {
         const float weight = a_.q[size_t(w) * size_t(a_.N) + size_t(i)] * e;
         float* c = &coefficients_[(size_t(w) * size_t(a_.K) + size_t(k)) * size_t(total_)];

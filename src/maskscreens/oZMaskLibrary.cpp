@@ -8,7 +8,7 @@
 
 #include "core/oZCommon.h"
 #include "core/oZSettings.h"
-#include "io/KPPhotoBrowserViewController.h"
+#include "io/picker/KPPhotoBrowserViewController.h"
 #include "platform/foundation/Analytics.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/FileUtils.h"

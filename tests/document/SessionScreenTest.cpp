@@ -8,7 +8,7 @@
 #include "SessionScreensFixture.h"
 #include "core/FileManagerUtils.h"
 #include "core/oZSettings.h"
-#include "io/KPPhotoBrowserViewController.h"
+#include "io/picker/KPPhotoBrowserViewController.h"
 #include "platform/foundation/Analytics.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/ImageFiles.h"

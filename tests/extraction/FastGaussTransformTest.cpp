@@ -229,6 +229,60 @@ TEST(FastGaussTransformTest, KCenterClusteringOfSeparateGroups) {
   EXPECT_EQ(counts[0], 8);
 }
 
+// Points on a line are clustered without walking member lists; the same
+// points with a zero second coordinate take the walk. Both must make the same
+// clusters, ties for the farthest member included: quantised values give many
+// equal distances, and symmetric ones about a seed.
+TEST(FastGaussTransformTest, KCenterClusteringOnALineMatchesTheWalk) {
+  struct Case {
+    int N;
+    int levels;  // 0: continuous values
+    int kMax;
+  };
+  for (const Case c : {Case{2000, 0, 40}, Case{3000, 256, 60}, Case{500, 9, 12}, Case{64, 0, 64},
+                       Case{100000, 0, 48}, Case{60000, 256, 30}}) {
+    for (unsigned seed : {1u, 2u, 3u, 4u}) {
+      std::mt19937 draw(seed * 7 + unsigned(c.N));
+      std::normal_distribution<float> spread(0, 0.1f);
+      std::vector<float> line;
+      for (int i = 0; i < c.N; ++i) {
+        float v = std::clamp((i % 3) * 0.3f + 0.2f + spread(draw), 0.05f, 1.0f);
+        if (c.levels > 0) v = std::round(v * float(c.levels - 1)) / float(c.levels - 1);
+        line.push_back(v);
+      }
+      std::vector<float> plane;
+      for (float v : line) plane.insert(plane.end(), {v, 0.0f});
+      struct Result {
+        int K = 0;
+        float rx = 0;
+        std::vector<int> index, counts;
+        std::vector<float> centres, radii;
+      };
+      const auto cluster = [&](int d, const std::vector<float>& x) {
+        Result r;
+        r.index.resize(size_t(c.N));
+        r.counts.resize(size_t(c.kMax));
+        r.centres.resize(size_t(c.kMax) * size_t(d));
+        r.radii.resize(size_t(c.kMax));
+        FigtreeRandom random(seed);
+        EXPECT_EQ(figtreeKCenterClustering(d, c.N, x.data(), c.kMax, &r.K, &r.rx, r.index.data(),
+                                           r.centres.data(), r.counts.data(), r.radii.data(), random),
+                  0);
+        return r;
+      };
+      const Result fast = cluster(1, line);
+      const Result walk = cluster(2, plane);
+      ASSERT_EQ(fast.K, walk.K) << c.N << " " << seed;
+      EXPECT_EQ(fast.rx, walk.rx);
+      EXPECT_EQ(fast.index, walk.index) << c.N << " " << seed;
+      EXPECT_EQ(fast.counts, walk.counts);
+      EXPECT_EQ(fast.radii, walk.radii);
+      for (int k = 0; k < fast.K; ++k)
+        EXPECT_NEAR(fast.centres[size_t(k)], walk.centres[size_t(k) * 2], 1e-6f);
+    }
+  }
+}
+
 TEST(FastGaussTransformTest, MonomialsAndConstantsInGradedOrder) {
   EXPECT_EQ(figtreeNchoosek(4, 2), 6);
   EXPECT_EQ(figtreeNchoosek(102, 1), 102);
