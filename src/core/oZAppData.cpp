@@ -22,6 +22,7 @@
 #include "gpu/KPEditorProjectorEnvironment.h"
 #include "gpu/KPLayerAdjust.h"
 #include "gpu/KPMetalImage.h"
+#include "masks/KPMaskSettings.h"
 #include "masks/oZMaskHistory.h"
 #include "platform/foundation/Analytics.h"
 #include "platform/foundation/Bundle.h"
@@ -141,10 +142,10 @@ void oZAppData::initMisc() {
   chooseLayerLimit();
   currentMaskToolIndex_ = kMaskToolBrush;
   // The store's colour resets read the scheme colour, so the preferences are
-  // loaded by now. The mask settings are made here by their own type once it
-  // exists; its slot stays empty until then.
+  // loaded by now.
   featureSettings_.set(std::make_shared<oZFeatureSettingsStore>());
   selectionSettings_.set(std::make_shared<KPSelectionSettings>());
+  setMaskSettings(std::make_shared<KPMaskSettings>());
   makeHistories();
   currentOrientation_ = kOrientationPortrait;
   mLastOrientation = kOrientationPortrait;

@@ -40,6 +40,11 @@ std::shared_ptr<RenderPipelineState> makeRenderPipeline(const KPMetalContext& co
   }
   descriptor.colorAttachment.pixelFormat = request.pixelFormat;
   descriptor.colorAttachment.writeMask = request.writeMask;
+  descriptor.colorAttachment.blendingEnabled = request.blendingEnabled;
+  descriptor.colorAttachment.sourceRGBBlendFactor = request.sourceRGBBlendFactor;
+  descriptor.colorAttachment.sourceAlphaBlendFactor = request.sourceAlphaBlendFactor;
+  descriptor.colorAttachment.destinationRGBBlendFactor = request.destinationRGBBlendFactor;
+  descriptor.colorAttachment.destinationAlphaBlendFactor = request.destinationAlphaBlendFactor;
   return context.device()->newRenderPipelineState(descriptor, error);
 }
 

@@ -31,6 +31,12 @@ struct PipelineRequest {
   std::string fragmentFunction;
   plat::gpu::PixelFormat pixelFormat = plat::gpu::PixelFormat::RGBA8Unorm;
   uint32_t writeMask = plat::gpu::ColorWriteMask::All;
+  // Blending with add operations; off by default.
+  bool blendingEnabled = false;
+  plat::gpu::BlendFactor sourceRGBBlendFactor = plat::gpu::BlendFactor::One;
+  plat::gpu::BlendFactor sourceAlphaBlendFactor = plat::gpu::BlendFactor::One;
+  plat::gpu::BlendFactor destinationRGBBlendFactor = plat::gpu::BlendFactor::Zero;
+  plat::gpu::BlendFactor destinationAlphaBlendFactor = plat::gpu::BlendFactor::Zero;
 };
 
 // Null with the reason in `error` (no device, a missing function, a link error).

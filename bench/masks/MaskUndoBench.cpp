@@ -1,0 +1,136 @@
+// One mask undo with a full window of 25 merge steps, each a full-size
+// snapshot of a 4096 x 4096 layer: the GPU replay from the step files against
+// a straightforward CPU replay of the same files into an 8-bit alpha.
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <vector>
+
+#include "core/oZAppData.h"
+#include "core/oZCommon.h"
+#include "core/oZImage.h"
+#include "core/oZImage8Bit.h"
+#include "document/KPLayer.h"
+#include "document/KPLayerStack.h"
+#include "gpu/KPMetalContext.h"
+#include "gpu/KPMetalImage.h"
+#include "masks/oZMaskAction.h"
+#include "masks/oZMaskHistory.h"
+#include "masks/oZMaskTool.h"
+#include "platform/foundation/Paths.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/VirtualClock.h"
+#include "platform/gpu/CommandBuffer.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kSide = 4096;
+constexpr int kSteps = 25;
+
+void finishGpuWork() {
+  auto commandBuffer = KPMetalContext::defaultContext()->newCommandBuffer();
+  commandBuffer->commit();
+  commandBuffer->waitUntilCompleted();
+}
+
+// A session folder holding the start mask and 25 full-size merge steps.
+class UndoSession {
+ public:
+  UndoSession() : folder_(fs::temp_directory_path() / ("vorandel-mask-bench-" + std::to_string(::getpid()))) {
+    fs::create_directories(folder_);
+    plat::Paths::setDataDirectory(folder_);
+    plat::RunLoop::resetMain(std::make_shared<plat::VirtualClock>());
+    oZCommon::setSessionFolder("bench");
+    fs::create_directories(oZCommon::getLibraryFolder(true));
+    const auto appData = oZAppData::getAppData();
+    oZImage pixels(kSide, kSide);
+    for (int y = 0; y < kSide; ++y)
+      for (int x = 0; x < kSide; ++x) pixels.getPixelY(x, y)[3] = uint8_t(128 + (x ^ y) % 128);
+    start_.assign(size_t(kSide) * kSide, 0);
+    for (size_t i = 0; i < start_.size(); ++i) start_[i] = pixels.pixelArray()[i * 4 + 3];
+    layer_ = KPLayer::initWithTexture(KPMetalImage::createWithImage(pixels));
+    auto stack = std::make_shared<KPLayerStack>();
+    stack->setCurrentLayerIndex(stack->addLayer(layer_));
+    appData->setLayerStack(stack);
+    history_ = appData->maskHistory();
+    history_->setStartMask(layer_->image()->createDuplicate());
+    for (int step = 0; step < kSteps; ++step) {
+      auto snapshot = std::make_shared<oZImage8Bit>(plat::Size{kSide, kSide});
+      for (int i = 0; i < kSide * kSide; ++i)
+        snapshot->pixelBuffer()[i] = uint8_t(255 - (i * 7 + step * 31) % 64);
+      oZImage rgba(kSide, kSide);
+      snapshot->copyToChannel(rgba, 3);
+      history_->commitAction(*oZMaskAction::initWithImageAndBoundingRectIsNegativeType(
+          &rgba, {0, 0, 1, 1}, false, oZMaskActionMerge));
+    }
+    finishGpuWork();
+  }
+  ~UndoSession() {
+    history_->resetHistory();
+    oZAppData::releaseSharedInstance();
+    oZCommon::setSessionFolder("");
+    plat::Paths::setDataDirectory({});
+    std::error_code error;
+    fs::remove_all(folder_, error);
+  }
+  const std::vector<uint8_t>& start() const { return start_; }
+  oZMaskHistory& history() { return *history_; }
+  fs::path stepPath(int number) const {
+    return oZCommon::getLibraryFolder(true) / oZMaskHistory::stepFileName(number);
+  }
+
+ private:
+  fs::path folder_;
+  std::shared_ptr<KPLayer> layer_;
+  std::shared_ptr<oZMaskHistory> history_;
+  std::vector<uint8_t> start_;
+};
+
+UndoSession& session() {
+  static UndoSession instance;
+  return instance;
+}
+
+void BM_MaskUndo(benchmark::State& state) {
+  auto& undoSession = session();
+  oZMaskTool tool;
+  for (auto _ : state) {
+    tool.undo();
+    finishGpuWork();
+    state.PauseTiming();
+    undoSession.history().redone();
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * (kSteps - 1) * kSide * kSide);
+}
+
+// Reads each step file and multiplies its values into the alpha, rounded.
+void BM_MaskUndo_Reference(benchmark::State& state) {
+  auto& undoSession = session();
+  std::vector<uint8_t> alpha;
+  std::vector<char> file;
+  constexpr size_t kValuesOffset = 41 + 12;
+  for (auto _ : state) {
+    alpha = undoSession.start();
+    for (int number = 1; number < kSteps; ++number) {
+      std::ifstream in(undoSession.stepPath(number), std::ios::binary);
+      file.assign(std::istreambuf_iterator<char>(in), {});
+      const auto* values = reinterpret_cast<const uint8_t*>(file.data() + kValuesOffset);
+      for (size_t i = 0; i < alpha.size(); ++i) alpha[i] = uint8_t((alpha[i] * values[i] + 127) / 255);
+    }
+    benchmark::DoNotOptimize(alpha.data());
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * (kSteps - 1) * kSide * kSide);
+}
+
+BENCHMARK(BM_MaskUndo)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+BENCHMARK(BM_MaskUndo_Reference)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,146 @@
+#pragma once
+
+// Mask tool 2: paints a round tip along the finger's path into the mask
+// target and commits the stroke when the finger lifts. Touch hooks queue
+// points (in mask-target pixels); each display tick handles one of them, so
+// drawing happens on the render tick. The tip's size is in view points, so it
+// keeps its size on screen at any zoom; the target's resolution follows the
+// zoom. A 0.6-second press paints one dab and shows the shared loupe.
+//
+// The target and the tip are remade when the zoom, the view-only-layer mode
+// or the view size changes, but never while a stroke is drawn or waits for
+// its commit (a wheel can zoom mid-stroke): the stroke would be lost.
+
+#include <array>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "masks/oZMaskTool.h"
+#include "uikit/oZTouchEventQueueNode.h"
+
+class KPMetalImage;
+class oZBlendGlassView;
+
+namespace plat {
+class Semaphore;
+class Timer;
+}  // namespace plat
+namespace plat::gpu {
+class Buffer;
+class RenderPipelineState;
+class SamplerState;
+}  // namespace plat::gpu
+
+enum oZMaskBrushTask : int {
+  oZMaskBrushTaskSetup = 1,
+  oZMaskBrushTaskDraw = 2,
+  oZMaskBrushTaskRebuildTip = 3,
+  oZMaskBrushTaskCommit = 4,
+};
+
+class oZMaskBrush : public oZMaskTool, public std::enable_shared_from_this<oZMaskBrush> {
+ public:
+  static constexpr int kTipSide = 128;
+  static constexpr int kLoupeSize = 130;
+  static constexpr double kLongPressSeconds = 0.6;
+  static constexpr double kRenderInterval = 0.020;
+  static constexpr int kCancelKeepsMoves = 6;
+  static constexpr double kStrokePadding = 10;
+  static constexpr double kMinStrokeSide = 512;
+
+  oZMaskBrush();
+  ~oZMaskBrush() override;
+
+  void runMetalTask() override;
+  void touchesBeganAndTouches(plat::Point point, long touches) override;
+  void touchesMovedAndTouches(plat::Point point, long touches) override;
+  void touchesEndedAndTouches(plat::Point point, long touches) override;
+  void touchesCancelledAndTouches(plat::Point point, long touches) override;
+  void maskParamsChanged() override { setMCurrentTask(oZMaskBrushTaskRebuildTip); }
+  plat::Rect getBoundingRectOfLastAction() override { return mBrushBoundRect(); }
+  void drawOnContextWithDrawScaleZoomScaleAndCanvasSize(plat::graphics::GraphicsContext& context,
+                                                        plat::Size drawScale, float zoomScale,
+                                                        plat::Size canvasSize) override;
+
+  // The tip's coverage v (0..255) of pixel (x, y) in the ellipse box.
+  static int isPointInEllipseXYSmoothnessPressure(const plat::Rect& box, int x, int y, float smoothness,
+                                                  float pressure);
+  // The tip image's values (255 - v), kTipSide squared, one per pixel.
+  static std::vector<uint8_t> tipValues(float smoothness, float pressure, float pointSize, float aspect);
+  // The stroke's rectangle, layer-normalised, from its extent (layer-normalised),
+  // the target's size and the tip's size in target pixels.
+  static plat::Rect strokeRectangle(plat::Point minimum, plat::Point maximum, plat::Size targetSize,
+                                    float pointSize);
+  // The dabs of a segment, in target pixels.
+  static std::vector<plat::Point> dabsFromTo(plat::Point from, plat::Point to, float pointSize);
+
+  void initTargets();
+  void createBrush(float zoom);
+  void createBrushWithSmoothnessAndPressurePointSizeAndAspect(float smoothness, float pressure,
+                                                              float pointSize, float aspect);
+  float computeForegroundAspect() const;
+  double getPointSizeForScreenSize(double size) const;
+  void drawBrushFromToPoint(plat::Point from, plat::Point to);
+  void checkForLongPress();
+  void showMagnifyingGlassAtTouch();
+  bool shouldMagnifyShow() const;
+
+  int mCurrentTask() const;
+  void setMCurrentTask(int task);
+  plat::Rect mBrushBoundRect() const;
+  bool mLastActionCommited() const;
+  float mPointSize() const { return mPointSize_; }
+  const std::shared_ptr<KPMetalImage>& brushTarget() const { return brushTarget_; }
+  bool isDrawing() const;
+  static std::shared_ptr<oZBlendGlassView> sharedLoupe();
+
+ private:
+  struct Extent {
+    plat::Point minimum;
+    plat::Point maximum;
+  };
+  void initPipeline();
+  bool strokeInProgress() const;
+  void remakeIfViewChanged();
+  void processTouch(const oZTouchEventQueueNode& node);
+  void endTouchSequence(int type);
+  void queueLocked(plat::Point layerPoint, int type);
+  void updateLoupe();
+  void hideLoupe();
+  void stopTimer();
+  plat::Point toTargetPixels(plat::Point layerPoint) const;
+  static float currentZoom();
+
+  std::shared_ptr<plat::gpu::SamplerState> mSampleState;
+  std::shared_ptr<plat::gpu::RenderPipelineState> mPipelineState;
+  std::shared_ptr<plat::gpu::Buffer> mVertexBuffer;
+  std::shared_ptr<plat::Semaphore> inFlightSemaphore;
+  std::shared_ptr<KPMetalImage> brushTarget_;
+  float mPointSize_ = 0;
+  plat::Point mLastTouchPoint;
+  plat::Point mCurrentTouchPoint;
+  plat::Point mTouchStartPoint;
+  plat::Point mLastPoint;
+  std::shared_ptr<KPMetalImage> mBrushImage;
+  int mNumberOfMoves = 0;
+  mutable std::mutex mLock;
+  std::deque<oZTouchEventQueueNode> mTouchQueue;
+  float mLastZoomScale = 0;
+  plat::Size mLastCanvasSize;
+  long mNumberOfTouches = 0;
+  Extent extent_;
+  bool mIsDrawing = false;
+  bool sLoupeHidden = true;
+  std::shared_ptr<plat::Timer> mLoupGlassTimer;
+  bool mLastIsViewMask = false;
+  bool mTouchedMoved = false;
+  bool mTouchIgnored = false;
+  int mMaxVertices = 1024;
+  double mLastRenderTime = 0;
+  mutable std::mutex propertyLock_;
+  bool lastActionCommited_ = true;
+  int currentTask_ = oZMaskBrushTaskSetup;
+  plat::Rect brushBoundRect_;
+};

@@ -1,0 +1,359 @@
+#include "masks/oZMaskTool.h"
+
+#include <algorithm>
+#include <array>
+#include <future>
+#include <shared_mutex>
+
+#include "core/oZAppData.h"
+#include "core/oZImage.h"
+#include "core/oZImage8Bit.h"
+#include "document/KPLayer.h"
+#include "gpu/KPDataUIInterface.h"
+#include "gpu/KPMTLInvertFilter.h"
+#include "gpu/KPMetalImage.h"
+#include "masks/oZMaskAction.h"
+#include "masks/oZMaskExtractor.h"
+#include "masks/oZMaskHistory.h"
+#include "masks/oZMaskMerger.h"
+#include "masks/oZMaskProjector.h"
+#include "masks/oZMaskToolDelegate.h"
+#include "platform/foundation/Log.h"
+#include "platform/gpu/Texture.h"
+#include "uikit/oZInfoView.h"
+
+namespace {
+
+constexpr int kAlphaChannel = 8;
+
+constexpr std::array<const char*, oZMaskTool::kNumberOfMaskTools> kToolIcons{"maskToolMagicLasso",
+                                                                             "maskToolMagicWand",
+                                                                             "maskToolBrush",
+                                                                             "maskToolSmartBrush",
+                                                                             "maskToolColorRange",
+                                                                             "maskToolLasso",
+                                                                             "maskToolPolygon",
+                                                                             "maskToolRect",
+                                                                             "maskToolEllipse",
+                                                                             "maskToolLinearGradient",
+                                                                             "maskToolBiLinearGradient",
+                                                                             "maskToolRadialGradient",
+                                                                             "maskToolImage",
+                                                                             "maskToolText",
+                                                                             "maskToolObject",
+                                                                             "maskToolHair"};
+
+std::shared_mutex counterLock;
+int maskChangeCounter = 0;
+
+std::shared_ptr<oZMaskHistory> history() {
+  return oZAppData::getAppData()->maskHistory();
+}
+
+std::shared_ptr<KPLayer> currentLayer() {
+  auto layer = oZAppData::getAppData()->getCurrentLayer();
+  if (!layer || !layer->image()) plat::logError("Mask tool: there is no current layer with an image");
+  return layer && layer->image() ? layer : nullptr;
+}
+
+void requestRender() {
+  KPDataUIInterface::getDataUIInterface()->setNeedsRender(true);
+}
+
+}  // namespace
+
+oZMaskTool::oZMaskTool() = default;
+oZMaskTool::~oZMaskTool() = default;
+
+// ---- Process-wide state ----
+
+void oZMaskTool::maskModified() {
+  std::unique_lock guard(counterLock);
+  ++maskChangeCounter;
+}
+
+bool oZMaskTool::isMaskModified() {
+  std::unique_lock guard(counterLock);
+  if (maskChangeCounter <= 0) return false;
+  --maskChangeCounter;
+  return true;
+}
+
+std::optional<std::string> oZMaskTool::maskToolIcon(int index) {
+  if (index < 0 || index >= kNumberOfMaskTools) return std::nullopt;
+  return kToolIcons[size_t(index)];
+}
+
+// ---- Accessors ----
+
+plat::Size oZMaskTool::mCanvasSize() const {
+  std::scoped_lock guard(geometryMutex_);
+  return canvasSize_;
+}
+
+void oZMaskTool::setMCanvasSize(plat::Size size) {
+  std::scoped_lock guard(geometryMutex_);
+  canvasSize_ = size;
+}
+
+plat::Point oZMaskTool::mImagePoint() const {
+  std::scoped_lock guard(geometryMutex_);
+  return imagePoint_;
+}
+
+void oZMaskTool::setMImagePoint(plat::Point point) {
+  std::scoped_lock guard(geometryMutex_);
+  imagePoint_ = point;
+}
+
+// ---- Shared steps ----
+
+void oZMaskTool::makePasses() {
+  if (!mMaskExtractor) mMaskExtractor = std::make_shared<oZMaskExtractor>();
+  if (!mMaskMerger) mMaskMerger = std::make_shared<oZMaskMerger>();
+  if (!mMaskProjector) mMaskProjector = std::make_shared<oZMaskProjector>();
+  if (!mInvertFilter) {
+    mInvertFilter = std::make_shared<KPMTLInvertFilter>(KPMetalContext::defaultContext());
+    mInvertFilter->setChannels(kAlphaChannel);
+  }
+}
+
+bool oZMaskTool::currentLayerAccepts(const std::shared_ptr<KPLayer>& layer) {
+  if (!layer) return false;
+  if (!layer->hidden()) return true;
+  oZInfoView::showMessage(kHiddenLayerMessage);
+  return false;
+}
+
+void oZMaskTool::resetMaskTarget() {
+  if (const auto target = oZAppData::getAppData()->maskTarget())
+    target->fillWithColorRedGreenBlueAlphaChannels(1, 1, 1, 1, kAlphaChannel);
+}
+
+void oZMaskTool::markLayerChanged(KPLayer& layer) {
+  layer.setShadowSourceModified(true);
+  layer.setThumbnailNeedsUpdate(true);
+  layer.drawCompletedOnLayer();
+  requestRender();
+}
+
+std::shared_ptr<KPMetalImage> oZMaskTool::uploadSnapshot(const oZMaskAction& action) {
+  if (!oZMaskAction::hasSnapshot(action.maskType()) || !action.mask()) return nullptr;
+  const auto& snapshot = *action.mask();
+  auto mask = KPMetalImage::createSingleChannelWithSizePixelFormatAndUsage(
+      snapshot.size(), plat::gpu::PixelFormat::R8Unorm, KPMetalImage::kDefaultUsage);
+  if (!mask->texture() ||
+      !mask->texture()->replaceRegion({0, 0, uint32_t(snapshot.width()), uint32_t(snapshot.height())},
+                                      snapshot.pixelBuffer(), size_t(snapshot.width()))) {
+    plat::logError("A {} x {} mask snapshot could not be uploaded", snapshot.width(), snapshot.height());
+    return nullptr;
+  }
+  return mask;
+}
+
+void oZMaskTool::applyStepToImage(const oZMaskAction& action, const std::shared_ptr<KPMetalImage>& target) {
+  applyUploadedStep(action, uploadSnapshot(action), target);
+}
+
+void oZMaskTool::applyUploadedStep(const oZMaskAction& action, const std::shared_ptr<KPMetalImage>& mask,
+                                   const std::shared_ptr<KPMetalImage>& target) {
+  makePasses();
+  switch (action.maskType()) {
+    case oZMaskActionInvert:
+      mInvertFilter->filterImageOnTarget(target->createDuplicate(), target);
+      return;
+    case oZMaskActionClear:
+      target->fillWithColorRedGreenBlueAlphaChannels(1, 1, 1, 1, kAlphaChannel);
+      return;
+    case oZMaskActionMerge:
+    case oZMaskActionReplace:
+      if (!mask) return;
+      mMaskProjector->projectMaskOnTargetInsideRectIsNegativeIsReplace(
+          mask, target, action.boundingRect(), action.isNegative(), action.maskType() == oZMaskActionReplace);
+      return;
+    default:
+      plat::logError("Mask step of unknown type {} is not applied", action.maskType());
+  }
+}
+
+void oZMaskTool::foldOldestStep(oZMaskHistory& history) {
+  const auto startMask = history.startMask();
+  const auto oldest = history.undoActionAtIndex(0);
+  if (!startMask || !oldest) {
+    plat::logError("The oldest mask step cannot be folded (start mask {}, step {}); undo stops short of it",
+                   startMask ? "present" : "missing", oldest ? "readable" : "unreadable");
+    return;
+  }
+  applyStepToImage(*oldest, startMask);
+  history.setStartMaskModified(true);
+}
+
+bool oZMaskTool::commitStep(const oZMaskAction& action) {
+  const auto maskHistory = history();
+  const auto guard = maskHistory->lock();
+  if (maskHistory->commitAction(action, [&] { foldOldestStep(*maskHistory); })) return true;
+  oZInfoView::showMessage(kStepNotSavedMessage);
+  return false;
+}
+
+bool oZMaskTool::commitWholeLayerMask(std::shared_ptr<oZImage8Bit> alpha) {
+  oZMaskTool tool;
+  return tool.commitStep(*oZMaskAction::initWithMaskImage(std::move(alpha)));
+}
+
+// ---- The commit cycle ----
+
+bool oZMaskTool::commitMaskAction() {
+  const plat::Rect rect = getBoundingRectOfLastAction();
+  if (!(rect.size.width > 0) || !(rect.size.height > 0) || rect.size.width > 1 || rect.size.height > 1)
+    return false;
+  makePasses();
+  const auto layer = currentLayer();
+  const auto appData = oZAppData::getAppData();
+  const auto target = appData->maskTarget();
+  if (!layer || !target) return false;
+  if (!currentLayerAccepts(layer)) {
+    resetMaskTarget();
+    return false;
+  }
+  const auto guard = history()->lock();
+  layer->drawCompletedOnLayer();
+  layer->setThumbnailNeedsUpdate(true);
+  // Stored at the target's own resolution, so replaying the step gives what
+  // the merge gave.
+  const plat::Size targetSize = target->size();
+  const auto snapshot = mMaskExtractor->getExtractedMaskFromInsideRectMaxSide(
+      target, rect, int(std::max(targetSize.width, targetSize.height)));
+  if (!snapshot) {
+    plat::logError("The mask target could not be read back for rectangle ({}, {}, {}, {})", rect.origin.x,
+                   rect.origin.y, rect.size.width, rect.size.height);
+    return false;
+  }
+  const bool negative = appData->isNegativeMask();
+  const int type = isReplacingMask() ? oZMaskActionReplace : oZMaskActionMerge;
+  const auto action =
+      oZMaskAction::initWithImageAndBoundingRectIsNegativeType(snapshot.get(), rect, negative, type);
+  if (!commitStep(*action)) {
+    resetMaskTarget();
+    requestRender();
+    return false;
+  }
+  if (type == oZMaskActionReplace) {
+    applyStepToImage(*action, layer->image());
+  } else {
+    mMaskMerger->mergeMaskOnTargetIsNegative(target, layer->image(), negative);
+  }
+  resetMaskTarget();
+  markLayerChanged(*layer);
+  if (const auto host = delegate()) host->redrawRequired();
+  appData->markIfCurrentSesionNotInternal();
+  return true;
+}
+
+void oZMaskTool::applyFloatingMask() {
+  const auto layer = oZAppData::getAppData()->getCurrentLayer();
+  if (!currentLayerAccepts(layer)) return;
+  doApplyFloatingMask();
+}
+
+bool oZMaskTool::commitWholeLayerOperation(int type) {
+  makePasses();
+  const auto layer = currentLayer();
+  if (!layer || !currentLayerAccepts(layer)) return false;
+  const auto guard = history()->lock();
+  const auto action = oZMaskAction::initWithImageAndBoundingRectIsNegativeType(nullptr, {}, false, type);
+  if (!commitStep(*action)) return false;
+  applyStepToImage(*action, layer->image());
+  markLayerChanged(*layer);
+  return true;
+}
+
+void oZMaskTool::clearMask() {
+  commitWholeLayerOperation(oZMaskActionClear);
+}
+
+void oZMaskTool::invertMask() {
+  commitWholeLayerOperation(oZMaskActionInvert);
+}
+
+// ---- Replay ----
+
+void oZMaskTool::replayOldestSteps(const oZMaskHistory& maskHistory, int count,
+                                   const std::shared_ptr<KPMetalImage>& target) {
+  // The next step is read and uploaded while the GPU applies the current
+  // one. The reads go to the files directly: this thread holds the history.
+  struct Loaded {
+    std::shared_ptr<oZMaskAction> step;
+    std::shared_ptr<KPMetalImage> mask;
+  };
+  const int first = maskHistory.undoTail() + 1;
+  const auto load = [](int number) {
+    return std::async(std::launch::async, [number] {
+      Loaded loaded{oZMaskAction::deserialize(oZMaskHistory::stepFileName(number)), nullptr};
+      if (loaded.step) loaded.mask = uploadSnapshot(*loaded.step);
+      return loaded;
+    });
+  };
+  auto next = load(first);
+  for (int i = 0; i < count; ++i) {
+    const Loaded current = next.get();
+    if (i + 1 < count && current.step) next = load(first + i + 1);
+    if (!current.step) break;
+    applyUploadedStep(*current.step, current.mask, target);
+  }
+}
+
+bool oZMaskTool::copyStartMaskInto(oZMaskHistory& maskHistory, KPLayer& layer) {
+  const auto startMask = maskHistory.startMask();
+  if (!startMask || startMask->size() != layer.image()->size()) {
+    plat::logError("The mask history has no start mask of the layer's size; its alpha is not rebuilt");
+    return false;
+  }
+  layer.image()->copyChannelsChannels(startMask, kAlphaChannel);
+  return true;
+}
+
+void oZMaskTool::reloadSession() {
+  makePasses();
+  const auto layer = currentLayer();
+  const auto maskHistory = history();
+  if (!layer) return;
+  const auto guard = maskHistory->lock();
+  if (!copyStartMaskInto(*maskHistory, *layer)) return;
+  replayOldestSteps(*maskHistory, maskHistory->numberOfUndo(), layer->image());
+}
+
+bool oZMaskTool::undo() {
+  if (oZAppData::getAppData()->isUIKova() && undoUserAction()) return true;
+  makePasses();
+  const auto layer = currentLayer();
+  const auto maskHistory = history();
+  if (!layer) return false;
+  const auto guard = maskHistory->lock();
+  if (!copyStartMaskInto(*maskHistory, *layer)) return false;
+  const int count = maskHistory->numberOfUndo();
+  if (count <= 0) return false;
+  replayOldestSteps(*maskHistory, count - 1, layer->image());
+  maskHistory->undone();
+  markLayerChanged(*layer);
+  return true;
+}
+
+bool oZMaskTool::redo() {
+  if (oZAppData::getAppData()->isUIKova() && redoUserAction()) return true;
+  makePasses();
+  const auto layer = currentLayer();
+  const auto maskHistory = history();
+  if (!layer) return false;
+  const auto guard = maskHistory->lock();
+  if (maskHistory->numberOfRedo() <= 0) return false;
+  const auto step = maskHistory->redoActionAtIndex(0);
+  if (!step) {
+    plat::logError("The mask step to redo cannot be read; the history stays where it is");
+    return false;
+  }
+  applyStepToImage(*step, layer->image());
+  maskHistory->redone();
+  markLayerChanged(*layer);
+  return true;
+}

@@ -1,0 +1,289 @@
+// The commit cycle, undo, redo, clear, invert and reload of the mask tool
+// base, checked after every step against a CPU replay of the step files.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <thread>
+
+#include "core/oZAppData.h"
+#include "core/oZCommon.h"
+#include "document/KPLayer.h"
+#include "document/KPLayerStack.h"
+#include "masks/MaskReplayReference.h"
+#include "masks/MaskSessionFixture.h"
+#include "masks/MaskTestImages.h"
+#include "masks/oZMaskAction.h"
+#include "masks/oZMaskHistory.h"
+#include "masks/oZMaskTool.h"
+#include "support/Placement.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using namespace masktest;
+
+constexpr int kWidth = 64;
+constexpr int kHeight = 48;
+
+uint8_t startAlpha(int x, int y) {
+  return uint8_t(60 + (x * 7 + y * 13) % 190);
+}
+
+// Paints a pattern into a fresh mask target and reports its rectangle.
+class PaintTool : public oZMaskTool {
+ public:
+  void paint(plat::Rect rect, int targetWidth = kWidth, int targetHeight = kHeight, uint8_t seed = 0) {
+    rect_ = rect;
+    const auto inside = [&](int x, int y) {
+      const double u = (x + 0.5) / targetWidth, v = (y + 0.5) / targetHeight;
+      return u >= rect.origin.x && u < rect.origin.x + rect.size.width && v >= rect.origin.y &&
+             v < rect.origin.y + rect.size.height;
+    };
+    oZAppData::getAppData()->setMaskTarget(makeAlpha(targetWidth, targetHeight, [&](int x, int y) {
+      return inside(x, y) ? uint8_t((x * 37 + y * 19 + seed * 53) % 256) : uint8_t(255);
+    }));
+  }
+  plat::Rect getBoundingRectOfLastAction() override { return rect_; }
+  bool isReplacingMask() const override { return replacing; }
+  bool replacing = false;
+  int applied = 0;
+
+ protected:
+  void doApplyFloatingMask() override { ++applied; }
+
+ private:
+  plat::Rect rect_;
+};
+
+class MaskToolTest : public MaskSessionFixture {
+ protected:
+  void SetUp() override {
+    MaskSessionFixture::SetUp();
+    appData_ = oZAppData::getAppData();
+    layer_ = layerWith(makeAlpha(kWidth, kHeight, startAlpha), testsupport::placed(1, 1, 0, 0));
+    makeStack({layer_});
+    history_ = appData_->maskHistory();
+    history_->setStartMask(layer_->image()->createDuplicate());
+    history_->setEditingMaskLayerID(layer_->layerID());
+    start_ = alphaOf(layer_->image());
+  }
+
+  std::vector<uint8_t> replay() const {
+    return replaySteps(start_, kWidth, kHeight, session_, history_->undoTail() + 1, history_->undoHead());
+  }
+  void expectMatchesReplay(const std::string& when) const {
+    EXPECT_LE(maxDifference(alphaOf(layer_->image()), replay()), 1) << when;
+  }
+  std::vector<uint8_t> layerAlpha() const { return alphaOf(layer_->image()); }
+
+  std::shared_ptr<oZAppData> appData_;
+  std::shared_ptr<KPLayer> layer_;
+  std::shared_ptr<oZMaskHistory> history_;
+  std::vector<uint8_t> start_;
+  PaintTool tool_;
+};
+
+TEST_F(MaskToolTest, CommitsUndoRedoClearAndInvertFollowTheStepFiles) {
+  const auto commit = [&](plat::Rect rect, bool restore, uint8_t seed) {
+    appData_->setIsNegativeMask(restore);
+    tool_.paint(rect, kWidth, kHeight, seed);
+    ASSERT_TRUE(tool_.commitMaskAction());
+    EXPECT_EQ(alphaOf(appData_->maskTarget()), std::vector<uint8_t>(kWidth * kHeight, 255)) << "target reset";
+  };
+  commit({0.25, 0.25, 0.5, 0.5}, false, 1);
+  expectMatchesReplay("erase");
+  commit({0, 0.5, 0.75, 0.5}, true, 2);
+  expectMatchesReplay("restore");
+  commit({0.5, 0, 0.5, 0.25}, false, 3);
+  expectMatchesReplay("third stroke");
+
+  ASSERT_TRUE(tool_.undo());
+  expectMatchesReplay("first undo");
+  ASSERT_TRUE(tool_.undo());
+  expectMatchesReplay("second undo");
+  ASSERT_TRUE(tool_.redo());
+  expectMatchesReplay("redo");
+  tool_.clearMask();
+  EXPECT_EQ(layerAlpha(), std::vector<uint8_t>(kWidth * kHeight, 255));
+  expectMatchesReplay("clear");
+  ASSERT_TRUE(tool_.undo());
+  expectMatchesReplay("clear undone");
+  tool_.invertMask();
+  tool_.invertMask();
+  ASSERT_TRUE(tool_.undo());
+  expectMatchesReplay("inverted twice, undone once");
+  EXPECT_EQ(history_->undoHead(), 3);
+  EXPECT_EQ(history_->numberOfRedo(), 1);
+  ASSERT_TRUE(tool_.redo());
+  ASSERT_TRUE(tool_.undo());
+
+  // A fresh layer alpha rebuilt from the files alone.
+  layer_->image()->fillWithColorRedGreenBlueAlphaChannels(0, 0, 0, 0, 8);
+  tool_.reloadSession();
+  expectMatchesReplay("reload");
+}
+
+TEST_F(MaskToolTest, NothingToUndoStillShowsTheStartMask) {
+  layer_->image()->fillWithColorRedGreenBlueAlphaChannels(0, 0, 0, 0, 8);
+  EXPECT_FALSE(tool_.undo());
+  EXPECT_EQ(layerAlpha(), start_);
+  EXPECT_FALSE(tool_.redo());
+
+  tool_.paint({0.25, 0.25, 0.5, 0.5});
+  ASSERT_TRUE(tool_.commitMaskAction());
+  ASSERT_TRUE(tool_.undo());
+  EXPECT_EQ(layerAlpha(), start_) << "undoing the only step leaves the start mask";
+}
+
+TEST_F(MaskToolTest, RectanglesOutsideTheLayerCommitNothing) {
+  for (const plat::Rect rect : {plat::Rect{0.1, 0.1, 0, 0.5}, plat::Rect{0.1, 0.1, 0.5, 0},
+                                plat::Rect{0, 0, 1.5, 0.5}, plat::Rect{0, 0, 0.5, -0.2}}) {
+    tool_.paint(rect);
+    appData_->setMaskTarget(makeAlpha(kWidth, kHeight, [](int x, int) { return uint8_t(x); }));
+    const auto painted = alphaOf(appData_->maskTarget());
+    EXPECT_FALSE(tool_.commitMaskAction()) << rect.size.width << " x " << rect.size.height;
+    EXPECT_EQ(alphaOf(appData_->maskTarget()), painted) << "the target keeps its content";
+  }
+  EXPECT_EQ(history_->undoHead(), 0);
+  EXPECT_EQ(layerAlpha(), start_);
+}
+
+// The 26th commit folds step 1 into the start mask: undoing everything ends
+// at the folded state, and the folded start mask equals the start + step 1.
+TEST_F(MaskToolTest, FullWindowFoldsTheOldestStepIntoTheStartMask) {
+  for (int i = 0; i < 26; ++i) {
+    tool_.paint({(i % 4) * 0.25, (i % 3) * 0.25, 0.25, 0.5}, kWidth, kHeight, uint8_t(i));
+    ASSERT_TRUE(tool_.commitMaskAction());
+  }
+  EXPECT_EQ(history_->undoTail(), 1);
+  EXPECT_TRUE(history_->startMaskModified());
+  const auto folded = replaySteps(start_, kWidth, kHeight, session_, 1, 1);
+  EXPECT_LE(maxDifference(alphaOf(history_->startMask()), folded), 1);
+  start_ = folded;
+  expectMatchesReplay("26 steps");
+  while (tool_.undo()) {
+  }
+  EXPECT_EQ(history_->numberOfRedo(), 25);
+  EXPECT_LE(maxDifference(layerAlpha(), folded), 1);
+}
+
+// Whole-layer steps fold too: after 25 brush steps a replaced alpha still
+// undoes to the state the 25 steps left.
+TEST_F(MaskToolTest, WholeLayerStepsFoldLikeEveryOtherCommit) {
+  for (int i = 0; i < 25; ++i) {
+    tool_.paint({(i % 4) * 0.25, 0.25, 0.25, 0.5}, kWidth, kHeight, uint8_t(i));
+    ASSERT_TRUE(tool_.commitMaskAction());
+  }
+  const auto before = layerAlpha();
+  auto whole = std::make_shared<oZImage8Bit>(plat::Size{kWidth, kHeight}, 90);
+  layer_->image()->fillWithColorRedGreenBlueAlphaChannels(0, 0, 0, 90 / 255.0f, 8);
+  ASSERT_TRUE(oZMaskTool::commitWholeLayerMask(whole));
+  EXPECT_EQ(history_->undoTail(), 1);
+  ASSERT_TRUE(tool_.undo());
+  EXPECT_LE(maxDifference(layerAlpha(), before), 1);
+}
+
+TEST_F(MaskToolTest, StepThatCannotBeSavedChangesNothing) {
+  tool_.paint({0.25, 0.25, 0.5, 0.5});
+  ASSERT_TRUE(tool_.commitMaskAction());
+  const auto before = layerAlpha();
+  fs::create_directories(session_ / "mask2.mask" / "blocker");
+  tool_.paint({0, 0, 0.5, 0.5}, kWidth, kHeight, 9);
+  EXPECT_FALSE(tool_.commitMaskAction());
+  EXPECT_EQ(layerAlpha(), before);
+  EXPECT_EQ(history_->undoHead(), 1);
+  tool_.clearMask();
+  tool_.invertMask();
+  EXPECT_EQ(layerAlpha(), before);
+  EXPECT_EQ(history_->undoHead(), 1);
+}
+
+// A replacing tool's commit writes the snapshot inside its rectangle only,
+// as the replay of its step does.
+TEST_F(MaskToolTest, ReplacingCommitWritesOnlyInsideItsRectangle) {
+  tool_.replacing = true;
+  tool_.paint({0.5, 0.25, 0.25, 0.5});
+  appData_->maskTarget()->fillWithColorRedGreenBlueAlphaChannelsWaitUntilCompleted(1, 1, 1, 0.2f, 8, true);
+  ASSERT_TRUE(tool_.commitMaskAction());
+  const auto alpha = layerAlpha();
+  for (auto [x, y] : {std::pair{0, 0}, {31, 11}, {48, 36}, {63, 47}})
+    EXPECT_EQ(alpha[size_t(y * kWidth + x)], startAlpha(x, y));
+  EXPECT_EQ(alpha[size_t(20 * kWidth + 40)], 51);
+  EXPECT_EQ(oZMaskAction::deserialize("mask1.mask")->maskType(), oZMaskActionReplace);
+  expectMatchesReplay("replace");
+}
+
+// Snapshots keep the target's resolution, also beyond 1024 pixels.
+TEST_F(MaskToolTest, SnapshotsKeepTheTargetsResolution) {
+  tool_.paint({0, 0.5, 1, 0.5}, 2400, 60);
+  ASSERT_TRUE(tool_.commitMaskAction());
+  const auto step = oZMaskAction::deserialize("mask1.mask");
+  ASSERT_TRUE(step);
+  EXPECT_EQ(step->mask()->size(), (plat::Size{2400, 30}));
+}
+
+TEST_F(MaskToolTest, HiddenLayerRefusesEveryChange) {
+  layer_->setHidden(true);
+  tool_.paint({0.25, 0.25, 0.5, 0.5});
+  EXPECT_FALSE(tool_.commitMaskAction());
+  EXPECT_EQ(alphaOf(appData_->maskTarget()), std::vector<uint8_t>(kWidth * kHeight, 255));
+  tool_.clearMask();
+  tool_.invertMask();
+  tool_.applyFloatingMask();
+  EXPECT_EQ(tool_.applied, 0);
+  EXPECT_EQ(history_->undoHead(), 0);
+  EXPECT_EQ(layerAlpha(), start_);
+  layer_->setHidden(false);
+  tool_.applyFloatingMask();
+  EXPECT_EQ(tool_.applied, 1);
+}
+
+TEST_F(MaskToolTest, IconsAndTheChangeCounter) {
+  EXPECT_EQ(oZMaskTool::numberOfMaskTools(), 16);
+  EXPECT_EQ(oZMaskTool::maskToolIcon(0), "maskToolMagicLasso");
+  EXPECT_EQ(oZMaskTool::maskToolIcon(15), "maskToolHair");
+  EXPECT_FALSE(oZMaskTool::maskToolIcon(-1));
+  EXPECT_FALSE(oZMaskTool::maskToolIcon(16));
+  while (oZMaskTool::isMaskModified()) {
+  }
+  oZMaskTool::maskModified();
+  oZMaskTool::maskModified();
+  EXPECT_TRUE(oZMaskTool::isMaskModified());
+  EXPECT_TRUE(oZMaskTool::isMaskModified());
+  EXPECT_FALSE(oZMaskTool::isMaskModified());
+}
+
+}  // namespace
+
+namespace {
+
+// Undo on the background queue waits while the main thread holds the
+// history, and then sees the history the main thread left.
+TEST_F(MaskToolTest, BackgroundUndoWaitsForTheHistorysOwner) {
+  tool_.paint({0.25, 0.25, 0.5, 0.5});
+  ASSERT_TRUE(tool_.commitMaskAction());
+  std::atomic<bool> undone{false};
+  {
+    const auto guard = history_->lock();
+    appData_->backgroundQueue().async([&] {
+      PaintTool background;
+      undone = background.undo();
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(undone) << "the undo ran while the main thread held the history";
+    tool_.paint({0, 0, 0.5, 0.5}, kWidth, kHeight, 4);
+    ASSERT_TRUE(tool_.commitMaskAction());
+  }
+  appData_->backgroundQueue().sync([] {});
+  EXPECT_TRUE(undone);
+  EXPECT_EQ(history_->undoHead(), 1);
+  EXPECT_EQ(history_->numberOfRedo(), 1);
+  expectMatchesReplay("after the background undo");
+}
+
+}  // namespace
