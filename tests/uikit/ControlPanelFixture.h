@@ -14,9 +14,7 @@
 
 #include "core/oZAppData.h"
 #include "core/oZSettings.h"
-#include "gpu/KPMetalContext.h"
 #include "platform/foundation/Paths.h"
-#include "platform/gpu/CommandBuffer.h"
 #include "platform/ui/FeedbackGenerator.h"
 #include "platform/ui/HeadlessDriver.h"
 #include "platform/ui/ViewAnimator.h"
@@ -47,11 +45,6 @@ class ControlPanelTest : public ::testing::Test {
   void TearDown() override {
     plat::ui::ViewAnimator::reset();
     oZAppData::releaseSharedInstance();
-    // The editor state draws on the GPU when it is made; that work must be
-    // done before the process may end.
-    auto commandBuffer = KPMetalContext::defaultContext()->newCommandBuffer();
-    commandBuffer->commit();
-    commandBuffer->waitUntilCompleted();
     plat::Paths::setDataDirectory({});
   }
 

@@ -8,10 +8,8 @@
 #include "core/oZAppData.h"
 #include "core/oZColorFunctions.h"
 #include "core/oZImage.h"
-#include "gpu/KPMetalContext.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/Timer.h"
-#include "platform/gpu/CommandBuffer.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/HeadlessDriver.h"
 #include "platform/ui/ImageView.h"
@@ -27,15 +25,12 @@ using plat::ui::HeadlessDriver;
 namespace {
 
 // The box registers with the editor state: a fresh data folder for it, and
-// the state dropped (its GPU work finished) when the test ends.
+// the state dropped when the test ends.
 class EditorStateScope {
  public:
   EditorStateScope() { plat::Paths::setDataDirectory(folder_.path()); }
   ~EditorStateScope() {
     oZAppData::releaseSharedInstance();
-    auto commandBuffer = KPMetalContext::defaultContext()->newCommandBuffer();
-    commandBuffer->commit();
-    commandBuffer->waitUntilCompleted();
     plat::Paths::setDataDirectory({});
   }
   EditorStateScope(const EditorStateScope&) = delete;

@@ -119,7 +119,20 @@ void CommandBuffer::commit() {
     }
     status_ = CommandBufferStatus::Committed;
   }
-  worker_->post([self = shared_from_this()] { self->execute(); });
+  worker_->post([self = abandonable(CommandBufferStatus::Committed)] { self->execute(); });
+}
+
+std::shared_ptr<CommandBuffer> CommandBuffer::abandonable(CommandBufferStatus unrunStatus) {
+  // The worker drops queued work unrun when the process ends; the buffer
+  // then fails, so that no waiter (an exit handler, say) hangs on it.
+  return std::shared_ptr<CommandBuffer>(this, [self = shared_from_this(), unrunStatus](CommandBuffer*) {
+    {
+      std::lock_guard lock(self->mutex_);
+      if (self->status_ != unrunStatus) return;
+      self->status_ = CommandBufferStatus::Error;
+    }
+    self->statusChanged_.notify_all();
+  });
 }
 
 void CommandBuffer::execute() {
@@ -136,7 +149,7 @@ void CommandBuffer::execute() {
   const GLenum error = glGetError();
   if (error != GL_NO_ERROR) logError("GPU: command buffer \"{}\" raised GL error 0x{:x}", label_, error);
   commands_.clear();
-  worker_->postCompletion([self = shared_from_this()] {
+  worker_->postCompletion([self = abandonable(CommandBufferStatus::Scheduled)] {
     std::vector<Handler> handlers;
     {
       std::lock_guard lock(self->mutex_);

@@ -71,6 +71,9 @@ class CommandBuffer : public std::enable_shared_from_this<CommandBuffer> {
   bool beginEncoder(const char* what);
   void execute();
   void setStatus(CommandBufferStatus status);
+  // Shares this buffer; when the last share goes while the status is still
+  // `unrunStatus`, the buffer ends with Error.
+  std::shared_ptr<CommandBuffer> abandonable(CommandBufferStatus unrunStatus);
 
   std::shared_ptr<GpuWorker> worker_;
   std::string label_;

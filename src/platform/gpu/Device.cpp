@@ -57,6 +57,10 @@ std::shared_ptr<Device> Device::systemDefault() {
       return new std::shared_ptr<Device>();
     }
     auto* made = new std::shared_ptr<Device>(std::make_shared<Device>(std::move(worker)));
+    // Exit handlers run newest first: registered only now, after EGL and the
+    // driver set up theirs, this one stops the GPU thread before they tear
+    // the driver down under it. The device itself is never destroyed, so no
+    // static destructor races it either.
     std::atexit([] { systemDefault()->worker()->shutdown(); });
     return made;
   }();

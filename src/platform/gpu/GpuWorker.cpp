@@ -87,7 +87,72 @@ bool GpuWorker::startContext(DisplayPlatform platform, void* nativeDisplay, std:
   const auto* name = glGetString(GL_RENDERER);
   renderer_ = name ? reinterpret_cast<const char*>(name) : "";
   readLimits();
+  warmUpCompiler();
   return true;
+}
+
+void GpuWorker::warmUpCompiler() {
+  // The shader compiler sets up its own exit-time clean-up on first use of
+  // each part of it. A compute dispatch and a sampled, blended draw now put
+  // that clean-up ahead of ours in the exit order, so it runs after the GPU
+  // thread has stopped, not under it.
+  std::string log;
+  const GLuint kernel = gl::compileShader(GL_COMPUTE_SHADER, R"(#version 450 core
+layout(local_size_x = 8, local_size_y = 8) in;
+layout(rgba8, binding = 0) uniform writeonly image2D target;
+void main() { imageStore(target, ivec2(gl_GlobalInvocationID.xy), vec4(0.25, 0.5, 0.75, 1.0)); }
+)",
+                                          log);
+  const GLuint vertex = gl::compileShader(GL_VERTEX_SHADER, R"(#version 450 core
+out vec2 coord;
+void main() {
+  coord = vec2(gl_VertexID & 1, gl_VertexID >> 1);
+  gl_Position = vec4(coord * 2.0 - 1.0, 0.0, 1.0);
+}
+)",
+                                          log);
+  const GLuint fragment = gl::compileShader(GL_FRAGMENT_SHADER, R"(#version 450 core
+in vec2 coord;
+layout(binding = 0) uniform sampler2D source;
+layout(location = 0) out vec4 color;
+void main() { color = texture(source, coord) * vec4(coord, 0.5, 1.0) + vec4(0.1); }
+)",
+                                            log);
+  const GLuint drawShaders[2] = {vertex, fragment};
+  const GLuint compute = kernel ? gl::linkProgram(&kernel, 1, log) : 0;
+  const GLuint draw = vertex && fragment ? gl::linkProgram(drawShaders, 2, log) : 0;
+  GLuint texture = 0;
+  GLuint framebuffer = 0;
+  glCreateTextures(GL_TEXTURE_2D, 1, &texture);
+  glTextureStorage2D(texture, 1, GL_RGBA8, 8, 8);
+  glCreateFramebuffers(1, &framebuffer);
+  glNamedFramebufferTexture(framebuffer, GL_COLOR_ATTACHMENT0, texture, 0);
+  if (compute) {
+    glUseProgram(compute);
+    glBindImageTexture(0, texture, 0, GL_FALSE, 0, GL_WRITE_ONLY, GL_RGBA8);
+    glDispatchCompute(1, 1, 1);
+    glMemoryBarrier(GL_ALL_BARRIER_BITS);
+  }
+  if (draw) {
+    glUseProgram(draw);
+    glBindTextureUnit(0, texture);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glViewport(0, 0, 8, 8);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    glDisable(GL_BLEND);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glBindTextureUnit(0, 0);
+  }
+  glFinish();
+  glBindImageTexture(0, 0, 0, GL_FALSE, 0, GL_WRITE_ONLY, GL_RGBA8);
+  glUseProgram(0);
+  for (GLuint shader : {kernel, vertex, fragment}) glDeleteShader(shader);
+  glDeleteProgram(compute);
+  glDeleteProgram(draw);
+  glDeleteFramebuffers(1, &framebuffer);
+  glDeleteTextures(1, &texture);
 }
 
 void GpuWorker::readLimits() {
@@ -111,29 +176,49 @@ GpuWorker::~GpuWorker() {
 }
 
 void GpuWorker::shutdown() {
+  std::deque<Task> dropped;
+  std::deque<Task> droppedCompletions;
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
+    dropped.swap(tasks_);
+    droppedCompletions.swap(completions_);
   }
   wake_.notify_all();
-  for (std::thread* thread : {&gpuThread_, &completionThread_}) {
-    if (!thread->joinable()) continue;
-    // Released from its own thread (by a task's last reference): let it end alone.
-    if (thread->get_id() == std::this_thread::get_id()) {
-      thread->detach();
-    } else {
-      thread->join();
-    }
+  completionWake_.notify_all();
+  // Dropped tasks may hold the last reference to resources whose release
+  // posts again: destroyed outside the lock, where post() refuses them.
+  dropped.clear();
+  droppedCompletions.clear();
+  // Called from inside a task: the loop never regains control, so the
+  // context is released here, on the thread that owns it.
+  if (onGpuThread()) releaseContext();
+  stopThread(gpuThread_);
+  stopThread(completionThread_);
+}
+
+void GpuWorker::stopThread(std::thread& thread) {
+  if (!thread.joinable()) return;
+  // The calling thread (exit() from a task or handler, or a task's last
+  // reference) ends on its own.
+  if (thread.get_id() == std::this_thread::get_id()) {
+    thread.detach();
+  } else {
+    thread.join();
   }
 }
 
-void GpuWorker::post(Task task) {
+bool GpuWorker::post(Task task) {
   {
     std::lock_guard lock(mutex_);
-    if (gpuStopped_) return;
-    tasks_.push_back(std::move(task));
+    if (!stopping_) {
+      tasks_.push_back(std::move(task));
+      task = nullptr;
+    }
   }
+  if (task) return false;
   wake_.notify_one();
+  return true;
 }
 
 void GpuWorker::runSync(const Task& task) {
@@ -143,23 +228,27 @@ void GpuWorker::runSync(const Task& task) {
   }
   auto done = std::make_shared<std::promise<void>>();
   auto finished = done->get_future();
-  post([&task, done] {
-    task();
-    done->set_value();
-  });
-  {
-    std::lock_guard lock(mutex_);
-    if (gpuStopped_) return;
-  }
+  // A task dropped unrun breaks the promise, which ends the wait too.
+  if (!post([&task, done] {
+        task();
+        done->set_value();
+      }))
+    return;
+  done.reset();
   finished.wait();
 }
 
-void GpuWorker::postCompletion(Task task) {
+bool GpuWorker::postCompletion(Task task) {
   {
     std::lock_guard lock(mutex_);
-    completions_.push_back(std::move(task));
+    if (!stopping_) {
+      completions_.push_back(std::move(task));
+      task = nullptr;
+    }
   }
+  if (task) return false;
   completionWake_.notify_one();
+  return true;
 }
 
 void GpuWorker::gpuLoop() {
@@ -168,23 +257,25 @@ void GpuWorker::gpuLoop() {
     {
       std::unique_lock lock(mutex_);
       wake_.wait(lock, [&] { return stopping_ || !tasks_.empty(); });
-      if (tasks_.empty()) break;
+      if (stopping_) break;
       task = std::move(tasks_.front());
       tasks_.pop_front();
     }
     task();
   }
+  releaseContext();
+}
+
+void GpuWorker::releaseContext() {
+  {
+    std::lock_guard lock(mutex_);
+    if (gpuStopped_) return;
+    gpuStopped_ = true;
+  }
   glDeleteVertexArrays(1, &vertexArray_);
   eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
   eglDestroyContext(display_, context_);
   eglReleaseThread();
-  {
-    std::lock_guard lock(mutex_);
-    gpuStopped_ = true;
-    // Tasks posted after the last check never run; their waiters must not hang.
-    tasks_.clear();
-  }
-  completionWake_.notify_all();
 }
 
 void GpuWorker::completionLoop() {
@@ -192,8 +283,8 @@ void GpuWorker::completionLoop() {
     Task task;
     {
       std::unique_lock lock(mutex_);
-      completionWake_.wait(lock, [&] { return gpuStopped_ || !completions_.empty(); });
-      if (completions_.empty()) break;
+      completionWake_.wait(lock, [&] { return stopping_ || !completions_.empty(); });
+      if (stopping_) break;
       task = std::move(completions_.front());
       completions_.pop_front();
     }

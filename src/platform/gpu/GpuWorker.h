@@ -27,15 +27,19 @@ class GpuWorker {
   GpuWorker(const GpuWorker&) = delete;
   GpuWorker& operator=(const GpuWorker&) = delete;
 
-  // Runs the tasks already posted, then stops both threads; later tasks are
-  // dropped. Called at process exit so that the driver's own exit handlers
-  // never race the GPU thread.
+  // Lets the running task and the running completion handler finish, drops
+  // every queued one (a dropped task is destroyed unrun, so its owner can tell
+  // its waiters), releases the context on the GPU thread and ends both
+  // threads. Safe from any thread, including the two it stops: that is where
+  // a task or handler that calls exit() lands. Called at process exit, before
+  // the driver's own exit handlers, so that they never race the GPU thread.
   void shutdown();
 
-  void post(Task task);
+  // False (the task destroyed unrun) once shutdown has begun.
+  bool post(Task task);
   // Runs on the GPU thread and waits; inline when called from it.
   void runSync(const Task& task);
-  void postCompletion(Task task);
+  bool postCompletion(Task task);
   bool onGpuThread() const { return std::this_thread::get_id() == gpuThreadId_; }
 
   const Limits& limits() const { return limits_; }
@@ -49,6 +53,9 @@ class GpuWorker {
   void gpuLoop();
   void completionLoop();
   void readLimits();
+  void warmUpCompiler();
+  void releaseContext();
+  void stopThread(std::thread& thread);
 
   void* display_ = nullptr;
   void* context_ = nullptr;
