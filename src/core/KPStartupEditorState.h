@@ -7,12 +7,8 @@
 #include <memory>
 #include <string>
 
-namespace plat::graphics {
-class Image;
-}
-namespace plat::ui {
-class Event;
-}
+#include "platform/graphics/Forward.h"
+#include "platform/ui/Forward.h"
 
 class KPStartupEditorState {
  public:

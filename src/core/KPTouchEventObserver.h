@@ -1,10 +1,8 @@
 #pragma once
 
-// Sees every touch event of the application before it is dispatched.
+#include "platform/ui/Forward.h"
 
-namespace plat::ui {
-class Event;
-}  // namespace plat::ui
+// Sees every touch event of the application before it is dispatched.
 
 class KPTouchEventObserver {
  public:

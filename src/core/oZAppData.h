@@ -50,7 +50,9 @@
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Value.h"
+#include "platform/graphics/Forward.h"
 #include "platform/graphics/Geometry.h"
+#include "platform/ui/Forward.h"
 #include "uikit/KPTouchEventObserverObject.h"
 
 class KPActionHistory;
@@ -68,15 +70,6 @@ class oZMaskHistory;
 namespace plat {
 class DisplayLink;
 }  // namespace plat
-
-namespace plat::graphics {
-class Image;
-}  // namespace plat::graphics
-
-namespace plat::ui {
-class Event;
-class View;
-}  // namespace plat::ui
 
 class oZAppData : public std::enable_shared_from_this<oZAppData>, public KPActionContext {
  public:

@@ -27,18 +27,11 @@
 #include "platform/graphics/Color.h"
 #include "platform/graphics/Geometry.h"
 #include "platform/graphics/Image.h"
+#include "platform/photos/Forward.h"
+#include "platform/ui/Forward.h"
 
 class KPMetalImage;
 class oZImage;
-
-namespace plat::ui {
-class ViewController;
-class Button;
-}  // namespace plat::ui
-namespace plat::photos {
-class Asset;
-class AssetCollection;
-}  // namespace plat::photos
 
 class oZUtility {
  public:

@@ -24,15 +24,12 @@
 #include "document/oZBlendInfo.h"
 #include "platform/foundation/Semaphore.h"
 #include "platform/foundation/Value.h"
+#include "platform/gpu/Forward.h"
 #include "platform/graphics/Geometry.h"
 
 class KPLayer;
 class KPMetalImage;
 class KPShadowMaker;
-
-namespace plat::gpu {
-class CommandBuffer;
-}
 
 class KPLayerStack : public KPLayerPlacements {
  public:

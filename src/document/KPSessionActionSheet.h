@@ -10,10 +10,7 @@
 #include <vector>
 
 #include "platform/ui/AlertAction.h"
-
-namespace plat::ui {
-class View;
-}
+#include "platform/ui/Forward.h"
 
 class KPSessionActionSheet {
  public:

@@ -12,16 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/Forward.h"
 #include "platform/ui/ViewController.h"
 #include "screens/KPAboutViewControllerDelegate.h"
-
-namespace plat::ui {
-class BarButtonItem;
-class Button;
-class GradientView;
-class Label;
-class Toolbar;
-}  // namespace plat::ui
 
 class KPAboutWrapper;
 class KPSession;

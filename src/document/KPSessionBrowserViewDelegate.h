@@ -6,9 +6,7 @@
 #include <memory>
 #include <string>
 
-namespace plat::ui {
-class View;
-}
+#include "platform/ui/Forward.h"
 
 class KPSessionBrowserViewDelegate {
  public:

@@ -9,13 +9,7 @@
 #include <string>
 
 #include "platform/ui/CollectionViewCell.h"
-
-namespace plat::ui {
-class Button;
-class ContextMenuConfiguration;
-class ImageView;
-class Label;
-}  // namespace plat::ui
+#include "platform/ui/Forward.h"
 
 class KPSessionGridCellDelegate;
 

@@ -20,12 +20,8 @@
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/ui/CollectionViewDataSource.h"
 #include "platform/ui/CollectionViewDelegate.h"
+#include "platform/ui/Forward.h"
 #include "platform/ui/View.h"
-
-namespace plat::ui {
-class CollectionView;
-class CollectionViewFlowLayout;
-}  // namespace plat::ui
 
 class KPSession;
 class KPSessionBrowserViewDelegate;

@@ -16,12 +16,10 @@
 #include "core/oZImage8Bit.h"
 #include "extraction/oZFigTreeKDE1DCircle.h"
 #include "platform/graphics/Color.h"
+#include "platform/graphics/Forward.h"
 #include "platform/graphics/Geometry.h"
 
 class oZImage;
-namespace plat::graphics {
-class GraphicsContext;
-}
 
 class KPObjectExtractor {
  public:

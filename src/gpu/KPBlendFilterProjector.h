@@ -14,6 +14,7 @@
 #include "document/oZBlendInfo.h"
 #include "gpu/KPCompositorTemplates.h"
 #include "gpu/KPMetalContext.h"
+#include "platform/gpu/Forward.h"
 #include "platform/graphics/Geometry.h"
 
 class KPActiveFilter;
@@ -25,13 +26,6 @@ class KPMetalImage;
 namespace plat {
 class Semaphore;
 }
-namespace plat::gpu {
-class Buffer;
-class CommandBuffer;
-class RenderPipelineState;
-class SamplerState;
-}  // namespace plat::gpu
-
 struct BlendFilterProjectorFSBuffer {
   float alphaTop;
   int32_t blendMode;

@@ -16,6 +16,7 @@
 #include "document/oZBlendInfo.h"
 #include "gpu/KPBlendFunctionLibrary.h"
 #include "gpu/KPMetalContext.h"
+#include "platform/gpu/Forward.h"
 #include "platform/graphics/Geometry.h"
 
 class KPLayerAdjust;
@@ -24,13 +25,6 @@ class KPMetalImage;
 namespace plat {
 class Semaphore;
 }
-namespace plat::gpu {
-class Buffer;
-class CommandBuffer;
-class RenderPipelineState;
-class SamplerState;
-}  // namespace plat::gpu
-
 // Vertex buffer 2: the placement of the multi-layer blender's entries.
 struct BlendProjectorVSBuffer {
   float aspect;

@@ -15,16 +15,10 @@
 
 #include "gpu/KPMetalContext.h"
 #include "platform/foundation/Semaphore.h"
+#include "platform/gpu/Forward.h"
 #include "platform/graphics/Geometry.h"
 
 class KPMetalImage;
-
-namespace plat::gpu {
-class Buffer;
-class CommandBuffer;
-class RenderPipelineState;
-class SamplerState;
-}  // namespace plat::gpu
 
 // The fragment stage's 28 bytes (std430, every member a lone float).
 struct KPCheckboardUniforms {

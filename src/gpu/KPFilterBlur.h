@@ -7,12 +7,10 @@
 
 #include <memory>
 
+#include "platform/gpu/Forward.h"
+
 class KPBlurTool;
 class KPMetalImage;
-
-namespace plat::gpu {
-class CommandBuffer;
-}
 
 class KPFilterBlur {
  public:

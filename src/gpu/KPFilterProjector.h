@@ -34,19 +34,11 @@
 #include "gpu/KPMetalContext.h"
 #include "platform/foundation/Semaphore.h"
 #include "platform/foundation/Value.h"
+#include "platform/gpu/Forward.h"
 #include "platform/graphics/Geometry.h"
 
 class KPBlurTool;
 class KPMetalImage;
-
-namespace plat::gpu {
-class Buffer;
-class CommandBuffer;
-class RenderCommandEncoder;
-class RenderPipelineState;
-class SamplerState;
-class ShaderLibrary;
-}  // namespace plat::gpu
 
 class KPFilterProjector : public std::enable_shared_from_this<KPFilterProjector> {
  public:

@@ -14,19 +14,13 @@
 #include "document/oZBlendInfo.h"
 #include "gpu/KPBlendFunctionLibrary.h"
 #include "gpu/KPMetalContext.h"
+#include "platform/gpu/Forward.h"
 
 class KPMetalImage;
 
 namespace plat {
 class Semaphore;
 }
-namespace plat::gpu {
-class Buffer;
-class CommandBuffer;
-class RenderPipelineState;
-class SamplerState;
-}  // namespace plat::gpu
-
 // Fragment buffer 0 of the blender's functions.
 struct KPImageBlenderUniforms {
   float alpha = 1;

@@ -4,6 +4,7 @@
 #include "gpu/KPPassResources.h"
 #include "platform/foundation/Log.h"
 #include "platform/gpu/CommandBuffer.h"
+#include "platform/gpu/Device.h"
 
 using namespace plat::gpu;
 

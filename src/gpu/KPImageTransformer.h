@@ -15,15 +15,10 @@
 #include "document/oZBlendInfo.h"
 #include "gpu/KPMetalContext.h"
 #include "platform/foundation/Semaphore.h"
+#include "platform/gpu/Forward.h"
 #include "platform/graphics/Geometry.h"
 
 class KPMetalImage;
-
-namespace plat::gpu {
-class Buffer;
-class RenderPipelineState;
-class SamplerState;
-}  // namespace plat::gpu
 
 // The fragment stage's 40 bytes (std430).
 struct KPImageTransformerUniforms {

@@ -5,6 +5,7 @@
 #include "platform/gpu/Buffer.h"
 #include "platform/gpu/Device.h"
 #include "platform/gpu/RenderCommandEncoder.h"
+#include "platform/gpu/ShaderLibrary.h"
 
 namespace kpimageview {
 

@@ -8,15 +8,9 @@
 #include <memory>
 
 #include "gpu/KPMetalContext.h"
+#include "platform/gpu/Forward.h"
+#include "platform/gpu/GpuTypes.h"
 #include "platform/graphics/Geometry.h"
-
-namespace plat::gpu {
-class Buffer;
-class RenderCommandEncoder;
-class RenderPipelineState;
-class SamplerState;
-class Texture;
-}  // namespace plat::gpu
 
 namespace kpimageview {
 

@@ -12,17 +12,11 @@
 #include "document/oZBlendInfo.h"
 #include "gpu/KPMetalContext.h"
 #include "platform/foundation/Semaphore.h"
+#include "platform/gpu/Forward.h"
 #include "platform/gpu/GpuTypes.h"
 
 class KPLayer;
 class KPMetalImage;
-
-namespace plat::gpu {
-class Buffer;
-class CommandBuffer;
-class RenderPipelineState;
-class SamplerState;
-}  // namespace plat::gpu
 
 class KPLayerProjector {
  public:

@@ -13,8 +13,10 @@
 #include "platform/foundation/Log.h"
 #include "platform/gpu/Buffer.h"
 #include "platform/gpu/CommandBuffer.h"
+#include "platform/gpu/Device.h"
 #include "platform/gpu/RenderCommandEncoder.h"
 #include "platform/gpu/RenderPipelineState.h"
+#include "platform/gpu/ShaderLibrary.h"
 #include "platform/imageio/ImageSource.h"
 
 using namespace plat::gpu;

@@ -16,19 +16,13 @@
 
 #include "gpu/KPCompositorTemplates.h"
 #include "gpu/KPMetalContext.h"
+#include "platform/gpu/Forward.h"
 
 class KPActiveFilter;
 class KPFilterBlur;
 class KPFilterLookupTable;
 class KPLayer;
 class KPMetalImage;
-
-namespace plat::gpu {
-class Buffer;
-class CommandBuffer;
-class RenderPipelineState;
-class SamplerState;
-}  // namespace plat::gpu
 
 struct LayerRendererFSBuffer {
   float maskColorAlpha;

@@ -24,6 +24,7 @@
 #include "document/oZBlendInfo.h"
 #include "gpu/KPMetalContext.h"
 #include "platform/foundation/Semaphore.h"
+#include "platform/gpu/Forward.h"
 #include "platform/graphics/Geometry.h"
 
 class KPBlendFilterProjector;
@@ -36,10 +37,6 @@ class KPLayerStack;
 class KPMetalImage;
 class KPMetalImageCropper;
 class KPMultiLayerBlender;
-
-namespace plat::gpu {
-class CommandBuffer;
-}
 
 class KPLayerVisualizer {
  public:

@@ -6,6 +6,7 @@
 #include "core/oZCommon.h"
 #include "platform/foundation/Log.h"
 #include "platform/gpu/Buffer.h"
+#include "platform/gpu/Device.h"
 #include "platform/gpu/RenderCommandEncoder.h"
 
 using namespace plat::gpu;

@@ -4,6 +4,9 @@
 #include <string>
 
 #include "platform/foundation/Log.h"
+#include "platform/gpu/CommandQueue.h"
+#include "platform/gpu/Device.h"
+#include "platform/gpu/ShaderLibrary.h"
 
 // Generated from src/shaders by the build.
 const std::map<std::string, std::string>& vorandelEmbeddedShaderSources();

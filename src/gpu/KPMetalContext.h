@@ -8,9 +8,7 @@
 
 #include <memory>
 
-#include "platform/gpu/CommandQueue.h"
-#include "platform/gpu/Device.h"
-#include "platform/gpu/ShaderLibrary.h"
+#include "platform/gpu/Forward.h"
 
 class KPMetalContext {
  public:

@@ -6,6 +6,8 @@
 #include "gpu/KPPassResources.h"
 #include "platform/foundation/Log.h"
 #include "platform/gpu/CommandBuffer.h"
+#include "platform/gpu/Device.h"
+#include "platform/gpu/ShaderLibrary.h"
 
 using namespace plat::gpu;
 

@@ -10,6 +10,7 @@
 #include "gpu/KPMTLPasteFilter.h"
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Log.h"
+#include "platform/gpu/Device.h"
 #include "platform/graphics/BitmapContext.h"
 #include "platform/graphics/Image.h"
 #include "platform/imageio/RasterCodec.h"

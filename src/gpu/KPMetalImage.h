@@ -30,17 +30,13 @@
 #include "gpu/KPMetalContext.h"
 #include "platform/gpu/Texture.h"
 #include "platform/graphics/Color.h"
+#include "platform/graphics/Forward.h"
 #include "platform/graphics/Geometry.h"
 
 class oZImage;
 class KPMTLCopyFilter;
 class KPMTLFillFilter;
 class KPMTLPasteFilter;
-
-namespace plat::graphics {
-class BitmapContext;
-class Image;
-}  // namespace plat::graphics
 
 class KPMetalImage : public std::enable_shared_from_this<KPMetalImage> {
  public:

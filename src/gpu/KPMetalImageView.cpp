@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/gpu/CommandBuffer.h"
+#include "platform/gpu/GpuTypes.h"
 #include "platform/gpu/RenderCommandEncoder.h"
 #include "platform/gpu/Texture.h"
 #include "platform/ui/Window.h"

@@ -17,8 +17,10 @@
 #include "platform/foundation/Log.h"
 #include "platform/gpu/Buffer.h"
 #include "platform/gpu/CommandBuffer.h"
+#include "platform/gpu/Device.h"
 #include "platform/gpu/RenderCommandEncoder.h"
 #include "platform/gpu/RenderPipelineState.h"
+#include "platform/gpu/ShaderLibrary.h"
 
 using namespace plat::gpu;
 using kpcompositor::replaceAll;

@@ -32,17 +32,11 @@
 #include "document/oZBlendInfo.h"
 #include "gpu/KPMLBShaderCompilationState.h"
 #include "gpu/KPMetalContext.h"
+#include "platform/gpu/Forward.h"
 #include "platform/graphics/Geometry.h"
 
 class KPLayer;
 class KPMetalImage;
-
-namespace plat::gpu {
-class Buffer;
-class CommandBuffer;
-class RenderPipelineState;
-class SamplerState;
-}  // namespace plat::gpu
 
 // Vertex buffer 2: per entry i (of 60 slots, 0..29 used) for blend info b and
 // canvas aspect A.

@@ -4,7 +4,9 @@
 
 #include "platform/foundation/Semaphore.h"
 #include "platform/gpu/CommandBuffer.h"
+#include "platform/gpu/Device.h"
 #include "platform/gpu/RenderCommandEncoder.h"
+#include "platform/gpu/ShaderLibrary.h"
 
 using namespace plat::gpu;
 

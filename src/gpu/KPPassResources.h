@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "gpu/KPMetalContext.h"
+#include "platform/gpu/Forward.h"
 #include "platform/gpu/RenderPipelineState.h"
 #include "platform/gpu/SamplerState.h"
 #include "platform/gpu/Texture.h"
@@ -18,11 +19,6 @@
 namespace plat {
 class Semaphore;
 }
-namespace plat::gpu {
-class CommandBuffer;
-class RenderCommandEncoder;
-}  // namespace plat::gpu
-
 namespace kppass {
 
 // Null without a device.

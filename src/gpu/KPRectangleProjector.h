@@ -14,16 +14,10 @@
 
 #include "gpu/KPMetalContext.h"
 #include "platform/foundation/Semaphore.h"
+#include "platform/gpu/Forward.h"
 #include "platform/graphics/Geometry.h"
 
 class KPMetalImage;
-
-namespace plat::gpu {
-class Buffer;
-class CommandBuffer;
-class RenderPipelineState;
-class SamplerState;
-}  // namespace plat::gpu
 
 class KPRectangleProjector {
  public:

@@ -22,6 +22,7 @@
 #include "platform/foundation/Timer.h"
 #include "platform/gpu/Buffer.h"
 #include "platform/gpu/CommandBuffer.h"
+#include "platform/gpu/Device.h"
 #include "platform/gpu/RenderCommandEncoder.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/ui/Touch.h"

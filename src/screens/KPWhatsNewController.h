@@ -6,9 +6,7 @@
 #include <functional>
 #include <memory>
 
-namespace plat::ui {
-class ViewController;
-}
+#include "platform/ui/Forward.h"
 
 class KPWhatsNewController {
  public:

@@ -26,16 +26,10 @@
 
 #include "gpu/KPMetalContext.h"
 #include "platform/foundation/Semaphore.h"
+#include "platform/gpu/Forward.h"
 #include "platform/graphics/Color.h"
 
 class KPMetalImage;
-
-namespace plat::gpu {
-class Buffer;
-class CommandBuffer;
-class RenderPipelineState;
-class SamplerState;
-}  // namespace plat::gpu
 
 // The fragment stage's uniform block.
 struct PaletteRendererFSBuffer {

@@ -10,6 +10,7 @@
 #include "gpu/KPMultiLayerBlender.h"
 #include "platform/gpu/ComputePipelineState.h"
 #include "platform/gpu/Device.h"
+#include "platform/gpu/RenderPipelineState.h"
 #include "platform/gpu/ShaderLibrary.h"
 #include "support/Placement.h"
 

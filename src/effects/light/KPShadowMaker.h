@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "document/oZBlendInfo.h"
+#include "platform/gpu/Forward.h"
 #include "platform/graphics/Geometry.h"
 
 class KPAlphaToWhiteFilter;
@@ -28,10 +29,6 @@ class KPMeshFilter;
 class KPMetalImage;
 class KPShadowParams;
 class KPWhiteToColorAndAlphaFilter;
-
-namespace plat::gpu {
-class CommandBuffer;
-}
 
 class KPShadowMaker {
  public:

@@ -4,8 +4,17 @@
 #include <mutex>
 
 #include "platform/foundation/Log.h"
+#include "platform/gpu/Buffer.h"
+#include "platform/gpu/CommandQueue.h"
+#include "platform/gpu/ComputePipelineState.h"
+#include "platform/gpu/Function.h"
 #include "platform/gpu/GlCommon.h"
 #include "platform/gpu/GpuWorker.h"
+#include "platform/gpu/RenderCommandEncoder.h"
+#include "platform/gpu/RenderPipelineState.h"
+#include "platform/gpu/SamplerState.h"
+#include "platform/gpu/ShaderLibrary.h"
+#include "platform/gpu/Texture.h"
 
 namespace plat::gpu {
 

@@ -3,21 +3,10 @@
 #include <memory>
 #include <string>
 
-#include "platform/gpu/Buffer.h"
-#include "platform/gpu/CommandBuffer.h"
-#include "platform/gpu/CommandQueue.h"
-#include "platform/gpu/ComputeCommandEncoder.h"
-#include "platform/gpu/ComputePipelineState.h"
+#include "platform/gpu/Forward.h"
 #include "platform/gpu/GpuTypes.h"
-#include "platform/gpu/RenderCommandEncoder.h"
-#include "platform/gpu/RenderPipelineState.h"
-#include "platform/gpu/SamplerState.h"
-#include "platform/gpu/ShaderLibrary.h"
-#include "platform/gpu/Texture.h"
 
 namespace plat::gpu {
-
-class GpuWorker;
 
 struct DisplayConnection {
   // 0 surfaceless (no window can be shown), 1 X11, 2 Wayland.

@@ -2,9 +2,11 @@
 
 #include <fmt/format.h>
 
+#include "platform/gpu/CommandBuffer.h"
 #include "platform/gpu/GlCommon.h"
 #include "platform/gpu/KernelProgram.h"
 #include "platform/gpu/ScratchTexture.h"
+#include "platform/gpu/Texture.h"
 
 namespace plat::gpu {
 

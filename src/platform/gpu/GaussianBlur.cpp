@@ -5,9 +5,11 @@
 
 #include <fmt/format.h>
 
+#include "platform/gpu/CommandBuffer.h"
 #include "platform/gpu/FragmentPass.h"
 #include "platform/gpu/GlCommon.h"
 #include "platform/gpu/ScratchTexture.h"
+#include "platform/gpu/Texture.h"
 
 namespace plat::gpu {
 

@@ -1,9 +1,12 @@
 #include "platform/gpu/HistogramMatcher.h"
 
+#include "platform/gpu/Buffer.h"
+#include "platform/gpu/CommandBuffer.h"
 #include "platform/gpu/GlCommon.h"
 #include "platform/gpu/ImageHistogram.h"
 #include "platform/gpu/KernelProgram.h"
 #include "platform/gpu/ScratchTexture.h"
+#include "platform/gpu/Texture.h"
 
 namespace plat::gpu {
 

@@ -2,8 +2,11 @@
 
 #include <fmt/format.h>
 
+#include "platform/gpu/Buffer.h"
+#include "platform/gpu/CommandBuffer.h"
 #include "platform/gpu/GlCommon.h"
 #include "platform/gpu/KernelProgram.h"
+#include "platform/gpu/Texture.h"
 
 namespace plat::gpu {
 

@@ -3,11 +3,13 @@
 #include <algorithm>
 
 #include "platform/foundation/Log.h"
+#include "platform/gpu/CommandBuffer.h"
 #include "platform/gpu/FragmentPass.h"
 #include "platform/gpu/GlCommon.h"
 #include "platform/gpu/KernelProgram.h"
 #include "platform/gpu/MorphologyShaders.h"
 #include "platform/gpu/ScratchTexture.h"
+#include "platform/gpu/Texture.h"
 
 namespace plat::gpu {
 

@@ -6,6 +6,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/gpu/GlCommon.h"
 #include "platform/gpu/GpuWorker.h"
+#include "platform/gpu/Texture.h"
 
 namespace plat::gpu {
 

@@ -14,12 +14,8 @@
 
 #include <memory>
 
+#include "platform/gpu/Forward.h"
 #include "platform/graphics/Image.h"
-
-namespace plat::gpu {
-class Device;
-class Texture;
-}  // namespace plat::gpu
 
 namespace plat::ui {
 

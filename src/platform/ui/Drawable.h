@@ -7,9 +7,7 @@
 
 #include <memory>
 
-namespace plat::gpu {
-class Texture;
-}
+#include "platform/gpu/Forward.h"
 
 namespace plat::ui {
 

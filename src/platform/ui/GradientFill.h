@@ -8,11 +8,8 @@
 #include <vector>
 
 #include "platform/graphics/Color.h"
+#include "platform/graphics/Forward.h"
 #include "platform/graphics/Geometry.h"
-
-namespace plat::graphics {
-class GraphicsContext;
-}
 
 namespace plat::ui {
 

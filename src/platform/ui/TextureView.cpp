@@ -4,6 +4,7 @@
 
 #include "platform/foundation/Log.h"
 #include "platform/gpu/Device.h"
+#include "platform/gpu/Texture.h"
 #include "platform/graphics/GraphicsContext.h"
 
 namespace plat::ui {

@@ -12,13 +12,10 @@
 #include <optional>
 #include <vector>
 
+#include "platform/gpu/Forward.h"
 #include "platform/gpu/GpuTypes.h"
 #include "platform/ui/Drawable.h"
 #include "platform/ui/View.h"
-
-namespace plat::gpu {
-class Device;
-}
 
 namespace plat::ui {
 

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "platform/foundation/SharedOnly.h"
+#include "platform/gpu/Forward.h"
 #include "platform/graphics/AffineTransform.h"
 #include "platform/graphics/Color.h"
 #include "platform/graphics/Geometry.h"
@@ -34,10 +35,6 @@
 #include "platform/ui/Responder.h"
 #include "platform/ui/Transform3D.h"
 #include "platform/ui/ViewTypes.h"
-
-namespace plat::gpu {
-class Texture;
-}
 
 namespace plat::ui {
 

@@ -14,13 +14,10 @@
 #include <optional>
 
 #include "platform/graphics/AffineTransform.h"
+#include "platform/graphics/Forward.h"
 #include "platform/graphics/Geometry.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/ViewTypes.h"
-
-namespace plat::graphics {
-class GraphicsContext;
-}
 
 namespace plat::ui {
 

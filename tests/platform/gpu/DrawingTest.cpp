@@ -5,6 +5,10 @@
 #include <cstring>
 
 #include "GpuTestFixture.h"
+#include "platform/gpu/CommandBuffer.h"
+#include "platform/gpu/CommandQueue.h"
+#include "platform/gpu/RenderCommandEncoder.h"
+#include "platform/gpu/Texture.h"
 
 using namespace plat::gpu;
 using gputest::GpuTest;

@@ -8,6 +8,7 @@
 
 #include "GpuTestFixture.h"
 #include "platform/gpu/Device.h"
+#include "platform/gpu/ShaderLibrary.h"
 
 // A process may end while the GPU thread is busy: compiling shaders, drawing,
 // or running the very handler that ends it. Each case runs in a fresh child

@@ -1,4 +1,9 @@
 #include "GpuTestFixture.h"
+#include "platform/gpu/CommandBuffer.h"
+#include "platform/gpu/CommandQueue.h"
+#include "platform/gpu/RenderCommandEncoder.h"
+#include "platform/gpu/ShaderLibrary.h"
+#include "platform/gpu/Texture.h"
 
 namespace gputest {
 

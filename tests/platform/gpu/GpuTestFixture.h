@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/gpu/Device.h"
+#include "platform/gpu/RenderPipelineState.h"
 #include "support/Reports.h"
 
 namespace gputest {

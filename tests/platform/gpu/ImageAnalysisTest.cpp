@@ -5,6 +5,9 @@
 #include <cstring>
 
 #include "ImageKernelTestSupport.h"
+#include "platform/gpu/Buffer.h"
+#include "platform/gpu/CommandBuffer.h"
+#include "platform/gpu/CommandQueue.h"
 #include "platform/gpu/DistanceTransform.h"
 #include "platform/gpu/HistogramMatcher.h"
 #include "platform/gpu/ImageHistogram.h"

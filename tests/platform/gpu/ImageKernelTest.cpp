@@ -3,6 +3,8 @@
 #include <opencv2/imgproc.hpp>
 
 #include "ImageKernelTestSupport.h"
+#include "platform/gpu/CommandBuffer.h"
+#include "platform/gpu/CommandQueue.h"
 #include "platform/gpu/GaussianBlur.h"
 #include "platform/gpu/Morphology.h"
 

@@ -1,4 +1,5 @@
 #include "ImageKernelTestSupport.h"
+#include "platform/gpu/Texture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "GpuTestFixture.h"
+#include "platform/gpu/ComputePipelineState.h"
+#include "platform/gpu/ShaderLibrary.h"
+#include "platform/gpu/Texture.h"
 
 using namespace plat::gpu;
 using gputest::GpuTest;

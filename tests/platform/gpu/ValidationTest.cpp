@@ -3,6 +3,13 @@
 #include <functional>
 
 #include "GpuTestFixture.h"
+#include "platform/gpu/CommandBuffer.h"
+#include "platform/gpu/CommandQueue.h"
+#include "platform/gpu/ComputeCommandEncoder.h"
+#include "platform/gpu/RenderCommandEncoder.h"
+#include "platform/gpu/RenderPassDescriptor.h"
+#include "platform/gpu/RenderPipelineState.h"
+#include "platform/gpu/Texture.h"
 
 using namespace plat::gpu;
 using gputest::GpuTest;
