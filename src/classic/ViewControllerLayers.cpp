@@ -158,11 +158,13 @@ void ViewController::updateLayerStackView() {
 }
 
 void ViewController::updateCurrentLayerInStackView() {
-  onMain(std::static_pointer_cast<ViewController>(shared_from_this()), &ViewController::refreshLayerPanelCurrentRow);
+  onMain(std::static_pointer_cast<ViewController>(shared_from_this()),
+         &ViewController::refreshLayerPanelCurrentRow);
 }
 
 void ViewController::selectCurrentLayerInStackView() {
-  onMain(std::static_pointer_cast<ViewController>(shared_from_this()), &ViewController::refreshLayerPanelCurrentRow);
+  onMain(std::static_pointer_cast<ViewController>(shared_from_this()),
+         &ViewController::refreshLayerPanelCurrentRow);
 }
 
 // ---- Reports of the panel and of the layer operations

@@ -11,6 +11,7 @@
 #include "classic/layers/KPAddLayerMenu.h"
 #include "classic/layers/KPAddLayerMenuDelegate.h"
 #include "platform/ui/TableView.h"
+#include "uikit/YBBlurButton.h"
 
 using plat::Point;
 using plat::Rect;
@@ -67,7 +68,8 @@ class AddLayerMenuTest : public LayerPanelTest {
 TEST_F(AddLayerMenuTest, EveryRowReportsAfterTheFade) {
   presentSession();
   standIns.adjustmentAnswer = 7;
-  const std::vector<std::string> expected{"photo", "stock", "masklib", "color", "clipboard", "adjustment 7", "empty"};
+  const std::vector<std::string> expected{"photo",     "stock",        "masklib", "color",
+                                          "clipboard", "adjustment 7", "empty"};
   for (int row = 0; row < KPAddLayerMenu::kRowCount; ++row) {
     const auto menu = openMenu();
     if (row == 0) screenshot("add_layer_menu_at_point");
@@ -130,7 +132,10 @@ TEST_F(AddLayerMenuTest, PanelOpensTheMenuBesideItselfAndPassesTheChoiceOn) {
 TEST_F(AddLayerMenuTest, PanelRefusesTheMenuAtTheLayerLimit) {
   presentSession();
   while (layers().numberOfLayers() < oZAppData::getAppData()->maxNumLayerSupported())
-    addWrittenLayer(layertest::paintedImage(4, 4, [](int, int) { return layertest::Rgba{1, 2, 3, 255}; }),
+    addWrittenLayer(layertest::paintedImage(4, 4,
+                                            [](int, int) {
+                                              return layertest::Rgba{1, 2, 3, 255};
+                                            }),
                     oZBlendInfoMakeDefault());
   openPanel();
   panel()->addLayer();

@@ -25,7 +25,8 @@ namespace {
 plat::graphics::Image solidPicture(int width, int height, Rgba colour) {
   plat::graphics::Image image(width, height);
   auto bytes = image.mutablePixels();
-  for (size_t i = 0; i < bytes.size(); i += 4) std::copy(colour.begin(), colour.end(), bytes.begin() + long(i));
+  for (size_t i = 0; i < bytes.size(); i += 4)
+    std::copy(colour.begin(), colour.end(), bytes.begin() + long(i));
   return image;
 }
 
@@ -67,8 +68,10 @@ TEST_F(LayerOperationsTest, MenuOperationsChangeStackFilesAndHistoryAndUndo) {
   const std::vector<Case> cases{
       {"delete", 2, oZLayerInfoViewController::kDelete, 2, KPAction::kDeleteLayer, "Delete Layer"},
       {"merge", 2, oZLayerInfoViewController::kMergeDown, 2, KPAction::kMergeLayer, "Merge Layer"},
-      {"duplicate", 1, oZLayerInfoViewController::kDuplicate, 4, KPAction::kDuplicateLayer, "Duplicate Layer"},
-      {"auto crop", 2, oZLayerInfoViewController::kAutoCrop, 3, KPAction::kImageEditFilter, "Auto Crop Layer"},
+      {"duplicate", 1, oZLayerInfoViewController::kDuplicate, 4, KPAction::kDuplicateLayer,
+       "Duplicate Layer"},
+      {"auto crop", 2, oZLayerInfoViewController::kAutoCrop, 3, KPAction::kImageEditFilter,
+       "Auto Crop Layer"},
       {"base size", 1, oZLayerInfoViewController::kBaseSize, 3, -2, "Scale Fit Layer"},
   };
   presentSession();
@@ -142,7 +145,10 @@ TEST_F(LayerOperationsTest, RefusalsAreToastsAndReportNothing) {
   }
   // At the layer limit (and beyond it) duplicating is refused.
   while (layers().numberOfLayers() < oZAppData::getAppData()->maxNumLayerSupported())
-    addWrittenLayer(layertest::paintedImage(4, 4, [](int, int) { return Rgba{1, 2, 3, 255}; }),
+    addWrittenLayer(layertest::paintedImage(4, 4,
+                                            [](int, int) {
+                                              return Rgba{1, 2, 3, 255};
+                                            }),
                     oZBlendInfoMakeDefault());
   ops->duplicateLayer(0);
   settle(0.3);

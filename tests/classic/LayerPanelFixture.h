@@ -25,6 +25,7 @@
 #include "platform/foundation/Analytics.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
 #include "support/LayerNeighbourStandIns.h"
 #include "uikit/oZInfoView.h"
 #include "uikit/oZVListCell.h"
@@ -82,9 +83,15 @@ class LayerPanelTest : public ClassicScreenTest {
   // action that changes nothing, as an opened session's does.
   void presentSession(plat::Size size = kPhone, plat::InterfaceIdiom idiom = plat::InterfaceIdiom::Phone) {
     using layertest::Rgba;
-    addWrittenLayer(layertest::paintedImage(40, 30, [](int, int) { return Rgba{40, 90, 220, 255}; }),
+    addWrittenLayer(layertest::paintedImage(40, 30,
+                                            [](int, int) {
+                                              return Rgba{40, 90, 220, 255};
+                                            }),
                     oZBlendInfoMakeDefault());
-    addWrittenLayer(layertest::paintedImage(20, 20, [](int, int) { return Rgba{60, 200, 90, 255}; }),
+    addWrittenLayer(layertest::paintedImage(20, 20,
+                                            [](int, int) {
+                                              return Rgba{60, 200, 90, 255};
+                                            }),
                     classictest::placement(0.5, 0.25));
     addWrittenLayer(layertest::paintedImage(20, 20,
                                             [](int x, int) {
@@ -95,7 +102,8 @@ class LayerPanelTest : public ClassicScreenTest {
     present(size, idiom, false);
   }
 
-  static std::shared_ptr<KPLayer> addWrittenLayer(std::shared_ptr<KPMetalImage> image, const oZBlendInfo& place) {
+  static std::shared_ptr<KPLayer> addWrittenLayer(std::shared_ptr<KPMetalImage> image,
+                                                  const oZBlendInfo& place) {
     auto layer = KPLayer::initWithTexture(std::move(image));
     layer->setBlendInfo(place);
     auto& stack = layers();

@@ -18,6 +18,8 @@
 #include "features/KPSelectionToolbar.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/View.h"
+#include "uikit/oZScrollView.h"
+#include "uikit/oZVirtualScrollView.h"
 
 using layertest::Rgba;
 using plat::Point;
@@ -83,7 +85,9 @@ TEST_F(LayerPanelTest, PanelShowsHiddenBadgeAndAdjustmentIcon) {
   layers().layerAtIndex(0)->setHidden(true);
   layers().setCurrentLayerIndex(3);
   openPanel();
-  const auto badgeOf = [this](int index) { return rowOf(index)->viewWithTag(KPLayerRowContent::kHiddenBadgeTag); };
+  const auto badgeOf = [this](int index) {
+    return rowOf(index)->viewWithTag(KPLayerRowContent::kHiddenBadgeTag);
+  };
   ASSERT_TRUE(badgeOf(0) && badgeOf(2));
   EXPECT_EQ(badgeOf(0)->alpha(), 1);
   EXPECT_EQ(badgeOf(2)->alpha(), 0);
@@ -180,12 +184,22 @@ TEST_F(LayerPanelTest, InfoMenuRowsFollowTheCurrentLayer) {
     double height;
   };
   const std::vector<Case> cases{
-      {2, false, false,
+      {2,
+       false,
+       false,
        {"Delete Layer", "Merge Down", "Duplicate Layer", "Replace Image", "Auto Crop", "Make Base Size",
         "Match Color ...", "Hide Layer"},
        359},
-      {0, false, true, {"Delete Layer", "Duplicate Layer", "Replace Image", "Auto Crop", "Match Color ...", "Show Layer"}, 269},
-      {1, true, false, {"Delete Layer", "Merge Down", "Duplicate Layer", "Edit Adjustments", "Hide Layer"}, 224},
+      {0,
+       false,
+       true,
+       {"Delete Layer", "Duplicate Layer", "Replace Image", "Auto Crop", "Match Color ...", "Show Layer"},
+       269},
+      {1,
+       true,
+       false,
+       {"Delete Layer", "Merge Down", "Duplicate Layer", "Edit Adjustments", "Hide Layer"},
+       224},
       {0, true, false, {"Delete Layer", "Duplicate Layer", "Edit Adjustments", "Hide Layer"}, 179},
   };
   for (const auto& c : cases) {
@@ -239,7 +253,7 @@ TEST_F(LayerPanelTest, MatchingRecoloursTheCurrentLayerAsOneStep) {
   EXPECT_EQ(panel()->view()->alpha(), 1);
   EXPECT_EQ(standIns.matches, 1);
   EXPECT_EQ(layertest::pixelOf(current->image(), 15, 10), (Rgba{40, 90, 220, 255}));  // the blue's colours
-  EXPECT_EQ(layertest::pixelOf(current->image(), 2, 10)[3], 0);                      // its own mask kept
+  EXPECT_EQ(layertest::pixelOf(current->image(), 2, 10)[3], 0);                       // its own mask kept
   EXPECT_FALSE(current->hasText());
   EXPECT_EQ(currentActionType(), KPAction::kImageEditFilter);
   EXPECT_EQ(history()->currentAction()->actionName(), "Match layer color");
@@ -299,8 +313,9 @@ class SelectionBrushTest : public LayerPanelTest {
     ASSERT_TRUE(standIns.selectionView);
   }
   static std::shared_ptr<KPMetalImage> selectionWithAlpha(int width, int height, uint8_t alpha) {
-    return layertest::paintedImage(width, height,
-                                   [=](int x, int y) { return Rgba{0, 0, 0, x < 4 && y < 4 ? alpha : uint8_t(0)}; });
+    return layertest::paintedImage(width, height, [=](int x, int y) {
+      return Rgba{0, 0, 0, x < 4 && y < 4 ? alpha : uint8_t(0)};
+    });
   }
 };
 
@@ -308,7 +323,7 @@ TEST_F(SelectionBrushTest, BarsTakeTheToolsPlaceAndCancelRevertsAndRestoresThePa
   const auto page = screen->currentFrontPage();
   showBrush();
   ASSERT_TRUE(screen->selectionToolbar() && screen->selectionBottomBar());
-  EXPECT_EQ(screen->selectionToolbar()->view()->superview(), screen->topAnimatingContainer().get());
+  EXPECT_EQ(screen->selectionToolbar()->view()->superview(), screen->topAnimatingContainer());
   EXPECT_EQ(screen->selectionBottomBar()->view()->frame(), screen->bottomContainer()->bounds());
   EXPECT_EQ(screen->selectionToolbar()->view()->alpha(), 1);
   EXPECT_FALSE(page->pageView()->superview());

@@ -52,14 +52,15 @@ struct LayerNeighbourStandIns {
       selectionView = std::make_shared<RecordingSelectionView>(frame);
       return std::static_pointer_cast<KPSelectionBrushView>(selectionView);
     });
-    KPLayerNeighbours::setAdjustSelectorPresenter([this](std::weak_ptr<KPLayerAdjustSelectorDelegate> delegate) {
-      const auto asker = delegate.lock();
-      if (!asker) return;
-      if (adjustmentAnswer)
-        asker->layerAdjustmentSelectedWithType(*adjustmentAnswer);
-      else
-        asker->layerAdjustmentDismissed();
-    });
+    KPLayerNeighbours::setAdjustSelectorPresenter(
+        [this](std::weak_ptr<KPLayerAdjustSelectorDelegate> delegate) {
+          const auto asker = delegate.lock();
+          if (!asker) return;
+          if (adjustmentAnswer)
+            asker->layerAdjustmentSelectedWithType(*adjustmentAnswer);
+          else
+            asker->layerAdjustmentDismissed();
+        });
   }
   ~LayerNeighbourStandIns() { KPLayerNeighbours::reset(); }
   LayerNeighbourStandIns(const LayerNeighbourStandIns&) = delete;

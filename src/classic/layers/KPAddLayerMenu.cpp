@@ -15,9 +15,9 @@
 #include "platform/ui/VisualEffectView.h"
 #include "uikit/KPTouchObserver.h"
 
+using plat::AffineTransform;
 using plat::Point;
 using plat::Rect;
-using plat::AffineTransform;
 using plat::graphics::Color;
 using plat::ui::View;
 using plat::ui::ViewAnimator;
@@ -40,8 +40,8 @@ std::shared_ptr<View> topView() {
 }
 
 bool inside(const Rect& inner, const Rect& outer) {
-  return inner.origin.x >= outer.origin.x && inner.origin.y >= outer.origin.y && inner.maxX() <= outer.maxX() &&
-         inner.maxY() <= outer.maxY();
+  return inner.origin.x >= outer.origin.x && inner.origin.y >= outer.origin.y &&
+         inner.maxX() <= outer.maxX() && inner.maxY() <= outer.maxY();
 }
 
 // The landscape orientations turn the menu so that it reads upright.
@@ -87,7 +87,8 @@ void KPAddLayerMenu::loadView() {
   mBlurView->setAutoresizingMask(plat::ui::AutoresizingFlexibleWidth | plat::ui::AutoresizingFlexibleHeight);
   root->addSubview(mBlurView);
   menuTableView_ = View::make<plat::ui::TableView>(root->bounds());
-  menuTableView_->setAutoresizingMask(plat::ui::AutoresizingFlexibleWidth | plat::ui::AutoresizingFlexibleHeight);
+  menuTableView_->setAutoresizingMask(plat::ui::AutoresizingFlexibleWidth |
+                                      plat::ui::AutoresizingFlexibleHeight);
   menuTableView_->setAccessibilityIdentifier("addLayerMenuTable");
   root->addSubview(menuTableView_);
   setView(root);
@@ -98,7 +99,8 @@ void KPAddLayerMenu::viewDidLoad() {
   const auto self = std::static_pointer_cast<KPAddLayerMenu>(shared_from_this());
   std::weak_ptr<KPAddLayerMenu> weak = self;
   plat::NotificationCenter::defaultCenter().addObserver(
-      this, oZAppData::kDeviceOrientationDidChangeNotification, nullptr, [weak](const plat::Notification& note) {
+      this, oZAppData::kDeviceOrientationDidChangeNotification, nullptr,
+      [weak](const plat::Notification& note) {
         const auto menu = weak.lock();
         const auto* orientation = note.userInfo.find("orientation");
         if (menu && orientation) menu->deviceOrientationDidChange(orientation->asInt());
@@ -217,9 +219,8 @@ void KPAddLayerMenu::reportChoice() {
     case kAdjustment:
       // Without a chooser there is no kind to report: the menu closed
       // without a choice.
-      if (!KPLayerNeighbours::slideInAdjustSelector(
-              std::static_pointer_cast<KPLayerAdjustSelectorDelegate>(
-                  std::static_pointer_cast<KPAddLayerMenu>(shared_from_this()))))
+      if (!KPLayerNeighbours::slideInAdjustSelector(std::static_pointer_cast<KPLayerAdjustSelectorDelegate>(
+              std::static_pointer_cast<KPAddLayerMenu>(shared_from_this()))))
         layerAdjustmentDismissed();
       break;
     case kEmpty:

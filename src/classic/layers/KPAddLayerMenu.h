@@ -60,8 +60,8 @@ class KPAddLayerMenu : public plat::ui::ViewController,
 
   // --- table
   int64_t tableViewNumberOfRowsInSection(plat::ui::TableView&, int64_t) override { return kRowCount; }
-  std::shared_ptr<plat::ui::TableViewCell> tableViewCellForRowAtIndexPath(plat::ui::TableView& table,
-                                                                          const plat::ui::IndexPath& path) override;
+  std::shared_ptr<plat::ui::TableViewCell> tableViewCellForRowAtIndexPath(
+      plat::ui::TableView& table, const plat::ui::IndexPath& path) override;
   void tableViewDidSelectRowAtIndexPath(plat::ui::TableView& table, const plat::ui::IndexPath& path) override;
   // Chooses row `row` as a tap on it would.
   void selectRow(int row);

@@ -8,9 +8,11 @@
 
 namespace {
 
-bool anyAlpha(const std::shared_ptr<KPMetalImage>& image, int maxDim, const std::function<bool(uint8_t)>& test) {
+bool anyAlpha(const std::shared_ptr<KPMetalImage>& image, int maxDim,
+              const std::function<bool(uint8_t)>& test) {
   if (!image) return false;
-  auto copy = KPMetalImage::createWithSize(oZUtility::getMaxSizeForMaxDimArbitrarySize(maxDim, image->size()));
+  auto copy =
+      KPMetalImage::createWithSize(oZUtility::getMaxSizeForMaxDimArbitrarySize(maxDim, image->size()));
   if (!copy) return false;
   copy->copyImageWaitUntilCompleted(image, true);
   const auto pixels = copy->getPixelRepresentation();

@@ -27,7 +27,8 @@ void KPLayerMenuCells::registerWith(plat::ui::TableView& table, Style style) {
         background->setBackgroundColor(oZSettings::getSettings().getSchemeColorPrimary());
         cell->setSelectedBackgroundView(background);
         const double side = style.iconSide;
-        auto icon = View::make<plat::ui::ImageView>(Rect{width - (row / 2 + side / 2 + 4), row / 2 - side / 2, side, side});
+        auto icon = View::make<plat::ui::ImageView>(
+            Rect{width - (row / 2 + side / 2 + 4), row / 2 - side / 2, side, side});
         icon->setTag(kIconTag);
         icon->setContentMode(plat::ui::ContentMode::ScaleAspectFit);
         icon->setAlpha(0.8);
@@ -44,12 +45,15 @@ void KPLayerMenuCells::registerWith(plat::ui::TableView& table, Style style) {
       kReuseIdentifier);
 }
 
-void KPLayerMenuCells::fill(plat::ui::TableViewCell& cell, const std::string& title, const std::string& image) {
-  if (const auto label = std::dynamic_pointer_cast<plat::ui::Label>(cell.contentView()->viewWithTag(kTitleTag))) {
+void KPLayerMenuCells::fill(plat::ui::TableViewCell& cell, const std::string& title,
+                            const std::string& image) {
+  if (const auto label =
+          std::dynamic_pointer_cast<plat::ui::Label>(cell.contentView()->viewWithTag(kTitleTag))) {
     label->setText(title);
     label->setAccessibilityLabel(title);
   }
-  if (const auto icon = std::dynamic_pointer_cast<plat::ui::ImageView>(cell.contentView()->viewWithTag(kIconTag))) {
+  if (const auto icon =
+          std::dynamic_pointer_cast<plat::ui::ImageView>(cell.contentView()->viewWithTag(kIconTag))) {
     if (auto picture = oZUtility::imageNamed(image)) icon->setImage(*picture);
   }
 }

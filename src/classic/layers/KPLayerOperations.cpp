@@ -108,7 +108,8 @@ void KPLayerOperations::makeBaseSizeLayer(int32_t /*index*/) {
   const auto layer = currentLayer();
   if (!layer) return;
   const oZBlendInfo& info = layer->blendInfo();
-  if (info.scale.width == 1 && info.scale.height == 1 && info.offset.x == 0 && info.offset.y == 0 && info.angle == 0) {
+  if (info.scale.width == 1 && info.scale.height == 1 && info.offset.x == 0 && info.offset.y == 0 &&
+      info.angle == 0) {
     oZInfoView::showMessage(L("Layer already fits image"));
     return;
   }
@@ -175,8 +176,8 @@ void KPLayerOperations::doReplaceLayer() {
   auto alert = plat::ui::AlertController::alertControllerWithTitleMessagePreferredStyle(
       L(kReplaceTitle), L(kReplaceMessage), plat::ui::AlertControllerStyle::Alert);
   const auto self = shared_from_this();
-  alert->addAction(AlertAction::actionWithTitleStyleHandler(L("Cancel"), AlertActionStyle::Cancel,
-                                                            [self](AlertAction&) { self->isShowingActivity_ = false; }));
+  alert->addAction(AlertAction::actionWithTitleStyleHandler(
+      L("Cancel"), AlertActionStyle::Cancel, [self](AlertAction&) { self->isShowingActivity_ = false; }));
   alert->addAction(AlertAction::actionWithTitleStyleHandler(L("Keep the mask"), AlertActionStyle::Default,
                                                             [self](AlertAction&) {
                                                               self->browseForPhotosAndSaveMask(true);
@@ -232,7 +233,8 @@ void KPLayerOperations::photoBrowserLoadAssetWithCropRectFixedSize(const std::st
   const auto self = shared_from_this();
   plat::Timer::scheduled(kDeferDelay, false, [self, assetIdentifier, cropRect](plat::Timer&) {
     const auto library = plat::photos::PhotoLibrary::shared();
-    const auto asset = library ? library->fetchAssetsWithLocalIdentifiers({assetIdentifier}).firstObject() : nullptr;
+    const auto asset =
+        library ? library->fetchAssetsWithLocalIdentifiers({assetIdentifier}).firstObject() : nullptr;
     const auto fail = [self] {
       self->oldLayerImage_.reset();
       oZAppCoverView::uncover();
@@ -273,8 +275,8 @@ void KPLayerOperations::photoBrowserLoadImageWithCropRectFixedSize(const plat::g
         if (crop != Rect{0, 0, 1, 1})
           cut = oZImage::getCroppedImageFromOrientationWithCropRect(image, image.orientation(), crop);
         if (!cut) return nullptr;
-        auto pixels =
-            oZImage::createWithImageWithMaxResolution(*cut, static_cast<float>(oZCommon::getMaxSupportedGPUDim()));
+        auto pixels = oZImage::createWithImageWithMaxResolution(
+            *cut, static_cast<float>(oZCommon::getMaxSupportedGPUDim()));
         if (pixels && !self->oldLayerImage_) pixels->premultipliedToNonPremultiplied();
         return pixels;
       },

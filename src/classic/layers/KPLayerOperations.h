@@ -30,7 +30,8 @@ class KPMetalImage;
 class KPPhotoBrowserViewController;
 class oZImage;
 
-class KPLayerOperations : public KPPhotoBrowserDelegate, public std::enable_shared_from_this<KPLayerOperations> {
+class KPLayerOperations : public KPPhotoBrowserDelegate,
+                          public std::enable_shared_from_this<KPLayerOperations> {
  public:
   static constexpr double kDeferDelay = 0.1;
   static constexpr int kMaskMeasureDim = 1024;
@@ -56,9 +57,11 @@ class KPLayerOperations : public KPPhotoBrowserDelegate, public std::enable_shar
   void browseForPhotosAndSaveMask(bool keep);
 
   // --- the picker's answers
-  void photoBrowserLoadAssetWithCropRectFixedSize(const std::string& assetIdentifier, const plat::Rect& cropRect,
+  void photoBrowserLoadAssetWithCropRectFixedSize(const std::string& assetIdentifier,
+                                                  const plat::Rect& cropRect,
                                                   std::optional<plat::Size> fixedSize) override;
-  void photoBrowserLoadImageWithCropRectFixedSize(const plat::graphics::Image& image, const plat::Rect& cropRect,
+  void photoBrowserLoadImageWithCropRectFixedSize(const plat::graphics::Image& image,
+                                                  const plat::Rect& cropRect,
                                                   std::optional<plat::Size> fixedSize) override;
   void photoBrowserMaskAtIndex(int32_t index) override;
   void photoBrowserCancelled() override;

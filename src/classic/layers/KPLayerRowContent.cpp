@@ -32,10 +32,12 @@ bool keepsStoredThumbnail(const KPLayerStack& stack, int stackIndex, const KPLay
 
 }  // namespace
 
-std::optional<plat::graphics::Image> KPLayerRowContent::imageForLayer(const KPLayerStack& stack, int stackIndex) {
+std::optional<plat::graphics::Image> KPLayerRowContent::imageForLayer(const KPLayerStack& stack,
+                                                                      int stackIndex) {
   const auto layer = stack.layerAtIndex(stackIndex);
   if (!layer) return std::nullopt;
-  if (const auto adjust = layer->getAdjustment()) return oZUtility::imageNamed(KPLayerAdjust::iconForType(adjust->type()));
+  if (const auto adjust = layer->getAdjustment())
+    return oZUtility::imageNamed(KPLayerAdjust::iconForType(adjust->type()));
   const bool stale = layer->thumbnailNeedsUpdate() || !layer->thumbnailImage();
   if (stale && !keepsStoredThumbnail(stack, stackIndex, *layer)) layer->updateThumbnailImageAndWait(true);
   const auto& thumbnail = layer->thumbnailImage();
@@ -51,8 +53,9 @@ double KPLayerRowContent::imageScaleForLayer(const KPLayerStack& stack, int stac
 
 void KPLayerRowContent::addHiddenBadge(oZVListCell& cell, const KPLayer* layer) {
   const plat::Rect b = cell.bounds();
-  auto badge = plat::ui::View::make<plat::ui::ImageView>(plat::Rect{
-      b.origin.x + 0.7 * b.width() - 5, b.origin.y + 0.7 * b.height() - 5, 0.3 * b.width(), 0.3 * b.height()});
+  auto badge = plat::ui::View::make<plat::ui::ImageView>(plat::Rect{b.origin.x + 0.7 * b.width() - 5,
+                                                                    b.origin.y + 0.7 * b.height() - 5,
+                                                                    0.3 * b.width(), 0.3 * b.height()});
   badge->setTag(kHiddenBadgeTag);
   badge->setContentMode(plat::ui::ContentMode::ScaleAspectFit);
   badge->setBackgroundColor(Color{0, 0, 0, 0.7});

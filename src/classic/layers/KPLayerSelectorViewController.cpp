@@ -18,8 +18,8 @@
 #include "uikit/oZVListCell.h"
 #include "uikit/oZVListView.h"
 
-using plat::Rect;
 using plat::AffineTransform;
+using plat::Rect;
 using plat::graphics::Color;
 using plat::ui::View;
 using plat::ui::ViewAnimator;
@@ -91,8 +91,7 @@ void KPLayerSelectorViewController::viewDidLoad() {
   mTouchObserver->setDelegate(std::static_pointer_cast<KPTouchObserverDelegate>(self));
   mTouchObserver->addObserveView(root);
 
-  mInfoLabel = View::make<plat::ui::Label>(
-      Rect{(mBackgroundView->bounds().width() - 300) / 2, 80, 300, 80});
+  mInfoLabel = View::make<plat::ui::Label>(Rect{(mBackgroundView->bounds().width() - 300) / 2, 80, 300, 80});
   mInfoLabel->setBackgroundColor(Color::clear());
   mInfoLabel->setTextColor(Color{0.67, 0.67, 0.67, 1});
   mInfoLabel->setFont(plat::graphics::Font::systemFont(18));
@@ -155,8 +154,8 @@ int KPLayerSelectorViewController::numberOfItems(oZVListView& /*list*/) {
   return stack().numberOfLayers();
 }
 
-std::optional<plat::graphics::Image> KPLayerSelectorViewController::listViewImageAtIndex(oZVListView& /*list*/,
-                                                                                        int index) {
+std::optional<plat::graphics::Image> KPLayerSelectorViewController::listViewImageAtIndex(
+    oZVListView& /*list*/, int index) {
   return KPLayerRowContent::imageForLayer(stack(), invertIndex(index));
 }
 

@@ -39,10 +39,10 @@
 #include "uikit/oZVListCell.h"
 #include "uikit/oZVListView.h"
 
+using plat::AffineTransform;
 using plat::Point;
 using plat::Rect;
 using plat::Size;
-using plat::AffineTransform;
 using plat::graphics::Color;
 using plat::ui::View;
 using plat::ui::ViewAnimator;
@@ -98,7 +98,8 @@ void KPLayerStackViewer::loadView() {
   layerList_->setAccessibilityIdentifier("layerList");
   root->addSubview(layerList_);
 
-  addLayerButton_ = View::make<plat::ui::Button>(plat::ui::ButtonType::Custom, Rect{kButtonInset, buttonY, side, side});
+  addLayerButton_ =
+      View::make<plat::ui::Button>(plat::ui::ButtonType::Custom, Rect{kButtonInset, buttonY, side, side});
   addLayerButton_->setImageForState(oZUtility::imageNamed("add"), plat::ui::ControlStateNormal);
   addLayerButton_->setAccessibilityIdentifier("addLayerButton");
   std::weak_ptr<KPLayerStackViewer> weak = std::static_pointer_cast<KPLayerStackViewer>(shared_from_this());
@@ -149,8 +150,8 @@ int KPLayerStackViewer::invertIndex(int index) const {
   const int inverted = KPLayerRowContent::invert(index, count);
   if (inverted < 0 || inverted >= count) {
     plat::CrashReporter::log(
-        fmt::format("Inconsistent stack, layer index = {}, invertedIndex = {}, total = {}, UITotal = {}", index,
-                    inverted, count, layerList_ ? layerList_->numberOfItems() : 0));
+        fmt::format("Inconsistent stack, layer index = {}, invertedIndex = {}, total = {}, UITotal = {}",
+                    index, inverted, count, layerList_ ? layerList_->numberOfItems() : 0));
   }
   return inverted;
 }
@@ -159,7 +160,8 @@ int KPLayerStackViewer::numberOfItems(oZVListView& /*list*/) {
   return stack().numberOfLayers();
 }
 
-std::optional<plat::graphics::Image> KPLayerStackViewer::listViewImageAtIndex(oZVListView& /*list*/, int index) {
+std::optional<plat::graphics::Image> KPLayerStackViewer::listViewImageAtIndex(oZVListView& /*list*/,
+                                                                              int index) {
   return KPLayerRowContent::imageForLayer(stack(), invertIndex(index));
 }
 
@@ -507,7 +509,8 @@ void KPLayerStackViewer::layerSelectorSelectedLayer(int32_t index) {
   }
   oZAppCoverView::coverAppWithMessageShowActivity(L("Matching..."), true);
   const auto self = std::static_pointer_cast<KPLayerStackViewer>(shared_from_this());
-  plat::Timer::scheduled(kMatchDelay, false, [self, index](plat::Timer&) { self->matchCurrentLayerWith(index); });
+  plat::Timer::scheduled(kMatchDelay, false,
+                         [self, index](plat::Timer&) { self->matchCurrentLayerWith(index); });
 }
 
 void KPLayerStackViewer::matchCurrentLayerWith(int32_t index) {
@@ -537,8 +540,8 @@ void KPLayerStackViewer::matchCurrentLayerWith(int32_t index) {
     current->serializeLayerImage();
     current->serializeLayerMask();
     if (const auto history = appData->history()) {
-      history->addAction(std::make_shared<KPActionImageEditFilter>(*current, oldAttributes, current->blendInfo(),
-                                                                   current->blendInfo(), L("Match layer color")));
+      history->addAction(std::make_shared<KPActionImageEditFilter>(
+          *current, oldAttributes, current->blendInfo(), current->blendInfo(), L("Match layer color")));
     }
     return true;
   }();

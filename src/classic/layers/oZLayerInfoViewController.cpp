@@ -17,25 +17,26 @@
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/ViewAnimator.h"
 
-using plat::Rect;
 using plat::AffineTransform;
+using plat::Rect;
 using plat::graphics::Color;
 using plat::ui::View;
 using plat::ui::ViewAnimator;
 
 namespace {
 
-constexpr std::array<oZLayerInfoViewController::ActionInfo, oZLayerInfoViewController::kActionCount> kActions{{
-    {"Delete Layer", "layerDelete", "Delete Layer"},
-    {"Merge Down", "layerMerge", "Merge Layer"},
-    {"Duplicate Layer", "layerDuplicate", "Duplicate Layer"},
-    {"Replace Image", "layerReplace", "Replace Image"},
-    {"Auto Crop", "layerCropToMask", "Auto Crop Layer"},
-    {"Make Base Size", "layerBaseSize", "Scale Fit Layer"},
-    {"Match Color ...", "layerMatchWith", nullptr},
-    {"Hide Layer", "layerHide", "Show Hide Layer"},
-    {"Edit Adjustments", "inputTypeAdjust", nullptr},
-}};
+constexpr std::array<oZLayerInfoViewController::ActionInfo, oZLayerInfoViewController::kActionCount> kActions{
+    {
+        {"Delete Layer", "layerDelete", "Delete Layer"},
+        {"Merge Down", "layerMerge", "Merge Layer"},
+        {"Duplicate Layer", "layerDuplicate", "Duplicate Layer"},
+        {"Replace Image", "layerReplace", "Replace Image"},
+        {"Auto Crop", "layerCropToMask", "Auto Crop Layer"},
+        {"Make Base Size", "layerBaseSize", "Scale Fit Layer"},
+        {"Match Color ...", "layerMatchWith", nullptr},
+        {"Hide Layer", "layerHide", "Show Hide Layer"},
+        {"Edit Adjustments", "inputTypeAdjust", nullptr},
+    }};
 
 KPLayerStack& stack() {
   return oZAppData::getAppData()->layerStack();
@@ -63,12 +64,13 @@ void oZLayerInfoViewController::initActionMap() {
   const bool bottom = stack().currentLayerIndex() == 0;
   std::vector<int32_t> rows;
   if (bottom) {
-    rows = adjustment ? std::vector<int32_t>{kDelete, kDuplicate, kEditAdjustment, kShowHide}
-                      : std::vector<int32_t>{kDelete, kDuplicate, kReplace, kAutoCrop, kMatchColor, kShowHide};
+    rows = adjustment
+               ? std::vector<int32_t>{kDelete, kDuplicate, kEditAdjustment, kShowHide}
+               : std::vector<int32_t>{kDelete, kDuplicate, kReplace, kAutoCrop, kMatchColor, kShowHide};
   } else {
     rows = adjustment ? std::vector<int32_t>{kDelete, kMergeDown, kDuplicate, kEditAdjustment, kShowHide}
-                      : std::vector<int32_t>{kDelete,   kMergeDown,  kDuplicate, kReplace,
-                                             kAutoCrop, kBaseSize,   kMatchColor, kShowHide};
+                      : std::vector<int32_t>{kDelete,   kMergeDown, kDuplicate,  kReplace,
+                                             kAutoCrop, kBaseSize,  kMatchColor, kShowHide};
   }
   mIndexActionMap.fill(0);
   std::copy(rows.begin(), rows.end(), mIndexActionMap.begin());
@@ -89,7 +91,8 @@ plat::Size oZLayerInfoViewController::getSize() {
 void oZLayerInfoViewController::loadView() {
   const plat::Size size = getSize();
   auto root = View::make<View>(Rect{{0, 0}, size});
-  const auto button = [&root](std::shared_ptr<plat::ui::Button>& into, std::shared_ptr<plat::ui::Label>& label) {
+  const auto button = [&root](std::shared_ptr<plat::ui::Button>& into,
+                              std::shared_ptr<plat::ui::Label>& label) {
     into = View::make<plat::ui::Button>(plat::ui::ButtonType::Custom, Rect{0, 0, 44, 44});
     into->setHidden(true);
     label = View::make<plat::ui::Label>(Rect{0, 44, 44, 14});
@@ -148,7 +151,8 @@ std::shared_ptr<plat::ui::TableViewCell> oZLayerInfoViewController::tableViewCel
   return cell;
 }
 
-void oZLayerInfoViewController::setEnabledLook(plat::ui::Button& button, plat::ui::Label& label, bool enabled) {
+void oZLayerInfoViewController::setEnabledLook(plat::ui::Button& button, plat::ui::Label& label,
+                                               bool enabled) {
   button.setEnabled(enabled);
   button.setAlpha(enabled ? 1 : 0.4);
   label.setAlpha(enabled ? 1 : 0.4);
