@@ -90,9 +90,10 @@ TEST_F(AddLayerMenuTest, DismissedChooserAndOutsideTouchReportNoChoice) {
   EXPECT_EQ(reports->log, (std::vector<std::string>{"none"}));
 
   const auto menu = openMenu();
-  driver->tap(driver->centerOfView(*menu->view()));
+  // A touch that begins inside (and chooses nothing) keeps it open.
+  driver->touchCancel(driver->touchDown(driver->centerOfView(*menu->view())));
   settle(0.3);
-  EXPECT_TRUE(menu->view()->superview()) << "a touch inside keeps it open";
+  EXPECT_TRUE(menu->view()->superview());
   driver->tap({20, 100});
   settle(0.3);
   EXPECT_FALSE(menu->view()->superview());
