@@ -121,6 +121,7 @@ void ViewController::viewDidLoad() {
   geometry->setViewController(std::static_pointer_cast<KPCommonViewController>(self));
   plat::CrashReporter::setCustomKey(kCrashLayersKey, plat::Value(int64_t{0}));
   appData->registerAutorotateObject(std::static_pointer_cast<oZAutorotateHandler>(self));
+  installLayerPanelButton();
 }
 
 void ViewController::setupViews() {

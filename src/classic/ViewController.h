@@ -13,14 +13,26 @@
 #include <string>
 
 #include "classic/KPMainViewController.h"
+#include "classic/layers/KPLayerOperationDelegate.h"
+#include "classic/layers/KPLayerStackViewerDelegate.h"
 #include "classic/oZBottomTabBarDelegate.h"
 #include "core/KPRenderLoop.h"
+#include "features/KPSelectionToolbarDelegate.h"
 #include "uikit/oZVirtualScrollViewDelegate.h"
+
+class KPLayerOperations;
+class KPLayerStackViewer;
+class KPSelectionBottomBar;
+class KPSelectionBrushView;
+class KPSelectionToolbar;
 
 class ViewController : public KPMainViewController,
                        public oZVirtualScrollViewDelegate,
                        public oZBottomTabBarDelegate,
-                       public KPRenderLoop {
+                       public KPRenderLoop,
+                       public KPLayerStackViewerDelegate,
+                       public KPLayerOperationDelegate,
+                       public KPSelectionToolbarDelegate {
  public:
   static constexpr double kZoomAnimationDuration = 0.2;
   static constexpr float kZoomStep = 0.002F;
@@ -69,6 +81,52 @@ class ViewController : public KPMainViewController,
   // Drops the visualizer and makes a new one after a size change.
   void recreateVisualizer();
 
+  // --- layer panel (ViewControllerLayers.cpp)
+  static constexpr double kLayerPanelSlide = 0.1;
+  static constexpr double kShowLayersDelay = 0.2;
+  static constexpr int kSelectionScanDim = 1024;
+  // The panel's height and top for its width and the root view's height,
+  // given the top of the first right toolbar button.
+  static plat::Rect layerPanelFrame(int width, plat::Size root, double firstRightButtonTop, bool onScreen);
+  void showLayers() override;
+  void showHideLayers() override;
+  void showLayerStack() { showHideLayers(); }
+  bool layerStackVisible() const override { return layerStackVisible_; }
+  bool layerStackViewerAnimating() const { return layerStackViewerAnimating_; }
+  const std::shared_ptr<KPLayerStackViewer>& layerStackViewer() const { return layerStackViewer_; }
+  const std::shared_ptr<KPLayerOperations>& layerOperations();
+  void updateLayerStackView() override;
+  void selectCurrentLayerInStackView() override;
+  void updateCurrentLayerInStackView() override;
+  void lsViewCloseLayerStackViewer() override { showHideLayers(); }
+  void lsViewLayerStackWillModify() override;
+  void lsViewLayerStackModified() override;
+  void lsViewCurrentLayerChanged() override;
+  void lsViewLayerStackAddNewPhotoLayer() override;
+  void lsViewLayerStackAddNewStockImageLayer() override;
+  void lsViewLayerStackAddNewMaskLibLayer() override;
+  void lsViewLayerStackAddNewColorLayer() override;
+  void lsViewLayerStackAddNewClipboardLayer() override;
+  void lsViewLayerStackAddNewEmptyLayer() override;
+  void lsViewLayerStackAddNewAdjustmentLayer(uint64_t type) override;
+  void lsViewLayerStackEditAdjustmentLayer() override;
+  void lsViewLayerStackWillShowMenu() override;
+  void lsViewLayerStackWillEditLayer() override;
+  void loLayerStackWillModify() override;
+  void loLayerStackModified() override;
+
+  // --- selection brush (ViewControllerLayers.cpp)
+  void showSelectionTools() override;
+  void hideSelectionTools();
+  void selectionToolbarCancel() override;
+  void selectionToolbarAccept() override;
+  void selectionToolbarToogleViewLayer() override { toggleViewStackWithToast(); }
+  void selectionUndo() override;
+  void selectionRedo() override;
+  const std::shared_ptr<KPSelectionBrushView>& selectionView() const { return selectionView_; }
+  const std::shared_ptr<KPSelectionToolbar>& selectionToolbar() const { return selectionToolbar_; }
+  const std::shared_ptr<KPSelectionBottomBar>& selectionBottomBar() const { return selectionBottomBar_; }
+
  protected:
   ViewController() = default;
   void viewDidLoad() override;
@@ -79,9 +137,22 @@ class ViewController : public KPMainViewController,
   plat::Size frameSize() const;
   void setViewLayerButtonImage(bool singleLayer);
   void setCornerButtonImage(int mode);
+  void installLayerPanelButton();
+  void setLayerStackButtonImage(bool shown);
+  plat::Rect layerPanelFrameNow(bool onScreen);
+  void removeSelectionTools();
+  void reloadLayerPanel();
+  void refreshLayerPanelCurrentRow();
 
   std::shared_ptr<plat::ui::View> frozenView_;
   std::shared_ptr<plat::ui::View> topVisualEffectView_;
   std::shared_ptr<plat::ui::View> bottomVisualEffectView_;
   int renderCount_ = 0;
+  bool layerStackVisible_ = false;
+  bool layerStackViewerAnimating_ = false;
+  std::shared_ptr<KPLayerStackViewer> layerStackViewer_;
+  std::shared_ptr<KPLayerOperations> layerOperations_;
+  std::shared_ptr<KPSelectionBrushView> selectionView_;
+  std::shared_ptr<KPSelectionToolbar> selectionToolbar_;
+  std::shared_ptr<KPSelectionBottomBar> selectionBottomBar_;
 };

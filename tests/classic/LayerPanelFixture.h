@@ -1,0 +1,143 @@
+#pragma once
+
+// The classic screen over a written three-layer session (an opaque blue
+// canvas, a green square and an orange square whose left half is
+// transparent, bottom to top, the orange one current), with the
+// application's touch hook installed so that the panel and its menus see
+// touches outside them, and the stand-in neighbours linked.
+
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <string>
+
+#include "ClassicFixture.h"
+#include "classic/layers/KPLayerStackViewer.h"
+#include "core/KPApplication.h"
+#include "core/KPEditorStartupState.h"
+#include "core/oZCommon.h"
+#include "core/oZImage.h"
+#include "document/KPAction.h"
+#include "document/KPActionHistory.h"
+#include "platform/foundation/Analytics.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "support/LayerNeighbourStandIns.h"
+#include "uikit/oZInfoView.h"
+#include "uikit/oZVListCell.h"
+#include "uikit/oZVListView.h"
+
+namespace layertest {
+
+using Rgba = std::array<uint8_t, 4>;
+constexpr const char* kSession = "5C1D2E3F-4A5B-4C6D-8E7F-9A0B1C2D3E4F";
+
+inline std::shared_ptr<KPMetalImage> paintedImage(int width, int height,
+                                                  const std::function<Rgba(int, int)>& pixel) {
+  oZImage pixels(width, height);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const Rgba p = pixel(x, y);
+      std::copy(p.begin(), p.end(), pixels.getPixelY(x, y));
+    }
+  return KPMetalImage::createWithImage(pixels);
+}
+
+inline Rgba pixelOf(const std::shared_ptr<KPMetalImage>& image, int x, int y) {
+  const auto cpu = image->getPixelRepresentation();
+  const uint8_t* p = cpu->getPixelY(x, y);
+  return {p[0], p[1], p[2], p[3]};
+}
+
+inline bool inSession(const std::string& name) {
+  return std::filesystem::exists(oZCommon::getLibraryPathForFileForSession(name, true));
+}
+
+inline std::string analyticsLog() {
+  std::ifstream in(plat::Analytics::logFilePath());
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+}  // namespace layertest
+
+class LayerPanelTest : public ClassicScreenTest {
+ protected:
+  void SetUp() override {
+    ClassicScreenTest::SetUp();
+    oZCommon::setSessionFolder(layertest::kSession);
+    const auto state = std::make_shared<KPEditorStartupState>(oZAppData::getAppData());
+    application = std::make_unique<KPApplication>(plat::ui::Application::shared(), [state] { return state; });
+  }
+
+  void TearDown() override {
+    application.reset();
+    ClassicScreenTest::TearDown();
+    oZCommon::setSessionFolder("");
+  }
+
+  // Shows the screen over the three layers; the history starts with an
+  // action that changes nothing, as an opened session's does.
+  void presentSession(plat::Size size = kPhone, plat::InterfaceIdiom idiom = plat::InterfaceIdiom::Phone) {
+    using layertest::Rgba;
+    addWrittenLayer(layertest::paintedImage(40, 30,
+                                            [](int, int) {
+                                              return Rgba{40, 90, 220, 255};
+                                            }),
+                    oZBlendInfoMakeDefault());
+    addWrittenLayer(layertest::paintedImage(20, 20,
+                                            [](int, int) {
+                                              return Rgba{60, 200, 90, 255};
+                                            }),
+                    classictest::placement(0.5, 0.25));
+    addWrittenLayer(layertest::paintedImage(20, 20,
+                                            [](int x, int) {
+                                              return x < 10 ? Rgba{0, 0, 0, 0} : Rgba{250, 140, 30, 255};
+                                            }),
+                    classictest::placement(0.5, 0.1));
+    oZAppData::getAppData()->history()->addAction(std::make_shared<KPAction>());
+    present(size, idiom, false);
+  }
+
+  static std::shared_ptr<KPLayer> addWrittenLayer(std::shared_ptr<KPMetalImage> image,
+                                                  const oZBlendInfo& place) {
+    auto layer = KPLayer::initWithTexture(std::move(image));
+    layer->setBlendInfo(place);
+    auto& stack = layers();
+    stack.setCurrentLayerIndex(stack.addLayer(layer));
+    layer->serialize();
+    return layer;
+  }
+
+  static KPLayerStack& layers() { return oZAppData::getAppData()->layerStack(); }
+  static std::shared_ptr<KPActionHistory> history() { return oZAppData::getAppData()->history(); }
+  static int32_t currentActionType() {
+    const auto action = history()->currentAction();
+    return action ? action->actionType() : -1;
+  }
+  static std::string toast() {
+    const auto shown = oZInfoView::sharedToast();
+    return shown ? shown->label()->text() : "";
+  }
+
+  void openPanel() {
+    driver->tapView(*screen->layerStackButton());
+    settle(0.3);
+    ASSERT_TRUE(screen->layerStackViewer());
+  }
+  std::shared_ptr<KPLayerStackViewer> panel() const { return screen->layerStackViewer(); }
+  // The row showing stack index `index`.
+  std::shared_ptr<oZVListCell> rowOf(int index) const {
+    return panel()->layerList()->cellForIndex(layers().numberOfLayers() - 1 - index);
+  }
+  void tapRow(int index) {
+    driver->tapView(*rowOf(index));
+    settle(0.3);
+  }
+
+  std::unique_ptr<KPApplication> application;
+  testsupport::LayerNeighbourStandIns standIns;
+};

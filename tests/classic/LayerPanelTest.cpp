@@ -1,0 +1,363 @@
+// The layer panel on the classic screen: sliding in and out, selecting,
+// reordering by drag, touch capture, the layer-info menu's rows and place,
+// colour matching through the layer selector, and the selection brush that
+// the screen shows in place of a tool's bars.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "LayerPanelFixture.h"
+#include "classic/layers/KPLayerRowContent.h"
+#include "classic/layers/KPLayerSelectorViewController.h"
+#include "classic/layers/oZLayerInfoViewController.h"
+#include "classic/pages/KPFrontPage.h"
+#include "document/KPActionMoveLayer.h"
+#include "features/KPSelectionBottomBar.h"
+#include "features/KPSelectionToolbar.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/View.h"
+#include "uikit/oZScrollView.h"
+#include "uikit/oZVirtualScrollView.h"
+
+using layertest::Rgba;
+using plat::Point;
+using plat::Rect;
+
+namespace {
+
+std::vector<int32_t> layerIDs() {
+  std::vector<int32_t> ids;
+  auto& stack = oZAppData::getAppData()->layerStack();
+  for (int i = 0; i < stack.numberOfLayers(); ++i) ids.push_back(stack.layerAtIndex(i)->layerID());
+  return ids;
+}
+
+}  // namespace
+
+TEST(LayerPanelGeometry, PanelIsSevenOrFiveWidthsHighAndCentred) {
+  struct Case {
+    int width;
+    plat::Size root;
+    double buttonTop;
+    bool onScreen;
+    Rect frame;
+  };
+  const std::vector<Case> cases{
+      {65, {375, 667}, 600, true, {310, 112.5, 65, 443}},
+      {65, {375, 667}, 600, false, {375, 112.5, 65, 443}},
+      // 333.5 + 221 reaches below a button at 500: five widths.
+      {65, {375, 667}, 500, true, {310, 171.5, 65, 325}},
+      {97, {1024, 768}, 700, true, {927, 51, 97, 667}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ViewController::layerPanelFrame(c.width, c.root, c.buttonTop, c.onScreen), c.frame)
+        << c.width << " " << c.buttonTop;
+  }
+}
+
+TEST_F(LayerPanelTest, ToolbarButtonSlidesThePanelInAndOutOnce) {
+  presentSession();
+  driver->tapView(*screen->layerStackButton());
+  driver->tapView(*screen->layerStackButton());  // while it slides: ignored
+  settle(0.3);
+  ASSERT_TRUE(panel());
+  EXPECT_TRUE(screen->layerStackVisible());
+  const Rect frame = panel()->view()->frame();
+  EXPECT_EQ(frame.maxX(), screen->view()->bounds().width());
+  EXPECT_EQ(frame.width(), KPLayerStackViewer::getWidth());
+  EXPECT_EQ(panel()->layerList()->numberOfItems(), 3);
+  EXPECT_TRUE(rowOf(2)->selected());
+  screenshot("layer_panel_three_layers");
+
+  driver->tapView(*screen->layerStackButton());
+  settle(0.3);
+  EXPECT_FALSE(screen->layerStackVisible());
+  EXPECT_FALSE(panel());
+}
+
+TEST_F(LayerPanelTest, PanelShowsHiddenBadgeAndAdjustmentIcon) {
+  presentSession();
+  auto adjustment = KPLayer::initWithAdjustmentTypeBaseSize(1, layers().baseSize());
+  ASSERT_TRUE(adjustment);
+  layers().insertLayerAtIndex(adjustment, 1);
+  layers().layerAtIndex(0)->setHidden(true);
+  layers().setCurrentLayerIndex(3);
+  openPanel();
+  const auto badgeOf = [this](int index) {
+    return rowOf(index)->viewWithTag(KPLayerRowContent::kHiddenBadgeTag);
+  };
+  ASSERT_TRUE(badgeOf(0) && badgeOf(2));
+  EXPECT_EQ(badgeOf(0)->alpha(), 1);
+  EXPECT_EQ(badgeOf(2)->alpha(), 0);
+  EXPECT_DOUBLE_EQ(panel()->listViewImageScaleAt(*panel()->layerList(), 2), 0.7);  // row 2 is index 1
+  screenshot("layer_panel_hidden_and_adjustment");
+}
+
+TEST_F(LayerPanelTest, TapSelectsWithoutHistoryAndTheCurrentRowTogglesTheInfoMenu) {
+  presentSession();
+  openPanel();
+  const auto before = history()->currentAction();
+  tapRow(0);
+  EXPECT_EQ(layers().currentLayerIndex(), 0);
+  EXPECT_EQ(history()->currentAction(), before);
+  EXPECT_FALSE(panel()->infoViewController());
+
+  tapRow(0);
+  const auto menu = panel()->infoViewController();
+  ASSERT_TRUE(menu);
+  const Rect row = rowOf(0)->convertRectToView(rowOf(0)->bounds(), nullptr);
+  const Rect frame = menu->view()->frame();
+  EXPECT_DOUBLE_EQ(frame.maxX(), row.origin.x);
+  EXPECT_EQ(frame.height(), 269);  // the bottom layer: six rows
+  screenshot("layer_info_menu");
+
+  tapRow(0);
+  EXPECT_FALSE(panel()->infoViewController());
+}
+
+TEST_F(LayerPanelTest, InfoMenuNeverRisesAbove44) {
+  presentSession();
+  openPanel();
+  tapRow(2);
+  ASSERT_TRUE(panel()->infoViewController());
+  const Rect row = rowOf(2)->convertRectToView(rowOf(2)->bounds(), nullptr);
+  const double centred = row.origin.y - (359.0 / 2 - row.height() / 2);
+  EXPECT_EQ(panel()->infoViewController()->view()->frame().origin.y, std::max(centred, 44.0));
+  EXPECT_LT(centred, 44) << "the top row should sit high enough to test the limit";
+}
+
+TEST_F(LayerPanelTest, RowsCaptureTouchesAndTheEmptyPartPassesThem) {
+  presentSession();
+  openPanel();
+  const auto root = panel()->view();
+  const auto capture = [&](Point inPanel) { return panel()->shouldCaptureEventAtPoint(nullptr, inPanel); };
+  const Point onRow = rowOf(2)->convertPointToView({5, 5}, root.get());
+  const Point aboveRows{10, onRow.y - 20};
+  const Point onButton = panel()->addLayerButton()->convertPointToView({5, 5}, root.get());
+  EXPECT_TRUE(capture(onRow));
+  EXPECT_TRUE(capture(onButton));
+  EXPECT_FALSE(capture(aboveRows));
+  EXPECT_FALSE(capture({-5, onRow.y}));
+}
+
+TEST_F(LayerPanelTest, DragOfTheTopRowToTheBottomIsOneUndoableMove) {
+  presentSession();
+  openPanel();
+  const auto ids = layerIDs();
+  const auto list = panel()->layerList();
+  const auto centre = [&](int row) {
+    const Rect slot = list->slotFrame(row);
+    return list->scrollView()->convertPointToView({slot.midX(), slot.midY()}, nullptr);
+  };
+  const int id = driver->touchDown(centre(0));
+  driver->advance(0.3);
+  for (const int row : {1, 2}) {
+    driver->touchMove(id, centre(row));
+    driver->advance(plat::ui::HeadlessDriver::kFrame);
+  }
+  driver->touchUp(id);
+  settle(0.5);
+
+  EXPECT_EQ(layerIDs(), (std::vector<int32_t>{ids[2], ids[0], ids[1]}));
+  EXPECT_EQ(layers().currentLayerIndex(), 0);
+  const auto move = std::dynamic_pointer_cast<KPActionMoveLayer>(history()->currentAction());
+  ASSERT_TRUE(move);
+  EXPECT_EQ(move->fromIndex(), 2);
+  EXPECT_EQ(move->toIndex(), 0);
+  EXPECT_EQ(move->snapshotOld().getNumLayers(), 3);
+  EXPECT_EQ(move->snapshotNew().getNumLayers(), 3);
+  EXPECT_TRUE(layertest::inSession(KPLayerStack::kStackFileName));
+
+  ASSERT_TRUE(history()->undo());
+  EXPECT_EQ(layerIDs(), ids);
+}
+
+TEST_F(LayerPanelTest, InfoMenuRowsFollowTheCurrentLayer) {
+  presentSession();
+  struct Case {
+    int current;
+    bool adjustment;
+    bool hidden;
+    std::vector<std::string> titles;
+    double height;
+  };
+  const std::vector<Case> cases{
+      {2,
+       false,
+       false,
+       {"Delete Layer", "Merge Down", "Duplicate Layer", "Replace Image", "Auto Crop", "Make Base Size",
+        "Match Color ...", "Hide Layer"},
+       359},
+      {0,
+       false,
+       true,
+       {"Delete Layer", "Duplicate Layer", "Replace Image", "Auto Crop", "Match Color ...", "Show Layer"},
+       269},
+      {1,
+       true,
+       false,
+       {"Delete Layer", "Merge Down", "Duplicate Layer", "Edit Adjustments", "Hide Layer"},
+       224},
+      {0, true, false, {"Delete Layer", "Duplicate Layer", "Edit Adjustments", "Hide Layer"}, 179},
+  };
+  for (const auto& c : cases) {
+    if (c.adjustment) {
+      layers().insertLayerAtIndex(KPLayer::initWithAdjustmentTypeBaseSize(1, layers().baseSize()), c.current);
+    }
+    layers().setCurrentLayerIndex(c.current);
+    layers().getCurrentLayer()->setHidden(c.hidden);
+    auto menu = plat::ui::ViewController::make<oZLayerInfoViewController>();
+    EXPECT_EQ(menu->getSize(), (plat::Size{220, c.height}));
+    menu->view()->setFrame({0, 0, 220, c.height});
+    menu->view()->layoutIfNeeded();
+    std::vector<std::string> titles;
+    for (int row = 0; row < menu->numberOfOptions(); ++row) {
+      titles.push_back(oZLayerInfoViewController::actionInfo(menu->actionAtRow(row), c.hidden).title);
+    }
+    EXPECT_EQ(titles, c.titles) << c.current << " " << c.adjustment;
+    layers().getCurrentLayer()->setHidden(false);
+    if (c.adjustment) layers().removeLayer(c.current);
+  }
+}
+
+TEST_F(LayerPanelTest, MatchingRecoloursTheCurrentLayerAsOneStep) {
+  presentSession();
+  auto current = layers().getCurrentLayer();
+  current->setTextData(plat::Value::array({plat::Value::dictionary({{"text", "hello"}})}));
+  const auto attributesBefore = current->attributes();
+  openPanel();
+  tapRow(2);
+  const int matchRow = 6;
+  ASSERT_EQ(panel()->infoViewController()->actionAtRow(matchRow), oZLayerInfoViewController::kMatchColor);
+  panel()->infoViewController()->chooseRow(matchRow);
+  settle(0.4);
+  const auto selector = panel()->layerSelector();
+  ASSERT_TRUE(selector);
+  EXPECT_EQ(panel()->view()->alpha(), 0);
+  EXPECT_EQ(selector->view()->frame(), panel()->view()->frame());
+  EXPECT_EQ(selector->infoLabel()->text(), "Pick a layer to match\ncolor with");
+  screenshot("layer_selector");
+
+  // The current layer's own row is refused with a message.
+  const auto selectorRow = [&](int index) { return selector->layerList()->cellForIndex(2 - index); };
+  driver->tapView(*selectorRow(2));
+  settle(0.1);
+  EXPECT_EQ(toast(), "Choose a different layer");
+  EXPECT_TRUE(panel()->layerSelector());
+
+  driver->tapView(*selectorRow(0));
+  settle(0.6);
+  EXPECT_FALSE(panel()->layerSelector());
+  EXPECT_EQ(panel()->view()->alpha(), 1);
+  EXPECT_EQ(standIns.matches, 1);
+  EXPECT_EQ(layertest::pixelOf(current->image(), 15, 10), (Rgba{40, 90, 220, 255}));  // the blue's colours
+  EXPECT_EQ(layertest::pixelOf(current->image(), 2, 10)[3], 0);                       // its own mask kept
+  EXPECT_FALSE(current->hasText());
+  EXPECT_EQ(currentActionType(), KPAction::kImageEditFilter);
+  EXPECT_EQ(history()->currentAction()->actionName(), "Match layer color");
+  EXPECT_NE(layertest::analyticsLog().find("Match Layer Color"), std::string::npos);
+
+  ASSERT_TRUE(history()->undo());
+  current = layers().getCurrentLayer();
+  EXPECT_EQ(layertest::pixelOf(current->image(), 15, 10), (Rgba{250, 140, 30, 255}));
+  EXPECT_EQ(current->attributes(), attributesBefore);
+}
+
+TEST_F(LayerPanelTest, TouchOnTheDimmedScreenCancelsMatching) {
+  oZSettings::getSettings().setAutoHideLayerStack(true);
+  presentSession();
+  openPanel();
+  tapRow(2);
+  panel()->infoViewController()->chooseRow(6);
+  settle(0.4);
+  ASSERT_TRUE(panel()->layerSelector());
+  const auto imageBefore = layers().getCurrentLayer()->image();
+  driver->tap({40, 300});
+  settle(0.5);
+  EXPECT_EQ(standIns.matches, 0);
+  EXPECT_EQ(layers().getCurrentLayer()->image(), imageBefore);
+  // That touch began outside the panel too: with autoHide the panel closes.
+  EXPECT_FALSE(screen->layerStackVisible());
+}
+
+TEST_F(LayerPanelTest, OutsideTouchClosesTheMenuAndWithAutoHideThePanel) {
+  presentSession();
+  openPanel();
+  tapRow(2);
+  ASSERT_TRUE(panel()->infoViewController());
+  driver->tap({40, 300});
+  settle(0.4);
+  EXPECT_TRUE(screen->layerStackVisible());
+  EXPECT_FALSE(panel()->infoViewController());
+
+  // autoHide is read at each showing.
+  driver->tapView(*screen->layerStackButton());
+  settle(0.3);
+  oZSettings::getSettings().setAutoHideLayerStack(true);
+  openPanel();
+  driver->tap({40, 300});
+  settle(0.4);
+  EXPECT_FALSE(screen->layerStackVisible());
+}
+
+// ---- Selection brush
+
+class SelectionBrushTest : public LayerPanelTest {
+ protected:
+  void showBrush() {
+    presentSession();
+    screen->showSelectionTools();
+    settle(0.3);
+    ASSERT_TRUE(standIns.selectionView);
+  }
+  static std::shared_ptr<KPMetalImage> selectionWithAlpha(int width, int height, uint8_t alpha) {
+    return layertest::paintedImage(width, height, [=](int x, int y) {
+      return Rgba{0, 0, 0, x < 4 && y < 4 ? alpha : uint8_t(0)};
+    });
+  }
+};
+
+TEST_F(SelectionBrushTest, BarsTakeTheToolsPlaceAndCancelRevertsAndRestoresThePage) {
+  const auto page = screen->currentFrontPage();
+  showBrush();
+  ASSERT_TRUE(screen->selectionToolbar() && screen->selectionBottomBar());
+  EXPECT_EQ(screen->selectionToolbar()->view()->superview(), screen->topAnimatingContainer());
+  EXPECT_EQ(screen->selectionBottomBar()->view()->frame(), screen->bottomContainer()->bounds());
+  EXPECT_EQ(screen->selectionToolbar()->view()->alpha(), 1);
+  EXPECT_FALSE(page->pageView()->superview());
+  EXPECT_EQ(screen->scrollView()->targetView(), standIns.selectionView->view());
+  screenshot("selection_brush_bars");
+
+  screen->selectionUndo();
+  screen->selectionRedo();
+  const auto brush = standIns.selectionView;
+  screen->selectionToolbarCancel();
+  settle(0.3);
+  EXPECT_EQ(brush->calls, (std::vector<std::string>{"undo", "redo", "revert"}));
+  EXPECT_FALSE(screen->selectionToolbar());
+  EXPECT_FALSE(brush->view()->superview());
+  EXPECT_TRUE(page->pageView()->superview());
+}
+
+TEST_F(SelectionBrushTest, AcceptKeepsOnlyASelectionWithAlphaAboveTwo) {
+  struct Case {
+    int width;
+    uint8_t alpha;
+    bool kept;
+  };
+  presentSession();
+  const auto appData = oZAppData::getAppData();
+  // 2100 wide: scanned at 1024, where the painted corner still shows.
+  for (const Case c : {Case{8, 2, false}, Case{8, 3, true}, Case{2100, 255, true}, Case{2100, 2, false}}) {
+    screen->showSelectionTools();
+    settle(0.3);
+    ASSERT_TRUE(screen->selectionToolbar());
+    appData->setSelectionTarget(selectionWithAlpha(c.width, 8, c.alpha));
+    screen->selectionToolbarAccept();
+    settle(0.3);
+    EXPECT_EQ(static_cast<bool>(appData->selectionTarget()), c.kept) << c.width << " " << int(c.alpha);
+    EXPECT_FALSE(screen->selectionToolbar());
+  }
+}
