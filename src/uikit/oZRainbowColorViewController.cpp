@@ -143,7 +143,10 @@ void oZRainbowColorViewController::viewDidLoad() {
   mSliderThumbView_->setAutoresizingMask(plat::ui::AutoresizingFlexibleTopMargin);
   root->addSubview(mSliderThumbView_);
 
-  if (auto field = oZUtility::imageNamed("rainbow")) image_ = oZImage::createWithImageWithScale(*field, 1);
+  // The field's bytes as made: the colour search relies on each row's exact
+  // lightness, which a redraw (smoothing a small image's edges) would blur.
+  // The image is drawn at one pixel per point, so its pixels are its points.
+  if (auto field = oZUtility::imageNamed("rainbow")) image_ = oZImage::createWithImageDirect(*field);
   if (!image_ || image_->isEmpty()) {
     plat::logError("oZRainbowColorViewController: the field image \"rainbow\" is missing");
     image_ = std::make_shared<oZImage>(1, 1);

@@ -5,8 +5,11 @@
 #include <vector>
 
 #include "UIKitScreenTest.h"
+#include "core/KPApplication.h"
+#include "core/KPEditorStartupState.h"
 #include "core/oZAppData.h"
 #include "core/oZUtility.h"
+#include "gpu/KPDataUIInterface.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/ImageView.h"
@@ -59,6 +62,9 @@ class ClassicColorPickerTest : public UIKitScreenTest {
  protected:
   void SetUp() override {
     UIKitScreenTest::SetUp();
+    // Touches reach the touch observers before dispatch, as in the editor.
+    const auto state = std::make_shared<KPEditorStartupState>(oZAppData::getAppData());
+    application = std::make_unique<KPApplication>(plat::ui::Application::shared(), [state] { return state; });
     // A known screen for the eyedropper: four bands of flat colour.
     for (int i = 0; i < 4; ++i) {
       auto band = plat::ui::View::make<plat::ui::View>(Rect{0, 40.0 + 100 * i, 375, 100});
@@ -75,6 +81,7 @@ class ClassicColorPickerTest : public UIKitScreenTest {
 
   void TearDown() override {
     picker.reset();
+    application.reset();
     UIKitScreenTest::TearDown();
   }
 
@@ -92,8 +99,14 @@ class ClassicColorPickerTest : public UIKitScreenTest {
     driver->advance(0.3);
   }
 
+  static double topOfPreview() {
+    const auto geometry = KPDataUIInterface::getDataUIInterface();
+    return geometry->topMargin() + geometry->statusBarHeight();
+  }
+
   static constexpr int kBands[4][3] = {{200, 30, 30}, {30, 160, 60}, {40, 60, 210}, {230, 210, 40}};
 
+  std::unique_ptr<KPApplication> application;
   std::shared_ptr<PickerCaller> caller = std::make_shared<PickerCaller>(true);
   std::shared_ptr<KPColorPicker> picker;
 };
@@ -113,7 +126,7 @@ TEST_F(ClassicColorPickerTest, TheFieldImageHoldsLightnessByRowSoAColourFindsIts
   const Rect f = field();
   const auto field = oZUtility::imageNamed("rainbow");
   ASSERT_TRUE(field);
-  const auto image = oZImage::createWithImageWithScale(*field, 1);
+  const auto image = oZImage::createWithImageDirect(*field);
   ASSERT_TRUE(image);
   ASSERT_EQ(255 % image->height(), 0);
   for (double y = f.y(); y < f.maxY(); y += 7) {
@@ -200,8 +213,8 @@ TEST_F(ClassicColorPickerTest, SettingAColourSelectsOnlyAnExactSwatchAndPlacesTh
     double thumbAt;  // fraction of the bar
   };
   const std::vector<Case> cases{
-      {rgba(255, 255, 254), true, 1.0},  // near white: full colour
       {rgba(1, 1, 2), false, 1.0},       // near black: full colour, no swatch close enough
+      {rgba(255, 255, 254), true, 1.0},  // near white: full colour
       {rgba(128, 128, 128), true, 0.0},  // grey: no saturation
   };
   for (const auto& c : cases) {
@@ -221,7 +234,7 @@ TEST_F(ClassicColorPickerTest, EyedropperPicksTheCapturedPixelUnderTheLift) {
   ASSERT_TRUE(picker->isPickingColor());
   ASSERT_TRUE(picker->loup());
   ASSERT_TRUE(picker->colorPreview());
-  EXPECT_EQ(picker->colorPreview()->frame(), (Rect{0, 0, 44, 44}));
+  EXPECT_EQ(picker->colorPreview()->frame(), (Rect{0, topOfPreview(), 44, 44}));
   driver->touchMove(id, {100, 160});
   driver->advance(0.05);
   EXPECT_EQ(picker->colorPreview()->backgroundColor(), Color::fromBytes(30, 160, 60));
@@ -253,7 +266,7 @@ TEST_F(ClassicColorPickerTest, ALiftWithinTheFadeBringsThePanelBackAndReportsNot
 
 TEST_F(ClassicColorPickerTest, ThePreviewSquareFollowsTheOrientation) {
   picker->changeOrientationTo(3);
-  EXPECT_EQ(picker->getPreviewFrame(), (Rect{375 - 44, 0, 44, 44}));
+  EXPECT_EQ(picker->getPreviewFrame(), (Rect{375 - 44, topOfPreview(), 44, 44}));
   picker->changeOrientationTo(4);
   EXPECT_EQ(picker->getPreviewFrame(), (Rect{0, 667 - 44, 44, 44}));
 }
@@ -275,19 +288,12 @@ TEST_F(ClassicColorPickerTest, ATouchOutsideAsksOnlyACallerThatWantsToCloseIt) {
 }
 
 TEST_F(ClassicColorPickerTest, AFieldWithoutSizeIgnoresTouches) {
-  auto panel = plat::ui::ViewController::make<oZRainbowColorViewController>();
-  auto owner = std::make_shared<PanelOwner>();
-  panel->setDelegate(owner);
-  panel->view()->setFrame({0, 0, 0, 0});
-  screen->view()->addSubview(panel->view());
-  driver->advance(0.1);
-  const oZRGBAColor before = panel->currentColor();
-  const int id = driver->touchDown({0, 0});
-  driver->touchMove(id, {3, 3});
-  driver->touchUp(id);
-  driver->advance(0.1);
-  EXPECT_TRUE(owner->calls.empty());
-  EXPECT_EQ(panel->currentColor(), before);
+  // Narrower than one point, as a field can be while its panel first lays out.
+  wheel().rainbowView()->setFrame({0, 0, 0.5, 100});
+  const oZRGBAColor before = wheel().currentColor();
+  drag(inWheel({0.2, 50}), inWheel({0.4, 60}));
+  EXPECT_TRUE(caller->calls.empty());
+  EXPECT_EQ(wheel().currentColor(), before);
 }
 
 TEST_F(ClassicColorPickerTest, PaletteGridFillsWholeRowsAndReportsOpaqueColours) {
