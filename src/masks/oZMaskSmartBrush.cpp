@@ -1,0 +1,625 @@
+#include "masks/oZMaskSmartBrush.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/oZAppData.h"
+#include "core/oZCommon.h"
+#include "core/oZImage.h"
+#include "core/oZSettings.h"
+#include "core/oZUtility.h"
+#include "document/KPLayer.h"
+#include "document/KPLayerStack.h"
+#include "gpu/KPBlurTool.h"
+#include "gpu/KPDataUIInterface.h"
+#include "gpu/KPMetalImage.h"
+#include "gpu/KPPassResources.h"
+#include "masks/KPMaskSettings.h"
+#include "masks/oZEdgeDetector.h"
+#include "masks/oZInPlaceBlur.h"
+#include "masks/oZMaskBrush.h"
+#include "masks/oZMaskToolDelegate.h"
+#include "platform/foundation/Analytics.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Semaphore.h"
+#include "platform/foundation/Timer.h"
+#include "platform/gpu/CommandBuffer.h"
+#include "platform/gpu/RenderCommandEncoder.h"
+#include "platform/graphics/GraphicsContext.h"
+#include "platform/ui/Touch.h"
+#include "platform/ui/ViewController.h"
+#include "uikit/oZBlendGlassView.h"
+
+using namespace plat::gpu;
+
+namespace {
+
+constexpr int kAllChannels = 15;
+
+std::shared_ptr<oZBlendGlassView>& loupeSlot() {
+  static std::shared_ptr<oZBlendGlassView> loupe;
+  return loupe;
+}
+
+std::shared_ptr<KPMaskSettings> settings() {
+  auto value = oZAppData::getAppData()->maskSettings();
+  return value ? value : std::make_shared<KPMaskSettings>();
+}
+
+double now() {
+  return plat::RunLoop::main().clock()->now();
+}
+
+std::shared_ptr<KPLayer> imageLayer() {
+  auto layer = oZAppData::getAppData()->getCurrentLayer();
+  return layer && layer->image() ? layer : nullptr;
+}
+
+// The layer's on-canvas width over height.
+float onCanvasAspect(const KPLayer& layer) {
+  const plat::Size base = oZAppData::getAppData()->layerStack().baseSize();
+  const plat::Size scale = layer.blendInfo().scale;
+  if (base.height <= 0 || scale.height <= 0) return 1;
+  return float(base.width * scale.width / (base.height * scale.height));
+}
+
+}  // namespace
+
+oZMaskSmartBrush::oZMaskSmartBrush()
+    : inFlightSemaphore(std::make_shared<plat::Semaphore>(1)),
+      mBlurTool(std::make_shared<KPBlurTool>()),
+      fastBlurSupported_(oZCommon::isFastBlurSupported()) {
+  if (const auto image = oZUtility::imageNamed(kBrushMapName))
+    mBrushMapImage = oZImage::createWithImageDirect(*image);
+  if (!mBrushMapImage) plat::logError("The smart brush's footprint \"{}\" is missing", kBrushMapName);
+  mLastModeUseInitialColor = settings()->smartBrushUseInitalColor();
+  if (const auto loupe = loupeSlot()) loupe->reset();
+  mLastIsViewMask = oZAppData::getAppData()->viewOnlyLayer();
+}
+
+oZMaskSmartBrush::~oZMaskSmartBrush() {
+  if (mLoupeGlassTimer) mLoupeGlassTimer->invalidate();
+  if (const auto loupe = loupeSlot()) plat::DispatchQueue::main().async([loupe] { loupe->hide(); });
+}
+
+std::shared_ptr<oZBlendGlassView> oZMaskSmartBrush::sharedLoupe() {
+  return loupeSlot();
+}
+
+const char* oZMaskSmartBrush::fragmentFunctionForDevice() {
+  return oZCommon::isInterfaceiPhone() && !oZCommon::isiPhone5OrBelow()
+             ? "mask_smart_brush_fragment_shader"
+             : "mask_smart_brush_fragment_shader_basic";
+}
+
+// ---- Properties ----
+
+int oZMaskSmartBrush::mCurrentTask() const {
+  std::scoped_lock guard(propertyLock_);
+  return currentTask_;
+}
+
+void oZMaskSmartBrush::setMCurrentTask(int task) {
+  std::scoped_lock guard(propertyLock_);
+  currentTask_ = task;
+}
+
+plat::Rect oZMaskSmartBrush::mBrushBoundRect() const {
+  std::scoped_lock guard(propertyLock_);
+  return brushBoundRect_;
+}
+
+bool oZMaskSmartBrush::mLastActionCommited() const {
+  std::scoped_lock guard(propertyLock_);
+  return lastActionCommited_;
+}
+
+void oZMaskSmartBrush::finishStroke() {
+  std::scoped_lock guard(propertyLock_);
+  lastActionCommited_ = true;
+}
+
+bool oZMaskSmartBrush::isDrawing() const {
+  std::scoped_lock guard(mLock);
+  return mIsDrawing;
+}
+
+// ---- Set-up ----
+
+void oZMaskSmartBrush::initialize() {
+  const auto layer = imageLayer();
+  if (!layer) {
+    plat::logError("The smart brush has no current layer to work on");
+    return;
+  }
+  const plat::Size size = layer->image()->size();
+  const int side = oZCommon::isiPhone5OrBelow() ? 1024 : 2048;
+  mSourceGLImage = KPMetalImage::createWithSize(oZUtility::getMaxSizeForMaxDimArbitrarySize(side, size));
+  mSourceGLImage->copyImage(layer->image());
+  const auto seedImage =
+      KPMetalImage::createWithSize(oZUtility::getMaxSizeForMaxDimArbitrarySize(kSeedSide, size));
+  seedImage->copyImage(layer->image());
+  mSeedPixels = seedImage->getPixelRepresentation();
+  createBrushMap();
+  initPipeline();
+}
+
+void oZMaskSmartBrush::initPipeline() {
+  if (mPipelineState) return;
+  const auto context = KPMetalContext::defaultContext();
+  if (!context || !context->device()) return;
+  mSampleState = kppass::makeLinearClampSampler(*context, "MaskSmartBrush");
+  fragmentFunction_ = fragmentFunctionForDevice();
+  kppass::PipelineRequest request{"MaskSmartBrush", "mask_smart_brush_vertex_shader", fragmentFunction_};
+  request.writeMask = ColorWriteMask::Alpha;
+  request.blendingEnabled = true;
+  request.sourceAlphaBlendFactor = BlendFactor::Zero;
+  request.destinationAlphaBlendFactor = BlendFactor::SourceAlpha;
+  std::string error;
+  mPipelineState = kppass::makeRenderPipeline(*context, request, error);
+  if (!mPipelineState) plat::logError("Error occurred : {}", error);
+}
+
+void oZMaskSmartBrush::createBrushMap() {
+  if (!mBrushMapImage || mBrushMapImage->isEmpty()) return;
+  if (!settings()->smartBrushUseInitalColor()) {
+    mBrushRadiusImage = KPMetalImage::createWithImage(*mBrushMapImage);
+    return;
+  }
+  oZImage white(mBrushMapImage->width(), mBrushMapImage->height());
+  white.fillWithColor({{255, 255, 255, 255}});
+  white.copyAlpha(*mBrushMapImage);
+  mBrushRadiusImage = KPMetalImage::createWithImage(white);
+}
+
+float oZMaskSmartBrush::currentZoom() {
+  return KPDataUIInterface::getDataUIInterface()->zoomInfo().zoomScale;
+}
+
+void oZMaskSmartBrush::initTargets() {
+  const auto appData = oZAppData::getAppData();
+  const auto layer = imageLayer();
+  if (!layer) {
+    plat::logError("The smart brush has no current layer to make its target for");
+    return;
+  }
+  const plat::Size scale = layer->blendInfo().scale;
+  const int least = oZCommon::isiPhone5OrBelow() ? 1024 : 2048;
+  const int side = std::max(least, std::min(int(currentZoom() * 1024 * std::min(scale.width, scale.height)),
+                                            oZCommon::getMaxSupportedMaskDim()));
+  const plat::Size size = layer->image()->size();
+  mRenderTarget = KPMetalImage::createWithSize(oZUtility::getMaxSizeForMaxDimArbitrarySize(side, size));
+  mRenderTarget->fillWithColorRedGreenBlueAlphaChannels(1, 1, 1, 1, kAllChannels);
+  appData->setMaskTarget(mRenderTarget);
+  if (mEdgeDensityMap) return;
+  mEdgeDensityMap = KPMetalImage::createWithSizeAndUsage(
+      oZUtility::getMaxSizeForMaxDimArbitrarySize(kEdgeMapSide, size), KPMetalImage::kReadWriteRenderUsage);
+  mEdgeDetector = std::make_shared<oZEdgeDetector>();
+  mEdgeDetector->detectEdgesOfImageOnTarget(layer->image(), mEdgeDensityMap);
+  oZInPlaceBlur::blurImageWithRadius(*mBlurTool, mEdgeDensityMap, kEdgeBlurRadius, fastBlurSupported_,
+                                     inFlightSemaphore);
+}
+
+// ---- Dab size and threshold ----
+
+void oZMaskSmartBrush::createBrush(float zoom) {
+  mPointSize_ = float(std::min(
+      getPointSizeForScreenSizeWithZoomScaleAndCanvasSize(settings()->brushSize(), zoom, mCanvasSize()),
+      double(kMaxPointSize)));
+}
+
+float oZMaskSmartBrush::computeForegroundAspect() const {
+  const auto appData = oZAppData::getAppData();
+  const auto layer = imageLayer();
+  if (appData->viewOnlyLayer() || !layer || !mRenderTarget) return 1;
+  const plat::Size target = mRenderTarget->size();
+  return float(onCanvasAspect(*layer) / (target.width / target.height));
+}
+
+double oZMaskSmartBrush::getPointSizeForScreenSizeWithZoomScaleAndCanvasSize(double size, double zoom,
+                                                                             plat::Size canvas) const {
+  const auto appData = oZAppData::getAppData();
+  const auto layer = imageLayer();
+  if (!layer || !mRenderTarget || zoom <= 0 || canvas.width <= 0 || canvas.height <= 0) return size;
+  const plat::Size target = mRenderTarget->size();
+  plat::Size base = appData->layerStack().baseSize();
+  plat::Size scale = layer->blendInfo().scale;
+  if (appData->viewOnlyLayer()) {
+    scale = {1, 1};
+    base = target;
+  }
+  if (base.width <= 0 || base.height <= 0 || scale.width <= 0 || scale.height <= 0) return size;
+  const double m = computeForegroundAspect();
+  const auto margins = KPDataUIInterface::getDataUIInterface()->margins();
+  const double usableWidth = canvas.width - margins[0] - margins[1];
+  const double usableHeight = canvas.height - margins[2] - margins[3];
+  if (usableHeight > 0 && base.width / base.height < usableWidth / usableHeight) {
+    const double k = m < 1 ? 1 / m : 1;
+    const float v = float(base.height * size * k / zoom / canvas.height);
+    return target.height * v / base.height / scale.height;
+  }
+  const double k = std::max(m, 1.0);
+  const float v = float(base.width * size * k / zoom / canvas.width);
+  return target.width * v / base.width / scale.width;
+}
+
+float oZMaskSmartBrush::computeThresholdFor(float setting, bool oneColor) {
+  return oneColor ? std::min(2 * setting / 255, 1.0f) : setting / 255;
+}
+
+float oZMaskSmartBrush::computeThreshold() const {
+  const auto values = settings();
+  return computeThresholdFor(values->smartBrushThreshold(), values->smartBrushUseInitalColor());
+}
+
+int oZMaskSmartBrush::seedDistanceForPointSize(float pointSize) {
+  if (pointSize < 20) return 0;
+  if (pointSize < 28) return 1;
+  if (pointSize < 35) return 2;
+  return 3;
+}
+
+plat::Point oZMaskSmartBrush::toTargetPixels(plat::Point layerPoint) const {
+  const plat::Size size = mRenderTarget ? mRenderTarget->size() : plat::Size{};
+  return {layerPoint.x * size.width, layerPoint.y * size.height};
+}
+
+// ---- Render tick ----
+
+bool oZMaskSmartBrush::strokeInProgress() const {
+  std::scoped_lock guard(mLock);
+  return mNumberOfTouches > 0 || !mTouchQueue.empty() || mNumberOfMoves > 0 || !mLastActionCommited();
+}
+
+void oZMaskSmartBrush::remakeIfViewChanged() {
+  if (strokeInProgress()) return;
+  const auto appData = oZAppData::getAppData();
+  const float zoom = currentZoom();
+  bool remake = false;
+  if (zoom != mLastZoomScale && !KPDataUIInterface::getDataUIInterface()->isZooming()) {
+    mLastZoomScale = zoom;
+    remake = true;
+  } else if (appData->viewOnlyLayer() != mLastIsViewMask) {
+    mLastIsViewMask = appData->viewOnlyLayer();
+    remake = true;
+  } else if (mCanvasSize() != mLastCanvasSize) {
+    mLastCanvasSize = mCanvasSize();
+    remake = true;
+  }
+  if (!remake) return;
+  initTargets();
+  createBrush(zoom);
+}
+
+void oZMaskSmartBrush::runMetalTask() {
+  switch (mCurrentTask()) {
+    case oZMaskSmartBrushTaskSetup:
+      if (mLastZoomScale == 0) mLastZoomScale = currentZoom();
+      mLastCanvasSize = mCanvasSize();
+      initialize();
+      initTargets();
+      createBrush(mLastZoomScale);
+      setMCurrentTask(oZMaskSmartBrushTaskDraw);
+      break;
+    case oZMaskSmartBrushTaskDraw: {
+      remakeIfViewChanged();
+      std::optional<oZTouchEventQueueNode> node;
+      {
+        std::scoped_lock guard(mLock);
+        if (!mTouchQueue.empty()) {
+          node = mTouchQueue.front();
+          mTouchQueue.pop_front();
+        }
+      }
+      if (node) processTouch(*node);
+      break;
+    }
+    case oZMaskSmartBrushTaskParamsChanged:
+      createBrush(currentZoom());
+      setMCurrentTask(oZMaskSmartBrushTaskDraw);
+      break;
+    case oZMaskSmartBrushTaskCommit: {
+      std::scoped_lock guard(mLock);
+      commitMaskAction();
+      finishStroke();
+      setMCurrentTask(oZMaskSmartBrushTaskDraw);
+      break;
+    }
+    default:
+      plat::logError("The smart brush met an unknown task {}", mCurrentTask());
+      setMCurrentTask(oZMaskSmartBrushTaskDraw);
+  }
+}
+
+void oZMaskSmartBrush::readSeedsAt(plat::Point targetPoint) {
+  if (!mSeedPixels || mSeedPixels->isEmpty() || !mRenderTarget) return;
+  const plat::Size target = mRenderTarget->size();
+  const double x = targetPoint.x * mSeedPixels->width() / target.width;
+  const double y = targetPoint.y * mSeedPixels->height() / target.height;
+  const int d = mSorroundingSeedDistance;
+  const std::array<std::array<double, 2>, 5> at{{{x, y}, {x + d, y}, {x - d, y}, {x, y + d}, {x, y - d}}};
+  for (size_t i = 0; i < at.size(); ++i) {
+    const uint8_t* pixel = mSeedPixels->getPixelY(int(at[i][0]), int(at[i][1]));
+    oZRGBAColor color;
+    std::copy_n(pixel, 4, color.color.begin());
+    mSeeds[i] = color;
+  }
+}
+
+void oZMaskSmartBrush::processTouch(const oZTouchEventQueueNode& node) {
+  switch (node.touchType) {
+    case KPQueuedTouch::kBegan:
+      mCurrentTouchPoint = mLastTouchPoint = node.point;
+      mSorroundingSeedDistance = seedDistanceForPointSize(mPointSize_);
+      readSeedsAt(node.point);
+      mNumberOfMoves = 0;
+      break;
+    case KPQueuedTouch::kMoved:
+      mCurrentTouchPoint = node.point;
+      if (!settings()->smartBrushUseInitalColor()) readSeedsAt(node.point);
+      drawBrushFromToPoint(mLastTouchPoint, node.point);
+      mLastTouchPoint = node.point;
+      ++mNumberOfMoves;
+      break;
+    case KPQueuedTouch::kEnded:
+      if (mNumberOfMoves == 0) {
+        finishStroke();
+      } else {
+        setMCurrentTask(oZMaskSmartBrushTaskCommit);
+      }
+      mNumberOfMoves = 0;
+      break;
+    case KPQueuedTouch::kCancelled:
+      if (mNumberOfMoves < kCancelKeepsMoves) {
+        if (mNumberOfMoves > 0 && mRenderTarget)
+          mRenderTarget->fillWithColorRedGreenBlueAlphaChannels(1, 1, 1, 1, kAllChannels);
+        finishStroke();
+      } else {
+        setMCurrentTask(oZMaskSmartBrushTaskCommit);
+      }
+      mNumberOfMoves = 0;
+      break;
+    default:
+      plat::logError("The smart brush met a queued touch of unknown type {}", node.touchType);
+  }
+}
+
+// ---- Dabs ----
+
+oZSmartBrushFragmentUniforms oZMaskSmartBrush::uniformsForDab(plat::Point centre, float aspect) const {
+  const plat::Size size = mRenderTarget->size();
+  oZSmartBrushFragmentUniforms uniforms{};
+  uniforms.seedPoint[0] = float(centre.x / size.width);
+  uniforms.seedPoint[1] = float(centre.y / size.height);
+  uniforms.threshold = threshold_;
+  uniforms.inverseThreshold = threshold_ > 0 ? 1 / threshold_ : 1e6f;
+  for (size_t i = 0; i < mSeeds.size(); ++i) {
+    const oZRGBAColor seed = mSeeds[i].value_or(*mSeeds[0]);
+    for (size_t c = 0; c < 3; ++c) uniforms.seedColors[i][c] = float(seed.color[c]) / 255;
+  }
+  uniforms.aspect = aspect;
+  const float across = float(mPointSize_ / size.width);
+  uniforms.radiusSquared = across * across * 0.25f;
+  uniforms.inverseRadiusSquared = uniforms.radiusSquared > 0 ? 1 / uniforms.radiusSquared : 0;
+  uniforms.dabSize[0] = across;
+  uniforms.dabSize[1] = float(mPointSize_ / size.height);
+  return uniforms;
+}
+
+void oZMaskSmartBrush::drawBrushFromToPoint(plat::Point from, plat::Point) {
+  const auto context = KPMetalContext::defaultContext();
+  if (!mPipelineState || !mRenderTarget || !mRenderTarget->texture() || !context) return;
+  if (!mSeeds[0]) {
+    plat::Analytics::logEvent(kSeedEmptyEvent);
+    return;
+  }
+  if (settings()->smartBrushUseInitalColor() != mLastModeUseInitialColor) {
+    mLastModeUseInitialColor = settings()->smartBrushUseInitalColor();
+    createBrushMap();
+  }
+  if (!mBrushRadiusImage || !mEdgeDensityMap || !mSourceGLImage) return;
+  const plat::Size size = mRenderTarget->size();
+  float aspect = float(size.width / size.height);
+  const auto layer = imageLayer();
+  if (!oZAppData::getAppData()->viewOnlyLayer() && layer) aspect = onCanvasAspect(*layer);
+  inFlightSemaphore->wait();
+  const std::array<float, 2> position{float(2 * from.x / size.width - 1),
+                                      float(1 - 2 * from.y / size.height)};
+  const oZSmartBrushFragmentUniforms uniforms = uniformsForDab(from, aspect);
+  auto commandBuffer = context->newCommandBuffer();
+  commandBuffer->setLabel("MaskBrushCB");
+  commandBuffer->addCompletedHandler(
+      [semaphore = inFlightSemaphore](CommandBuffer&) { semaphore->signal(); });
+  RenderPassDescriptor pass;
+  pass.colorAttachment.texture = mRenderTarget->texture();
+  pass.colorAttachment.loadAction = LoadAction::Load;
+  if (auto encoder = commandBuffer->renderCommandEncoder(pass)) {
+    encoder->setLabel("MaskBrushCE");
+    encoder->setRenderPipelineState(mPipelineState);
+    encoder->setVertexBytes(position.data(), sizeof(position), 0);
+    encoder->setVertexBytes(&mPointSize_, sizeof(float), 1);
+    encoder->setFragmentBytes(&uniforms, sizeof(uniforms), 0);
+    encoder->setFragmentTexture(mSourceGLImage->texture(), 0);
+    // The basic function has no edge map to bind.
+    if (fragmentFunction_ == std::string_view("mask_smart_brush_fragment_shader"))
+      encoder->setFragmentTexture(mEdgeDensityMap->texture(), 1);
+    encoder->setFragmentTexture(mBrushRadiusImage->texture(), 2);
+    encoder->setFragmentSamplerState(mSampleState, 0);
+    encoder->drawPrimitives(PrimitiveType::Point, 0, 1);
+    encoder->endEncoding();
+  }
+  commandBuffer->commit();
+  if (now() - mLastRenderTime >= kRenderInterval) {
+    KPDataUIInterface::getDataUIInterface()->setNeedsRender(true);
+    mLastRenderTime = now();
+  }
+}
+
+plat::Rect oZMaskSmartBrush::computeBoundingRect() const {
+  const plat::Size size = mRenderTarget ? mRenderTarget->size() : plat::Size{1, 1};
+  return oZMaskBrush::strokeRectangle(extent_.minimum, extent_.maximum, size, mPointSize_);
+}
+
+// ---- Touches ----
+
+void oZMaskSmartBrush::queueLocked(plat::Point layerPoint, int type) {
+  oZTouchEventQueueNode node;
+  node.point = toTargetPixels(layerPoint);
+  node.touchType = type;
+  mTouchQueue.push_back(node);
+}
+
+void oZMaskSmartBrush::touchesBeganAndTouches(plat::Point point, long touches) {
+  if (mCurrentTask() != oZMaskSmartBrushTaskDraw || !mLastActionCommited()) {
+    mTouchIgnored = true;
+    return;
+  }
+  mTouchIgnored = false;
+  if (const auto loupe = loupeSlot()) loupe->reset();
+  threshold_ = computeThreshold();
+  long down = 0;
+  {
+    std::scoped_lock guard(mLock);
+    mNumberOfTouches += touches;
+    down = mNumberOfTouches;
+    extent_ = {point, point};
+    mTouchStartPoint = point;
+    queueLocked(point, KPQueuedTouch::kBegan);
+  }
+  stopTimer();
+  mLastPoint = point;
+  if (down != 1) return;
+  const std::weak_ptr<oZMaskSmartBrush> weakSelf = weak_from_this();
+  mLoupeGlassTimer = plat::Timer::scheduled(kLongPressSeconds, false, [weakSelf](plat::Timer&) {
+    if (const auto self = weakSelf.lock()) self->showMagnifyingGlassAtTouch();
+  });
+}
+
+void oZMaskSmartBrush::touchesMovedAndTouches(plat::Point point, long) {
+  if (mTouchIgnored || point == mLastPoint) return;
+  mLastPoint = point;
+  threshold_ = computeThreshold();
+  bool drawing = false;
+  {
+    std::unique_lock guard(mLock, std::try_to_lock);
+    if (guard.owns_lock()) {
+      queueLocked(point, KPQueuedTouch::kMoved);
+      if (mNumberOfTouches <= 1) {
+        extent_.minimum = {std::min(extent_.minimum.x, point.x), std::min(extent_.minimum.y, point.y)};
+        extent_.maximum = {std::max(extent_.maximum.x, point.x), std::max(extent_.maximum.y, point.y)};
+        mIsDrawing = true;
+      }
+      drawing = mIsDrawing;
+    }
+  }
+  if (drawing) {
+    if (!sLoupeHidden) updateLoupe();
+  } else if (!sLoupeHidden) {
+    hideLoupe();
+    stopTimer();
+  }
+}
+
+void oZMaskSmartBrush::touchesEndedAndTouches(plat::Point, long) {
+  endTouchSequence(KPQueuedTouch::kEnded);
+}
+
+void oZMaskSmartBrush::touchesCancelledAndTouches(plat::Point, long) {
+  endTouchSequence(KPQueuedTouch::kCancelled);
+}
+
+void oZMaskSmartBrush::endTouchSequence(int type) {
+  stopTimer();
+  if (mTouchIgnored) return;
+  {
+    std::scoped_lock guard(mLock);
+    {
+      std::scoped_lock properties(propertyLock_);
+      lastActionCommited_ = false;
+      brushBoundRect_ = computeBoundingRect();
+    }
+    // The system cancels every touch at once.
+    mNumberOfTouches = type == KPQueuedTouch::kCancelled ? 0 : std::max(0L, mNumberOfTouches - 1);
+    queueLocked(mLastPoint, type);
+    mIsDrawing = false;
+  }
+  hideLoupe();
+}
+
+// ---- Long press and loupe ----
+
+void oZMaskSmartBrush::stopTimer() {
+  if (mLoupeGlassTimer) mLoupeGlassTimer->invalidate();
+  mLoupeGlassTimer.reset();
+}
+
+void oZMaskSmartBrush::checkForLongPress() {
+  bool started = false;
+  {
+    std::scoped_lock guard(mLock);
+    if (!mIsDrawing) {
+      queueLocked(mTouchStartPoint, KPQueuedTouch::kMoved);
+      mLastPoint = mTouchStartPoint;
+      mIsDrawing = true;
+      started = true;
+    }
+  }
+  if (started) {
+    if (const auto host = delegate()) host->redrawRequired();
+  }
+  oZMaskTool::maskModified();
+}
+
+bool oZMaskSmartBrush::shouldMagnifyShow() const {
+  return oZSettings::getSettings().magnifierType() != 0 && settings()->brushSize() <= kMaxLoupeBrushSize;
+}
+
+void oZMaskSmartBrush::showMagnifyingGlassAtTouch() {
+  mLoupeGlassTimer.reset();
+  checkForLongPress();
+  if (!shouldMagnifyShow() || !sLoupeHidden) return;
+  const auto controller = oZUtility::topMostController();
+  const auto host = controller ? controller->view() : nullptr;
+  if (!host) return;
+  auto& loupe = loupeSlot();
+  if (!loupe) loupe = plat::ui::View::make<oZBlendGlassView>(kLoupeSize);
+  host->addSubview(loupe);
+  loupe->setIsSquare(oZSettings::getSettings().magnifierType() != 1);
+  loupe->setBrushSize(settings()->brushSize());
+  sLoupeHidden = false;
+  updateLoupe();
+  loupe->showAnimated();
+}
+
+void oZMaskSmartBrush::updateLoupe() {
+  const auto loupe = loupeSlot();
+  const auto touch = mTouch();
+  if (!loupe || !touch) return;
+  loupe->setZoomScale(currentZoom());
+  const auto controller = oZUtility::topMostController();
+  if (const auto host = controller ? controller->view() : nullptr)
+    loupe->setTouchPoint(touch->locationInView(host.get()));
+  if (const auto view = touch->view()) loupe->setImagePoint(touch->locationInView(view.get()));
+}
+
+void oZMaskSmartBrush::hideLoupe() {
+  if (sLoupeHidden) return;
+  sLoupeHidden = true;
+  if (const auto loupe = loupeSlot()) loupe->hideAnimated();
+}
+
+// ---- Overlay ----
+
+void oZMaskSmartBrush::drawOnContextWithDrawScaleZoomScaleAndCanvasSize(
+    plat::graphics::GraphicsContext& context, plat::Size drawScale, float, plat::Size) {
+  if (!isDrawing()) return;
+  const auto appData = oZAppData::getAppData();
+  const bool green = appData->viewMaskMode() == 1 && appData->viewOnlyLayer();
+  const double diameter = settings()->brushSize();
+  const plat::Point centre{drawScale.width * mLastTouchPoint.x, drawScale.height * mLastTouchPoint.y};
+  plat::graphics::GraphicsContext::StateSaver saver(context);
+  context.setFillColor(green ? plat::graphics::Color{0, 1, 0, 0.4} : plat::graphics::Color{1, 0, 0, 0.4});
+  context.fillEllipseInRect({centre.x - diameter / 2, centre.y - diameter / 2, diameter, diameter});
+}
