@@ -139,7 +139,7 @@ TEST_F(LassoToolTest, ShortStrokesAndSecondFingers) {
   lasso_->touchesBeganAndTouches({0.9, 0.9}, 2);  // a second finger ends a long stroke
   EXPECT_EQ(lasso_->keptRawStrokes().size(), 1u);
   send('e', {220, 80});
-  lasso_->touchesEndedAndTouches({0.9, 0.9}, 1);
+  lasso_->touchesEndedAndTouches({0.9, 0.9}, 2);
   EXPECT_EQ(lasso_->numberOfTouches(), 0);
 
   appData_->maskSettings()->setLassoEnableAutoComplete(true);

@@ -22,7 +22,7 @@ oZLassoAlgo rasterise(plat::Size size, const std::vector<plat::Point>& loop) {
 }
 
 // Rows of '#' (set) and '.' (clear), the three spare rows included.
-std::vector<std::string> picture(const oZBitMask& mask) {
+std::vector<std::string> bitPicture(const oZBitMask& mask) {
   std::vector<std::string> rows;
   for (int y = 0; y < mask.height(); ++y) {
     std::string row;
@@ -136,20 +136,20 @@ TEST(LoopRasteriser, SmallLoopsBitForBit) {
   };
   for (const auto& c : cases) {
     const oZLassoAlgo lasso = rasterise(c.size, c.loop);
-    EXPECT_EQ(picture(lasso.mask()), c.rows) << c.what;
+    EXPECT_EQ(bitPicture(lasso.mask()), c.rows) << c.what;
     EXPECT_EQ(lasso.getLoopBoundingRect(), c.box) << c.what;
   }
 }
 
 TEST(LoopRasteriser, LoopInAPixelTracksNothing) {
   const oZLassoAlgo lasso = rasterise({10, 8}, {{3.2, 3.7}, {3.9, 3.1}, {3.5, 3.5}});
-  EXPECT_EQ(picture(lasso.mask()), std::vector<std::string>(11, ".........."));
+  EXPECT_EQ(bitPicture(lasso.mask()), std::vector<std::string>(11, ".........."));
   const plat::Rect box = lasso.getLoopBoundingRect();
   EXPECT_LT(box.size.width, 0) << "the box stays inverted";
   EXPECT_LT(box.size.height, 0);
 }
 
-std::vector<uint8_t> alphaOf(const oZImage& image) {
+std::vector<uint8_t> alphaBytes(const oZImage& image) {
   std::vector<uint8_t> alpha;
   for (int y = 0; y < image.height(); ++y)
     for (int x = 0; x < image.width(); ++x) alpha.push_back(image.getAlphaY(x, y));
@@ -171,9 +171,10 @@ TEST(LoopRasteriser, HardLoopInsideAndOutside) {
 }
 
 TEST(LoopRasteriser, FeatherIsAStackBlurOfTheLoopsBoxWithItsLastRowRepeated) {
-  constexpr int kWidth = 40, kHeight = 30, kFeather = 3;
-  const oZLassoAlgo lasso = rasterise({kWidth, kHeight}, {{10, 8}, {25, 8}, {25, 18}, {10, 18}});
-  oZImage image(kWidth, kHeight);
+  constexpr int kFeatherWidth = 40, kFeatherHeight = 30, kFeather = 3;
+  const oZLassoAlgo lasso =
+      rasterise({kFeatherWidth, kFeatherHeight}, {{10, 8}, {25, 8}, {25, 18}, {10, 18}});
+  oZImage image(kFeatherWidth, kFeatherHeight);
   lasso.writeIntoAlphaOfImage(image, true, kFeather);
 
   // The region is the box grown by the radius: x 7..28, y 5..21 (last row excluded).
@@ -183,12 +184,12 @@ TEST(LoopRasteriser, FeatherIsAStackBlurOfTheLoopsBoxWithItsLastRowRepeated) {
     for (int i = 0; i < width; ++i) region.push_back(lasso.mask().isMaskedY(left + i, top + j) ? 0 : 255);
   core::StackBlur::blurWithTable(region.data(), width, height, core::StackBlur::Channels::Single, kFeather);
 
-  std::vector<uint8_t> expected(size_t(kWidth) * kHeight, 255);
+  std::vector<uint8_t> expected(size_t(kFeatherWidth) * kFeatherHeight, 255);
   for (int j = 0; j <= height; ++j)
     for (int i = 0; i < width; ++i)
-      expected[size_t(top + j) * kWidth + size_t(left + i)] =
+      expected[size_t(top + j) * kFeatherWidth + size_t(left + i)] =
           region[size_t(std::min(j, height - 1)) * width + size_t(i)];
-  EXPECT_EQ(alphaOf(image), expected);
+  EXPECT_EQ(alphaBytes(image), expected);
   EXPECT_EQ(image.getAlphaY(17, 13), 0) << "well inside";
   EXPECT_EQ(image.getAlphaY(2, 2), 255) << "far outside";
   EXPECT_GT(image.getAlphaY(10, 12), 0);

@@ -11,6 +11,7 @@
 #include "masks/OutlineToolFixture.h"
 #include "masks/oZMaskMagicLasso.h"
 #include "platform/ui/HeadlessDriver.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/ViewController.h"
 #include "uikit/oZImageMessageBox.h"
 
@@ -65,7 +66,8 @@ class MagicLassoTest : public OutlineToolFixture {
     screen_.reset();
     driver_.reset();
   }
-  // A painted arc round the disc's centre from `from` to `to` degrees.
+  // A painted arc round the disc's centre from `from` to `to` degrees; at
+  // radius 62 the band covers the disc's border, as a user paints it.
   void paintArc(double from, double to, double radius) {
     std::vector<plat::Point> points;
     for (double a = from; a <= to; a += 4)
@@ -81,8 +83,8 @@ class MagicLassoTest : public OutlineToolFixture {
 
 TEST_F(MagicLassoTest, ClosedLoopKeepsTheObjectAsOneStep) {
   ASSERT_EQ(lasso_->maskTarget()->size(), (plat::Size{kWidth, kHeight})) << "a small layer at its own size";
-  paintArc(0, 200, 95);
-  paintArc(190, 364, 95);
+  paintArc(0, 200, 62);
+  paintArc(190, 364, 62);
   ASSERT_EQ(lasso_->strokes().size(), 2u);
   EXPECT_TRUE(lasso_->isButtonEnabled(1));
   screenshot("magic_lasso_loop");
@@ -101,7 +103,7 @@ TEST_F(MagicLassoTest, ClosedLoopKeepsTheObjectAsOneStep) {
 }
 
 TEST_F(MagicLassoTest, OpenLoopShowsTheBoxUntilTheUserSaysNotAgain) {
-  paintArc(0, 220, 95);
+  paintArc(0, 220, 62);
   lasso_->buttonPressed(1);
   EXPECT_EQ(lasso_->currentTask(), 0);
   plat::RunLoop::main().runPending();

@@ -17,6 +17,7 @@
 #include "masks/MaskSessionFixture.h"
 #include "masks/MaskTestImages.h"
 #include "masks/oZMaskHistory.h"
+#include "masks/oZMaskTool.h"
 #include "masks/oZMaskToolDelegate.h"
 #include "platform/graphics/BitmapContext.h"
 #include "platform/graphics/ImageFiles.h"

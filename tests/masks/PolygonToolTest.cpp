@@ -95,7 +95,6 @@ TEST_F(PolygonToolTest, TapsInsertDeleteAndAcceptATriangle) {
 
   polygon_->buttonPressed(1);
   EXPECT_EQ(polygon_->currentTask(), oZMaskPolygonTaskApply);
-  const auto targetBefore = appData_->maskTarget();
   tick();
   plat::RunLoop::main().runPending();
   EXPECT_EQ(history_->numberOfUndo(), 1) << "one mask step";
