@@ -115,7 +115,7 @@ TEST_F(MagicLassoTest, OpenLoopShowsTheBoxUntilTheUserSaysNotAgain) {
   EXPECT_TRUE(lasso_->strokeImage()) << "the picture is rebuilt";
   driver_->screenshotToPng(maskScreenshotPath("magic_lasso_incomplete_loop"));
   box->onOkay();
-  plat::RunLoop::main().advance(1);
+  driver_->advance(1);
   EXPECT_FALSE(lasso_->messageBox());
   EXPECT_TRUE(appData_->disableIncompleteLoopError());
   oZAppData::releaseSharedInstance();
