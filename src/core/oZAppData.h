@@ -224,6 +224,9 @@ class oZAppData : public std::enable_shared_from_this<oZAppData>, public KPActio
   void setOnboardingDone(bool value) { onboardingDone_ = value; }
   bool nextUIOnboardingDone() const { return nextUIOnboardingDone_; }
   void setNextUIOnboardingDone(bool value) { nextUIOnboardingDone_ = value; }
+  // The magic lasso's "do not show this again" for its incomplete-loop box.
+  bool disableIncompleteLoopError() const { return disableIncompleteLoopError_; }
+  void setDisableIncompleteLoopError(bool value) { disableIncompleteLoopError_ = value; }
   bool copySampleProjectDone() const { return copySampleProjectDone_; }
   void setCopySampleProjectDone(bool value) { copySampleProjectDone_ = value; }
   bool loadingLastSession() const { return loadingLastSession_; }
@@ -251,7 +254,7 @@ class oZAppData : public std::enable_shared_from_this<oZAppData>, public KPActio
   static constexpr const char* kVideoEditorStorePageURL = "https://vorandel.app/vorandel-v";
   static constexpr const char* kUnloadedProjectsCrashKey = "crash_num_sessions";
 
-  // The three launch flags in "appInfoStore". The store always lives in the
+  // The launch flags in "appInfoStore". The store always lives in the
   // data folder root, whether a session is open or not, so that flags saved
   // while a project is open are found at the next launch.
   // False (flags kept in memory) when the file cannot be written.
@@ -447,6 +450,7 @@ class oZAppData : public std::enable_shared_from_this<oZAppData>, public KPActio
   std::atomic<bool> displayLayerBorundary_{false};
   std::atomic<bool> onboardingDone_{false};
   std::atomic<bool> nextUIOnboardingDone_{false};
+  std::atomic<bool> disableIncompleteLoopError_{false};
   std::atomic<bool> copySampleProjectDone_{false};
   std::atomic<bool> loadingLastSession_{false};
   std::thread::id renderThread_;

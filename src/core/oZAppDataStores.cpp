@@ -26,6 +26,7 @@ namespace {
 constexpr const char* kOnboardingDoneKey = "onboardingDone";
 constexpr const char* kCopySampleProjectKey = "copySampleProject";
 constexpr const char* kNextUIOnboardingDoneKey = "nextUIOnboardingDone";
+constexpr const char* kDisableIncompleteLoopErrorKey = "disableIncompleteLoopError";
 
 std::atomic<int64_t> unloadedProjects{0};
 
@@ -85,6 +86,7 @@ bool oZAppData::serializeAppData() const {
       {kOnboardingDoneKey, onboardingDone_.load()},
       {kCopySampleProjectKey, copySampleProjectDone_.load()},
       {kNextUIOnboardingDoneKey, nextUIOnboardingDone_.load()},
+      {kDisableIncompleteLoopErrorKey, disableIncompleteLoopError_.load()},
   });
   const fs::path path = appInfoStorePath();
   if (plat::PropertyList::write(flags, path)) return true;
@@ -103,6 +105,7 @@ void oZAppData::deserializeAppData() {
   readFlag(*stored, kOnboardingDoneKey, onboardingDone_);
   readFlag(*stored, kCopySampleProjectKey, copySampleProjectDone_);
   readFlag(*stored, kNextUIOnboardingDoneKey, nextUIOnboardingDone_);
+  readFlag(*stored, kDisableIncompleteLoopErrorKey, disableIncompleteLoopError_);
 }
 
 // ---- Session metadata ----

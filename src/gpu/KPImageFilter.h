@@ -52,9 +52,10 @@ class KPImageFilter : public std::enable_shared_from_this<KPImageFilter> {
                                         const std::shared_ptr<plat::gpu::CommandBuffer>& commandBuffer);
   void filterTextureOnTarget(const std::shared_ptr<plat::gpu::Texture>& source,
                              const std::shared_ptr<plat::gpu::Texture>& target);
-  void filterTextureOnTargetCommandBuffer(const std::shared_ptr<plat::gpu::Texture>& source,
-                                          const std::shared_ptr<plat::gpu::Texture>& target,
-                                          const std::shared_ptr<plat::gpu::CommandBuffer>& commandBuffer);
+  // Overridable: a filter made of a chain of passes encodes them all here.
+  virtual void filterTextureOnTargetCommandBuffer(
+      const std::shared_ptr<plat::gpu::Texture>& source, const std::shared_ptr<plat::gpu::Texture>& target,
+      const std::shared_ptr<plat::gpu::CommandBuffer>& commandBuffer);
 
   bool waitForCompletion() const { return waitForCompletion_; }
   void setWaitForCompletion(bool wait) { waitForCompletion_ = wait; }

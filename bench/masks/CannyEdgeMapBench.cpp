@@ -1,0 +1,74 @@
+// The GPU edge chain (blur, saturation, Sobel, suppression, hysteresis) with
+// the read-back its users make, against OpenCV's GaussianBlur (sigma 2) and
+// Canny with the same thresholds (0.1 and 0.4 of full scale, L2 gradient)
+// on the CPU. Sides 1024 to 3264.
+
+#include <benchmark/benchmark.h>
+
+#include <opencv2/imgproc.hpp>
+
+#include <random>
+#include <thread>
+
+#include "core/oZImage.h"
+#include "gpu/KPMetalImage.h"
+#include "masks/KPCannyEdgeDetector.h"
+
+namespace {
+
+// Smooth shapes with some noise, as photos have.
+cv::Mat picture(int side) {
+  cv::Mat image(side, side, CV_8UC4, cv::Scalar(90, 120, 150, 255));
+  std::mt19937 random(45);
+  std::uniform_int_distribution<int> position(0, side - 1), radius(side / 40, side / 8), channel(0, 255);
+  for (int i = 0; i < 60; ++i)
+    cv::circle(image, {position(random), position(random)}, radius(random),
+               cv::Scalar(channel(random), channel(random), channel(random), 255), cv::FILLED, cv::LINE_AA);
+  cv::Mat noise(side, side, CV_8UC4);
+  cv::randn(noise, cv::Scalar::all(0), cv::Scalar(6, 6, 6, 0));
+  cv::add(image, noise, image);
+  return image;
+}
+
+void addCores(benchmark::State& state) {
+  state.counters["cores"] = double(std::thread::hardware_concurrency());
+}
+
+void BM_CannyEdgeMap(benchmark::State& state) {
+  const int side = int(state.range(0));
+  const cv::Mat pixels = picture(side);
+  oZImage cpu(side, side);
+  std::copy(pixels.data, pixels.data + pixels.total() * 4, cpu.pixelArray());
+  const auto source = KPMetalImage::createWithImage(cpu);
+  const auto target =
+      KPMetalImage::createWithSizeAndUsage({double(side), double(side)}, KPMetalImage::kReadWriteRenderUsage);
+  const auto detector = std::make_shared<KPCannyEdgeDetector>(7, nullptr);
+  for (auto _ : state) {
+    detector->filterImageOnTarget(source, target);
+    benchmark::DoNotOptimize(target->getPixelRepresentation());
+  }
+  addCores(state);
+}
+
+void BM_CannyEdgeMap_Reference(benchmark::State& state) {
+  const int side = int(state.range(0));
+  const cv::Mat pixels = picture(side);
+  cv::Mat grey, blurred, edges;
+  for (auto _ : state) {
+    cv::cvtColor(pixels, grey, cv::COLOR_RGBA2GRAY);
+    cv::GaussianBlur(grey, blurred, {0, 0}, 2.0);
+    cv::Canny(blurred, edges, 0.1 * 255, 0.4 * 255, 3, true);
+    benchmark::DoNotOptimize(edges.data);
+  }
+  addCores(state);
+}
+
+BENCHMARK(BM_CannyEdgeMap)->Arg(1024)->Arg(2048)->Arg(3264)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CannyEdgeMap_Reference)
+    ->Arg(1024)
+    ->Arg(2048)
+    ->Arg(3264)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+}  // namespace

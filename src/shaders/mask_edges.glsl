@@ -1,0 +1,87 @@
+// Edge map of the lasso and polygon magnets: Canny's gradient, directional
+// non-maximum suppression with a double threshold, and one hysteresis pass.
+// Each is a one-draw filter pass over a full-target quad; neighbours are read
+// texel by texel, clamped at the border. Fragment uniforms start at binding 16.
+
+const vec3 kEdgeLumaWeights = vec3(0.299, 0.587, 0.114);
+// Magnitudes are stored divided by this, so that a full-contrast step
+// (Sobel magnitude about 1.6 after the blur) stays below 1.0 and neighbours
+// that differ are not clamped to a tie.
+const float kMagnitudeScale = 4.0;
+// The suppression pass writes strong edges as 1.0 and weak ones as 0.5.
+const float kStrong = 1.0;
+const float kWeak = 0.5;
+
+ivec2 edgeTexel(sampler2D image, vec2 coordinate) {
+  ivec2 size = textureSize(image, 0);
+  return clamp(ivec2(coordinate * vec2(size)), ivec2(0), size - 1);
+}
+
+vec4 edgeFetch(sampler2D image, ivec2 texel, ivec2 offset) {
+  return texelFetch(image, clamp(texel + offset, ivec2(0), textureSize(image, 0) - 1), 0);
+}
+
+//! fragment sobel_filter_fragment_shader
+layout(binding = 0) uniform sampler2D sourceTexture;
+layout(location = 0) in vec2 texCoord;
+layout(location = 0) out vec4 fragColor;
+float intensity(ivec2 texel, ivec2 offset) {
+  return dot(edgeFetch(sourceTexture, texel, offset).rgb, kEdgeLumaWeights);
+}
+// Red: magnitude / kMagnitudeScale; green: the gradient's direction as one of
+// four sectors (0 horizontal, 1 diagonal down-right, 2 vertical, 3 diagonal
+// up-right), stored as (sector + 0.5) / 4.
+void main() {
+  ivec2 p = edgeTexel(sourceTexture, texCoord);
+  float topLeft = intensity(p, ivec2(-1, -1)), top = intensity(p, ivec2(0, -1));
+  float topRight = intensity(p, ivec2(1, -1)), left = intensity(p, ivec2(-1, 0));
+  float right = intensity(p, ivec2(1, 0)), bottomLeft = intensity(p, ivec2(-1, 1));
+  float bottom = intensity(p, ivec2(0, 1)), bottomRight = intensity(p, ivec2(1, 1));
+  float gx = (topRight + 2.0 * right + bottomRight) - (topLeft + 2.0 * left + bottomLeft);
+  float gy = (bottomLeft + 2.0 * bottom + bottomRight) - (topLeft + 2.0 * top + topRight);
+  float magnitude = length(vec2(gx, gy));
+  // The angle folded into [0, 180) degrees, rounded to the nearest 45.
+  float angle = degrees(atan(gy, gx));
+  if (angle < 0.0) angle += 180.0;
+  float sector = mod(floor((angle + 22.5) / 45.0), 4.0);
+  fragColor = vec4(magnitude / kMagnitudeScale, (sector + 0.5) / 4.0, 0.0, 1.0);
+}
+
+//! fragment directional_non_maximum_suppression_fragment_shader
+layout(binding = 0) uniform sampler2D sourceTexture;
+layout(std430, binding = 16) readonly buffer LowerThreshold { float lowerThreshold; };
+layout(std430, binding = 17) readonly buffer UpperThreshold { float upperThreshold; };
+layout(location = 0) in vec2 texCoord;
+layout(location = 0) out vec4 fragColor;
+void main() {
+  ivec2 p = edgeTexel(sourceTexture, texCoord);
+  vec4 centre = texelFetch(sourceTexture, p, 0);
+  int sector = clamp(int(centre.g * 4.0), 0, 3);
+  ivec2 along = sector == 0 ? ivec2(1, 0) : sector == 1 ? ivec2(1, 1) : sector == 2 ? ivec2(0, 1) : ivec2(1, -1);
+  float magnitude = centre.r;
+  float before = edgeFetch(sourceTexture, p, -along).r;
+  float after = edgeFetch(sourceTexture, p, along).r;
+  // Strict on one side only, so that a plateau of two equal pixels across a
+  // step keeps exactly one of them.
+  bool isMaximum = magnitude > before && magnitude >= after;
+  float value = magnitude * kMagnitudeScale;
+  float mark = !isMaximum ? 0.0 : value >= upperThreshold ? kStrong : value >= lowerThreshold ? kWeak : 0.0;
+  fragColor = vec4(mark, mark, mark, 1.0);
+}
+
+//! fragment weak_pixel_inlcusion_fragment_shader
+layout(binding = 0) uniform sampler2D sourceTexture;
+layout(location = 0) in vec2 texCoord;
+layout(location = 0) out vec4 fragColor;
+void main() {
+  ivec2 p = edgeTexel(sourceTexture, texCoord);
+  float centre = texelFetch(sourceTexture, p, 0).r;
+  float strongest = 0.0;
+  for (int dy = -1; dy <= 1; ++dy)
+    for (int dx = -1; dx <= 1; ++dx)
+      if (dx != 0 || dy != 0) strongest = max(strongest, edgeFetch(sourceTexture, p, ivec2(dx, dy)).r);
+  float threshold = 0.5 * (kStrong + kWeak);
+  bool edge = centre >= threshold || (centre >= 0.5 * kWeak && strongest >= threshold);
+  float value = edge ? 1.0 : 0.0;
+  fragColor = vec4(value, value, value, 1.0);
+}

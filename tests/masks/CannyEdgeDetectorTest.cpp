@@ -1,0 +1,76 @@
+// The GPU edge map on small images: nothing on a flat image, a one-pixel
+// line on a step, and weak edges kept only where they touch strong ones.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "core/oZImage.h"
+#include "gpu/KPMetalImage.h"
+#include "masks/KPCannyEdgeDetector.h"
+#include "masks/MaskTestImages.h"
+#include "support/EditorStateTest.h"
+
+namespace {
+
+using namespace masktest;
+
+constexpr int kEdgeSide = 32;
+
+class CannyEdgeDetectorTest : public EditorStateTest {
+ protected:
+  // The red bytes of the edge map of a grey image.
+  static std::vector<uint8_t> edgesOf(const std::function<uint8_t(int, int)>& grey) {
+    const auto source = makeImage(kEdgeSide, kEdgeSide, [&](int x, int y) {
+      const uint8_t v = grey(x, y);
+      return Rgba{v, v, v, 255};
+    });
+    const auto target =
+        KPMetalImage::createWithSizeAndUsage({kEdgeSide, kEdgeSide}, KPMetalImage::kReadWriteRenderUsage);
+    const auto detector = std::make_shared<KPCannyEdgeDetector>(7, nullptr);
+    detector->filterImageOnTarget(source, target);
+    const auto pixels = target->getPixelRepresentation();
+    std::vector<uint8_t> red;
+    for (int y = 0; y < kEdgeSide; ++y)
+      for (int x = 0; x < kEdgeSide; ++x) red.push_back(pixels->getPixelY(x, y)[0]);
+    return red;
+  }
+  static int edgesInRows(const std::vector<uint8_t>& red, int from, int to) {
+    int count = 0;
+    for (int y = from; y < to; ++y)
+      for (int x = 0; x < kEdgeSide; ++x) count += red[size_t(y) * kEdgeSide + size_t(x)] > 0;
+    return count;
+  }
+};
+
+TEST_F(CannyEdgeDetectorTest, FlatImageHasNoEdge) {
+  EXPECT_EQ(edgesInRows(edgesOf([](int, int) { return 140; }), 0, kEdgeSide), 0);
+}
+
+TEST_F(CannyEdgeDetectorTest, StepEdgeGivesAOnePixelLine) {
+  const auto red = edgesOf([](int x, int) { return x < 16 ? 0 : 255; });
+  int column = -1;
+  for (int y = 0; y < kEdgeSide; ++y) {
+    std::vector<int> set;
+    for (int x = 0; x < kEdgeSide; ++x) {
+      const uint8_t v = red[size_t(y) * kEdgeSide + size_t(x)];
+      EXPECT_TRUE(v == 0 || v == 255) << "two-valued at " << x << ", " << y;
+      if (v) set.push_back(x);
+    }
+    ASSERT_EQ(set.size(), 1u) << "row " << y;
+    if (column < 0) column = set[0];
+    EXPECT_EQ(set[0], column) << "a straight line";
+    EXPECT_TRUE(column == 15 || column == 16);
+  }
+}
+
+TEST_F(CannyEdgeDetectorTest, WeakEdgesSurviveOnlyNextToStrongOnes) {
+  // Contrast 0.1 gives a magnitude between the thresholds; 0.5 one above.
+  EXPECT_EQ(edgesInRows(edgesOf([](int x, int) { return x < 16 ? 128 : 153; }), 0, kEdgeSide), 0)
+      << "a weak edge alone";
+  const auto red = edgesOf([](int x, int y) { return x < 16 ? 128 : y < 12 ? 255 : 153; });
+  EXPECT_EQ(edgesInRows(red, 0, 8), 8) << "the strong part, one pixel a row";
+  EXPECT_EQ(edgesInRows(red, 20, kEdgeSide), 0) << "weak pixels far from strong ones";
+}
+
+}  // namespace
