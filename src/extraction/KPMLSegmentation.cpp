@@ -6,18 +6,19 @@
 
 #include "core/oZAppData.h"
 #include "core/oZImage.h"
+#include "extraction/DeepLabV3_1.h"
+#include "extraction/ISNet_8.h"
 #include "extraction/ImageCopies.h"
 #include "extraction/KPModelProvider.h"
 #include "gpu/KPMetalImage.h"
 #include "masks/KPMaskSettings.h"
 #include "platform/foundation/Log.h"
-#include "platform/ml/ModelDescription.h"
 #include "platform/ml/MultiArray.h"
 #include "platform/ml/SegmentationModel.h"
 
 namespace {
 
-constexpr int kDeepLabSide = 513;
+constexpr int kDeepLabSide = DeepLabV3_1::kSide;
 
 uint8_t byteOf(double value) {
   return std::isnan(value) ? 0 : uint8_t(std::clamp(value, 0.0, 255.0));
@@ -45,20 +46,6 @@ plat::ml::MultiArray argmaxOverPlanes(const plat::ml::MultiArray& scores, int pl
 
 }  // namespace
 
-const plat::ml::ModelDescription& KPMLSegmentation::deepLabDescription() {
-  static const plat::ml::ModelDescription description{
-      .name = "DeepLabV3_1",
-      .inputName = "image",
-      .outputName = "semanticPredictions",
-      .inputSize = kDeepLabSide,
-      .outputShapes = {{kDeepLabSide, kDeepLabSide},
-                       {1, kDeepLabSide, kDeepLabSide},
-                       {1, -1, kDeepLabSide, kDeepLabSide}},
-      .scaling = {.scale = 1.0 / 127.5, .mean = {127.5, 127.5, 127.5}, .swapRedBlue = false},
-  };
-  return description;
-}
-
 bool KPMLSegmentation::segmentImageTypeCompletion(const std::shared_ptr<KPMetalImage>& image, int type,
                                                   const Completion& completion) {
   const auto settings = oZAppData::getAppData()->maskSettings();
@@ -68,7 +55,11 @@ bool KPMLSegmentation::segmentImageTypeCompletion(const std::shared_ptr<KPMetalI
 
 bool KPMLSegmentation::DeepLabVsegmentImageTypeCompletion(const std::shared_ptr<KPMetalImage>& image,
                                                           int type, const Completion& completion) {
-  if (type == 0 && !modelPeople_) modelPeople_ = plat::ml::SegmentationModel::load(deepLabDescription());
+  if (type == 0 && !modelPeople_) {
+    const auto url = plat::ml::SegmentationModel::locate(DeepLabV3_1::description());
+    const auto wrapped = url ? DeepLabV3_1::initWithContentsOfURL(*url) : nullptr;
+    if (wrapped) modelPeople_ = wrapped->model();
+  }
   if (!modelPeople_) {
     plat::logError("cover search error: model not configure");
     return false;
@@ -102,8 +93,10 @@ bool KPMLSegmentation::DeepLabVsegmentImageTypeCompletion(const std::shared_ptr<
 
 bool KPMLSegmentation::DISSegmentImageTypeCompletion(const std::shared_ptr<KPMetalImage>& image, int type,
                                                      const Completion& completion) {
-  const auto& description = KPModelProvider::disModelDescription();
-  if (type == 0 && !modelPeople_) modelPeople_ = KPModelProvider::getDISModel();
+  const auto& description = ISNet_8::description();
+  if (type == 0 && !modelPeople_) {
+    if (const auto provided = KPModelProvider::getDISModel()) modelPeople_ = provided->model();
+  }
   if (!modelPeople_) {
     // Names the file and both folders when it is missing.
     if (plat::ml::SegmentationModel::locate(description))

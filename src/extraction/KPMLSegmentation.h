@@ -27,7 +27,6 @@ class oZImage;
 namespace plat::ml {
 class MultiArray;
 class SegmentationModel;
-struct ModelDescription;
 }  // namespace plat::ml
 
 class KPMLSegmentation {
@@ -37,11 +36,6 @@ class KPMLSegmentation {
   static constexpr int kLabelCount = 25;
   static constexpr int kISNetSide = 1024;
 
-  // DeepLabV3_1: "image", 1x3x513x513 in RGB order, each byte scaled to
-  // -1..1; "semanticPredictions", a 513x513 label map (also as 1x513x513 or
-  // 1x1x513x513) or 1xCx513x513 per-class scores, taken by argmax.
-  static const plat::ml::ModelDescription& deepLabDescription();
-
   bool segmentImageTypeCompletion(const std::shared_ptr<KPMetalImage>& image, int type,
                                   const Completion& completion);
   bool DeepLabVsegmentImageTypeCompletion(const std::shared_ptr<KPMetalImage>& image, int type,
@@ -49,8 +43,8 @@ class KPMLSegmentation {
   bool DISSegmentImageTypeCompletion(const std::shared_ptr<KPMetalImage>& image, int type,
                                      const Completion& completion);
 
-  // The label map of a DeepLabV3_1 output: shape {513, 513}; nothing for an
-  // output of another shape.
+  // The label map of a DeepLabV3_1 output (per-class scores taken by
+  // argmax): shape {513, 513}; nothing for an output of another shape.
   static std::optional<plat::ml::MultiArray> labelMapFromOutput(const plat::ml::MultiArray& output);
   // Width = the array's first extent, height = its second; alpha 0 where the
   // element's label counts as object, 255 elsewhere; colour 0.

@@ -5,17 +5,17 @@
 
 #include "core/KPAppInfo.h"
 #include "core/oZCommon.h"
+#include "extraction/ISNet_8.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Semaphore.h"
-#include "platform/ml/ModelDescription.h"
 #include "platform/ml/SegmentationModel.h"
 
 namespace {
 
 struct ProviderState {
   plat::Semaphore semaphore{1};
-  std::shared_ptr<plat::ml::SegmentationModel> slot;
+  std::shared_ptr<ISNet_8> slot;
   std::mutex loaderMutex;
   KPModelProvider::Loader loader;
 };
@@ -28,17 +28,15 @@ ProviderState& state() {
 KPModelProvider::Loader currentLoader() {
   std::lock_guard lock(state().loaderMutex);
   if (state().loader) return state().loader;
-  return [](const plat::ml::ModelDescription& description, const std::filesystem::path& path) {
-    return plat::ml::SegmentationModel::loadFromFile(description, path);
-  };
+  return [](const std::filesystem::path& path) { return ISNet_8::initWithContentsOfURLConfiguration(path); };
 }
 
 void loadNow(const std::filesystem::path& path) {
-  const auto& description = KPModelProvider::disModelDescription();
+  const auto& description = ISNet_8::description();
   plat::logInfo("Loading model {}", description.name);
   auto& shared = state();
   shared.semaphore.wait();
-  auto model = currentLoader()(description, path);
+  auto model = currentLoader()(path);
   const bool loaded = model != nullptr;
   shared.slot = std::move(model);
   shared.semaphore.signal();
@@ -51,27 +49,15 @@ void loadNow(const std::filesystem::path& path) {
 
 }  // namespace
 
-const plat::ml::ModelDescription& KPModelProvider::disModelDescription() {
-  static const plat::ml::ModelDescription description{
-      .name = "ISNet_8",
-      .inputName = "x_1",
-      .outputName = "activation_out",
-      .inputSize = 1024,
-      .outputShapes = {{1, 1, 1024, 1024}},
-      .scaling = {.scale = 1.0 / 255.0, .mean = {127.5, 127.5, 127.5}, .swapRedBlue = false},
-  };
-  return description;
-}
-
 void KPModelProvider::loadDISModel() {
-  const auto path = plat::ml::SegmentationModel::find(disModelDescription());
+  const auto path = plat::ml::SegmentationModel::find(ISNet_8::description());
   if (!path) return;
   plat::DispatchQueue::global(plat::DispatchQoS::UserInitiated).after(kLoadDelay, [path = *path] {
     loadNow(path);
   });
 }
 
-std::shared_ptr<plat::ml::SegmentationModel> KPModelProvider::getDISModel() {
+std::shared_ptr<ISNet_8> KPModelProvider::getDISModel() {
   auto& shared = state();
   shared.semaphore.wait();
   auto model = shared.slot;

@@ -18,26 +18,19 @@
 #include <functional>
 #include <memory>
 
-namespace plat::ml {
-class SegmentationModel;
-struct ModelDescription;
-}  // namespace plat::ml
+class ISNet_8;
 
 class KPModelProvider {
  public:
   static constexpr double kLoadDelay = 0.1;
 
-  // ISNet_8: "x_1", 1x3x1024x1024 in RGB order, each byte scaled to 0..1
-  // and centred on 0.5; "activation_out", 1x1x1024x1024 in 0..1.
-  static const plat::ml::ModelDescription& disModelDescription();
-
   static void loadDISModel();
-  static std::shared_ptr<plat::ml::SegmentationModel> getDISModel();
+  static std::shared_ptr<ISNet_8> getDISModel();
 
-  // How the file becomes a model; by default SegmentationModel::loadFromFile.
-  // An empty loader restores the default.
-  using Loader = std::function<std::shared_ptr<plat::ml::SegmentationModel>(const plat::ml::ModelDescription&,
-                                                                            const std::filesystem::path&)>;
+  // How the file becomes a model; by default
+  // ISNet_8::initWithContentsOfURLConfiguration. An empty loader restores
+  // the default.
+  using Loader = std::function<std::shared_ptr<ISNet_8>(const std::filesystem::path&)>;
   static void setLoaderForTesting(Loader loader);
   // Empties the slot, as at process start.
   static void resetForTesting();

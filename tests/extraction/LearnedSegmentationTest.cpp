@@ -9,6 +9,8 @@
 #include "core/oZCommon.h"
 #include "core/oZImage.h"
 #include "extraction/AutoMaskFixture.h"
+#include "extraction/DeepLabV3_1.h"
+#include "extraction/ISNet_8.h"
 #include "extraction/KPMLSegmentation.h"
 #include "extraction/KPModelProvider.h"
 #include "extraction/KPObjectMask.h"
@@ -131,10 +133,10 @@ TEST_F(ModelProviderTest, RequestWaitsWhileTheModelLoads) {
   writeModel("ISNet_8", isNetModel());
   std::promise<void> entered, release;
   auto released = release.get_future().share();
-  KPModelProvider::setLoaderForTesting([&entered, released](const auto& description, const auto& path) {
+  KPModelProvider::setLoaderForTesting([&entered, released](const std::filesystem::path& path) {
     entered.set_value();
     released.wait();
-    return plat::ml::SegmentationModel::loadFromFile(description, path);
+    return ISNet_8::initWithContentsOfURLConfiguration(path);
   });
   KPModelProvider::loadDISModel();
   EXPECT_EQ(KPModelProvider::getDISModel(), nullptr);
@@ -164,8 +166,8 @@ TEST_F(ModelProviderTest, NothingIsScheduledWithoutTheFileAndAFailedLoadKeepsNot
   unusable.outputName = "mask";
   writeModel("ISNet_8", unusable);
   std::promise<void> finished;
-  KPModelProvider::setLoaderForTesting([&finished](const auto& description, const auto& path) {
-    auto model = plat::ml::SegmentationModel::loadFromFile(description, path);
+  KPModelProvider::setLoaderForTesting([&finished](const std::filesystem::path& path) {
+    auto model = ISNet_8::initWithContentsOfURLConfiguration(path);
     finished.set_value();
     return model;
   });
@@ -186,8 +188,7 @@ TEST(RealModelTest, RealWeightsLoadAndSegmentWhenPresent) {
       (xdg && *xdg ? std::filesystem::path(xdg) : std::filesystem::path(home ? home : "") / ".local/share") /
       "vorandel" / "models";
   bool ran = false;
-  for (const auto* description :
-       {&KPModelProvider::disModelDescription(), &KPMLSegmentation::deepLabDescription()}) {
+  for (const auto* description : {&ISNet_8::description(), &DeepLabV3_1::description()}) {
     const auto path = folder / description->fileName();
     if (!std::filesystem::is_regular_file(path)) continue;
     ran = true;
