@@ -30,7 +30,7 @@ class Message {
   void key(int field, int wireType) { putVarint(uint64_t(field) << 3 | uint64_t(wireType)); }
   void putVarint(uint64_t value) {
     while (value >= 0x80) {
-      out_ += char(value & 0x7f | 0x80);
+      out_ += char((value & 0x7f) | 0x80);
       value >>= 7;
     }
     out_ += char(value);
