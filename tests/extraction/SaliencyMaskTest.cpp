@@ -64,7 +64,12 @@ TEST_F(SaliencyMaskTest, WithoutMattingTheMapIsTheMask) {
   expectOneUndoableStep(head, "matting off");
 }
 
+// The map is highest on the object (about 0.3 to 0.7 there) and fades to 0
+// within some 30 pixels around it; a score window below the object's
+// levels makes its core foreground, as a user would tune it.
 TEST_F(SaliencyMaskTest, WithMattingTheObjectStandsOut) {
+  settings_->setPeopleMaskMinScore(0.15f);
+  settings_->setPeopleMaskMaxScore(0.3f);
   const int head = history_->undoHead();
   ASSERT_TRUE(KPSailiencyMask().maskCurrentLayer());
   const auto [inside, outside] = meanAlphas();
