@@ -92,6 +92,16 @@ TEST_F(SaliencyMaskTest, MapIsStretchedOverTheWholeLayer) {
   EXPECT_EQ(alpha[size_t(kHeight / 2) * kWidth + kWidth - 10], 0);
 }
 
+// The step is written before the layer changes: when it cannot be, the
+// layer keeps its mask and the run answers NO.
+TEST_F(SaliencyMaskTest, StepThatCannotBeSavedLeavesTheLayerAsItWas) {
+  std::filesystem::create_directories(session_ / "mask1.mask" / "blocker");
+  const auto before = layerAlpha();
+  EXPECT_FALSE(KPSailiencyMask().maskCurrentLayer());
+  EXPECT_EQ(layerAlpha(), before);
+  EXPECT_EQ(history_->undoHead(), 0);
+}
+
 TEST(SaliencyOrientationTest, MapsPlatformOrientationsToPropertyOrientations) {
   const std::vector<std::pair<int, int>> table = {{0, 1}, {1, 3}, {2, 8}, {3, 6}, {4, 2},
                                                   {5, 4}, {6, 5}, {7, 7}, {8, 1}, {-1, 1}};
