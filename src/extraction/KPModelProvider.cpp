@@ -42,9 +42,12 @@ void loadNow(const std::filesystem::path& path) {
   shared.semaphore.signal();
   if (!loaded) return;
   plat::logInfo("Model load done: {}", description.name);
-  auto& info = KPAppInfo::info();
-  info.setLastVersionDISModelLoaded(oZCommon::getAppVersionBuildString());
-  info.serialize();
+  // The app-info store is kept on the main thread.
+  plat::DispatchQueue::main().async([version = oZCommon::getAppVersionBuildString()] {
+    auto& info = KPAppInfo::info();
+    info.setLastVersionDISModelLoaded(version);
+    info.serialize();
+  });
 }
 
 }  // namespace

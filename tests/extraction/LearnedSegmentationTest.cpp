@@ -150,10 +150,9 @@ TEST_F(ModelProviderTest, RequestWaitsWhileTheModelLoads) {
   release.set_value();
   EXPECT_NE(request.get(), nullptr);
 
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (KPAppInfo::info().lastVersionDISModelLoaded() != oZCommon::getAppVersionBuildString() &&
-         std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  plat::RunLoop::main().runUntil(
+      [] { return KPAppInfo::info().lastVersionDISModelLoaded() == oZCommon::getAppVersionBuildString(); },
+      30);
   EXPECT_EQ(KPAppInfo::info().lastVersionDISModelLoaded(), oZCommon::getAppVersionBuildString());
 }
 
