@@ -29,8 +29,8 @@
 
 namespace automasktest {
 
-constexpr int kWidth = 256;
-constexpr int kHeight = 192;
+constexpr int kLayerWidth = 256;
+constexpr int kLayerHeight = 192;
 constexpr uint8_t kStartAlpha = 200;
 // The red object: left, top, width, height in layer pixels.
 constexpr int kObjectX = 40, kObjectY = 30, kObjectW = 80, kObjectH = 60;
@@ -94,7 +94,7 @@ class AutoMaskFixture : public MaskSessionFixture {
   void SetUp() override {
     MaskSessionFixture::SetUp();
     KPModelProvider::resetForTesting();
-    auto image = masktest::makeImage(kWidth, kHeight, [](int x, int y) {
+    auto image = masktest::makeImage(kLayerWidth, kLayerHeight, [](int x, int y) {
       return inObject(x, y) ? masktest::Rgba{255, 0, 0, kStartAlpha} : masktest::Rgba{0, 0, 255, kStartAlpha};
     });
     layer_ = layerWith(image, testsupport::placed(1, 1, 0, 0));
@@ -133,9 +133,9 @@ class AutoMaskFixture : public MaskSessionFixture {
   void expectObjectAlpha(const std::string& when) const {
     const auto alpha = layerAlpha();
     int wrongInside = 0, wrongOutside = 0;
-    for (int y = 0; y < kHeight; ++y) {
-      for (int x = 0; x < kWidth; ++x) {
-        const uint8_t value = alpha[size_t(y) * kWidth + x];
+    for (int y = 0; y < kLayerHeight; ++y) {
+      for (int x = 0; x < kLayerWidth; ++x) {
+        const uint8_t value = alpha[size_t(y) * kLayerWidth + x];
         if (inObject(x, y, -4) && value < 230) ++wrongInside;
         if (!inObject(x, y, 4) && value > 25) ++wrongOutside;
       }
@@ -149,7 +149,7 @@ class AutoMaskFixture : public MaskSessionFixture {
     EXPECT_EQ(history_->undoHead(), headBefore + 1) << when;
     oZMaskTool tool;
     ASSERT_TRUE(tool.undo()) << when;
-    EXPECT_EQ(layerAlpha(), std::vector<uint8_t>(size_t(kWidth) * kHeight, kStartAlpha)) << when;
+    EXPECT_EQ(layerAlpha(), std::vector<uint8_t>(size_t(kLayerWidth) * kLayerHeight, kStartAlpha)) << when;
   }
 
   std::shared_ptr<KPLayer> layer_;

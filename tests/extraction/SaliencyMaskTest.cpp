@@ -23,7 +23,8 @@ class SaliencyMaskTest : public AutoMaskFixture {
   plat::ml::MultiArray layerMap() const {
     const auto pixels = layer_->image()->getPixelRepresentation();
     auto map = plat::ml::SaliencyRequest::computeSaliency(
-        std::span<const uint8_t>(pixels->pixelArray(), size_t(kWidth) * kHeight * 4), kWidth, kHeight);
+        std::span<const uint8_t>(pixels->pixelArray(), size_t(kLayerWidth) * kLayerHeight * 4), kLayerWidth,
+        kLayerHeight);
     EXPECT_TRUE(map);
     return map ? *map : plat::ml::MultiArray();
   }
@@ -32,9 +33,9 @@ class SaliencyMaskTest : public AutoMaskFixture {
     const auto alpha = layerAlpha();
     double inside = 0, outside = 0;
     int insideCount = 0, outsideCount = 0;
-    for (int y = 0; y < kHeight; ++y) {
-      for (int x = 0; x < kWidth; ++x) {
-        const uint8_t value = alpha[size_t(y) * kWidth + x];
+    for (int y = 0; y < kLayerHeight; ++y) {
+      for (int x = 0; x < kLayerWidth; ++x) {
+        const uint8_t value = alpha[size_t(y) * kLayerWidth + x];
         if (inObject(x, y)) {
           inside += value;
           ++insideCount;
@@ -88,8 +89,8 @@ TEST_F(SaliencyMaskTest, MapIsStretchedOverTheWholeLayer) {
   ASSERT_TRUE(
       KPSailiencyMask().applyMattingAndMaskOriginalImage(KPMetalImage::createWithImage(map), *original));
   const auto alpha = layerAlpha();
-  EXPECT_EQ(alpha[size_t(kHeight / 2) * kWidth + 10], 255);
-  EXPECT_EQ(alpha[size_t(kHeight / 2) * kWidth + kWidth - 10], 0);
+  EXPECT_EQ(alpha[size_t(kLayerHeight / 2) * kLayerWidth + 10], 255);
+  EXPECT_EQ(alpha[size_t(kLayerHeight / 2) * kLayerWidth + kLayerWidth - 10], 0);
 }
 
 // The step is written before the layer changes: when it cannot be, the
