@@ -16,6 +16,7 @@
 #include "document/KPLayer.h"
 #include "document/KPLayerStack.h"
 #include "document/KPUndoRedoManager.h"
+#include "extraction/KPModelProvider.h"
 #include "features/KPSelectionSettings.h"
 #include "features/oZFeatureSettingsStore.h"
 #include "gpu/KPEditorCompositorEnvironment.h"
@@ -114,10 +115,9 @@ void oZAppData::init() {
   deserializeAppData();
   initFeaturs();
   initMisc();
-  // The learned segmentation model starts loading here, when the mask
-  // settings ask for it, once those settings and the model provider exist.
-
   installCompositorServices();
+  if (const auto settings = maskSettings(); settings && settings->peopleMaskUseDIS())
+    KPModelProvider::loadDISModel();
 }
 
 void oZAppData::installCompositorServices() {
