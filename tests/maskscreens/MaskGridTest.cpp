@@ -139,8 +139,10 @@ TEST_F(MaskGridTest, DeletionLeavesTheNewListingInModeOne) {
   driver->tapView(*cellAt(*browser, 2));
   oZMaskLibrary().deleteMaskItemsAtIndices(browser->selectedMasks());
   browser->deleteSelected();
-  driver->advance(0.1);
-  EXPECT_TRUE(browser->snapshotView() && browser->snapshotView()->superview());
+  // The batch animates for 0.3 s; the snapshot then covers the reload for 0.3 s.
+  driver->advance(plat::ui::CollectionView::kUpdateAnimationDuration + 0.1);
+  ASSERT_TRUE(browser->snapshotView());
+  EXPECT_TRUE(browser->snapshotView()->superview());
   driver->advance(1);
   EXPECT_FALSE(browser->snapshotView()->superview());
   EXPECT_EQ(browser->maskGridView()->masks(), (std::vector<int32_t>{0, 1}));

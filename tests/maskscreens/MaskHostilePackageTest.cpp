@@ -126,6 +126,7 @@ TEST_F(MaskHostilePackageTest, HostilePackagesAreRefusedByBothReadersAndLeaveEve
     }
     fs::copy_file(package, documents() / package.filename());
   }
+  oZCommon::getTmpPathForFile("");  // the installers' working folder, made on first use
   const auto before = dataTree();
   const auto libraryBefore = treeOf(library());
 
