@@ -13,6 +13,7 @@
 #include "core/oZCommon.h"
 #include "core/oZUtility.h"
 #include "maskscreens/oZFileEncryptor.h"
+#include "maskscreens/oZMaskItem.h"
 #include "maskscreens/oZMaskLibrary.h"
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/FileUtils.h"
@@ -100,10 +101,6 @@ std::string problemWithFolder(const fs::path& folder, NameRule rule, const char*
 }
 
 constexpr const char* kIncomingSuffix = ".incoming";
-
-fs::path hiddenSibling(const fs::path& destination) {
-  return destination.parent_path() / ("." + destination.filename().string() + kIncomingSuffix);
-}
 
 // A hidden unpack folder, or the zip reader's staging folder beside one.
 bool isUnpackLeftover(const std::string& name) {
@@ -216,7 +213,7 @@ KPPackageInstaller::Result KPPackageInstaller::unpack(const fs::path& workingCop
     return {.error = "cannot unscramble the package"};
   if (!plat::FileUtils::createDirectories(kind.destinationFolder))
     return {.error = "cannot create the destination"};
-  const fs::path incoming = hiddenSibling(destination);
+  const fs::path incoming = incomingFolderFor(destination);
   plat::FileUtils::remove(incoming);
   if (plat::ZipArchive::Result unzipped = plat::ZipArchive::extract(workingCopy, incoming, kind.limits);
       !unzipped) {
@@ -241,8 +238,13 @@ void KPPackageInstaller::finishFailure(const fs::path& stagingPath) {
   interface_.uncover();
 }
 
+fs::path KPPackageInstaller::incomingFolderFor(const fs::path& destination) {
+  return destination.parent_path() / ("." + destination.filename().string() + kIncomingSuffix);
+}
+
 std::string KPPackageInstaller::problemWithMaskFolder(const fs::path& folder) {
-  return problemWithFolder(folder, &maskFileRule, oZMaskLibrary::kIconFileName);
+  std::string problem = problemWithFolder(folder, &maskFileRule, oZMaskLibrary::kIconFileName);
+  return problem.empty() ? oZMaskItem::problemWithContent(folder) : problem;
 }
 
 std::string KPPackageInstaller::problemWithSessionFolder(const fs::path& folder) {

@@ -63,6 +63,9 @@ class KPPackageInstaller {
   // start, before anything is opened.
   static void removeLeftovers();
 
+  // The hidden folder beside `destination` in which its files are put
+  // together before it is renamed into place; removeLeftovers clears them.
+  static std::filesystem::path incomingFolderFor(const std::filesystem::path& destination);
   // Why an unpacked folder is not a mask item or a session; empty when it is.
   static std::string problemWithMaskFolder(const std::filesystem::path& folder);
   static std::string problemWithSessionFolder(const std::filesystem::path& folder);

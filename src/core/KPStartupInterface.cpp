@@ -17,3 +17,15 @@ KPStartupInterface KPStartupInterface::standard() {
       .reloadUI = &KPLauncherViewController::reloadUI,
   };
 }
+
+KPStartupInterface KPStartupInterface::silent() {
+  return {
+      .showMessage = [](const std::string&) {},
+      .coverApp = [](const std::string&, bool) {},
+      .uncover = [] {},
+      .updateMaskLibrary = [] {},
+      .updateSessions = [] {},
+      .updatePasteboard = [] {},
+      .reloadUI = [] {},
+  };
+}

@@ -18,4 +18,6 @@ struct KPStartupInterface {
   std::function<void()> reloadUI;
 
   static KPStartupInterface standard();
+  // Tells nobody anything, for callers that report the outcome themselves.
+  static KPStartupInterface silent();
 };

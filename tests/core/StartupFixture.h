@@ -8,13 +8,17 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "CoreServicesFixture.h"
 #include "core/KPStartupInterface.h"
+#include "core/oZImage8Bit.h"
 #include "maskscreens/oZFileEncryptor.h"
+#include "platform/foundation/PropertyList.h"
 #include "platform/foundation/ZipArchive.h"
+#include "platform/imageio/ImageDestination.h"
 
 struct StartupRecorder {
   std::vector<std::string> messages;
@@ -62,11 +66,28 @@ class StartupTest : public CoreServicesTest {
             {"maskHistory", "steps"},
             {"startMask", "start"}};
   }
+  // A real JPEG, since installs check the alpha against its size.
+  static std::string jpegOfSize(int width, int height) {
+    auto jpeg = plat::imageio::ImageDestination::create(plat::imageio::kTypeJpeg, 0.8);
+    jpeg->addImage(plat::graphics::Image(width, height));
+    const auto bytes = jpeg->finalize();
+    return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
+  }
+  static std::string alphaOfSize(int width, int height) {
+    std::ostringstream out;
+    oZImage8Bit(plat::Size{double(width), double(height)}, 200).serializeCompressedToFile(out);
+    return out.str();
+  }
+  static std::string infoList() {
+    const auto bytes = plat::PropertyList::toData(plat::Value::dictionary({{"fgFlippedH", true}}),
+                                                  plat::PropertyList::Format::Xml);
+    return std::string(bytes->begin(), bytes->end());
+  }
   static Files maskFiles() {
-    return {{"maskImage.jpg", jpegBytes()},
-            {"maskAlpha", "alpha"},
+    return {{"maskImage.jpg", jpegOfSize(4, 3)},
+            {"maskAlpha", alphaOfSize(4, 3)},
             {"maskIcon.png", pngBytes()},
-            {"maskInfo", "info"}};
+            {"maskInfo", infoList()}};
   }
 
   static void writeFile(const std::filesystem::path& path, const std::string& bytes) {

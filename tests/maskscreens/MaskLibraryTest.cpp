@@ -132,3 +132,73 @@ TEST_F(MaskLibraryTest, ItemInstalledWhileTheMoveRunsReachesTheSharedLibrary) {
   EXPECT_TRUE(oZMaskLibrary::isMaskLibraryShared());
   EXPECT_EQ(oZMaskLibrary::itemsInFolder(sharedLibrary()), (std::vector<std::string>{"B", "A"}));
 }
+
+TEST_F(MaskLibraryTest, AnInstanceListsItsFolderAndAnswersNothingForBadIndices) {
+  const fs::path library = folder / "lib";
+  std::ofstream(library) << "a file where the library belongs";
+  oZMaskLibrary empty(library);
+  EXPECT_TRUE(fs::is_directory(library));
+  EXPECT_EQ(empty.getMaskItemCount(), 0);
+
+  makeItem(library, "OLD", 10);
+  makeItem(library, "NEW", 30);
+  oZMaskLibrary listed(library);
+  ASSERT_EQ(listed.getMaskItemCount(), 2);
+  EXPECT_EQ(*listed.getFolderAtIndex(0), library / "NEW");
+  for (const int32_t bad : {-1, 2}) {
+    SCOPED_TRACE(bad);
+    EXPECT_FALSE(listed.getFolderAtIndex(bad));
+    EXPECT_FALSE(listed.getIconImageAtIndex(bad));
+    EXPECT_FALSE(listed.getMaskAtIndex(bad));
+    EXPECT_FALSE(listed.getInfoAtIndex(bad));
+    EXPECT_EQ(listed.getFlipsAtIndex(bad), (plat::Size{0, 0}));
+    EXPECT_EQ(listed.getDateAtIndex(bad), "");
+  }
+  EXPECT_TRUE(listed.currentMaskFolder().empty());
+  // "alpha of OLD" is no compressed 8-bit image.
+  EXPECT_FALSE(listed.getMaskAtIndex(1));
+  EXPECT_EQ(listed.currentMaskFolder(), library / "OLD");
+}
+
+TEST_F(MaskLibraryTest, FlipsComeFromTheInformationDictionary) {
+  const fs::path library = folder / "lib";
+  makeItem(library, "NONE", 1);
+  makeItem(library, "BOTH", 2);
+  makeItem(library, "V-ONLY", 3);
+  makeItem(library, "NOT-A-DICT", 4);
+  plat::PropertyList::write(plat::Value::dictionary({{"fgFlippedH", true}, {"fgFlippedV", true}}),
+                            library / "BOTH" / "maskInfo", plat::PropertyList::Format::Binary);
+  plat::PropertyList::write(plat::Value::dictionary({{"fgFlippedV", true}}), library / "V-ONLY" / "maskInfo");
+  plat::PropertyList::write(plat::Value::array({true}), library / "NOT-A-DICT" / "maskInfo");
+  oZMaskLibrary listed(library);
+  ASSERT_EQ(listed.itemNames(), (std::vector<std::string>{"NOT-A-DICT", "V-ONLY", "BOTH", "NONE"}));
+  EXPECT_EQ(listed.getFlipsAtIndex(0), (plat::Size{0, 0}));
+  EXPECT_EQ(listed.getFlipsAtIndex(1), (plat::Size{0, 1}));
+  EXPECT_EQ(listed.getFlipsAtIndex(2), (plat::Size{1, 1}));
+  EXPECT_EQ(listed.getFlipsAtIndex(3), (plat::Size{0, 0}));
+  EXPECT_FALSE(listed.getInfoAtIndex(3));
+}
+
+TEST_F(MaskLibraryTest, DateIsTheFolderDayInUTC) {
+  const fs::path library = folder / "lib";
+  makeItem(library, "A", 1);
+  // 2023-11-14 22:13:20 UTC.
+  fs::last_write_time(library / "A", at(0));
+  EXPECT_EQ(oZMaskLibrary(library).getDateAtIndex(0), "   Nov 14, 2023");
+}
+
+TEST_F(MaskLibraryTest, DeletingByIndicesNamesTheListingBeforeTheCall) {
+  const fs::path library = folder / "lib";
+  for (int i = 0; i < 4; ++i) makeItem(library, "M" + std::to_string(i), i);
+  oZMaskLibrary listed(library);  // M3 M2 M1 M0
+  listed.deleteMaskItemsAtIndices({0, 1, 7, -2, 1});
+  EXPECT_EQ(listed.itemNames(), (std::vector<std::string>{"M1", "M0"}));
+  EXPECT_FALSE(fs::exists(library / "M3"));
+  listed.deleteMaskItemAtIndex(1);
+  EXPECT_EQ(listed.itemNames(), (std::vector<std::string>{"M1"}));
+  EXPECT_FALSE(fs::exists(library / "M0"));
+  std::ofstream(library / "not-an-item") << "kept";
+  listed.deleteAllItems();
+  EXPECT_EQ(listed.getMaskItemCount(), 0);
+  EXPECT_TRUE(fs::exists(library / "not-an-item"));
+}

@@ -10,6 +10,7 @@
 #include "io/picker/KPEmptyPhotoSource.h"
 #include "io/picker/KPPasteBoardContainer.h"
 #include "io/picker/KPPhotoSourceViewController.h"
+#include "maskscreens/KPMaskBrowserContainer.h"
 #include "platform/foundation/Localization.h"
 #include "platform/photos/ImageManager.h"
 #include "platform/photos/PhotoLibrary.h"
@@ -78,6 +79,8 @@ Picker::SourceFactory defaultFactory(KPPhotoSourceType type) {
       return [](int) { return ViewController::make<oZPhotoBrowserContainer>(); };
     case Picker::kTypePasteboard:
       return [](int) { return ViewController::make<KPPasteBoardContainer>(); };
+    case Picker::kTypeMaskLibrary:
+      return [](int) { return ViewController::make<KPMaskBrowserContainer>(); };
     default:
       return [](int) { return ViewController::make<KPEmptyPhotoSource>(); };
   }

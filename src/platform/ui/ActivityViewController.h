@@ -36,6 +36,9 @@ class ActivityViewController : public ViewController {
   // The activities offered, in order, with their button titles.
   std::vector<std::pair<std::string, std::string>> availableActivities() const;
   void setCompletionWithItemsHandler(Completion completion) { completion_ = std::move(completion); }
+  // The subject that activities sending the items as a message give it.
+  const std::string& subject() const { return subject_; }
+  void setSubject(std::string subject) { subject_ = std::move(subject); }
 
   // As tapping the activity's button.
   void performActivity(const std::string& activityType);
@@ -57,6 +60,7 @@ class ActivityViewController : public ViewController {
   std::vector<ActivityItem> items_;
   std::vector<std::string> excluded_;
   Completion completion_;
+  std::string subject_;
   std::shared_ptr<ExportWatcher> exportWatcher_;
   bool finished_ = false;
 };

@@ -3,6 +3,7 @@
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/FileUtils.h"
 #include "support/TempDir.h"
+#include "support/ZipFixtures.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -10,7 +11,6 @@
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zip.h>
 
 #include <cstring>
 #include <optional>
@@ -22,42 +22,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Entry {
-  std::string name;
-  std::string contents;
-  std::optional<mode_t> unixMode;  // external attributes, when set
-};
+using Entry = testsupport::ZipEntry;
 
-// Builds an archive exactly as given, hostile names and all.
 void makeZip(const fs::path& path, const std::vector<Entry>& entries) {
-  int error = 0;
-  zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-  ASSERT_NE(archive, nullptr);
-  for (const Entry& entry : entries) {
-    zip_source_t* source = zip_source_buffer(archive, entry.contents.data(), entry.contents.size(), 0);
-    ASSERT_NE(source, nullptr);
-    zip_int64_t index = zip_file_add(archive, entry.name.c_str(), source, ZIP_FL_ENC_UTF_8);
-    ASSERT_GE(index, 0) << entry.name;
-    if (entry.unixMode) {
-      zip_file_set_external_attributes(archive, static_cast<zip_uint64_t>(index), 0, ZIP_OPSYS_UNIX,
-                                       static_cast<zip_uint32_t>(*entry.unixMode) << 16);
-    }
-  }
-  ASSERT_EQ(zip_close(archive), 0);
+  ASSERT_TRUE(testsupport::makeZip(path, entries));
 }
 
-// Rewrites the uncompressed size of the only entry in both headers, so the
-// archive stays consistent but lies about how much it inflates to.
 void understateSize(const fs::path& path, std::uint32_t size) {
-  std::string bytes = FileUtils::readText(path).value_or("");
-  auto patch = [&](const char* signature, std::size_t offset) {
-    std::size_t at = bytes.find(signature);
-    ASSERT_NE(at, std::string::npos);
-    std::memcpy(&bytes[at + offset], &size, 4);
-  };
-  patch("PK\x03\x04", 22);
-  patch("PK\x01\x02", 24);
-  ASSERT_TRUE(AtomicFile::write(path, bytes));
+  ASSERT_TRUE(testsupport::understateZipEntrySize(path, size));
 }
 
 // Marks a file immutable while it lives, so renaming or removing it fails
