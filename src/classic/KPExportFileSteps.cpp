@@ -1,9 +1,8 @@
 #include "classic/KPExportFileSteps.h"
 
-#include <system_error>
-
 #include "io/export/oZPSD.h"
 #include "maskscreens/oZFileEncryptor.h"
+#include "platform/foundation/FileUtils.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/ZipArchive.h"
 
@@ -11,12 +10,8 @@ namespace fs = std::filesystem;
 
 KPExportFileSteps KPExportFileSteps::standard() {
   KPExportFileSteps steps;
-  steps.move = [](const fs::path& from, const fs::path& to) {
-    std::error_code error;
-    fs::rename(from, to, error);
-    if (error) plat::logError("Cannot move {} to {}: {}", from.string(), to.string(), error.message());
-    return !error;
-  };
+  // The temporary folder may lie on another file system than the data folder.
+  steps.move = [](const fs::path& from, const fs::path& to) { return plat::FileUtils::move(from, to); };
   steps.archive = [](const fs::path& folder, const fs::path& archive) {
     const auto result =
         plat::ZipArchive::createFromFolder(folder, archive, plat::ZipArchive::Compression::Store);

@@ -2,7 +2,7 @@
 
 // The file steps of the project and PSD exports, each answering whether it
 // worked, so that the exports check every one and can be shown a failure of
-// any (tests replace a step). standard() gives the real ones: a rename, a zip
+// any (tests replace a step). standard() gives the real ones: a move (across file systems too), a zip
 // archive of stored entries (the files inside are compressed already), the
 // project-package scrambling and the layered PSD writer.
 
