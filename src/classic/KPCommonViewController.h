@@ -6,18 +6,43 @@
 // empty here is a no-op for a screen that does not fill it in. The canvas
 // geometry links the current one weakly; the document reaches it there to
 // refit the canvas after a change of the canvas size.
+//
+// It also carries out every export, so that both interfaces export alike
+// (KPCommonViewControllerExport.cpp, KPCommonViewControllerProject.cpp):
+// saves into the photo library, the share sheet, the open-in menu, project
+// packages and layered PSD files. Each checks its steps: a failure uncovers
+// with "Error" and shares nothing, and no half-written file is left. Each
+// expects a current layer (the export dialog opens only with one). Main
+// thread, except the composite's save, which works on a global queue.
 
+#include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
+#include "classic/KPExportFileSteps.h"
+#include "core/oZSharedSlot.h"
+#include "platform/foundation/Value.h"
 #include "platform/graphics/Geometry.h"
+#include "platform/ui/DocumentInteractionController.h"
 #include "platform/ui/ViewController.h"
 
+class KPLayer;
 class KPMetalImage;
-namespace plat::ui {
-class View;
+class KPRatingCollecting;
+class oZImage;
+namespace plat::graphics {
+class Image;
 }
+namespace plat::ui {
+struct ActivityItem;
+class View;
+}  // namespace plat::ui
 
-class KPCommonViewController : public plat::ui::ViewController {
+class KPCommonViewController : public plat::ui::ViewController,
+                               public plat::ui::DocumentInteractionControllerDelegate {
  protected:
   KPCommonViewController() = default;
 
@@ -43,4 +68,73 @@ class KPCommonViewController : public plat::ui::ViewController {
   virtual std::shared_ptr<plat::ui::View> getTopToolbar() const { return nullptr; }
   // The export dialog has left the screen.
   virtual void exportPopupClosed() {}
+
+  // --- exports
+  static constexpr const char* kOpenInFileName = "Redurizer.uro";
+  static constexpr const char* kProjectWorkFolderName = "TestProject";
+  static constexpr const char* kProjectPrefix = "PRJ_";
+  static constexpr const char* kProjectExtension = ".vdl";
+  static constexpr const char* kPSDFileName = "VorandlPSD.psd";
+  static constexpr const char* kKovaPSDFileName = "QuenlorPSD.psd";
+  static constexpr int kSaveRatingEvent = 1;
+
+  // The session packed into a new "PRJ_<UUID>.vdl" in the data folder, on
+  // the calling thread; nothing when a step failed (then no package and no
+  // work folder is left).
+  std::optional<std::filesystem::path> createProjectFile();
+  // Into the photo library (the album when one is set); the caller has the
+  // permission.
+  void saveBlendedImage();
+  void saveMaskedImage();
+  void share(bool currentLayerOnly);
+  void openWith(bool currentLayerOnly);
+  void documentInteractionControllerDidDismissOpenInMenu(plat::ui::DocumentInteractionController&) override;
+  void exportCurrentProject();
+  void exportPSD();
+
+  // The pixels of the export under way; null between exports.
+  std::shared_ptr<oZImage> imagePixels() const { return imagePixels_.get(); }
+  const std::shared_ptr<plat::ui::DocumentInteractionController>& documentController() const {
+    return documentController_;
+  }
+  void setExportFileSteps(KPExportFileSteps steps) { fileSteps_ = std::move(steps); }
+  // The rating counters of the Kova edition and of the others; null counts nothing.
+  static void setRatingCollectors(std::shared_ptr<KPRatingCollecting> kova,
+                                  std::shared_ptr<KPRatingCollecting> other);
+
+ private:
+  std::shared_ptr<KPCommonViewController> sharedSelf();
+  // Covers the app, then runs the step from a one-shot main-loop timer, so
+  // that the cover is drawn before the step blocks the main thread.
+  void runAfterCover(const std::string& message, double delay,
+                     std::function<void(KPCommonViewController&)> step);
+  void saveBlendedImageInBackground();
+  void doSaveMaskedImage();
+  void saveImage(const plat::graphics::Image& image, int saveFormat, double quality,
+                 const plat::Value& metadata);
+  void finishSave(bool saved);
+  static void recordSaveForRating();
+  // Uncovers with "Error" and lets the screen come back as after a sheet.
+  void failExport();
+  // The current layer's or the composite's pixels, kept in imagePixels().
+  std::shared_ptr<oZImage> readExportPixels(bool currentLayerOnly);
+  void doShare(bool currentLayerOnly);
+  void doOpenWith(bool currentLayerOnly);
+  plat::Rect openInAnchor();
+  void doExportCurrentProject();
+  void doExportPSD();
+  std::optional<std::filesystem::path> writePSDFile();
+  // The one-item sheet from the top-most controller; `closed` runs when it
+  // has gone, or at once when it could not be shown.
+  void presentShareSheet(plat::ui::ActivityItem item, const std::string& subject,
+                         std::function<void()> closed);
+  bool writeProjectFolder(const std::filesystem::path& folder);
+  bool packLayer(KPLayer& layer, bool liveFiltered, const std::filesystem::path& folder);
+  static void restoreSavedFilter(KPLayer& layer);
+  std::optional<std::filesystem::path> archiveProjectFolder(const std::filesystem::path& folder,
+                                                            const std::string& name);
+
+  oZSharedSlot<oZImage> imagePixels_;
+  std::shared_ptr<plat::ui::DocumentInteractionController> documentController_;
+  KPExportFileSteps fileSteps_ = KPExportFileSteps::standard();
 };

@@ -29,6 +29,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -277,6 +278,9 @@ class oZAppData : public std::enable_shared_from_this<oZAppData>, public KPActio
   void saveProjectSnapshotImage() override;
   void doSaveProjectSnapshot();
   void saveProjectSnapshotImageSync();
+  // The same picture written into a folder given explicitly (a project being
+  // packed); whether it was written.
+  bool saveProjectSnapshotImageToFolder(const std::filesystem::path& folder);
 
   // Remembers the outgoing project's start-mask file, which
   // unloadCurrentProject() deletes.
@@ -387,6 +391,7 @@ class oZAppData : public std::enable_shared_from_this<oZAppData>, public KPActio
   void dispatchOrientation(int64_t orientation);
   void turnRotatedAppView(int64_t orientation);
   bool writeProjectSnapshotForSession(bool forSession);
+  bool writeProjectSnapshotAt(const std::filesystem::path& path);
   std::shared_ptr<KPMetalImage> flattenedStack(std::optional<int> longerSide) const;
   bool stackHasLayers() const;
 

@@ -174,12 +174,20 @@ void oZAppData::saveProjectSnapshotImageSync() {
   writeProjectSnapshotForSession(false);
 }
 
+bool oZAppData::saveProjectSnapshotImageToFolder(const fs::path& folder) {
+  return writeProjectSnapshotAt(folder / kProjectSnapshotFileName);
+}
+
 bool oZAppData::writeProjectSnapshotForSession(bool forSession) {
+  return writeProjectSnapshotAt(
+      oZCommon::getLibraryPathForFileForSession(kProjectSnapshotFileName, forSession));
+}
+
+bool oZAppData::writeProjectSnapshotAt(const fs::path& path) {
   if (!stackHasLayers()) return false;
   const auto flattened = flattenedStack(kProjectSnapshotSide);
   if (!flattened) return false;
   // JPEG despite the name: the sessions screen reads either.
-  const fs::path path = oZCommon::getLibraryPathForFileForSession(kProjectSnapshotFileName, forSession);
   return flattened->saveToPhotosWithTransparencyAtPathQuality(false, path, kProjectSnapshotQuality);
 }
 

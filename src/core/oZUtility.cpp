@@ -636,27 +636,58 @@ void oZUtility::loadImageFromAssetAsyncCropRectCompletion(
       });
 }
 
+namespace {
+
+std::filesystem::path temporarySaveFile(const SaveType& saveType) {
+  const std::string fileName = "KPX_" + oZUtility::getUUID() + "." + std::string(saveType.extension);
+  return oZCommon::getLibraryPathForFileForSession(fileName, false);
+}
+
+// Adds the written file to the library (and the album), then deletes it.
+void insertTemporaryFile(const std::filesystem::path& file, const std::optional<std::string>& albumName,
+                         oZUtility::SaveCompletion completion) {
+  oZUtility::SaveCompletion removeThenReport = [file, completion = std::move(completion)](
+                                                   bool success, const std::string& error) {
+    plat::FileUtils::remove(file);
+    if (completion) completion(success, error);
+  };
+  if (albumName) {
+    oZUtility::insertURLIntoAlbumNamedCompletionHandler(file, *albumName, std::move(removeThenReport));
+  } else {
+    oZUtility::insertURLIntoAssetCollectionCompletionHandler(file, nullptr, std::move(removeThenReport));
+  }
+}
+
+}  // namespace
+
 void oZUtility::saveImageDataFormatWithMetadataAlbumNameCompletionHandler(
     std::vector<uint8_t> data, int format, const plat::Value& metadata,
     const std::optional<std::string>& albumName, SaveCompletion completion) {
   const auto saveType = saveTypeForFormat(format);
   if (!saveType) return failLater(std::move(completion), "unknown image format " + std::to_string(format));
-  const std::string fileName = "KPX_" + getUUID() + "." + std::string(saveType->extension);
-  const std::filesystem::path file = oZCommon::getLibraryPathForFileForSession(fileName, false);
+  const std::filesystem::path file = temporarySaveFile(*saveType);
   if (!writeTemporaryImage(data, *saveType, metadata, file)) {
     plat::FileUtils::remove(file);
     return failLater(std::move(completion), "the image to save cannot be encoded");
   }
-  SaveCompletion removeThenReport = [file, completion = std::move(completion)](bool success,
-                                                                               const std::string& error) {
+  insertTemporaryFile(file, albumName, std::move(completion));
+}
+
+void oZUtility::saveImageFormatQualityWithMetadataAlbumNameCompletionHandler(
+    const plat::graphics::Image& image, int format, double quality, const plat::Value& metadata,
+    const std::optional<std::string>& albumName, SaveCompletion completion) {
+  const auto saveType = saveTypeForFormat(format);
+  if (!saveType) return failLater(std::move(completion), "unknown image format " + std::to_string(format));
+  auto destination = plat::imageio::ImageDestination::create(saveType->type, quality);
+  if (!destination)
+    return failLater(std::move(completion), "this machine cannot write " + std::string(saveType->type));
+  destination->addImage(image, saveType->type != plat::imageio::kTypePng ? metadata : plat::Value());
+  const std::filesystem::path file = temporarySaveFile(*saveType);
+  if (!destination->finalizeToFile(file)) {
     plat::FileUtils::remove(file);
-    if (completion) completion(success, error);
-  };
-  if (albumName) {
-    insertURLIntoAlbumNamedCompletionHandler(file, *albumName, std::move(removeThenReport));
-  } else {
-    insertURLIntoAssetCollectionCompletionHandler(file, nullptr, std::move(removeThenReport));
+    return failLater(std::move(completion), "the image to save cannot be encoded");
   }
+  insertTemporaryFile(file, albumName, std::move(completion));
 }
 
 void oZUtility::insertURLIntoAlbumNamedCompletionHandler(const std::filesystem::path& file,

@@ -166,6 +166,12 @@ class oZUtility {
   static void saveImageDataFormatWithMetadataAlbumNameCompletionHandler(
       std::vector<uint8_t> data, int format, const plat::Value& metadata,
       const std::optional<std::string>& albumName, SaveCompletion completion);
+  // Encodes the pixels once as `format` at `quality` (0..1; the metadata
+  // with JPEG and HEIC) and adds the file as above: the library gets exactly
+  // that encoding. Fails when this machine cannot write the format.
+  static void saveImageFormatQualityWithMetadataAlbumNameCompletionHandler(
+      const plat::graphics::Image& image, int format, double quality, const plat::Value& metadata,
+      const std::optional<std::string>& albumName, SaveCompletion completion);
   static void insertURLIntoAlbumNamedCompletionHandler(const std::filesystem::path& file,
                                                        const std::string& albumName,
                                                        SaveCompletion completion);

@@ -55,12 +55,20 @@ bool KPIDManager::raiseCounterAbove(std::string_view key, int32_t highest) {
 }
 
 bool KPIDManager::serialize() {
+  return writeCountersTo(counterFilePath());
+}
+
+bool KPIDManager::serializeToFolder(const std::filesystem::path& folder) {
+  return writeCountersTo(folder / kFileName);
+}
+
+bool KPIDManager::writeCountersTo(const std::filesystem::path& path) {
   Value counters = Value::dictionary();
   {
     std::lock_guard lock(mutex_);
     for (const auto& [key, value] : mLastIDs) counters[key] = Value(value);
   }
-  if (!plat::PropertyList::write(counters, counterFilePath())) {
+  if (!plat::PropertyList::write(counters, path)) {
     plat::logError("IDManager: counters not written");
     return false;
   }

@@ -11,6 +11,7 @@
 // started.
 
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <string>
@@ -38,6 +39,8 @@ class KPIDManager {
   // Writes the counters atomically to "IDManager" in the current session
   // folder; false (plus a log line) when that fails.
   bool serialize();
+  // The same file in another folder given explicitly (a project being packed).
+  bool serializeToFolder(const std::filesystem::path& folder);
   // Replaces the counters by those of the file; a missing file gives none.
   // An unreadable file, or an entry that is no integer in 0..INT32_MAX, is
   // logged and left out. False when the file exists but cannot be used.
@@ -47,6 +50,7 @@ class KPIDManager {
 
  private:
   KPIDManager();
+  bool writeCountersTo(const std::filesystem::path& path);
 
   std::mutex mutex_;
   std::map<std::string, int64_t, std::less<>> mLastIDs;

@@ -86,6 +86,23 @@ std::shared_ptr<oZImage> loadJpegPixels(const fs::path& path) {
   return oZImage::createWithImageDirect(*decoded);
 }
 
+// JPEG of the colour (alpha dropped), written atomically.
+bool writeColourFile(oZImage& pixels, const fs::path& path) {
+  const auto platformImage = pixels.getUIImage();
+  auto destination = plat::imageio::ImageDestination::create(plat::imageio::kTypeJpeg, kJpegQuality);
+  if (!platformImage || !destination) return false;
+  destination->addImage(*platformImage);
+  const auto bytes = destination->finalize();
+  return bytes && plat::AtomicFile::write(path, std::span<const uint8_t>(*bytes));
+}
+
+// The alpha channel as a compressed 8-bit image, written atomically.
+bool writeAlphaFile(const oZImage& pixels, const fs::path& path) {
+  oZImage8Bit mask(pixels.size());
+  mask.copyFromChannel(pixels, kAlphaChannel);
+  return mask.serializeCompressedToPath(path);
+}
+
 }  // namespace
 
 KPLayer::KPLayer() : mThumbnailSize(thumbnailSideForDevice()) {}
@@ -371,13 +388,7 @@ bool KPLayer::serialize() {
 bool KPLayer::serializeLayerImage() {
   if (!image_) return false;
   const auto pixels = image_->getPixelRepresentation();
-  if (!pixels) return false;
-  const auto platformImage = pixels->getUIImage();
-  auto destination = plat::imageio::ImageDestination::create(plat::imageio::kTypeJpeg, kJpegQuality);
-  if (!platformImage || !destination) return false;
-  destination->addImage(*platformImage);
-  const auto bytes = destination->finalize();
-  if (!bytes || !plat::AtomicFile::write(getImagePathForWrite(), std::span<const uint8_t>(*bytes))) {
+  if (!pixels || !writeColourFile(*pixels, getImagePathForWrite())) {
     plat::logError("Could not write the image of layer {}", layerID_);
     return false;
   }
@@ -387,19 +398,37 @@ bool KPLayer::serializeLayerImage() {
 bool KPLayer::serializeLayerMask() {
   if (!image_) return false;
   const auto pixels = image_->getPixelRepresentation();
-  if (!pixels) return false;
-  oZImage8Bit mask(pixels->size());
-  mask.copyFromChannel(*pixels, kAlphaChannel);
-  std::ofstream out(getMaskPathForWrite(), std::ios::binary | std::ios::trunc);
-  if (!out) return false;
-  return mask.serializeCompressedToFile(out) && out.flush().good();
+  return pixels && writeAlphaFile(*pixels, getMaskPathForWrite());
+}
+
+bool KPLayer::serializeToFolder(const fs::path& folder) {
+  if (!image_) return false;
+  const auto pixels = image_->getPixelRepresentation();
+  if (!pixels || !writeColourFile(*pixels, folder / imageFileName(editSequence_)) ||
+      !writeAlphaFile(*pixels, folder / maskFileName(editSequence_))) {
+    plat::logError("Could not write the files of layer {} into {}", layerID_, folder.string());
+    return false;
+  }
+  return true;
+}
+
+bool KPLayer::needsAttributesFile() const {
+  return hasText() || hasShape() || isAdjustment() || hasActiveFilter();
 }
 
 bool KPLayer::serializeAttributes() {
-  if (!hasText() && !hasShape() && !isAdjustment() && !hasActiveFilter()) {
+  if (!needsAttributesFile()) {
     removeAttributesFile();
     return true;
   }
+  return writeAttributesTo(getAttributesPath());
+}
+
+bool KPLayer::serializeAttributesToFolder(const fs::path& folder) const {
+  return !needsAttributesFile() || writeAttributesTo(folder / attributesFileName());
+}
+
+bool KPLayer::writeAttributesTo(const fs::path& path) const {
   Value stored = attributes_;
   for (const char* key : {kTextDataKey, kShapeDataKey}) {
     Value* items = stored.find(key);
@@ -410,7 +439,7 @@ bool KPLayer::serializeAttributes() {
     else
       stored.getDictionary()->erase(key);
   }
-  if (!plat::PropertyList::write(stored, getAttributesPath())) {
+  if (!plat::PropertyList::write(stored, path)) {
     plat::logError("Error");
     return false;
   }

@@ -166,6 +166,11 @@ class KPLayer : public plat::Archivable {
   // Written only when the layer has text, shapes or adjustment parameters;
   // otherwise the file is deleted. A failed write logs "Error".
   bool serializeAttributes();
+  // The same files under the same names in another folder given explicitly
+  // (a project being packed), leaving the session folder alone: image and
+  // mask from one read-back; the attributes only when the layer needs them.
+  bool serializeToFolder(const std::filesystem::path& folder);
+  bool serializeAttributesToFolder(const std::filesystem::path& folder) const;
   // True only when both an image and a mask file were found. Without an
   // image file the layer becomes an opaque black placeholder of
   // kPlaceholderSide square; without a usable mask it is opaque.
@@ -213,6 +218,8 @@ class KPLayer : public plat::Archivable {
   std::optional<std::filesystem::path> newestVersionPathInFolder(const char* base,
                                                                  const std::filesystem::path& folder) const;
   bool takeNewLayerID();
+  bool needsAttributesFile() const;
+  bool writeAttributesTo(const std::filesystem::path& path) const;
   void becomePlaceholder(bool redrawThumbnail);
   void setImageFromPixels(const oZImage& pixels);
   void refreshAdjustImages(KPLayerAdjust& adjust);

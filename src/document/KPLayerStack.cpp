@@ -361,15 +361,26 @@ void KPLayerStack::setDummyLayerBlendInfo(const oZBlendInfo& info) {
 
 bool KPLayerStack::serialize() {
   if (mLayers.empty()) return false;
+  const bool written = writeStackFiles(sessionPath(kStackFileName), sessionPath(kStackInfoFileName));
+  for (const auto& layer : mLayers) layer->serializeAttributes();
+  return written;
+}
+
+bool KPLayerStack::serializeToFolder(const fs::path& folder) const {
+  if (mLayers.empty() || !writeStackFiles(folder / kStackFileName, folder / kStackInfoFileName)) return false;
+  return std::all_of(mLayers.begin(), mLayers.end(),
+                     [&folder](const auto& layer) { return layer->serializeAttributesToFolder(folder); });
+}
+
+bool KPLayerStack::writeStackFiles(const fs::path& stackPath, const fs::path& infoPath) const {
   const auto archive = plat::KeyedArchiver::archivedDataWithRootObjectArray(
       mLayers, {{KPLayer::kClassName, kArchivedLayerClassName}});
-  const bool stackWritten =
-      archive && plat::AtomicFile::write(sessionPath(kStackFileName), std::span<const uint8_t>(*archive));
-  if (!stackWritten) plat::logError("Could not write the layer stack");
-  for (const auto& layer : mLayers) layer->serializeAttributes();
-  if (!stackWritten) return false;
+  if (!archive || !plat::AtomicFile::write(stackPath, std::span<const uint8_t>(*archive))) {
+    plat::logError("Could not write the layer stack");
+    return false;
+  }
   const Value info = Value::dictionary({{"baseWidth", baseWidth_}, {"baseHeight", baseHeight_}});
-  if (!plat::PropertyList::write(info, sessionPath(kStackInfoFileName))) {
+  if (!plat::PropertyList::write(info, infoPath)) {
     plat::logError("Could not write the stack info");
     return false;
   }

@@ -132,6 +132,9 @@ class KPLayerStack : public KPLayerPlacements {
   // True only when both "layerStack" and "stackInfo" were written; an empty
   // stack writes nothing.
   bool serialize();
+  // The same files, and the layers' attribute files, in another folder given
+  // explicitly (a project being packed); true only when all were written.
+  bool serializeToFolder(const std::filesystem::path& folder) const;
   // True when at least one layer was read. The layers' images are not
   // loaded. The session's layer ID counter is raised above every layerID
   // read, so that new layers never take the files of existing ones.
@@ -163,6 +166,7 @@ class KPLayerStack : public KPLayerPlacements {
  private:
   // Reports an index outside the stack as a broken invariant of `where`.
   bool holdsIndex(int index, std::string_view where) const;
+  bool writeStackFiles(const std::filesystem::path& stackPath, const std::filesystem::path& infoPath) const;
   static std::shared_ptr<KPMetalImage> unfilteredImageOf(KPLayer& layer);
   bool appendLayerFromJSON(const plat::Value& data);
   static void drawItemsOfJSONLayer(KPLayer& layer, plat::Size storedSize);

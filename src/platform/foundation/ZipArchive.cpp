@@ -264,7 +264,8 @@ ZipArchive::Result extractChecked(const fs::path& zipPath, const fs::path& targe
 
 }  // namespace
 
-ZipArchive::Result ZipArchive::createFromFolder(const fs::path& folder, const fs::path& zipPath) {
+ZipArchive::Result ZipArchive::createFromFolder(const fs::path& folder, const fs::path& zipPath,
+                                                Compression compression) {
   try {
     std::error_code error;
     if (!fs::is_directory(folder, error)) return failure(folder.string() + " is not a folder");
@@ -284,10 +285,15 @@ ZipArchive::Result ZipArchive::createFromFolder(const fs::path& folder, const fs
       if (!entry.is_regular_file()) continue;
       zip_source_t* source = zip_source_file(archive.get(), entry.path().c_str(), 0, -1);
       if (source == nullptr) return failure("cannot read " + entry.path().string());
-      if (zip_file_add(archive.get(), name.c_str(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) < 0) {
+      const zip_int64_t index =
+          zip_file_add(archive.get(), name.c_str(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+      if (index < 0) {
         zip_source_free(source);
         return failure("cannot add " + name + ": " + zipError(archive.get()));
       }
+      if (compression == Compression::Store &&
+          zip_set_file_compression(archive.get(), static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0) < 0)
+        return failure("cannot store " + name + ": " + zipError(archive.get()));
     }
     if (error) return failure("cannot list " + folder.string() + ": " + error.message());
     // libzip deletes an archive left without entries (and the file at zipPath

@@ -31,11 +31,16 @@ class ZipArchive {
     explicit operator bool() const { return ok; }
   };
 
+  // How file entries are written: deflated, or stored as they are (for
+  // contents that are compressed already).
+  enum class Compression { Deflate, Store };
+
   // One entry per file (and per folder), named by its path relative to
   // `folder`, with no entry for the folder itself. Symbolic links inside the
   // folder are skipped. The archive replaces zipPath whole; an empty folder
   // gives a valid archive with no entries.
-  static Result createFromFolder(const std::filesystem::path& folder, const std::filesystem::path& zipPath);
+  static Result createFromFolder(const std::filesystem::path& folder, const std::filesystem::path& zipPath,
+                                 Compression compression = Compression::Deflate);
 
   // The target is created when missing; entries already in it with the same
   // top-level names as the archive's are replaced, all of them or, on

@@ -33,6 +33,9 @@ class ActivityViewController : public ViewController {
 
   const std::vector<ActivityItem>& activityItems() const { return items_; }
   void setExcludedActivityTypes(std::vector<std::string> types) { excluded_ = std::move(types); }
+  // The subject that goes with the items where an activity has one (mail).
+  const std::string& subject() const { return subject_; }
+  void setSubject(std::string subject) { subject_ = std::move(subject); }
   // The activities offered, in order, with their button titles.
   std::vector<std::pair<std::string, std::string>> availableActivities() const;
   void setCompletionWithItemsHandler(Completion completion) { completion_ = std::move(completion); }
@@ -59,6 +62,7 @@ class ActivityViewController : public ViewController {
 
   std::vector<ActivityItem> items_;
   std::vector<std::string> excluded_;
+  std::string subject_;
   Completion completion_;
   std::string subject_;
   std::shared_ptr<ExportWatcher> exportWatcher_;

@@ -39,6 +39,8 @@ class DesktopLinkOpenerBackend;
 class DesktopServices;
 class DesktopWindow;
 struct DesktopWindowOptions;
+class DocumentInteractionController;
+class DocumentInteractionControllerDelegate;
 class DocumentPickerViewController;
 class DocumentPickerViewControllerDelegate;
 class Drawable;

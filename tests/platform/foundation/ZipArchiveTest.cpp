@@ -87,6 +87,27 @@ TEST_F(ZipArchiveTest, FolderRoundTripsThroughAnArchive) {
   EXPECT_EQ(FileUtils::contentsOfDirectory(dir / "out"), std::vector<fs::path>{target});  // no staging left
 }
 
+// Stored entries keep their bytes as they are (what compressed contents
+// want) and come back the same.
+TEST_F(ZipArchiveTest, StoredEntriesAreNotCompressed) {
+  fs::path session = dir / "session";
+  ASSERT_TRUE(FileUtils::createDirectories(session));
+  ASSERT_TRUE(AtomicFile::write(session / "layerStack", std::string(100000, 'L')));
+  ASSERT_TRUE(ZipArchive::createFromFolder(session, dir / "stored.vdl", ZipArchive::Compression::Store));
+  ASSERT_TRUE(ZipArchive::createFromFolder(session, dir / "deflated.vdl"));
+  EXPECT_GT(fs::file_size(dir / "stored.vdl"), 100000u);
+  EXPECT_LT(fs::file_size(dir / "deflated.vdl"), 10000u);
+  int error = 0;
+  zip_t* archive = zip_open((dir / "stored.vdl").c_str(), ZIP_RDONLY, &error);
+  ASSERT_NE(archive, nullptr);
+  zip_stat_t stat;
+  ASSERT_EQ(zip_stat_index(archive, 0, 0, &stat), 0);
+  EXPECT_EQ(stat.comp_method, ZIP_CM_STORE);
+  zip_discard(archive);
+  ASSERT_TRUE(ZipArchive::extract(dir / "stored.vdl", dir / "out"));
+  EXPECT_EQ(FileUtils::readText(dir / "out" / "layerStack"), std::string(100000, 'L'));
+}
+
 TEST_F(ZipArchiveTest, ExtractingIntoAnExistingFolderReplacesOnlySameNamedEntries) {
   makeZip(dir / "a.zip", {{"mask.png", "new", {}}, {"folder/inner", "x", {}}});
   fs::path target = dir / "target";

@@ -14,6 +14,7 @@
 #include "platform/ui/ActivityViewController.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/DesktopServices.h"
+#include "platform/ui/DocumentInteractionController.h"
 #include "platform/ui/DocumentPickerViewController.h"
 #include "platform/ui/FontPickerViewController.h"
 #include "platform/ui/HeadlessDriver.h"
@@ -253,6 +254,44 @@ class FontChoice : public FontPickerViewControllerDelegate {
     family = picked;
   }
 };
+
+class OpenInRecorder : public DocumentInteractionControllerDelegate {
+ public:
+  int dismissed = 0;
+  void documentInteractionControllerDidDismissOpenInMenu(DocumentInteractionController&) override {
+    ++dismissed;
+  }
+};
+
+// The menu hands its file to the default application, or goes when tapped
+// beside; either way its delegate hears once that it is gone.
+TEST_F(SystemPanelTest, OpenInMenuHandsTheFileOverOrIsDismissed) {
+  const fs::path file = temp.path() / "picture.png";
+  writeFile(file, "png");
+  auto recorder = std::make_shared<OpenInRecorder>();
+  for (const bool choose : {true, false}) {
+    SCOPED_TRACE(choose ? "chosen" : "tapped beside");
+    recorder->dismissed = 0;
+    opened.clear();
+    auto controller = DocumentInteractionController::interactionControllerWithURL(file);
+    controller->setDelegate(recorder);
+    ASSERT_TRUE(controller->presentOpenInMenuFromRectInViewAnimated({500, 10, 40, 40}, root->view(), true));
+    EXPECT_FALSE(controller->presentOpenInMenuFromRectInViewAnimated({500, 10, 40, 40}, root->view(), true))
+        << "one menu at a time";
+    driver.advance(0.5);
+    if (choose) {
+      tapLabel("Open with Default Application");
+    } else {
+      driver.tap({20, 700});
+      driver.advance(0.5);
+    }
+    EXPECT_EQ(opened, choose ? Log{file.string()} : Log{});
+    EXPECT_EQ(recorder->dismissed, 1);
+    EXPECT_FALSE(controller->openInMenu());
+  }
+  auto missing = DocumentInteractionController::interactionControllerWithURL(temp.path() / "gone.png");
+  EXPECT_FALSE(missing->presentOpenInMenuFromRectInViewAnimated({0, 0, 1, 1}, root->view(), false));
+}
 
 TEST_F(SystemPanelTest, FontPickerListsFamiliesAndPicksOne) {
   auto picker = ViewController::make<FontPickerViewController>();
