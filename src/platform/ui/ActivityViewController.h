@@ -39,9 +39,6 @@ class ActivityViewController : public ViewController {
   // The activities offered, in order, with their button titles.
   std::vector<std::pair<std::string, std::string>> availableActivities() const;
   void setCompletionWithItemsHandler(Completion completion) { completion_ = std::move(completion); }
-  // The subject that activities sending the items as a message give it.
-  const std::string& subject() const { return subject_; }
-  void setSubject(std::string subject) { subject_ = std::move(subject); }
 
   // As tapping the activity's button.
   void performActivity(const std::string& activityType);
@@ -64,7 +61,6 @@ class ActivityViewController : public ViewController {
   std::vector<std::string> excluded_;
   std::string subject_;
   Completion completion_;
-  std::string subject_;
   std::shared_ptr<ExportWatcher> exportWatcher_;
   bool finished_ = false;
 };
