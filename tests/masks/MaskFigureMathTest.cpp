@@ -45,7 +45,9 @@ TEST(MaskFigureMath, LinearSegmentsArePerpendicularInThePixels) {
   const plat::Point shifted = oZMaskLinearGradient::shiftedPointB({0.3, 0.4}, {0.3, 0.4});
   EXPECT_DOUBLE_EQ(shifted.x, 0.301);
   EXPECT_DOUBLE_EQ(shifted.y, 0.401);
-  EXPECT_EQ(oZMaskLinearGradient::shiftedPointB({0.3, 0.4}, {0.5, 0.4}), (plat::Point{0.5, 0.401}));
+  const plat::Point level = oZMaskLinearGradient::shiftedPointB({0.3, 0.4}, {0.5, 0.4});
+  EXPECT_DOUBLE_EQ(level.x, 0.5);
+  EXPECT_DOUBLE_EQ(level.y, 0.401);
 }
 
 TEST(MaskFigureMath, FigureTypesNameTheirFragmentFunctions) {

@@ -180,7 +180,7 @@ TEST_F(MaskShapeToolTest, CornerDragUpLeftHoldsOnePointAndCancelWipesThePreview)
   drag({view({0.3, 0.3}), view({0.5, 0.5}), view({0.6, 0.6})});
   settle(0.5);
   const plat::Point top = tool->getPointForTypeUseRotation(5, true);
-  drag({top, {top.x, top.y + 100}, {top.x, top.y + 200}});
+  drag({top, {top.x, top.y + 200}});
   EXPECT_NEAR(tool->getEllipseRect().size.height, -1, 1e-3);
   EXPECT_GT(tool->uniforms().size[1], 0) << "the renderer takes the size as an absolute value";
 
