@@ -96,9 +96,10 @@ TEST_F(AppDataStoresTest, LaunchFlagsLiveInTheDataRootEvenWhileASessionIsOpen) {
   EXPECT_FALSE(fs::exists(dataRoot() / session / "appInfoStore"));
   const auto stored = plat::PropertyList::read(dataRoot() / "appInfoStore");
   ASSERT_TRUE(stored);
-  EXPECT_EQ(*stored,
-            plat::Value::dictionary(
-                {{"onboardingDone", true}, {"copySampleProject", true}, {"nextUIOnboardingDone", false}}));
+  EXPECT_EQ(*stored, plat::Value::dictionary({{"onboardingDone", true},
+                                              {"copySampleProject", true},
+                                              {"nextUIOnboardingDone", false},
+                                              {"disableIncompleteLoopError", false}}));
 
   // The next launch, with no session open, reads them while it creates the
   // editor state.
