@@ -42,12 +42,9 @@ void loadNow(const std::filesystem::path& path) {
   shared.semaphore.signal();
   if (!loaded) return;
   plat::logInfo("Model load done: {}", description.name);
-  // The app-info store is kept on the main thread.
-  plat::DispatchQueue::main().async([version = oZCommon::getAppVersionBuildString()] {
-    auto& info = KPAppInfo::info();
-    info.setLastVersionDISModelLoaded(version);
-    info.serialize();
-  });
+  auto& info = KPAppInfo::info();
+  info.setLastVersionDISModelLoaded(oZCommon::getAppVersionBuildString());
+  info.serialize();
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 //   semaphore from before reading the file until the model is stored, so
 //   getDISModel() on any thread waits for a load in progress.
 // - After a successful load the application's version is recorded as
-//   lastVersionDISModelLoaded of KPAppInfo and saved, on the main queue.
+//   lastVersionDISModelLoaded of KPAppInfo and saved.
 // - getDISModel() answers nothing before the load has begun and after a
 //   failed one.
 

@@ -150,9 +150,11 @@ TEST_F(ModelProviderTest, RequestWaitsWhileTheModelLoads) {
   release.set_value();
   EXPECT_NE(request.get(), nullptr);
 
-  plat::RunLoop::main().runUntil(
-      [] { return KPAppInfo::info().lastVersionDISModelLoaded() == oZCommon::getAppVersionBuildString(); },
-      30);
+  // Recorded by the loading work right after it lets the request go.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (KPAppInfo::info().lastVersionDISModelLoaded() != oZCommon::getAppVersionBuildString() &&
+         std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_EQ(KPAppInfo::info().lastVersionDISModelLoaded(), oZCommon::getAppVersionBuildString());
 }
 
