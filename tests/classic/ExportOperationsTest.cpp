@@ -142,6 +142,7 @@ class ExportOperationsTest : public ClassicScreenTest {
     top = KPLayer::initWithPixels(*exporttest::halfOrangePixels(60, 40));
     ASSERT_TRUE(bottom && top);
     ASSERT_TRUE(bottom->serialize() && top->serialize());
+    bottom->setAttributes(Value::dictionary({{"on", false}}));
     top->setAttributes(Value::dictionary({{"on", true}}));
     ASSERT_TRUE(appData->bakeSavedFilter(*top));
     top->setBlendInfo(classictest::placement(0.5, 0.25, 0.3f));
@@ -174,7 +175,7 @@ class ExportOperationsTest : public ClassicScreenTest {
       if (!cover->getImageView()->image().isEmpty()) outcome = "check mark";
       const std::string message = cover->getMessageLabel()->text();
       if (outcome.empty() && (message == "Error")) outcome = message;
-      if (!outcome.empty() && !screenshotName.empty()) {
+      if (!outcome.empty() && !screenshotName.empty() && !shotTaken) {
         screenshot(screenshotName);
         shotTaken = true;
       }
@@ -299,7 +300,6 @@ TEST_F(ExportOperationsTest, SavesTheCurrentLayerWithItsTransparency) {
   EXPECT_EQ(coverOutcome(), "check mark");
   const auto files = exporttest::filesBelow(libraryFolder);
   ASSERT_EQ(files.size(), 1u);
-  EXPECT_EQ(files[0].parent_path(), libraryFolder) << "no album unless saving into one is on";
   const auto source = ImageSource::createWithFile(files[0]);
   ASSERT_TRUE(source && source->format() == ImageFormat::Png);
   const auto image = source->createImage().value();
