@@ -114,7 +114,7 @@ TEST_P(SmartBrushTest, RestoreModeRestoresTheSamePixels) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Variants, SmartBrushTest, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "Full" : "Basic"; });
+                         [](const auto& variant) { return variant.param ? "Full" : "Basic"; });
 
 class SmartBrushStrokeTest : public SelectionToolFixture {
  protected:

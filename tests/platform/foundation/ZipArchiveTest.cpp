@@ -11,6 +11,7 @@
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zip.h>
 
 #include <cstring>
 #include <optional>
@@ -24,7 +25,7 @@ namespace fs = std::filesystem;
 
 using Entry = testsupport::ZipEntry;
 
-void makeZip(const fs::path& path, const std::vector<Entry>& entries) {
+void writeTestZip(const fs::path& path, const std::vector<Entry>& entries) {
   ASSERT_TRUE(testsupport::makeZip(path, entries));
 }
 
@@ -109,7 +110,7 @@ TEST_F(ZipArchiveTest, StoredEntriesAreNotCompressed) {
 }
 
 TEST_F(ZipArchiveTest, ExtractingIntoAnExistingFolderReplacesOnlySameNamedEntries) {
-  makeZip(dir / "a.zip", {{"mask.png", "new", {}}, {"folder/inner", "x", {}}});
+  writeTestZip(dir / "a.zip", {{"mask.png", "new", {}}, {"folder/inner", "x", {}}});
   fs::path target = dir / "target";
   ASSERT_TRUE(FileUtils::createDirectories(target / "folder"));
   ASSERT_TRUE(AtomicFile::write(target / "mask.png", "old"));
@@ -127,7 +128,7 @@ TEST_F(ZipArchiveTest, ExtractingIntoAnExistingFolderIsAllOrNothing) {
   const std::vector<std::string> names{"a", "b", "c", "locked", "d", "e", "f"};
   std::vector<Entry> entries;
   for (const std::string& name : names) entries.push_back({name + "/file", "new", {}});
-  makeZip(dir / "a.zip", entries);
+  writeTestZip(dir / "a.zip", entries);
   fs::path target = dir / "target";
   for (const std::string& name : names) {
     ASSERT_TRUE(FileUtils::createDirectories(target / name));
@@ -190,7 +191,7 @@ TEST_F(ZipArchiveTest, MaliciousArchivesAreRefusedAndLeaveNothingBehind) {
     bool duplicate = std::string_view(c.name) == "duplicate names";
     std::vector<Entry> entries = c.entries;
     if (duplicate) entries[1].name = "sam2";
-    makeZip(zip, entries);
+    writeTestZip(zip, entries);
     if (duplicate) {
       std::string bytes = FileUtils::readText(zip).value_or("");
       for (std::size_t at = bytes.find("sam2"); at != std::string::npos; at = bytes.find("sam2"))
@@ -208,7 +209,7 @@ TEST_F(ZipArchiveTest, MaliciousArchivesAreRefusedAndLeaveNothingBehind) {
 
 TEST_F(ZipArchiveTest, SizesAreCountedWhileInflatingNotTakenFromHeaders) {
   fs::path zip = dir / "liar.zip";
-  makeZip(zip, {{"bomb", std::string(4 << 20, '\0'), {}}});
+  writeTestZip(zip, {{"bomb", std::string(4 << 20, '\0'), {}}});
   understateSize(zip, 100);
   fs::path target = dir / "target";
   auto result = ZipArchive::extract(zip, target, ZipArchive::Limits{1 << 20, 1 << 20, 10});
