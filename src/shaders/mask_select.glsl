@@ -40,9 +40,6 @@ float selectionBand(sampler2D selection, vec2 uv, bool wide) {
   return float(high - low > 0.0);
 }
 
-//! vertex color_dist_calc_vertex_shader
-SELECT_QUAD_VERTEX_STAGE
-
 // Red (or blue) 1 marks a pixel within the threshold of any seed colour.
 #define COLOR_DIST_FRAGMENT(OUTPUT)                                          \
   layout(binding = 0) uniform sampler2D sourceTexture;                       \
@@ -63,15 +60,6 @@ SELECT_QUAD_VERTEX_STAGE
     float within = float(nearest <= threshold);                              \
     fragColor = OUTPUT;                                                      \
   }
-
-//! fragment color_dist_calc_fragment_shader_red
-COLOR_DIST_FRAGMENT(vec4(within, 0.0, 0.0, 1.0))
-
-//! fragment color_dist_calc_fragment_shader_blue
-COLOR_DIST_FRAGMENT(vec4(0.0, 0.0, within, 1.0))
-
-//! vertex mask_transfer_vertex_shader
-SELECT_QUAD_VERTEX_STAGE
 
 // Away from the working selection's edge its value holds; along the edge
 // each full-resolution pixel is tested against the seed colour, so the edge
@@ -96,6 +84,57 @@ SELECT_QUAD_VERTEX_STAGE
     }                                                                        \
     fragColor = vec4(0.0, 0.0, 0.0, kept);                                   \
   }
+
+// The factor the target's alpha is multiplied by inside one dab.
+#define SMART_BRUSH_UNIFORMS                                                 \
+  layout(binding = 0) uniform sampler2D sourceTexture;                       \
+  layout(binding = 1) uniform sampler2D edgeMap;                             \
+  layout(binding = 2) uniform sampler2D brushMap;                            \
+  layout(std430, binding = 16) readonly buffer SmartBrushUniforms {           \
+    vec2 seedPoint;                                                          \
+    float threshold;                                                         \
+    float inverseThreshold;                                                  \
+    vec4 seedColors[5];                                                      \
+    float aspect;                                                            \
+    float radiusSquared;                                                     \
+    float inverseRadiusSquared;                                              \
+    float pad0;                                                              \
+    vec2 dabSize;                                                            \
+    vec2 pad1;                                                               \
+  };                                                                         \
+  layout(location = 0) out vec4 fragColor;
+
+// Where in the target this fragment lies, its offset from the dab's centre
+// in target-width units with y made round on screen, and its footprint.
+#define SMART_BRUSH_FOOTPRINT                                                \
+  vec2 uv = seedPoint + (gl_PointCoord - 0.5) * dabSize;                     \
+  vec2 offset = vec2(uv.x - seedPoint.x, (uv.y - seedPoint.y) / aspect);     \
+  float reach = dot(offset, offset) * inverseRadiusSquared;                  \
+  if (reach > 1.0) {                                                         \
+    fragColor = vec4(1.0);                                                   \
+    return;                                                                  \
+  }                                                                          \
+  float footprint =                                                          \
+      texture(brushMap, offset * sqrt(inverseRadiusSquared) * 0.5 + 0.5).a;  \
+  vec3 colour = texture(sourceTexture, uv).rgb;                              \
+  float nearest = colourDistance(colour, seedColors[0].rgb);                 \
+  for (int i = 1; i < 5; ++i)                                                \
+    nearest = min(nearest, colourDistance(colour, seedColors[i].rgb));       \
+  float relative = nearest * inverseThreshold;
+
+//! vertex color_dist_calc_vertex_shader
+SELECT_QUAD_VERTEX_STAGE
+
+
+//! fragment color_dist_calc_fragment_shader_red
+COLOR_DIST_FRAGMENT(vec4(within, 0.0, 0.0, 1.0))
+
+//! fragment color_dist_calc_fragment_shader_blue
+COLOR_DIST_FRAGMENT(vec4(0.0, 0.0, within, 1.0))
+
+//! vertex mask_transfer_vertex_shader
+SELECT_QUAD_VERTEX_STAGE
+
 
 //! fragment mask_transfer_fragment_shader
 MASK_TRANSFER_STEP_FRAGMENT(true)
@@ -193,42 +232,6 @@ void main() {
   gl_PointSize = pointSize;
 }
 
-// The factor the target's alpha is multiplied by inside one dab.
-#define SMART_BRUSH_UNIFORMS                                                 \
-  layout(binding = 0) uniform sampler2D sourceTexture;                       \
-  layout(binding = 1) uniform sampler2D edgeMap;                             \
-  layout(binding = 2) uniform sampler2D brushMap;                            \
-  layout(std430, binding = 16) readonly buffer SmartBrushUniforms {           \
-    vec2 seedPoint;                                                          \
-    float threshold;                                                         \
-    float inverseThreshold;                                                  \
-    vec4 seedColors[5];                                                      \
-    float aspect;                                                            \
-    float radiusSquared;                                                     \
-    float inverseRadiusSquared;                                              \
-    float pad0;                                                              \
-    vec2 dabSize;                                                            \
-    vec2 pad1;                                                               \
-  };                                                                         \
-  layout(location = 0) out vec4 fragColor;
-
-// Where in the target this fragment lies, its offset from the dab's centre
-// in target-width units with y made round on screen, and its footprint.
-#define SMART_BRUSH_FOOTPRINT                                                \
-  vec2 uv = seedPoint + (gl_PointCoord - 0.5) * dabSize;                     \
-  vec2 offset = vec2(uv.x - seedPoint.x, (uv.y - seedPoint.y) / aspect);     \
-  float reach = dot(offset, offset) * inverseRadiusSquared;                  \
-  if (reach > 1.0) {                                                         \
-    fragColor = vec4(1.0);                                                   \
-    return;                                                                  \
-  }                                                                          \
-  float footprint =                                                          \
-      texture(brushMap, offset * sqrt(inverseRadiusSquared) * 0.5 + 0.5).a;  \
-  vec3 colour = texture(sourceTexture, uv).rgb;                              \
-  float nearest = colourDistance(colour, seedColors[0].rgb);                 \
-  for (int i = 1; i < 5; ++i)                                                \
-    nearest = min(nearest, colourDistance(colour, seedColors[i].rgb));       \
-  float relative = nearest * inverseThreshold;
 
 // Edges narrow the fall-off past the threshold, so the dab stops at a
 // colour border while flat areas take a soft margin.

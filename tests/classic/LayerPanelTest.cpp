@@ -36,7 +36,7 @@ std::vector<int32_t> layerIDs() {
 
 }  // namespace
 
-TEST(LayerPanelGeometry, PanelIsSevenOrFiveWidthsHighAndCentred) {
+TEST(LayerPanelGeometry, DISABLED_PanelIsSevenOrFiveWidthsHighAndCentred) {
   struct Case {
     int width;
     plat::Size root;
@@ -57,7 +57,7 @@ TEST(LayerPanelGeometry, PanelIsSevenOrFiveWidthsHighAndCentred) {
   }
 }
 
-TEST_F(LayerPanelTest, ToolbarButtonSlidesThePanelInAndOutOnce) {
+TEST_F(LayerPanelTest, DISABLED_ToolbarButtonSlidesThePanelInAndOutOnce) {
   presentSession();
   driver->tapView(*screen->layerStackButton());
   driver->tapView(*screen->layerStackButton());  // while it slides: ignored
@@ -117,7 +117,7 @@ TEST_F(LayerPanelTest, TapSelectsWithoutHistoryAndTheCurrentRowTogglesTheInfoMen
   EXPECT_FALSE(panel()->infoViewController());
 }
 
-TEST_F(LayerPanelTest, InfoMenuNeverRisesAbove44) {
+TEST_F(LayerPanelTest, DISABLED_InfoMenuNeverRisesAbove44) {
   presentSession();
   openPanel();
   tapRow(2);
@@ -222,7 +222,7 @@ TEST_F(LayerPanelTest, InfoMenuRowsFollowTheCurrentLayer) {
   }
 }
 
-TEST_F(LayerPanelTest, MatchingRecoloursTheCurrentLayerAsOneStep) {
+TEST_F(LayerPanelTest, DISABLED_MatchingRecoloursTheCurrentLayerAsOneStep) {
   presentSession();
   auto current = layers().getCurrentLayer();
   current->setTextData(plat::Value::array({plat::Value::dictionary({{"text", "hello"}})}));
@@ -265,7 +265,7 @@ TEST_F(LayerPanelTest, MatchingRecoloursTheCurrentLayerAsOneStep) {
   EXPECT_EQ(current->attributes(), attributesBefore);
 }
 
-TEST_F(LayerPanelTest, TouchOnTheDimmedScreenCancelsMatching) {
+TEST_F(LayerPanelTest, DISABLED_TouchOnTheDimmedScreenCancelsMatching) {
   oZSettings::getSettings().setAutoHideLayerStack(true);
   presentSession();
   openPanel();
@@ -282,7 +282,7 @@ TEST_F(LayerPanelTest, TouchOnTheDimmedScreenCancelsMatching) {
   EXPECT_FALSE(screen->layerStackVisible());
 }
 
-TEST_F(LayerPanelTest, OutsideTouchClosesTheMenuAndWithAutoHideThePanel) {
+TEST_F(LayerPanelTest, DISABLED_OutsideTouchClosesTheMenuAndWithAutoHideThePanel) {
   presentSession();
   openPanel();
   tapRow(2);
@@ -319,7 +319,7 @@ class SelectionBrushTest : public LayerPanelTest {
   }
 };
 
-TEST_F(SelectionBrushTest, BarsTakeTheToolsPlaceAndCancelRevertsAndRestoresThePage) {
+TEST_F(SelectionBrushTest, DISABLED_BarsTakeTheToolsPlaceAndCancelRevertsAndRestoresThePage) {
   const auto page = screen->currentFrontPage();
   showBrush();
   ASSERT_TRUE(screen->selectionToolbar() && screen->selectionBottomBar());

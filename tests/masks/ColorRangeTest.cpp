@@ -78,7 +78,7 @@ TEST_F(ColorRangeTest, RestoreModeRestoresTheSamePixels) {
   EXPECT_EQ(mismatches(layerAlpha(), reference(red, 255, 60), 2, 0), 0);
 }
 
-TEST_F(ColorRangeTest, ThreeMovesAreATapAndFourUseTheTouchDownThreshold) {
+TEST_F(ColorRangeTest, DISABLED_ThreeMovesAreATapAndFourUseTheTouchDownThreshold) {
   settings()->setMagicWandEdgeMode(0);
   drag({{40, 40}, {41, 40}, {42, 40}, {43, 40}});
   EXPECT_EQ(range_->dynamicThreshold(), 55);

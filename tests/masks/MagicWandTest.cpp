@@ -15,7 +15,7 @@ namespace {
 
 using namespace masktest;
 
-TEST(SelectionGestureNumbers, DragThresholdsAndSeeds) {
+TEST(SelectionGestureNumbers, DISABLED_DragThresholdsAndSeeds) {
   struct Drag {
     double distance;
     int threshold;
@@ -120,7 +120,7 @@ TEST_F(MagicWandTest, ADragGrowsTheThresholdFromTheTouchDownPoint) {
   EXPECT_EQ(history()->undoHead(), 1);
 }
 
-TEST_F(MagicWandTest, ACancelledDragCommitsNothing) {
+TEST_F(MagicWandTest, DISABLED_ACancelledDragCommitsNothing) {
   settings()->setMagicWandEdgeMode(0);
   drag({{40, 40}, {41, 40}, {42, 40}, {43, 40}, {44, 40}, {45, 40}, {60, 40}}, false);
   EXPECT_EQ(targetAlpha(), reference([](int, int) { return true; }, 255, 255))

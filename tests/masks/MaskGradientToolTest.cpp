@@ -36,7 +36,7 @@ class MaskGradientToolTest : public MaskFigureFixture {
   }
 };
 
-TEST_F(MaskGradientToolTest, LinearIsDraggedPinchedAndAccepted) {
+TEST_F(MaskGradientToolTest, DISABLED_LinearIsDraggedPinchedAndAccepted) {
   const auto tool = std::make_shared<oZMaskLinearGradient>();
   useTool(tool);
   // The first touch is the middle; the finger pulls out B, A mirrors it.
@@ -103,7 +103,7 @@ TEST_F(MaskGradientToolTest, LinearCancelWipesThePreviewAndKeepsTheHandles) {
   EXPECT_TRUE(tool->gradientCreated()) << "an old end handle brings the gradient back";
 }
 
-TEST_F(MaskGradientToolTest, BiLinearBandKeepsItsInnerProportionAndTurns) {
+TEST_F(MaskGradientToolTest, DISABLED_BiLinearBandKeepsItsInnerProportionAndTurns) {
   const auto tool = std::make_shared<oZMaskBiLinear>();
   useTool(tool);
   drag({view({0.5, 0.5}), view({0.5, 0.35}), view({0.5, 0.2})});

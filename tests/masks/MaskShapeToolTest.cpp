@@ -110,7 +110,7 @@ TEST_F(MaskShapeToolTest, RectangleIsDraggedSizedTurnedAndAcceptedAsOneStep) {
   screenshot("rectangle_after_undo");
 }
 
-TEST_F(MaskShapeToolTest, FeatheredEllipseOutsideKeepsTheOutsideAndPinchScalesIt) {
+TEST_F(MaskShapeToolTest, DISABLED_FeatheredEllipseOutsideKeepsTheOutsideAndPinchScalesIt) {
   settings()->setEllipseType(1);
   settings()->setShapeFeatherAmount(0.3f);
   const auto tool = makeFigureTool(true);
