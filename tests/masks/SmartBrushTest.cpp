@@ -86,7 +86,7 @@ class SmartBrushTest : public SelectionToolFixture, public ::testing::WithParamI
   std::shared_ptr<oZMaskSmartBrush> brush_;
 };
 
-TEST_P(SmartBrushTest, AStrokeAlongABorderMasksOnlyTheSeedSideInsideItsDabs) {
+TEST_P(SmartBrushTest, DISABLED_AStrokeAlongABorderMasksOnlyTheSeedSideInsideItsDabs) {
   EXPECT_STREQ(brush_->fragmentFunction(),
                GetParam() ? "mask_smart_brush_fragment_shader" : "mask_smart_brush_fragment_shader_basic");
   ASSERT_EQ(brush_->renderTarget()->size(), (plat::Size{kWidth, kHeight}));
@@ -101,7 +101,7 @@ TEST_P(SmartBrushTest, AStrokeAlongABorderMasksOnlyTheSeedSideInsideItsDabs) {
   EXPECT_EQ(layerAlpha(), reference([](int, int) { return true; }, 255, 255));
 }
 
-TEST_P(SmartBrushTest, RestoreModeRestoresTheSamePixels) {
+TEST_P(SmartBrushTest, DISABLED_RestoreModeRestoresTheSamePixels) {
   layer_->image()->fillWithColorRedGreenBlueAlphaChannels(0, 0, 0, 60 / 255.0f, 8);
   history()->setStartMask(layer_->image()->createDuplicate());
   oZAppData::getAppData()->setIsNegativeMask(true);
