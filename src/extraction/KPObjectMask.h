@@ -1,6 +1,6 @@
 #pragma once
 
-// The object mask: the learned segmentation of Part 10.102's models, run
+// The object mask: the learned segmentation models (ISNet_8, DeepLabV3_1), run
 // first on a copy of the layer of at most 1024 pixels to find the object's
 // box, then on the layer cropped to that box; the scores become a trimap
 // refined by global-sampling matting (or, with the ISNet_8 model, the grey

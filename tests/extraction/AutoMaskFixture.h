@@ -48,23 +48,23 @@ inline testsupport::OnnxConv1x1 isNetModel() {
 // DeepLabV3_1's stand-in: label 15 on red, 0 on blue (or -15 without the
 // clamp, as a careless model file might answer).
 inline testsupport::OnnxConv1x1 deepLabLabelModel(bool clampNegative = true) {
-  testsupport::OnnxConv1x1 spec;
-  spec.inputName = "image";
-  spec.outputName = "semanticPredictions";
-  spec.inputSize = 513;
-  spec.weights = {{7.5f, 0, -7.5f}};
-  spec.activation =
+  testsupport::OnnxConv1x1 model;
+  model.inputName = "image";
+  model.outputName = "semanticPredictions";
+  model.inputSize = 513;
+  model.weights = {{7.5f, 0, -7.5f}};
+  model.activation =
       clampNegative ? testsupport::OnnxConv1x1::Activation::Relu : testsupport::OnnxConv1x1::Activation::None;
-  return spec;
+  return model;
 }
 
 // Per-class scores: class 1 wins on red, class 0 on blue.
 inline testsupport::OnnxConv1x1 deepLabScoresModel() {
-  auto spec = deepLabLabelModel();
-  spec.weights = {{-4, 0, 4}, {4, 0, -4}};
-  spec.bias = {0, 0};
-  spec.activation = testsupport::OnnxConv1x1::Activation::None;
-  return spec;
+  auto model = deepLabLabelModel();
+  model.weights = {{-4, 0, 4}, {4, 0, -4}};
+  model.bias = {0, 0};
+  model.activation = testsupport::OnnxConv1x1::Activation::None;
+  return model;
 }
 
 class CapturedLog {
@@ -112,8 +112,8 @@ class AutoMaskFixture : public MaskSessionFixture {
   }
 
   std::filesystem::path modelsFolder() const { return folder_ / "models"; }
-  void writeModel(const std::string& name, const testsupport::OnnxConv1x1& spec) const {
-    testsupport::writeConv1x1Model(modelsFolder() / (name + ".onnx"), spec);
+  void writeModel(const std::string& name, const testsupport::OnnxConv1x1& model) const {
+    testsupport::writeConv1x1Model(modelsFolder() / (name + ".onnx"), model);
   }
   // The editor's start-up load, on the virtual clock; waits until it is done.
   void loadISNet() const {

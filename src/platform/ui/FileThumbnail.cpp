@@ -156,7 +156,8 @@ bool FileThumbnail::setThumbnailForFile(const std::filesystem::path& file, const
   bytes->insert(bytes->begin() + kAfterHeader, chunks.begin(), chunks.end());
 
   const auto target = thumbnailPathFor(file, size);
-  // The cache is private to the user, as the thumbnail specification asks.
+  // Thumbnails show what a user keeps, so the cache folder is theirs alone,
+  // as the freedesktop thumbnail rules ask.
   if (std::filesystem::create_directories(target.parent_path(), code))
     std::filesystem::permissions(target.parent_path(), std::filesystem::perms::owner_all, code);
   if (!AtomicFile::write(target, *bytes)) {

@@ -52,9 +52,9 @@ ModelDescription smallDescription() {
 }
 
 OnnxConv1x1 smallModel() {
-  OnnxConv1x1 spec;
-  spec.inputSize = 16;
-  return spec;
+  OnnxConv1x1 model;
+  model.inputSize = 16;
+  return model;
 }
 
 // Left half red, right half blue.
@@ -118,7 +118,7 @@ TEST_F(SegmentationModelTest, PredictsOnAnyImageSize) {
 TEST_F(SegmentationModelTest, RefusesFilesThatDoNotMatch) {
   struct Case {
     const char* what;
-    OnnxConv1x1 spec;
+    OnnxConv1x1 model;
     const char* reason;
   };
   OnnxConv1x1 input = smallModel();
@@ -131,7 +131,7 @@ TEST_F(SegmentationModelTest, RefusesFilesThatDoNotMatch) {
   for (const Case& c : {Case{"input name", input, "no input named \"x_1\""},
                         Case{"output name", output, "no output named \"activation_out\""},
                         Case{"output shape", planes, "shape 1x2x16x16"}}) {
-    testsupport::writeConv1x1Model(modelPath(), c.spec);
+    testsupport::writeConv1x1Model(modelPath(), c.model);
     CapturedLog log;
     EXPECT_EQ(SegmentationModel::load(smallDescription()), nullptr) << c.what;
     const auto lines = log.lines();
