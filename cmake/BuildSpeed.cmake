@@ -25,7 +25,10 @@ if(VORANDEL_LINE_TABLES_ONLY)
   add_compile_options(-g1)
 endif()
 
-set(VORANDEL_PCH_HEADERS ${PROJECT_SOURCE_DIR}/src/platform/PrecompiledStd.h)
+# Named through the include path, not by absolute path, so the generated
+# header and the precompiled header are the same in every checkout and the
+# compiler cache can share them.
+set(VORANDEL_PCH_HEADERS <platform/PrecompiledStd.h>)
 set(VORANDEL_TEST_PCH_HEADERS ${VORANDEL_PCH_HEADERS} <gtest/gtest.h>)
 
 # GCC 12 reports false bounds and overflow warnings inside inlined libstdc++
