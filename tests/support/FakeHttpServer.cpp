@@ -33,6 +33,8 @@ RecordedRequest record(const httplib::Request& request) {
   recorded.target = request.target;
   for (const auto& [name, value] : request.headers) recorded.headers.emplace_back(name, value);
   recorded.body = request.body;
+  for (const auto& [name, part] : request.files)
+    recorded.parts.push_back({part.name, part.filename, part.content_type, part.content});
   return recorded;
 }
 

@@ -15,13 +15,22 @@
 
 namespace testsupport {
 
+// One part of a multipart/form-data request, as the server parsed it.
+struct RecordedPart {
+  std::string name;
+  std::string filename;
+  std::string contentType;
+  std::string content;
+};
+
 // One request as the server received it.
 struct RecordedRequest {
   std::string method;
   std::string path;    // without the query
   std::string target;  // path and query as sent
   std::vector<std::pair<std::string, std::string>> headers;
-  std::string body;
+  std::string body;  // empty for multipart/form-data, whose parts are in `parts`
+  std::vector<RecordedPart> parts;
 
   // The first value of a header field (names compare without case).
   std::optional<std::string> header(std::string_view name) const;
