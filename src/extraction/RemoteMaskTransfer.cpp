@@ -72,9 +72,11 @@ std::shared_ptr<plat::URLSessionTask> startRemoteMaskTask(plat::URLRequest reque
                                                 const std::optional<plat::URLResponse>& response,
                                                 const std::optional<plat::URLError>& error) {
         RemoteMaskAnswer answer;
-        answer.tooLarge = cap->tooLarge;
+        // The reports of the last blocks may come after the transfer ended,
+        // too late to stop it; the size of what came decides as well.
+        answer.tooLarge = cap->tooLarge || data.size() > kRemoteMaskMaxAnswerBytes;
         if (response && (!error || answer.tooLarge)) answer.status = response->statusCode;
-        if (!error) answer.body = data;
+        if (!error && !answer.tooLarge) answer.body = data;
         completion(std::move(answer));
       },
       queue);

@@ -256,6 +256,11 @@ TEST_F(RemoteMaskTest, AnAnswerWithoutPictureIsStatus1000AndNamesItsEvent) {
       {{204, "", "text/plain"}, "fatal_3m_image"},
       {{200, R"({"result_b64":"not base64"})", "application/json"}, "fatal_3m_image"},
       {{200, R"({"result_b64":")" + base64(tooWide) + "\"}", "application/json"}, "fatal_3m_image"},
+      // A usable answer, but longer than any answer may be.
+      {{200,
+        R"({"result_b64":")" + base64(halfMaskPng()) + "\"}" + std::string(kRemoteMaskMaxAnswerBytes, ' '),
+        "application/json"},
+       "fatal_3m_image"},
   };
   for (const auto& failure : cases) {
     SCOPED_TRACE(failure.event + " from " + failure.answer.body.substr(0, 40));
