@@ -1,11 +1,13 @@
-// Packing a session as a project package: createProjectFile on 8 layers of
-// 4096 x 3072 with masks (photographic colour, soft-edged alpha), against a
+// Packing a session as a project package: createProjectFile on 8 layers with
+// masks (photographic colour, soft-edged alpha) of the sizes photos come in,
+// from 1024 x 768 to 4096 x 3072 (the argument is the width), against a
 // straightforward program doing the same file work in the same run: decode
 // each stored layer JPEG with OpenCV, encode it again at quality 80, write it
 // and its mask with the same 8-bit compression, zip the folder with libzip
 // storing entries, and scramble the head.
 
 #include <benchmark/benchmark.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -37,21 +39,27 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kLayers = 8;
-constexpr int kWidth = 4096;
-constexpr int kHeight = 3072;
 constexpr int kAlphaChannel = 3;
 
+// Process CPU time, every thread's (the software GPU's included): on a loaded
+// machine it shows the work where wall time also shows the waiting.
+double processCpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
 // Smooth gradients with sensor-like noise under a soft elliptical mask.
-oZImage photo(int seed) {
-  oZImage image(kWidth, kHeight);
+oZImage photo(int width, int height, int seed) {
+  oZImage image(width, height);
   uint32_t state = 0x9e3779b9u * uint32_t(seed + 1);
-  const double cx = kWidth / 2.0, cy = kHeight / 2.0;
-  for (int y = 0; y < kHeight; ++y) {
+  const double cx = width / 2.0, cy = height / 2.0;
+  for (int y = 0; y < height; ++y) {
     uint8_t* pixel = image.getPixelY(0, y);
-    for (int x = 0; x < kWidth; ++x, pixel += 4) {
+    for (int x = 0; x < width; ++x, pixel += 4) {
       state ^= state << 13, state ^= state >> 17, state ^= state << 5;
       const int noise = int(state % 7) - 3;
-      const double u = double(x) / kWidth, v = double(y) / kHeight;
+      const double u = double(x) / width, v = double(y) / height;
       pixel[0] = uint8_t(std::clamp(int(60 + 150 * u + 15 * seed) + noise, 0, 255));
       pixel[1] = uint8_t(std::clamp(int(40 + 160 * v) + noise, 0, 255));
       pixel[2] = uint8_t(std::clamp(int(200 - 120 * u * v) + noise, 0, 255));
@@ -71,7 +79,9 @@ void finishGpuWork() {
 // A session of eight layers whose files are written as editing leaves them.
 class PackSession {
  public:
-  PackSession() : folder_(fs::temp_directory_path() / ("vorandel-pack-bench-" + std::to_string(::getpid()))) {
+  explicit PackSession(int width)
+      : width_(width),
+        folder_(fs::temp_directory_path() / ("vorandel-pack-bench-" + std::to_string(::getpid()))) {
     fs::create_directories(folder_);
     plat::Paths::setDataDirectory(folder_);
     plat::RunLoop::resetMain(std::make_shared<plat::VirtualClock>());
@@ -80,10 +90,10 @@ class PackSession {
     auto stack = std::make_shared<KPLayerStack>();
     oZAppData::getAppData()->setLayerStack(stack);
     for (int i = 0; i < kLayers; ++i) {
-      const oZImage pixels = photo(i);
+      const oZImage pixels = photo(width, width * 3 / 4, i);
       auto layer = KPLayer::initWithPixels(pixels);
       layer->serialize();
-      auto& mask = masks_.emplace_back(plat::Size{kWidth, kHeight});
+      auto& mask = masks_.emplace_back(pixels.size());
       mask.copyFromChannel(pixels, kAlphaChannel);
       stack->addLayer(layer);
       layers_.push_back(layer);
@@ -102,25 +112,38 @@ class PackSession {
     std::error_code error;
     fs::remove_all(folder_, error);
   }
+  int width() const { return width_; }
   KPCommonViewController& controller() { return *controller_; }
   const std::vector<std::shared_ptr<KPLayer>>& layers() const { return layers_; }
   const oZImage8Bit& mask(size_t index) const { return masks_[index]; }
   fs::path referenceFolder() const { return folder_ / "reference"; }
 
  private:
+  int width_;
   fs::path folder_;
   std::vector<std::shared_ptr<KPLayer>> layers_;
   std::vector<oZImage8Bit> masks_;
   std::shared_ptr<KPCommonViewController> controller_;
 };
 
-PackSession& session() {
-  static PackSession instance;
-  return instance;
+// One session at a time: they share the process-wide editor state.
+std::unique_ptr<PackSession>& currentSession() {
+  static std::unique_ptr<PackSession> current;
+  return current;
+}
+
+PackSession& session(int width) {
+  auto& current = currentSession();
+  if (!current || current->width() != width) {
+    current.reset();
+    current = std::make_unique<PackSession>(width);
+  }
+  return *current;
 }
 
 void BM_ProjectPackage(benchmark::State& state) {
-  auto& pack = session();
+  auto& pack = session(int(state.range(0)));
+  const double cpuStart = processCpuSeconds();
   for (auto _ : state) {
     const auto package = pack.controller().createProjectFile();
     if (!package) {
@@ -132,10 +155,12 @@ void BM_ProjectPackage(benchmark::State& state) {
     state.ResumeTiming();
   }
   state.counters["cores"] = double(std::thread::hardware_concurrency());
+  state.counters["cpu_ms"] = (processCpuSeconds() - cpuStart) * 1e3 / double(state.iterations());
 }
 
 void BM_ProjectPackage_Reference(benchmark::State& state) {
-  auto& pack = session();
+  auto& pack = session(int(state.range(0)));
+  const double cpuStart = processCpuSeconds();
   const fs::path folder = pack.referenceFolder();
   const fs::path package = folder.string() + ".vdl";
   const std::vector<int> quality = {cv::IMWRITE_JPEG_QUALITY, 80};
@@ -158,11 +183,33 @@ void BM_ProjectPackage_Reference(benchmark::State& state) {
     state.ResumeTiming();
   }
   state.counters["cores"] = double(std::thread::hardware_concurrency());
+  state.counters["cpu_ms"] = (processCpuSeconds() - cpuStart) * 1e3 / double(state.iterations());
 }
 
-BENCHMARK(BM_ProjectPackage)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
-BENCHMARK(BM_ProjectPackage_Reference)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+BENCHMARK(BM_ProjectPackage)
+    ->Arg(1024)
+    ->Arg(2048)
+    ->Arg(4096)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(3);
+BENCHMARK(BM_ProjectPackage_Reference)
+    ->Arg(1024)
+    ->Arg(2048)
+    ->Arg(4096)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(3);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  // The layers go before the GPU context they were made on, which is
+  // destroyed with the other statics at exit.
+  currentSession().reset();
+  benchmark::Shutdown();
+  return 0;
+}

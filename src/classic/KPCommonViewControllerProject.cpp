@@ -29,7 +29,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kAlphaChannelBit = 8;
 constexpr std::string_view kMainProductName = "Vorandel X";
 constexpr std::string_view kKovaProductName = "Quenlor";
 
@@ -83,17 +82,14 @@ bool KPCommonViewController::writeProjectFolder(const fs::path& folder) {
 // holds exactly that in memory already.
 bool KPCommonViewController::packLayer(KPLayer& layer, bool liveFiltered, const fs::path& folder) {
   if (liveFiltered) return layer.serializeToFolder(folder);
-  const auto shown = layer.image() ? layer.image()->createDuplicate() : nullptr;
-  if (!shown) return false;
-  if (!layer.deserializeLayerImageAndUpdate(false)) {
+  const auto pixels = layer.reloadStoredColourKeepingAlpha();
+  if (!pixels) {
     // Without its stored colour the layer keeps what it shows, and the
     // package cannot be made.
     plat::logError("Layer {} has no stored image to pack", layer.layerID());
-    layer.updateTexture(shown);
     return false;
   }
-  layer.image()->copyChannelsChannels(shown, kAlphaChannelBit);
-  const bool written = layer.serializeToFolder(folder);
+  const bool written = layer.serializePixelsToFolder(*pixels, folder);
   restoreSavedFilter(layer);
   return written;
 }

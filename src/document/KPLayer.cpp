@@ -402,10 +402,17 @@ bool KPLayer::serializeLayerMask() {
 }
 
 bool KPLayer::serializeToFolder(const fs::path& folder) {
-  if (!image_) return false;
-  const auto pixels = image_->getPixelRepresentation();
-  if (!pixels || !writeColourFile(*pixels, folder / imageFileName(editSequence_)) ||
-      !writeAlphaFile(*pixels, folder / maskFileName(editSequence_))) {
+  const auto pixels = image_ ? image_->getPixelRepresentation() : nullptr;
+  if (!pixels) {
+    plat::logError("Layer {} has no pixels to write into {}", layerID_, folder.string());
+    return false;
+  }
+  return serializePixelsToFolder(*pixels, folder);
+}
+
+bool KPLayer::serializePixelsToFolder(oZImage& pixels, const fs::path& folder) const {
+  if (!writeColourFile(pixels, folder / imageFileName(editSequence_)) ||
+      !writeAlphaFile(pixels, folder / maskFileName(editSequence_))) {
     plat::logError("Could not write the files of layer {} into {}", layerID_, folder.string());
     return false;
   }
@@ -523,6 +530,21 @@ bool KPLayer::deserializeLayerImageAndUpdate(bool updateThumbnail) {
   updateHalfImage();
   if (updateThumbnail) updateThumbnailImageAndWait(true);
   return true;
+}
+
+std::shared_ptr<oZImage> KPLayer::reloadStoredColourKeepingAlpha() {
+  const auto imagePath = getImagePathForRead();
+  std::error_code error;
+  auto pixels = imagePath && fs::exists(*imagePath, error) ? loadJpegPixels(*imagePath) : nullptr;
+  const auto shown = pixels && image_ ? image_->getPixelRepresentation() : nullptr;
+  if (!shown) return nullptr;
+  // Joined here rather than on the GPU: large layers cost an upload, an
+  // alpha pass and a read-back there, for the same bytes.
+  pixels->copyAlpha(*shown);
+  auto image = KPMetalImage::createWithImage(*pixels);
+  if (!image) return nullptr;
+  updateTexture(std::move(image));
+  return pixels;
 }
 
 void KPLayer::removeImageFile() const {

@@ -170,6 +170,8 @@ class KPLayer : public plat::Archivable {
   // (a project being packed), leaving the session folder alone: image and
   // mask from one read-back; the attributes only when the layer needs them.
   bool serializeToFolder(const std::filesystem::path& folder);
+  // The same two files from pixels already on the CPU (alpha included).
+  bool serializePixelsToFolder(oZImage& pixels, const std::filesystem::path& folder) const;
   bool serializeAttributesToFolder(const std::filesystem::path& folder) const;
   // True only when both an image and a mask file were found. Without an
   // image file the layer becomes an opaque black placeholder of
@@ -178,6 +180,10 @@ class KPLayer : public plat::Archivable {
   // Image file only (alpha opaque); keeps the working copy. Whether the
   // image file existed.
   bool deserializeLayerImageAndUpdate(bool updateThumbnail);
+  // The stored colour under the alpha the layer has now becomes its image,
+  // put together on the CPU; those pixels, or nullptr (the layer unchanged)
+  // when the image file cannot be read.
+  std::shared_ptr<oZImage> reloadStoredColourKeepingAlpha();
   void deserializeAttributes();
   void removeImageFile() const;
   void removeMaskFile() const;

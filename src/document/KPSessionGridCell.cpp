@@ -1,11 +1,6 @@
 #include "document/KPSessionGridCell.h"
 
-#include <limits>
-#include <map>
-
-#include "core/oZUtility.h"
 #include "document/KPSessionGridCellDelegate.h"
-#include "platform/graphics/GraphicsContext.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ContextMenuConfiguration.h"
 #include "platform/ui/ImageView.h"
@@ -19,60 +14,21 @@ using plat::graphics::Image;
 
 namespace {
 
+// Main thread only, as the cells are.
 bool selectionOn = false;
-
-// Resource images are drawn once per name.
-std::optional<Image> icon(const std::string& name) {
-  static std::map<std::string, std::optional<Image>> cache;
-  auto found = cache.find(name);
-  if (found == cache.end()) found = cache.emplace(name, oZUtility::imageNamed(name)).first;
-  return found->second;
-}
-
-// What shows through where a thumbnail is transparent or missing.
-class CheckerboardView : public View {
- protected:
-  using View::View;
-  CheckerboardView() = default;
-
- public:
-  bool drawsContent() const override { return true; }
-  void draw(plat::graphics::GraphicsContext& context) override {
-    const auto tile = icon("checkboard");
-    if (!tile) return;
-    plat::graphics::GraphicsContext::StateSaver saver(context);
-    context.setFillPattern(*tile);
-    context.fillRect(bounds());
-  }
-};
-
-constexpr uint32_t kFollowCell = AutoresizingFlexibleWidth | AutoresizingFlexibleHeight |
-                                 AutoresizingFlexibleLeftMargin | AutoresizingFlexibleRightMargin |
-                                 AutoresizingFlexibleTopMargin | AutoresizingFlexibleBottomMargin;
 
 }  // namespace
 
-KPSessionGridCell::KPSessionGridCell(Rect frame) : CollectionViewCell(frame) {
-  setOpaque(false);
+KPSessionGridCell::KPSessionGridCell(Rect frame) : KPThumbnailGridCell(frame) {
   setCornerRadius(5);
   setClipsToBounds(true);
 }
 
 void KPSessionGridCell::didMake() {
-  CollectionViewCell::didMake();
+  KPThumbnailGridCell::didMake();
   const auto content = contentView();
   const double width = bounds().size.width;
-  const Rect square{0, 0, width, width};
-
-  checkboard_ = View::make<CheckerboardView>(square);
-  checkboard_->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
-  content->addSubview(checkboard_);
-
-  imageView_ = View::make<ImageView>(square);
-  imageView_->setContentMode(ContentMode::ScaleAspectFill);
-  imageView_->setClipsToBounds(true);
-  imageView_->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
-  content->addSubview(imageView_);
+  addThumbnailViews();
 
   label_ = View::make<Label>(Rect{0, width - width / 8, width, width / 8});
   label_->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight |
@@ -85,16 +41,12 @@ void KPSessionGridCell::didMake() {
   label_->setUserInteractionEnabled(false);
   content->addSubview(label_);
 
-  coverView_ = View::make<View>(bounds());
-  coverView_->setBackgroundColor(Color{0.24, 0.47, 0.85, 0.6});
-  coverView_->setHidden(true);
-  coverView_->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
-  content->addSubview(coverView_);
+  addCoverView();
 
   const double third = width / 3;
   moreButton_ = View::make<Button>(ButtonType::Custom, Rect{2 * third, 0, third, third});
-  moreButton_->setImageForState(icon("YBMore"), ControlStateNormal);
-  moreButton_->setImageForState(icon("YBMoreHighlighted"), ControlStateHighlighted);
+  moreButton_->setImageForState(resourceImage("YBMore"), ControlStateNormal);
+  moreButton_->setImageForState(resourceImage("YBMoreHighlighted"), ControlStateHighlighted);
   moreButton_->setAdjustsImageWhenHighlighted(false);
   moreButton_->setAlpha(0.7);
   moreButton_->setAutoresizingMask(kFollowCell);
@@ -108,8 +60,8 @@ void KPSessionGridCell::didMake() {
   content->addSubview(moreButton_);
 
   // Shows its mark only while highlighted, in its bottom-right corner.
-  selectedButton_ = View::make<ImageView>(Rect{2 * third, width - third, third, third});
-  selectedButton_->setHighlightedImage(icon("YBSelected").value_or(Image{}));
+  selectedButton_ = View::make<ImageView>(tickFrame());
+  selectedButton_->setHighlightedImage(resourceImage("YBSelected").value_or(Image{}));
   selectedButton_->setContentMode(ContentMode::BottomRight);
   selectedButton_->setUserInteractionEnabled(false);
   selectedButton_->setAutoresizingMask(kFollowCell);
@@ -125,9 +77,9 @@ bool KPSessionGridCell::selectionEnabled() {
 }
 
 void KPSessionGridCell::setSelected(bool selected) {
-  CollectionViewCell::setSelected(selected);
+  KPThumbnailGridCell::setSelected(selected);
   const bool shown = selected && selectionOn;
-  coverView_->setHidden(!shown);
+  coverView()->setHidden(!shown);
   selectedButton_->setHighlighted(shown);
 }
 
@@ -141,7 +93,7 @@ std::shared_ptr<ContextMenuConfiguration> KPSessionGridCell::contextMenuConfigur
     };
   };
   const auto templateIcon = [](const std::string& name) -> std::optional<Image> {
-    const auto image = icon(name);
+    const auto image = resourceImage(name);
     if (!image) return std::nullopt;
     return image->tintedAsTemplate(Color::white());
   };
@@ -164,14 +116,7 @@ std::shared_ptr<ContextMenuConfiguration> KPSessionGridCell::contextMenuConfigur
 
 void KPSessionGridCell::startWobble() {
   if (animationForKey(kWobbleAnimationKey)) return;
-  auto wobble = KeyframeAnimation::animationWithKeyPath("transform");
-  constexpr float kAngle = 0.03f;
-  wobble->setValueFunction(ValueFunction::RotateZ);
-  wobble->setValues({double{kAngle}, double{-kAngle}});
-  wobble->setAutoreverses(true);
-  wobble->setDuration(0.125);
-  wobble->setRepeatCount(std::numeric_limits<double>::infinity());
-  addAnimationForKey(wobble, kWobbleAnimationKey);
+  addAnimationForKey(wobbleAnimation(), kWobbleAnimationKey);
 }
 
 void KPSessionGridCell::stopWobble() {

@@ -8,30 +8,24 @@
 #include <memory>
 #include <string>
 
-#include "platform/ui/CollectionViewCell.h"
 #include "platform/ui/Forward.h"
+#include "uikit/KPThumbnailGridCell.h"
 
 class KPSessionGridCellDelegate;
 
-class KPSessionGridCell : public plat::ui::CollectionViewCell {
+class KPSessionGridCell : public KPThumbnailGridCell {
  public:
-  static constexpr const char* kWobbleAnimationKey = "wobbleAnimation";
-
   // Whether selection mode is on, for every cell.
   static void enableSelection(bool enable);
   static bool selectionEnabled();
 
   const std::string& session() const { return session_; }
   void setSession(std::string session) { session_ = std::move(session); }
-  bool enabled() const { return enabled_; }
-  void setEnabled(bool enabled) { enabled_ = enabled; }
   std::shared_ptr<KPSessionGridCellDelegate> delegate() const { return delegate_.lock(); }
   void setDelegate(const std::shared_ptr<KPSessionGridCellDelegate>& delegate) { delegate_ = delegate; }
 
-  const std::shared_ptr<plat::ui::ImageView>& imageView() const { return imageView_; }
   const std::shared_ptr<plat::ui::Label>& label() const { return label_; }
   const std::shared_ptr<plat::ui::Button>& moreButton() const { return moreButton_; }
-  const std::shared_ptr<plat::ui::View>& coverView() const { return coverView_; }
   // The selection mark (shown while highlighted).
   const std::shared_ptr<plat::ui::ImageView>& selectedButton() const { return selectedButton_; }
 
@@ -51,12 +45,8 @@ class KPSessionGridCell : public plat::ui::CollectionViewCell {
 
  private:
   std::string session_;
-  std::shared_ptr<plat::ui::View> checkboard_;
-  std::shared_ptr<plat::ui::ImageView> imageView_;
   std::shared_ptr<plat::ui::Label> label_;
-  std::shared_ptr<plat::ui::View> coverView_;
   std::shared_ptr<plat::ui::Button> moreButton_;
   std::shared_ptr<plat::ui::ImageView> selectedButton_;
-  bool enabled_ = true;
   std::weak_ptr<KPSessionGridCellDelegate> delegate_;
 };

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 #include "core/oZCommon.h"
 #include "maskscreens/KPMaskBrowserViewDelegate.h"
@@ -34,14 +33,7 @@ KPMaskGridView::Metrics KPMaskGridView::metricsForWidth(double width, double exp
 }
 
 std::shared_ptr<KeyframeAnimation> KPMaskGridView::getShakeAnimation() {
-  constexpr float kAngle = 0.03f;
-  auto wobble = KeyframeAnimation::animationWithKeyPath("transform");
-  wobble->setValueFunction(ValueFunction::RotateZ);
-  wobble->setValues({double{kAngle}, double{-kAngle}});
-  wobble->setAutoreverses(true);
-  wobble->setDuration(0.125);
-  wobble->setRepeatCount(std::numeric_limits<double>::infinity());
-  return wobble;
+  return KPMaskGridCell::wobbleAnimation();
 }
 
 KPMaskGridView::KPMaskGridView(Rect frame) : View(frame) {

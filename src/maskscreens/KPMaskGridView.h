@@ -20,6 +20,7 @@
 #include "platform/ui/CollectionViewDelegate.h"
 #include "platform/ui/Forward.h"
 #include "platform/ui/View.h"
+#include "uikit/KPThumbnailGridCell.h"
 
 class KPMaskBrowserViewDelegate;
 class KPMaskGridCell;
@@ -30,7 +31,7 @@ class KPMaskGridView : public plat::ui::View,
                        public plat::ui::CollectionViewDelegate {
  public:
   static constexpr const char* kCellIdentifier = "KPMaskGridViewCellIdentifier";
-  static constexpr const char* kWobbleAnimationKey = "wobbleAnimation";
+  static constexpr const char* kWobbleAnimationKey = KPThumbnailGridCell::kWobbleAnimationKey;
   static constexpr double kMinimumInteritemSpacing = 2;
   static constexpr double kTabletCellSize = 100;
   static constexpr double kBottomInset = 44;

@@ -487,6 +487,32 @@ TEST_F(ExportOperationsTest, ALiveFilteredCurrentLayerIsPackedAsItIsInMemory) {
   EXPECT_GT(pixel.g, 200);
 }
 
+// Layers are reloaded and given their alpha on the CPU; what that writes
+// must be, byte for byte, what the layer's image on the GPU writes.
+TEST_F(ExportOperationsTest, PackedLayerFilesAreTheBytesTheLayersImageWrites) {
+  presentSession();
+  // Half-transparent throughout, and no saved filter to bake in again.
+  top->image()->fillWithColorChannelsWaitUntilCompleted({0, 0, 0, 0.5}, 8, true);
+  top->setAttributes(Value::dictionary({{"on", false}}));
+  const auto package = screen->createProjectFile();
+  ASSERT_TRUE(package);
+  unpackedNames(*package);
+  const fs::path unpacked = folder_.path() / "unpacked";
+  const fs::path rewritten = folder_.path() / "rewritten";
+  fs::create_directories(rewritten);
+  for (const auto& layer : {bottom, top}) {
+    SCOPED_TRACE(layer->layerID());
+    ASSERT_TRUE(layer->serializeToFolder(rewritten));
+    for (const std::string& name :
+         {layer->imageFileName(layer->editSequence()), layer->maskFileName(layer->editSequence())}) {
+      EXPECT_EQ(exporttest::readBytes(unpacked / name), exporttest::readBytes(rewritten / name)) << name;
+    }
+  }
+  auto packedTop = top->image()->getPixelRepresentation();
+  EXPECT_EQ(packedTop->getAlphaY(45, 20), 128);
+  EXPECT_GT(packedTop->getPixelY(45, 20)[0], 200) << "the stored orange, not the grey shown";
+}
+
 // Every file step is checked: a failure shares nothing and leaves no
 // package, folder or PSD behind.
 TEST_F(ExportOperationsTest, FailedFileStepsShowErrorAndShareNothing) {

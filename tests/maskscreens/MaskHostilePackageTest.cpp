@@ -75,7 +75,7 @@ class MaskHostilePackageTest : public MaskLibraryFixture {
 
 }  // namespace
 
-TEST_F(MaskHostilePackageTest, DISABLED_HostilePackagesAreRefusedByBothReadersAndLeaveEverythingAsItWas) {
+TEST_F(MaskHostilePackageTest, HostilePackagesAreRefusedByBothReadersAndLeaveEverythingAsItWas) {
   enum class Scramble { MaskKey, None, ProjectKey };
   struct Case {
     std::string name;

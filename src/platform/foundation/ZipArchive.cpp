@@ -92,6 +92,7 @@ struct PlannedEntry {
   zip_uint64_t index = 0;
   fs::path relativePath;
   bool isFolder = false;
+  std::uint64_t declaredSize = 0;
 };
 
 std::string checkName(const std::string& name) {
@@ -139,7 +140,7 @@ std::string planEntries(zip_t* archive, const ZipArchive::Limits& limits, std::v
     if (declaredTotal > limits.maxTotalBytes) return "the archive is too large";
     fs::path relative = fs::path(name).lexically_normal();
     if (relative.empty() || relative == ".") continue;
-    plan.push_back(PlannedEntry{i, relative, isFolder || type == S_IFDIR});
+    plan.push_back(PlannedEntry{i, relative, isFolder || type == S_IFDIR, info.size});
   }
   return {};
 }
@@ -179,6 +180,10 @@ std::string extractFile(zip_t* archive, const PlannedEntry& entry, const fs::pat
     if (total > limits.maxTotalBytes) return "the archive is too large";
     if (!writeAll(fd, buffer.data(), static_cast<std::size_t>(n))) return "cannot write";
   }
+  // The limits were checked against the headers before anything was
+  // unpacked: an archive whose headers lie about its sizes is refused.
+  if (written != entry.declaredSize)
+    return "entry \"" + entry.relativePath.string() + "\" is not the size its header says";
   return {};
 }
 

@@ -220,6 +220,22 @@ TEST_F(ZipArchiveTest, SizesAreCountedWhileInflatingNotTakenFromHeaders) {
   EXPECT_EQ(everythingUnder(dir.path()), std::vector<fs::path>{zip});
 }
 
+// Within the limits, a header that lies about its entry's size still marks
+// a damaged or crafted archive.
+TEST_F(ZipArchiveTest, EntriesOfAnotherSizeThanTheirHeadersSayAreRefused) {
+  for (std::uint32_t declared : {10u, 5000u}) {
+    SCOPED_TRACE(declared);
+    fs::path zip = dir / "liar.zip";
+    writeTestZip(zip, {{"icon.png", std::string(1000, 'x'), {}}});
+    understateSize(zip, declared);
+    auto result = ZipArchive::extract(zip, dir / "target");
+    EXPECT_FALSE(result);
+    EXPECT_NE(result.error.find("icon.png"), std::string::npos) << result.error;
+    EXPECT_EQ(everythingUnder(dir.path()), std::vector<fs::path>{zip});
+    fs::remove(zip);
+  }
+}
+
 TEST_F(ZipArchiveTest, UnreadableArchivesFailWithAMessage) {
   ASSERT_TRUE(AtomicFile::write(dir / "garbage.zip", "PK not really"));
   for (fs::path zip : {dir / "garbage.zip", dir / "missing.zip"}) {
