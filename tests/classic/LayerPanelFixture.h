@@ -7,12 +7,15 @@
 // touches outside them, and the stand-in neighbours linked.
 
 #include <array>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "ClassicFixture.h"
 #include "classic/layers/KPLayerStackViewer.h"
@@ -53,6 +56,19 @@ inline Rgba pixelOf(const std::shared_ptr<KPMetalImage>& image, int x, int y) {
   return {p[0], p[1], p[2], p[3]};
 }
 
+// A pixel of a layer read back from its session files, as undo does: the
+// colour file is a JPEG, so each colour channel may move a little; the alpha
+// is stored apart and comes back exactly.
+inline ::testing::AssertionResult storedColour(const Rgba& got, const Rgba& want) {
+  constexpr int kJpegSlack = 12;
+  bool near = got[3] == want[3];
+  for (size_t c = 0; c < 3; ++c) near = near && std::abs(int(got[c]) - int(want[c])) <= kJpegSlack;
+  if (near) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure()
+         << "got " << int(got[0]) << "," << int(got[1]) << "," << int(got[2]) << "," << int(got[3]) << " for "
+         << int(want[0]) << "," << int(want[1]) << "," << int(want[2]) << "," << int(want[3]);
+}
+
 inline bool inSession(const std::string& name) {
   return std::filesystem::exists(oZCommon::getLibraryPathForFileForSession(name, true));
 }
@@ -69,8 +85,6 @@ class LayerPanelTest : public ClassicScreenTest {
   void SetUp() override {
     ClassicScreenTest::SetUp();
     oZCommon::setSessionFolder(layertest::kSession);
-    const auto state = std::make_shared<KPEditorStartupState>(oZAppData::getAppData());
-    application = std::make_unique<KPApplication>(plat::ui::Application::shared(), [state] { return state; });
   }
 
   void TearDown() override {
@@ -100,6 +114,10 @@ class LayerPanelTest : public ClassicScreenTest {
                     classictest::placement(0.5, 0.1));
     oZAppData::getAppData()->history()->addAction(std::make_shared<KPAction>());
     present(size, idiom, false);
+    // After the driver: a new driver starts the application afresh, hooks
+    // and all.
+    const auto state = std::make_shared<KPEditorStartupState>(oZAppData::getAppData());
+    application = std::make_unique<KPApplication>(plat::ui::Application::shared(), [state] { return state; });
   }
 
   static std::shared_ptr<KPLayer> addWrittenLayer(std::shared_ptr<KPMetalImage> image,

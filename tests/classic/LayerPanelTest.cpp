@@ -36,7 +36,7 @@ std::vector<int32_t> layerIDs() {
 
 }  // namespace
 
-TEST(LayerPanelGeometry, DISABLED_PanelIsSevenOrFiveWidthsHighAndCentred) {
+TEST(LayerPanelGeometry, PanelIsSevenOrFiveWidthsHighAndCentred) {
   struct Case {
     int width;
     plat::Size root;
@@ -49,7 +49,9 @@ TEST(LayerPanelGeometry, DISABLED_PanelIsSevenOrFiveWidthsHighAndCentred) {
       {65, {375, 667}, 600, false, {375, 112.5, 65, 443}},
       // 333.5 + 221 reaches below a button at 500: five widths.
       {65, {375, 667}, 500, true, {310, 171.5, 65, 325}},
-      {97, {1024, 768}, 700, true, {927, 51, 97, 667}},
+      // 384 + 333 ends on the button's top edge, not below it: seven widths.
+      {97, {1024, 768}, 717, true, {927, 51, 97, 667}},
+      {97, {1024, 768}, 716, true, {927, 142, 97, 485}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ViewController::layerPanelFrame(c.width, c.root, c.buttonTop, c.onScreen), c.frame)
@@ -57,10 +59,17 @@ TEST(LayerPanelGeometry, DISABLED_PanelIsSevenOrFiveWidthsHighAndCentred) {
   }
 }
 
-TEST_F(LayerPanelTest, DISABLED_ToolbarButtonSlidesThePanelInAndOutOnce) {
+TEST_F(LayerPanelTest, ToolbarButtonSlidesThePanelInAndOutOnce) {
   presentSession();
-  driver->tapView(*screen->layerStackButton());
-  driver->tapView(*screen->layerStackButton());  // while it slides: ignored
+  // Two quick presses, the second 0.05 s after the first, while the 0.1 s
+  // slide runs: it is ignored. (A whole tap lasts longer than the slide.)
+  const Point button = driver->centerOfView(*screen->layerStackButton());
+  for (int press = 0; press < 2; ++press) {
+    const int id = driver->touchDown(button);
+    driver->advance(plat::ui::HeadlessDriver::kFrame);
+    driver->touchUp(id);
+    driver->advance(plat::ui::HeadlessDriver::kFrame);
+  }
   settle(0.3);
   ASSERT_TRUE(panel());
   EXPECT_TRUE(screen->layerStackVisible());
@@ -117,12 +126,19 @@ TEST_F(LayerPanelTest, TapSelectsWithoutHistoryAndTheCurrentRowTogglesTheInfoMen
   EXPECT_FALSE(panel()->infoViewController());
 }
 
-TEST_F(LayerPanelTest, DISABLED_InfoMenuNeverRisesAbove44) {
+TEST_F(LayerPanelTest, InfoMenuNeverRisesAbove44) {
   presentSession();
+  // A fourth layer puts the current row high enough for the centred menu to
+  // reach above the limit.
+  addWrittenLayer(layertest::paintedImage(4, 4,
+                                          [](int, int) {
+                                            return Rgba{1, 2, 3, 255};
+                                          }),
+                  oZBlendInfoMakeDefault());
   openPanel();
-  tapRow(2);
+  tapRow(3);
   ASSERT_TRUE(panel()->infoViewController());
-  const Rect row = rowOf(2)->convertRectToView(rowOf(2)->bounds(), nullptr);
+  const Rect row = rowOf(3)->convertRectToView(rowOf(3)->bounds(), nullptr);
   const double centred = row.origin.y - (359.0 / 2 - row.height() / 2);
   EXPECT_EQ(panel()->infoViewController()->view()->frame().origin.y, std::max(centred, 44.0));
   EXPECT_LT(centred, 44) << "the top row should sit high enough to test the limit";
@@ -222,7 +238,7 @@ TEST_F(LayerPanelTest, InfoMenuRowsFollowTheCurrentLayer) {
   }
 }
 
-TEST_F(LayerPanelTest, DISABLED_MatchingRecoloursTheCurrentLayerAsOneStep) {
+TEST_F(LayerPanelTest, MatchingRecoloursTheCurrentLayerAsOneStep) {
   presentSession();
   auto current = layers().getCurrentLayer();
   current->setTextData(plat::Value::array({plat::Value::dictionary({{"text", "hello"}})}));
@@ -261,11 +277,11 @@ TEST_F(LayerPanelTest, DISABLED_MatchingRecoloursTheCurrentLayerAsOneStep) {
 
   ASSERT_TRUE(history()->undo());
   current = layers().getCurrentLayer();
-  EXPECT_EQ(layertest::pixelOf(current->image(), 15, 10), (Rgba{250, 140, 30, 255}));
+  EXPECT_TRUE(layertest::storedColour(layertest::pixelOf(current->image(), 15, 10), {250, 140, 30, 255}));
   EXPECT_EQ(current->attributes(), attributesBefore);
 }
 
-TEST_F(LayerPanelTest, DISABLED_TouchOnTheDimmedScreenCancelsMatching) {
+TEST_F(LayerPanelTest, TouchOnTheDimmedScreenCancelsMatching) {
   oZSettings::getSettings().setAutoHideLayerStack(true);
   presentSession();
   openPanel();
@@ -282,7 +298,7 @@ TEST_F(LayerPanelTest, DISABLED_TouchOnTheDimmedScreenCancelsMatching) {
   EXPECT_FALSE(screen->layerStackVisible());
 }
 
-TEST_F(LayerPanelTest, DISABLED_OutsideTouchClosesTheMenuAndWithAutoHideThePanel) {
+TEST_F(LayerPanelTest, OutsideTouchClosesTheMenuAndWithAutoHideThePanel) {
   presentSession();
   openPanel();
   tapRow(2);
@@ -319,9 +335,10 @@ class SelectionBrushTest : public LayerPanelTest {
   }
 };
 
-TEST_F(SelectionBrushTest, DISABLED_BarsTakeTheToolsPlaceAndCancelRevertsAndRestoresThePage) {
-  const auto page = screen->currentFrontPage();
+TEST_F(SelectionBrushTest, BarsTakeTheToolsPlaceAndCancelRevertsAndRestoresThePage) {
   showBrush();
+  const auto page = screen->currentFrontPage();
+  ASSERT_TRUE(page);
   ASSERT_TRUE(screen->selectionToolbar() && screen->selectionBottomBar());
   EXPECT_EQ(screen->selectionToolbar()->view()->superview(), screen->topAnimatingContainer());
   EXPECT_EQ(screen->selectionBottomBar()->view()->frame(), screen->bottomContainer()->bounds());

@@ -68,7 +68,7 @@ uint8_t mix(uint8_t a, uint8_t b, double t) {
 
 }  // namespace
 
-TEST_F(GradientPickerTest, DISABLED_WithoutASavedFileItShowsSolidColourAtFourByThreeAndWritesTheFile) {
+TEST_F(GradientPickerTest, WithoutASavedFileItShowsSolidColourAtFourByThreeAndWritesTheFile) {
   auto picker = open();
   EXPECT_EQ(picker->currentGradientType(), 0);
   EXPECT_EQ(picker->currentAspectIndex(), 2);
@@ -76,7 +76,11 @@ TEST_F(GradientPickerTest, DISABLED_WithoutASavedFileItShowsSolidColourAtFourByT
   EXPECT_EQ(picker->getPreviewPanel()->color1(), bytes(0, 200, 255));
   EXPECT_DOUBLE_EQ(picker->getPreviewPanel()->alpha(), 1.0);
   const auto info = saved();
-  EXPECT_EQ(info.size(), 11U);
+  // The type, the preset and the eight colour bytes, nothing else.
+  EXPECT_EQ(info.size(), 10U);
+  for (const char* key : {"gradientType", "aspectType", "colorRed1", "colorGreen1", "colorBlue1",
+                          "colorAlpha1", "colorRed2", "colorGreen2", "colorBlue2", "colorAlpha2"})
+    EXPECT_TRUE(info.contains(key)) << key;
   EXPECT_EQ(at(info, "gradientType"), 0);
   EXPECT_EQ(at(info, "aspectType"), 2);
   EXPECT_EQ(at(info, "colorGreen1"), 200);
