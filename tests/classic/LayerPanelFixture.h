@@ -25,6 +25,7 @@
 #include "core/oZImage.h"
 #include "document/KPAction.h"
 #include "document/KPActionHistory.h"
+#include "io/picker/KPPhotoBrowserViewController.h"
 #include "platform/foundation/Analytics.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
@@ -88,6 +89,10 @@ class LayerPanelTest : public ClassicScreenTest {
   }
 
   void TearDown() override {
+    // A replace opens the picker, whose process-wide source cache would
+    // otherwise carry this test's views into the next test and past the end
+    // of the program.
+    KPPhotoBrowserViewController::resetProcessState();
     application.reset();
     ClassicScreenTest::TearDown();
     oZCommon::setSessionFolder("");

@@ -86,6 +86,29 @@ TEST_F(LayerPanelTest, ToolbarButtonSlidesThePanelInAndOutOnce) {
   EXPECT_FALSE(panel());
 }
 
+TEST_F(LayerPanelTest, OnATabletThePanelAndItsMenusOpenBesideEachOther) {
+  presentSession(kTablet, plat::InterfaceIdiom::Tablet);
+  openPanel();
+  EXPECT_EQ(KPLayerStackViewer::getWidth(), 97);
+  EXPECT_EQ(panel()->view()->frame(),
+            ViewController::layerPanelFrame(97, screen->view()->bounds().size,
+                                            screen->rowButton(3)->frame().origin.y, true));
+  screenshot("layer_panel_tablet");
+
+  tapRow(2);
+  ASSERT_TRUE(panel()->infoViewController());
+  const Rect row = rowOf(2)->convertRectToView(rowOf(2)->bounds(), nullptr);
+  EXPECT_DOUBLE_EQ(panel()->infoViewController()->view()->frame().maxX(), row.origin.x);
+  screenshot("layer_info_menu_tablet");
+  tapRow(2);
+
+  driver->tapView(*panel()->addLayerButton());
+  settle(0.3);
+  ASSERT_TRUE(panel()->addLayerMenu());
+  EXPECT_DOUBLE_EQ(panel()->addLayerMenu()->view()->frame().maxX(), panel()->view()->frame().origin.x);
+  screenshot("add_layer_menu_tablet");
+}
+
 TEST_F(LayerPanelTest, PanelShowsHiddenBadgeAndAdjustmentIcon) {
   presentSession();
   auto adjustment = KPLayer::initWithAdjustmentTypeBaseSize(1, layers().baseSize());
@@ -322,8 +345,12 @@ TEST_F(LayerPanelTest, OutsideTouchClosesTheMenuAndWithAutoHideThePanel) {
 
 class SelectionBrushTest : public LayerPanelTest {
  protected:
+  // As a tool opens it: the tool's own bars have replaced the screen's.
   void showBrush() {
     presentSession();
+    toolBarPlace = screen->topToolbarView()->frame();
+    screen->showCustomTopAndBottomBarCompletion(toolTop, toolBottom, [](bool) {});
+    settle(0.2);
     screen->showSelectionTools();
     settle(0.3);
     ASSERT_TRUE(standIns.selectionView);
@@ -333,6 +360,9 @@ class SelectionBrushTest : public LayerPanelTest {
       return Rgba{0, 0, 0, x < 4 && y < 4 ? alpha : uint8_t(0)};
     });
   }
+  std::shared_ptr<plat::ui::View> toolTop = plat::ui::View::make<plat::ui::View>();
+  std::shared_ptr<plat::ui::View> toolBottom = plat::ui::View::make<plat::ui::View>();
+  Rect toolBarPlace;
 };
 
 TEST_F(SelectionBrushTest, BarsTakeTheToolsPlaceAndCancelRevertsAndRestoresThePage) {
@@ -343,6 +373,9 @@ TEST_F(SelectionBrushTest, BarsTakeTheToolsPlaceAndCancelRevertsAndRestoresThePa
   EXPECT_EQ(screen->selectionToolbar()->view()->superview(), screen->topAnimatingContainer());
   EXPECT_EQ(screen->selectionBottomBar()->view()->frame(), screen->bottomContainer()->bounds());
   EXPECT_EQ(screen->selectionToolbar()->view()->alpha(), 1);
+  EXPECT_EQ(screen->selectionToolbar()->view()->frame(), toolBarPlace);
+  EXPECT_EQ(toolTop->alpha(), 0);
+  EXPECT_EQ(toolBottom->alpha(), 0);
   EXPECT_FALSE(page->pageView()->superview());
   EXPECT_EQ(screen->scrollView()->targetView(), standIns.selectionView->view());
   screenshot("selection_brush_bars");
@@ -356,6 +389,8 @@ TEST_F(SelectionBrushTest, BarsTakeTheToolsPlaceAndCancelRevertsAndRestoresThePa
   EXPECT_FALSE(screen->selectionToolbar());
   EXPECT_FALSE(brush->view()->superview());
   EXPECT_TRUE(page->pageView()->superview());
+  EXPECT_EQ(toolTop->alpha(), 1);
+  EXPECT_EQ(toolTop->frame(), toolBarPlace);
 }
 
 TEST_F(SelectionBrushTest, AcceptKeepsOnlyASelectionWithAlphaAboveTwo) {

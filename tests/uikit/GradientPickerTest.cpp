@@ -53,10 +53,12 @@ class GradientPickerTest : public UIKitScreenTest {
     return value ? value->asInt(-1) : -1;
   }
 
+  // As a tap on the strip does: the item is selected, then reported.
   void selectType(KPGradientPicker& picker, int type) {
     auto& strip = *picker.collectionView();
-    strip.delegate()->collectionViewDidSelectItemAtIndexPath(strip,
-                                                             plat::ui::IndexPath::forItemInSection(type, 0));
+    const auto item = plat::ui::IndexPath::forItemInSection(type, 0);
+    strip.selectItemAtIndexPathAnimatedScrollPosition(item, false, plat::ui::ScrollPositionNone);
+    strip.delegate()->collectionViewDidSelectItemAtIndexPath(strip, item);
     driver->advance(0.3);
   }
 };
@@ -101,6 +103,7 @@ TEST_F(GradientPickerTest, ChoicesRoundTripThroughTheFileAndColourEditsFollowThe
     picker->colorChanged(bytes(250, 20, 10, 7));
     EXPECT_EQ(picker->color2(), bytes(250, 20, 10));
     picker->selectAspect(8);
+    driver->advance(0.3);  // the preview's resize
     screenshot("gradient_picker_radial");
     // Back to Solid Color: colour 1 is what the rainbow panel edits now.
     selectType(*picker, 0);
