@@ -102,6 +102,12 @@ class LayerPanelTest : public ClassicScreenTest {
   // action that changes nothing, as an opened session's does.
   void presentSession(plat::Size size = kPhone, plat::InterfaceIdiom idiom = plat::InterfaceIdiom::Phone) {
     using layertest::Rgba;
+    // The driver first: it starts the main run loop and the application
+    // afresh, which would drop the editor state's display link (made with the
+    // state) and the touch hook if they came before it.
+    present(size, idiom, false);
+    const auto state = std::make_shared<KPEditorStartupState>(oZAppData::getAppData());
+    application = std::make_unique<KPApplication>(plat::ui::Application::shared(), [state] { return state; });
     addWrittenLayer(layertest::paintedImage(40, 30,
                                             [](int, int) {
                                               return Rgba{40, 90, 220, 255};
@@ -118,11 +124,8 @@ class LayerPanelTest : public ClassicScreenTest {
                                             }),
                     classictest::placement(0.5, 0.1));
     oZAppData::getAppData()->history()->addAction(std::make_shared<KPAction>());
-    present(size, idiom, false);
-    // After the driver: a new driver starts the application afresh, hooks
-    // and all.
-    const auto state = std::make_shared<KPEditorStartupState>(oZAppData::getAppData());
-    application = std::make_unique<KPApplication>(plat::ui::Application::shared(), [state] { return state; });
+    screen->resetZoomForCurrentLayer();
+    settle();
   }
 
   static std::shared_ptr<KPLayer> addWrittenLayer(std::shared_ptr<KPMetalImage> image,
