@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "core/oZNamedColors.h"
 #include "core/oZUtility.h"
 #include "platform/foundation/Log.h"
 #include "platform/ui/CollectionView.h"
@@ -95,6 +96,9 @@ void oZRainbowColorViewController::buildColors() {
 
 void oZRainbowColorViewController::loadView() {
   auto root = View::make<KPLayoutSubviewNotifierView>(Rect{0, 0, 375, 170});
+  // The saturation row's light label needs a dark ground whatever its host
+  // paints behind the panel.
+  root->setBackgroundColor(oZNamedColor("backgroundDark").value_or(Color::black()));
   const plat::Size size = root->bounds().size;
   const double barRowTop = size.height - kStripHeight - kBarRowHeight;
   rainbowView_ = imageViewNamed("rainbow", Rect{0, 0, size.width, barRowTop});

@@ -82,7 +82,7 @@ TEST_F(AddLayerMenuTest, EveryRowReportsAfterTheFade) {
   EXPECT_EQ(reports->log, expected);
 }
 
-TEST_F(AddLayerMenuTest, DISABLED_DismissedChooserAndOutsideTouchReportNoChoice) {
+TEST_F(AddLayerMenuTest, DismissedChooserAndOutsideTouchReportNoChoice) {
   presentSession();
   standIns.adjustmentAnswer.reset();
   openMenu()->selectRow(KPAddLayerMenu::kAdjustment);

@@ -7,12 +7,15 @@
 // touches outside them, and the stand-in neighbours linked.
 
 #include <array>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "ClassicFixture.h"
 #include "classic/layers/KPLayerStackViewer.h"
@@ -22,6 +25,7 @@
 #include "core/oZImage.h"
 #include "document/KPAction.h"
 #include "document/KPActionHistory.h"
+#include "io/picker/KPPhotoBrowserViewController.h"
 #include "platform/foundation/Analytics.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
@@ -53,6 +57,19 @@ inline Rgba pixelOf(const std::shared_ptr<KPMetalImage>& image, int x, int y) {
   return {p[0], p[1], p[2], p[3]};
 }
 
+// A pixel of a layer read back from its session files, as undo does: the
+// colour file is a JPEG, so each colour channel may move a little; the alpha
+// is stored apart and comes back exactly.
+inline ::testing::AssertionResult storedColour(const Rgba& got, const Rgba& want) {
+  constexpr int kJpegSlack = 12;
+  bool near = got[3] == want[3];
+  for (size_t c = 0; c < 3; ++c) near = near && std::abs(int(got[c]) - int(want[c])) <= kJpegSlack;
+  if (near) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure()
+         << "got " << int(got[0]) << "," << int(got[1]) << "," << int(got[2]) << "," << int(got[3]) << " for "
+         << int(want[0]) << "," << int(want[1]) << "," << int(want[2]) << "," << int(want[3]);
+}
+
 inline bool inSession(const std::string& name) {
   return std::filesystem::exists(oZCommon::getLibraryPathForFileForSession(name, true));
 }
@@ -69,11 +86,13 @@ class LayerPanelTest : public ClassicScreenTest {
   void SetUp() override {
     ClassicScreenTest::SetUp();
     oZCommon::setSessionFolder(layertest::kSession);
-    const auto state = std::make_shared<KPEditorStartupState>(oZAppData::getAppData());
-    application = std::make_unique<KPApplication>(plat::ui::Application::shared(), [state] { return state; });
   }
 
   void TearDown() override {
+    // A replace opens the picker, whose process-wide source cache would
+    // otherwise carry this test's views into the next test and past the end
+    // of the program.
+    KPPhotoBrowserViewController::resetProcessState();
     application.reset();
     ClassicScreenTest::TearDown();
     oZCommon::setSessionFolder("");
@@ -83,6 +102,12 @@ class LayerPanelTest : public ClassicScreenTest {
   // action that changes nothing, as an opened session's does.
   void presentSession(plat::Size size = kPhone, plat::InterfaceIdiom idiom = plat::InterfaceIdiom::Phone) {
     using layertest::Rgba;
+    // The driver first: it starts the main run loop and the application
+    // afresh, which would drop the editor state's display link (made with the
+    // state) and the touch hook if they came before it.
+    present(size, idiom, false);
+    const auto state = std::make_shared<KPEditorStartupState>(oZAppData::getAppData());
+    application = std::make_unique<KPApplication>(plat::ui::Application::shared(), [state] { return state; });
     addWrittenLayer(layertest::paintedImage(40, 30,
                                             [](int, int) {
                                               return Rgba{40, 90, 220, 255};
@@ -99,7 +124,8 @@ class LayerPanelTest : public ClassicScreenTest {
                                             }),
                     classictest::placement(0.5, 0.1));
     oZAppData::getAppData()->history()->addAction(std::make_shared<KPAction>());
-    present(size, idiom, false);
+    screen->resetZoomForCurrentLayer();
+    settle();
   }
 
   static std::shared_ptr<KPLayer> addWrittenLayer(std::shared_ptr<KPMetalImage> image,

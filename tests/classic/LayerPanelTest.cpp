@@ -36,7 +36,7 @@ std::vector<int32_t> layerIDs() {
 
 }  // namespace
 
-TEST(LayerPanelGeometry, DISABLED_PanelIsSevenOrFiveWidthsHighAndCentred) {
+TEST(LayerPanelGeometry, PanelIsSevenOrFiveWidthsHighAndCentred) {
   struct Case {
     int width;
     plat::Size root;
@@ -49,7 +49,9 @@ TEST(LayerPanelGeometry, DISABLED_PanelIsSevenOrFiveWidthsHighAndCentred) {
       {65, {375, 667}, 600, false, {375, 112.5, 65, 443}},
       // 333.5 + 221 reaches below a button at 500: five widths.
       {65, {375, 667}, 500, true, {310, 171.5, 65, 325}},
-      {97, {1024, 768}, 700, true, {927, 51, 97, 667}},
+      // 384 + 333 ends on the button's top edge, not below it: seven widths.
+      {97, {1024, 768}, 717, true, {927, 51, 97, 667}},
+      {97, {1024, 768}, 716, true, {927, 142, 97, 485}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ViewController::layerPanelFrame(c.width, c.root, c.buttonTop, c.onScreen), c.frame)
@@ -57,10 +59,17 @@ TEST(LayerPanelGeometry, DISABLED_PanelIsSevenOrFiveWidthsHighAndCentred) {
   }
 }
 
-TEST_F(LayerPanelTest, DISABLED_ToolbarButtonSlidesThePanelInAndOutOnce) {
+TEST_F(LayerPanelTest, ToolbarButtonSlidesThePanelInAndOutOnce) {
   presentSession();
-  driver->tapView(*screen->layerStackButton());
-  driver->tapView(*screen->layerStackButton());  // while it slides: ignored
+  // Two quick presses, the second 0.05 s after the first, while the 0.1 s
+  // slide runs: it is ignored. (A whole tap lasts longer than the slide.)
+  const Point button = driver->centerOfView(*screen->layerStackButton());
+  for (int press = 0; press < 2; ++press) {
+    const int id = driver->touchDown(button);
+    driver->advance(plat::ui::HeadlessDriver::kFrame);
+    driver->touchUp(id);
+    driver->advance(plat::ui::HeadlessDriver::kFrame);
+  }
   settle(0.3);
   ASSERT_TRUE(panel());
   EXPECT_TRUE(screen->layerStackVisible());
@@ -75,6 +84,29 @@ TEST_F(LayerPanelTest, DISABLED_ToolbarButtonSlidesThePanelInAndOutOnce) {
   settle(0.3);
   EXPECT_FALSE(screen->layerStackVisible());
   EXPECT_FALSE(panel());
+}
+
+TEST_F(LayerPanelTest, OnATabletThePanelAndItsMenusOpenBesideEachOther) {
+  presentSession(kTablet, plat::InterfaceIdiom::Tablet);
+  openPanel();
+  EXPECT_EQ(KPLayerStackViewer::getWidth(), 97);
+  EXPECT_EQ(panel()->view()->frame(),
+            ViewController::layerPanelFrame(97, screen->view()->bounds().size,
+                                            screen->rowButton(3)->frame().origin.y, true));
+  screenshot("layer_panel_tablet");
+
+  tapRow(2);
+  ASSERT_TRUE(panel()->infoViewController());
+  const Rect row = rowOf(2)->convertRectToView(rowOf(2)->bounds(), nullptr);
+  EXPECT_DOUBLE_EQ(panel()->infoViewController()->view()->frame().maxX(), row.origin.x);
+  screenshot("layer_info_menu_tablet");
+  tapRow(2);
+
+  driver->tapView(*panel()->addLayerButton());
+  settle(0.3);
+  ASSERT_TRUE(panel()->addLayerMenu());
+  EXPECT_DOUBLE_EQ(panel()->addLayerMenu()->view()->frame().maxX(), panel()->view()->frame().origin.x);
+  screenshot("add_layer_menu_tablet");
 }
 
 TEST_F(LayerPanelTest, PanelShowsHiddenBadgeAndAdjustmentIcon) {
@@ -117,12 +149,19 @@ TEST_F(LayerPanelTest, TapSelectsWithoutHistoryAndTheCurrentRowTogglesTheInfoMen
   EXPECT_FALSE(panel()->infoViewController());
 }
 
-TEST_F(LayerPanelTest, DISABLED_InfoMenuNeverRisesAbove44) {
+TEST_F(LayerPanelTest, InfoMenuNeverRisesAbove44) {
   presentSession();
+  // A fourth layer puts the current row high enough for the centred menu to
+  // reach above the limit.
+  addWrittenLayer(layertest::paintedImage(4, 4,
+                                          [](int, int) {
+                                            return Rgba{1, 2, 3, 255};
+                                          }),
+                  oZBlendInfoMakeDefault());
   openPanel();
-  tapRow(2);
+  tapRow(3);
   ASSERT_TRUE(panel()->infoViewController());
-  const Rect row = rowOf(2)->convertRectToView(rowOf(2)->bounds(), nullptr);
+  const Rect row = rowOf(3)->convertRectToView(rowOf(3)->bounds(), nullptr);
   const double centred = row.origin.y - (359.0 / 2 - row.height() / 2);
   EXPECT_EQ(panel()->infoViewController()->view()->frame().origin.y, std::max(centred, 44.0));
   EXPECT_LT(centred, 44) << "the top row should sit high enough to test the limit";
@@ -222,7 +261,7 @@ TEST_F(LayerPanelTest, InfoMenuRowsFollowTheCurrentLayer) {
   }
 }
 
-TEST_F(LayerPanelTest, DISABLED_MatchingRecoloursTheCurrentLayerAsOneStep) {
+TEST_F(LayerPanelTest, MatchingRecoloursTheCurrentLayerAsOneStep) {
   presentSession();
   auto current = layers().getCurrentLayer();
   current->setTextData(plat::Value::array({plat::Value::dictionary({{"text", "hello"}})}));
@@ -261,11 +300,11 @@ TEST_F(LayerPanelTest, DISABLED_MatchingRecoloursTheCurrentLayerAsOneStep) {
 
   ASSERT_TRUE(history()->undo());
   current = layers().getCurrentLayer();
-  EXPECT_EQ(layertest::pixelOf(current->image(), 15, 10), (Rgba{250, 140, 30, 255}));
+  EXPECT_TRUE(layertest::storedColour(layertest::pixelOf(current->image(), 15, 10), {250, 140, 30, 255}));
   EXPECT_EQ(current->attributes(), attributesBefore);
 }
 
-TEST_F(LayerPanelTest, DISABLED_TouchOnTheDimmedScreenCancelsMatching) {
+TEST_F(LayerPanelTest, TouchOnTheDimmedScreenCancelsMatching) {
   oZSettings::getSettings().setAutoHideLayerStack(true);
   presentSession();
   openPanel();
@@ -282,7 +321,7 @@ TEST_F(LayerPanelTest, DISABLED_TouchOnTheDimmedScreenCancelsMatching) {
   EXPECT_FALSE(screen->layerStackVisible());
 }
 
-TEST_F(LayerPanelTest, DISABLED_OutsideTouchClosesTheMenuAndWithAutoHideThePanel) {
+TEST_F(LayerPanelTest, OutsideTouchClosesTheMenuAndWithAutoHideThePanel) {
   presentSession();
   openPanel();
   tapRow(2);
@@ -306,8 +345,12 @@ TEST_F(LayerPanelTest, DISABLED_OutsideTouchClosesTheMenuAndWithAutoHideThePanel
 
 class SelectionBrushTest : public LayerPanelTest {
  protected:
+  // As a tool opens it: the tool's own bars have replaced the screen's.
   void showBrush() {
     presentSession();
+    toolBarPlace = screen->topToolbarView()->frame();
+    screen->showCustomTopAndBottomBarCompletion(toolTop, toolBottom, [](bool) {});
+    settle(0.2);
     screen->showSelectionTools();
     settle(0.3);
     ASSERT_TRUE(standIns.selectionView);
@@ -317,15 +360,22 @@ class SelectionBrushTest : public LayerPanelTest {
       return Rgba{0, 0, 0, x < 4 && y < 4 ? alpha : uint8_t(0)};
     });
   }
+  std::shared_ptr<plat::ui::View> toolTop = plat::ui::View::make<plat::ui::View>();
+  std::shared_ptr<plat::ui::View> toolBottom = plat::ui::View::make<plat::ui::View>();
+  Rect toolBarPlace;
 };
 
-TEST_F(SelectionBrushTest, DISABLED_BarsTakeTheToolsPlaceAndCancelRevertsAndRestoresThePage) {
-  const auto page = screen->currentFrontPage();
+TEST_F(SelectionBrushTest, BarsTakeTheToolsPlaceAndCancelRevertsAndRestoresThePage) {
   showBrush();
+  const auto page = screen->currentFrontPage();
+  ASSERT_TRUE(page);
   ASSERT_TRUE(screen->selectionToolbar() && screen->selectionBottomBar());
   EXPECT_EQ(screen->selectionToolbar()->view()->superview(), screen->topAnimatingContainer());
   EXPECT_EQ(screen->selectionBottomBar()->view()->frame(), screen->bottomContainer()->bounds());
   EXPECT_EQ(screen->selectionToolbar()->view()->alpha(), 1);
+  EXPECT_EQ(screen->selectionToolbar()->view()->frame(), toolBarPlace);
+  EXPECT_EQ(toolTop->alpha(), 0);
+  EXPECT_EQ(toolBottom->alpha(), 0);
   EXPECT_FALSE(page->pageView()->superview());
   EXPECT_EQ(screen->scrollView()->targetView(), standIns.selectionView->view());
   screenshot("selection_brush_bars");
@@ -339,6 +389,8 @@ TEST_F(SelectionBrushTest, DISABLED_BarsTakeTheToolsPlaceAndCancelRevertsAndRest
   EXPECT_FALSE(screen->selectionToolbar());
   EXPECT_FALSE(brush->view()->superview());
   EXPECT_TRUE(page->pageView()->superview());
+  EXPECT_EQ(toolTop->alpha(), 1);
+  EXPECT_EQ(toolTop->frame(), toolBarPlace);
 }
 
 TEST_F(SelectionBrushTest, AcceptKeepsOnlyASelectionWithAlphaAboveTwo) {

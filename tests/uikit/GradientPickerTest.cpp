@@ -53,10 +53,12 @@ class GradientPickerTest : public UIKitScreenTest {
     return value ? value->asInt(-1) : -1;
   }
 
+  // As a tap on the strip does: the item is selected, then reported.
   void selectType(KPGradientPicker& picker, int type) {
     auto& strip = *picker.collectionView();
-    strip.delegate()->collectionViewDidSelectItemAtIndexPath(strip,
-                                                             plat::ui::IndexPath::forItemInSection(type, 0));
+    const auto item = plat::ui::IndexPath::forItemInSection(type, 0);
+    strip.selectItemAtIndexPathAnimatedScrollPosition(item, false, plat::ui::ScrollPositionNone);
+    strip.delegate()->collectionViewDidSelectItemAtIndexPath(strip, item);
     driver->advance(0.3);
   }
 };
@@ -68,7 +70,7 @@ uint8_t mix(uint8_t a, uint8_t b, double t) {
 
 }  // namespace
 
-TEST_F(GradientPickerTest, DISABLED_WithoutASavedFileItShowsSolidColourAtFourByThreeAndWritesTheFile) {
+TEST_F(GradientPickerTest, WithoutASavedFileItShowsSolidColourAtFourByThreeAndWritesTheFile) {
   auto picker = open();
   EXPECT_EQ(picker->currentGradientType(), 0);
   EXPECT_EQ(picker->currentAspectIndex(), 2);
@@ -76,7 +78,11 @@ TEST_F(GradientPickerTest, DISABLED_WithoutASavedFileItShowsSolidColourAtFourByT
   EXPECT_EQ(picker->getPreviewPanel()->color1(), bytes(0, 200, 255));
   EXPECT_DOUBLE_EQ(picker->getPreviewPanel()->alpha(), 1.0);
   const auto info = saved();
-  EXPECT_EQ(info.size(), 11U);
+  // The type, the preset and the eight colour bytes, nothing else.
+  EXPECT_EQ(info.size(), 10U);
+  for (const char* key : {"gradientType", "aspectType", "colorRed1", "colorGreen1", "colorBlue1",
+                          "colorAlpha1", "colorRed2", "colorGreen2", "colorBlue2", "colorAlpha2"})
+    EXPECT_TRUE(info.contains(key)) << key;
   EXPECT_EQ(at(info, "gradientType"), 0);
   EXPECT_EQ(at(info, "aspectType"), 2);
   EXPECT_EQ(at(info, "colorGreen1"), 200);
@@ -97,6 +103,7 @@ TEST_F(GradientPickerTest, ChoicesRoundTripThroughTheFileAndColourEditsFollowThe
     picker->colorChanged(bytes(250, 20, 10, 7));
     EXPECT_EQ(picker->color2(), bytes(250, 20, 10));
     picker->selectAspect(8);
+    driver->advance(0.3);  // the preview's resize
     screenshot("gradient_picker_radial");
     // Back to Solid Color: colour 1 is what the rainbow panel edits now.
     selectType(*picker, 0);

@@ -83,6 +83,8 @@ TEST_F(GradientStopEditorTest, TheNearestStopWithinTwentyPointsIsHit) {
   // Equal distances: the earlier stop keeps it.
   gradient->points()[1]->setPosition(0.125F);
   EXPECT_EQ(editor->sliderIndexAt(9 + 317 * 0.0625), 0);
+  editor->updateGradient();  // the stop was moved behind the editor's back
+  driver->advance(plat::ui::HeadlessDriver::kFrame);
   screenshot("gradient_stop_editor");
 }
 
