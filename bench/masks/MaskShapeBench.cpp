@@ -49,9 +49,11 @@ class ShapeSession {
     plat::Paths::setDataDirectory(folder_);
     plat::RunLoop::resetMain(std::make_shared<plat::VirtualClock>());
     const auto appData = oZAppData::getAppData();
+    auto layer = KPLayer::initWithTexture(KPMetalImage::createWithImage(oZImage(side, side)));
+    // Placed over the whole canvas: touches then land on the layer.
+    layer->setBlendInfo(oZBlendInfoMakeDefault());
     auto stack = std::make_shared<KPLayerStack>();
-    stack->setCurrentLayerIndex(
-        stack->addLayer(KPLayer::initWithTexture(KPMetalImage::createWithImage(oZImage(side, side)))));
+    stack->setCurrentLayerIndex(stack->addLayer(layer));
     appData->setLayerStack(stack);
     appData->maskSettings()->setEllipseType(3);
     appData->maskSettings()->setShapeFeatherAmount(0.3f);
@@ -99,6 +101,7 @@ void addCores(benchmark::State& state) {
 
 void BM_ShapePreview(benchmark::State& state) {
   auto& tool = shapeSession(int(state.range(0))).tool();
+  if (!tool.ellipseAdded()) return state.SkipWithError("the drag made no figure, so nothing would be drawn");
   const plat::Size target = tool.renderTarget()->size();
   for (auto _ : state) {
     tool.setCurrentTask(oZMaskFigureTool::kTaskRender);
