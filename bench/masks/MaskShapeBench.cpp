@@ -1,13 +1,16 @@
-// One preview render of a feathered gradient-outside ellipse into the
-// 3264 x 3264 mask target of the ellipse tool, against a straightforward
-// CPU loop computing the same figure into the same number of alpha bytes.
+// One preview render of a feathered gradient-outside ellipse into the mask
+// target of the ellipse tool (the layer's side up to 3264), against the
+// memory bound of that render: the target's bytes written once on every
+// core. Sides 1024, 2048 and 3264.
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <cmath>
+#include <opencv2/core.hpp>
+
+#include <cstring>
 #include <filesystem>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "core/oZAppData.h"
@@ -28,7 +31,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kShapeSide = 3264;
+constexpr int kTargetBytesPerPixel = 4;
 
 void waitForShapeGpuWork() {
   auto commandBuffer = KPMetalContext::defaultContext()->newCommandBuffer();
@@ -36,18 +39,21 @@ void waitForShapeGpuWork() {
   commandBuffer->waitUntilCompleted();
 }
 
-// An ellipse tool on a 3264 x 3264 layer with a figure dragged out.
+// An ellipse tool on a square layer with a figure dragged out.
 class ShapeSession {
  public:
-  ShapeSession()
-      : folder_(fs::temp_directory_path() / ("vorandel-shape-bench-" + std::to_string(::getpid()))) {
+  explicit ShapeSession(int side)
+      : folder_(fs::temp_directory_path() / ("vorandel-shape-bench-" + std::to_string(::getpid()))),
+        side_(side) {
     fs::create_directories(folder_);
     plat::Paths::setDataDirectory(folder_);
     plat::RunLoop::resetMain(std::make_shared<plat::VirtualClock>());
     const auto appData = oZAppData::getAppData();
+    auto layer = KPLayer::initWithTexture(KPMetalImage::createWithImage(oZImage(side, side)));
+    // Placed over the whole canvas: touches then land on the layer.
+    layer->setBlendInfo(oZBlendInfoMakeDefault());
     auto stack = std::make_shared<KPLayerStack>();
-    stack->setCurrentLayerIndex(stack->addLayer(
-        KPLayer::initWithTexture(KPMetalImage::createWithImage(oZImage(kShapeSide, kShapeSide)))));
+    stack->setCurrentLayerIndex(stack->addLayer(layer));
     appData->setLayerStack(stack);
     appData->maskSettings()->setEllipseType(3);
     appData->maskSettings()->setShapeFeatherAmount(0.3f);
@@ -70,54 +76,74 @@ class ShapeSession {
     fs::remove_all(folder_, error);
   }
   KPMaskEllipse& tool() { return *tool_; }
+  int side() const { return side_; }
 
  private:
   fs::path folder_;
+  int side_;
   std::shared_ptr<KPDataUIInterface> geometry_;
   std::shared_ptr<KPMaskEllipse> tool_;
 };
 
-ShapeSession& shapeSession() {
-  static ShapeSession instance;
-  return instance;
+// One session at a time: the app data it installs is shared.
+ShapeSession& shapeSession(int side) {
+  static std::unique_ptr<ShapeSession> instance;
+  if (!instance || instance->side() != side) {
+    instance.reset();
+    instance = std::make_unique<ShapeSession>(side);
+  }
+  return *instance;
+}
+
+void addCores(benchmark::State& state) {
+  state.counters["cores"] = double(std::thread::hardware_concurrency());
 }
 
 void BM_ShapePreview(benchmark::State& state) {
-  auto& tool = shapeSession().tool();
+  auto& tool = shapeSession(int(state.range(0))).tool();
+  if (!tool.ellipseAdded()) return state.SkipWithError("the drag made no figure, so nothing would be drawn");
+  const plat::Size target = tool.renderTarget()->size();
   for (auto _ : state) {
     tool.setCurrentTask(oZMaskFigureTool::kTaskRender);
     tool.runMetalTask();
     waitForShapeGpuWork();
   }
-  state.SetBytesProcessed(int64_t(state.iterations()) * kShapeSide * kShapeSide);
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(target.width * target.height) *
+                          kTargetBytesPerPixel);
+  addCores(state);
 }
 
-// The same figure, pixel by pixel: the gradient ramp of the ellipse,
-// subtracted from 1, into one alpha byte per pixel.
+// The least any render of the figure costs: every byte of an RGBA target
+// the same size written once, the rows shared out over every core.
 void BM_ShapePreview_Reference(benchmark::State& state) {
-  const KPMaskEllipseUniforms block = shapeSession().tool().uniforms();
-  std::vector<uint8_t> alpha(size_t(kShapeSide) * kShapeSide);
-  const double hx = std::max(block.size[0] * block.aspect * 0.5, 1e-6),
-               hy = std::max(block.size[1] * 0.5, 1e-6);
-  const double s = std::sin(block.angle), c = std::cos(block.angle);
-  const double core = std::clamp(double(block.hardness), 0.0, 1.0) * 0.5;
+  const int side = int(state.range(0));
+  const size_t rowBytes = size_t(side) * kTargetBytesPerPixel;
+  std::vector<uint8_t> target(rowBytes * size_t(side));
+  uint8_t value = 0;
   for (auto _ : state) {
-    for (int y = 0; y < kShapeSide; ++y) {
-      const double py = (y + 0.5) / kShapeSide - block.centre[1];
-      for (int x = 0; x < kShapeSide; ++x) {
-        const double px = ((x + 0.5) / kShapeSide - block.centre[0]) * block.aspect;
-        const double lx = px * c - py * s, ly = px * s + py * c;
-        const double r = std::hypot(lx / hx, ly / hy);
-        const double keep = 1 - std::clamp((r - core) / (1 - core), 0.0, 1.0);
-        alpha[size_t(y) * kShapeSide + size_t(x)] = uint8_t(std::lround((1 - keep) * 255));
-      }
-    }
-    benchmark::DoNotOptimize(alpha.data());
+    ++value;
+    cv::parallel_for_(cv::Range(0, side), [&](const cv::Range& rows) {
+      std::memset(target.data() + rowBytes * size_t(rows.start), value, rowBytes * size_t(rows.size()));
+    });
+    benchmark::DoNotOptimize(target.data());
   }
-  state.SetBytesProcessed(int64_t(state.iterations()) * kShapeSide * kShapeSide);
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(target.size()));
+  addCores(state);
 }
 
-BENCHMARK(BM_ShapePreview)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
-BENCHMARK(BM_ShapePreview_Reference)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+BENCHMARK(BM_ShapePreview)
+    ->Arg(1024)
+    ->Arg(2048)
+    ->Arg(3264)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2);
+BENCHMARK(BM_ShapePreview_Reference)
+    ->Arg(1024)
+    ->Arg(2048)
+    ->Arg(3264)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2);
 
 }  // namespace

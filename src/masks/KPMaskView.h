@@ -32,6 +32,8 @@ class KPMaskView : public plat::ui::View {
   void touchesMovedWithEvent(const plat::ui::TouchList& touches, const plat::ui::Event& event) override;
   void touchesEndedWithEvent(const plat::ui::TouchList& touches, const plat::ui::Event& event) override;
   void touchesCancelledWithEvent(const plat::ui::TouchList& touches, const plat::ui::Event& event) override;
+  // The current tool's overlay is this view's content.
+  bool drawsContent() const override { return true; }
   void draw(plat::graphics::GraphicsContext& context) override;
   void setFrame(const plat::Rect& frame) override;
 

@@ -78,7 +78,7 @@ TEST_F(ColorRangeTest, RestoreModeRestoresTheSamePixels) {
   EXPECT_EQ(mismatches(layerAlpha(), reference(red, 255, 60), 2, 0), 0);
 }
 
-TEST_F(ColorRangeTest, DISABLED_ThreeMovesAreATapAndFourUseTheTouchDownThreshold) {
+TEST_F(ColorRangeTest, ThreeMovesAreATapAndFourUseTheTouchDownThreshold) {
   settings()->setMagicWandEdgeMode(0);
   drag({{40, 40}, {41, 40}, {42, 40}, {43, 40}});
   EXPECT_EQ(range_->dynamicThreshold(), 55);
@@ -90,7 +90,9 @@ TEST_F(ColorRangeTest, DISABLED_ThreeMovesAreATapAndFourUseTheTouchDownThreshold
   drag({{40, 40}, {41, 40}, {42, 40}, {43, 40}, {44, 40}});
   EXPECT_EQ(range_->dynamicThreshold(), oZSelectionGesture::kMinimumThreshold);
   EXPECT_EQ(range_->currentTask(), oZMaskColorTaskCommit) << "no preview was asked for";
-  EXPECT_EQ(range_->seedPointInLayer(), (plat::Point{40.0 / kWidth, 40.0 / kHeight}));
+  // The view-to-layer conversion rounds in the last bits.
+  EXPECT_NEAR(range_->seedPointInLayer().x, 40.0 / kWidth, 1e-6) << "the touch-down point";
+  EXPECT_NEAR(range_->seedPointInLayer().y, 40.0 / kHeight, 1e-6);
   tick();
   EXPECT_EQ(mismatches(layerAlpha(), reference(red, 0, 255), 2, 0), 0);
 }

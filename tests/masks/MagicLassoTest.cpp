@@ -13,6 +13,7 @@
 #include "platform/ui/HeadlessDriver.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ViewController.h"
+#include "uikit/oZAppCoverView.h"
 #include "uikit/oZImageMessageBox.h"
 
 namespace {
@@ -61,6 +62,10 @@ class MagicLassoTest : public OutlineToolFixture {
     tick();
   }
   void TearDown() override {
+    // The cover's removal is queued on the main loop: it runs before the
+    // driver goes, or the next test in this process would find it up.
+    driver_->advance(plat::ui::HeadlessDriver::kFrame);
+    EXPECT_FALSE(oZAppCoverView::isCovered()) << "the cover comes down after every outcome";
     lasso_.reset();
     OutlineToolFixture::TearDown();
     screen_.reset();

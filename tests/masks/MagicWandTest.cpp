@@ -15,7 +15,7 @@ namespace {
 
 using namespace masktest;
 
-TEST(SelectionGestureNumbers, DISABLED_DragThresholdsAndSeeds) {
+TEST(SelectionGestureNumbers, DragThresholdsAndSeeds) {
   struct Drag {
     double distance;
     int threshold;
@@ -29,9 +29,11 @@ TEST(SelectionGestureNumbers, DISABLED_DragThresholdsAndSeeds) {
     plat::Point point;
     plat::Point seed;
   };
+  // 0.0125 x 200 and 0.978125 x 160 are exact halves in double precision:
+  // both round away from zero.
   const plat::Size live{200, 160};
   for (const auto& c : {Seed{{0, 0}, {2, 2}}, Seed{{1, 1}, {198, 158}}, Seed{{0.5, 0.5}, {100, 80}},
-                        Seed{{0.5025, 0.0125}, {101, 2}}, Seed{{0.0125, 0.978125}, {3, 156}}})
+                        Seed{{0.50375, 0.0125}, {101, 2}}, Seed{{0.0125, 0.978125}, {3, 157}}})
     EXPECT_EQ(oZMaskLiveWand::seedForPoint(c.point, live), c.seed) << c.point.x << ", " << c.point.y;
 }
 
@@ -120,11 +122,11 @@ TEST_F(MagicWandTest, ADragGrowsTheThresholdFromTheTouchDownPoint) {
   EXPECT_EQ(history()->undoHead(), 1);
 }
 
-TEST_F(MagicWandTest, DISABLED_ACancelledDragCommitsNothing) {
+TEST_F(MagicWandTest, ACancelledDragCommitsNothing) {
   settings()->setMagicWandEdgeMode(0);
   drag({{40, 40}, {41, 40}, {42, 40}, {43, 40}, {44, 40}, {45, 40}, {60, 40}}, false);
-  EXPECT_EQ(targetAlpha(), reference([](int, int) { return true; }, 255, 255))
-      << "the cancel is handled on the next tick";
+  EXPECT_EQ(mismatches(targetAlpha(), reference(inFirstPatch, 0, 255), 2, 0), 0)
+      << "the live fill stays until the next tick handles the cancel";
   tick();
   EXPECT_EQ(targetAlpha(), reference([](int, int) { return true; }, 255, 255));
   EXPECT_EQ(history()->undoHead(), 0);

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -26,6 +27,8 @@
 #include "platform/graphics/Image.h"
 #include "platform/ui/HeadlessDriver.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/PinchGestureRecognizer.h"
+#include "platform/ui/RotationGestureRecognizer.h"
 #include "platform/ui/ViewController.h"
 
 namespace masktest {
@@ -138,6 +141,32 @@ class MaskFigureFixture : public MaskSessionFixture {
     settle();
     driver_->touchUp(id);
     tick();
+  }
+
+  // The factor the tools apply for the driver's pinch of `steps` even steps
+  // from `start` to `end` points apart: the recogniser begins once the
+  // fingers have moved past its hysteresis, and each change then multiplies
+  // the figure by 1 plus the step in scale, so the steps compound.
+  static double pinchFactor(double start, double end, int steps = 10) {
+    double factor = 1, last = 1;
+    bool began = false;
+    for (int i = 1; i <= steps; ++i) {
+      const double distance = start + (end - start) * i / steps;
+      began = began || std::abs(distance - start) >= plat::ui::PinchGestureRecognizer::kHysteresis;
+      if (!began) continue;
+      factor *= 1 + (distance / start - last);
+      last = distance / start;
+    }
+    return factor;
+  }
+  // The turn the tools apply for the driver's rotation: what the fingers
+  // turn after the step at which the recogniser begins.
+  static double appliedTurn(double angle, int steps = 10) {
+    for (int i = 1; i <= steps; ++i) {
+      if (std::abs(angle * i / steps) >= plat::ui::RotationGestureRecognizer::kHysteresis)
+        return angle - angle * i / steps;
+    }
+    return 0;
   }
 
   std::vector<uint8_t> layerAlpha() const { return alphaOf(layer_->image()); }

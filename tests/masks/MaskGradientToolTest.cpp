@@ -36,7 +36,7 @@ class MaskGradientToolTest : public MaskFigureFixture {
   }
 };
 
-TEST_F(MaskGradientToolTest, DISABLED_LinearIsDraggedPinchedAndAccepted) {
+TEST_F(MaskGradientToolTest, LinearIsDraggedPinchedAndAccepted) {
   const auto tool = std::make_shared<oZMaskLinearGradient>();
   useTool(tool);
   // The first touch is the middle; the finger pulls out B, A mirrors it.
@@ -52,11 +52,12 @@ TEST_F(MaskGradientToolTest, DISABLED_LinearIsDraggedPinchedAndAccepted) {
       << "constant along the lines";
   screenshot("linear_overlay");
 
-  // A pinch far from the gradient scales it about its own middle.
-  driver_->pinch(view({0.2, 0.2}), 60, 120);
+  // A pinch far from the gradient scales it about its own middle (to about
+  // 0.76 of the layer's width, so that A stays on the screen).
+  driver_->pinch(view({0.2, 0.2}), 60, 100);
   tick();
   expectPoint(tool->centerPoint(), {0.5, 0.5}, 1e-6, "middle");
-  EXPECT_NEAR(distance(tool->endPointA(), tool->endPointB()), 0.8, 0.03);
+  EXPECT_NEAR(distance(tool->endPointA(), tool->endPointB()), 0.4 * pinchFactor(60, 100), 1e-4);
 
   // Dragging end A moves B the other way.
   settle(0.5);
@@ -103,7 +104,7 @@ TEST_F(MaskGradientToolTest, LinearCancelWipesThePreviewAndKeepsTheHandles) {
   EXPECT_TRUE(tool->gradientCreated()) << "an old end handle brings the gradient back";
 }
 
-TEST_F(MaskGradientToolTest, DISABLED_BiLinearBandKeepsItsInnerProportionAndTurns) {
+TEST_F(MaskGradientToolTest, BiLinearBandKeepsItsInnerProportionAndTurns) {
   const auto tool = std::make_shared<oZMaskBiLinear>();
   useTool(tool);
   drag({view({0.5, 0.5}), view({0.5, 0.35}), view({0.5, 0.2})});
@@ -121,7 +122,7 @@ TEST_F(MaskGradientToolTest, DISABLED_BiLinearBandKeepsItsInnerProportionAndTurn
   driver_->pinch(view({0.5, 0.5}), 80, 100);
   tick();
   EXPECT_NEAR(tool->innerRatio(), 2.0 / 3, 1e-5) << "a pinch keeps the proportion";
-  EXPECT_NEAR(distance(tool->centerPoint(), tool->endPointA()), 0.375, 0.02);
+  EXPECT_NEAR(distance(tool->centerPoint(), tool->endPointA()), 0.3 * pinchFactor(80, 100), 1e-4);
 
   // Inside the band on A's side, moved towards A: the inner distance reaches
   // the outer one and stays there; moved back past the centre it reaches 0.
@@ -135,7 +136,7 @@ TEST_F(MaskGradientToolTest, DISABLED_BiLinearBandKeepsItsInnerProportionAndTurn
   const float angle = tool->rotationAngle();
   driver_->rotate(view({0.5, 0.5}), 80, 0.5);
   tick();
-  EXPECT_NEAR(tool->rotationAngle() - angle, 0.5, 0.05);
+  EXPECT_NEAR(tool->rotationAngle() - angle, appliedTurn(0.5), 1e-4);
 
   tool->buttonPressed(1);
   tick();
@@ -149,7 +150,9 @@ TEST_F(MaskGradientToolTest, DISABLED_BiLinearBandKeepsItsInnerProportionAndTurn
                       std::clamp(int(c.y + t * (a.y - c.y)), 0, kHeight - 1)));
   }
   EXPECT_TRUE(nonIncreasing(axis));
-  EXPECT_EQ(axis.front(), kLayerAlpha);
+  // The inner distance is 0 here, so the ramp starts on the centre line
+  // itself, up to a pixel from the first pixel's centre.
+  EXPECT_NEAR(axis.front(), kLayerAlpha, 2);
   EXPECT_EQ(axis.back(), 0);
 }
 

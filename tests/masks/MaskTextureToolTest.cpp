@@ -132,7 +132,7 @@ TEST_F(MaskTextureToolTest, InvertedPictureRemovesEverythingOutsideTheFrame) {
   EXPECT_EQ(at(alpha, 300, 150), 0);
 }
 
-TEST_F(MaskTextureToolTest, DISABLED_GripsSizeTurnAndTapAsTheyShould) {
+TEST_F(MaskTextureToolTest, GripsSizeTurnAndTapAsTheyShould) {
   const auto tool = placePicture(halfDarkPicture());
   auto corners = KPMaskTexture::verticesFromBlendInfo(tool->blendInfo());
   // A tap on the top-left grip turns the picture a quarter.
@@ -147,7 +147,7 @@ TEST_F(MaskTextureToolTest, DISABLED_GripsSizeTurnAndTapAsTheyShould) {
   // the dominant side stops at 10 points and the other follows the
   // proportions.
   corners = KPMaskTexture::verticesFromBlendInfo(tool->blendInfo());
-  ASSERT_NEAR(corners[2].x, 300, 1e-6);
+  ASSERT_NEAR(corners[2].x, 300, 1e-3) << "the placement is kept in single precision";
   drag({corners[2], {105, 215}, {20, 205}});
   corners = KPMaskTexture::verticesFromBlendInfo(tool->blendInfo());
   EXPECT_NEAR(corners[1].x - corners[0].x, KPMaskTexture::kMinSize, 1e-3);

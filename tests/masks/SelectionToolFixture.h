@@ -25,6 +25,7 @@
 #include "masks/oZMaskTool.h"
 #include "platform/ui/HeadlessDriver.h"
 #include "platform/ui/ViewController.h"
+#include "uikit/oZAppCoverView.h"
 
 class SelectionToolFixture : public MaskSessionFixture {
  protected:
@@ -42,6 +43,11 @@ class SelectionToolFixture : public MaskSessionFixture {
     driver_->advance(plat::ui::HeadlessDriver::kFrame);
   }
   void TearDown() override {
+    // What the tool left on the main queue (taking its cover down) runs
+    // before the driver and its run loop go; a cover left up would be the
+    // next test's.
+    driver_->advance(plat::ui::HeadlessDriver::kFrame);
+    EXPECT_FALSE(oZAppCoverView::isCovered()) << "the cover comes down after every outcome";
     tool_.reset();
     maskView_.reset();
     screen_.reset();

@@ -38,7 +38,11 @@ class SmartBrushTest : public SelectionToolFixture, public ::testing::WithParamI
   void SetUp() override {
     SelectionToolFixture::SetUp();
     // The key window's screen decides the variant: a phone gets the full one.
+    // One driver at a time: the old one's end resets the main run loop and
+    // the application, which would leave the new one's window without
+    // touches and its clock apart from the main loop's.
     if (GetParam()) {
+      driver_.reset();
       driver_ = std::make_unique<plat::ui::HeadlessDriver>(
           plat::ui::HeadlessScreenOptions{{kWidth, kHeight}, plat::InterfaceIdiom::Phone, 2});
       driver_->window().setRootViewController(screen_);
@@ -86,7 +90,7 @@ class SmartBrushTest : public SelectionToolFixture, public ::testing::WithParamI
   std::shared_ptr<oZMaskSmartBrush> brush_;
 };
 
-TEST_P(SmartBrushTest, DISABLED_AStrokeAlongABorderMasksOnlyTheSeedSideInsideItsDabs) {
+TEST_P(SmartBrushTest, AStrokeAlongABorderMasksOnlyTheSeedSideInsideItsDabs) {
   EXPECT_STREQ(brush_->fragmentFunction(),
                GetParam() ? "mask_smart_brush_fragment_shader" : "mask_smart_brush_fragment_shader_basic");
   ASSERT_EQ(brush_->renderTarget()->size(), (plat::Size{kWidth, kHeight}));
@@ -101,7 +105,7 @@ TEST_P(SmartBrushTest, DISABLED_AStrokeAlongABorderMasksOnlyTheSeedSideInsideIts
   EXPECT_EQ(layerAlpha(), reference([](int, int) { return true; }, 255, 255));
 }
 
-TEST_P(SmartBrushTest, DISABLED_RestoreModeRestoresTheSamePixels) {
+TEST_P(SmartBrushTest, RestoreModeRestoresTheSamePixels) {
   layer_->image()->fillWithColorRedGreenBlueAlphaChannels(0, 0, 0, 60 / 255.0f, 8);
   history()->setStartMask(layer_->image()->createDuplicate());
   oZAppData::getAppData()->setIsNegativeMask(true);
