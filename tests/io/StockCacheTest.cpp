@@ -49,7 +49,8 @@ TEST_F(StockCacheTest, AnAnswerIsFreshUntilTwentyFourWholeHoursHavePassed) {
     bool hit;
   };
   const Case cases[] = {
-      {0, 1, true}, {59.0 / 60, 1, true}, {1, 2, true}, {23 + 59.0 / 60, 24, true}, {24, 25, false}, {30, 31, false},
+      {0, 1, true},    {59.0 / 60, 1, true}, {1, 2, true}, {23 + 59.0 / 60, 24, true},
+      {24, 25, false}, {30, 31, false},
   };
   for (const auto& c : cases) {
     const plat::Date stored = now;
@@ -140,8 +141,9 @@ TEST_F(StockCacheTest, UpdatesFromManyThreadsAreAllKept) {
   for (auto& thread : threads) thread.join();
   for (int i = 0; i < 8; ++i) {
     for (int page = 0; page < 5; ++page) {
-      EXPECT_EQ(cache.getDataForURL("https://a.test/?t=" + std::to_string(i) + "&page=" + std::to_string(page)),
-                bytesOf(std::to_string(i * 10 + page)));
+      EXPECT_EQ(
+          cache.getDataForURL("https://a.test/?t=" + std::to_string(i) + "&page=" + std::to_string(page)),
+          bytesOf(std::to_string(i * 10 + page)));
     }
   }
 }
