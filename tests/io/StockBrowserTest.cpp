@@ -112,10 +112,15 @@ TEST_F(StockBrowserTest, PixabayBrowsesSearchesPagesAndRepeatsASearchFromItsCach
   search(*source, "red car");
   ASSERT_TRUE(waitUntil([&] { return pageTargets().size() == requests + 1; }));
 
+  // User text stays one query value.
+  search(*source, "caf\xC3\xA9 & co");
+  ASSERT_TRUE(waitUntil([&] { return pageTargets().size() == requests + 2; }));
+  EXPECT_EQ(pageTargets().back(), pixabayPage("&q=caf%C3%A9%20%26%20co", 1));
+
   // An empty search asks for the unfiltered list again.
   date.secondsSinceReferenceDate += 25 * kHour;
   search(*source, "");
-  ASSERT_TRUE(waitUntil([&] { return pageTargets().size() == requests + 2; }));
+  ASSERT_TRUE(waitUntil([&] { return pageTargets().size() == requests + 3; }));
   EXPECT_EQ(pageTargets().back(), pixabayPage("", 1));
   EXPECT_EQ(source->currentSearchTerm(), "");
 }

@@ -25,6 +25,7 @@
 #include "platform/ui/LayoutCallbackView.h"
 #include "platform/ui/LinkOpener.h"
 #include "platform/ui/NavigationItem.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/ViewAnimator.h"
@@ -347,6 +348,10 @@ void KPStockPhotoBrowserContainer::searchBarSearchButtonClicked() {
 bool KPStockPhotoBrowserContainer::textFieldShouldReturn(TextField&) {
   searchBarSearchButtonClicked();
   return true;
+}
+
+void KPStockPhotoBrowserContainer::scrollViewWillBeginDragging(ScrollView&) {
+  searchBar_->resignFirstResponder();
 }
 
 // ---- Grid

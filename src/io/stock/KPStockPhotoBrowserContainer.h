@@ -112,6 +112,7 @@ class KPStockPhotoBrowserContainer : public KPPhotoSourceViewController,
   double collectionViewHeightForItemAtWith(plat::ui::CollectionView& collectionView,
                                            const plat::ui::IndexPath& indexPath, double width) override;
   bool textFieldShouldReturn(plat::ui::TextField&) override;
+  void scrollViewWillBeginDragging(plat::ui::ScrollView&) override;
 
  protected:
   struct Answer {
