@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <functional>
 
 namespace testsupport {
 namespace {
@@ -38,9 +39,31 @@ RecordedRequest record(const httplib::Request& request) {
   return recorded;
 }
 
-void apply(const CannedResponse& canned, httplib::Response& response) {
+using Wait = std::function<bool(double)>;
+
+// Sends the body block by block, waiting before each; an announced length
+// beyond the body is never reached, which fails the transfer.
+void sendInBlocks(const CannedResponse& canned, httplib::Response& response, const Wait& wait) {
+  const std::size_t length = std::max(canned.announcedLength, canned.body.size());
+  const std::size_t block =
+      canned.blockBytes > 0 ? canned.blockBytes : std::max<std::size_t>(canned.body.size(), 1);
+  response.set_content_provider(length, canned.contentType,
+                                [body = canned.body, block, delay = canned.blockDelaySeconds, wait](
+                                    std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                  if (offset >= body.size()) return false;
+                                  if (delay > 0 && !wait(delay)) return false;
+                                  const std::size_t size = std::min(block, body.size() - offset);
+                                  return sink.write(body.data() + offset, size);
+                                });
+}
+
+void apply(const CannedResponse& canned, httplib::Response& response, const Wait& wait) {
   response.status = canned.status;
   for (const auto& [name, value] : canned.headers) response.set_header(name, value);
+  if (!canned.dropConnection && (canned.blockBytes > 0 || canned.announcedLength > canned.body.size())) {
+    sendInBlocks(canned, response, wait);
+    return;
+  }
   if (!canned.dropConnection) {
     response.set_content(canned.body, canned.contentType);
     return;
@@ -70,7 +93,7 @@ FakeHttpServer::FakeHttpServer() : impl_(std::make_unique<Impl>()) {
   // keep-alive connection.
   server.set_keep_alive_max_count(1);
   auto dispatch = [this](const httplib::Request& request, httplib::Response& response) {
-    apply(answer(record(request)), response);
+    apply(answer(record(request)), response, [this](double seconds) { return waitUnlessStopping(seconds); });
   };
   server.Get(".*", dispatch);
   server.Post(".*", dispatch);

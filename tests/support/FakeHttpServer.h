@@ -46,6 +46,13 @@ struct CannedResponse {
   double delaySeconds = 0.0;
   // Send the status and headers, then close the connection mid-answer.
   bool dropConnection = false;
+  // Above 0: the body goes out in blocks of this size, with
+  // `blockDelaySeconds` before each (cut short when the server stops).
+  std::size_t blockBytes = 0;
+  double blockDelaySeconds = 0.0;
+  // Above the body's size: the length announced, after which the body is
+  // sent and the connection closed.
+  std::size_t announcedLength = 0;
 };
 
 // An HTTP server on 127.0.0.1 at a port of the system's choosing, for tests of

@@ -10,6 +10,8 @@
 #include "io/picker/KPEmptyPhotoSource.h"
 #include "io/picker/KPPasteBoardContainer.h"
 #include "io/picker/KPPhotoSourceViewController.h"
+#include "io/stock/KPPixabayBrowserContainer.h"
+#include "io/stock/KPUnsplashBrowserContainer.h"
 #include "maskscreens/KPMaskBrowserContainer.h"
 #include "platform/foundation/Localization.h"
 #include "platform/photos/ImageManager.h"
@@ -81,6 +83,11 @@ Picker::SourceFactory defaultFactory(KPPhotoSourceType type) {
       return [](int) { return ViewController::make<KPPasteBoardContainer>(); };
     case Picker::kTypeMaskLibrary:
       return [](int) { return ViewController::make<KPMaskBrowserContainer>(); };
+    case Picker::kTypeStock:
+      return [](int setting) -> std::shared_ptr<KPPhotoSourceViewController> {
+        if (setting != 0) return ViewController::make<KPPixabayBrowserContainer>();
+        return ViewController::make<KPUnsplashBrowserContainer>();
+      };
     default:
       return [](int) { return ViewController::make<KPEmptyPhotoSource>(); };
   }

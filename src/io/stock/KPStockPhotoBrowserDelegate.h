@@ -1,0 +1,7 @@
+#pragma once
+
+class KPStockPhotoBrowserDelegate {
+ public:
+  virtual ~KPStockPhotoBrowserDelegate() = default;
+  virtual void stockPhotoCancelled() = 0;
+};
