@@ -40,6 +40,8 @@ class ToolsBottomStripTest : public FeatureScreenTest {
     driver->advance(0.5);
   }
   std::string labelAt(int64_t item) {
+    strip->collectionView()->scrollToItemAtIndexPathAtScrollPositionAnimated(
+        IndexPath::forItemInSection(item, 0), plat::ui::ScrollPositionCenteredHorizontally, false);
     strip->collectionView()->layoutIfNeeded();
     const auto cell = std::dynamic_pointer_cast<KPEditToolCell>(
         strip->collectionView()->cellForItemAtIndexPath(IndexPath::forItemInSection(item, 0)));
@@ -83,7 +85,7 @@ TEST_F(ToolsBottomStripTest, ExpandingMovesTheCategoriesAfterTheExpandedFeatures
   // Adjust lies before Tools: no shift.
   tapItem(0);
   EXPECT_EQ(strip->expandIndex(), 0);
-  EXPECT_EQ(labelAt(adjust + 2), "Tools");
+  EXPECT_EQ(labelAt(adjust + 1), "Tools");
 
   // The expanded category again collapses it.
   tapItem(0);

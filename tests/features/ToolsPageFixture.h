@@ -242,6 +242,8 @@ class ToolsPageTest : public EditorStateTest {
     screen->resetZoomForCurrentLayer();
     screen->bottomBarItemSelected(KPMainViewController::kToolsPage);
     settle();
+    // The screen reloads the session: the layers are the stack's now.
+    if (withLayers) top = oZAppData::getAppData()->getCurrentLayer();
     page = std::dynamic_pointer_cast<KPToolsFrontPage>(screen->currentFrontPage());
     ASSERT_TRUE(page);
     record = *page->toolsStrip()->toolDetails().at(0).at(0);
