@@ -11,6 +11,7 @@
 #include "document/KPLayer.h"
 #include "document/KPLayerStack.h"
 #include "document/KPUndoRedoManager.h"
+#include "features/KPToolsFrontPage.h"
 #include "gpu/KPDataUIInterface.h"
 #include "gpu/KPLayerVisualizer.h"
 #include "gpu/KPMetalImage.h"
@@ -55,6 +56,10 @@ std::shared_ptr<KPFrontPage> placeholderPage() {
   return KPFrontPage::make<KPFrontPage>();
 }
 
+std::shared_ptr<KPFrontPage> toolsPage() {
+  return KPToolsFrontPage::create();
+}
+
 std::shared_ptr<plat::ui::Button> makeButton(Rect frame) {
   return View::make<plat::ui::Button>(plat::ui::ButtonType::Custom, frame);
 }
@@ -70,8 +75,8 @@ Rect offsetBy(Rect rect, double dx, double dy) {
 const std::array<KPMainViewController::PageFactory, KPMainViewController::kPageCount>&
 KPMainViewController::defaultPageFactories() {
   // Home, Transform, Mask, Filter, Tools.
-  static const std::array<PageFactory, kPageCount> factories{
-      placeholderPage, placeholderPage, placeholderPage, placeholderPage, placeholderPage};
+  static const std::array<PageFactory, kPageCount> factories{placeholderPage, placeholderPage,
+                                                             placeholderPage, placeholderPage, toolsPage};
   return factories;
 }
 

@@ -5,6 +5,7 @@
 
 #include "features/KPToolSettings.h"
 #include "features/KPToolView.h"
+#include "features/oZEditFeature.h"
 #include "gpu/KPFilterProjector.h"
 #include "platform/foundation/Log.h"
 
@@ -63,6 +64,12 @@ std::shared_ptr<KPToolView> oZFeatureClassRegistry::makeView(std::string_view na
 std::shared_ptr<KPToolSettings> oZFeatureClassRegistry::makeSettings(std::string_view name) {
   auto factory = lookup(tables().settings, name, "settings panel");
   return factory ? factory() : nullptr;
+}
+
+bool oZFeatureClassRegistry::isComplete(const oZEditFeature& feature) {
+  std::lock_guard guard(tables().lock);
+  return tables().filters.contains(feature.core()) && tables().views.contains(feature.view()) &&
+         tables().settings.contains(feature.settings());
 }
 
 void oZFeatureClassRegistry::unregister(std::string_view name) {

@@ -19,6 +19,7 @@
 class KPFilterProjector;
 class KPToolView;
 class KPToolSettings;
+class oZEditFeature;
 
 class oZFeatureClassRegistry {
  public:
@@ -34,6 +35,10 @@ class oZFeatureClassRegistry {
   static std::shared_ptr<KPFilterProjector> makeFilter(std::string_view name);
   static std::shared_ptr<KPToolView> makeView(std::string_view name, plat::Rect frame);
   static std::shared_ptr<KPToolSettings> makeSettings(std::string_view name);
+
+  // True when the record's filter, view and panel classes are all
+  // registered, so a host can refuse a feature before making any part of it.
+  static bool isComplete(const oZEditFeature& feature);
 
   // Forgets one name in all three tables (for tests that register their own).
   static void unregister(std::string_view name);

@@ -18,6 +18,11 @@ Atomic<KPShapeData::LayerRenderer>& installedRenderer() {
   static Atomic<KPShapeData::LayerRenderer> renderer;
   return renderer;
 }
+
+Atomic<KPShapeData::ItemDrawer>& installedDrawer() {
+  static Atomic<KPShapeData::ItemDrawer> drawer;
+  return drawer;
+}
 }  // namespace
 
 bool KPShapeData::updateWithJSONData(const plat::Value& data) {
@@ -68,4 +73,18 @@ void KPShapeData::renderLayerShapeStandAlone(KPLayer& layer, bool standAlone) {
 
 void KPShapeData::setLayerRenderer(LayerRenderer renderer) {
   installedRenderer().set(std::move(renderer));
+}
+
+void KPShapeData::applyShapeOnContextOnBuffer(const plat::Value& item,
+                                              plat::graphics::GraphicsContext& context, bool onBuffer) {
+  const ItemDrawer drawer = installedDrawer().get();
+  if (!drawer) {
+    plat::logWarning("No shape drawer is installed; a shape item stays undrawn");
+    return;
+  }
+  drawer(item, context, onBuffer);
+}
+
+void KPShapeData::setItemDrawer(ItemDrawer drawer) {
+  installedDrawer().set(std::move(drawer));
 }

@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "platform/foundation/Value.h"
+#include "platform/graphics/Forward.h"
 
 class KPLayer;
 
@@ -33,6 +34,17 @@ class KPShapeData {
   static void renderLayerShapeStandAlone(KPLayer& layer, bool standAlone);
   // Null removes the renderer.
   static void setLayerRenderer(LayerRenderer renderer);
+
+  // Draws one item (its JSON object) on a context already flipped to image
+  // rows; `onBuffer` says the context is a layer's pixels rather than the
+  // screen. The shape renderer installs the drawer; until it does, the item
+  // is left undrawn (logged).
+  using ItemDrawer =
+      std::function<void(const plat::Value& item, plat::graphics::GraphicsContext& context, bool onBuffer)>;
+  static void applyShapeOnContextOnBuffer(const plat::Value& item, plat::graphics::GraphicsContext& context,
+                                          bool onBuffer);
+  // Null removes the drawer.
+  static void setItemDrawer(ItemDrawer drawer);
 
  private:
   plat::Value data_ = plat::Value::dictionary();

@@ -20,6 +20,11 @@ Atomic<KPTextData::LayerRenderer>& installedRenderer() {
   static Atomic<KPTextData::LayerRenderer> renderer;
   return renderer;
 }
+
+Atomic<KPTextData::ItemDrawer>& installedDrawer() {
+  static Atomic<KPTextData::ItemDrawer> drawer;
+  return drawer;
+}
 }  // namespace
 
 bool KPTextData::updateWithJSONData(const plat::Value& data) {
@@ -60,4 +65,18 @@ void KPTextData::renderLayerTextStandAlone(KPLayer& layer, bool standAlone) {
 
 void KPTextData::setLayerRenderer(LayerRenderer renderer) {
   installedRenderer().set(std::move(renderer));
+}
+
+void KPTextData::applyTextOnContextOnBuffer(const plat::Value& item, plat::graphics::GraphicsContext& context,
+                                            bool onBuffer) {
+  const ItemDrawer drawer = installedDrawer().get();
+  if (!drawer) {
+    plat::logWarning("No text drawer is installed; a text item stays undrawn");
+    return;
+  }
+  drawer(item, context, onBuffer);
+}
+
+void KPTextData::setItemDrawer(ItemDrawer drawer) {
+  installedDrawer().set(std::move(drawer));
 }

@@ -1,0 +1,876 @@
+#include "features/KPToolsFrontPage.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "classic/KPFilterView.h"
+#include "classic/KPMainViewController.h"
+#include "core/oZAppData.h"
+#include "core/oZImage.h"
+#include "core/oZUtility.h"
+#include "core/oZWeakTimer.h"
+#include "document/KPActionHistory.h"
+#include "document/KPActionImageEditFilter.h"
+#include "document/KPActionShapeEdit.h"
+#include "document/KPActionTextEdit.h"
+#include "document/KPLayer.h"
+#include "document/KPLayerStack.h"
+#include "document/KPUndoRedoManager.h"
+#include "features/KPEditorToolbar.h"
+#include "features/KPToolSettings.h"
+#include "features/KPToolView.h"
+#include "features/KPToolsBottomStrip.h"
+#include "features/oZEditFeature.h"
+#include "features/oZFeatureClassRegistry.h"
+#include "features/oZFeatureSettingsStore.h"
+#include "gpu/KPActiveFilter.h"
+#include "gpu/KPDataUIInterface.h"
+#include "gpu/KPFilterProjector.h"
+#include "gpu/KPLayerVisualizer.h"
+#include "gpu/KPMetalImage.h"
+#include "gpu/KPMetalImageView.h"
+#include "masks/oZMaskHistory.h"
+#include "platform/foundation/Analytics.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/Invariant.h"
+#include "platform/foundation/Localization.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Timer.h"
+#include "platform/graphics/BitmapContext.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/Touch.h"
+#include "platform/ui/ViewAnimator.h"
+#include "platform/ui/ViewController.h"
+#include "shapes/KPShapeData.h"
+#include "text/KPTextData.h"
+#include "uikit/YBBlurButton.h"
+#include "uikit/oZInfoView.h"
+#include "uikit/oZVirtualScrollView.h"
+
+using plat::Point;
+using plat::Rect;
+using plat::Size;
+namespace ui = plat::ui;
+
+namespace {
+
+constexpr int kLeft1 = 0, kLeft2 = 1, kLeft3 = 2, kRight1 = 3, kRight2 = 4, kRight3 = 5;
+constexpr int kAlphaChannel = 8;
+
+std::shared_ptr<oZAppData> appData() {
+  return oZAppData::getAppData();
+}
+
+double nowSeconds() {
+  return plat::RunLoop::main().clock()->now();
+}
+
+void setButton(const std::shared_ptr<YBBlurButton>& button, double alpha, std::optional<bool> enabled = {}) {
+  if (!button) return;
+  button->setAlpha(alpha);
+  if (enabled) button->setEnabled(*enabled);
+}
+
+void setButtonImage(const std::shared_ptr<YBBlurButton>& button, const std::string& name) {
+  if (button) button->setImageForState(oZUtility::imageNamed(name), ui::ControlStateNormal);
+}
+
+}  // namespace
+
+std::shared_ptr<KPToolsFrontPage> KPToolsFrontPage::create() {
+  auto page = KPFrontPage::make<KPToolsFrontPage>();
+  page->setUp();
+  return page;
+}
+
+KPToolsFrontPage::~KPToolsFrontPage() {
+  if (mParamPickTimer) mParamPickTimer->invalidate();
+}
+
+void KPToolsFrontPage::setUp() {
+  const auto self = std::static_pointer_cast<KPToolsFrontPage>(shared_from_this());
+  mBottomStrip = ui::ViewController::make<KPToolsBottomStrip>();
+  mBottomStrip->setDelegate(std::static_pointer_cast<KPToolsBottomStripDelegate>(self));
+  filterView_ = ui::View::make<KPFilterView>();
+  filterView_->setDelegate(std::static_pointer_cast<KPFilterViewDelegate>(self));
+  filterView_->setBackgroundColor(plat::graphics::Color{1, 0, 0, 0});
+  filterView_->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
+  filterView_->setUserInteractionEnabled(false);
+}
+
+std::shared_ptr<ui::View> KPToolsFrontPage::pageView() const {
+  return filterView_;
+}
+
+std::shared_ptr<KPPageBottomStrip> KPToolsFrontPage::bottomStrip() const {
+  return mBottomStrip;
+}
+
+bool KPToolsFrontPage::isRunning() const {
+  return mToolView && appData()->currentFilter();
+}
+
+void KPToolsFrontPage::requestRender() const {
+  KPDataUIInterface::getDataUIInterface()->setNeedsRender(true);
+}
+
+// ---- Page hooks
+
+void KPToolsFrontPage::pageDidAppear() {
+  KPFrontPage::pageDidAppear();
+  filterView_->setNeedsDisplay();
+  if (mParamPickTimer) mParamPickTimer->invalidate();
+  mParamPickTimer = oZWeakTimer::scheduledTimerWithTimeIntervalTargetSelectorUserInfoRepeats(
+      kLoopInterval, std::static_pointer_cast<KPToolsFrontPage>(shared_from_this()),
+      &KPToolsFrontPage::paramsProcessLoop, plat::Value(), true);
+}
+
+void KPToolsFrontPage::pageWillDisappear() {
+  const auto data = appData();
+  if (data->isClassicVersion()) {
+    if (const auto stack = data->getLayerStack(); stack && stack->numberOfLayers() > 1)
+      stack->setCurrentLayerIndex(1);
+  }
+  if (mParamPickTimer) mParamPickTimer->invalidate();
+  mParamPickTimer.reset();
+}
+
+void KPToolsFrontPage::scrollViewIsZooming() {
+  if (filterView_->alpha() > 0) filterView_->setAlpha(0);
+  if (mToolView) mToolView->scrollViewZooming();
+}
+
+void KPToolsFrontPage::scrollViewDidZoom() {
+  filterView_->setNeedsDisplay();
+  filterView_->setAlpha(1);
+  if (mToolView) mToolView->scrollViewZoomed();
+}
+
+bool KPToolsFrontPage::singleTouchPan() {
+  return mToolView ? mToolView->enableSingleTouchPan() : true;
+}
+
+void KPToolsFrontPage::didRotateFromInterfaceOrientation(int64_t /*orientation*/) {
+  const auto controller = viewController();
+  if (!isRunning() || !controller) return;
+  controller->scrollView()->setTargetView(mToolView);
+  controller->scrollView()->setEnableSingleTouchPan(mToolView->enableSingleTouchPan());
+  mToolView->setNeedsDisplay();
+}
+
+void KPToolsFrontPage::layerStackModified() {
+  filterView_->setNeedsDisplay();
+  requestRender();
+}
+
+void KPToolsFrontPage::showLayerFrame() {
+  filterView_->setNeedsDisplay();
+}
+
+// ---- Buttons
+
+void KPToolsFrontPage::setupButtons() {
+  const auto controller = viewController();
+  if (!controller) return;
+  setButton(controller->rowButton(kLeft1), 1, true);
+  setButton(controller->rowButton(kLeft2), 1, true);
+  setButton(controller->rowButton(kLeft3), 0, false);
+  for (int index : {kRight1, kRight2, kRight3}) setButton(controller->rowButton(index), 0);
+  setButtonImage(controller->rowButton(kLeft1), "undo");
+  setButtonImage(controller->rowButton(kLeft2), "redo");
+  setButtonImage(controller->rowButton(kRight3), "compareImage");
+  connectButtons();
+  for (int label = 0; label < 3; ++label) controller->rightButtonLabel(label)->setText("");
+  setupFGBGButton();
+}
+
+void KPToolsFrontPage::connectButtons() {
+  const auto controller = viewController();
+  const std::weak_ptr<KPToolsFrontPage> weak = std::static_pointer_cast<KPToolsFrontPage>(shared_from_this());
+  const auto connect = [&](int index, void (KPToolsFrontPage::*action)(), uint32_t events) {
+    const auto button = controller->rowButton(index);
+    button->addTargetActionForControlEvents(
+        this,
+        [weak, action](ui::Control&) {
+          if (const auto self = weak.lock()) ((*self).*action)();
+        },
+        events);
+  };
+  for (int index = 0; index < 6; ++index)
+    controller->rowButton(index)->removeTargetActionForControlEvents(nullptr, ~0U);
+  connect(kLeft1, &KPToolsFrontPage::undo, ui::ControlEventTouchUpInside);
+  connect(kLeft2, &KPToolsFrontPage::redo, ui::ControlEventTouchUpInside);
+  connect(kLeft3, &KPToolsFrontPage::leftButton3Tapped, ui::ControlEventTouchUpInside);
+  connect(kRight1, &KPToolsFrontPage::rightButton1Tapped, ui::ControlEventTouchUpInside);
+  connect(kRight2, &KPToolsFrontPage::rightButton2Tapped, ui::ControlEventTouchUpInside);
+  connect(kRight3, &KPToolsFrontPage::showOriginal, ui::ControlEventTouchDown);
+  connect(kRight3, &KPToolsFrontPage::showEdited,
+          ui::ControlEventTouchUpInside | ui::ControlEventTouchUpOutside);
+}
+
+void KPToolsFrontPage::setupFGBGButton() {
+  const auto controller = viewController();
+  const auto data = appData();
+  if (!controller || !data->isClassicVersion() || isRunning()) return;
+  const auto stack = data->getLayerStack();
+  const auto button = controller->rowButton(kRight1);
+  const auto label = controller->rightButtonLabel(0);
+  if (stack && stack->numberOfLayers() > 1) {
+    const bool background = stack->currentLayerIndex() == 0;
+    setButton(button, 1, true);
+    label->setAlpha(1);
+    setButtonImage(button, background ? "bgButton" : "fgButton");
+    label->setText(background ? L("Background") : L("Foreground"));
+  } else {
+    setButton(button, 0, false);
+    label->setAlpha(0);
+  }
+}
+
+void KPToolsFrontPage::rightButton1Tapped() {
+  if (isRunning()) {
+    if (appData()->currentFilter()->customButtonPressed(3) || mToolView->customButtonPressed(3))
+      updateCustomButtons();
+    return;
+  }
+  const auto data = appData();
+  const auto stack = data->getLayerStack();
+  const auto controller = viewController();
+  if (!data->isClassicVersion() || !stack || stack->numberOfLayers() < 2 || !controller) return;
+  stack->setCurrentLayerIndex(1 - stack->currentLayerIndex());
+  setupFGBGButton();
+  oZInfoView::showMessage(stack->currentLayerIndex() != 0 ? L("Foreground selected")
+                                                          : L("Background selected"));
+  ui::ViewAnimator::transitionWithView(*controller->rowButton(kRight1), 0.25,
+                                       ui::ViewTransition::FlipFromLeft, [] {}, {},
+                                       {0, ui::AnimationCurve::EaseIn});
+  filterView_->setNeedsDisplay();
+  requestRender();
+}
+
+void KPToolsFrontPage::leftButton3Tapped() {
+  const auto filter = appData()->currentFilter();
+  if (!filter || !mToolView) return;
+  if (filter->customButtonPressed(2) || mToolView->customButtonPressed(2)) updateCustomButtons();
+}
+
+void KPToolsFrontPage::rightButton2Tapped() {
+  const auto filter = appData()->currentFilter();
+  const auto controller = viewController();
+  if (!filter || !mToolView || !controller) return;
+  if (filter->customButtonPressed(4) || mToolView->customButtonPressed(4)) {
+    updateCustomButtons();
+    return;
+  }
+  if (isInMaskMode_) {
+    appData()->setIsSelectionModeRemove(!appData()->isSelectionModeRemove());
+    setMaskButtonImage();
+    return;
+  }
+  isInMaskMode_ = true;
+  mToolView->maskToolsWillStart();
+  controller->showSelectionTools();
+  ui::ViewAnimator::animateWithDuration(kButtonDuration, [this, controller] {
+    setButton(controller->rowButton(kLeft1), 1);
+    setButton(controller->rowButton(kLeft2), 1);
+    setMaskButtonImage();
+  });
+}
+
+void KPToolsFrontPage::setMaskButtonImage() {
+  const auto controller = viewController();
+  const bool removing = appData()->isSelectionModeRemove();
+  setButtonImage(controller->rowButton(kRight2), removing ? "maskingModeRemove" : "maskingModeAdd");
+  controller->rightButtonLabel(1)->setText(removing ? L("Erase") : L("Paint"));
+}
+
+void KPToolsFrontPage::maskViewRemoved() {
+  const auto controller = viewController();
+  isInMaskMode_ = false;
+  if (!controller || !mToolView) return;
+  controller->scrollView()->setTargetView(mToolView);
+  mToolView->maskToolsDone();
+  if (mEditorToolbar) mEditorToolbar->refreshToggleButtonAnimated(false);
+  const auto filter = appData()->currentFilter();
+  const bool hideUndo = filter && !filter->supportsUndoRedo();
+  ui::ViewAnimator::animateWithDuration(kButtonDuration, [controller, hideUndo] {
+    setButtonImage(controller->rowButton(kRight2), "editSectionMask");
+    controller->rightButtonLabel(1)->setText(L("Mask"));
+    if (hideUndo) {
+      setButton(controller->rowButton(kLeft1), 0);
+      setButton(controller->rowButton(kLeft2), 0);
+    }
+  });
+}
+
+void KPToolsFrontPage::updateCustomButtons() {
+  const auto controller = viewController();
+  const auto filter = appData()->currentFilter();
+  if (!controller || !filter) return;
+  const auto show = [&](int index, const std::optional<std::string>& image) {
+    const auto button = controller->rowButton(index);
+    setButton(button, image ? 1 : 0, image.has_value());
+    if (image) setButtonImage(button, *image);
+  };
+  show(kLeft3, filter->customLeftButton3());
+  const auto right1 = filter->customRightButton1();
+  show(kRight1, right1);
+  controller->rightButtonLabel(0)->setAlpha(right1 ? 1 : 0);
+  if (filter->supportsMask()) return;
+  show(kRight2, filter->customRightButton2());
+  if (const auto label = filter->customRightButton1Label()) controller->rightButtonLabel(0)->setText(*label);
+  if (const auto label = filter->customRightButton2Label()) controller->rightButtonLabel(1)->setText(*label);
+}
+
+void KPToolsFrontPage::showOriginal() {
+  appData()->setDisableFilter(true);
+  requestRender();
+}
+
+void KPToolsFrontPage::showEdited() {
+  appData()->setDisableFilter(false);
+  requestRender();
+}
+
+// ---- Undo and redo
+
+void KPToolsFrontPage::undo() {
+  const auto controller = viewController();
+  if (isInMaskMode_ && controller) {
+    controller->selectionUndo();
+  } else if (isRunning()) {
+    mToolView->undo();
+  } else if (const auto history = appData()->history()) {
+    history->undo();
+    const auto stack = appData()->getLayerStack();
+    if (stack) stack->serialize();
+    requestRender();
+    filterView_->setNeedsDisplay();
+    if (controller) controller->updateLayerStackView();
+    setupFGBGButton();
+  }
+}
+
+void KPToolsFrontPage::redo() {
+  const auto controller = viewController();
+  if (isInMaskMode_ && controller) {
+    controller->selectionRedo();
+  } else if (isRunning()) {
+    mToolView->redo();
+  } else if (const auto history = appData()->history()) {
+    history->redo();
+    const auto stack = appData()->getLayerStack();
+    if (stack) stack->serialize();
+    requestRender();
+    filterView_->setNeedsDisplay();
+    if (controller) controller->updateLayerStackView();
+    setupFGBGButton();
+  }
+}
+
+// ---- The parameter loop
+
+bool KPToolsFrontPage::mustRenderParam(const plat::Value& params) {
+  const plat::Value* value = params.isDictionary() ? params.find("mustRender") : nullptr;
+  return value && value->asBool();
+}
+
+void KPToolsFrontPage::paramsProcessLoop() {
+  if (!loopEnabled_ || !mToolView) return;
+  const auto filter = appData()->currentFilter();
+  const auto params = mToolView->popParams();
+  if (params && filter) {
+    filter->updateParams(*params);
+    filter->runMetalTaskNoDisplay();
+    const double t = nowSeconds();
+    if (!mustRenderParam(*params) && (t - mLastRenderTime) * 1000.0 < 1000.0 / filter->getFilterFPS()) return;
+    mLastRenderTime = t;
+    appData()->featureSettings()->setFinalChange(false);
+    requestRender();
+  }
+  if (filter && filter->needsUpdateButtons()) {
+    filter->setNeedsUpdateButtons(false);
+    const std::weak_ptr<KPToolsFrontPage> weak =
+        std::static_pointer_cast<KPToolsFrontPage>(shared_from_this());
+    plat::DispatchQueue::main().async([weak] {
+      if (const auto self = weak.lock()) self->updateCustomButtons();
+    });
+  }
+  if (filter && mEditorToolbar) mEditorToolbar->setDisabled(!filter->isDirty());
+}
+
+void KPToolsFrontPage::toolSettingsParamsChanging() {
+  if (!mToolView) return;
+  mToolView->paramsChanging();
+  mToolView->setNeedsDisplay();
+  mToolView->publishParams();
+}
+
+void KPToolsFrontPage::toolSettingsParamsChanged() {
+  if (!mToolView) return;
+  mToolView->paramsChanged();
+  mToolView->setNeedsDisplay();
+  mToolView->publishParams();
+}
+
+void KPToolsFrontPage::toolSettingsNeedsSync() {
+  if (toolSettings_) toolSettings_->syncControls();
+}
+
+// ---- Starting a feature
+
+bool KPToolsFrontPage::currentLayerHasMask() const {
+  const auto layer = appData()->getCurrentLayer();
+  if (!layer || !layer->image()) return false;
+  const Size size = layer->image()->size();
+  const auto copy =
+      KPMetalImage::createWithSize(oZUtility::getMaxSizeForMaxDimArbitrarySize(kPreviewMaxDim, size));
+  copy->copyImageWaitUntilCompleted(layer->image(), true);
+  const auto pixels = copy->getPixelRepresentation();
+  if (!pixels) return false;
+  const uint8_t* bytes = pixels->pixelArray();
+  const size_t count = static_cast<size_t>(pixels->width()) * static_cast<size_t>(pixels->height());
+  for (size_t i = 0; i < count; ++i)
+    if (bytes[4 * i + 3] < kMaskAlphaLimit) return true;
+  return false;
+}
+
+void KPToolsFrontPage::refuseStart(const std::string& toast) {
+  if (!toast.empty()) oZInfoView::showMessage(toast);
+  const std::weak_ptr<KPToolsBottomStrip> strip = mBottomStrip;
+  plat::DispatchQueue::main().after(kRefusalReselectDelay, [strip] {
+    if (const auto s = strip.lock()) s->selectExpandingCell();
+  });
+}
+
+bool KPToolsFrontPage::startRefusal(const oZEditFeature& feature) {
+  const auto layer = appData()->getCurrentLayer();
+  // Without a layer every later check passes and apply would run on nothing.
+  if (!layer) {
+    refuseStart(L("No image loaded"));
+  } else if (layer->hidden()) {
+    refuseStart(L("Current layer is hidden"));
+  } else if (layer->isAdjustment()) {
+    refuseStart(L("Current layer is adjustment"));
+  } else if (!oZFeatureClassRegistry::isComplete(feature)) {
+    plat::logWarning("Feature \"{}\" not started: its classes are not all registered", feature.name());
+    refuseStart("");
+  } else {
+    return false;
+  }
+  return true;
+}
+
+void KPToolsFrontPage::bottomStripFeatureSelected(const oZEditFeature& feature) {
+  const auto controller = viewController();
+  if (isRunning() || startRefusal(feature)) return;
+  if (controller) controller->setEnableContextMenu(false);
+  const auto data = appData();
+  const auto filter = feature.createFilter();
+  data->setCurrentFilter(filter);
+  if (filter->needsMask() && !currentLayerHasMask()) {
+    oZInfoView::showMessage(L("Current layer has no mask"));
+    data->setCurrentFilter(nullptr);
+    if (controller) controller->setEnableContextMenu(true);
+    refuseStart("");
+    return;
+  }
+  tutorialLink_ = feature.tutorialLink();
+  const auto self = std::static_pointer_cast<KPToolsFrontPage>(shared_from_this());
+  mToolView = feature.createView(filterView_->bounds());
+  mToolView->setDelegate(std::static_pointer_cast<KPToolViewDelegate>(self));
+  mToolView->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
+  mToolView->setBackgroundColor(plat::graphics::Color::clear());
+  mToolView->setUserInteractionEnabled(false);
+  filterView_->addSubview(mToolView);
+  if (controller) {
+    controller->scrollView()->setTargetView(mToolView);
+    controller->scrollView()->setEnableSingleTouchPan(mToolView->enableSingleTouchPan());
+  }
+  mEditorToolbar = ui::ViewController::make<KPEditorToolbar>();
+  mEditorToolbar->setDelegate(std::static_pointer_cast<KPEditorToolbarDelegate>(self));
+  mEditorToolbar->setShowTutorialButton(tutorialLink_.has_value());
+  toolSettings_ = feature.createSettings();
+  toolSettings_->resetDefaultParams();
+  toolSettings_->setDelegate(std::static_pointer_cast<KPToolSettingsDelegate>(self));
+  filterView_->setDisabledDrawLayerBoundary(true);
+  mEditName = feature.displayName();
+  showStartedFeature(filter);
+}
+
+void KPToolsFrontPage::showStartedFeature(const std::shared_ptr<KPFilterProjector>& filter) {
+  const auto controller = viewController();
+  if (controller) {
+    const std::weak_ptr<KPToolSettings> panel = toolSettings_;
+    controller->showCustomTopAndBottomBarCompletion(mEditorToolbar->view(), toolSettings_->view(),
+                                                    [panel](bool) {
+                                                      if (const auto p = panel.lock())
+                                                        p->showExtendedSettingsIfRequired();
+                                                    });
+  }
+  loopEnabled_ = true;
+  if (controller) {
+    ui::ViewAnimator::animateWithDuration(kButtonDuration, [this, controller, filter] {
+      if (!filter->supportsUndoRedo()) {
+        setButton(controller->rowButton(kLeft1), 0);
+        setButton(controller->rowButton(kLeft2), 0);
+      }
+      if (filter->supportsMask()) {
+        setButton(controller->rowButton(kRight2), 1, true);
+        setButtonImage(controller->rowButton(kRight2), "editSectionMask");
+        controller->rightButtonLabel(1)->setText(L("Mask"));
+      }
+      updateCustomButtons();
+      setButton(controller->rowButton(kRight3), 1, true);
+      controller->rightButtonLabel(2)->setText(L("Compare"));
+    });
+  }
+  if (const auto label = mEditorToolbar->toolNameLabel()) label->setText(mEditName);
+}
+
+// ---- Ending a feature
+
+bool KPToolsFrontPage::busy() const {
+  const auto filter = appData()->currentFilter();
+  return (filter && filter->isFilterRunning()) || (mToolView && mToolView->hasParamInQueue());
+}
+
+void KPToolsFrontPage::dropToolView() {
+  if (mToolView) mToolView->removeFromSuperview();
+  mToolView.reset();
+  filterView_->setUserInteractionEnabled(false);
+}
+
+void KPToolsFrontPage::toolbarAccept() {
+  if (!isRunning() || busy()) return;
+  plat::Analytics::logEvent("tool_used", plat::Value::dictionary({{"tool", mEditName}}));
+  mToolView->finalizeParams();
+  loopEnabled_ = false;
+  if (const auto controller = viewController()) controller->scrollView()->setTargetView(filterView_);
+  if (mToolView->isTextEditor()) return applyTextEdit();
+  if (mToolView->isShapeEditor()) return applyShapeEdit();
+  dropToolView();
+  if (const auto undo = appData()->featureUndoRedoManager()) undo->removeAllUndoRedo();
+
+  const auto filter = appData()->currentFilter();
+  const auto layer = appData()->getCurrentLayer();
+  if (!layer || !layer->image()) {
+    plat::reportInvariant("KPToolsFrontPage::toolbarAccept", "a feature ran without a current layer");
+  } else {
+    prepareAndRunApply(layer, filter);
+  }
+  finishFeature(true);
+}
+
+void KPToolsFrontPage::prepareAndRunApply(const std::shared_ptr<KPLayer>& layer,
+                                          const std::shared_ptr<KPFilterProjector>& filter) {
+  const auto data = appData();
+  const auto stack = data->getLayerStack();
+  const oZBlendInfo oldPlacement = layer->blendInfo();
+  const Size canvas = stack->baseSize();
+  oZBlendInfo newPlacement = oldPlacement;
+  oZBlendInfo runPlacement = oZBlendInfoMakeDefault();
+  std::shared_ptr<KPMetalImage> target = layer->image();
+  std::shared_ptr<KPMetalImage> input;
+  const bool geometry = filter->appliesOnBaseSizeImage();
+  if (geometry) {
+    const Rect r = computeRectAfterApply(layer);
+    newPlacement = blendInfoForRectInRect(oldPlacement, r, Rect{0, 0, canvas.width, canvas.height});
+    runPlacement = computeBlendInfoWithOldSizeAndOldBlendInfoForCropRect(canvas, oldPlacement,
+                                                                         normalizeRectWithSize(r, canvas));
+    const Size image = layer->image()->size();
+    const double s = std::max(image.width, image.height);
+    const double a = r.size.width / r.size.height;
+    target = KPMetalImage::createWithSize(a > 1 ? Size{s, std::round(s / a)} : Size{std::round(a * s), s});
+    target->fillWithColorRedGreenBlueAlphaChannels(0, 0, 0, 0, 0xF);
+    input = layer->image();
+  } else {
+    input = layer->image()->createDuplicate();
+  }
+  filter->setApplying(true);
+  filter->runFilterBlendInfoBaseSizeViewSizeContentOffsetZoomOnTarget(
+      input, runPlacement, target->size(), target->size(), Point{0, 0}, 1.0F, target);
+
+  const plat::Value oldAttributes = layer->attributes();
+  data->resetSavedFilter(*layer);
+  layer->setTextData(std::nullopt);
+  layer->serializeAttributes();
+  if (geometry) {
+    layer->setBlendInfo(newPlacement);
+    layer->updateTexture(target);
+  }
+  layer->setEditSequence(layer->editSequence() + 1);
+  layer->disposeImageAndMask();
+  layer->serializeLayerImage();
+  layer->drawCompletedOnLayer();
+  layer->updateThumbnailImageAndWait(false);
+  if (filter->affectsAlpha()) {
+    layer->setShadowSourceModified(true);
+    layer->serializeLayerMask();
+    data->resetMaskHistory();
+  }
+  stack->serialize();
+  if (const auto history = data->history()) {
+    history->addAction(std::make_shared<KPActionImageEditFilter>(*layer, oldAttributes, oldPlacement,
+                                                                 layer->blendInfo(), mEditName));
+  }
+  data->markIfCurrentSesionNotInternal();
+}
+
+void KPToolsFrontPage::finishFeature(bool applied) {
+  const auto data = appData();
+  const auto controller = viewController();
+  data->setSelectionTarget(nullptr);
+  data->setCurrentFilter(nullptr);
+  requestRender();
+  if (controller) {
+    controller->scrollView()->setEnableSingleTouchPan(true);
+    // The Tools page is a page with the canvas context menu.
+    controller->setEnableContextMenu(true);
+  }
+  mBottomStrip->selectExpandingCell();
+  if (toolSettings_) toolSettings_->settingWillHideWithApply(applied);
+  const std::weak_ptr<KPToolsFrontPage> weak = std::static_pointer_cast<KPToolsFrontPage>(shared_from_this());
+  const auto panel = toolSettings_;
+  const auto hidden = [weak, panel](bool) {
+    if (panel) panel->settingDidHide();
+    if (const auto self = weak.lock(); self && self->toolSettings_ == panel) self->toolSettings_.reset();
+  };
+  if (controller) {
+    controller->hideCustomTopAndBottomBars(hidden);
+  } else {
+    hidden(true);
+  }
+  mEditorToolbar.reset();
+  if (!applied) {
+    if (const auto undo = data->featureUndoRedoManager()) undo->removeAllUndoRedo();
+  }
+  filterView_->setDisabledDrawLayerBoundary(false);
+  animateToIdleButtons();
+}
+
+void KPToolsFrontPage::animateToIdleButtons() {
+  const auto controller = viewController();
+  if (!controller) return;
+  const std::weak_ptr<KPToolsFrontPage> weak = std::static_pointer_cast<KPToolsFrontPage>(shared_from_this());
+  ui::ViewAnimator::animateWithDuration(
+      kButtonDuration,
+      [controller] {
+        setButton(controller->rowButton(kLeft1), 1);
+        setButton(controller->rowButton(kLeft2), 1);
+        setButton(controller->rowButton(kLeft3), 0, false);
+        setButton(controller->rowButton(kRight1), 0);
+        setButton(controller->rowButton(kRight2), 0, false);
+        setButton(controller->rowButton(kRight3), 0, false);
+        // A label a feature showed does not outlive it.
+        for (int label = 0; label < 3; ++label) controller->rightButtonLabel(label)->setText("");
+      },
+      [weak](bool) {
+        if (const auto self = weak.lock()) self->setupFGBGButton();
+      });
+}
+
+void KPToolsFrontPage::toolbarCancel() {
+  if (!isRunning() || busy()) return;
+  loopEnabled_ = false;
+  if (mToolView->isTextEditor()) cancelTextEdits();
+  if (mToolView->isShapeEditor()) cancelShapeEdits();
+  if (const auto controller = viewController()) controller->scrollView()->setTargetView(filterView_);
+  dropToolView();
+  finishFeature(false);
+}
+
+void KPToolsFrontPage::toolbarToogleViewLayer() {
+  const auto controller = viewController();
+  if (!controller) return;
+  controller->toggleViewStack();
+  oZInfoView::showMessage(appData()->viewOnlyLayer() ? L("View current layer") : L("View blended image"));
+  if (mToolView) mToolView->setNeedsDisplay();
+  filterView_->setNeedsDisplay();
+  if (mEditorToolbar) mEditorToolbar->refreshToggleButtonAnimated(true);
+}
+
+void KPToolsFrontPage::toolbarOpenTutorialVideo() {
+  if (tutorialLink_) oZUtility::openYouTubeURL(*tutorialLink_);
+}
+
+// ---- Geometry of the apply
+
+Rect KPToolsFrontPage::computeRectAfterApply(const std::shared_ptr<KPLayer>& layer) {
+  const auto filter = appData()->currentFilter();
+  const Size canvas = appData()->getLayerStack()->baseSize();
+  const Size preview = oZUtility::getMaxSizeForMaxDimArbitrarySize(kPreviewMaxDim, canvas);
+  const auto image = KPMetalImage::createWithSize(preview);
+  filter->setApplying(true);
+  filter->runFilterBlendInfoBaseSizeViewSizeContentOffsetZoomOnTarget(
+      layer->image(), layer->blendInfo(), preview, preview, Point{0, 0}, 1.0F, image);
+  const Rect unit = oZUtility::getCropRectForMaskedImage(image);
+  const Rect rect{unit.origin.x * canvas.width, unit.origin.y * canvas.height, unit.size.width * canvas.width,
+                  unit.size.height * canvas.height};
+  return atLeastOnePreviewPixel(rect, canvas, preview);
+}
+
+Rect KPToolsFrontPage::atLeastOnePreviewPixel(Rect rect, Size canvas, Size preview) {
+  const auto widen = [](double& origin, double& length, double minimum, double limit) {
+    if (length >= minimum) return;
+    length = std::min(minimum, limit);
+    origin = std::clamp(origin, 0.0, limit - length);
+  };
+  widen(rect.origin.x, rect.size.width, canvas.width / std::max(preview.width, 1.0), canvas.width);
+  widen(rect.origin.y, rect.size.height, canvas.height / std::max(preview.height, 1.0), canvas.height);
+  return rect;
+}
+
+oZBlendInfo KPToolsFrontPage::blendInfoForRectInRect(const oZBlendInfo& base, Rect rect, Rect inRect) {
+  const double W = inRect.size.width;
+  const double H = inRect.size.height;
+  oZBlendInfo info = base;
+  info.scale = {rect.size.width / W, rect.size.height / H};
+  info.offset = {(W - rect.origin.x - rect.size.width) / W, (H - rect.origin.y - rect.size.height) / H};
+  info.angle = 0;
+  return info;
+}
+
+Rect KPToolsFrontPage::normalizeRectWithSize(Rect rect, Size size) {
+  return {rect.origin.x / size.width, rect.origin.y / size.height, rect.size.width / size.width,
+          rect.size.height / size.height};
+}
+
+oZBlendInfo KPToolsFrontPage::computeBlendInfoWithOldSizeAndOldBlendInfoForCropRect(Size size,
+                                                                                    const oZBlendInfo& old,
+                                                                                    Rect crop) {
+  const double W = size.width;
+  const double H = size.height;
+  const double mx = static_cast<float>(W - W * crop.origin.x - W * crop.size.width);
+  const double my = static_cast<float>(H - H * crop.origin.y - H * crop.size.height);
+  oZBlendInfo q = old;
+  q.scale = {W * old.scale.width / (W * crop.size.width), H * old.scale.height / (H * crop.size.height)};
+  q.offset = {(W * old.offset.x - mx) / (W * crop.size.width),
+              (H * old.offset.y - my) / (H * crop.size.height)};
+  return q;
+}
+
+// ---- Text and shape paths
+
+void KPToolsFrontPage::drawItemsOnLayer(Items kind, KPLayer& layer) {
+  const Size size = layer.image()->size();
+  const auto shared = KPMetalImage::createWithShareableMemoryWithSize(size);
+  shared->copyImageWaitUntilCompleted(layer.image(), true);
+  auto* context = shared->createContextIfData();
+  if (!context) {
+    plat::logError("Unexpected error : no bitmap context to draw a layer's items on");
+    return;
+  }
+  {
+    plat::graphics::GraphicsContext::StateSaver saver(*context);
+    context->scaleBy(1, -1);
+    context->translateBy(0, -size.height);
+    const auto items = kind == Items::Text ? layer.textData() : layer.shapeData();
+    if (const auto* list = items ? items->getArray() : nullptr) {
+      for (const auto& item : *list) {
+        if (kind == Items::Text) {
+          KPTextData::applyTextOnContextOnBuffer(item, *context, true);
+        } else {
+          KPShapeData::applyShapeOnContextOnBuffer(item, *context, true);
+        }
+      }
+    }
+  }
+  layer.image()->copyImageWaitUntilCompleted(shared, true);
+}
+
+void KPToolsFrontPage::applyTextEdit() {
+  applyItemsEdit(Items::Text);
+}
+
+void KPToolsFrontPage::applyShapeEdit() {
+  applyItemsEdit(Items::Shape);
+}
+
+void KPToolsFrontPage::applyItemsEdit(Items kind) {
+  const auto data = appData();
+  const auto layer = data->getCurrentLayer();
+  if (!layer || !layer->image()) {
+    plat::reportInvariant("KPToolsFrontPage::applyItemsEdit", "an item editor ran without a current layer");
+  } else {
+    const bool text = kind == Items::Text;
+    const auto old = text ? layer->textData() : layer->shapeData();
+    const plat::Value edited(text ? mToolView->getEditedText() : mToolView->getEditedShapes());
+    text ? layer->setTextData(edited) : layer->setShapeData(edited);
+    drawItemsOnLayer(kind, *layer);
+    data->getLayerStack()->serialize();
+    layer->drawCompletedOnLayer();
+    layer->updateThumbnailImageAndWait(false);
+    layer->setShadowSourceModified(true);
+    data->resetMaskHistory();
+    if (const auto history = data->history()) {
+      if (text) {
+        history->addAction(std::make_shared<KPActionTextEdit>(*layer, old, layer->textData()));
+      } else {
+        history->addAction(std::make_shared<KPActionShapeEdit>(*layer, old, layer->shapeData()));
+      }
+    }
+    data->markIfCurrentSesionNotInternal();
+  }
+  dropToolView();
+  if (const auto undo = data->featureUndoRedoManager()) undo->removeAllUndoRedo();
+  finishFeature(true);
+}
+
+void KPToolsFrontPage::cancelTextEdits() {
+  cancelItemsEdit(Items::Text);
+}
+
+void KPToolsFrontPage::cancelShapeEdits() {
+  cancelItemsEdit(Items::Shape);
+}
+
+void KPToolsFrontPage::cancelItemsEdit(Items kind) {
+  const auto layer = appData()->getCurrentLayer();
+  if (!layer || !layer->image()) return;
+  const auto duplicate = layer->image()->createDuplicate();
+  layer->deserializeLayerImageAndUpdate(false);
+  layer->image()->copyChannelsChannelsWaitUntilCompleted(duplicate, kAlphaChannel, true);
+  if (const auto saved = KPActiveFilter::initWithParams(layer->attributes());
+      saved && saved->isFilterActive()) {
+    saved->filterImageOnTarget(layer->image()->createDuplicate(), layer->image());
+    layer->drawCompletedOnLayer();
+  }
+  drawItemsOnLayer(kind, *layer);
+  layer->drawCompletedOnLayer();
+}
+
+// ---- Layer selection by tap
+
+void KPToolsFrontPage::filterViewTappedWithEvent(const ui::TouchList& touches, const ui::Event& /*event*/) {
+  const auto controller = viewController();
+  if (isRunning() || !controller || touches.empty() || !controller->layerVisualizer()) return;
+  const auto imageView = controller->imageView();
+  const Point location = (*touches.begin())->locationInView(imageView.get());
+  const Rect rect = imageView->getImageRect();
+  const Point point{(location.x - rect.origin.x) / rect.size.width,
+                    (location.y - rect.origin.y) / rect.size.height};
+  const std::weak_ptr<KPToolsFrontPage> weak = std::static_pointer_cast<KPToolsFrontPage>(shared_from_this());
+  const std::weak_ptr<KPLayerVisualizer> visualizer = controller->layerVisualizer();
+  appData()->backgroundQueue().async([weak, visualizer, point] {
+    const auto v = visualizer.lock();
+    const int index = v ? v->layerAtPoint(point) : -1;
+    plat::DispatchQueue::main().async([weak, index] {
+      const auto self = weak.lock();
+      if (!self) return;
+      const auto data = appData();
+      const auto stack = data->getLayerStack();
+      if (index < 0 || !stack) {
+        data->setDisplayLayerBorundary(false);
+      } else if (index == stack->currentLayerIndex()) {
+        data->setDisplayLayerBorundary(!data->displayLayerBorundary());
+      } else {
+        data->setDisplayLayerBorundary(true);
+        stack->setCurrentLayerIndex(index);
+        if (const auto c = self->viewController()) c->selectCurrentLayerInStackView();
+      }
+      self->showLayerFrame();
+    });
+  });
+}

@@ -1,0 +1,321 @@
+#pragma once
+
+// The classic screen on its Tools tab over a two-layer session with written
+// files, the feature framework's test feature standing in for the first
+// Adjust record (its class names map to a pass that swaps red and blue and
+// records what reaches it, and to a tool view that records its undo steps),
+// and screenshots beside the test program.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "classic/KPFilterView.h"
+#include "classic/ViewController.h"
+#include "core/oZAppData.h"
+#include "core/oZCommon.h"
+#include "core/oZImage.h"
+#include "document/KPLayer.h"
+#include "document/KPLayerStack.h"
+#include "features/KPToolsBottomStrip.h"
+#include "features/KPToolsFrontPage.h"
+#include "features/oZFeatureClassRegistry.h"
+#include "gpu/KPDataUIInterface.h"
+#include "gpu/KPFilterProjector.h"
+#include "gpu/KPMetalImage.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/CollectionView.h"
+#include "platform/ui/CollectionViewCell.h"
+#include "platform/ui/HeadlessDriver.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/ViewAnimator.h"
+#include "support/EditorStateTest.h"
+#include "support/LayerNeighbourStandIns.h"
+#include "support/TestFeature.h"
+#include "uikit/oZInfoView.h"
+#include "uikit/oZVirtualScrollView.h"
+
+namespace toolspage {
+
+using Rgba = std::array<uint8_t, 4>;
+
+// Red and blue exchanged, as a run-time program over the projector's vertex stage.
+inline const char* kSwapCode = R"(
+//! vertex tools_page_swap_vertex
+layout(std430, binding = 0) readonly buffer ProjectorPositions { vec2 positions[]; };
+layout(std430, binding = 1) readonly buffer ProjectorCanvasCoords { vec2 canvasCoords[]; };
+layout(std430, binding = 2) readonly buffer ProjectorPlacement {
+  float aspect;
+  float angle;
+  vec2 shift;
+  vec2 inverseScale;
+};
+layout(location = 0) out vec2 texCoord;
+void main() {
+  gl_Position = vec4(positions[gl_VertexID], 0.0, 1.0);
+  vec2 unshifted = (canvasCoords[gl_VertexID] + shift) * inverseScale;
+  vec2 d = (unshifted - 0.5) * vec2(aspect, 1.0);
+  float c = cos(angle);
+  float s = sin(angle);
+  vec2 turned = vec2(c * d.x - s * d.y, s * d.x + c * d.y);
+  texCoord = 0.5 + turned / vec2(aspect, 1.0);
+}
+//! fragment tools_page_swap_fragment
+layout(binding = 0) uniform sampler2D inputTexture;
+layout(location = 0) in vec2 texCoord;
+layout(location = 0) out vec4 fragColor;
+void main() {
+  if (any(lessThan(texCoord, vec2(0.0))) || any(greaterThan(texCoord, vec2(1.0)))) {
+    fragColor = vec4(0.0);
+    return;
+  }
+  fragColor = texture(inputTexture, texCoord).bgra;
+}
+)";
+
+struct Received {
+  int64_t paramID = 0;
+  bool mustRender = false;
+  double amount = 0;
+  double time = 0;
+};
+
+class SwapFilter : public KPFilterProjector {
+ public:
+  double fps = 60;
+  bool mask = false;
+  bool alpha = false;
+  bool geometry = false;
+  bool undoable = true;
+  bool maskButton = true;
+  std::vector<Received> received;
+  // Times of the canvas renders drawn through the filter, with the newest
+  // dictionary then.
+  std::vector<Received> renders;
+
+  std::optional<std::string> getShaderCode() const override { return std::string(kSwapCode); }
+  std::string getVertexShader() const override { return "tools_page_swap_vertex"; }
+  std::string getFragmentShader() const override { return "tools_page_swap_fragment"; }
+  double getFilterFPS() const override { return fps; }
+  bool needsMask() const override { return mask; }
+  bool affectsAlpha() const override { return alpha; }
+  bool appliesOnBaseSizeImage() const override { return geometry; }
+  bool supportsUndoRedo() const override { return undoable; }
+  bool supportsMask() const override { return maskButton; }
+  void runMetalTaskNoDisplay() override {
+    const auto params = getParamsCopy();
+    if (!params || !params->find("paramID")) return;
+    received.push_back(read(*params));
+  }
+
+ protected:
+  void doRunFilterBlendInfoBaseSizeViewSizeContentOffsetZoomOnTargetCommandBuffer(
+      const std::shared_ptr<KPMetalImage>& image, const oZBlendInfo& blendInfo, plat::Size baseSize,
+      plat::Size viewSize, plat::Point contentOffset, float zoom, const std::shared_ptr<KPMetalImage>& target,
+      const std::shared_ptr<plat::gpu::CommandBuffer>& commandBuffer) override {
+    if (!applying() && !received.empty()) {
+      Received last = received.back();
+      last.time = now();
+      renders.push_back(last);
+    }
+    KPFilterProjector::doRunFilterBlendInfoBaseSizeViewSizeContentOffsetZoomOnTargetCommandBuffer(
+        image, blendInfo, baseSize, viewSize, contentOffset, zoom, target, commandBuffer);
+  }
+
+ private:
+  static double now() { return plat::RunLoop::main().clock()->now(); }
+  static Received read(const plat::Value& params) {
+    const plat::Value* must = params.find("mustRender");
+    const plat::Value* amount = params.find("clarityAmount");
+    return {params.find("paramID")->asInt(), must && must->asBool(), amount ? amount->asDouble() : 0, now()};
+  }
+};
+
+class RecordingToolView : public testsupport::TestFeatureView {
+ public:
+  std::vector<std::string> calls;
+  bool text = false;
+  bool shape = false;
+  std::vector<plat::Value> items;
+
+  void undo() override { calls.push_back("undo"); }
+  void redo() override { calls.push_back("redo"); }
+  void maskToolsWillStart() override { calls.push_back("maskStart"); }
+  void maskToolsDone() override { calls.push_back("maskDone"); }
+  bool isTextEditor() const override { return text; }
+  bool isShapeEditor() const override { return shape; }
+  std::vector<plat::Value> getEditedText() const override { return items; }
+  std::vector<plat::Value> getEditedShapes() const override { return items; }
+
+ protected:
+  explicit RecordingToolView(plat::Rect frame) : TestFeatureView(frame) {}
+};
+
+inline std::shared_ptr<KPMetalImage> painted(int width, int height,
+                                             const std::function<Rgba(int, int)>& pixel) {
+  oZImage pixels(width, height);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const Rgba p = pixel(x, y);
+      std::copy(p.begin(), p.end(), pixels.getPixelY(x, y));
+    }
+  return KPMetalImage::createWithImage(pixels);
+}
+
+inline Rgba gradient(int x, int y) {
+  return {static_cast<uint8_t>(10 + 3 * x), static_cast<uint8_t>(40 + 2 * y),
+          static_cast<uint8_t>(200 - x - y), 255};
+}
+
+inline std::vector<Rgba> pixelsOf(const std::shared_ptr<KPMetalImage>& image) {
+  const auto cpu = image->getPixelRepresentation();
+  std::vector<Rgba> out;
+  for (int y = 0; y < cpu->height(); ++y)
+    for (int x = 0; x < cpu->width(); ++x) {
+      const uint8_t* p = cpu->getPixelY(x, y);
+      out.push_back({p[0], p[1], p[2], p[3]});
+    }
+  return out;
+}
+
+// Names and sizes of the session folder's files.
+inline std::map<std::string, uintmax_t> sessionFiles() {
+  std::map<std::string, uintmax_t> files;
+  const auto folder = oZCommon::getLibraryPathForFileForSession("", true);
+  if (!std::filesystem::exists(folder)) return files;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    if (entry.is_regular_file()) files[entry.path().filename().string()] = entry.file_size();
+  return files;
+}
+
+}  // namespace toolspage
+
+class ToolsPageTest : public EditorStateTest {
+ protected:
+  static constexpr plat::Size kPhone{375, 667};
+  static constexpr plat::Size kTablet{1024, 768};
+  static constexpr const char* kSession = "2B4C6D8E-0F1A-4B2C-9D3E-4F5A6B7C8D9E";
+
+  void SetUp() override {
+    EditorStateTest::SetUp();
+    plat::ui::ViewAnimator::reset();
+    oZCommon::setSessionFolder(kSession);
+  }
+
+  void TearDown() override {
+    for (const auto& name : registered) oZFeatureClassRegistry::unregister(name);
+    registered.clear();
+    configure = nullptr;
+    configureView = nullptr;
+    filter.reset();
+    view.reset();
+    top.reset();
+    page.reset();
+    screen.reset();
+    driver.reset();
+    plat::ui::ViewAnimator::reset();
+    oZCommon::setSessionFolder("");
+    EditorStateTest::TearDown();
+  }
+
+  // The screen on this device over two written layers, on the Tools tab.
+  void present(plat::Size size = kPhone, plat::InterfaceIdiom idiom = plat::InterfaceIdiom::Phone,
+               bool withLayers = true) {
+    driver = std::make_unique<plat::ui::HeadlessDriver>(plat::ui::HeadlessScreenOptions{size, idiom, 1});
+    KPDataUIInterface::create();
+    if (withLayers) {
+      addLayer(toolspage::painted(64, 48, toolspage::gradient), oZBlendInfoMakeDefault());
+      oZBlendInfo half = oZBlendInfoMakeDefault();
+      half.scale = {0.5, 0.5};
+      half.offset = {0.25, 0.25};
+      top = addLayer(toolspage::painted(32, 24, toolspage::gradient), half);
+    }
+    screen = plat::ui::ViewController::make<ViewController>();
+    driver->window().setRootViewController(screen);
+    driver->advance(plat::ui::HeadlessDriver::kFrame);
+    screen->resetZoomForCurrentLayer();
+    screen->bottomBarItemSelected(KPMainViewController::kToolsPage);
+    settle();
+    // The screen reloads the session: the layers are the stack's now.
+    if (withLayers) top = oZAppData::getAppData()->getCurrentLayer();
+    page = std::dynamic_pointer_cast<KPToolsFrontPage>(screen->currentFrontPage());
+    ASSERT_TRUE(page);
+    record = *page->toolsStrip()->toolDetails().at(0).at(0);
+    standIn(record);
+  }
+
+  std::shared_ptr<KPLayer> addLayer(std::shared_ptr<KPMetalImage> image, const oZBlendInfo& info) {
+    auto& stack = *oZAppData::getAppData()->getLayerStack();
+    auto layer = KPLayer::initWithTexture(std::move(image));
+    layer->setBlendInfo(info);
+    stack.setCurrentLayerIndex(stack.addLayer(layer));
+    layer->serialize();
+    stack.serialize();
+    return layer;
+  }
+
+  // The record's class names make the swapping pass, the recording view
+  // and the test panel.
+  void standIn(const oZEditFeature& feature) {
+    oZFeatureClassRegistry::registerFilter(feature.core(), [this] {
+      filter = KPFilterProjector::create<toolspage::SwapFilter>();
+      if (configure) configure(*filter);
+      return filter;
+    });
+    oZFeatureClassRegistry::registerView(feature.view(), [this](plat::Rect frame) {
+      view = plat::ui::View::make<toolspage::RecordingToolView>(frame);
+      if (configureView) configureView(*view);
+      return view;
+    });
+    oZFeatureClassRegistry::registerSettings(feature.settings(), [] {
+      return plat::ui::ViewController::make<testsupport::TestFeatureSettings>();
+    });
+    registered = {feature.core(), feature.view(), feature.settings()};
+  }
+
+  // Taps the category cell of the strip, then the feature cell after it.
+  void expandCategory(int64_t item) {
+    const auto strip = page->toolsStrip()->collectionView();
+    strip->layoutIfNeeded();
+    driver->tapView(*strip->cellForItemAtIndexPath(plat::ui::IndexPath::forItemInSection(item, 0)));
+    settle();
+  }
+  void startFeature() {
+    expandCategory(0);
+    const auto strip = page->toolsStrip()->collectionView();
+    driver->tapView(*strip->cellForItemAtIndexPath(plat::ui::IndexPath::forItemInSection(1, 0)));
+    settle();
+  }
+
+  void settle(double seconds = 0.6) { driver->advance(seconds); }
+
+  static std::string toast() {
+    const auto shown = oZInfoView::sharedToast();
+    return shown && shown->label() ? shown->label()->text() : "";
+  }
+
+  void screenshot(const std::string& name) {
+    const auto folder = std::filesystem::current_path() / "screenshots" / "features";
+    std::filesystem::create_directories(folder);
+    EXPECT_TRUE(driver->screenshotToPng(folder / (name + ".png")));
+  }
+
+  // Public for the tests' case tables.
+ public:
+  std::unique_ptr<plat::ui::HeadlessDriver> driver;
+  std::shared_ptr<ViewController> screen;
+  std::shared_ptr<KPToolsFrontPage> page;
+  std::shared_ptr<KPLayer> top;
+  oZEditFeature record;
+  std::vector<std::string> registered;
+  std::shared_ptr<toolspage::SwapFilter> filter;
+  std::shared_ptr<toolspage::RecordingToolView> view;
+  std::function<void(toolspage::SwapFilter&)> configure;
+  std::function<void(toolspage::RecordingToolView&)> configureView;
+};
