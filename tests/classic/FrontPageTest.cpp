@@ -98,7 +98,9 @@ TEST_F(FrontPageTest, PlaceholderPagesShowNothingAndTakeNoTouches) {
     ASSERT_TRUE(page->pageView());
     EXPECT_FALSE(page->pageView()->isUserInteractionEnabled());
     EXPECT_EQ(page->pageView()->backgroundColor()->alpha, 0);
-    EXPECT_TRUE(page->bottomStrip()->view()->subviews().empty());
+    // The Tools tab holds its own page with its strip.
+    if (page != screen->frontPages()[KPMainViewController::kToolsPage])
+      EXPECT_TRUE(page->bottomStrip()->view()->subviews().empty());
   }
   EXPECT_TRUE(screen->frontPages()[0]->isVisible());
   EXPECT_EQ(screen->scrollView()->targetView(), screen->frontPages()[0]->pageView());
