@@ -99,8 +99,9 @@ TEST_F(FrontPageTest, PlaceholderPagesShowNothingAndTakeNoTouches) {
     EXPECT_FALSE(page->pageView()->isUserInteractionEnabled());
     EXPECT_EQ(page->pageView()->backgroundColor()->alpha, 0);
     // The Tools tab holds its own page with its strip.
-    if (page != screen->frontPages()[KPMainViewController::kToolsPage])
+    if (page != screen->frontPages()[KPMainViewController::kToolsPage]) {
       EXPECT_TRUE(page->bottomStrip()->view()->subviews().empty());
+    }
   }
   EXPECT_TRUE(screen->frontPages()[0]->isVisible());
   EXPECT_EQ(screen->scrollView()->targetView(), screen->frontPages()[0]->pageView());
