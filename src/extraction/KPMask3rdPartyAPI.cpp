@@ -97,14 +97,7 @@ void KPMask3rdPartyAPI::setupVars() {
 
 bool KPMask3rdPartyAPI::maskCurrentLayer() {
   setupVars();
-  const auto layer = oZAppData::getAppData()->getCurrentLayer();
-  if (!layer || !layer->image()) return false;
-  const auto copy = scaledCopyOfImage(
-      layer->image(), oZUtility::getMaxSizeForMaxDimArbitrarySize(kUploadSide, layer->image()->size()));
-  const auto pixels = copy ? copy->getPixelRepresentation() : nullptr;
-  if (!pixels) return false;
-  pixels->setAlpha(255);
-  const auto image = plat::graphics::Image::fromRGBA(pixels->width(), pixels->height(), rgbaBytesOf(*pixels));
+  const auto image = opaqueUploadCopyOfCurrentLayer(kUploadSide);
   if (!image) return false;
   applied_ = false;
   const int64_t status = postImage(*image);

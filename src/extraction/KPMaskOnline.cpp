@@ -53,14 +53,7 @@ void KPMaskOnline::waitUntilDone() {
 }
 
 bool KPMaskOnline::maskCurrentLayer() {
-  const auto layer = oZAppData::getAppData()->getCurrentLayer();
-  if (!layer || !layer->image()) return false;
-  const auto copy = scaledCopyOfImage(
-      layer->image(), oZUtility::getMaxSizeForMaxDimArbitrarySize(kUploadSide, layer->image()->size()));
-  const auto pixels = copy ? copy->getPixelRepresentation() : nullptr;
-  if (!pixels) return false;
-  pixels->setAlpha(255);
-  const auto image = plat::graphics::Image::fromRGBA(pixels->width(), pixels->height(), rgbaBytesOf(*pixels));
+  const auto image = opaqueUploadCopyOfCurrentLayer(kUploadSide);
   return image && postImage(*image);
 }
 

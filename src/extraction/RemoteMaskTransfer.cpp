@@ -3,8 +3,13 @@
 #include <atomic>
 #include <mutex>
 
+#include "core/oZAppData.h"
 #include "core/oZCommon.h"
 #include "core/oZImage.h"
+#include "core/oZUtility.h"
+#include "document/KPLayer.h"
+#include "extraction/ImageCopies.h"
+#include "gpu/KPMetalImage.h"
 #include "platform/foundation/Base64.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Log.h"
@@ -128,4 +133,15 @@ std::string remoteMaskFailureEvent(std::span<const uint8_t> body) {
     if (c == ' ') kept.push_back('_');
   }
   return kept.empty() ? fallback : "fatal_3m_" + kept;
+}
+
+std::optional<plat::graphics::Image> opaqueUploadCopyOfCurrentLayer(int maxSide) {
+  const auto layer = oZAppData::getAppData()->getCurrentLayer();
+  if (!layer || !layer->image()) return std::nullopt;
+  const auto copy = scaledCopyOfImage(
+      layer->image(), oZUtility::getMaxSizeForMaxDimArbitrarySize(maxSide, layer->image()->size()));
+  const auto pixels = copy ? copy->getPixelRepresentation() : nullptr;
+  if (!pixels) return std::nullopt;
+  pixels->setAlpha(255);
+  return plat::graphics::Image::fromRGBA(pixels->width(), pixels->height(), rgbaBytesOf(*pixels));
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -16,12 +17,17 @@
 
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/URLRequest.h"
+#include "platform/graphics/Image.h"
 
 class oZImage;
 
 namespace plat {
 class URLSessionTask;
 }
+
+// The current layer's picture, opaque, no longer than `maxSide` on its long
+// side: what a remote mask service is sent. Nothing without a current layer.
+std::optional<plat::graphics::Image> opaqueUploadCopyOfCurrentLayer(int maxSide);
 
 // Larger answers are cut off: no mask of the largest GPU side needs more.
 inline constexpr std::size_t kRemoteMaskMaxAnswerBytes = 64u << 20;

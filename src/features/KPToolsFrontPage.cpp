@@ -343,12 +343,7 @@ void KPToolsFrontPage::undo() {
     mToolView->undo();
   } else if (const auto history = appData()->history()) {
     history->undo();
-    const auto stack = appData()->getLayerStack();
-    if (stack) stack->serialize();
-    requestRender();
-    filterView_->setNeedsDisplay();
-    if (controller) controller->updateLayerStackView();
-    setupFGBGButton();
+    afterHistoryStep();
   }
 }
 
@@ -360,13 +355,16 @@ void KPToolsFrontPage::redo() {
     mToolView->redo();
   } else if (const auto history = appData()->history()) {
     history->redo();
-    const auto stack = appData()->getLayerStack();
-    if (stack) stack->serialize();
-    requestRender();
-    filterView_->setNeedsDisplay();
-    if (controller) controller->updateLayerStackView();
-    setupFGBGButton();
+    afterHistoryStep();
   }
+}
+
+void KPToolsFrontPage::afterHistoryStep() {
+  if (const auto stack = appData()->getLayerStack()) stack->serialize();
+  requestRender();
+  filterView_->setNeedsDisplay();
+  if (const auto controller = viewController()) controller->updateLayerStackView();
+  setupFGBGButton();
 }
 
 // ---- The parameter loop

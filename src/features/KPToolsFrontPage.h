@@ -142,6 +142,9 @@ class KPToolsFrontPage : public KPFrontPage,
   KPToolsFrontPage() = default;
 
  private:
+  // What an undo or redo of the document history leaves to do: store the
+  // stack, redraw and refresh the layer panel and the switch.
+  void afterHistoryStep();
   // Which kind of items a text or shape path handles.
   enum class Items { Text, Shape };
 
