@@ -826,7 +826,10 @@ void KPToolsFrontPage::cancelShapeEdits() {
 
 void KPToolsFrontPage::cancelItemsEdit(Items kind) {
   const auto layer = appData()->getCurrentLayer();
-  if (!layer || !layer->image()) return;
+  if (!layer || !layer->image()) {
+    plat::reportInvariant("KPToolsFrontPage::cancelItemsEdit", "an item editor ran without a current layer");
+    return;
+  }
   const auto duplicate = layer->image()->createDuplicate();
   layer->deserializeLayerImageAndUpdate(false);
   layer->image()->copyChannelsChannelsWaitUntilCompleted(duplicate, kAlphaChannel, true);

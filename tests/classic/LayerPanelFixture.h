@@ -23,7 +23,6 @@
 #include "core/KPEditorStartupState.h"
 #include "core/oZCommon.h"
 #include "core/oZImage.h"
-#include "document/KPAction.h"
 #include "document/KPActionHistory.h"
 #include "io/picker/KPPhotoBrowserViewController.h"
 #include "platform/foundation/Analytics.h"
@@ -31,25 +30,15 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "support/LayerNeighbourStandIns.h"
+#include "support/WrittenSession.h"
 #include "uikit/oZInfoView.h"
 #include "uikit/oZVListCell.h"
 #include "uikit/oZVListView.h"
 
 namespace layertest {
 
-using Rgba = std::array<uint8_t, 4>;
-constexpr const char* kSession = "5C1D2E3F-4A5B-4C6D-8E7F-9A0B1C2D3E4F";
-
-inline std::shared_ptr<KPMetalImage> paintedImage(int width, int height,
-                                                  const std::function<Rgba(int, int)>& pixel) {
-  oZImage pixels(width, height);
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) {
-      const Rgba p = pixel(x, y);
-      std::copy(p.begin(), p.end(), pixels.getPixelY(x, y));
-    }
-  return KPMetalImage::createWithImage(pixels);
-}
+using testsupport::paintedImage;
+using testsupport::Rgba;
 
 inline Rgba pixelOf(const std::shared_ptr<KPMetalImage>& image, int x, int y) {
   const auto cpu = image->getPixelRepresentation();
@@ -85,7 +74,7 @@ class LayerPanelTest : public ClassicScreenTest {
  protected:
   void SetUp() override {
     ClassicScreenTest::SetUp();
-    oZCommon::setSessionFolder(layertest::kSession);
+    testsupport::openWrittenSession();
   }
 
   void TearDown() override {
@@ -95,7 +84,7 @@ class LayerPanelTest : public ClassicScreenTest {
     KPPhotoBrowserViewController::resetProcessState();
     application.reset();
     ClassicScreenTest::TearDown();
-    oZCommon::setSessionFolder("");
+    testsupport::closeWrittenSession();
   }
 
   // Shows the screen over the three layers; the history starts with an
@@ -123,19 +112,14 @@ class LayerPanelTest : public ClassicScreenTest {
                                               return x < 10 ? Rgba{0, 0, 0, 0} : Rgba{250, 140, 30, 255};
                                             }),
                     classictest::placement(0.5, 0.1));
-    oZAppData::getAppData()->history()->addAction(std::make_shared<KPAction>());
+    testsupport::startHistory();
     screen->resetZoomForCurrentLayer();
     settle();
   }
 
   static std::shared_ptr<KPLayer> addWrittenLayer(std::shared_ptr<KPMetalImage> image,
                                                   const oZBlendInfo& place) {
-    auto layer = KPLayer::initWithTexture(std::move(image));
-    layer->setBlendInfo(place);
-    auto& stack = layers();
-    stack.setCurrentLayerIndex(stack.addLayer(layer));
-    layer->serialize();
-    return layer;
+    return testsupport::addWrittenLayer(std::move(image), place);
   }
 
   static KPLayerStack& layers() { return oZAppData::getAppData()->layerStack(); }

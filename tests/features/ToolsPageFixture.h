@@ -38,12 +38,13 @@
 #include "support/EditorStateTest.h"
 #include "support/LayerNeighbourStandIns.h"
 #include "support/TestFeature.h"
+#include "support/WrittenSession.h"
 #include "uikit/oZInfoView.h"
 #include "uikit/oZVirtualScrollView.h"
 
 namespace toolspage {
 
-using Rgba = std::array<uint8_t, 4>;
+using testsupport::Rgba;
 
 // Red and blue exchanged, as a run-time program over the projector's vertex stage.
 inline const char* kSwapCode = R"(
@@ -157,31 +158,12 @@ class RecordingToolView : public testsupport::TestFeatureView {
   explicit RecordingToolView(plat::Rect frame) : TestFeatureView(frame) {}
 };
 
-inline std::shared_ptr<KPMetalImage> painted(int width, int height,
-                                             const std::function<Rgba(int, int)>& pixel) {
-  oZImage pixels(width, height);
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) {
-      const Rgba p = pixel(x, y);
-      std::copy(p.begin(), p.end(), pixels.getPixelY(x, y));
-    }
-  return KPMetalImage::createWithImage(pixels);
-}
+using testsupport::paintedImage;
+using testsupport::pixelsOf;
 
 inline Rgba gradient(int x, int y) {
   return {static_cast<uint8_t>(10 + 3 * x), static_cast<uint8_t>(40 + 2 * y),
           static_cast<uint8_t>(200 - x - y), 255};
-}
-
-inline std::vector<Rgba> pixelsOf(const std::shared_ptr<KPMetalImage>& image) {
-  const auto cpu = image->getPixelRepresentation();
-  std::vector<Rgba> out;
-  for (int y = 0; y < cpu->height(); ++y)
-    for (int x = 0; x < cpu->width(); ++x) {
-      const uint8_t* p = cpu->getPixelY(x, y);
-      out.push_back({p[0], p[1], p[2], p[3]});
-    }
-  return out;
 }
 
 // Names and sizes of the session folder's files.
@@ -200,12 +182,11 @@ class ToolsPageTest : public EditorStateTest {
  protected:
   static constexpr plat::Size kPhone{375, 667};
   static constexpr plat::Size kTablet{1024, 768};
-  static constexpr const char* kSession = "2B4C6D8E-0F1A-4B2C-9D3E-4F5A6B7C8D9E";
 
   void SetUp() override {
     EditorStateTest::SetUp();
     plat::ui::ViewAnimator::reset();
-    oZCommon::setSessionFolder(kSession);
+    testsupport::openWrittenSession();
   }
 
   void TearDown() override {
@@ -220,7 +201,7 @@ class ToolsPageTest : public EditorStateTest {
     screen.reset();
     driver.reset();
     plat::ui::ViewAnimator::reset();
-    oZCommon::setSessionFolder("");
+    testsupport::closeWrittenSession();
     EditorStateTest::TearDown();
   }
 
@@ -230,16 +211,18 @@ class ToolsPageTest : public EditorStateTest {
     driver = std::make_unique<plat::ui::HeadlessDriver>(plat::ui::HeadlessScreenOptions{size, idiom, 1});
     KPDataUIInterface::create();
     if (withLayers) {
-      addLayer(toolspage::painted(64, 48, toolspage::gradient), oZBlendInfoMakeDefault());
+      testsupport::addWrittenLayer(toolspage::paintedImage(64, 48, toolspage::gradient),
+                                   oZBlendInfoMakeDefault());
       oZBlendInfo half = oZBlendInfoMakeDefault();
       half.scale = {0.5, 0.5};
       half.offset = {0.25, 0.25};
-      top = addLayer(toolspage::painted(32, 24, toolspage::gradient), half);
+      top = testsupport::addWrittenLayer(toolspage::paintedImage(32, 24, toolspage::gradient), half);
     }
     screen = plat::ui::ViewController::make<ViewController>();
     driver->window().setRootViewController(screen);
     driver->advance(plat::ui::HeadlessDriver::kFrame);
     screen->resetZoomForCurrentLayer();
+    if (withLayers) testsupport::startHistory();
     screen->bottomBarItemSelected(KPMainViewController::kToolsPage);
     settle();
     // The screen reloads the session: the layers are the stack's now.
@@ -248,16 +231,6 @@ class ToolsPageTest : public EditorStateTest {
     ASSERT_TRUE(page);
     record = *page->toolsStrip()->toolDetails().at(0).at(0);
     standIn(record);
-  }
-
-  std::shared_ptr<KPLayer> addLayer(std::shared_ptr<KPMetalImage> image, const oZBlendInfo& info) {
-    auto& stack = *oZAppData::getAppData()->getLayerStack();
-    auto layer = KPLayer::initWithTexture(std::move(image));
-    layer->setBlendInfo(info);
-    stack.setCurrentLayerIndex(stack.addLayer(layer));
-    layer->serialize();
-    stack.serialize();
-    return layer;
   }
 
   // The record's class names make the swapping pass, the recording view

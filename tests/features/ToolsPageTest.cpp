@@ -32,12 +32,18 @@ std::vector<Rgba> swapped(std::vector<Rgba> pixels) {
   return pixels;
 }
 
-void expectPixelsNear(const std::vector<Rgba>& actual, const std::vector<Rgba>& expected) {
+// Pixels read back from a layer's stored colour file went through JPEG.
+constexpr int kStoredColourTolerance = 12;
+
+void expectPixelsNear(const std::vector<Rgba>& actual, const std::vector<Rgba>& expected,
+                      int colourTolerance = 1) {
   ASSERT_EQ(actual.size(), expected.size());
   int off = 0;
-  for (size_t i = 0; i < actual.size(); ++i)
-    for (int c = 0; c < 4; ++c) off += std::abs(int(actual[i][c]) - int(expected[i][c])) > 1;
-  EXPECT_EQ(off, 0) << "channels differing by more than 1";
+  for (size_t i = 0; i < actual.size(); ++i) {
+    for (int c = 0; c < 3; ++c) off += std::abs(int(actual[i][c]) - int(expected[i][c])) > colourTolerance;
+    off += std::abs(int(actual[i][3]) - int(expected[i][3])) > 1;
+  }
+  EXPECT_EQ(off, 0) << "channels differing by more than " << colourTolerance << " (alpha 1)";
 }
 
 size_t historySteps() {
@@ -131,12 +137,12 @@ TEST_F(ToolsPageTest, RefusesToStartWithAToastAndReselectsTheCategory) {
 TEST_F(ToolsPageTest, ALayerWithOnePixelBelowTheMaskLimitStartsAMaskFeature) {
   present();
   configure = [](auto& f) { f.mask = true; };
-  top->image()->copyImageWaitUntilCompleted(toolspage::painted(32, 24,
-                                                               [](int x, int y) {
-                                                                 Rgba p = toolspage::gradient(x, y);
-                                                                 if (x == 5 && y == 7) p[3] = 253;
-                                                                 return p;
-                                                               }),
+  top->image()->copyImageWaitUntilCompleted(toolspage::paintedImage(32, 24,
+                                                                    [](int x, int y) {
+                                                                      Rgba p = toolspage::gradient(x, y);
+                                                                      if (x == 5 && y == 7) p[3] = 253;
+                                                                      return p;
+                                                                    }),
                                             true);
   startFeature();
   EXPECT_TRUE(page->isRunning());
@@ -238,7 +244,7 @@ TEST_F(ToolsPageTest, ApplyWritesTheLayerAsOneStepThatUndoesAndRedoes) {
   EXPECT_TRUE(oZBlendInfoEqualToBlendInfo(top->blendInfo(), placement));
 }
 
-TEST_F(ToolsPageTest, DISABLED_ApplyOfAnAlphaFilterWritesTheMaskAndResetsTheMaskHistory) {
+TEST_F(ToolsPageTest, ApplyOfAnAlphaFilterWritesTheMaskAndResetsTheMaskHistory) {
   present();
   configure = [](auto& f) { f.alpha = true; };
   startFeature();
@@ -306,6 +312,41 @@ TEST_F(ToolsPageTest, TheClassicEditionSwitchesForegroundAndBackground) {
   EXPECT_EQ(stack->currentLayerIndex(), 0);
   EXPECT_EQ(screen->rightButtonLabel(0)->text(), "Background");
   EXPECT_EQ(toast(), "Background selected");
+}
+
+TEST_F(ToolsPageTest, ATapSelectsTheTopmostLayerUnderItAndTogglesTheBoundaryOfTheCurrentOne) {
+  present();
+  const auto data = oZAppData::getAppData();
+  const auto stack = data->getLayerStack();
+  ASSERT_EQ(stack->currentLayerIndex(), 1);
+  const auto imageView = screen->imageView();
+  const plat::Rect rect = imageView->getImageRect();
+  const auto tapAt = [&](double x, double y) {
+    const plat::Point local{rect.origin.x + x * rect.size.width, rect.origin.y + y * rect.size.height};
+    driver->tap(imageView->convertPointToView(local, nullptr));
+    // The tap fires after its delay; the hit test then runs on the
+    // background queue and answers on the main one.
+    settle(0.3);
+    data->backgroundQueue().sync([] {});
+    settle(0.3);
+  };
+  // The bottom layer fills the canvas's width in a band across its middle;
+  // the top layer lies over the band's centre.
+  const plat::Point bottomOnly{0.08, 0.5};
+  const plat::Point both{0.5, 0.5};
+  const plat::Point neither{0.5, 0.2};
+  tapAt(bottomOnly.x, bottomOnly.y);
+  EXPECT_EQ(stack->currentLayerIndex(), 0);
+  EXPECT_TRUE(data->displayLayerBorundary());
+  tapAt(bottomOnly.x, bottomOnly.y);
+  EXPECT_EQ(stack->currentLayerIndex(), 0);
+  EXPECT_FALSE(data->displayLayerBorundary()) << "a tap on the current layer toggles its boundary";
+  tapAt(both.x, both.y);
+  EXPECT_EQ(stack->currentLayerIndex(), 1);
+  EXPECT_TRUE(data->displayLayerBorundary());
+  tapAt(neither.x, neither.y);
+  EXPECT_EQ(stack->currentLayerIndex(), 1);
+  EXPECT_FALSE(data->displayLayerBorundary()) << "a tap beside every layer hides the boundary";
 }
 
 TEST(ToolsPageGeometry, TheFourOperationsOnWorkedNumbers) {
@@ -417,7 +458,7 @@ TEST_F(ToolsPageTest, TheTextPathDrawsTheEditedItemsIntoTheLayerAsOneTextStep) {
 }
 
 // Off for the same reason: the restore reads the stored image file.
-TEST_F(ToolsPageTest, DISABLED_CancellingAShapeEditRestoresTheStoredPixelsAndRedrawsTheStoredShapes) {
+TEST_F(ToolsPageTest, CancellingAShapeEditRestoresTheStoredPixelsAndRedrawsTheStoredShapes) {
   testsupport::RecordingItems items;
   present();
   top->setShapeData(plat::Value::array({testsupport::RecordingItems::item(4, 4, 0, 0, 255)}));
@@ -440,7 +481,7 @@ TEST_F(ToolsPageTest, DISABLED_CancellingAShapeEditRestoresTheStoredPixelsAndRed
   auto expected = stored;
   for (int y = 4; y <= 5; ++y)
     for (int x = 4; x <= 5; ++x) expected[static_cast<size_t>(y * 32 + x)] = {0, 0, 255, 255};
-  expectPixelsNear(toolspage::pixelsOf(top->image()), expected);
+  expectPixelsNear(toolspage::pixelsOf(top->image()), expected, kStoredColourTolerance);
 }
 
 TEST_F(ToolsPageTest, ScreenshotsOfTheIdlePageRunningFeatureAndMaskMode) {
@@ -470,7 +511,7 @@ TEST_F(ToolsPageTest, ScreenshotsOfTheIdlePageRunningFeatureAndMaskMode) {
 // Off until the layer files of this fixture's session are found on disk:
 // here the session folder holds no layer image after the apply, so undo
 // has no stored version to read back.
-TEST_F(ToolsPageTest, DISABLED_ApplyWritesTheNewImageFileAndUndoRedoSwapsIt) {
+TEST_F(ToolsPageTest, ApplyWritesTheNewImageFileAndUndoRedoSwapsIt) {
   present();
   const auto before = toolspage::pixelsOf(top->image());
   startFeature();
@@ -482,8 +523,9 @@ TEST_F(ToolsPageTest, DISABLED_ApplyWritesTheNewImageFileAndUndoRedoSwapsIt) {
   page->undo();
   settle();
   const auto current = oZAppData::getAppData()->getCurrentLayer();
-  expectPixelsNear(toolspage::pixelsOf(current->image()), before);
+  expectPixelsNear(toolspage::pixelsOf(current->image()), before, kStoredColourTolerance);
   page->redo();
   settle();
-  expectPixelsNear(toolspage::pixelsOf(oZAppData::getAppData()->getCurrentLayer()->image()), swapped(before));
+  expectPixelsNear(toolspage::pixelsOf(oZAppData::getAppData()->getCurrentLayer()->image()), swapped(before),
+                   kStoredColourTolerance);
 }
