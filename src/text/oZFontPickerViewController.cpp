@@ -174,6 +174,16 @@ std::shared_ptr<ui::TableViewCell> oZFontPickerViewController::tableViewCellForR
   return cell;
 }
 
+void oZFontPickerViewController::tableViewWillDisplayHeaderViewForSection(ui::TableView&, View& header,
+                                                                          int64_t) {
+  header.setBackgroundColor(Color::clear());
+  header.setCornerRadius(5);
+  header.setClipsToBounds(true);
+  if (const auto label = std::dynamic_pointer_cast<ui::Label>(
+          header.subviews().empty() ? nullptr : header.subviews().front()))
+    label->setTextAlignment(plat::graphics::TextAlignment::Center);
+}
+
 void oZFontPickerViewController::tableViewDidSelectRowAtIndexPath(ui::TableView&, const ui::IndexPath& path) {
   const auto& names = fillInFontNames();
   if (path.row() < 0 || static_cast<size_t>(path.row()) >= names.size()) return;

@@ -67,6 +67,8 @@ class oZFontPickerViewController : public plat::ui::ViewController,
   std::optional<double> tableViewHeightForHeaderInSection(plat::ui::TableView&, int64_t) override {
     return 50;
   }
+  void tableViewWillDisplayHeaderViewForSection(plat::ui::TableView&, plat::ui::View& header,
+                                                int64_t) override;
   void tableViewDidSelectRowAtIndexPath(plat::ui::TableView&, const plat::ui::IndexPath& path) override;
   // A one-column wheel's answer, kept for hosts that show the list as one.
   static int64_t numberOfComponentsInPickerView() { return 1; }

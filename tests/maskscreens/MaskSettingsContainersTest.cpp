@@ -231,8 +231,11 @@ TEST_F(MaskSettingsTest, ScreenshotsOfEveryPanelInTheSheetAndTheBox) {
   presentPhone();
   openSheet(0);
   for (int tool = 0; tool < 16; ++tool) {
-    phone->collectionViewDidSelectItemAtIndexPath(*phone->mCollectionView(),
-                                                  IndexPath::forItemInSection(tool, 0));
+    // As a tap on the strip does it, with the strip scrolled to the tool.
+    const auto item = IndexPath::forItemInSection(tool, 0);
+    phone->mCollectionView()->selectItemAtIndexPathAnimatedScrollPosition(
+        item, false, plat::ui::ScrollPositionCenteredHorizontally);
+    phone->collectionViewDidSelectItemAtIndexPath(*phone->mCollectionView(), item);
     settle(0.1);
     shot("sheet_tool" + std::to_string(tool));
   }
