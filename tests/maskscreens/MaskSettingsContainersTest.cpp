@@ -249,3 +249,34 @@ TEST_F(MaskSettingsTest, ScreenshotsOfEveryPanelInTheSheetAndTheBox) {
     settle(0.4);
   }
 }
+
+TEST_F(MaskSettingsTest, ToolCellsTurnTheirIconsWithTheDeviceAndShowTheSelection) {
+  presentPhone();
+  openSheet(2);
+  const auto cell = std::static_pointer_cast<KPMaskToolCell>(
+      phone->mCollectionView()->cellForItemAtIndexPath(IndexPath::forItemInSection(0, 0)));
+  ASSERT_TRUE(cell);
+  EXPECT_EQ(cell->borderWidth(), 1);
+  EXPECT_EQ(cell->cornerRadius(), 4);
+  EXPECT_EQ(cell->imageView()->frame(), cell->mBaseView()->bounds().insetBy(5, 5));
+  EXPECT_EQ(cell->imageView()->tag(), 1);
+  struct Case {
+    int64_t orientation;
+    double sine;
+  };
+  for (const Case c : {Case{3, 1}, Case{1, 0}, Case{4, -1}, Case{2, -1}}) {
+    phone->changeOrientationTo(c.orientation);
+    settle(0.4);
+    for (const auto& visible : phone->mCollectionView()->visibleCells()) {
+      const auto transform = std::static_pointer_cast<KPMaskToolCell>(visible)->imageView()->transform();
+      EXPECT_NEAR(transform.b, c.sine, 1e-9) << c.orientation;
+      EXPECT_NEAR(transform.a, c.sine == 0 ? 1 : 0, 1e-9) << c.orientation;
+    }
+  }
+  cell->setSelected(true);
+  EXPECT_TRUE(cell->selected());
+  EXPECT_EQ(cell->patternView()->alpha(), 1);
+  cell->setSelected(false);
+  EXPECT_EQ(cell->patternView()->alpha(), 0);
+  EXPECT_EQ(cell->patternView()->backgroundColor(), (plat::graphics::Color{0.5, 0.5, 0.5, 0.4}));
+}
