@@ -5,6 +5,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 
 #include "platform/foundation/Log.h"
@@ -108,6 +109,25 @@ std::optional<FontFace> FontRegistry::faceForFamily(std::string_view family, std
   if (!styleValue.empty())
     FcPatternAddString(pattern.get(), FC_STYLE, reinterpret_cast<const FcChar8*>(styleValue.c_str()));
   return listFirst(pattern.get());
+}
+
+std::vector<std::string> FontRegistry::faceNamesOfFamily(std::string_view family) {
+  if (family.empty()) return {};
+  PatternPtr pattern(FcPatternCreate());
+  const std::string familyValue(family);
+  FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(familyValue.c_str()));
+  std::unique_ptr<FcObjectSet, ObjectSetDeleter> objects(
+      FcObjectSetBuild(FC_FAMILY, FC_POSTSCRIPT_NAME, nullptr));
+  std::unique_ptr<FcFontSet, FontSetDeleter> fonts(FcFontList(nullptr, pattern.get(), objects.get()));
+  std::set<std::string> names;
+  for (int i = 0; fonts && i < fonts->nfont; ++i) {
+    // fontconfig matches family names loosely; a face belongs to the family
+    // it names first.
+    if (stringOf(fonts->fonts[i], FC_FAMILY) != familyValue) continue;
+    if (auto name = stringOf(fonts->fonts[i], FC_POSTSCRIPT_NAME); !name.empty())
+      names.insert(std::move(name));
+  }
+  return {names.begin(), names.end()};
 }
 
 std::optional<FontFace> FontRegistry::bestFaceForFamily(std::string_view family, bool bold) {

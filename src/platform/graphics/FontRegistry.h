@@ -5,7 +5,9 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/graphics/Font.h"
 
@@ -23,6 +25,8 @@ class FontRegistry {
   static std::optional<FontFace> faceForFamily(std::string_view family, std::string_view style);
   // fontconfig's choice for a family (always some face when any font exists).
   static std::optional<FontFace> bestFaceForFamily(std::string_view family, bool bold);
+  // The PostScript names of a family's installed faces, sorted, each once.
+  static std::vector<std::string> faceNamesOfFamily(std::string_view family);
   // Reads a face from a font file directly.
   static std::optional<FontFace> faceInFile(const std::filesystem::path& file, int index);
 

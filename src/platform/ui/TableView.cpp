@@ -63,6 +63,8 @@ class TableView::Adapter : public CollectionViewDataSource, public CollectionVie
     label->setFrame({TableViewCell::kSeparatorInset, 0,
                      table_.bounds().width() - TableViewCell::kSeparatorInset,
                      table_.heightForHeaderInSection(path.section)});
+    if (auto d = table_.delegate())
+      d->tableViewWillDisplayHeaderViewForSection(table_, *header, path.section);
     return header;
   }
   bool collectionViewShouldSelectItemAtIndexPath(CollectionView&, const IndexPath& path) override {

@@ -8,6 +8,7 @@
 namespace plat::ui {
 
 class TableView;
+class View;
 
 // Every method is optional; no height means the table's own.
 class TableViewDelegate : public ScrollViewDelegate {
@@ -18,6 +19,8 @@ class TableViewDelegate : public ScrollViewDelegate {
   virtual std::optional<double> tableViewHeightForHeaderInSection(TableView&, int64_t) {
     return std::nullopt;
   }
+  // The section header (its first subview is the title label) before it shows.
+  virtual void tableViewWillDisplayHeaderViewForSection(TableView&, View&, int64_t) {}
   virtual bool tableViewShouldSelectRowAtIndexPath(TableView&, const IndexPath&) { return true; }
   virtual void tableViewDidSelectRowAtIndexPath(TableView&, const IndexPath&) {}
   virtual void tableViewDidDeselectRowAtIndexPath(TableView&, const IndexPath&) {}

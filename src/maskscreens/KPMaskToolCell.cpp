@@ -1,0 +1,77 @@
+#include "maskscreens/KPMaskToolCell.h"
+
+#include <numbers>
+
+#include "core/oZSettings.h"
+#include "platform/ui/GradientView.h"
+#include "platform/ui/ImageView.h"
+
+using plat::Rect;
+using plat::graphics::Color;
+using plat::ui::View;
+namespace ui = plat::ui;
+
+namespace {
+constexpr uint32_t kFollowSize = ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight;
+}
+
+KPMaskToolCell::KPMaskToolCell(Rect frame) : CollectionViewCell(frame) {
+  initialize();
+}
+
+void KPMaskToolCell::initialize() {
+  setAutoresizingMask(kFollowSize);
+  mBaseView_ = View::make<View>(bounds());
+  mBaseView_->setAutoresizingMask(kFollowSize);
+  mBaseView_->setBackgroundColor(Color{0.3, 0.3, 0.3, 1});
+  addSubview(mBaseView_);
+
+  const Rect base = mBaseView_->bounds();
+  patternView_ = View::make<View>(base.insetBy(2, 2));
+  patternView_->setAutoresizingMask(kFollowSize);
+  patternView_->setAlpha(0);
+  patternView_->setBackgroundColor(Color::clear());
+  // A view rather than a layer, so the gradient follows the cell's size.
+  const auto gradient = oZSettings::getSettings().getDiagonalGradient();
+  auto fill = View::make<ui::GradientView>();
+  fill->setFrame(patternView_->bounds());
+  fill->setAutoresizingMask(kFollowSize);
+  fill->setColors(gradient.colors);
+  fill->setStartPoint(gradient.startPoint);
+  fill->setEndPoint(gradient.endPoint);
+  fill->setCornerRadius(2.5);
+  patternView_->addSubview(fill);
+  mBaseView_->addSubview(patternView_);
+
+  imageView_ = View::make<ui::ImageView>(base.insetBy(5, 5));
+  imageView_->setAutoresizingMask(kFollowSize);
+  imageView_->setTag(1);
+  imageView_->setAlpha(0.85);
+  imageView_->setTintColor(Color::white());
+  imageView_->setContentMode(ui::ContentMode::ScaleAspectFit);
+  mBaseView_->addSubview(imageView_);
+
+  setBorderWidth(1);
+  setBorderColor(Color{0.5, 0.5, 0.5, 1});
+  setCornerRadius(4);
+  setClipsToBounds(true);
+  mOriginalBaseRect_ = mBaseView_->frame();
+}
+
+void KPMaskToolCell::setSelected(bool selected) {
+  CollectionViewCell::setSelected(selected);
+  selected_ = selected;
+  if (selected) {
+    patternView_->setAlpha(1);
+  } else {
+    patternView_->setBackgroundColor(Color{0.5, 0.5, 0.5, 0.4});
+    patternView_->setAlpha(0);
+  }
+}
+
+void KPMaskToolCell::setOrientation(int64_t orientation) {
+  double angle = -std::numbers::pi / 2;
+  if (orientation == 3) angle = std::numbers::pi / 2;
+  if (orientation == 1) angle = 0;
+  imageView_->setTransform(plat::AffineTransform::rotation(angle));
+}

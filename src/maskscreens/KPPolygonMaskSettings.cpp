@@ -1,0 +1,11 @@
+#include "maskscreens/KPPolygonMaskSettings.h"
+
+#include "masks/KPMaskSettings.h"
+
+bool KPPolygonMaskSettings::magnetEnabled() const {
+  return settings()->polygonEnableMagnet();
+}
+
+void KPPolygonMaskSettings::setMagnetEnabled(bool enabled) {
+  settings()->setPolygonEnableMagnet(enabled);
+}
