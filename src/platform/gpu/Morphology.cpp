@@ -40,9 +40,11 @@ void main() {
 }
 )";
 
-// Up to this span a pass reading the whole window beats running extremes
-// (measured on llvmpipe).
-constexpr uint32_t kLongestDirectSpan = 15;
+// Up to this span a pass reading the whole window beats running extremes:
+// on llvmpipe a running pass costs about as much as a direct pass of six
+// reads, whatever its span (2048x2048 RGBA8: about 50 ms of CPU time against
+// 25 ms plus 5.5 ms per read).
+constexpr uint32_t kLongestDirectSpan = 5;
 
 // Flat windows of up to this many pixels run as one pass reading each of
 // them: every pass costs about as much as a dozen texel reads on llvmpipe.

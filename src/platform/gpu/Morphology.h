@@ -18,7 +18,7 @@ class ScratchTexture;
 // (x + i - width / 2, y + j - height / 2). Pixels outside the image take no
 // part. Flat windows (probes of only 0 and 1, 0 inside) of a few pixels run as
 // one pass reading each. Flat rectangles (all 0) run as one pass per axis, two
-// reads per pixel for sides above 15 whatever their length. Shapes whose rows
+// reads per pixel for sides above 5 whatever their length. Shapes whose rows
 // are runs through the centre column, no wider than the rows nearer the
 // centre, and of at most 8 kinds (small discs) take two passes: the extremes
 // over each kind of run, then over the rows. Other probes of only 0 and 1 (a
