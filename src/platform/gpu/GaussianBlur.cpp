@@ -15,12 +15,9 @@ namespace plat::gpu {
 
 namespace {
 
-// Each fragment of the first two passes yields this many neighbouring
-// outputs along the pass's axis, into the layers of an array: they share all
-// but one of their reads, and on llvmpipe a fragment costs about as much as
-// five texel reads. A last pass puts the layers back in place.
-constexpr int kOutputsPerFragment = 4;
-static_assert(kOutputsPerFragment == 4, "the programs place outputs by shifts of 2");
+// Each fragment of the first two passes gives FragmentPass::kGroupedOutputs
+// neighbouring outputs along the pass's axis.
+constexpr int kOutputsPerFragment = FragmentPass::kGroupedOutputs;
 
 // The weights are part of the program text: on software GPUs a storage
 // buffer read in a fragment program costs several texel reads, and a
@@ -63,15 +60,6 @@ void main() {
     outputs += fmt::format("layout(location = {0}) out vec4 result{0};\n", output);
   return outputs + text + "}\n";
 }
-
-// Row y of the output is row y / 4 of layer y % 4.
-const char* const kInterleaveSource = R"(
-layout(binding = 0) uniform sampler2DArray rows;
-void main() {
-  ivec2 pixel = ivec2(gl_FragCoord.xy);
-  result = texelFetch(rows, ivec3(pixel.x, pixel.y >> 2, pixel.y & 3), 0);
-}
-)";
 
 // Box average of factor x factor pixels, two by two per bilinear read.
 const char* const kReduceSource = R"(
@@ -184,7 +172,8 @@ GaussianBlur::GaussianBlur(const std::shared_ptr<Device>& device, float sigma)
           std::make_shared<FragmentPass>(device->worker(), "gaussian blur rows", blurSource(weights_, true))),
       vertical_(std::make_shared<FragmentPass>(device->worker(), "gaussian blur columns",
                                                blurSource(weights_, false))),
-      interleave_(std::make_shared<FragmentPass>(device->worker(), "gaussian interleave", kInterleaveSource)),
+      interleave_(std::make_shared<FragmentPass>(device->worker(), "gaussian interleave",
+                                                 FragmentPass::kUngroupRowsSource)),
       reduce_(std::make_shared<FragmentPass>(device->worker(), "gaussian reduce", kReduceSource)),
       expand_(std::make_shared<FragmentPass>(device->worker(), "gaussian expand", kExpandSource)),
       columns_(std::make_shared<ScratchTexture>(device->worker())),

@@ -66,11 +66,8 @@ vec4 fetch(ivec2 q) { return texelFetch(source, ivec3(q.x >> 2, q.y, q.x & 3), 0
 )";
 
 // When shrinking by a whole factor of 4 or more, a rows-pass fragment gives
-// this many neighbouring outputs, into the layers of an array: their windows
-// overlap, so the reads are shared, and on llvmpipe a fragment costs about
-// as much as five texel reads.
-constexpr uint32_t kOutputsPerFragment = 4;
-static_assert(kOutputsPerFragment == 4, "the layered input places columns by shifts of 2");
+// FragmentPass::kGroupedOutputs neighbouring outputs, whose windows overlap.
+constexpr uint32_t kOutputsPerFragment = uint32_t(FragmentPass::kGroupedOutputs);
 
 constexpr double kPi = 3.14159265358979;
 

@@ -145,9 +145,11 @@ cv::Mat checkerboard(int side) {
 // Flat kernels of every kind against OpenCV: each axis alone, mixed short and
 // long sides, kernels larger than the image, shapes wider than tall, and float
 // images with values outside 0...1 (the neutral value must never show). Both
-// sides of each change of method: one pass up to 15 pixels, whole-window
-// line passes up to 5 pixels long, running extremes beyond; discs up to 25
-// (8 kinds of row) by rows, larger ones by squares.
+// sides of each change of method: rectangles with both sides from 3 to 15 by
+// passes of four outputs per fragment; other windows of up to 15 pixels in
+// one pass; other rectangles by whole-window line passes up to 5 pixels long,
+// running extremes beyond; discs up to 25 (8 kinds of row) by rows, larger
+// ones by squares.
 TEST_F(ImageKernelTest, FlatKernelsOfAnySizeMatchOpenCvAtTheBorders) {
   cv::Mat floats;
   gputest::testPicture(37, 23, 5).convertTo(floats, CV_32FC4, 5.0 / 255.0, -2.0);
