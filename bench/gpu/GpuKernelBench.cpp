@@ -13,12 +13,19 @@
 #include <vector>
 
 #include "MemoryBound.h"
+#include "platform/gpu/Buffer.h"
+#include "platform/gpu/CommandBuffer.h"
+#include "platform/gpu/CommandQueue.h"
 #include "platform/gpu/Device.h"
 #include "platform/gpu/DistanceTransform.h"
 #include "platform/gpu/GaussianBlur.h"
 #include "platform/gpu/ImageHistogram.h"
 #include "platform/gpu/LanczosScale.h"
 #include "platform/gpu/Morphology.h"
+#include "platform/gpu/RenderCommandEncoder.h"
+#include "platform/gpu/RenderPipelineState.h"
+#include "platform/gpu/ShaderLibrary.h"
+#include "platform/gpu/Texture.h"
 
 namespace {
 

@@ -19,6 +19,16 @@ void main() {
 
 }  // namespace
 
+static_assert(FragmentPass::kGroupedOutputs == 4, "grouped programs place outputs by shifts of 2");
+
+const char* const FragmentPass::kUngroupRowsSource = R"(
+layout(binding = 0) uniform sampler2DArray rows;
+void main() {
+  ivec2 pixel = ivec2(gl_FragCoord.xy);
+  result = texelFetch(rows, ivec3(pixel.x, pixel.y >> 2, pixel.y & 3), 0);
+}
+)";
+
 FragmentPass::FragmentPass(std::shared_ptr<GpuWorker> worker, std::string name, std::string fragmentSource)
     : worker_(std::move(worker)), name_(std::move(name)), source_(std::move(fragmentSource)) {}
 

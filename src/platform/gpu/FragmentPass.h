@@ -14,6 +14,14 @@ class GpuWorker;
 // `result`.
 class FragmentPass {
  public:
+  // Separable kernels whose fragments each give this many neighbouring
+  // outputs along one axis write them to the layers of an array: on llvmpipe
+  // a fragment costs about as much as five texel reads, and neighbours share
+  // most of their reads. After a columns pass (outputs (x, 4y + k) to layer k
+  // at (x, y)), this program puts the rows back in place.
+  static constexpr int kGroupedOutputs = 4;
+  static const char* const kUngroupRowsSource;
+
   FragmentPass(std::shared_ptr<GpuWorker> worker, std::string name, std::string fragmentSource);
   ~FragmentPass();
   FragmentPass(const FragmentPass&) = delete;

@@ -15,25 +15,50 @@ namespace plat::gpu {
 
 namespace {
 
+// Each fragment of the first two passes gives FragmentPass::kGroupedOutputs
+// neighbouring outputs along the pass's axis.
+constexpr int kOutputsPerFragment = FragmentPass::kGroupedOutputs;
+
 // The weights are part of the program text: on software GPUs a storage
 // buffer read in a fragment program costs several texel reads, and a
 // bilinear read about four, so each tap is one texel read with a constant
-// weight. Edges repeat the edge pixel.
-std::string blurSource(const std::vector<float>& weights) {
-  std::string text = R"(layout(binding = 0) uniform sampler2D source;
-layout(location = 0) uniform ivec2 direction;
+// weight. Edges repeat the edge pixel. The horizontal pass reads the image,
+// fragment (x, y) giving outputs (4x + k, y) to layer k; the vertical pass
+// reads those layers, fragment (x, y) giving outputs (x, 4y + k) to layer k.
+std::string blurSource(const std::vector<float>& weights, bool horizontal) {
+  const int radius = int(weights.size()) - 1;
+  std::string text = horizontal ? R"(layout(binding = 0) uniform sampler2D source;
 ivec2 pixel;
-ivec2 last;
-vec4 at(int offset) { return texelFetch(source, clamp(pixel + direction * offset, ivec2(0), last), 0); }
+int last;
+vec4 at(int x) { return texelFetch(source, ivec2(clamp(x, 0, last), pixel.y), 0); }
 void main() {
   pixel = ivec2(gl_FragCoord.xy);
-  last = textureSize(source, 0) - 1;
+  last = textureSize(source, 0).x - 1;
+)"
+                                : R"(layout(binding = 0) uniform sampler2DArray source;
+ivec2 pixel;
+int last;
+vec4 at(int y) { return texelFetch(source, ivec3(pixel.x >> 2, clamp(y, 0, last), pixel.x & 3), 0); }
+void main() {
+  pixel = ivec2(gl_FragCoord.xy);
+  last = textureSize(source, 0).y - 1;
 )";
-  text += fmt::format("  vec4 sum = {:.9g} * texelFetch(source, pixel, 0);\n", weights[0]);
-  for (size_t k = 1; k < weights.size(); ++k) {
-    text += fmt::format("  sum += {:.9g} * (at({}) + at(-{}));\n", weights[k], k, k);
+  text += fmt::format("  int first = {} * {} - {};\n", horizontal ? "pixel.x" : "pixel.y",
+                      kOutputsPerFragment, radius);
+  for (int tap = 0; tap < 2 * radius + kOutputsPerFragment; ++tap)
+    text += fmt::format("  vec4 t{0} = at(first + {0});\n", tap);
+  for (int output = 0; output < kOutputsPerFragment; ++output) {
+    const int centre = output + radius;
+    std::string sum = fmt::format("{:.9g} * t{}", weights[0], centre);
+    for (int k = 1; k <= radius; ++k)
+      sum += fmt::format(" + {:.9g} * (t{} + t{})", weights[size_t(k)], centre - k, centre + k);
+    text += fmt::format("  {} = {};\n", output == 0 ? std::string("result") : fmt::format("result{}", output),
+                        sum);
   }
-  return text + "  result = sum;\n}\n";
+  std::string outputs;
+  for (int output = 1; output < kOutputsPerFragment; ++output)
+    outputs += fmt::format("layout(location = {0}) out vec4 result{0};\n", output);
+  return outputs + text + "}\n";
 }
 
 // Box average of factor x factor pixels, two by two per bilinear read.
@@ -65,12 +90,15 @@ void main() {
 
 // Large blurs run on an image reduced by this factor (box average down,
 // bilinear up); their variances are taken out of the blur's, and what is
-// lost is far below one 8-bit level for sigma of 8 and more. The reduced
-// image carries a margin of replicated edge pixels as wide as its blur, so
-// the edges repeat the edge pixel, not the edge block.
+// lost stays within one 8-bit level for sigma of 3.5 factors and more (at 3
+// it reaches two). The reduced image carries a margin of replicated edge
+// pixels as wide as its blur, so the edges repeat the edge pixel, not the
+// edge block.
+constexpr float kLeastSigmaPerFactor = 3.5f;
+
 int reductionFor(float sigma) {
   for (int factor : {8, 4, 2}) {
-    if (sigma >= 4.0f * float(factor)) return factor;
+    if (sigma >= kLeastSigmaPerFactor * float(factor)) return factor;
   }
   return 1;
 }
@@ -110,16 +138,46 @@ GLuint linearClampSampler() {
   return sampler;
 }
 
+// On the GPU thread: `input` (w x h) blurred into `output` through the two
+// arrays of the passes' outputs; false when a program did not build.
+bool drawBlur(FragmentPass& horizontal, FragmentPass& vertical, FragmentPass& interleave,
+              ScratchTexture& columns, ScratchTexture& rows, GLuint input, GLuint output, uint32_t w,
+              uint32_t h, PixelFormat middleFormat, PixelFormat outputFormat) {
+  const GLuint horizontalProgram = horizontal.program();
+  const GLuint verticalProgram = vertical.program();
+  const GLuint interleaveProgram = interleave.program();
+  if (!horizontalProgram || !verticalProgram || !interleaveProgram) return false;
+  const uint32_t n = uint32_t(kOutputsPerFragment);
+  const GLuint columnArray = columns.ensure((w + n - 1) / n, h, middleFormat, n);
+  const GLuint rowArray = rows.ensure(w, (h + n - 1) / n, outputFormat, n);
+  glUseProgram(horizontalProgram);
+  glBindTextureUnit(0, input);
+  FragmentPass::draw(columnArray, (w + n - 1) / n, h, 0, kOutputsPerFragment);
+  glUseProgram(verticalProgram);
+  glBindTextureUnit(0, columnArray);
+  FragmentPass::draw(rowArray, w, (h + n - 1) / n, 0, kOutputsPerFragment);
+  glUseProgram(interleaveProgram);
+  glBindTextureUnit(0, rowArray);
+  FragmentPass::draw(output, w, h);
+  return true;
+}
+
 }  // namespace
 
 GaussianBlur::GaussianBlur(const std::shared_ptr<Device>& device, float sigma)
     : sigma_(std::clamp(std::isfinite(sigma) ? sigma : 0.0f, 0.0f, kMaxSigma)),
       factor_(reductionFor(sigma_)),
       weights_(gaussianWeights(factor_ > 1 ? reducedSigma(sigma_, factor_) : sigma_)),
-      pass_(std::make_shared<FragmentPass>(device->worker(), "gaussian blur", blurSource(weights_))),
+      horizontal_(
+          std::make_shared<FragmentPass>(device->worker(), "gaussian blur rows", blurSource(weights_, true))),
+      vertical_(std::make_shared<FragmentPass>(device->worker(), "gaussian blur columns",
+                                               blurSource(weights_, false))),
+      interleave_(std::make_shared<FragmentPass>(device->worker(), "gaussian interleave",
+                                                 FragmentPass::kUngroupRowsSource)),
       reduce_(std::make_shared<FragmentPass>(device->worker(), "gaussian reduce", kReduceSource)),
       expand_(std::make_shared<FragmentPass>(device->worker(), "gaussian expand", kExpandSource)),
-      intermediate_(std::make_shared<ScratchTexture>(device->worker())),
+      columns_(std::make_shared<ScratchTexture>(device->worker())),
+      rows_(std::make_shared<ScratchTexture>(device->worker())),
       reduced_(std::make_shared<ScratchTexture>(device->worker())) {}
 
 GaussianBlur::~GaussianBlur() = default;
@@ -129,26 +187,24 @@ bool GaussianBlur::encode(const std::shared_ptr<CommandBuffer>& commandBuffer,
                           const std::shared_ptr<Texture>& destination) {
   if (!commandBuffer || !checkKernelTextures("GaussianBlur", source, destination, true)) return false;
   commandBuffer->useTexture(source);
-  auto work = [pass = pass_, reduce = reduce_, expand = expand_, intermediate = intermediate_,
-               reduced = reduced_, radius = uint32_t(weights_.size()) - 1, factor = factor_, source,
-               destination] {
+  auto work = [horizontal = horizontal_, vertical = vertical_, interleave = interleave_, reduce = reduce_,
+               expand = expand_, columns = columns_, rows = rows_, reduced = reduced_,
+               radius = uint32_t(weights_.size()) - 1, factor = factor_, source, destination] {
     const uint32_t width = source->width(), height = source->height();
     if (radius == 0 && source->pixelFormat() == destination->pixelFormat()) {
       glCopyImageSubData(source->glName(), GL_TEXTURE_2D, 0, 0, 0, 0, destination->glName(), GL_TEXTURE_2D, 0,
                          0, 0, 0, GLsizei(width), GLsizei(height), 1);
       return;
     }
-    const GLuint blurProgram = pass->program();
     const GLuint reduceProgram = reduce->program();
     const GLuint expandProgram = expand->program();
-    if (!blurProgram || !reduceProgram || !expandProgram) return;
+    if (!reduceProgram || !expandProgram) return;
     glBindSampler(0, linearClampSampler());
     // Full size, or reduced: source -> reduced (box) -> blurred there -> expanded.
     const uint32_t margin = factor > 1 ? radius + 2 : 0;
     const uint32_t w = (width + uint32_t(factor) - 1) / uint32_t(factor) + 2 * margin;
     const uint32_t h = (height + uint32_t(factor) - 1) / uint32_t(factor) + 2 * margin;
     const PixelFormat middleFormat = factor > 1 ? PixelFormat::RGBA16Float : destination->pixelFormat();
-    const GLuint middle = intermediate->ensure(w, h, middleFormat);
     GLuint input = source->glName();
     GLuint output = destination->glName();
     if (factor > 1) {
@@ -160,13 +216,11 @@ bool GaussianBlur::encode(const std::shared_ptr<CommandBuffer>& commandBuffer,
       glBindTextureUnit(0, source->glName());
       FragmentPass::draw(input, w, h);
     }
-    glUseProgram(blurProgram);
-    glUniform2i(0, 1, 0);
-    glBindTextureUnit(0, input);
-    FragmentPass::draw(middle, w, h);
-    glUniform2i(0, 0, 1);
-    glBindTextureUnit(0, middle);
-    FragmentPass::draw(output, w, h);
+    if (!drawBlur(*horizontal, *vertical, *interleave, *columns, *rows, input, output, w, h, middleFormat,
+                  middleFormat)) {
+      glBindSampler(0, 0);
+      return;
+    }
     if (factor > 1) {
       glUseProgram(expandProgram);
       glUniform1i(2, factor);

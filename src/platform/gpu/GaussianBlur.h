@@ -30,10 +30,13 @@ class GaussianBlur {
   float sigma_;
   int factor_;
   std::vector<float> weights_;
-  std::shared_ptr<FragmentPass> pass_;
+  std::shared_ptr<FragmentPass> horizontal_;
+  std::shared_ptr<FragmentPass> vertical_;
+  std::shared_ptr<FragmentPass> interleave_;
   std::shared_ptr<FragmentPass> reduce_;
   std::shared_ptr<FragmentPass> expand_;
-  std::shared_ptr<ScratchTexture> intermediate_;
+  std::shared_ptr<ScratchTexture> columns_;
+  std::shared_ptr<ScratchTexture> rows_;
   std::shared_ptr<ScratchTexture> reduced_;
 };
 

@@ -24,13 +24,17 @@ class LanczosScale {
               const std::shared_ptr<Texture>& destination);
 
  private:
-  std::shared_ptr<FragmentPass> passFor(uint32_t inLength, uint32_t outLength, bool horizontal);
+  // The columns pass reads the rows pass's layers when that gave several
+  // outputs per fragment.
+  std::shared_ptr<FragmentPass> passFor(uint32_t inLength, uint32_t outLength, bool horizontal,
+                                        bool layeredInput);
 
   int lobes_;
   std::shared_ptr<GpuWorker> worker_;
   std::shared_ptr<FragmentPass> pass_;
+  std::shared_ptr<FragmentPass> layeredPass_;
   std::shared_ptr<ScratchTexture> intermediate_;
-  std::map<std::tuple<uint32_t, uint32_t, bool>, std::shared_ptr<FragmentPass>> periodicPasses_;
+  std::map<std::tuple<uint32_t, uint32_t, bool, bool>, std::shared_ptr<FragmentPass>> periodicPasses_;
 };
 
 }  // namespace plat::gpu

@@ -40,13 +40,21 @@ void main() {
 }
 )";
 
-// Up to this span a pass reading the whole window beats running extremes
-// (measured on llvmpipe).
-constexpr uint32_t kLongestDirectSpan = 15;
+// Up to this span a pass reading the whole window beats running extremes:
+// on llvmpipe a running pass costs about as much as a direct pass of six
+// reads, whatever its span (2048x2048 RGBA8: about 50 ms of CPU time against
+// 25 ms plus 5.5 ms per read).
+constexpr uint32_t kLongestDirectSpan = 5;
 
 // Flat windows of up to this many pixels run as one pass reading each of
 // them: every pass costs about as much as a dozen texel reads on llvmpipe.
 constexpr size_t kLargestOnePassWindow = 15;
+
+// Flat rectangles with both sides from 3 up to this run as a rows pass and a
+// columns pass of four outputs per fragment and a pass putting the rows back
+// in place: on llvmpipe that beats one pass over a 3x3 window and, up to
+// here, the running extremes.
+constexpr uint32_t kLongestGroupedSide = 15;
 
 GLuint makeStorage(const void* data, size_t bytes) {
   GLuint buffer = 0;
@@ -91,7 +99,11 @@ Morphology::Morphology(const std::shared_ptr<Device>& device, Operation operatio
         window.push_back({int(x - width_ / 2), int(y - height_ / 2)});
     }
   }
-  if (binary_ && !window.empty() && window.size() <= kLargestOnePassWindow) {
+  const bool groupedSides =
+      width_ > 1 && height_ > 1 && width_ <= kLongestGroupedSide && height_ <= kLongestGroupedSide;
+  if (rectangle_ && groupedSides) {
+    prepareGroupedLines();
+  } else if (binary_ && !window.empty() && window.size() <= kLargestOnePassWindow) {
     windowPass_ =
         std::make_shared<FragmentPass>(worker_, "morphology window",
                                        morphology::windowSource(operation_ == Operation::Erode, window,
@@ -130,6 +142,15 @@ void Morphology::prepareLines() {
     }
     lineSteps_.push_back(std::move(step));
   }
+}
+
+void Morphology::prepareGroupedLines() {
+  const bool erode = operation_ == Operation::Erode;
+  groupedRows_ = std::make_shared<FragmentPass>(worker_, "morphology grouped rows",
+                                                morphology::groupedLineSource(erode, true, int(width_)));
+  groupedColumns_ = std::make_shared<FragmentPass>(worker_, "morphology grouped columns",
+                                                   morphology::groupedLineSource(erode, false, int(height_)));
+  ungroup_ = std::make_shared<FragmentPass>(worker_, "morphology ungroup", FragmentPass::kUngroupRowsSource);
 }
 
 bool Morphology::prepareRows() {
@@ -181,7 +202,9 @@ bool Morphology::encode(const std::shared_ptr<CommandBuffer>& commandBuffer,
                         const std::shared_ptr<Texture>& source, const std::shared_ptr<Texture>& destination) {
   if (!commandBuffer || !checkKernelTextures("Morphology", source, destination, true)) return false;
   commandBuffer->useTexture(source);
-  if (windowPass_) {
+  if (groupedRows_) {
+    encodeGroupedLines(commandBuffer, source, destination);
+  } else if (windowPass_) {
     encodeWindow(commandBuffer, source, destination);
   } else if (rectangle_) {
     encodeLines(commandBuffer, source, destination);
@@ -205,6 +228,33 @@ void Morphology::encodeWindow(const std::shared_ptr<CommandBuffer>& commandBuffe
     glBindTextureUnit(0, source->glName());
     glBindSampler(0, 0);
     FragmentPass::draw(destination->glName(), source->width(), source->height());
+  };
+  commandBuffer->encodeCustom(std::move(work), {destination});
+}
+
+void Morphology::encodeGroupedLines(const std::shared_ptr<CommandBuffer>& commandBuffer,
+                                    const std::shared_ptr<Texture>& source,
+                                    const std::shared_ptr<Texture>& destination) {
+  auto work = [rows = groupedRows_, columns = groupedColumns_, ungroup = ungroup_, rowArray = intermediate_,
+               columnArray = levels_, source, destination] {
+    const GLuint rowsProgram = rows->program();
+    const GLuint columnsProgram = columns->program();
+    const GLuint ungroupProgram = ungroup->program();
+    if (!rowsProgram || !columnsProgram || !ungroupProgram) return;
+    const uint32_t n = FragmentPass::kGroupedOutputs;
+    const uint32_t w = source->width(), h = source->height();
+    const GLuint byRows = rowArray->ensure((w + n - 1) / n, h, source->pixelFormat(), n);
+    const GLuint byColumns = columnArray->ensure(w, (h + n - 1) / n, destination->pixelFormat(), n);
+    glBindSampler(0, 0);
+    glUseProgram(rowsProgram);
+    glBindTextureUnit(0, source->glName());
+    FragmentPass::draw(byRows, (w + n - 1) / n, h, 0, int(n));
+    glUseProgram(columnsProgram);
+    glBindTextureUnit(0, byRows);
+    FragmentPass::draw(byColumns, w, (h + n - 1) / n, 0, int(n));
+    glUseProgram(ungroupProgram);
+    glBindTextureUnit(0, byColumns);
+    FragmentPass::draw(destination->glName(), w, h);
   };
   commandBuffer->encodeCustom(std::move(work), {destination});
 }

@@ -16,9 +16,11 @@ class ScratchTexture;
 // (minimum of source plus probe) with a probe kernel of odd sides up to 83,
 // given row by row from the top; probe (i, j) applies to the source pixel at
 // (x + i - width / 2, y + j - height / 2). Pixels outside the image take no
-// part. Flat windows (probes of only 0 and 1, 0 inside) of a few pixels run as
-// one pass reading each. Flat rectangles (all 0) run as one pass per axis, two
-// reads per pixel for sides above 15 whatever their length. Shapes whose rows
+// part. Flat rectangles (all 0) with both sides from 3 to 15 run as one pass
+// per axis giving four outputs per fragment and a pass putting them in place.
+// Other flat windows (probes of only 0 and 1, 0 inside) of a few pixels run as
+// one pass reading each. Other flat rectangles run as one pass per axis, two
+// reads per pixel for sides above 5 whatever their length. Shapes whose rows
 // are runs through the centre column, no wider than the rows nearer the
 // centre, and of at most 8 kinds (small discs) take two passes: the extremes
 // over each kind of run, then over the rows. Other probes of only 0 and 1 (a
@@ -45,9 +47,13 @@ class Morphology {
  private:
   Morphology(const std::shared_ptr<Device>& device, Operation operation, uint32_t width, uint32_t height,
              std::vector<float> probe);
+  void prepareGroupedLines();
   void prepareLines();
   bool prepareRows();
   void prepareShape();
+  void encodeGroupedLines(const std::shared_ptr<CommandBuffer>& commandBuffer,
+                          const std::shared_ptr<Texture>& source,
+                          const std::shared_ptr<Texture>& destination);
   void encodeWindow(const std::shared_ptr<CommandBuffer>& commandBuffer,
                     const std::shared_ptr<Texture>& source, const std::shared_ptr<Texture>& destination);
   void encodeRows(const std::shared_ptr<CommandBuffer>& commandBuffer, const std::shared_ptr<Texture>& source,
@@ -76,6 +82,9 @@ class Morphology {
   bool rectangle_ = true;
   int32_t maxLevel_ = 0;
   std::vector<LineStep> lineSteps_;
+  std::shared_ptr<FragmentPass> groupedRows_;
+  std::shared_ptr<FragmentPass> groupedColumns_;
+  std::shared_ptr<FragmentPass> ungroup_;
   std::shared_ptr<FragmentPass> windowPass_;
   int rowRuns_ = 0;
   std::shared_ptr<FragmentPass> rowPass_;

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "platform/gpu/FragmentPass.h"
+
 namespace plat::gpu::morphology {
 
 namespace {
@@ -112,6 +114,47 @@ void main() {
     if (run >= 0) reads.push_back(fmt::format("at({}, {})", dy, run));
   }
   return text + foldReads(reads) + "}\n";
+}
+
+std::string groupedLineSource(bool erode, bool horizontal, int span) {
+  const int outputs = FragmentPass::kGroupedOutputs;
+  std::string text = prelude(erode);
+  for (int k = 1; k < outputs; ++k) text += fmt::format("layout(location = {0}) out vec4 result{0};\n", k);
+  text += horizontal ? R"(layout(binding = 0) uniform sampler2D source;
+ivec2 pixel;
+int last;
+vec4 at(int x) { return texelFetch(source, ivec2(clamp(x, 0, last), pixel.y), 0); }
+void main() {
+  pixel = ivec2(gl_FragCoord.xy);
+  last = textureSize(source, 0).x - 1;
+)"
+                     : R"(layout(binding = 0) uniform sampler2DArray source;
+ivec2 pixel;
+int last;
+vec4 at(int y) { return texelFetch(source, ivec3(pixel.x >> 2, clamp(y, 0, last), pixel.x & 3), 0); }
+void main() {
+  pixel = ivec2(gl_FragCoord.xy);
+  last = textureSize(source, 0).y - 1;
+)";
+  text += fmt::format("  int first = {} * {} - {};\n", horizontal ? "pixel.x" : "pixel.y", outputs, span / 2);
+  for (int tap = 0; tap < span + outputs - 1; ++tap)
+    text += fmt::format("  vec4 t{0} = at(first + {0});\n", tap);
+  // Output k covers reads k ... k + span - 1; all of them share the middle.
+  const int shared = outputs - 1, sharedEnd = span - 1;
+  if (shared < sharedEnd) {
+    text += fmt::format("  vec4 middle = t{};\n", shared);
+    for (int tap = shared + 1; tap <= sharedEnd; ++tap)
+      text += fmt::format("  middle = combine(middle, t{});\n", tap);
+  }
+  for (int k = 0; k < outputs; ++k) {
+    std::string value = shared < sharedEnd ? "middle" : "";
+    for (int tap = k; tap < k + span; ++tap) {
+      if (shared < sharedEnd && tap >= shared && tap <= sharedEnd) continue;
+      value = value.empty() ? fmt::format("t{}", tap) : fmt::format("combine({}, t{})", value, tap);
+    }
+    text += fmt::format("  {} = {};\n", k == 0 ? std::string("result") : fmt::format("result{}", k), value);
+  }
+  return text + "}\n";
 }
 
 std::string runningSource(bool erode, bool horizontal, int span) {

@@ -45,6 +45,13 @@ std::string rowRunsSource(bool erode, const std::vector<Run>& runs);
 std::string columnOfRunsSource(bool erode, const std::vector<int>& runOf);
 inline constexpr size_t kMostRunsPerPass = 8;
 
+// The extreme over a flat line of `span` (odd) pixels, with
+// FragmentPass::kGroupedOutputs neighbouring outputs per fragment, into the
+// layers of an array; reads past the border take the edge pixel. Rows read
+// the image, fragment (x, y) giving outputs (4x + k, y) to layer k; columns
+// read the rows' layers, fragment (x, y) giving outputs (x, 4y + k).
+std::string groupedLineSource(bool erode, bool horizontal, int span);
+
 // A compute kernel for a flat window of `span` (odd) pixels along one axis,
 // by running extremes: each invocation takes `span` consecutive outputs of one
 // row or column; the window of each is the suffix of one block of the source

@@ -74,7 +74,8 @@ TEST_F(ImageAnalysisTest, DistanceTransformIntoHalfFloats) {
 // rounding of the reference allows 2 levels); shrinking a smooth picture
 // agrees with area averaging within a few levels. Whole ratios up to 4 take
 // their weights from the program text, others compute them per pixel: both
-// sides of that switch are checked.
+// sides of that switch are checked. Shrinking rows by 4 gives four outputs per
+// fragment, read back by either kind of column pass.
 TEST_F(ImageAnalysisTest, LanczosScaleMatchesOpenCv) {
   const cv::Mat picture = gputest::testPicture(23, 17, 5);
   cv::Mat smooth;
@@ -90,7 +91,7 @@ TEST_F(ImageAnalysisTest, LanczosScaleMatchesOpenCv) {
       {picture, 4, {61, 40}, cv::INTER_LANCZOS4, 2.0}, {picture, 4, {46, 34}, cv::INTER_LANCZOS4, 2.0},
       {picture, 4, {92, 68}, cv::INTER_LANCZOS4, 2.0}, {picture, 4, {115, 85}, cv::INTER_LANCZOS4, 2.0},
       {smooth, 3, {24, 16}, cv::INTER_AREA, 4.0},      {smooth, 3, {48, 32}, cv::INTER_AREA, 4.0},
-      {smooth, 3, {19, 13}, cv::INTER_AREA, 4.0},
+      {smooth, 3, {19, 13}, cv::INTER_AREA, 4.0},      {smooth, 3, {24, 13}, cv::INTER_AREA, 4.0},
   };
   for (const auto& [input, lobes, size, interpolation, tolerance] : cases) {
     LanczosScale scale(device_, lobes);

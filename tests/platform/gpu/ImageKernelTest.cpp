@@ -38,10 +38,11 @@ TEST_F(ImageKernelTest, GaussianBlurMatchesOpenCvWithReplicatedEdges) {
     float sigma;
   };
   // Small and large sigmas, images smaller and larger than the kernel, and
-  // both sides of each change of reduction (at sigma 8, 16 and 32).
-  const Case cases[] = {{small, 0.0f},  {small, 0.8f},  {small, 2.5f},  {small, 7.0f},  {small, 30.0f},
-                        {large, 7.9f},  {large, 8.0f},  {large, 9.0f},  {large, 15.9f}, {large, 16.0f},
-                        {large, 20.0f}, {large, 31.9f}, {large, 32.0f}, {large, 40.0f}};
+  // both sides of each change of reduction (at sigma 7, 14 and 28).
+  const Case cases[] = {{small, 0.0f},  {small, 0.8f},  {small, 2.5f},  {small, 7.0f},
+                        {small, 30.0f}, {large, 1.0f},  {large, 4.0f},  {large, 6.9f},
+                        {large, 7.0f},  {large, 9.0f},  {large, 13.9f}, {large, 14.0f},
+                        {large, 20.0f}, {large, 27.9f}, {large, 28.0f}, {large, 40.0f}};
   for (const auto& [picture, sigma] : cases) {
     GaussianBlur blur(device_, sigma);
     const cv::Mat ours = run([&](auto& cb, auto& s, auto& d) { return blur.encode(cb, s, d); }, picture);
@@ -144,9 +145,11 @@ cv::Mat checkerboard(int side) {
 // Flat kernels of every kind against OpenCV: each axis alone, mixed short and
 // long sides, kernels larger than the image, shapes wider than tall, and float
 // images with values outside 0...1 (the neutral value must never show). Both
-// sides of each change of method: one pass up to 15 pixels, whole-window
-// line passes up to 15 pixels long, running extremes beyond; discs up to 25
-// (8 kinds of row) by rows, larger ones by squares.
+// sides of each change of method: rectangles with both sides from 3 to 15 by
+// passes of four outputs per fragment; other windows of up to 15 pixels in
+// one pass; other rectangles by whole-window line passes up to 5 pixels long,
+// running extremes beyond; discs up to 25 (8 kinds of row) by rows, larger
+// ones by squares.
 TEST_F(ImageKernelTest, FlatKernelsOfAnySizeMatchOpenCvAtTheBorders) {
   cv::Mat floats;
   gputest::testPicture(37, 23, 5).convertTo(floats, CV_32FC4, 5.0 / 255.0, -2.0);
@@ -171,6 +174,8 @@ TEST_F(ImageKernelTest, FlatKernelsOfAnySizeMatchOpenCvAtTheBorders) {
       {rect(3, 5), tiny, PixelFormat::RGBA8Unorm},     {hollow(3), wide, PixelFormat::RGBA8Unorm},
       {hollow(3), floats, PixelFormat::RGBA32Float},   {disc(5, 3), floats, PixelFormat::RGBA32Float},
       {disc(25, 25), wide, PixelFormat::RGBA8Unorm},   {disc(27, 27), wide, PixelFormat::RGBA8Unorm},
+      {rect(5, 5), wide, PixelFormat::RGBA8Unorm},     {rect(7, 3), wide, PixelFormat::RGBA8Unorm},
+      {rect(7, 7), floats, PixelFormat::RGBA32Float},
   };
   for (const auto& [element, picture, format] : cases) {
     for (auto operation : {Morphology::Operation::Dilate, Morphology::Operation::Erode}) {
