@@ -26,6 +26,7 @@ class KPAdjustGradientLView : public KPToolView {
   void touchesMovedWithEvent(const plat::ui::TouchList& touches, const plat::ui::Event& event) override;
   void touchesEndedWithEvent(const plat::ui::TouchList& touches, const plat::ui::Event& event) override;
   void touchesCancelledWithEvent(const plat::ui::TouchList& touches, const plat::ui::Event& event) override;
+  bool drawsContent() const override { return true; }
   void draw(plat::graphics::GraphicsContext& context) override;
   void scrollViewZoomed() override { setNeedsDisplay(); }
   void publishParams() override;
