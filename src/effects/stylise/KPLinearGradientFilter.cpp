@@ -7,6 +7,7 @@
 #include "core/oZAppData.h"
 #include "features/oZFeatureSettingsStore.h"
 #include "gpu/KPBlendFunctionLibrary.h"
+#include "gpu/KPCompositorTemplates.h"
 #include "gpu/KPMetalImage.h"
 #include "platform/foundation/Log.h"
 #include "platform/gpu/Buffer.h"
@@ -70,11 +71,6 @@ void main() {
 }
 )";
 
-void replaceAll(std::string& text, const std::string& from, const std::string& to) {
-  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-    text.replace(at, from.size(), to);
-}
-
 const plat::Value* numberFor(const std::shared_ptr<plat::Value>& params, const char* key) {
   if (!params) return nullptr;
   const plat::Value* value = params->find(key);
@@ -107,7 +103,7 @@ std::optional<std::string> KPLinearGradientFilter::getShaderCode() const {
     function = KPBlendFunctionLibrary::functionName(0);
   }
   std::string text = kTemplate;
-  replaceAll(text, "BLEND_FUNC", function);
+  kpcompositor::replaceAll(text, "BLEND_FUNC", function);
   return KPBlendFunctionLibrary::text() + text;
 }
 
