@@ -7,7 +7,7 @@
 namespace {
 // Red, green and blue in the copy pass's channel bits (alpha is 8).
 constexpr int kColourChannels = 7;
-}
+}  // namespace
 
 KPLayerAdjustLookup::KPLayerAdjustLookup() = default;
 KPLayerAdjustLookup::~KPLayerAdjustLookup() = default;

@@ -10,6 +10,8 @@
 #include "adjust/KPLayerAdjustCurve.h"
 #include "adjust/KPLayerAdjustEffect.h"
 #include "adjust/KPLayerAdjustExposure.h"
+#include "adjust/KPLayerAdjustGradientL.h"
+#include "adjust/KPLayerAdjustGrain.h"
 #include "adjust/KPLayerAdjustInvert.h"
 #include "adjust/KPLayerAdjustLevels.h"
 #include "adjust/KPLayerAdjustMixer.h"
@@ -17,7 +19,7 @@
 #include "adjust/KPLayerAdjustSaturation.h"
 #include "adjust/KPLayerAdjustSelective.h"
 #include "adjust/KPLayerAdjustThreshold.h"
-#include "platform/foundation/Log.h"
+#include "adjust/KPLayerAdjustVignette.h"
 
 namespace {
 
@@ -34,8 +36,7 @@ std::shared_ptr<KPLayerAdjust> make() {
   return std::make_shared<T>();
 }
 
-// Index type - 1. Grain, Vignette and Gradient are registered without a
-// maker until their kinds exist.
+// Index type - 1.
 const std::array<Kind, KPLayerAdjust::kLastType> kKinds{{
     {"Brightness", "layerAdjustBrightness", make<KPLayerAdjustBrightness>},
     {"Exposure", "editAdjustClarity", make<KPLayerAdjustExposure>},
@@ -49,10 +50,10 @@ const std::array<Kind, KPLayerAdjust::kLastType> kKinds{{
     {"Threshold", "layerAdjustThreshold", make<KPLayerAdjustThreshold>},
     {"Invert", "maskSectionInvert", make<KPLayerAdjustInvert>},
     {"Color Map", "editToolColorMap", make<KPLayerAdjustColorMap>},
-    {"Grain", "editEffectGrain", nullptr},
-    {"Vignette", "editToolVignette", nullptr},
+    {"Grain", "editEffectGrain", make<KPLayerAdjustGrain>},
+    {"Vignette", "editToolVignette", make<KPLayerAdjustVignette>},
     {"Color", "editToolColorFill", make<KPLayerAdjustColor>},
-    {"Gradient", "editToolLinearGradient", nullptr},
+    {"Gradient", "editToolLinearGradient", make<KPLayerAdjustGradientL>},
     {"Color Range", kFallbackIcon, make<KPLayerAdjustSelective>},
 }};
 
@@ -84,10 +85,6 @@ std::string KPLayerAdjust::iconForType(uint64_t type) {
 
 std::shared_ptr<KPLayerAdjust> KPLayerAdjust::createAdjustObjectForType(uint64_t type) {
   if (!known(type)) return nullptr;
-  if (!kKinds[type - 1].make) {
-    plat::logError("Adjustment kind {} (\"{}\") cannot be made in this build", type, kKinds[type - 1].name);
-    return nullptr;
-  }
   return kKinds[type - 1].make();
 }
 

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "adjust/KPLayerAdjustEditor.h"
 #include "core/AppDelegate.h"
 #include "core/KPApplication.h"
 #include "core/KPEditorStartupState.h"
@@ -38,6 +39,7 @@ int runEditor(const std::vector<std::string>& arguments) {
   plat::ui::Application& application = plat::ui::Application::shared();
   auto delegate = std::make_shared<AppDelegate>(&KPEditorStartupState::create);
   application.setDelegate(delegate);
+  KPLayerAdjustEditor::installLinks();
   const KPApplication touchHandOver(application, [delegate] { return delegate->editorState(); });
   application.didFinishLaunchingWithOptions();
   auto desktop = plat::ui::DesktopWindow::create(delegate->window(), {.title = "Vorandel"});

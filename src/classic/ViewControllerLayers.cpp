@@ -218,7 +218,7 @@ void ViewController::lsViewLayerStackAddNewEmptyLayer() {
   plat::logInfo("Layer panel: adding an empty layer is not available on this screen");
 }
 void ViewController::lsViewLayerStackAddNewAdjustmentLayer(uint64_t type) {
-  plat::logInfo("Layer panel: adding an adjustment layer of kind {} is not available on this screen", type);
+  KPLayerNeighbours::addAdjustmentLayer(type);
 }
 
 void ViewController::loLayerStackWillModify() {

@@ -32,9 +32,13 @@ bool KPToolView::hasParamInQueue() {
   return !queue_.empty();
 }
 
+double KPToolView::clockNow() const {
+  return (clock_ ? clock_ : plat::RunLoop::main().clock())->now();
+}
+
 bool KPToolView::publishStoreKeys(const std::vector<std::string_view>& keys) {
   const auto store = oZAppData::getAppData()->featureSettings();
-  const double now = (clock_ ? clock_ : plat::RunLoop::main().clock())->now();
+  const double now = clockNow();
   const bool finalChange = store->finalChange();
   if (!finalChange && (now - mLastPublishTime) * 1000 < minimumPublishIntervalMs()) return false;
   mLastPublishTime = now;

@@ -88,6 +88,8 @@ class KPToolView : public plat::ui::View {
   // The publishing rule: a dictionary of `keys` with the store's values plus
   // "mustRender" and "paramID", pushed unless throttled. True when pushed.
   bool publishStoreKeys(const std::vector<std::string_view>& keys);
+  // Seconds on the view's clock.
+  double clockNow() const;
 
   // Seconds on the view's clock of the last published dictionary; never
   // published reads as the distant past, so the first change always goes out.

@@ -142,3 +142,25 @@ vec4 adjustPixelMixer(vec4 pixel, vec4 bottom, sampler2D lookup, int startIndex)
   float grey = 0.3333 * (mixed.r + mixed.g + mixed.b);
   return vec4(mix(mixed, vec3(grey), uniforms.adjustParams[startIndex]), bottom.a);
 }
+
+//= adjustPixelGrain
+// The layer's own red is the noise, its green the pixel's draw against the
+// density (slot 1); slot 0 the strength.
+vec4 adjustPixelGrain(vec4 pixel, vec4 bottom, sampler2D lookup, int startIndex) {
+  float strength = uniforms.adjustParams[startIndex];
+  float noisy = step(pixel.g, uniforms.adjustParams[startIndex + 1]);
+  return vec4(bottom.rgb + noisy * strength * (1.0 - 2.0 * pixel.r), bottom.a);
+}
+
+//= adjustPixelVignette
+// The layer's own red is the soft mask; slot 0 the grey the edges go to.
+vec4 adjustPixelVignette(vec4 pixel, vec4 bottom, sampler2D lookup, int startIndex) {
+  float level = uniforms.adjustParams[startIndex];
+  return vec4(mix(bottom.rgb, vec3(level), pixel.r), bottom.a);
+}
+
+//= adjustPixelGradientL
+// The ramp drawn into the layer image.
+vec4 adjustPixelGradientL(vec4 pixel, vec4 bottom, sampler2D lookup, int startIndex) {
+  return vec4(pixel.rgb, bottom.a);
+}

@@ -103,8 +103,7 @@ TEST_F(AdjustmentLayerTest, ANewLayerHoldsTheResetRecordAndOneLiveObject) {
       {{KPLayer::kAdjustmentParamsKey, plat::Value::dictionary({{"objectType", 3}})}}));
   EXPECT_TRUE(std::dynamic_pointer_cast<KPLayerAdjustSaturation>(layer->getAdjustment()));
 
-  for (uint64_t refused : {0, 13, 18})
-    EXPECT_FALSE(KPLayer::initWithAdjustmentTypeBaseSize(refused, {64, 64}));
+  for (uint64_t refused : {0, 18}) EXPECT_FALSE(KPLayer::initWithAdjustmentTypeBaseSize(refused, {64, 64}));
 }
 
 // Refreshing the table after a change, an undo or a reload keeps the mask.

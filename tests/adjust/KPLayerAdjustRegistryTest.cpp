@@ -12,26 +12,31 @@ struct KindCase {
   const char* icon;
   int implementation;
   bool ignoreAlpha;
+  bool standalone;
+  bool singleTouchPan;
   double lookupWidth;
   const char* function;
 };
 
-// The 14 kinds this build makes.
+// All 17 kinds.
 const KindCase kKinds[] = {
-    {1, "Brightness", "layerAdjustBrightness", 2, false, 256, "adjustPixelBrightness"},
-    {2, "Exposure", "editAdjustClarity", 2, false, 256, "adjustPixelExposure"},
-    {3, "Saturation", "layerAdjustSaturation", 3, false, 256, "adjustPixelSaturation"},
-    {4, "Curve", "filterSectionCurve", 2, false, 256, "adjustPixelCurve"},
-    {5, "Level", "editAdjustHistogram", 2, false, 256, "adjustPixelLevels"},
-    {6, "Balance", "editAdjustColorBalance", 2, false, 256, "adjustPixelBalance"},
-    {7, "Mixer", "layerAdjustMixer", 3, false, 256, "adjustPixelMixer"},
-    {8, "Effect", "filterSectionEffects", 2, false, 256, "adjustPixelLookup"},
-    {9, "Posterize", "layerAdjustPosterize", 3, false, 256, "adjustPixelPosterize"},
-    {10, "Threshold", "layerAdjustThreshold", 3, false, 256, "adjustPixelThreshold"},
-    {11, "Invert", "maskSectionInvert", 3, false, 256, "adjustPixelInvert"},
-    {12, "Color Map", "editToolColorMap", 2, false, 256, "adjustPixelColorMap"},
-    {15, "Color", "editToolColorFill", 3, true, 256, "adjustPixelSolidColor"},
-    {17, "Color Range", "editToolColorFill", 2, false, 512, "adjustPixelSelective"},
+    {1, "Brightness", "layerAdjustBrightness", 2, false, false, true, 256, "adjustPixelBrightness"},
+    {2, "Exposure", "editAdjustClarity", 2, false, false, true, 256, "adjustPixelExposure"},
+    {3, "Saturation", "layerAdjustSaturation", 3, false, false, true, 256, "adjustPixelSaturation"},
+    {4, "Curve", "filterSectionCurve", 2, false, false, true, 256, "adjustPixelCurve"},
+    {5, "Level", "editAdjustHistogram", 2, false, false, true, 256, "adjustPixelLevels"},
+    {6, "Balance", "editAdjustColorBalance", 2, false, false, true, 256, "adjustPixelBalance"},
+    {7, "Mixer", "layerAdjustMixer", 3, false, false, true, 256, "adjustPixelMixer"},
+    {8, "Effect", "filterSectionEffects", 2, false, false, true, 256, "adjustPixelLookup"},
+    {9, "Posterize", "layerAdjustPosterize", 3, false, false, true, 256, "adjustPixelPosterize"},
+    {10, "Threshold", "layerAdjustThreshold", 3, false, false, true, 256, "adjustPixelThreshold"},
+    {11, "Invert", "maskSectionInvert", 3, false, false, true, 256, "adjustPixelInvert"},
+    {12, "Color Map", "editToolColorMap", 2, false, false, true, 256, "adjustPixelColorMap"},
+    {13, "Grain", "editEffectGrain", 1, false, false, false, 256, "adjustPixelGrain"},
+    {14, "Vignette", "editToolVignette", 1, false, false, false, 256, "adjustPixelVignette"},
+    {15, "Color", "editToolColorFill", 3, true, false, true, 256, "adjustPixelSolidColor"},
+    {16, "Gradient", "editToolLinearGradient", 1, true, true, false, 256, "adjustPixelGradientL"},
+    {17, "Color Range", "editToolColorFill", 2, false, false, true, 512, "adjustPixelSelective"},
 };
 
 }  // namespace
@@ -46,8 +51,8 @@ TEST(KPLayerAdjustRegistryTest, EveryKindIsMadeWithItsFlagsAndSnippet) {
     EXPECT_EQ(KPLayerAdjust::iconForType(kind.type), kind.type == 17 ? "editToolColorFill" : kind.icon);
     EXPECT_EQ(adjust->implementation(), kind.implementation);
     EXPECT_EQ(adjust->ignoreAlpha(), kind.ignoreAlpha);
-    EXPECT_FALSE(adjust->standalone());
-    EXPECT_TRUE(adjust->allowSingleTouchPan());
+    EXPECT_EQ(adjust->standalone(), kind.standalone);
+    EXPECT_EQ(adjust->allowSingleTouchPan(), kind.singleTouchPan);
     EXPECT_EQ(adjust->lookupImageSize(), (plat::Size{kind.lookupWidth, 2}));
     EXPECT_EQ(adjust->getAdjustFunctionName(), kind.function);
     const std::string definition = adjust->getAdjustFunctionDefinition();

@@ -93,7 +93,12 @@ class AdjustmentTwoPathTest : public EngineTest {
   // The adjusted colour mixed over the base by mask x opacity; the base's
   // alpha kept unless the kind's colour is taken outright, which the flatten
   // then merges as it merges a picture.
-  static std::vector<uint8_t> reference(const KPLayerAdjust& adjust, bool flatten) {
+  // Kinds that draw a picture of their own are checked against the picture
+  // as the layer holds it.
+  std::vector<uint8_t> reference(const KPLayer& layer, bool flatten) {
+    const KPLayerAdjust& adjust = *layer.getAdjustment();
+    std::vector<uint8_t> own;
+    if (adjust.implementation() == KPLayerAdjust::kRewritesImage) own = pixels(layer.image());
     adjustref::Adjustment kind{adjust.getAdjustFunctionName(), {}, {}};
     adjust.fillParamsIntoStartIndex(kind.params.data(), 0);
     if (const auto* lookup = dynamic_cast<const KPLayerAdjustLookup*>(&adjust)) {
@@ -111,7 +116,12 @@ class AdjustmentTwoPathTest : public EngineTest {
         const Rgba base = basePixel(x, y);
         const auto bottom = blendref::fromBytes({base[0], base[1], base[2], base[3]});
         const float alpha = maskAt(x, y) / 255.0f * kOpacity;
-        const auto adjusted = adjustref::adjustPixel(kind, bottom);
+        blendref::Rgba ownPixel{};
+        if (!own.empty()) {
+          const Rgba o = at(own, kWidth, x, y);
+          ownPixel = blendref::fromBytes({o[0], o[1], o[2], o[3]});
+        }
+        const auto adjusted = adjustref::adjustPixel(kind, bottom, ownPixel);
         auto result = blendref::topBlend(0, adjusted, bottom, alpha);
         if (!adjust.ignoreAlpha()) result[3] = bottom[3];
         if (adjust.ignoreAlpha() && flatten) result = blendref::mergeBlend(0, adjusted, bottom, alpha);
@@ -143,9 +153,10 @@ class AdjustmentTwoPathTest : public EngineTest {
 
 }  // namespace
 
-// Every kind at its reset settings and at changed ones, on the screen and
+// All 17 kinds at their reset settings and at changed ones, on the screen and
 // in the flatten; the change reaches the next frame without a new program.
 TEST_F(AdjustmentTwoPathTest, BothPathsMatchTheReference) {
+  int kinds = 0;
   for (const auto& changed : adjustcases::changedRecords()) {
     SCOPED_TRACE(changed.toString());
     const auto type = uint64_t(changed["objectType"].asInt());
@@ -155,20 +166,21 @@ TEST_F(AdjustmentTwoPathTest, BothPathsMatchTheReference) {
     for (const char* settings : {"reset", "changed"}) {
       SCOPED_TRACE(settings);
       int at = 0;
-      const int screenDiff =
-          difference(screen(blender, layer), reference(*layer->getAdjustment(), false), at);
+      const int screenDiff = difference(screen(blender, layer), reference(*layer, false), at);
       // Color Range picks a hue's column by rounding: a colour on a boundary
       // may take its neighbour's share.
       const int tolerance = type == 17 ? 4 : 2;
       EXPECT_LE(screenDiff, tolerance)
           << "screen, byte " << at << " of pixel (" << at / 4 % kWidth << ", " << at / 4 / kWidth << ")";
-      const int flatDiff = difference(flatten(layer), reference(*layer->getAdjustment(), true), at);
+      const int flatDiff = difference(flatten(layer), reference(*layer, true), at);
       EXPECT_LE(flatDiff, tolerance) << "flatten, byte " << at << " of pixel (" << at / 4 % kWidth << ", "
                                      << at / 4 / kWidth << ")";
       layer->updateAdjust(*KPLayerAdjust::createAdjustObjectFrom(changed));
     }
     EXPECT_EQ(blender.compileCount(), 1);
+    ++kinds;
   }
+  EXPECT_EQ(kinds, int(KPLayerAdjust::kLastType));
 }
 
 // Alone at the bottom an adjustment has nothing to adjust.

@@ -65,7 +65,7 @@ Rgb mixer(const std::array<float, 10>& p, const Rgb& c) {
   return out;
 }
 
-Rgb adjusted(const Adjustment& a, const Rgb& c) {
+Rgb adjusted(const Adjustment& a, const Rgb& c, const Rgba& own) {
   const auto& p = a.params;
   const std::string& f = a.function;
   if (f == "adjustPixelBrightness" || f == "adjustPixelExposure" || f == "adjustPixelCurve" ||
@@ -104,6 +104,13 @@ Rgb adjusted(const Adjustment& a, const Rgb& c) {
     return {v, v, v};
   }
   if (f == "adjustPixelMixer") return mixer(p, c);
+  if (f == "adjustPixelGrain") {
+    const float offset = own[1] <= p[1] ? p[0] * (1 - 2 * own[0]) : 0.0f;
+    return {c[0] + offset, c[1] + offset, c[2] + offset};
+  }
+  if (f == "adjustPixelVignette")
+    return {c[0] + (p[0] - c[0]) * own[0], c[1] + (p[0] - c[1]) * own[0], c[2] + (p[0] - c[2]) * own[0]};
+  if (f == "adjustPixelGradientL") return {own[0], own[1], own[2]};
   return c;
 }
 
@@ -119,8 +126,9 @@ float hueFraction(const blendref::Rgb& c) {
   return h / 6;
 }
 
-blendref::Rgba adjustPixel(const Adjustment& adjustment, const blendref::Rgba& bottom) {
-  const Rgb rgb = adjusted(adjustment, {bottom[0], bottom[1], bottom[2]});
+blendref::Rgba adjustPixel(const Adjustment& adjustment, const blendref::Rgba& bottom,
+                           const blendref::Rgba& own) {
+  const Rgb rgb = adjusted(adjustment, {bottom[0], bottom[1], bottom[2]}, own);
   return {rgb[0], rgb[1], rgb[2], bottom[3]};
 }
 

@@ -22,8 +22,10 @@ struct Adjustment {
 };
 
 // The function's colour for the composite `bottom` below (straight, 0..1);
-// alpha is bottom's.
-blendref::Rgba adjustPixel(const Adjustment& adjustment, const blendref::Rgba& bottom);
+// alpha is bottom's. `own` is the adjustment layer's own pixel (straight),
+// which the kinds that draw a picture of their own read.
+blendref::Rgba adjustPixel(const Adjustment& adjustment, const blendref::Rgba& bottom,
+                           const blendref::Rgba& own = {});
 
 // The hue dial's hue of a colour, a fraction of the circle (red 0, green 1/3,
 // blue 2/3); greys are red.

@@ -28,6 +28,8 @@ class KPLayerNeighbours {
   // Opens the adjustment editor on an adjustment layer.
   using AdjustEditorOpener = std::function<void(const std::shared_ptr<KPLayer>&)>;
   using AdjustEditorActive = std::function<bool()>;
+  // Adds an adjustment layer of a kind and opens the editor on it.
+  using AdjustEditorAdder = std::function<void(uint64_t type)>;
   // Recolours `source` into `output` so that its colour distribution matches
   // `target`'s; whether it did.
   using HistogramMatcher = std::function<bool(const std::shared_ptr<KPMetalImage>& source,
@@ -44,6 +46,7 @@ class KPLayerNeighbours {
   static void setAdjustSelectorPresenter(AdjustSelectorPresenter presenter);
   static void setAdjustEditorOpener(AdjustEditorOpener opener);
   static void setAdjustEditorActive(AdjustEditorActive active);
+  static void setAdjustEditorAdder(AdjustEditorAdder adder);
   static void setHistogramMatcher(HistogramMatcher matcher);
   static void setMaskItemLoader(MaskItemLoader loader);
   static void setSelectionViewMaker(SelectionViewMaker maker);
@@ -54,6 +57,7 @@ class KPLayerNeighbours {
   static bool slideInAdjustSelector(std::weak_ptr<KPLayerAdjustSelectorDelegate> delegate);
   static bool editAdjustmentLayer(const std::shared_ptr<KPLayer>& layer);
   static bool isAdjustEditorActive();
+  static bool addAdjustmentLayer(uint64_t type);
   static bool hasHistogramMatcher();
   static bool matchHistogram(const std::shared_ptr<KPMetalImage>& source,
                              const std::shared_ptr<KPMetalImage>& target,

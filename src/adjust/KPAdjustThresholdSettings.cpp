@@ -1,0 +1,7 @@
+#include "adjust/KPAdjustThresholdSettings.h"
+
+#include "adjust/KPLayerAdjustThreshold.h"
+
+KPAdjustThresholdSettings::KPAdjustThresholdSettings()
+    : KPAdjustSliderSettings(
+          {{"Threshold", propertyOf<KPLayerAdjustThreshold, &KPLayerAdjustThreshold::threshold>()}}) {}
