@@ -1,7 +1,9 @@
 #include "masks/oZLassoAlgo.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "core/oZImage.h"
@@ -13,9 +15,20 @@ int32_t truncated(double value) {
   return int32_t(std::trunc(value));
 }
 
-// One byte per pixel into the alpha bytes of a run of RGBA pixels.
+// One byte per pixel into the alpha bytes of a run of RGBA pixels. Whole
+// pixels are read and written, which the compiler turns into vector
+// operations; single bytes four apart it stores one by one.
 void copyIntoAlpha(const uint8_t* alpha, int32_t count, uint8_t* rgba) {
-  for (int32_t i = 0; i < count; ++i) rgba[size_t(i) * 4 + 3] = alpha[i];
+  if constexpr (std::endian::native != std::endian::little) {
+    for (int32_t i = 0; i < count; ++i) rgba[size_t(i) * 4 + 3] = alpha[i];
+    return;
+  }
+  for (int32_t i = 0; i < count; ++i) {
+    uint32_t pixel = 0;
+    std::memcpy(&pixel, rgba + size_t(i) * 4, 4);
+    pixel = (pixel & 0x00FFFFFFu) | (uint32_t(alpha[i]) << 24);
+    std::memcpy(rgba + size_t(i) * 4, &pixel, 4);
+  }
 }
 
 }  // namespace
