@@ -42,8 +42,7 @@ void waitForShapeGpuWork() {
 class ShapeSession {
  public:
   explicit ShapeSession(int side)
-      : folder_(fs::temp_directory_path() / ("vorandel-shape-bench-" + std::to_string(::getpid()))),
-        side_(side) {
+      : folder_(fs::temp_directory_path() / ("vorandel-shape-bench-" + std::to_string(::getpid()))) {
     fs::create_directories(folder_);
     plat::Paths::setDataDirectory(folder_);
     plat::RunLoop::resetMain(std::make_shared<plat::VirtualClock>());
@@ -75,31 +74,22 @@ class ShapeSession {
     fs::remove_all(folder_, error);
   }
   KPMaskEllipse& tool() { return *tool_; }
-  int side() const { return side_; }
 
  private:
   fs::path folder_;
-  int side_;
   std::shared_ptr<KPDataUIInterface> geometry_;
   std::shared_ptr<KPMaskEllipse> tool_;
 };
-
-// One session at a time: the app data it installs is shared.
-ShapeSession& shapeSession(int side) {
-  static std::unique_ptr<ShapeSession> instance;
-  if (!instance || instance->side() != side) {
-    instance.reset();
-    instance = std::make_unique<ShapeSession>(side);
-  }
-  return *instance;
-}
 
 void addCores(benchmark::State& state) {
   state.counters["cores"] = double(std::thread::hardware_concurrency());
 }
 
 void BM_ShapePreview(benchmark::State& state) {
-  auto& tool = shapeSession(int(state.range(0))).tool();
+  // Each run has its own session, ended before the next one starts (the app
+  // data it installs is shared) and long before the program's exit.
+  ShapeSession session(int(state.range(0)));
+  auto& tool = session.tool();
   if (!tool.ellipseAdded()) return state.SkipWithError("the drag made no figure, so nothing would be drawn");
   const plat::Size target = tool.renderTarget()->size();
   for (auto _ : state) {
@@ -118,7 +108,8 @@ void BM_ShapePreview(benchmark::State& state) {
 // figure's axes, its normalised radius and the ramp from the flat core to
 // the outline, kept outside ("out").
 void BM_ShapePreview_Reference(benchmark::State& state) {
-  auto& tool = shapeSession(int(state.range(0))).tool();
+  ShapeSession session(int(state.range(0)));
+  auto& tool = session.tool();
   const KPMaskEllipseUniforms figure = tool.uniforms();
   const plat::Size size = tool.renderTarget()->size();
   const int width = int(size.width), height = int(size.height);
