@@ -13,6 +13,7 @@
 #include "core/oZImage.h"
 #include "gpu/KPMetalImage.h"
 #include "masks/KPCannyEdgeDetector.h"
+#include "platform/gpu/Texture.h"
 
 namespace {
 
@@ -34,6 +35,9 @@ void addCores(benchmark::State& state) {
   state.counters["cores"] = double(std::thread::hardware_concurrency());
 }
 
+// The map read back into one CPU image kept between runs, as the reference
+// keeps its output matrices: a fresh image each time would time the
+// allocation of its pages rather than the chain.
 void BM_CannyEdgeMap(benchmark::State& state) {
   const int side = int(state.range(0));
   const cv::Mat pixels = picture(side);
@@ -43,9 +47,16 @@ void BM_CannyEdgeMap(benchmark::State& state) {
   const auto target =
       KPMetalImage::createWithSizeAndUsage({double(side), double(side)}, KPMetalImage::kReadWriteRenderUsage);
   const auto detector = std::make_shared<KPCannyEdgeDetector>(7, nullptr);
-  for (auto _ : state) {
+  oZImage edges(side, side);
+  const auto run = [&] {
     detector->filterImageOnTarget(source, target);
-    benchmark::DoNotOptimize(target->getPixelRepresentation());
+    target->texture()->getBytes(edges.pixelArray(), size_t(side) * 4, {0, 0, uint32_t(side), uint32_t(side)});
+  };
+  // The first run builds the passes' programs, as a tool's first use does.
+  run();
+  for (auto _ : state) {
+    run();
+    benchmark::DoNotOptimize(edges.pixelArray());
   }
   addCores(state);
 }
@@ -54,21 +65,32 @@ void BM_CannyEdgeMap_Reference(benchmark::State& state) {
   const int side = int(state.range(0));
   const cv::Mat pixels = picture(side);
   cv::Mat grey, blurred, edges;
-  for (auto _ : state) {
+  const auto run = [&] {
     cv::cvtColor(pixels, grey, cv::COLOR_RGBA2GRAY);
     cv::GaussianBlur(grey, blurred, {0, 0}, 2.0);
     cv::Canny(blurred, edges, 0.1 * 255, 0.4 * 255, 3, true);
+  };
+  run();
+  for (auto _ : state) {
+    run();
     benchmark::DoNotOptimize(edges.data);
   }
   addCores(state);
 }
 
-BENCHMARK(BM_CannyEdgeMap)->Arg(1024)->Arg(2048)->Arg(3264)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CannyEdgeMap)
+    ->Arg(1024)
+    ->Arg(2048)
+    ->Arg(3264)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2);
 BENCHMARK(BM_CannyEdgeMap_Reference)
     ->Arg(1024)
     ->Arg(2048)
     ->Arg(3264)
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+    ->UseRealTime()
+    ->MinTime(2);
 
 }  // namespace

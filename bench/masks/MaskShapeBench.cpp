@@ -1,13 +1,12 @@
 // One preview render of a feathered gradient-outside ellipse into the mask
-// target of the ellipse tool (the layer's side up to 3264), against the
-// memory bound of that render: the target's bytes written once on every
-// core. Sides 1024, 2048 and 3264.
+// target of the ellipse tool (the layer's side up to 3264), against a
+// straightforward CPU loop computing the same figure into the same alpha
+// bytes. Sides 1024, 2048 and 3264.
 
 #include <benchmark/benchmark.h>
 
-#include <opencv2/core.hpp>
-
-#include <cstring>
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <thread>
@@ -43,8 +42,7 @@ void waitForShapeGpuWork() {
 class ShapeSession {
  public:
   explicit ShapeSession(int side)
-      : folder_(fs::temp_directory_path() / ("vorandel-shape-bench-" + std::to_string(::getpid()))),
-        side_(side) {
+      : folder_(fs::temp_directory_path() / ("vorandel-shape-bench-" + std::to_string(::getpid()))) {
     fs::create_directories(folder_);
     plat::Paths::setDataDirectory(folder_);
     plat::RunLoop::resetMain(std::make_shared<plat::VirtualClock>());
@@ -76,31 +74,22 @@ class ShapeSession {
     fs::remove_all(folder_, error);
   }
   KPMaskEllipse& tool() { return *tool_; }
-  int side() const { return side_; }
 
  private:
   fs::path folder_;
-  int side_;
   std::shared_ptr<KPDataUIInterface> geometry_;
   std::shared_ptr<KPMaskEllipse> tool_;
 };
-
-// One session at a time: the app data it installs is shared.
-ShapeSession& shapeSession(int side) {
-  static std::unique_ptr<ShapeSession> instance;
-  if (!instance || instance->side() != side) {
-    instance.reset();
-    instance = std::make_unique<ShapeSession>(side);
-  }
-  return *instance;
-}
 
 void addCores(benchmark::State& state) {
   state.counters["cores"] = double(std::thread::hardware_concurrency());
 }
 
 void BM_ShapePreview(benchmark::State& state) {
-  auto& tool = shapeSession(int(state.range(0))).tool();
+  // Each run has its own session, ended before the next one starts (the app
+  // data it installs is shared) and long before the program's exit.
+  ShapeSession session(int(state.range(0)));
+  auto& tool = session.tool();
   if (!tool.ellipseAdded()) return state.SkipWithError("the drag made no figure, so nothing would be drawn");
   const plat::Size target = tool.renderTarget()->size();
   for (auto _ : state) {
@@ -113,18 +102,33 @@ void BM_ShapePreview(benchmark::State& state) {
   addCores(state);
 }
 
-// The least any render of the figure costs: every byte of an RGBA target
-// the same size written once, the rows shared out over every core.
+// The same figure computed on the CPU the straightforward way, one pixel
+// after another on one thread, into the alpha bytes of an RGBA image of the
+// target's size: the pixel's centre in layer fractions, turned into the
+// figure's axes, its normalised radius and the ramp from the flat core to
+// the outline, kept outside ("out").
 void BM_ShapePreview_Reference(benchmark::State& state) {
-  const int side = int(state.range(0));
-  const size_t rowBytes = size_t(side) * kTargetBytesPerPixel;
-  std::vector<uint8_t> target(rowBytes * size_t(side));
-  uint8_t value = 0;
+  ShapeSession session(int(state.range(0)));
+  auto& tool = session.tool();
+  const KPMaskEllipseUniforms figure = tool.uniforms();
+  const plat::Size size = tool.renderTarget()->size();
+  const int width = int(size.width), height = int(size.height);
+  std::vector<uint8_t> target(size_t(width) * size_t(height) * kTargetBytesPerPixel, 255);
+  const float turnSin = std::sin(figure.angle), turnCos = std::cos(figure.angle);
+  const float halfX = std::max(std::abs(figure.size[0]) * figure.aspect * 0.5f, 1e-6f);
+  const float halfY = std::max(std::abs(figure.size[1]) * 0.5f, 1e-6f);
+  const float core = std::clamp(figure.hardness, 0.0f, 1.0f) * 0.5f;
   for (auto _ : state) {
-    ++value;
-    cv::parallel_for_(cv::Range(0, side), [&](const cv::Range& rows) {
-      std::memset(target.data() + rowBytes * size_t(rows.start), value, rowBytes * size_t(rows.size()));
-    });
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        const float px = ((float(x) + 0.5f) / float(width) - figure.centre[0]) * figure.aspect;
+        const float py = (float(y) + 0.5f) / float(height) - figure.centre[1];
+        const float lx = (px * turnCos - py * turnSin) / halfX, ly = (px * turnSin + py * turnCos) / halfY;
+        const float ramp = std::clamp((std::sqrt(lx * lx + ly * ly) - core) / (1.0f - core), 0.0f, 1.0f);
+        target[(size_t(y) * size_t(width) + size_t(x)) * kTargetBytesPerPixel + 3] =
+            uint8_t(std::lround(ramp * 255.0f));
+      }
+    }
     benchmark::DoNotOptimize(target.data());
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(target.size()));

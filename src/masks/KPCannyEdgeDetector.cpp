@@ -7,7 +7,39 @@
 #include "masks/KPSobelFilter.h"
 #include "masks/KPWeakPixelInclusionFilter.h"
 #include "platform/foundation/Log.h"
+#include "platform/gpu/GaussianBlur.h"
 #include "platform/gpu/Texture.h"
+
+KPCannyEdgeDetector::KPCannyEdgeDetector(int channels, const std::shared_ptr<KPMetalContext>& context)
+    : KPImageFilter(channels, context), channels_(channels) {}
+
+KPCannyEdgeDetector::~KPCannyEdgeDetector() = default;
+
+void KPCannyEdgeDetector::makePasses() {
+  if (sobel_) return;
+  const auto context = metalContext();
+  if (context->device()) blur_ = std::make_unique<plat::gpu::GaussianBlur>(context->device(), kBlurRadius);
+  saturation_ = std::make_shared<KPSaturationFilter>(channels_, context);
+  sobel_ = std::make_shared<KPSobelFilter>(channels_, context);
+  suppress_ = std::make_shared<KPDirMaxSuppressFilter>(channels_, context);
+  suppress_->setFilterValueForParam(kLowerThreshold, kKPImageFilterLowerThreshold);
+  suppress_->setFilterValueForParam(kUpperThreshold, kKPImageFilterUpperThreshold);
+  include_ = std::make_shared<KPWeakPixelInclusionFilter>(channels_, context);
+}
+
+std::shared_ptr<KPMetalImage> KPCannyEdgeDetector::scratchFor(size_t index, plat::Size size) {
+  auto& scratch = scratch_[index];
+  if (!scratch || scratch->size() != size)
+    scratch = KPMetalImage::createWithSizeAndUsage(size, KPMetalImage::kReadWriteRenderUsage);
+  return scratch;
+}
+
+bool KPCannyEdgeDetector::blursStraightInto(const std::shared_ptr<plat::gpu::Texture>& source,
+                                            const std::shared_ptr<plat::gpu::Texture>& target) const {
+  return blur_ && source != target && (target->usage() & plat::gpu::TextureUsage::ShaderWrite) &&
+         source->width() == target->width() && source->height() == target->height() &&
+         source->pixelFormat() == target->pixelFormat();
+}
 
 void KPCannyEdgeDetector::filterTextureOnTargetCommandBuffer(
     const std::shared_ptr<plat::gpu::Texture>& source, const std::shared_ptr<plat::gpu::Texture>& target,
@@ -16,23 +48,26 @@ void KPCannyEdgeDetector::filterTextureOnTargetCommandBuffer(
     plat::logError("The edge detector needs a source, a target and a command buffer");
     return;
   }
-  const auto context = metalContext();
-  KPBlurTool blur;
-  const auto saturation = std::make_shared<KPSaturationFilter>(channels_, context);
-  const auto sobel = std::make_shared<KPSobelFilter>(channels_, context);
-  const auto suppress = std::make_shared<KPDirMaxSuppressFilter>(channels_, context);
-  suppress->setFilterValueForParam(kLowerThreshold, kKPImageFilterLowerThreshold);
-  suppress->setFilterValueForParam(kUpperThreshold, kKPImageFilterUpperThreshold);
-  const auto include = std::make_shared<KPWeakPixelInclusionFilter>(channels_, context);
-
+  makePasses();
   const auto input = KPMetalImage::createWithTextureNoCopy(source);
   const auto output = KPMetalImage::createWithTextureNoCopy(target);
-  const auto scratch =
-      KPMetalImage::createWithSizeAndUsage(input->size(), KPMetalImage::kReadWriteRenderUsage);
-  blur.blurImageBlurRadiusOnTargetCommandBuffer(input, kBlurRadius, scratch, commandBuffer);
-  saturation->filterImageOnTargetCommandBuffer(scratch, output, commandBuffer);
-  sobel->filterImageOnTargetCommandBuffer(output, scratch, commandBuffer);
-  suppress->filterImageOnTargetCommandBuffer(scratch, output, commandBuffer);
-  include->filterImageOnTargetCommandBuffer(output, scratch, commandBuffer);
-  output->copyImageCommandBuffer(scratch, commandBuffer);
+  const auto scratch = scratchFor(0, input->size());
+  if (!blursStraightInto(source, target)) {
+    KPBlurTool().blurImageBlurRadiusOnTargetCommandBuffer(input, kBlurRadius, scratch, commandBuffer);
+    saturation_->filterImageOnTargetCommandBuffer(scratch, output, commandBuffer);
+    sobel_->filterImageOnTargetCommandBuffer(output, scratch, commandBuffer);
+    suppress_->filterImageOnTargetCommandBuffer(scratch, output, commandBuffer);
+    include_->filterImageOnTargetCommandBuffer(output, scratch, commandBuffer);
+    output->copyImageCommandBuffer(scratch, commandBuffer);
+    return;
+  }
+  // The same result without the final copy: the blur (all four channels)
+  // goes into the target, whose alpha the colour-only passes then leave as
+  // the copy would have left it.
+  const auto second = scratchFor(1, input->size());
+  blur_->encode(commandBuffer, source, target);
+  saturation_->filterImageOnTargetCommandBuffer(output, scratch, commandBuffer);
+  sobel_->filterImageOnTargetCommandBuffer(scratch, second, commandBuffer);
+  suppress_->filterImageOnTargetCommandBuffer(second, scratch, commandBuffer);
+  include_->filterImageOnTargetCommandBuffer(scratch, output, commandBuffer);
 }

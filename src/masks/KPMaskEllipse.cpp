@@ -1,6 +1,8 @@
 #include "masks/KPMaskEllipse.h"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "core/oZAppData.h"
 #include "core/oZUtility.h"
@@ -112,8 +114,46 @@ KPMaskEllipseUniforms KPMaskEllipse::uniforms() const {
 bool KPMaskEllipse::renderMask() {
   createRenderPipeline();
   const KPMaskEllipseUniforms block = uniforms();
-  pass_->renderOnTarget(mRenderTarget, &block, sizeof(block));
+  const auto box = mRenderTarget ? figurePixelBox(block, mRenderTarget->size()) : std::nullopt;
+  if (!box) {
+    pass_->renderOnTarget(mRenderTarget, &block, sizeof(block));
+    return true;
+  }
+  // The "out" kinds (1 and 3) keep what lies beyond the figure.
+  const int type = settings()->ellipseType();
+  pass_->renderOnTargetWithin(mRenderTarget, &block, sizeof(block), *box,
+                              type == 1 || type == 3 ? 1.0f : 0.0f);
   return true;
+}
+
+std::optional<oZMaskFigurePass::PixelBox> KPMaskEllipse::figurePixelBox(const KPMaskEllipseUniforms& figure,
+                                                                        plat::Size target) {
+  // The figure's turned rectangle (the ellipse lies inside it) in the
+  // shader's units, where x is scaled by the aspect: its half extents on
+  // the target's axes.
+  const double aspect = figure.aspect;
+  const double halfX = std::abs(double(figure.size[0])) * aspect * 0.5,
+               halfY = std::abs(double(figure.size[1])) * 0.5;
+  const double turnSin = std::abs(std::sin(double(figure.angle))),
+               turnCos = std::abs(std::cos(double(figure.angle)));
+  const double reachX = (halfX * turnCos + halfY * turnSin) / aspect,
+               reachY = halfX * turnSin + halfY * turnCos;
+  // Pixel centres are at (i + 0.5) / side; a margin of two pixels covers the
+  // single-precision rounding of the shader.
+  constexpr double kMargin = 2;
+  const auto span = [](double centre, double reach,
+                       double side) -> std::optional<std::pair<uint32_t, uint32_t>> {
+    const double from = std::floor((centre - reach) * side - 0.5 - kMargin);
+    const double to = std::ceil((centre + reach) * side - 0.5 + kMargin) + 1;
+    if (!std::isfinite(from) || !std::isfinite(to)) return std::nullopt;
+    const double first = std::clamp(from, 0.0, side), end = std::clamp(to, first, side);
+    return std::pair{uint32_t(first), uint32_t(end - first)};
+  };
+  if (!(aspect > 0) || !(target.width >= 1) || !(target.height >= 1)) return std::nullopt;
+  const auto columns = span(figure.centre[0], reachX, std::trunc(target.width));
+  const auto rows = span(figure.centre[1], reachY, std::trunc(target.height));
+  if (!columns || !rows) return std::nullopt;
+  return oZMaskFigurePass::PixelBox{columns->first, rows->first, columns->second, rows->second};
 }
 
 // ---- Geometry ----

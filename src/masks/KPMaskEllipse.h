@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 
+#include "masks/oZMaskFigurePass.h"
 #include "masks/oZMaskFigureTool.h"
 
 class oZMaskFigurePass;
@@ -63,6 +64,11 @@ class KPMaskEllipse : public oZMaskFigureTool {
   // The fragment function for a figure type of the settings.
   static std::string fragmentFunctionForType(int type, bool isEllipse);
   KPMaskEllipseUniforms uniforms() const;
+  // The target pixels (rows from the top) beyond which the figure's value
+  // is that of its outside, for any of the eight functions; none when the
+  // figure gives no finite box.
+  static std::optional<oZMaskFigurePass::PixelBox> figurePixelBox(const KPMaskEllipseUniforms& figure,
+                                                                  plat::Size target);
 
   plat::Point ellipseCenter() const { return ellipseCenter_; }
   void setEllipseCenter(plat::Point centre) { ellipseCenter_ = centre; }

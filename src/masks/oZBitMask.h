@@ -30,6 +30,12 @@ class oZBitMask {
   void setY(int32_t x, int32_t y);
   void resetY(int32_t x, int32_t y);
   void invertY(int32_t x, int32_t y);
+  // invertY for every x in from ... to (inclusive), a byte at a time where
+  // the run covers whole bytes.
+  void invertRunY(int32_t from, int32_t to, int32_t y);
+  // out[i] = isMaskedY(x + i, y) ? set : clear for i < count, reading a
+  // byte of bits at a time.
+  void unpackRunY(int32_t x, int32_t count, int32_t y, uint8_t set, uint8_t clear, uint8_t* out) const;
   void setAll();
   void resetAll();
   void invertAll();
@@ -55,6 +61,10 @@ class oZBitMask {
   // The bit's byte index and mask, or false when (x, y) is not addressable.
   bool locate(int32_t x, int32_t y, size_t& byte, uint8_t& bit) const;
   bool sameShape(const oZBitMask& other) const;
+  // The first bit index of row y and the bits addressable from it, for the
+  // run operations; false where they must go bit by bit (flipped, disabled,
+  // or y not addressable).
+  bool plainRow(int32_t y, int64_t& rowStart) const;
 
   int32_t m_nWidth = 0;
   int32_t m_nHeight = 0;

@@ -1,7 +1,10 @@
 #include "masks/oZLassoAlgo.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 #include "core/oZImage.h"
 #include "core/oZImage8Bit.h"
@@ -12,6 +15,22 @@ int32_t truncated(double value) {
   return int32_t(std::trunc(value));
 }
 
+// One byte per pixel into the alpha bytes of a run of RGBA pixels. Whole
+// pixels are read and written, which the compiler turns into vector
+// operations; single bytes four apart it stores one by one.
+void copyIntoAlpha(const uint8_t* alpha, int32_t count, uint8_t* rgba) {
+  if constexpr (std::endian::native != std::endian::little) {
+    for (int32_t i = 0; i < count; ++i) rgba[size_t(i) * 4 + 3] = alpha[i];
+    return;
+  }
+  for (int32_t i = 0; i < count; ++i) {
+    uint32_t pixel = 0;
+    std::memcpy(&pixel, rgba + size_t(i) * 4, 4);
+    pixel = (pixel & 0x00FFFFFFu) | (uint32_t(alpha[i]) << 24);
+    std::memcpy(rgba + size_t(i) * 4, &pixel, 4);
+  }
+}
+
 }  // namespace
 
 void oZLassoAlgo::resetLasso(plat::Size size) {
@@ -20,6 +39,7 @@ void oZLassoAlgo::resetLasso(plat::Size size) {
   maxY = truncated(size.height);
   mask_ = oZBitMask();
   mask_.createMaskHeight(truncated(size.width), truncated(size.height));
+  m_bMaskTouched = false;
   imageSize_ = size;
   m_bInSameY = false;
 }
@@ -29,7 +49,9 @@ void oZLassoAlgo::startTracking(plat::Point point) {
   minX = truncated(imageSize_.width);
   minY = truncated(imageSize_.height);
   maxX = maxY = 0;
-  mask_.resetAll();
+  // A fresh mask is already clear.
+  if (m_bMaskTouched) mask_.resetAll();
+  m_bMaskTouched = false;
 }
 
 void oZLassoAlgo::nextPoint(plat::Point point) {
@@ -71,7 +93,8 @@ void oZLassoAlgo::span(int32_t x, int32_t y) {
   const int32_t from = x > fence ? truncated(m_ptStart.x + 1) : x;
   const int32_t to = x > fence ? x : fence;
   // Only the addressable part of a span can change a bit.
-  for (int32_t i = std::max(from, -1); i <= std::min(to, mask_.width()); ++i) mask_.invertY(i, y);
+  mask_.invertRunY(std::max(from, -1), std::min(to, mask_.width()), y);
+  m_bMaskTouched = true;
 }
 
 void oZLassoAlgo::track(plat::Point point) {
@@ -118,13 +141,16 @@ void oZLassoAlgo::writeHard(oZImage& image, uint8_t inside, uint8_t outside) con
   const plat::Rect box = getLoopBoundingRect();
   const int32_t left = truncated(box.origin.x), right = truncated(box.origin.x + box.size.width);
   const int32_t top = truncated(box.origin.y), bottom = truncated(box.origin.y + box.size.height);
+  const int32_t width = image.width();
+  // Only the box's columns and rows read the mask; the rest is outside.
+  const int32_t from = std::clamp(left, 0, width), to = std::clamp(right + 1, from, width);
+  const std::vector<uint8_t> blank(size_t(width), outside);
+  std::vector<uint8_t> row = blank;
   uint8_t* pixels = image.pixelArray();
   for (int32_t j = 0; j < image.height(); ++j) {
-    for (int32_t i = 0; i < image.width(); ++i) {
-      const bool inBox = i >= left && i <= right && j >= top && j <= bottom;
-      pixels[(size_t(j) * size_t(image.width()) + size_t(i)) * 4 + 3] =
-          inBox && mask_.isMaskedY(i, j) ? inside : outside;
-    }
+    const bool inBox = j >= top && j <= bottom && from < to;
+    if (inBox) mask_.unpackRunY(from, to - from, j, inside, outside, row.data() + from);
+    copyIntoAlpha(inBox ? row.data() : blank.data(), width, pixels + size_t(j) * size_t(width) * 4);
   }
 }
 
@@ -138,15 +164,17 @@ void oZLassoAlgo::writeFeathered(oZImage& image, uint8_t inside, uint8_t outside
   image.setAlpha(outside);
   if (right <= left || bottom <= top) return;
   oZImage8Bit region(plat::Size{double(right - left), double(bottom - top)});
-  for (int32_t j = 0; j < region.height(); ++j)
-    for (int32_t i = 0; i < region.width(); ++i)
-      region.setPixelXY(mask_.isMaskedY(left + i, top + j) ? inside : outside, i, j);
-  region.stackBlur(radius);
-  uint8_t* pixels = image.pixelArray();
-  const auto put = [&](int32_t i, int32_t row, uint8_t value) {
-    pixels[(size_t(row) * size_t(image.width()) + size_t(left + i)) * 4 + 3] = value;
+  const auto regionRow = [&region](int32_t j) {
+    return region.pixelBuffer() + size_t(j) * size_t(region.width());
   };
   for (int32_t j = 0; j < region.height(); ++j)
-    for (int32_t i = 0; i < region.width(); ++i) put(i, top + j, region.getPixelY(i, j));
-  for (int32_t i = 0; i < region.width(); ++i) put(i, bottom, region.getPixelY(i, region.height() - 1));
+    mask_.unpackRunY(left, region.width(), top + j, inside, outside, regionRow(j));
+  region.stackBlur(radius);
+  uint8_t* pixels = image.pixelArray();
+  const auto put = [&](int32_t regionRowIndex, int32_t imageRow) {
+    copyIntoAlpha(regionRow(regionRowIndex), region.width(),
+                  pixels + (size_t(imageRow) * size_t(image.width()) + size_t(left)) * 4);
+  };
+  for (int32_t j = 0; j < region.height(); ++j) put(j, top + j);
+  put(region.height() - 1, bottom);
 }

@@ -54,5 +54,7 @@ class oZLassoAlgo {
   plat::Point m_ptSame;
   plat::Point m_ptInput;
   bool m_bInSameY = false;
+  // Whether a span has changed the mask since it was made or cleared.
+  bool m_bMaskTouched = false;
   plat::Size imageSize_;
 };

@@ -7,7 +7,10 @@
 // returns without waiting. A pass whose pipeline failed to build logs
 // "Error occurred : ..." once and renders nothing.
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace plat {
@@ -22,6 +25,10 @@ class KPMetalImage;
 
 class oZMaskFigurePass {
  public:
+  struct PixelBox {
+    uint32_t x = 0, y = 0, width = 0, height = 0;
+  };
+
   explicit oZMaskFigurePass(std::string label);
   ~oZMaskFigurePass();
   oZMaskFigurePass(const oZMaskFigurePass&) = delete;
@@ -35,8 +42,18 @@ class oZMaskFigurePass {
   // Draws over every pixel of the target with the uniform bytes as fragment
   // buffer 0.
   void renderOnTarget(const std::shared_ptr<KPMetalImage>& target, const void* uniforms, size_t length);
+  // The same render for a figure whose value is `outside` (0 or 1, as the
+  // fragment function writes it) everywhere beyond `box` (target pixels,
+  // rows from the top): the target is cleared to that value, which costs far
+  // less than running the function there, and the function runs in the box
+  // only. The pixels come out as the full render gives them.
+  void renderOnTargetWithin(const std::shared_ptr<KPMetalImage>& target, const void* uniforms, size_t length,
+                            const PixelBox& box, float outside);
 
  private:
+  void render(const std::shared_ptr<KPMetalImage>& target, const void* uniforms, size_t length,
+              const std::optional<PixelBox>& box, float outside);
+
   std::string label_;
   std::string fragmentFunction_;
   std::shared_ptr<plat::gpu::RenderPipelineState> pipeline_;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "core/oZImage.h"
@@ -71,6 +72,31 @@ TEST_F(CannyEdgeDetectorTest, WeakEdgesSurviveOnlyNextToStrongOnes) {
   const auto red = edgesOf([](int x, int y) { return x < 16 ? 128 : y < 12 ? 255 : 153; });
   EXPECT_EQ(edgesInRows(red, 0, 8), 8) << "the strong part, one pixel a row";
   EXPECT_EQ(edgesInRows(red, 20, kEdgeSide), 0) << "weak pixels far from strong ones";
+}
+
+// The target that takes the blur itself (shader-writable) saves a pass; one
+// that does not goes the long way. Both give the same bytes, alpha included.
+TEST_F(CannyEdgeDetectorTest, TargetsWithAndWithoutShaderWriteGetTheSameMap) {
+  const auto source = makeImage(kEdgeSide, kEdgeSide, [](int x, int y) {
+    const auto v = uint8_t((x / 8 + y / 8) % 2 ? 250 - x : y);
+    return Rgba{v, v, uint8_t(v / 2 + x), uint8_t(100 + y * 4)};
+  });
+  const plat::Size size{kEdgeSide, kEdgeSide};
+  const auto writable = KPMetalImage::createWithSizeAndUsage(size, KPMetalImage::kReadWriteRenderUsage);
+  const auto renderOnly = KPMetalImage::createWithSize(size);
+  const auto detector = std::make_shared<KPCannyEdgeDetector>(7, nullptr);
+  for (int run = 0; run < 2; ++run) {
+    detector->filterImageOnTarget(source, writable);
+    detector->filterImageOnTarget(source, renderOnly);
+    const auto fast = writable->getPixelRepresentation(), slow = renderOnly->getPixelRepresentation();
+    ASSERT_TRUE(fast && slow);
+    const size_t bytes = size_t(kEdgeSide) * kEdgeSide * 4;
+    EXPECT_TRUE(std::equal(fast->pixelArray(), fast->pixelArray() + bytes, slow->pixelArray()))
+        << "run " << run << " (the second reuses the detector's passes)";
+    int edges = 0;
+    for (size_t i = 0; i < bytes; i += 4) edges += fast->pixelArray()[i] > 0;
+    EXPECT_GT(edges, 0) << "a map with edges in it";
+  }
 }
 
 }  // namespace

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -89,6 +93,41 @@ TEST(BitMask, AddressingPackingAndWholeMaskOperations) {
   EXPECT_FALSE(mask.isMaskedY(1, 0));
 }
 
+// The run operations against their one-bit forms, on a width that is no
+// multiple of 8 (rows start mid-byte), flipped, disabled and off the mask.
+TEST(BitMask, RunsMatchTheirBitByBitForms) {
+  std::mt19937 random(45);
+  std::uniform_int_distribution<int> column(-12, 40), row(-2, 24);
+  oZBitMask fast, slow;
+  fast.createMaskHeight(29, 19);
+  slow.createMaskHeight(29, 19);
+  for (const bool flip : {false, true}) {
+    if (flip) {
+      fast.flipHorizontally();
+      slow.flipHorizontally();
+    }
+    for (int k = 0; k < 400; ++k) {
+      const int a = column(random), b = column(random), y = row(random);
+      fast.invertRunY(std::min(a, b), std::max(a, b), y);
+      for (int x = std::min(a, b); x <= std::max(a, b); ++x) slow.invertY(x, y);
+      ASSERT_EQ(fast.bytes(), slow.bytes())
+          << "run " << a << ".." << b << " in row " << y << " flip " << flip;
+    }
+  }
+  for (const bool enabled : {true, false}) {
+    fast.enable(enabled);
+    for (int k = 0; k < 200; ++k) {
+      const int x = column(random), y = row(random),
+                count = std::uniform_int_distribution<int>(0, 50)(random);
+      std::vector<uint8_t> unpacked(size_t(count), 7);
+      fast.unpackRunY(x, count, y, 200, 100, unpacked.data());
+      for (int i = 0; i < count; ++i)
+        ASSERT_EQ(unpacked[size_t(i)], fast.isMaskedY(x + i, y) ? 200 : 100)
+            << "column " << x + i << " row " << y << " enabled " << enabled;
+    }
+  }
+}
+
 TEST(LoopRasteriser, SmallLoopsBitForBit) {
   struct Case {
     const char* what;
@@ -168,6 +207,29 @@ TEST(LoopRasteriser, HardLoopInsideAndOutside) {
         ASSERT_EQ(image.getAlphaY(x, y), set ? in : 255 - in) << x << ", " << y << " inside " << inside;
       }
   }
+}
+
+// A wobbly loop on a raster whose rows start mid-byte, partly off the
+// raster: every alpha byte is the loop's bit.
+TEST(LoopRasteriser, HardAlphaIsTheMaskBitForBit) {
+  constexpr int kWidth = 101, kHeight = 67;
+  std::vector<plat::Point> loop;
+  for (int i = 0; i < 90; ++i) {
+    const double a = 2 * std::numbers::pi * i / 90, r = 40 * (1 + 0.3 * std::sin(7 * a));
+    loop.push_back({45 + r * std::cos(a), 30 + r * 0.8 * std::sin(a)});
+  }
+  const oZLassoAlgo lasso = rasterise({kWidth, kHeight}, loop);
+  oZImage image(kWidth, kHeight);
+  lasso.writeIntoAlphaOfImage(image, false, 0);
+  int inside = 0;
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) {
+      const bool set = lasso.mask().isMaskedY(x, y);
+      inside += set;
+      ASSERT_EQ(image.getAlphaY(x, y), set ? 255 : 0) << x << ", " << y;
+    }
+  EXPECT_GT(inside, kWidth * kHeight / 4);
+  EXPECT_LT(inside, kWidth * kHeight);
 }
 
 TEST(LoopRasteriser, FeatherIsAStackBlurOfTheLoopsBoxWithItsLastRowRepeated) {
