@@ -102,11 +102,10 @@ void BM_ShapePreview(benchmark::State& state) {
   addCores(state);
 }
 
-// The same figure computed on the CPU the straightforward way, one pixel
-// after another on one thread, into the alpha bytes of an RGBA image of the
-// target's size: the pixel's centre in layer fractions, turned into the
-// figure's axes, its normalised radius and the ramp from the flat core to
-// the outline, kept outside ("out").
+// The same figure computed on the CPU into the alpha bytes of an RGBA image
+// of the target's size, rows shared out over every core: the pixel's centre
+// in layer fractions, turned into the figure's axes, its normalised radius
+// and the ramp from the flat core to the outline, kept outside ("out").
 void BM_ShapePreview_Reference(benchmark::State& state) {
   ShapeSession session(int(state.range(0)));
   auto& tool = session.tool();
@@ -118,8 +117,8 @@ void BM_ShapePreview_Reference(benchmark::State& state) {
   const float halfX = std::max(std::abs(figure.size[0]) * figure.aspect * 0.5f, 1e-6f);
   const float halfY = std::max(std::abs(figure.size[1]) * 0.5f, 1e-6f);
   const float core = std::clamp(figure.hardness, 0.0f, 1.0f) * 0.5f;
-  for (auto _ : state) {
-    for (int y = 0; y < height; ++y) {
+  const auto rows = [&](int from, int to) {
+    for (int y = from; y < to; ++y) {
       for (int x = 0; x < width; ++x) {
         const float px = ((float(x) + 0.5f) / float(width) - figure.centre[0]) * figure.aspect;
         const float py = (float(y) + 0.5f) / float(height) - figure.centre[1];
@@ -129,6 +128,13 @@ void BM_ShapePreview_Reference(benchmark::State& state) {
             uint8_t(std::lround(ramp * 255.0f));
       }
     }
+  };
+  const int cores = int(std::max(1U, std::thread::hardware_concurrency()));
+  for (auto _ : state) {
+    std::vector<std::thread> workers;
+    for (int c = 0; c < cores; ++c)
+      workers.emplace_back(rows, height * c / cores, height * (c + 1) / cores);
+    for (auto& worker : workers) worker.join();
     benchmark::DoNotOptimize(target.data());
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(target.size()));
