@@ -21,24 +21,29 @@ std::optional<int64_t> integerAt(const plat::Value::Dictionary& info, const char
   const plat::Value* value = info.find(key);
   if (!value) return std::nullopt;
   if (!value->isInteger()) {
-    plat::logWarning("\"{}\" of {} is not an integer; the current value stays", key, KPGradientInfo::kFileName);
+    plat::logWarning("\"{}\" of {} is not an integer; the current value stays", key,
+                     KPGradientInfo::kFileName);
     return std::nullopt;
   }
   return value->asInt();
 }
 
 void readInt(const plat::Value::Dictionary& info, const char* key, int& field) {
-  if (auto value = integerAt(info, key)) field = static_cast<int>(std::clamp<int64_t>(*value, INT32_MIN, INT32_MAX));
+  if (auto value = integerAt(info, key))
+    field = static_cast<int>(std::clamp<int64_t>(*value, INT32_MIN, INT32_MAX));
 }
 
-void readColor(const plat::Value::Dictionary& info, const std::array<const char*, 4>& keys, oZRGBAColor& color) {
+void readColor(const plat::Value::Dictionary& info, const std::array<const char*, 4>& keys,
+               oZRGBAColor& color) {
   for (size_t i = 0; i < keys.size(); ++i) {
     if (auto value = integerAt(info, keys[i])) color.color[i] = static_cast<uint8_t>(*value & 0xFF);
   }
 }
 
-void writeColor(plat::Value::Dictionary& info, const std::array<const char*, 4>& keys, const oZRGBAColor& color) {
-  for (size_t i = 0; i < keys.size(); ++i) info.set(keys[i], plat::Value(static_cast<int64_t>(color.color[i])));
+void writeColor(plat::Value::Dictionary& info, const std::array<const char*, 4>& keys,
+                const oZRGBAColor& color) {
+  for (size_t i = 0; i < keys.size(); ++i)
+    info.set(keys[i], plat::Value(static_cast<int64_t>(color.color[i])));
 }
 
 }  // namespace

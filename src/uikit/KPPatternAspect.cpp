@@ -29,7 +29,8 @@ const Aspect& aspectFor(int index) {
 
 plat::Size KPPatternAspect::outputSize(int index, int m) {
   const Aspect& aspect = aspectFor(index);
-  return {static_cast<double>(aspect.wNum * m / aspect.wDen), static_cast<double>(aspect.hNum * m / aspect.hDen)};
+  return {static_cast<double>(aspect.wNum * m / aspect.wDen),
+          static_cast<double>(aspect.hNum * m / aspect.hDen)};
 }
 
 plat::Size KPPatternAspect::previewFactors(int index) {

@@ -84,8 +84,8 @@ void KPExportViewController::loadPreviews(double width) {
     caption->setTextColor(Color::white());
     caption->setFont(plat::graphics::Font::systemFont(13));
     caption->setTextAlignment(plat::graphics::TextAlignment::Center);
-    for (const std::shared_ptr<View>& part : {std::shared_ptr<View>(image), std::shared_ptr<View>(button),
-                                              std::shared_ptr<View>(caption)})
+    for (const std::shared_ptr<View>& part :
+         {std::shared_ptr<View>(image), std::shared_ptr<View>(button), std::shared_ptr<View>(caption)})
       view()->addSubview(part);
   };
   make(kMargin, blendImageView_, blendButtonView_, blendedLabel_);
@@ -98,7 +98,8 @@ std::shared_ptr<Button> KPExportViewController::addTarget(int column, const std:
   const double width = view()->bounds().width();
   const double step = (width - 2 * kMargin) / 4;
   const double x = kMargin + step * column + (step - kTargetSide) / 2;
-  auto button = View::make<Button>(plat::ui::ButtonType::Custom, Rect{x, kTargetTop, kTargetSide, kTargetSide});
+  auto button =
+      View::make<Button>(plat::ui::ButtonType::Custom, Rect{x, kTargetTop, kTargetSide, kTargetSide});
   button->setImageForState(oZUtility::imageNamed(icon), plat::ui::ControlStateNormal);
   button->setAccessibilityIdentifier(icon);
   view()->addSubview(button);
@@ -126,8 +127,8 @@ void KPExportViewController::loadTargets(double width) {
   };
   saveProjectButton_ = wide({kMargin, kWideButtonTop, half, kWideButtonHeight}, "Export Project");
   savePSDButton_ = wide({2 * kMargin + half, kWideButtonTop, half, kWideButtonHeight}, "Export PSD");
-  createVideoButton_ =
-      wide({kMargin + 40, kVideoTop, width - 2 * kMargin - 40, kWideButtonHeight}, "Create video with Vorandel V");
+  createVideoButton_ = wide({kMargin + 40, kVideoTop, width - 2 * kMargin - 40, kWideButtonHeight},
+                            "Create video with Vorandel V");
   vorandelVIconImageView_ = View::make<plat::ui::ImageView>(Rect{kMargin, kVideoTop + 2, 30, 30});
   if (auto icon = oZUtility::imageNamed("vorandelV")) vorandelVIconImageView_->setImage(*icon);
   view()->addSubview(vorandelVIconImageView_);
@@ -147,10 +148,9 @@ void KPExportViewController::viewDidLoad() {
   mTouchObserver = KPTouchObserver::create();
   mTouchObserver->addObserveView(view());
   mTouchObserver->setDelegate(self());
-  for (const std::shared_ptr<View>& part : {std::shared_ptr<View>(blendButtonView_),
-                                            std::shared_ptr<View>(currentLayerButtonView_),
-                                            std::shared_ptr<View>(blendImageView_),
-                                            std::shared_ptr<View>(currentLayerImageView_)}) {
+  for (const std::shared_ptr<View>& part :
+       {std::shared_ptr<View>(blendButtonView_), std::shared_ptr<View>(currentLayerButtonView_),
+        std::shared_ptr<View>(blendImageView_), std::shared_ptr<View>(currentLayerImageView_)}) {
     part->setCornerRadius(6);
     part->setClipsToBounds(true);
   }
@@ -196,7 +196,8 @@ void KPExportViewController::viewDidLoad() {
 }
 
 void KPExportViewController::styleButtons(bool kova) {
-  const std::vector<std::shared_ptr<Button>> icons{cameraRollButton_, shareButton_, openWithAppButton_, maskLibButton_};
+  const std::vector<std::shared_ptr<Button>> icons{cameraRollButton_, shareButton_, openWithAppButton_,
+                                                   maskLibButton_};
   const std::vector<std::shared_ptr<Button>> titled{saveProjectButton_, savePSDButton_, createVideoButton_};
   for (const auto& group : {icons, titled}) {
     for (const auto& button : group) {
@@ -222,11 +223,11 @@ void KPExportViewController::addGradientToButton(Button& button) {
   for (size_t i = 0; i < diagonal.colors.size(); ++i)
     stops.push_back({diagonal.colors.size() > 1 ? double(i) / double(diagonal.colors.size() - 1) : 0,
                      diagonal.colors[i]});
-  context->drawLinearGradient(plat::graphics::Gradient(std::move(stops)),
-                              {diagonal.startPoint.x * size.width, diagonal.startPoint.y * size.height},
-                              {diagonal.endPoint.x * size.width, diagonal.endPoint.y * size.height},
-                              plat::graphics::GradientExtend::DrawsBeforeStart |
-                                  plat::graphics::GradientExtend::DrawsAfterEnd);
+  context->drawLinearGradient(
+      plat::graphics::Gradient(std::move(stops)),
+      {diagonal.startPoint.x * size.width, diagonal.startPoint.y * size.height},
+      {diagonal.endPoint.x * size.width, diagonal.endPoint.y * size.height},
+      plat::graphics::GradientExtend::DrawsBeforeStart | plat::graphics::GradientExtend::DrawsAfterEnd);
   button.setBackgroundImageForState(context->makeImage(), plat::ui::ControlStateNormal);
   button.setClipsToBounds(true);
 }
@@ -242,17 +243,16 @@ void KPExportViewController::addGradientToView(View& target) {
 }
 
 void KPExportViewController::expandImagePreviews() {
-  for (const std::shared_ptr<View>& grow : {std::shared_ptr<View>(blendImageView_),
-                                            std::shared_ptr<View>(currentLayerImageView_),
-                                            std::shared_ptr<View>(blendButtonView_),
-                                            std::shared_ptr<View>(currentLayerButtonView_)}) {
+  for (const std::shared_ptr<View>& grow :
+       {std::shared_ptr<View>(blendImageView_), std::shared_ptr<View>(currentLayerImageView_),
+        std::shared_ptr<View>(blendButtonView_), std::shared_ptr<View>(currentLayerButtonView_)}) {
     Rect frame = grow->frame();
     frame.size.height += kExpandedPreviewGrowth;
     grow->setFrame(frame);
   }
   const std::vector<std::shared_ptr<View>> moved{
-      blendedLabel_,     currentLayerLabel_, cameraRollButton_, shareButton_,     openWithAppButton_,
-      maskLibButton_,    saveProjectButton_, savePSDButton_,    cameraRollLabel_, shareLabel_,
+      blendedLabel_,     currentLayerLabel_, cameraRollButton_, shareButton_,       openWithAppButton_,
+      maskLibButton_,    saveProjectButton_, savePSDButton_,    cameraRollLabel_,   shareLabel_,
       openWithAppLabel_, maskLibLabel_,      formatContainer_,  createVideoButton_, vorandelVIconImageView_};
   for (const auto& part : moved) {
     Rect frame = part->frame();
@@ -265,10 +265,12 @@ void KPExportViewController::moveCaptionsIntoPreviews() {
   const Color primary = oZSettings::getSettings().getSchemeColorPrimary();
   auto move = [&](const std::shared_ptr<plat::ui::Label>& caption, const std::shared_ptr<Button>& button,
                   const std::shared_ptr<plat::ui::ImageView>& image, std::shared_ptr<View>& container) {
-    const Rect strip{0, button->bounds().height() - kKovaCaptionHeight, button->bounds().width(), kKovaCaptionHeight};
+    const Rect strip{0, button->bounds().height() - kKovaCaptionHeight, button->bounds().width(),
+                     kKovaCaptionHeight};
     caption->removeFromSuperview();
     caption->setFrame(strip);
-    caption->setAutoresizingMask(plat::ui::AutoresizingFlexibleWidth | plat::ui::AutoresizingFlexibleTopMargin);
+    caption->setAutoresizingMask(plat::ui::AutoresizingFlexibleWidth |
+                                 plat::ui::AutoresizingFlexibleTopMargin);
     caption->setBackgroundColor(primary);
     button->addSubview(caption);
     view()->sendSubviewToBack(image);

@@ -83,13 +83,16 @@ class KPExportViewController : public plat::ui::ViewController,
   // The blended preview for the chosen format's transparency, and the other.
   const std::shared_ptr<oZImage>& blendedImage() const;
   const std::shared_ptr<oZImage>& otherBlendedImage() const;
-  const std::shared_ptr<oZSegmentedControl>& formatSegmentedControl() const { return formatSegmentedControl_; }
+  const std::shared_ptr<oZSegmentedControl>& formatSegmentedControl() const {
+    return formatSegmentedControl_;
+  }
   const std::shared_ptr<plat::ui::View>& backgroundView() const { return backgroundView_; }
   const std::shared_ptr<plat::ui::ImageView>& blendImageView() const { return blendImageView_; }
   const std::shared_ptr<plat::ui::ImageView>& currentLayerImageView() const { return currentLayerImageView_; }
   const std::shared_ptr<plat::ui::Button>& blendButtonView() const { return blendButtonView_; }
   const std::shared_ptr<plat::ui::Button>& currentLayerButtonView() const { return currentLayerButtonView_; }
   const std::shared_ptr<plat::ui::Button>& cameraRollButton() const { return cameraRollButton_; }
+  const std::shared_ptr<plat::ui::Button>& shareButton() const { return shareButton_; }
   const std::shared_ptr<plat::ui::Button>& maskLibButton() const { return maskLibButton_; }
   const std::shared_ptr<plat::ui::Label>& maskLibLabel() const { return maskLibLabel_; }
   const std::shared_ptr<plat::ui::Button>& createVideoButton() const { return createVideoButton_; }

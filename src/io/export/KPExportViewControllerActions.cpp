@@ -53,7 +53,8 @@ void KPExportViewController::showDialog() {
   }
   const auto& host = top->view();
   backgroundView_ = View::make<View>(host->bounds());
-  backgroundView_->setAutoresizingMask(plat::ui::AutoresizingFlexibleWidth | plat::ui::AutoresizingFlexibleHeight);
+  backgroundView_->setAutoresizingMask(plat::ui::AutoresizingFlexibleWidth |
+                                       plat::ui::AutoresizingFlexibleHeight);
   backgroundView_->setBackgroundColor(Color::black(0.4));
   host->addSubview(backgroundView_);
   host->addSubview(view());
@@ -61,8 +62,9 @@ void KPExportViewController::showDialog() {
   const Size size = getSize();
   const float cx = static_cast<float>(invokingRect_.x() + invokingRect_.width() / 2);
   const float hostWidth = static_cast<float>(host->bounds().width());
-  const double x = std::min(std::max(cx + static_cast<float>(size.width / 2), static_cast<float>(size.width)), hostWidth) -
-                   size.width;
+  const double x =
+      std::min(std::max(cx + static_cast<float>(size.width / 2), static_cast<float>(size.width)), hostWidth) -
+      size.width;
   const auto ui = KPDataUIInterface::getDataUIInterface();
   view()->setFrame({x, ui ? ui->topBarHeight() : 0.0, size.width, size.height});
   backgroundView_->setAlpha(0);
@@ -204,7 +206,7 @@ void KPExportViewController::chooseImage(bool currentLayer) {
   const bool kova = oZAppData::getAppData()->isUIKova();
   const auto& settings = oZSettings::getSettings();
   const Color chosen = kova ? settings.getGradientColor1() : settings.getSchemeColorPrimary();
-  const Color other = Color::white(0.3);
+  const Color other{0.3, 0.3, 0.3, 1};
   maskLibButton_->setEnabled(currentLayer);
   maskLibLabel_->setAlpha(currentLayer ? 1 : 0.4);
   blendButtonView_->setBorderWidth(2);
@@ -264,7 +266,8 @@ void KPExportViewController::segmentControlSegmentSelected(oZSegmentedControl&, 
   if (isCurrentLayerSelected_) {
     settings.setExportMaskFormat(index + 2);
   } else {
-    const bool swap = formatSupportsTransparency(settings.exportFileFormat()) != formatSupportsTransparency(index);
+    const bool swap =
+        formatSupportsTransparency(settings.exportFileFormat()) != formatSupportsTransparency(index);
     settings.setExportFileFormat(index);
     if (swap) setupBlendedImage();
   }
@@ -275,12 +278,12 @@ void KPExportViewController::segmentControlSegmentSelected(oZSegmentedControl&, 
 
 const std::shared_ptr<oZImage>& KPExportViewController::blendedImage() const {
   return formatSupportsTransparency(oZSettings::getSettings().exportFileFormat()) ? blendedOverCheckerboard_
-                                                                                   : blendedOverBlack_;
+                                                                                  : blendedOverBlack_;
 }
 
 const std::shared_ptr<oZImage>& KPExportViewController::otherBlendedImage() const {
   return formatSupportsTransparency(oZSettings::getSettings().exportFileFormat()) ? blendedOverBlack_
-                                                                                   : blendedOverCheckerboard_;
+                                                                                  : blendedOverCheckerboard_;
 }
 
 void KPExportViewController::setupCurrentImage() {
@@ -320,7 +323,8 @@ void KPExportViewController::createCurrentLayerImage() {
       }
     }
     // An adjustment layer carries no picture of its own: black, alpha kept.
-    if (layer->isAdjustment()) copy->fillWithColorRedGreenBlueAlphaChannelsWaitUntilCompleted(0, 0, 0, 1, 7, true);
+    if (layer->isAdjustment())
+      copy->fillWithColorRedGreenBlueAlphaChannelsWaitUntilCompleted(0, 0, 0, 1, 7, true);
     KPCheckboardProjector projector;
     projector.projectCheckboardOnWithVertices(backdrop, {-1, -1, 1, -1, -1, 1, 1, 1});
     backdrop->pasteImageBlendModeWaitUntilCompleted(copy, 1, true);

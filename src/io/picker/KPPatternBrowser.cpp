@@ -67,7 +67,8 @@ void KPPatternBrowser::loadView() {
                                               plat::ui::AutoresizingFlexibleHeight);
   root->addSubview(previewCollectionView_);
   panelView_ = View::make<View>(Rect{0, size.height - kPanelHeight, size.width, kPanelHeight});
-  panelView_->setAutoresizingMask(plat::ui::AutoresizingFlexibleWidth | plat::ui::AutoresizingFlexibleTopMargin);
+  panelView_->setAutoresizingMask(plat::ui::AutoresizingFlexibleWidth |
+                                  plat::ui::AutoresizingFlexibleTopMargin);
   root->addSubview(panelView_);
   setView(root);
   loadCustomSizePanel();
@@ -160,8 +161,9 @@ void KPPatternBrowser::setupCollectionViews() {
   previewCollectionView_->setDataSource(owner);
   previewCollectionView_->setDelegate(owner);
 
-  gradientCollectionView_ = View::make<CollectionView>(
-      Rect{0, kStripTop, panelView_->bounds().width(), kStripHeight}, std::make_shared<plat::ui::CollectionViewFlowLayout>());
+  gradientCollectionView_ =
+      View::make<CollectionView>(Rect{0, kStripTop, panelView_->bounds().width(), kStripHeight},
+                                 std::make_shared<plat::ui::CollectionViewFlowLayout>());
   gradientCollectionView_->setAutoresizingMask(plat::ui::AutoresizingFlexibleWidth);
   gradientCollectionView_->setBackgroundColor(Color::clear());
   gradientCollectionView_->setAllowsMultipleSelection(false);
@@ -171,7 +173,8 @@ void KPPatternBrowser::setupCollectionViews() {
   gradientCollectionView_->registerCellFactoryForReuseIdentifier(
       [weak] {
         const auto browser = weak.lock();
-        const Size item = browser && browser->mGradFlowLayout ? browser->mGradFlowLayout->itemSize() : Size{50, 46};
+        const Size item =
+            browser && browser->mGradFlowLayout ? browser->mGradFlowLayout->itemSize() : Size{50, 46};
         return View::make<KPPlainImageCell>(Rect{{0, 0}, item});
       },
       kGradCellIdentifier);
@@ -185,7 +188,8 @@ void KPPatternBrowser::setupCollectionViews() {
 
 void KPPatternBrowser::wireControls() {
   std::weak_ptr<KPPatternBrowser> weak = self();
-  auto on = [&](const std::shared_ptr<plat::ui::Control>& control, uint32_t events, void (KPPatternBrowser::*action)()) {
+  auto on = [&](const std::shared_ptr<plat::ui::Control>& control, uint32_t events,
+                void (KPPatternBrowser::*action)()) {
     control->addTargetActionForControlEvents(
         this,
         [weak, action](plat::ui::Control&) {
@@ -206,7 +210,16 @@ void KPPatternBrowser::wireControls() {
 
 std::vector<KPAspectInfo> KPPatternBrowser::makeRatios() {
   std::vector<KPAspectInfo> ratios;
-  for (auto [w, h] : {std::pair{1, 1}, {5, 4}, {4, 3}, {3, 2}, {16, 10}, {16, 9}, {4, 5}, {3, 4}, {2, 3}, {10, 16},
+  for (auto [w, h] : {std::pair{1, 1},
+                      {5, 4},
+                      {4, 3},
+                      {3, 2},
+                      {16, 10},
+                      {16, 9},
+                      {4, 5},
+                      {3, 4},
+                      {2, 3},
+                      {10, 16},
                       {9, 16}})
     ratios.emplace_back(w, h);
   struct Format {
@@ -215,9 +228,9 @@ std::vector<KPAspectInfo> KPPatternBrowser::makeRatios() {
     const char* icon;
   };
   constexpr Format kFormats[] = {
-      {320, 320, "Profile", "aspectInstagram"},   {1080, 566, "Landscape", "aspectInstagram"},
+      {320, 320, "Profile", "aspectInstagram"},    {1080, 566, "Landscape", "aspectInstagram"},
       {1080, 1350, "Portrait", "aspectInstagram"}, {1080, 1080, "Square", "aspectInstagram"},
-      {2048, 2048, "Profile", "aspectFacebook"},  {2037, 754, "Cover", "aspectFacebook"},
+      {2048, 2048, "Profile", "aspectFacebook"},   {2037, 754, "Cover", "aspectFacebook"},
       {1958, 745, "Page", "aspectFacebook"},       {1640, 922, "Group", "aspectFacebook"},
       {400, 400, "Profile", "aspectTwitter"},      {1500, 500, "Header", "aspectTwitter"},
       {800, 800, "Profile", "aspectYouTube"},      {2560, 1440, "Cover", "aspectYouTube"},
@@ -226,7 +239,8 @@ std::vector<KPAspectInfo> KPPatternBrowser::makeRatios() {
       {800, 450, "Cover", "aspectPinterest"},      {500, 500, "Profile", "aspectWhatsApp"},
       {128, 128, "Profile", "aspectTumblr"},       {3000, 1055, "Header", "aspectTumblr"},
   };
-  for (const Format& f : kFormats) ratios.emplace_back(f.w, f.h, KPAspectInfo::kTypePixelFormat, f.name, f.icon);
+  for (const Format& f : kFormats)
+    ratios.emplace_back(f.w, f.h, KPAspectInfo::kTypePixelFormat, f.name, f.icon);
   return ratios;
 }
 
@@ -359,8 +373,10 @@ void KPPatternBrowser::updateUI() {
 void KPPatternBrowser::installColorButtonsAnimated(bool animated) {
   if (!color1Button_) {
     std::weak_ptr<KPPatternBrowser> weak = self();
-    color1Button_ = View::make<plat::ui::Button>(plat::ui::ButtonType::Custom, Rect{0, 0, kColorButtonSide, kColorButtonSide});
-    color2Button_ = View::make<plat::ui::Button>(plat::ui::ButtonType::Custom, Rect{0, 0, kColorButtonSide, kColorButtonSide});
+    color1Button_ = View::make<plat::ui::Button>(plat::ui::ButtonType::Custom,
+                                                 Rect{0, 0, kColorButtonSide, kColorButtonSide});
+    color2Button_ = View::make<plat::ui::Button>(plat::ui::ButtonType::Custom,
+                                                 Rect{0, 0, kColorButtonSide, kColorButtonSide});
     for (int index : {0, 1}) {
       const auto& button = index == 0 ? color1Button_ : color2Button_;
       button->setCornerRadius(kColorButtonSide / 2);
@@ -368,7 +384,8 @@ void KPPatternBrowser::installColorButtonsAnimated(bool animated) {
       button->addTargetActionForControlEvents(
           this,
           [weak, index](plat::ui::Control&) {
-            if (auto browser = weak.lock()) index == 0 ? browser->color1Selected() : browser->color2Selected();
+            if (auto browser = weak.lock())
+              index == 0 ? browser->color1Selected() : browser->color2Selected();
           },
           plat::ui::ControlEventTouchUpInside);
       panelView_->addSubview(button);
@@ -509,7 +526,8 @@ void KPPatternBrowser::deserialize() {
   if (!info.read()) return;
   // Both indices come from disk; one out of range would index past the tables.
   if (info.gradientType < 0 || info.gradientType >= kTypeCount) {
-    plat::logWarning("KPPatternBrowser: stored gradient type {} is unknown; solid is used", info.gradientType);
+    plat::logWarning("KPPatternBrowser: stored gradient type {} is unknown; solid is used",
+                     info.gradientType);
     info.gradientType = 0;
   }
   if (info.aspectType < 0 || info.aspectType >= kPresetCount) {

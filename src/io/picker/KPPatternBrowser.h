@@ -97,7 +97,8 @@ class KPPatternBrowser : public KPPhotoSourceViewController,
   void colorPickerTouchedOutside() override;
   bool textFieldShouldBeginEditing(plat::ui::TextField&) override { return useCustomSize_; }
 
-  int64_t collectionViewNumberOfItemsInSection(plat::ui::CollectionView& collectionView, int64_t section) override;
+  int64_t collectionViewNumberOfItemsInSection(plat::ui::CollectionView& collectionView,
+                                               int64_t section) override;
   std::shared_ptr<plat::ui::CollectionViewCell> collectionViewCellForItemAtIndexPath(
       plat::ui::CollectionView& collectionView, const plat::ui::IndexPath& indexPath) override;
   void collectionViewWillDisplayCellForItemAtIndexPath(plat::ui::CollectionView& collectionView,
@@ -120,7 +121,9 @@ class KPPatternBrowser : public KPPhotoSourceViewController,
   const std::shared_ptr<oZRainbowColorViewController>& rainbowViewController() const {
     return mRainbowViewController;
   }
-  const std::shared_ptr<plat::ui::CollectionView>& previewCollectionView() const { return previewCollectionView_; }
+  const std::shared_ptr<plat::ui::CollectionView>& previewCollectionView() const {
+    return previewCollectionView_;
+  }
   const std::shared_ptr<plat::ui::CollectionView>& gradientCollectionView() const {
     return gradientCollectionView_;
   }

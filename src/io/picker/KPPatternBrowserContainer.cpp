@@ -1,9 +1,9 @@
 #include "io/picker/KPPatternBrowserContainer.h"
 
+#include <fmt/format.h>
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <fmt/format.h>
 
 #include "core/oZAppData.h"
 #include "core/oZCommon.h"
@@ -74,7 +74,8 @@ void KPPatternBrowserContainer::loadView() {
   auto root = View::make<View>(Rect{0, 0, 375, 667});
   root->setBackgroundColor(Color{28 / 255.0, 28 / 255.0, 28 / 255.0, 1});
   const Size size = root->bounds().size;
-  bottomControlPanel_ = View::make<View>(Rect{0, size.height - kBottomPanelHeight, size.width, kBottomPanelHeight});
+  bottomControlPanel_ =
+      View::make<View>(Rect{0, size.height - kBottomPanelHeight, size.width, kBottomPanelHeight});
   bottomControlPanel_->setAutoresizingMask(plat::ui::AutoresizingFlexibleWidth |
                                            plat::ui::AutoresizingFlexibleTopMargin);
   bottomControlPanel_->setBackgroundColor(Color::black(0.6));
@@ -82,11 +83,13 @@ void KPPatternBrowserContainer::loadView() {
   pickerTypeContainer_ = View::make<View>(Rect{10, 6, size.width - 120, kSegmentHeight});
   pickerTypeContainer_->setAutoresizingMask(plat::ui::AutoresizingFlexibleWidth);
   bottomControlPanel_->addSubview(pickerTypeContainer_);
-  chooseButton_ = View::make<Button>(plat::ui::ButtonType::Custom, Rect{size.width - 100, 6, 90, kSegmentHeight});
+  chooseButton_ =
+      View::make<Button>(plat::ui::ButtonType::Custom, Rect{size.width - 100, 6, 90, kSegmentHeight});
   chooseButton_->setAutoresizingMask(plat::ui::AutoresizingFlexibleLeftMargin);
   bottomControlPanel_->addSubview(chooseButton_);
-  collectionView_ = View::make<CollectionView>(Rect{0, kBottomPanelHeight - kStripHeight - 10, size.width, kStripHeight},
-                                               std::make_shared<plat::ui::CollectionViewFlowLayout>());
+  collectionView_ =
+      View::make<CollectionView>(Rect{0, kBottomPanelHeight - kStripHeight - 10, size.width, kStripHeight},
+                                 std::make_shared<plat::ui::CollectionViewFlowLayout>());
   collectionView_->setAutoresizingMask(plat::ui::AutoresizingFlexibleWidth);
   bottomControlPanel_->addSubview(collectionView_);
   setView(root);
@@ -121,7 +124,8 @@ void KPPatternBrowserContainer::loadSizePanel() {
 void KPPatternBrowserContainer::viewDidLoad() {
   ViewController::viewDidLoad();
   chooseButton_->setTitleForState(L("Choose"), plat::ui::ControlStateNormal);
-  chooseButton_->setTitleColorForState(oZSettings::getSettings().getSchemeColorPrimary(), plat::ui::ControlStateNormal);
+  chooseButton_->setTitleColorForState(oZSettings::getSettings().getSchemeColorPrimary(),
+                                       plat::ui::ControlStateNormal);
   deserealize();
   makePickers();
   makeSegmentControl();
@@ -145,14 +149,15 @@ void KPPatternBrowserContainer::makePickers() {
   for (const std::shared_ptr<ViewController>& picker :
        {std::shared_ptr<ViewController>(mPatternPicker), std::shared_ptr<ViewController>(mGradientPicker)}) {
     picker->view()->setFrame(frame);
-    picker->view()->setAutoresizingMask(plat::ui::AutoresizingFlexibleWidth | plat::ui::AutoresizingFlexibleHeight);
+    picker->view()->setAutoresizingMask(plat::ui::AutoresizingFlexibleWidth |
+                                        plat::ui::AutoresizingFlexibleHeight);
     view()->addSubview(picker->view());
   }
 }
 
 void KPPatternBrowserContainer::makeSegmentControl() {
-  mPickerTypeSegment = View::make<oZSegmentedControl>(std::vector<oZSegmentedControl::Item>{L("Color"), L("Pattern")},
-                                                      pickerTypeContainer_->frame(), false);
+  mPickerTypeSegment = View::make<oZSegmentedControl>(
+      std::vector<oZSegmentedControl::Item>{L("Color"), L("Pattern")}, pickerTypeContainer_->frame(), false);
   mPickerTypeSegment->setAutoresizingMask(pickerTypeContainer_->autoresizingMask());
   pickerTypeContainer_->superview()->insertSubviewAboveSubview(mPickerTypeSegment, pickerTypeContainer_);
   pickerTypeContainer_->removeFromSuperview();
@@ -235,7 +240,8 @@ void KPPatternBrowserContainer::setShowCancelButton(bool show) {
   if (!mRightButton) {
     std::weak_ptr<KPPatternBrowserContainer> weak = self();
     mRightButton = plat::ui::BarButtonItem::withImage(
-        oZUtility::imageNamed("cancelSmall").value_or(plat::graphics::Image{}), [weak](plat::ui::BarButtonItem&) {
+        oZUtility::imageNamed("cancelSmall").value_or(plat::graphics::Image{}),
+        [weak](plat::ui::BarButtonItem&) {
           if (auto owner = weak.lock()) owner->cancel();
         });
   }
@@ -257,7 +263,8 @@ void KPPatternBrowserContainer::viewWillDisappear(bool animated) {
   hideKeyboard();
 }
 
-void KPPatternBrowserContainer::touchesBeganWithEvent(const plat::ui::TouchList& touches, const plat::ui::Event& event) {
+void KPPatternBrowserContainer::touchesBeganWithEvent(const plat::ui::TouchList& touches,
+                                                      const plat::ui::Event& event) {
   hideKeyboard();
   ViewController::touchesBeganWithEvent(touches, event);
 }
@@ -268,7 +275,8 @@ std::shared_ptr<plat::ui::CollectionViewFlowLayout> KPPatternBrowserContainer::g
   const auto top = oZUtility::topMostController();
   const double width = top ? top->view()->bounds().width() : view()->bounds().width();
   mFlowLayout = std::make_shared<plat::ui::CollectionViewFlowLayout>();
-  mFlowLayout->setItemSize({width / (oZCommon::isInterfaceiPhone() ? 8.5 : 10.1F), collectionView_->bounds().height()});
+  mFlowLayout->setItemSize(
+      {width / (oZCommon::isInterfaceiPhone() ? 8.5 : 10.1F), collectionView_->bounds().height()});
   mFlowLayout->setMinimumInteritemSpacing(1);
   mFlowLayout->setMinimumLineSpacing(1);
   mFlowLayout->setScrollDirection(plat::ui::ScrollDirection::Horizontal);
@@ -280,7 +288,8 @@ std::optional<plat::ui::EdgeInsets> KPPatternBrowserContainer::collectionViewLay
     CollectionView& collectionView, plat::ui::CollectionViewLayout&, int64_t) {
   const double n = static_cast<double>(mIconNames.size());
   const double item = mFlowLayout->itemSize().width;
-  const double left = (collectionView.bounds().width() - item * n - mFlowLayout->minimumLineSpacing() * (n - 1)) / 2;
+  const double left =
+      (collectionView.bounds().width() - item * n - mFlowLayout->minimumLineSpacing() * (n - 1)) / 2;
   return plat::ui::EdgeInsets{0, std::max(0.0, left), 0, 0};
 }
 
@@ -307,7 +316,8 @@ std::shared_ptr<plat::ui::CollectionViewCell> KPPatternBrowserContainer::collect
   return cell;
 }
 
-void KPPatternBrowserContainer::collectionViewDidSelectItemAtIndexPath(CollectionView&, const IndexPath& indexPath) {
+void KPPatternBrowserContainer::collectionViewDidSelectItemAtIndexPath(CollectionView&,
+                                                                       const IndexPath& indexPath) {
   mCurrentAspectSelection = indexPath.item;
   mGradientPicker->selectAspect(static_cast<int>(mCurrentAspectSelection));
   mPatternPicker->selectAspect(static_cast<int>(mCurrentAspectSelection));
@@ -351,8 +361,9 @@ void KPPatternBrowserContainer::segmentControlSegmentSelected(oZSegmentedControl
 void KPPatternBrowserContainer::accept() {
   const auto target = delegate();
   if (!target) return;
-  const auto image =
-      mPickerTypeSegment->selectedSegmentIndex() == 1 ? mPatternPicker->getImage() : std::optional(mGradientPicker->getImage());
+  const auto image = mPickerTypeSegment->selectedSegmentIndex() == 1
+                         ? mPatternPicker->getImage()
+                         : std::optional(mGradientPicker->getImage());
   if (image && !image->isEmpty()) target->patternImageSelected(*image);
 }
 
@@ -390,7 +401,8 @@ void KPPatternBrowserContainer::hideKeyboard() {
 }
 
 void KPPatternBrowserContainer::widthDidChange() {
-  computeHeightAndWidthForNewWidth(static_cast<int>(std::clamp<int64_t>(integerValue(textFieldWidth_->text()), 0, INT32_MAX)));
+  computeHeightAndWidthForNewWidth(
+      static_cast<int>(std::clamp<int64_t>(integerValue(textFieldWidth_->text()), 0, INT32_MAX)));
   correctAndUpdateNewSize();
   serialize();
   mGradientPicker->selectDimensions(mEditedSize);
@@ -398,7 +410,8 @@ void KPPatternBrowserContainer::widthDidChange() {
 }
 
 void KPPatternBrowserContainer::heightDidChange() {
-  computeHeightAndWidthForNewHeight(static_cast<int>(std::clamp<int64_t>(integerValue(textFieldHeight_->text()), 0, INT32_MAX)));
+  computeHeightAndWidthForNewHeight(
+      static_cast<int>(std::clamp<int64_t>(integerValue(textFieldHeight_->text()), 0, INT32_MAX)));
   correctAndUpdateNewSize();
   serialize();
   mGradientPicker->selectDimensions(mEditedSize);
@@ -454,8 +467,10 @@ void KPPatternBrowserContainer::correctAndUpdateNewSize() {
 
 void KPPatternBrowserContainer::setSizeButtonTitles() {
   ViewAnimator::performWithoutAnimation([&] {
-    widthButton_->setTitleForState(fmt::format("W {}", static_cast<int64_t>(mEditedSize.width)), plat::ui::ControlStateNormal);
-    heightButton_->setTitleForState(fmt::format("H {}", static_cast<int64_t>(mEditedSize.height)), plat::ui::ControlStateNormal);
+    widthButton_->setTitleForState(fmt::format("W {}", static_cast<int64_t>(mEditedSize.width)),
+                                   plat::ui::ControlStateNormal);
+    heightButton_->setTitleForState(fmt::format("H {}", static_cast<int64_t>(mEditedSize.height)),
+                                    plat::ui::ControlStateNormal);
   });
 }
 
@@ -497,7 +512,8 @@ void KPPatternBrowserContainer::deserealize() {
   // Outside input: an aspect past the strip would select an item that does not exist.
   if (auto aspect = integer(kAspectKey); aspect && *aspect >= 0 && *aspect < KPPatternAspect::kCount)
     mCurrentAspectSelection = *aspect;
-  if (const plat::Value* locked = info.find(kLockedKey); locked && locked->isBool()) aspectLocked_ = locked->asBool();
+  if (const plat::Value* locked = info.find(kLockedKey); locked && locked->isBool())
+    aspectLocked_ = locked->asBool();
   const int m = oZCommon::getMaxSupportedGPUDim();
   if (auto w = integer(kWidthKey)) mEditedSize.width = static_cast<double>(std::clamp<int64_t>(*w, 0, m));
   if (auto h = integer(kHeightKey)) mEditedSize.height = static_cast<double>(std::clamp<int64_t>(*h, 0, m));

@@ -75,9 +75,8 @@ class KPPatternBrowserContainer : public plat::ui::ViewController,
       plat::ui::CollectionView& collectionView, const plat::ui::IndexPath& indexPath) override;
   void collectionViewDidSelectItemAtIndexPath(plat::ui::CollectionView& collectionView,
                                               const plat::ui::IndexPath& indexPath) override;
-  std::optional<plat::ui::EdgeInsets> collectionViewLayoutInsetForSectionAtIndex(plat::ui::CollectionView&,
-                                                                                 plat::ui::CollectionViewLayout&,
-                                                                                 int64_t section) override;
+  std::optional<plat::ui::EdgeInsets> collectionViewLayoutInsetForSectionAtIndex(
+      plat::ui::CollectionView&, plat::ui::CollectionViewLayout&, int64_t section) override;
 
   std::shared_ptr<KPPatternBrowserDelegate> delegate() const { return delegate_.lock(); }
   void setDelegate(const std::shared_ptr<KPPatternBrowserDelegate>& delegate) { delegate_ = delegate; }

@@ -1,10 +1,10 @@
 // The custom output size of the Colors source: entering and leaving it,
 // keys typed into the hidden fields, and the ratio shown on the swatch.
 
+#include <fmt/format.h>
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <fmt/format.h>
 
 #include "core/oZCommon.h"
 #include "core/oZSettings.h"
@@ -75,7 +75,8 @@ void KPPatternBrowser::startCustomSize() {
   useCustomSize_ = true;
   mBackgroundView = View::make<View>(view()->bounds());
   mBackgroundView->setBackgroundColor(Color::black(0.4));
-  mBackgroundView->setAutoresizingMask(plat::ui::AutoresizingFlexibleWidth | plat::ui::AutoresizingFlexibleHeight);
+  mBackgroundView->setAutoresizingMask(plat::ui::AutoresizingFlexibleWidth |
+                                       plat::ui::AutoresizingFlexibleHeight);
   std::weak_ptr<KPPatternBrowser> weak = std::static_pointer_cast<KPPatternBrowser>(shared_from_this());
   mTapGestureRecognizer = plat::ui::GestureRecognizer::make<plat::ui::TapGestureRecognizer>();
   mTapGestureRecognizer->addTarget([weak](plat::ui::GestureRecognizer&) {
@@ -154,10 +155,12 @@ void KPPatternBrowser::restoreCurrentSwatch() {
   const IndexPath path = IndexPath::forItemInSection(mCurrentAspectIndex, 0);
   if (somethingSelected_) {
     ViewAnimator::performWithoutAnimation([&] {
-      previewCollectionView_->selectItemAtIndexPathAnimatedScrollPosition(path, false, plat::ui::ScrollPositionNone);
+      previewCollectionView_->selectItemAtIndexPathAnimatedScrollPosition(path, false,
+                                                                          plat::ui::ScrollPositionNone);
     });
   }
-  if (auto swatch = std::dynamic_pointer_cast<KPPatternCell>(previewCollectionView_->cellForItemAtIndexPath(path)))
+  if (auto swatch =
+          std::dynamic_pointer_cast<KPPatternCell>(previewCollectionView_->cellForItemAtIndexPath(path)))
     swatch->setAspectInfo(mRatios.at(static_cast<size_t>(mCurrentAspectIndex)));
 }
 
@@ -242,7 +245,9 @@ void KPPatternBrowser::correctAndUpdateNewSize() {
 }
 
 void KPPatternBrowser::showRatioOnCurrentSwatch() {
-  const auto cell = previewCollectionView_->cellForItemAtIndexPath(IndexPath::forItemInSection(mCurrentAspectIndex, 0));
+  const auto cell =
+      previewCollectionView_->cellForItemAtIndexPath(IndexPath::forItemInSection(mCurrentAspectIndex, 0));
   if (auto swatch = std::dynamic_pointer_cast<KPPatternCell>(cell))
-    swatch->setAspectInfo(convertDecimalToFraction(static_cast<float>(mEditedSize.width / mEditedSize.height)));
+    swatch->setAspectInfo(
+        convertDecimalToFraction(static_cast<float>(mEditedSize.width / mEditedSize.height)));
 }

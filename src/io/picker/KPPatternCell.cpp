@@ -112,7 +112,8 @@ void KPPatternCell::setColor2(const Color& color) {
 
 void KPPatternCell::setAspectInfo(const KPAspectInfo& info) {
   aspectInfo_ = info;
-  mNameLabel->setText(info.name() ? L(*info.name()) : fmt::format("{:.0f} : {:.0f}", info.width(), info.height()));
+  mNameLabel->setText(info.name() ? L(*info.name())
+                                  : fmt::format("{:.0f} : {:.0f}", info.width(), info.height()));
   const auto icon = info.icon() ? oZUtility::imageNamed(*info.icon()) : std::nullopt;
   if (icon) mIconImageView->setImage(*icon);
   mIconContainerView->setAlpha(1);

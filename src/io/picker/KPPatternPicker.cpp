@@ -59,9 +59,11 @@ void KPPatternPicker::loadView() {
   const Size size = root->bounds().size;
   previewView_ = View::make<plat::ui::ImageView>(Rect{10, kPreviewBandTop, 200, 200});
   root->addSubview(previewView_);
-  collectionView_ = View::make<CollectionView>(Rect{11, size.height - kGridHeight, size.width - 22, kGridHeight},
-                                               std::make_shared<plat::ui::CollectionViewFlowLayout>());
-  collectionView_->setAutoresizingMask(plat::ui::AutoresizingFlexibleWidth | plat::ui::AutoresizingFlexibleTopMargin);
+  collectionView_ =
+      View::make<CollectionView>(Rect{11, size.height - kGridHeight, size.width - 22, kGridHeight},
+                                 std::make_shared<plat::ui::CollectionViewFlowLayout>());
+  collectionView_->setAutoresizingMask(plat::ui::AutoresizingFlexibleWidth |
+                                       plat::ui::AutoresizingFlexibleTopMargin);
   root->addSubview(collectionView_);
   setView(root);
 }
@@ -90,7 +92,10 @@ void KPPatternPicker::viewDidLoad() {
   collectionView_->setBackgroundColor(Color::clear());
   collectionView_->setContentInset({});
   collectionView_->registerCellFactoryForReuseIdentifier(
-      [] { return View::make<KPPatternGridCell>(Rect{0, 0, 60, 60}); }, KPPatternGridCell::kReuseIdentifier);
+      [] {
+        return View::make<KPPatternGridCell>(Rect{0, 0, 60, 60});
+      },
+      KPPatternGridCell::kReuseIdentifier);
   const auto self = std::static_pointer_cast<KPPatternPicker>(shared_from_this());
   collectionView_->setDelegate(self);
   collectionView_->setDataSource(self);
@@ -98,7 +103,8 @@ void KPPatternPicker::viewDidLoad() {
   selectCurrentTexture();
 }
 
-std::shared_ptr<plat::ui::CollectionViewFlowLayout> KPPatternPicker::createLayout(double width, int columns) const {
+std::shared_ptr<plat::ui::CollectionViewFlowLayout> KPPatternPicker::createLayout(double width,
+                                                                                  int columns) const {
   auto layout = std::make_shared<plat::ui::CollectionViewFlowLayout>();
   layout->setMinimumInteritemSpacing(minimumInteritemSpacing);
   const int side = static_cast<int>(width - minimumInteritemSpacing * (columns - 1)) / columns;
@@ -145,7 +151,8 @@ std::shared_ptr<plat::ui::CollectionViewCell> KPPatternPicker::collectionViewCel
     auto picture = textureImage(row, false);
     if (!picture) return;
     plat::DispatchQueue::main().async([weakCell, tag, picture = std::move(*picture)] {
-      if (auto target = weakCell.lock(); target && target->tag() == tag) target->imageView()->setImage(picture);
+      if (auto target = weakCell.lock(); target && target->tag() == tag)
+        target->imageView()->setImage(picture);
     });
   });
   cell->setEnabled(true);
@@ -185,7 +192,8 @@ void KPPatternPicker::setupPreviewSizeForCurrentAspect() {
   const Size factors = KPPatternAspect::previewFactors(mCurrentAspectIndex);
   const double w = side * factors.width;
   const double h = side * factors.height;
-  previewView_->setFrame({view()->bounds().width() / 2 - w / 2, (gridTop - kPreviewBandTop) / 2 + kPreviewBandTop - h / 2, w, h});
+  previewView_->setFrame({view()->bounds().width() / 2 - w / 2,
+                          (gridTop - kPreviewBandTop) / 2 + kPreviewBandTop - h / 2, w, h});
   previewView_->setAlpha(1);
 }
 

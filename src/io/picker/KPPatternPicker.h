@@ -47,13 +47,16 @@ class KPPatternPicker : public plat::ui::ViewController,
   void deserialize();
   void selectCurrentTexture();
   void setupPreviewSizeForCurrentAspect();
-  std::shared_ptr<plat::ui::CollectionViewFlowLayout> collectionViewFlowLayoutForOrientation(int64_t orientation);
+  std::shared_ptr<plat::ui::CollectionViewFlowLayout> collectionViewFlowLayoutForOrientation(
+      int64_t orientation);
 
   int currentAspectIndex() const { return mCurrentAspectIndex; }
   int currentPatternIndex() const { return mCurrentPatternIndex; }
   const std::shared_ptr<plat::ui::CollectionView>& collectionView() const { return collectionView_; }
 
-  int64_t collectionViewNumberOfItemsInSection(plat::ui::CollectionView&, int64_t) override { return kTextureCount; }
+  int64_t collectionViewNumberOfItemsInSection(plat::ui::CollectionView&, int64_t) override {
+    return kTextureCount;
+  }
   std::shared_ptr<plat::ui::CollectionViewCell> collectionViewCellForItemAtIndexPath(
       plat::ui::CollectionView& collectionView, const plat::ui::IndexPath& indexPath) override;
   void collectionViewDidSelectItemAtIndexPath(plat::ui::CollectionView& collectionView,

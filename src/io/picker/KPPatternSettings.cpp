@@ -17,8 +17,10 @@ using plat::ui::View;
 void KPPatternSettings::loadView() {
   auto root = View::make<plat::ui::LayoutCallbackView>([this] { layoutStrip(); });
   root->setFrame({0, 0, 375, 44});
-  collectionView_ = View::make<CollectionView>(root->bounds(), std::make_shared<plat::ui::CollectionViewFlowLayout>());
-  collectionView_->setAutoresizingMask(plat::ui::AutoresizingFlexibleWidth | plat::ui::AutoresizingFlexibleHeight);
+  collectionView_ =
+      View::make<CollectionView>(root->bounds(), std::make_shared<plat::ui::CollectionViewFlowLayout>());
+  collectionView_->setAutoresizingMask(plat::ui::AutoresizingFlexibleWidth |
+                                       plat::ui::AutoresizingFlexibleHeight);
   root->addSubview(collectionView_);
   setView(root);
 }

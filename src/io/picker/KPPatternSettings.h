@@ -27,7 +27,8 @@ class KPPatternSettings : public plat::ui::ViewController,
   }
   std::shared_ptr<plat::ui::CollectionViewCell> collectionViewCellForItemAtIndexPath(
       plat::ui::CollectionView& collectionView, const plat::ui::IndexPath& indexPath) override;
-  void collectionViewDidSelectItemAtIndexPath(plat::ui::CollectionView&, const plat::ui::IndexPath& indexPath) override {
+  void collectionViewDidSelectItemAtIndexPath(plat::ui::CollectionView&,
+                                              const plat::ui::IndexPath& indexPath) override {
     mCurrentCatagory = indexPath.item;
   }
 
