@@ -114,10 +114,21 @@ TEST_F(PatternChooserTest, AStoredTextureOutOfRangeFallsBackToTheFirst) {
 // Each cell takes only the picture of the row it still shows.
 TEST_F(PatternChooserTest, GridCellsShowTheirOwnRowsTexture) {
   const auto picker = openTexturePicker();
-  settleGrid();
-  for (int row = 0; row < KPPatternPicker::kTextureCount; ++row) {
-    auto cell = std::dynamic_pointer_cast<KPPatternGridCell>(
+  const auto cellAt = [&](int row) {
+    return std::dynamic_pointer_cast<KPPatternGridCell>(
         picker->collectionView()->cellForItemAtIndexPath(IndexPath::forItemInSection(row, 0)));
+  };
+  // The pictures are decoded on other threads: wait until every shown cell has one.
+  for (int round = 0; round < 500; ++round) {
+    bool all = true;
+    for (int row = 0; row < KPPatternPicker::kTextureCount; ++row) {
+      if (auto cell = cellAt(row); cell && cell->imageView()->image().isEmpty()) all = false;
+    }
+    if (all) break;
+    settleGrid();
+  }
+  for (int row = 0; row < KPPatternPicker::kTextureCount; ++row) {
+    const auto cell = cellAt(row);
     if (!cell) continue;
     const auto texture = KPPatternPicker::textureImage(row, false);
     ASSERT_TRUE(texture);

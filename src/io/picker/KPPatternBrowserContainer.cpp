@@ -149,6 +149,8 @@ void KPPatternBrowserContainer::makePickers() {
   for (const std::shared_ptr<ViewController>& picker :
        {std::shared_ptr<ViewController>(mPatternPicker), std::shared_ptr<ViewController>(mGradientPicker)}) {
     picker->view()->setFrame(frame);
+    // The pickers are stacked; the one on top must hide the other.
+    picker->view()->setBackgroundColor(view()->backgroundColor());
     picker->view()->setAutoresizingMask(plat::ui::AutoresizingFlexibleWidth |
                                         plat::ui::AutoresizingFlexibleHeight);
     view()->addSubview(picker->view());
