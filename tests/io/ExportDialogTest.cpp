@@ -89,6 +89,8 @@ class ExportDialogTest : public UIKitScreenTest {
     oZSettings::getSettings().setExportMaskFormat(2);
   }
   void TearDown() override {
+    // Previews still in work must finish before the GPU goes.
+    oZAppData::getAppData()->backgroundQueue().sync([] {});
     oZSetHEICWritingSupportedForTesting(std::nullopt);
     host->dialog.reset();
     application.reset();

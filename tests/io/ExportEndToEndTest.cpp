@@ -89,6 +89,8 @@ class ExportEndToEndTest : public PickerFixture {
     editor = plat::ui::ViewController::make<ExportingEditor>();
   }
   void TearDown() override {
+    // Previews still in work must finish before the GPU goes.
+    oZAppData::getAppData()->backgroundQueue().sync([] {});
     editor.reset();
     PickerFixture::TearDown();
   }
