@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdio>
 #include <mutex>
 #include <regex>
@@ -421,6 +422,18 @@ std::string oZCommon::getAppVersionBuildString() {
   return plat::Bundle::shortVersionString() + " (" + plat::Bundle::bundleVersion() + ")";
 }
 
+namespace {
+
+// -1 asks the encoder; 0 and 1 are a test's answer.
+std::atomic<int> heicWritingOverride{-1};
+
+}  // namespace
+
 bool oZIsHEICWritingSupported() {
-  return plat::imageio::ImageDestination::canWriteHeic();
+  const int forced = heicWritingOverride.load();
+  return forced < 0 ? plat::imageio::ImageDestination::canWriteHeic() : forced == 1;
+}
+
+void oZSetHEICWritingSupportedForTesting(std::optional<bool> supported) {
+  heicWritingOverride = supported ? (*supported ? 1 : 0) : -1;
 }

@@ -104,5 +104,7 @@ class oZCommon {
   static std::string getAppVersionBuildString();
 };
 
-// Whether images can be encoded as HEIC on this machine.
+// Whether images can be encoded as HEIC on this machine; tests may stand in
+// another answer (nullopt goes back to asking the encoder).
 bool oZIsHEICWritingSupported();
+void oZSetHEICWritingSupportedForTesting(std::optional<bool> supported);

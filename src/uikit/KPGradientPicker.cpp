@@ -20,6 +20,8 @@
 #include "platform/ui/LayoutCallbackView.h"
 #include "platform/ui/ViewAnimator.h"
 #include "uikit/KPBottomStripCell.h"
+#include "uikit/KPGradientInfo.h"
+#include "uikit/KPPatternAspect.h"
 #include "uikit/oZGradientView.h"
 #include "uikit/oZRainbowColorViewController.h"
 
@@ -41,65 +43,8 @@ constexpr double kButtonSide = 40;
 constexpr double kPreviewMargin = 20;
 constexpr float kItemsPerWidth = 4.2F;
 
-constexpr const char* kTypeKey = "gradientType";
-constexpr const char* kAspectKey = "aspectType";
-constexpr std::array<const char*, 4> kColor1Keys = {"colorRed1", "colorGreen1", "colorBlue1", "colorAlpha1"};
-constexpr std::array<const char*, 4> kColor2Keys = {"colorRed2", "colorGreen2", "colorBlue2", "colorAlpha2"};
-
-// Output width and height of each preset as fractions (numerator,
-// denominator) of the largest side; the divisions are integer divisions.
-struct Aspect {
-  int wNum, wDen, hNum, hDen;
-  double previewW, previewH;
-};
-constexpr std::array<Aspect, 9> kAspects = {{
-    {1, 1, 1, 1, 1, 1},
-    {1, 1, 4, 5, 1, 0.8},
-    {1, 1, 3, 4, 1, 0.75},
-    {1, 1, 2, 3, 1, 0.6666666666666666},
-    {1, 1, 9, 16, 1, 0.5625},
-    {4, 5, 1, 1, 0.8, 1},
-    {3, 4, 1, 1, 0.75, 1},
-    {2, 3, 1, 1, 0.6666666666666666, 1},
-    {9, 16, 1, 1, 0.5625, 1},
-}};
-
-const Aspect& aspectFor(int index) {
-  return index >= 0 && index < static_cast<int>(kAspects.size()) ? kAspects[static_cast<size_t>(index)]
-                                                                 : kAspects[0];
-}
-
 Color buttonColor(const oZRGBAColor& c) {
   return {c.color[0] / 255.0, c.color[1] / 255.0, c.color[2] / 255.0, 1};
-}
-
-std::filesystem::path infoPath() {
-  return oZCommon::getLibraryPathForFileForSession(KPGradientPicker::kFileName, false);
-}
-
-// The integer under `key`, when there is one.
-std::optional<int64_t> integerAt(const plat::Value::Dictionary& info, const char* key) {
-  const plat::Value* value = info.find(key);
-  if (!value) return std::nullopt;
-  if (!value->isInteger()) {
-    plat::logWarning("KPGradientPicker: \"{}\" of {} is not an integer; the current value stays", key,
-                     KPGradientPicker::kFileName);
-    return std::nullopt;
-  }
-  return value->asInt();
-}
-
-void readColor(const plat::Value::Dictionary& info, const std::array<const char*, 4>& keys,
-               oZRGBAColor& color) {
-  for (size_t i = 0; i < keys.size(); ++i) {
-    if (auto value = integerAt(info, keys[i])) color.color[i] = static_cast<uint8_t>(*value & 0xFF);
-  }
-}
-
-void writeColor(plat::Value::Dictionary& info, const std::array<const char*, 4>& keys,
-                const oZRGBAColor& color) {
-  for (size_t i = 0; i < keys.size(); ++i)
-    info.set(keys[i], plat::Value(static_cast<int64_t>(color.color[i])));
 }
 
 }  // namespace
@@ -323,10 +268,7 @@ Size KPGradientPicker::getDimensions() const {
 
 Size KPGradientPicker::getDimensionsFromAspect() const {
   const int m = oZCommon::getMaxSupportedGPUDim();
-  const Aspect& aspect = aspectFor(mCurrentAspectIndex_);
-  const Size size{static_cast<double>(aspect.wNum * m / aspect.wDen),
-                  static_cast<double>(aspect.hNum * m / aspect.hDen)};
-  return oZUtility::getMaxSizeForMaxDimArbitrarySize(m, size);
+  return oZUtility::getMaxSizeForMaxDimArbitrarySize(m, KPPatternAspect::outputSize(mCurrentAspectIndex_, m));
 }
 
 void KPGradientPicker::setupPreviewSizeForCurrentAspect() {
@@ -335,9 +277,9 @@ void KPGradientPicker::setupPreviewSizeForCurrentAspect() {
   const double width = view()->bounds().width();
   const double side = std::min(width, panelTop - topBar) - kPreviewMargin;
   mDisplayMaxSize_ = {side, side};
-  const Aspect& aspect = aspectFor(mCurrentAspectIndex_);
-  double w = side * aspect.previewW;
-  double h = side * aspect.previewH;
+  const Size factors = KPPatternAspect::previewFactors(mCurrentAspectIndex_);
+  double w = side * factors.width;
+  double h = side * factors.height;
   if (mUseDimensions_) {
     const double a = mDimensions_.width;
     const double b = mDimensions_.height;
@@ -424,29 +366,18 @@ plat::graphics::Image KPGradientPicker::getImage() {
 }
 
 void KPGradientPicker::serialize() const {
-  plat::Value::Dictionary info;
-  info.set(kTypeKey, plat::Value(static_cast<int64_t>(previewView_->gradientType())));
-  info.set(kAspectKey, plat::Value(static_cast<int64_t>(mCurrentAspectIndex_)));
-  writeColor(info, kColor1Keys, mColor1_);
-  writeColor(info, kColor2Keys, mColor2_);
-  if (!plat::PropertyList::write(plat::Value(std::move(info)), infoPath())) {
-    plat::logWarning("KPGradientPicker: {} could not be written", kFileName);
-  }
+  KPGradientInfo info{previewView_->gradientType(), mCurrentAspectIndex_, mColor1_, mColor2_};
+  info.write();
 }
 
 bool KPGradientPicker::deserialize() {
-  const auto read = plat::PropertyList::read(infoPath());
-  if (!read || !read->isDictionary()) return false;
-  const auto& info = *read->getDictionary();
-  if (auto type = integerAt(info, kTypeKey)) {
-    mCurrentGradientType_ =
-        *type >= 0 && *type < kTypeCount ? static_cast<int>(*type) : oZGradientView::kSolid;
-  }
-  if (auto aspect = integerAt(info, kAspectKey)) {
-    mCurrentAspectIndex_ = static_cast<int>(std::clamp<int64_t>(*aspect, INT32_MIN, INT32_MAX));
-  }
-  readColor(info, kColor1Keys, mColor1_);
-  readColor(info, kColor2Keys, mColor2_);
+  KPGradientInfo info{mCurrentGradientType_, mCurrentAspectIndex_, mColor1_, mColor2_};
+  if (!info.read()) return false;
+  mCurrentGradientType_ =
+      info.gradientType >= 0 && info.gradientType < kTypeCount ? info.gradientType : oZGradientView::kSolid;
+  mCurrentAspectIndex_ = info.aspectType;
+  mColor1_ = info.color1;
+  mColor2_ = info.color2;
   previewView_->setGradientType(mCurrentGradientType_);
   previewView_->setColor1(mColor1_);
   previewView_->setColor2(mColor2_);

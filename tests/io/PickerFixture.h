@@ -4,6 +4,7 @@
 // headless phone, with a delegate that records what the picker reports and
 // whether the picker was still on screen when it did.
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,6 +17,11 @@
 #include "io/picker/KPPhotoBrowserViewController.h"
 #include "platform/photos/MemoryPasteboardBackend.h"
 #include "platform/photos/Pasteboard.h"
+
+// A pixel's channels by index, red first.
+inline std::array<int, 4> channelsOf(plat::graphics::Rgba8 pixel) {
+  return {pixel.r, pixel.g, pixel.b, pixel.a};
+}
 
 class RecordingPickerDelegate : public KPPhotoBrowserDelegate {
  public:

@@ -9,6 +9,7 @@
 #include "io/photos/oZPhotoBrowserContainer.h"
 #include "io/picker/KPEmptyPhotoSource.h"
 #include "io/picker/KPPasteBoardContainer.h"
+#include "io/picker/KPPatternBrowser.h"
 #include "io/picker/KPPhotoSourceViewController.h"
 #include "io/stock/KPPixabayBrowserContainer.h"
 #include "io/stock/KPUnsplashBrowserContainer.h"
@@ -81,6 +82,8 @@ Picker::SourceFactory defaultFactory(KPPhotoSourceType type) {
       return [](int) { return ViewController::make<oZPhotoBrowserContainer>(); };
     case Picker::kTypePasteboard:
       return [](int) { return ViewController::make<KPPasteBoardContainer>(); };
+    case Picker::kTypeColors:
+      return [](int) { return ViewController::make<KPPatternBrowser>(); };
     case Picker::kTypeMaskLibrary:
       return [](int) { return ViewController::make<KPMaskBrowserContainer>(); };
     case Picker::kTypeStock:
