@@ -9,6 +9,7 @@ struct Links {
   KPLayerNeighbours::AdjustSelectorPresenter adjustSelector;
   KPLayerNeighbours::AdjustEditorOpener adjustEditor;
   KPLayerNeighbours::AdjustEditorActive adjustEditorActive;
+  KPLayerNeighbours::AdjustLayerAdder adjustAdder;
   KPLayerNeighbours::HistogramMatcher matcher;
   KPLayerNeighbours::MaskItemLoader maskItems;
   KPLayerNeighbours::SelectionViewMaker selectionView;
@@ -29,6 +30,9 @@ void KPLayerNeighbours::setAdjustEditorOpener(AdjustEditorOpener opener) {
 }
 void KPLayerNeighbours::setAdjustEditorActive(AdjustEditorActive active) {
   links().adjustEditorActive = std::move(active);
+}
+void KPLayerNeighbours::setAdjustLayerAdder(AdjustLayerAdder adder) {
+  links().adjustAdder = std::move(adder);
 }
 void KPLayerNeighbours::setHistogramMatcher(HistogramMatcher matcher) {
   links().matcher = std::move(matcher);
@@ -58,6 +62,15 @@ bool KPLayerNeighbours::editAdjustmentLayer(const std::shared_ptr<KPLayer>& laye
     return false;
   }
   links().adjustEditor(layer);
+  return true;
+}
+
+bool KPLayerNeighbours::addAdjustmentLayer(uint64_t type, std::function<void()> closed) {
+  if (!links().adjustAdder) {
+    plat::logWarning("No adjustment editor: an adjustment layer of kind {} cannot be added", type);
+    return false;
+  }
+  links().adjustAdder(type, std::move(closed));
   return true;
 }
 
