@@ -80,8 +80,8 @@ Rect offsetBy(Rect rect, double dx, double dy) {
 const std::array<KPMainViewController::PageFactory, KPMainViewController::kPageCount>&
 KPMainViewController::defaultPageFactories() {
   // Home, Transform, Mask, Filter, Tools.
-  static const std::array<PageFactory, kPageCount> factories{homePage, placeholderPage,
-                                                             placeholderPage, placeholderPage, toolsPage};
+  static const std::array<PageFactory, kPageCount> factories{homePage, placeholderPage, placeholderPage,
+                                                             placeholderPage, toolsPage};
   return factories;
 }
 

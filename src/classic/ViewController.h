@@ -172,9 +172,15 @@ class ViewController : public KPMainViewController,
   void requestPermissionToAccessPhotos();
   void photoAddTimer();
   void showNoPhotoPermission();
-  void photoBrowserLoadAssetWithCropRectFixedSize(const std::string& assetIdentifier, const plat::Rect& cropRect,
+  // What follows a permission answer, and the "Okay" of an image that could
+  // not be loaded.
+  void continueAfterPermission();
+  void reopenAfterUnableToLoad();
+  void photoBrowserLoadAssetWithCropRectFixedSize(const std::string& assetIdentifier,
+                                                  const plat::Rect& cropRect,
                                                   std::optional<plat::Size> fixedSize) override;
-  void photoBrowserLoadImageWithCropRectFixedSize(const plat::graphics::Image& image, const plat::Rect& cropRect,
+  void photoBrowserLoadImageWithCropRectFixedSize(const plat::graphics::Image& image,
+                                                  const plat::Rect& cropRect,
                                                   std::optional<plat::Size> fixedSize) override;
   void photoBrowserMaskAtIndex(int32_t index) override;
   void photoBrowserCancelled() override;
@@ -190,11 +196,13 @@ class ViewController : public KPMainViewController,
   static bool canFixCanvasSize();
   void fixCanvasSizeTo(plat::Size size);
   static plat::Size fixedCanvasSize(plat::Size canvas, double layerSide);
-  static oZBlendInfo computeBlendInfoWithOldSizeAndOldBlendInfoForCropRect(plat::Size size, const oZBlendInfo& old,
-                                                                          plat::Rect crop);
+  static oZBlendInfo computeBlendInfoWithOldSizeAndOldBlendInfoForCropRect(plat::Size size,
+                                                                           const oZBlendInfo& old,
+                                                                           plat::Rect crop);
   void handleImageUnableToLoad();
   void doAddEmptylayer();
-  bool dropInteractionCanHandleSession(plat::ui::DropInteraction&, const plat::ui::DropSession& session) override;
+  bool dropInteractionCanHandleSession(plat::ui::DropInteraction&,
+                                       const plat::ui::DropSession& session) override;
   plat::ui::DropOperation dropInteractionSessionDidUpdate(plat::ui::DropInteraction&,
                                                           const plat::ui::DropSession&) override;
   void dropInteractionPerformDrop(plat::ui::DropInteraction&, const plat::ui::DropSession& session) override;
@@ -229,9 +237,8 @@ class ViewController : public KPMainViewController,
   void launchNewPhotoBrowserForNewSession();
   // The session browser slides in from the right and leaves to the right.
   std::shared_ptr<plat::ui::ViewControllerAnimatedTransitioning>
-  animationControllerForPresentedControllerPresentingControllerSourceController(plat::ui::ViewController&,
-                                                                              plat::ui::ViewController&,
-                                                                              plat::ui::ViewController&) override;
+  animationControllerForPresentedControllerPresentingControllerSourceController(
+      plat::ui::ViewController&, plat::ui::ViewController&, plat::ui::ViewController&) override;
   std::shared_ptr<plat::ui::ViewControllerAnimatedTransitioning> animationControllerForDismissedController(
       plat::ui::ViewController&) override;
   void photoBrowserLoadCurrentSession() override;
@@ -281,7 +288,6 @@ class ViewController : public KPMainViewController,
   // False (and the screen restored) when the pixels are missing or the
   // stack is full.
   bool addPickedPixels(const std::shared_ptr<oZImage>& pixels, bool convert);
-  void continueAfterPermission();
   void loadFirstPhotoMetadata(const std::string& assetIdentifier);
   // Sessions: the steps of a reload.
   bool reloadLayers();

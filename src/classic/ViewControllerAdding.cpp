@@ -6,8 +6,8 @@
 
 #include <algorithm>
 
-#include "classic/ViewController.h"
 #include "classic/KPRatingCollecting.h"
+#include "classic/ViewController.h"
 #include "classic/layers/KPAddLayerMenu.h"
 #include "classic/layers/KPLayerNeighbours.h"
 #include "classic/layers/KPLayerOperations.h"
@@ -16,8 +16,8 @@
 #include "classic/oZBottomTabViewController.h"
 #include "classic/pages/KPFrontPage.h"
 #include "core/oZAppData.h"
-#include "core/oZImage.h"
 #include "core/oZColorFunctions.h"
+#include "core/oZImage.h"
 #include "core/oZUtility.h"
 #include "document/KPActionHistory.h"
 #include "document/KPAddLayerAction.h"
@@ -82,6 +82,14 @@ AuthorizationStatus libraryStatus() {
 ViewController::CanvasResizer& canvasResizer() {
   static ViewController::CanvasResizer resizer;
   return resizer;
+}
+
+// An alert's handler runs inside its dismissal; what presents another
+// screen waits until the alert has gone.
+void continueLater(std::weak_ptr<ViewController> weak, void (ViewController::*step)()) {
+  plat::DispatchQueue::main().async([weak = std::move(weak), step] {
+    if (const auto screen = weak.lock()) ((*screen).*step)();
+  });
 }
 
 void presentAlert(const std::shared_ptr<ui::AlertController>& alert) {
@@ -254,18 +262,18 @@ void ViewController::continueAfterPermission() {
 
 void ViewController::showNoPhotoPermission() {
   auto alert = ui::AlertController::alertControllerWithTitleMessagePreferredStyle(
-      L("Permission"), L("You have not granted permission to access your photos. Would you like to do it now?"),
+      L("Permission"),
+      L("You have not granted permission to access your photos. Would you like to do it now?"),
       ui::AlertControllerStyle::Alert);
   std::weak_ptr<ViewController> weak = self();
   alert->addAction(
       ui::AlertAction::actionWithTitleStyleHandler(L("Sure"), ui::AlertActionStyle::Default, [weak](auto&) {
         ui::DesktopServices::shared().openApplicationSettings();
-        if (const auto screen = weak.lock()) screen->continueAfterPermission();
+        continueLater(weak, &ViewController::continueAfterPermission);
       }));
   alert->addAction(ui::AlertAction::actionWithTitleStyleHandler(
-      L("Not now"), ui::AlertActionStyle::Destructive, [weak](auto&) {
-        if (const auto screen = weak.lock()) screen->continueAfterPermission();
-      }));
+      L("Not now"), ui::AlertActionStyle::Destructive,
+      [weak](auto&) { continueLater(weak, &ViewController::continueAfterPermission); }));
   presentAlert(alert);
   isAddingLayer_ = false;
 }
@@ -320,15 +328,18 @@ void ViewController::photoBrowserLoadAssetWithCropRectFixedSize(const std::strin
     };
     if (!asset) return unable();
     oZUtility::loadImageFromAssetAsyncCropRectCompletion(
-        asset, cropRect, [weak, unable, fixedSize, assetIdentifier](std::optional<plat::graphics::Image> image) {
-          plat::DispatchQueue::main().async([weak, unable, fixedSize, assetIdentifier, image = std::move(image)] {
+        asset, cropRect,
+        [weak, unable, fixedSize, assetIdentifier](std::optional<plat::graphics::Image> image) {
+          plat::DispatchQueue::main().async([weak, unable, fixedSize, assetIdentifier,
+                                             image = std::move(image)] {
             const auto self = weak.lock();
             if (!self) return;
             if (!image || image->pixelWidth() == 0 || image->pixelHeight() == 0) return unable();
             if (appData()->viewOnlyLayer()) self->toggleViewStack();
             if (const auto page = self->currentFrontPage()) page->layerStackWillModify();
-            if (!self->addPickedPixels(oZImage::createWithImageWithMaxResolution(
-                    *image, KPPickedPixels::maxSideFor(fixedSize)), true))
+            if (!self->addPickedPixels(
+                    oZImage::createWithImageWithMaxResolution(*image, KPPickedPixels::maxSideFor(fixedSize)),
+                    true))
               return;
             if (layers().numberOfLayers() == 1) self->loadFirstPhotoMetadata(assetIdentifier);
             self->finishAdding(true);
@@ -339,14 +350,24 @@ void ViewController::photoBrowserLoadAssetWithCropRectFixedSize(const std::strin
 
 void ViewController::loadFirstPhotoMetadata(const std::string& assetIdentifier) {
   const auto library = plat::photos::PhotoLibrary::shared();
-  const auto asset = library ? library->fetchAssetsWithLocalIdentifiers({assetIdentifier}).firstObject() : nullptr;
+  const auto asset =
+      library ? library->fetchAssetsWithLocalIdentifiers({assetIdentifier}).firstObject() : nullptr;
   if (!asset || !asset->content().file) return;
   const auto file = *asset->content().file;
   plat::DispatchQueue::global().async([file] {
     const auto source = plat::imageio::ImageSource::createWithFile(file);
     if (!source) return;
-    plat::DispatchQueue::main().async([properties = source->properties()] { appData()->loadMetadata(properties); });
+    plat::DispatchQueue::main().async(
+        [properties = source->properties()] { appData()->loadMetadata(properties); });
   });
+}
+
+void ViewController::reopenAfterUnableToLoad() {
+  if (isAddingLayer_) {
+    addLayerFromBrowser(Picker::kTypePhotos);
+  } else {
+    openBrowser();
+  }
 }
 
 void ViewController::photoBrowserLoadImageWithCropRectFixedSize(const plat::graphics::Image& image,
@@ -359,7 +380,8 @@ void ViewController::photoBrowserLoadImageWithCropRectFixedSize(const plat::grap
   runCovered([image, crop = KPPickedPixels::clampCropRect(cropRect), fixedSize](ViewController& screen) {
     if (const auto page = screen.currentFrontPage()) page->layerStackWillModify();
     screen.hideCanvasWhenEmpty();
-    if (screen.addPickedPixels(KPPickedPixels::fromImage(image, crop, KPPickedPixels::maxSideFor(fixedSize)), true))
+    if (screen.addPickedPixels(KPPickedPixels::fromImage(image, crop, KPPickedPixels::maxSideFor(fixedSize)),
+                               true))
       screen.finishAdding(true);
   });
 }
@@ -373,7 +395,8 @@ void ViewController::photoBrowserMaskAtIndex(int32_t index) {
     if (appData()->viewOnlyLayer()) screen.toggleViewStack();
     if (const auto page = screen.currentFrontPage()) page->layerStackWillModify();
     screen.hideCanvasWhenEmpty();
-    if (screen.addPickedPixels(KPPickedPixels::fromMaskItem(index, KPPickedPixels::maxSideFor(std::nullopt)), false))
+    if (screen.addPickedPixels(KPPickedPixels::fromMaskItem(index, KPPickedPixels::maxSideFor(std::nullopt)),
+                               false))
       screen.finishAdding(true);
   });
 }
@@ -456,7 +479,8 @@ void ViewController::addLayerWithPixelsAndConvertToNonPremultiplied(oZImage& pix
   }
   if (layerVisualizer_) {
     layerVisualizer_->updateVisibilityWithBaseSizeFameSizeZoomAndOffset(
-        stack.baseSize(), imageView_->viewBounds().size, scrollView_->zoomScale(), scrollView_->contentOffset());
+        stack.baseSize(), imageView_->viewBounds().size, scrollView_->zoomScale(),
+        scrollView_->contentOffset());
   }
   layer->serialize();
   stack.serialize();
@@ -494,7 +518,8 @@ void ViewController::checkForResolutionMismatch(const std::shared_ptr<KPLayer>& 
   }
   auto alert = ui::AlertController::alertControllerWithTitleMessagePreferredStyle(
       L("Canvas Size"),
-      L("The new layer is larger than the canvas. This will result in pixelated output. Do you want to  adjust the "
+      L("The new layer is larger than the canvas. This will result in pixelated output. Do you want to  "
+        "adjust the "
         "size of the canvas to fix this problem?"),
       ui::AlertControllerStyle::Alert);
   alert->addAction(ui::AlertAction::actionWithTitleStyleHandler(
@@ -519,8 +544,9 @@ void ViewController::fixCanvasSizeTo(Size size) {
   oZInfoView::showMessage(L("Canvas Resized"));
 }
 
-oZBlendInfo ViewController::computeBlendInfoWithOldSizeAndOldBlendInfoForCropRect(Size size, const oZBlendInfo& old,
-                                                                                 Rect crop) {
+oZBlendInfo ViewController::computeBlendInfoWithOldSizeAndOldBlendInfoForCropRect(Size size,
+                                                                                  const oZBlendInfo& old,
+                                                                                  Rect crop) {
   return KPToolsFrontPage::computeBlendInfoWithOldSizeAndOldBlendInfoForCropRect(size, old, crop);
 }
 
@@ -530,16 +556,9 @@ void ViewController::handleImageUnableToLoad() {
       L("Unable to load this image"), L("Unable to load this image. This could be due to network error."),
       ui::AlertControllerStyle::Alert);
   std::weak_ptr<ViewController> weak = self();
-  alert->addAction(
-      ui::AlertAction::actionWithTitleStyleHandler(L("Okay"), ui::AlertActionStyle::Default, [weak](auto&) {
-        const auto screen = weak.lock();
-        if (!screen) return;
-        if (screen->isAddingLayer_) {
-          screen->addLayerFromBrowser(Picker::kTypePhotos);
-        } else {
-          screen->openBrowser();
-        }
-      }));
+  alert->addAction(ui::AlertAction::actionWithTitleStyleHandler(
+      L("Okay"), ui::AlertActionStyle::Default,
+      [weak](auto&) { continueLater(weak, &ViewController::reopenAfterUnableToLoad); }));
   presentAlert(alert);
 }
 
@@ -570,7 +589,8 @@ bool ViewController::dropInteractionCanHandleSession(ui::DropInteraction&, const
   return true;
 }
 
-ui::DropOperation ViewController::dropInteractionSessionDidUpdate(ui::DropInteraction&, const ui::DropSession&) {
+ui::DropOperation ViewController::dropInteractionSessionDidUpdate(ui::DropInteraction&,
+                                                                  const ui::DropSession&) {
   return ui::DropOperation::Copy;
 }
 
@@ -591,7 +611,8 @@ void ViewController::handleDroppedImage(const plat::graphics::Image& image) {
 // ---- Canvas context menu
 
 void ViewController::setupContextMenu() {
-  contextInteraction_ = ui::ContextMenuInteraction::make(std::static_pointer_cast<ContextMenuInteractionDelegate>(self()));
+  contextInteraction_ =
+      ui::ContextMenuInteraction::make(std::static_pointer_cast<ContextMenuInteractionDelegate>(self()));
   contextInteraction_->attachToView(scrollView_);
   layerOperations();
   enableContextMenu_ = true;
@@ -600,11 +621,13 @@ void ViewController::setupContextMenu() {
 // The platform's interaction stays attached; a disabled menu offers nothing.
 void ViewController::setEnableContextMenu(bool enable) {
   enableContextMenu_ = enable;
-  if (!enable && contextInteraction_ && contextInteraction_->isMenuVisible()) contextInteraction_->dismissMenu();
+  if (!enable && contextInteraction_ && contextInteraction_->isMenuVisible())
+    contextInteraction_->dismissMenu();
 }
 
-std::shared_ptr<ui::ContextMenuConfiguration> ViewController::contextMenuInteractionConfigurationForMenuAtLocation(
-    ui::ContextMenuInteraction& interaction, plat::Point location) {
+std::shared_ptr<ui::ContextMenuConfiguration>
+ViewController::contextMenuInteractionConfigurationForMenuAtLocation(ui::ContextMenuInteraction& interaction,
+                                                                     plat::Point location) {
   if (!enableContextMenu_ || layers().numberOfLayers() == 0) return nullptr;
   const auto host = interaction.view();
   const plat::Point inRoot = host ? host->convertPointToView(location, view().get()) : location;
@@ -623,7 +646,8 @@ std::shared_ptr<ui::Menu> ViewController::makeContextMenuForPosition(plat::Point
   const auto layer = stack.getCurrentLayer();
   const auto operations = layerOperations();
   std::vector<std::shared_ptr<ui::MenuAction>> rows;
-  const auto row = [&](const std::string& title, const char* image, void (KPLayerOperations::*operation)(int32_t),
+  const auto row = [&](const std::string& title, const char* image,
+                       void (KPLayerOperations::*operation)(int32_t),
                        uint32_t attributes = ui::MenuElementAttributesNone) {
     std::weak_ptr<KPLayerOperations> weak = operations;
     std::optional<plat::graphics::Image> picture;
@@ -643,6 +667,7 @@ std::shared_ptr<ui::Menu> ViewController::makeContextMenuForPosition(plat::Point
   if (index > 0) row(L("Merge Down"), "layerMerge", &KPLayerOperations::mergeDownLayer);
   row(L("Auto Crop"), "layerCropToMask", &KPLayerOperations::autoCropLayer);
   row(L("Replace Image"), "layerReplace", &KPLayerOperations::replaceLayer);
-  row(L("Delete Layer"), "layerDelete", &KPLayerOperations::deleteLayer, ui::MenuElementAttributesDestructive);
+  row(L("Delete Layer"), "layerDelete", &KPLayerOperations::deleteLayer,
+      ui::MenuElementAttributesDestructive);
   return ui::Menu::menuWithTitleChildren(L("Current Layer"), std::move(rows));
 }

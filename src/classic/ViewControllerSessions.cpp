@@ -126,21 +126,21 @@ void ViewController::launchNewPhotoBrowserForNewSession() {
   auto browser = ui::ViewController::make<KPSessionViewController>();
   browser->setBrowserDelegate(std::static_pointer_cast<KPSessionPhotoBrowserDelegate>(self()));
   browser->setShowCancelButton(layers().numberOfLayers() > 0);
-  browser->setTransitioningDelegate(std::static_pointer_cast<ui::ViewControllerTransitioningDelegate>(self()));
+  browser->setTransitioningDelegate(
+      std::static_pointer_cast<ui::ViewControllerTransitioningDelegate>(self()));
   browser->setModalInPresentation(true);
   mSessionsViewController = browser;
   presentViewControllerAnimatedCompletion(browser, true);
 }
 
 std::shared_ptr<ui::ViewControllerAnimatedTransitioning>
-ViewController::animationControllerForPresentedControllerPresentingControllerSourceController(ui::ViewController&,
-                                                                                              ui::ViewController&,
-                                                                                              ui::ViewController&) {
+ViewController::animationControllerForPresentedControllerPresentingControllerSourceController(
+    ui::ViewController&, ui::ViewController&, ui::ViewController&) {
   return std::make_shared<RightToLeftTransition>();
 }
 
-std::shared_ptr<ui::ViewControllerAnimatedTransitioning> ViewController::animationControllerForDismissedController(
-    ui::ViewController&) {
+std::shared_ptr<ui::ViewControllerAnimatedTransitioning>
+ViewController::animationControllerForDismissedController(ui::ViewController&) {
   sendToVideoEditorButton_->setHidden(!appData()->editingInternalSession());
   return std::make_shared<LeftToRightTransition>();
 }
@@ -224,7 +224,8 @@ void ViewController::doReload() {
     auto alert = ui::AlertController::alertControllerWithTitleMessagePreferredStyle(
         L("Corrupted project"), L("The project is corrupted. It has been loaded only partially."),
         ui::AlertControllerStyle::Alert);
-    alert->addAction(ui::AlertAction::actionWithTitleStyleHandler(L("Okay"), ui::AlertActionStyle::Default, {}));
+    alert->addAction(
+        ui::AlertAction::actionWithTitleStyleHandler(L("Okay"), ui::AlertActionStyle::Default, {}));
     if (const auto top = ui::ViewController::topMostController())
       top->presentViewControllerAnimatedCompletion(alert, true);
   }
@@ -262,7 +263,8 @@ void ViewController::finishUnfinishedMaskEdit() {
   const auto masks = appData()->maskHistory();
   if (!masks) return;
   auto& stack = layers();
-  const int index = masks->editingMaskLayerID() >= 0 ? stack.layerIndexForLayerID(masks->editingMaskLayerID()) : -1;
+  const int index =
+      masks->editingMaskLayerID() >= 0 ? stack.layerIndexForLayerID(masks->editingMaskLayerID()) : -1;
   if (index < 0 || masks->numberOfUndo() < 1) {
     masks->resetHistory();
     return;
@@ -290,7 +292,8 @@ void ViewController::finishUnfinishedMaskEdit() {
   if (!history) return;
   const oZBlendInfo place = layer->blendInfo();
   if (merged) {
-    history->addAction(std::make_shared<KPActionImageEditFilter>(*layer, oldAttributes, place, place, L("Edit Mask")));
+    history->addAction(
+        std::make_shared<KPActionImageEditFilter>(*layer, oldAttributes, place, place, L("Edit Mask")));
   } else {
     history->addAction(std::make_shared<KPActionImageEdit>(*layer, place, place, L("Edit Mask")));
   }

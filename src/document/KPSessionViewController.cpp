@@ -222,9 +222,10 @@ void KPSessionViewController::dropInteractionPerformDrop(DropInteraction&, const
   std::weak_ptr<KPSessionViewController> weak = self();
   session.loadImages([weak](plat::graphics::Image image) {
     if (const auto controller = weak.lock()) {
-      controller->closeForNewDocument(false, [image = std::move(image)](KPSessionPhotoBrowserDelegate& editor) {
-        editor.photoBrowserLoadImageWithCropRectFixedSize(image, {0, 0, 1, 1}, std::nullopt);
-      });
+      controller->closeForNewDocument(
+          false, [image = std::move(image)](KPSessionPhotoBrowserDelegate& editor) {
+            editor.photoBrowserLoadImageWithCropRectFixedSize(image, {0, 0, 1, 1}, std::nullopt);
+          });
     }
   });
 }

@@ -86,6 +86,8 @@ class LayerPanelTest : public ClassicScreenTest {
   void SetUp() override {
     ClassicScreenTest::SetUp();
     oZCommon::setSessionFolder(layertest::kSession);
+    // The toast outlives tests; an earlier test's message is not this one's.
+    if (const auto shown = oZInfoView::sharedToast()) shown->label()->setText("");
   }
 
   void TearDown() override {
@@ -147,6 +149,11 @@ class LayerPanelTest : public ClassicScreenTest {
   static std::string toast() {
     const auto shown = oZInfoView::sharedToast();
     return shown ? shown->label()->text() : "";
+  }
+  // The toast once the message asked for is up (it goes up from the run loop).
+  std::string shownToast() {
+    settle(0.02);
+    return toast();
   }
 
   void openPanel() {

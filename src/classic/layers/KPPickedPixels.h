@@ -21,6 +21,7 @@ class KPPickedPixels {
   static plat::Rect clampCropRect(plat::Rect crop);
   // The GPU limit, or the larger side of a fixed output size.
   static float maxSideFor(std::optional<plat::Size> fixedSize);
-  static std::shared_ptr<oZImage> fromImage(const plat::graphics::Image& image, plat::Rect crop, float maxSide);
+  static std::shared_ptr<oZImage> fromImage(const plat::graphics::Image& image, plat::Rect crop,
+                                            float maxSide);
   static std::shared_ptr<oZImage> fromMaskItem(int32_t index, float maxSide);
 };

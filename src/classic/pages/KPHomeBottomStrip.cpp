@@ -41,10 +41,11 @@ const std::vector<Item>& itemsFor(bool classic) {
                                       {"layersSectionShadow", "Cast Shadow", &D::bottomStripDropShadow},
                                       {"layerSectionLightWrap", "Light Wrap", &D::bottomStripLightWrap},
                                       {"transformSectionBlend", "Blend", &D::bottomStripBlendLayer}};
-  static const std::vector<Item> classicItems{{"layerMerge", "Merge", &D::bottomStripMergeLayer},
-                                              {"swapLayers", "Swap Layers", &D::bottomStripSwapLayer},
-                                              {"layersSectionShadow", "Cast Shadow", &D::bottomStripDropShadow},
-                                              {"transformSectionBlend", "Blend/Opa.", &D::bottomStripBlendLayer}};
+  static const std::vector<Item> classicItems{
+      {"layerMerge", "Merge", &D::bottomStripMergeLayer},
+      {"swapLayers", "Swap Layers", &D::bottomStripSwapLayer},
+      {"layersSectionShadow", "Cast Shadow", &D::bottomStripDropShadow},
+      {"transformSectionBlend", "Blend/Opa.", &D::bottomStripBlendLayer}};
   return classic ? classicItems : main;
 }
 
@@ -85,7 +86,8 @@ void KPHomeBottomStrip::viewDidLoad() {
   strip->registerCellFactoryForReuseIdentifier(
       [weak = std::weak_ptr(self)] {
         const auto owner = weak.lock();
-        const Size size = owner && owner->mFlowLayout ? owner->mFlowLayout->itemSize() : Size{75, kDefaultHeight};
+        const Size size =
+            owner && owner->mFlowLayout ? owner->mFlowLayout->itemSize() : Size{75, kDefaultHeight};
         return ui::View::make<KPBottomStripCell>(Rect{0, 0, size.width, size.height});
       },
       KPBottomStripCell::kReuseIdentifier);
@@ -112,14 +114,16 @@ std::shared_ptr<ui::CollectionViewFlowLayout> KPHomeBottomStrip::getLayout() {
   const auto top = oZUtility::topMostController();
   const double width = top && top->view() ? top->view()->bounds().size.width : view()->bounds().size.width;
   const auto strip = collectionView();
-  mFlowLayout->setItemSize({itemWidth(width, mIconNames.size()), strip ? strip->bounds().size.height : kDefaultHeight});
+  mFlowLayout->setItemSize(
+      {itemWidth(width, mIconNames.size()), strip ? strip->bounds().size.height : kDefaultHeight});
   return mFlowLayout;
 }
 
 void KPHomeBottomStrip::viewWillLayoutSubviews() {
   const auto strip = collectionView();
   if (!strip || !mFlowLayout) return;
-  mFlowLayout->setItemSize({itemWidth(view()->bounds().size.width, mIconNames.size()), strip->bounds().size.height});
+  mFlowLayout->setItemSize(
+      {itemWidth(view()->bounds().size.width, mIconNames.size()), strip->bounds().size.height});
   mFlowLayout->invalidateLayout();
 }
 
@@ -129,8 +133,9 @@ int64_t KPHomeBottomStrip::collectionViewNumberOfItemsInSection(ui::CollectionVi
 
 std::shared_ptr<ui::CollectionViewCell> KPHomeBottomStrip::collectionViewCellForItemAtIndexPath(
     ui::CollectionView& view, const IndexPath& indexPath) {
-  auto cell = std::dynamic_pointer_cast<KPBottomStripCell>(
-      view.dequeueReusableCellWithReuseIdentifierForIndexPath(KPBottomStripCell::kReuseIdentifier, indexPath));
+  auto cell =
+      std::dynamic_pointer_cast<KPBottomStripCell>(view.dequeueReusableCellWithReuseIdentifierForIndexPath(
+          KPBottomStripCell::kReuseIdentifier, indexPath));
   const auto item = static_cast<size_t>(indexPath.item);
   if (!cell || item >= mIconNames.size()) {
     plat::reportInvariant("KPHomeBottomStrip::cellForItem", "no cell for item {}", indexPath.item);
@@ -153,7 +158,8 @@ std::optional<ui::EdgeInsets> KPHomeBottomStrip::collectionViewLayoutInsetForSec
   return ui::EdgeInsets{0, left, 0, 0};
 }
 
-void KPHomeBottomStrip::collectionViewDidSelectItemAtIndexPath(ui::CollectionView&, const IndexPath& indexPath) {
+void KPHomeBottomStrip::collectionViewDidSelectItemAtIndexPath(ui::CollectionView&,
+                                                               const IndexPath& indexPath) {
   if (isClassic()) {
     itemSelectedAtIndexClassic(indexPath.item);
   } else {
@@ -196,8 +202,13 @@ void KPHomeBottomStrip::reloadLater() {
   });
 }
 
+// A reload keeps the collection view's selection here, so it goes first.
 void KPHomeBottomStrip::deselectAll() {
-  if (const auto strip = collectionView()) strip->reloadData();
+  const auto strip = collectionView();
+  if (!strip) return;
+  for (const auto& path : strip->indexPathsForSelectedItems())
+    strip->deselectItemAtIndexPathAnimated(path, false);
+  strip->reloadData();
 }
 
 void KPHomeBottomStrip::changeOrientationTo(int64_t orientation) {

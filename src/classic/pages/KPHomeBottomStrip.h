@@ -45,9 +45,8 @@ class KPHomeBottomStrip : public KPPageBottomStrip,
   int64_t collectionViewNumberOfItemsInSection(plat::ui::CollectionView&, int64_t section) override;
   std::shared_ptr<plat::ui::CollectionViewCell> collectionViewCellForItemAtIndexPath(
       plat::ui::CollectionView& view, const plat::ui::IndexPath& indexPath) override;
-  std::optional<plat::ui::EdgeInsets> collectionViewLayoutInsetForSectionAtIndex(plat::ui::CollectionView& view,
-                                                                                 plat::ui::CollectionViewLayout&,
-                                                                                 int64_t) override;
+  std::optional<plat::ui::EdgeInsets> collectionViewLayoutInsetForSectionAtIndex(
+      plat::ui::CollectionView& view, plat::ui::CollectionViewLayout&, int64_t) override;
   void collectionViewDidSelectItemAtIndexPath(plat::ui::CollectionView&,
                                               const plat::ui::IndexPath& indexPath) override;
 

@@ -68,7 +68,8 @@ void KPHomeToolToolbar::accept() {
 }
 
 void KPHomeToolToolbar::toggleViewLayer() {
-  if (const auto screen = KPDataUIInterface::getDataUIInterface()->viewController()) screen->toggleViewStack();
+  if (const auto screen = KPDataUIInterface::getDataUIInterface()->viewController())
+    screen->toggleViewStack();
   refreshToggleButtonAnimated(true);
 }
 

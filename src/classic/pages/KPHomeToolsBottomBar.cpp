@@ -55,7 +55,8 @@ void KPHomeToolsBottomBar::viewDidLoad() {
 
 void KPHomeToolsBottomBar::installCancelAndApplyButtons() {
   if (!oZAppData::getAppData()->isUIKova()) return;
-  std::weak_ptr<KPHomeToolsBottomBar> weak = std::static_pointer_cast<KPHomeToolsBottomBar>(shared_from_this());
+  std::weak_ptr<KPHomeToolsBottomBar> weak =
+      std::static_pointer_cast<KPHomeToolsBottomBar>(shared_from_this());
   slideBar_ = std::make_shared<KPSlideDownBar>(
       KPSlideDownBar::Style{.buttonBottomGap = 1,
                             .buttonCornerRadius = 4,

@@ -8,8 +8,8 @@
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/ui/Touch.h"
 
-void KPLayerTapSelection::findLayer(const KPMainViewController& controller, const plat::ui::TouchList& touches,
-                                    std::function<void(int)> found) {
+void KPLayerTapSelection::findLayer(const KPMainViewController& controller,
+                                    const plat::ui::TouchList& touches, std::function<void(int)> found) {
   const auto imageView = controller.imageView();
   if (touches.empty() || !imageView || !controller.layerVisualizer()) return;
   const plat::Point location = (*touches.begin())->locationInView(imageView.get());

@@ -37,5 +37,6 @@ void KPLauncherViewController::reloadUI() {
 }
 
 void KPLauncherViewController::switchUIToKova(bool kova) {
-  plat::logInfo("Interface switch to {} requested; only the classic screen exists yet", kova ? "Kova" : "classic");
+  plat::logInfo("Interface switch to {} requested; only the classic screen exists yet",
+                kova ? "Kova" : "classic");
 }
