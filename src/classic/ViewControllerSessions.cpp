@@ -83,8 +83,11 @@ void ViewController::openBrowserOrLastSession() {
   const auto data = appData();
   auto& store = KPSession::getSession();
   if (data->loadingLastSession()) {
-    if (const auto last = store.lastActiveSession()) {
-      store.setCurrentSession(store.getSessionIndex(*last));
+    // Sessions written since the store last looked count too.
+    store.refreshSessionsOrder();
+    const auto last = store.lastActiveSession();
+    if (const int index = last ? store.getSessionIndex(*last) : -1; index >= 0) {
+      store.setCurrentSession(index);
       reloadLastSession();
       oZAppCoverView::unfreezeUI();
       return;

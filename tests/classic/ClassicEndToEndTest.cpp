@@ -15,6 +15,8 @@
 #include "document/KPSession.h"
 #include "document/KPSessionBrowserContainer.h"
 #include "document/KPSessionViewController.h"
+#include "features/KPToolsBottomStrip.h"
+#include "features/KPToolsFrontPage.h"
 #include "io/photos/KPPhotoLibraryManager.h"
 #include "io/photos/YBGridViewCell.h"
 #include "io/photos/oZPhotoBrowserContainer.h"
@@ -207,6 +209,15 @@ TEST_F(ClassicEndToEndTest, ANewProjectFromPhotosIsEditedUndoneAndReopenedAsTheL
   pixels = composite();
   EXPECT_TRUE(matchesReference(*pixels, blue, orange, 2));
   screenshot("e2e_two_photos_phone");
+  editor()->bottomBarItemSelected(KPMainViewController::kToolsPage);
+  driver->advance(0.3);
+  if (const auto tools = std::dynamic_pointer_cast<KPToolsFrontPage>(editor()->currentFrontPage())) {
+    tools->toolsStrip()->expandAtIndex(0);
+    driver->advance(0.5);
+    screenshot("e2e_tools_category_phone");
+  }
+  editor()->bottomBarItemSelected(KPMainViewController::kHomePage);
+  driver->advance(0.3);
 
   // Undo and redo.
   driver->tapView(*editor()->rowButton(0));
@@ -234,4 +245,14 @@ TEST_F(ClassicEndToEndTest, ANewProjectFromPhotosIsEditedUndoneAndReopenedAsTheL
   driver->tapView(*editor()->rowButton(0));
   driver->advance(0.5);
   EXPECT_EQ(layers().numberOfLayers(), 1) << "the reopened history undoes";
+
+  // The Tools tab over the reopened project, a category open.
+  editor()->bottomBarItemSelected(KPMainViewController::kToolsPage);
+  driver->advance(0.3);
+  const auto tools = std::dynamic_pointer_cast<KPToolsFrontPage>(editor()->currentFrontPage());
+  ASSERT_TRUE(tools);
+  tools->toolsStrip()->expandAtIndex(0);
+  driver->advance(0.5);
+  EXPECT_EQ(tools->toolsStrip()->expandIndex(), 0);
+  screenshot("e2e_tools_category_tablet");
 }

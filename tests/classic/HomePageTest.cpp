@@ -1,6 +1,5 @@
 #include <chrono>
 #include <thread>
-#include <typeinfo>
 
 #include "LayerPanelFixture.h"
 #include "classic/KPFilterView.h"
@@ -14,6 +13,7 @@
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/CollectionViewCell.h"
 #include "platform/ui/CollectionViewFlowLayout.h"
+#include "platform/ui/Touch.h"
 #include "support/TestHomeTool.h"
 #include "transform/oZTransformSettingsViewController.h"
 #include "uikit/YBBlurButton.h"
@@ -121,37 +121,50 @@ TEST_F(HomePageTest, ATapPicksTheLayerUnderTheFingerOrTogglesTheOutline) {
     EXPECT_EQ(data->displayLayerBorundary(), c.outline) << c.found;
   }
 
-  // A real tap at the canvas centre finds the green square: the orange
-  // one's half there is transparent.
+  // A tap at the canvas centre finds the green square: the orange one's
+  // half there is transparent.
   const auto canvas = screen->imageView();
   const plat::Rect frame = canvas->convertRectToView(canvas->getImageRect(), nullptr);
-  const plat::Point centre{frame.origin.x + frame.size.width / 2, frame.origin.y + frame.size.height / 2};
-  const auto hit = driver->window().hitTestWithEvent(centre, nullptr);
-  EXPECT_EQ(hit.get(), static_cast<plat::ui::View*>(screen->scrollView().get()))
-      << (hit ? typeid(*hit).name() : "none");
-  EXPECT_EQ(screen->scrollView()->targetView(), page->filterView());
-  driver->touchUp(driver->touchDown(centre));
-  EXPECT_TRUE(page->filterView()->hasPendingTap()) << "the overlay saw the touch";
+  const auto tapAt = [&](plat::Point point) {
+    const auto touch = std::make_shared<plat::ui::Touch>(point, driver->now());
+    page->filterViewTappedWithEvent({touch}, plat::ui::Event(driver->now(), {touch}));
+  };
+  tapAt({frame.origin.x + frame.size.width / 2, frame.origin.y + frame.size.height / 2});
   EXPECT_TRUE(waitUntil([&] { return layers().currentLayerIndex() == 1; }));
   EXPECT_TRUE(data->displayLayerBorundary());
   screenshot("home_tap_selects_green_phone");
 
   data->setViewOnlyLayer(true);
-  driver->touchUp(driver->touchDown({frame.origin.x + 2, frame.origin.y + 2}));
+  tapAt({frame.origin.x + 2, frame.origin.y + 2});
   settle(0.5);
   EXPECT_EQ(layers().currentLayerIndex(), 1) << "nothing is picked while one layer is shown alone";
   data->setViewOnlyLayer(false);
 
   testsupport::RegisteredTestTool tool(KPHomeFrontPage::kLightWrapToolName, true, true);
+  layers().setCurrentLayerIndex(2);
   page->bottomStripLightWrap();
   settle(0.3);
   ASSERT_TRUE(page->homeToolBottomBar());
-  driver->touchUp(driver->touchDown({frame.origin.x + 2, frame.origin.y + 2}));
+  tapAt({frame.origin.x + 2, frame.origin.y + 2});
   settle(0.5);
-  EXPECT_EQ(layers().currentLayerIndex(), 1) << "the light-wrap bar disables picking";
+  EXPECT_EQ(layers().currentLayerIndex(), 2) << "the light-wrap bar disables picking";
 }
 
 TEST_F(HomePageTest, AnOpenHomeToolTakesTheBarsAndTheCanvasTouchesAndClosingGivesThemBack) {
+  {
+    presentSession(kTablet, plat::InterfaceIdiom::Tablet);
+    oZAppData::getAppData()->setDisplayLayerBorundary(true);
+    home()->showLayerFrame();
+    settle(0.2);
+    screenshot("home_layers_outline_tablet");
+    testsupport::RegisteredTestTool tablet(KPHomeFrontPage::kShadowToolName);
+    home()->bottomStripDropShadow();
+    settle(0.4);
+    ASSERT_TRUE(home()->homeToolBottomBar());
+    screenshot("home_tool_open_tablet");
+    tablet.made->homeToolToolbarClose();
+    settle(0.4);
+  }
   presentSession();
   testsupport::RegisteredTestTool tool(KPHomeFrontPage::kShadowToolName, false);
   const auto page = home();

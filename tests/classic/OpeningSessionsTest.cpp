@@ -69,15 +69,21 @@ TEST_F(OpeningSessionsTest, TheProjectJSONIsWrittenOnlyForLayersAndNothingIsClai
 }
 
 TEST_F(OpeningSessionsTest, AStartWithoutALastSessionOpensTheSessionBrowser) {
-  present(kPhone, plat::InterfaceIdiom::Phone, false);
-  oZAppData::getAppData()->setLoadingLastSession(true);
-  screen->openBrowserOrLastSession();
-  settle(1.0);
-  ASSERT_TRUE(screen->sessionsViewController());
-  EXPECT_EQ(screen->presentedViewController(), screen->sessionsViewController());
-  EXPECT_FALSE(screen->sessionsViewController()->showCancelButton()) << "no document to go back to";
-  EXPECT_EQ(screen->photoPermissionReason(), ViewController::kReasonNewSession);
-  screenshot("session_browser_start_phone");
+  for (const auto& [size, idiom, name] :
+       {std::tuple{kPhone, plat::InterfaceIdiom::Phone, "session_browser_start_phone"},
+        std::tuple{kTablet, plat::InterfaceIdiom::Tablet, "session_browser_start_tablet"}}) {
+    present(size, idiom, false);
+    oZAppData::getAppData()->setLoadingLastSession(true);
+    screen->openBrowserOrLastSession();
+    settle(1.0);
+    ASSERT_TRUE(screen->sessionsViewController());
+    EXPECT_EQ(screen->presentedViewController(), screen->sessionsViewController());
+    EXPECT_FALSE(screen->sessionsViewController()->showCancelButton()) << "no document to go back to";
+    EXPECT_EQ(screen->photoPermissionReason(), ViewController::kReasonNewSession);
+    screenshot(name);
+    screen->dismissViewControllerAnimatedCompletion(false);
+    KPSessionViewController::releaseSharedContainer();
+  }
 }
 
 TEST_F(OpeningSessionsTest, AReloadWithoutHistoryStartsItAndADamagedLayerIsReportedButKept) {
