@@ -150,21 +150,22 @@ TEST_F(HomePageTest, ATapPicksTheLayerUnderTheFingerOrTogglesTheOutline) {
   EXPECT_EQ(layers().currentLayerIndex(), 2) << "the light-wrap bar disables picking";
 }
 
+TEST_F(HomePageTest, OnATabletTheOutlineShowsAndAHomeToolOpens) {
+  presentSession(kTablet, plat::InterfaceIdiom::Tablet);
+  oZAppData::getAppData()->setDisplayLayerBorundary(true);
+  home()->showLayerFrame();
+  settle(0.2);
+  screenshot("home_layers_outline_tablet");
+  testsupport::RegisteredTestTool tablet(KPHomeFrontPage::kShadowToolName);
+  home()->bottomStripDropShadow();
+  settle(0.4);
+  ASSERT_TRUE(home()->homeToolBottomBar());
+  screenshot("home_tool_open_tablet");
+  tablet.made->homeToolToolbarClose();
+  settle(0.4);
+}
+
 TEST_F(HomePageTest, AnOpenHomeToolTakesTheBarsAndTheCanvasTouchesAndClosingGivesThemBack) {
-  {
-    presentSession(kTablet, plat::InterfaceIdiom::Tablet);
-    oZAppData::getAppData()->setDisplayLayerBorundary(true);
-    home()->showLayerFrame();
-    settle(0.2);
-    screenshot("home_layers_outline_tablet");
-    testsupport::RegisteredTestTool tablet(KPHomeFrontPage::kShadowToolName);
-    home()->bottomStripDropShadow();
-    settle(0.4);
-    ASSERT_TRUE(home()->homeToolBottomBar());
-    screenshot("home_tool_open_tablet");
-    tablet.made->homeToolToolbarClose();
-    settle(0.4);
-  }
   presentSession();
   testsupport::RegisteredTestTool tool(KPHomeFrontPage::kShadowToolName, false);
   const auto page = home();
