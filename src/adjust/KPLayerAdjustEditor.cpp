@@ -45,9 +45,23 @@ namespace {
 
 constexpr uint32_t kAllEvents = ~0u;
 
+// Tells the screen that asked for an adjustment layer when the editor has gone.
+class ClosedNotice : public KPLayerAdjustEditorDelegate {
+ public:
+  explicit ClosedNotice(std::function<void()> closed) : closed_(std::move(closed)) {}
+  void adjustEditorClosed() override {
+    if (closed_) closed_();
+  }
+
+ private:
+  std::function<void()> closed_;
+};
+
 struct EditorState {
   std::shared_ptr<KPLayerAdjustEditor> instance;
   bool active = false;
+  // The editor holds its delegate weakly; a notice made for a link lives here.
+  std::shared_ptr<KPLayerAdjustEditorDelegate> linkNotice;
 };
 
 EditorState& state() {
@@ -135,7 +149,11 @@ void KPLayerAdjustEditor::installLinks() {
   KPLayerNeighbours::setAdjustSelectorPresenter([](std::weak_ptr<KPLayerAdjustSelectorDelegate> delegate) {
     KPLayerAdjustSelector::slideInDelegateCompletion(delegate.lock(), {});
   });
-  KPLayerNeighbours::setAdjustEditorAdder([](uint64_t type) { addWithTypeDelegate(type, nullptr); });
+  KPLayerNeighbours::setAdjustLayerAdder([](uint64_t type, std::function<void()> closed) {
+    if (isEditorActive()) return addWithTypeDelegate(type, nullptr);
+    state().linkNotice = std::make_shared<ClosedNotice>(std::move(closed));
+    addWithTypeDelegate(type, state().linkNotice);
+  });
   KPLayerNeighbours::setAdjustEditorOpener(
       [](const std::shared_ptr<KPLayer>& layer) { editWithLayerDelegate(layer, nullptr); });
   KPLayerNeighbours::setAdjustEditorActive([] { return isEditorActive(); });

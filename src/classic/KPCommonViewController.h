@@ -101,6 +101,8 @@ class KPCommonViewController : public plat::ui::ViewController,
   // The rating counters of the Kova edition and of the others; null counts nothing.
   static void setRatingCollectors(std::shared_ptr<KPRatingCollecting> kova,
                                   std::shared_ptr<KPRatingCollecting> other);
+  // The running edition's rating counter; null counts nothing.
+  static std::shared_ptr<KPRatingCollecting> ratingCollector();
 
  private:
   std::shared_ptr<KPCommonViewController> sharedSelf();

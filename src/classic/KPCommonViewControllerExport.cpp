@@ -176,13 +176,14 @@ void KPCommonViewController::setRatingCollectors(std::shared_ptr<KPRatingCollect
   collectors.other = std::move(other);
 }
 
+std::shared_ptr<KPRatingCollecting> KPCommonViewController::ratingCollector() {
+  auto& collectors = ratingCollectors();
+  std::lock_guard lock(collectors.mutex);
+  return oZAppData::getAppData()->isKovaVersion() ? collectors.kova : collectors.other;
+}
+
 void KPCommonViewController::recordSaveForRating() {
-  std::shared_ptr<KPRatingCollecting> collector;
-  {
-    auto& collectors = ratingCollectors();
-    std::lock_guard lock(collectors.mutex);
-    collector = oZAppData::getAppData()->isKovaVersion() ? collectors.kova : collectors.other;
-  }
+  const auto collector = ratingCollector();
   if (!collector) return;
   collector->registerEvent(kSaveRatingEvent);
   plat::DispatchQueue::main().async([collector] { collector->checkAndAskIfRequired(); });

@@ -5,6 +5,7 @@
 
 #include "classic/oZBottomTabViewController.h"
 #include "classic/pages/KPFrontPage.h"
+#include "classic/pages/KPHomeFrontPage.h"
 #include "classic/pages/KPPageBottomStrip.h"
 #include "core/oZAppData.h"
 #include "core/oZCommon.h"
@@ -56,6 +57,10 @@ std::shared_ptr<KPFrontPage> placeholderPage() {
   return KPFrontPage::make<KPFrontPage>();
 }
 
+std::shared_ptr<KPFrontPage> homePage() {
+  return KPHomeFrontPage::create();
+}
+
 std::shared_ptr<KPFrontPage> toolsPage() {
   return KPToolsFrontPage::create();
 }
@@ -75,8 +80,8 @@ Rect offsetBy(Rect rect, double dx, double dy) {
 const std::array<KPMainViewController::PageFactory, KPMainViewController::kPageCount>&
 KPMainViewController::defaultPageFactories() {
   // Home, Transform, Mask, Filter, Tools.
-  static const std::array<PageFactory, kPageCount> factories{placeholderPage, placeholderPage,
-                                                             placeholderPage, placeholderPage, toolsPage};
+  static const std::array<PageFactory, kPageCount> factories{homePage, placeholderPage, placeholderPage,
+                                                             placeholderPage, toolsPage};
   return factories;
 }
 

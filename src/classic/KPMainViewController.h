@@ -100,7 +100,7 @@ class KPMainViewController : public KPCommonViewController, public oZAutorotateH
   // --- state
   virtual bool layerStackVisible() const { return false; }
   bool enableContextMenu() const { return enableContextMenu_; }
-  void setEnableContextMenu(bool enable) { enableContextMenu_ = enable; }
+  virtual void setEnableContextMenu(bool enable) { enableContextMenu_ = enable; }
   bool pauseRender() const { return pauseRender_; }
   void setPauseRender(bool pause) { pauseRender_ = pause; }
   bool rotatePending() const { return rotatePending_; }

@@ -23,6 +23,7 @@
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/Invariant.h"
 #include "platform/foundation/Localization.h"
+#include "platform/foundation/Timer.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -110,6 +111,7 @@ void ViewController::viewDidLoad() {
 
   setupViews();
   setupFrontPages();
+  setupContextMenu();
 
   geometry->setScrollView(scrollView_);
   geometry->setImageView(imageView_);
@@ -120,6 +122,17 @@ void ViewController::viewDidLoad() {
   });
   geometry->setViewController(std::static_pointer_cast<KPCommonViewController>(self));
   plat::CrashReporter::setCustomKey(kCrashLayersKey, plat::Value(int64_t{0}));
+  // The first-run pages are not part of the program yet: the start-up goes
+  // straight to its decision.
+  if (runsStartUp_ && !appData->editingInternalSession()) {
+    oZAppCoverView::freezeUI();
+    std::weak_ptr<ViewController> weak = self;
+    plat::Timer::scheduled(kStartUpDelay, false, [weak](plat::Timer&) {
+      if (const auto screen = weak.lock()) screen->openBrowserOrLastSession();
+    });
+  }
+  dropInteraction_ = plat::ui::DropInteraction::make(std::static_pointer_cast<DropInteractionDelegate>(self));
+  dropInteraction_->attachToView(view());
   appData->registerAutorotateObject(std::static_pointer_cast<oZAutorotateHandler>(self));
   installLayerPanelButton();
 }
@@ -419,7 +432,7 @@ void ViewController::bottomBarItemSelected(int index) {
   }
   if (previousIndex == kFilterPage) appData->saveProjectSnapshotImage();
   setCurrentPageIndex(index);
-  enableContextMenu_ = index != kTransformPage && index != kMaskPage;
+  setEnableContextMenu(index != kTransformPage && index != kMaskPage);
 }
 
 void ViewController::bottomBarItemTapped(int /*index*/) {

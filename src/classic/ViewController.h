@@ -9,18 +9,39 @@
 // end of a gesture always does. An animated zoom runs 0.2 s on the main run
 // loop's clock with the interface frozen. Main thread only.
 
+#include <atomic>
+#include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "classic/KPMainViewController.h"
+#include "classic/layers/KPAddLayerMenuDelegate.h"
 #include "classic/layers/KPLayerOperationDelegate.h"
 #include "classic/layers/KPLayerStackViewerDelegate.h"
 #include "classic/oZBottomTabBarDelegate.h"
 #include "core/KPRenderLoop.h"
+#include "document/KPSessionPhotoBrowserDelegate.h"
+#include "document/oZBlendInfo.h"
 #include "features/KPSelectionToolbarDelegate.h"
+#include "platform/ui/ContextMenuInteraction.h"
+#include "platform/ui/DropInteraction.h"
+#include "platform/ui/ViewControllerTransitioningDelegate.h"
 #include "uikit/oZVirtualScrollViewDelegate.h"
 
+class KPAddLayerMenu;
+class KPLayer;
 class KPLayerOperations;
+class KPPhotoBrowserViewController;
+class KPSessionViewController;
+class oZImage;
+namespace plat {
+class Timer;
+namespace ui {
+class Menu;
+}
+}  // namespace plat
 class KPLayerStackViewer;
 class KPSelectionBottomBar;
 class KPSelectionBrushView;
@@ -32,7 +53,12 @@ class ViewController : public KPMainViewController,
                        public KPRenderLoop,
                        public KPLayerStackViewerDelegate,
                        public KPLayerOperationDelegate,
-                       public KPSelectionToolbarDelegate {
+                       public KPSelectionToolbarDelegate,
+                       public KPAddLayerMenuDelegate,
+                       public KPSessionPhotoBrowserDelegate,
+                       public plat::ui::DropInteractionDelegate,
+                       public plat::ui::ContextMenuInteractionDelegate,
+                       public plat::ui::ViewControllerTransitioningDelegate {
  public:
   static constexpr double kZoomAnimationDuration = 0.2;
   static constexpr float kZoomStep = 0.002F;
@@ -123,6 +149,115 @@ class ViewController : public KPMainViewController,
   void selectionToolbarToogleViewLayer() override { toggleViewStackWithToast(); }
   void selectionUndo() override;
   void selectionRedo() override;
+
+  // --- adding layers (ViewControllerAdding.cpp)
+  static constexpr double kLoadDelay = 0.1;
+  static constexpr double kPermissionPoll = 0.1;
+  static constexpr double kFadeIn = 0.3;
+  static constexpr float kPreviewSide = 512;
+  static constexpr int kAddRatingEvent = 0;
+  enum PermissionReason { kReasonNewSession = 0, kReasonNewLayer = 1, kReasonSave = 2 };
+  void addNewLayer() override;
+  void addPhotoLayer() override;
+  void addStockImageLayer() override;
+  void addMaskLibLayer() override;
+  void addColorLayer() override;
+  void addClipboardLayer() override;
+  void addEmptyLayer() override;
+  void addAdjustmentLayer(uint64_t type) override;
+  void addLayerMenuHideDone() override;
+  void adjustEditorClosed();
+  void addLayerFromBrowser(uint64_t sourceType);
+  void launchNewPhotoBrowserForAddLayer(uint64_t firstSource);
+  void requestPermissionToAccessPhotos();
+  void photoAddTimer();
+  void showNoPhotoPermission();
+  // What follows a permission answer, and the "Okay" of an image that could
+  // not be loaded.
+  void continueAfterPermission();
+  void reopenAfterUnableToLoad();
+  void photoBrowserLoadAssetWithCropRectFixedSize(const std::string& assetIdentifier,
+                                                  const plat::Rect& cropRect,
+                                                  std::optional<plat::Size> fixedSize) override;
+  void photoBrowserLoadImageWithCropRectFixedSize(const plat::graphics::Image& image,
+                                                  const plat::Rect& cropRect,
+                                                  std::optional<plat::Size> fixedSize) override;
+  void photoBrowserMaskAtIndex(int32_t index) override;
+  void photoBrowserCancelled() override;
+  void photoBrowserWillCancel() override;
+  // The common step: the pixels become the new current layer, written with
+  // the stack and recorded as one action.
+  void addLayerWithPixelsAndConvertToNonPremultiplied(oZImage& pixels, bool convert);
+  void checkForResolutionMismatch(const std::shared_ptr<KPLayer>& layer);
+  // The canvas-size tool's resize (it re-places the layers and records the
+  // step); until one is installed the canvas is never offered a new size.
+  using CanvasResizer = std::function<void(plat::Size)>;
+  static void setCanvasResizer(CanvasResizer resizer);
+  static bool canFixCanvasSize();
+  void fixCanvasSizeTo(plat::Size size);
+  static plat::Size fixedCanvasSize(plat::Size canvas, double layerSide);
+  static oZBlendInfo computeBlendInfoWithOldSizeAndOldBlendInfoForCropRect(plat::Size size,
+                                                                           const oZBlendInfo& old,
+                                                                           plat::Rect crop);
+  void handleImageUnableToLoad();
+  void doAddEmptylayer();
+  bool dropInteractionCanHandleSession(plat::ui::DropInteraction&,
+                                       const plat::ui::DropSession& session) override;
+  plat::ui::DropOperation dropInteractionSessionDidUpdate(plat::ui::DropInteraction&,
+                                                          const plat::ui::DropSession&) override;
+  void dropInteractionPerformDrop(plat::ui::DropInteraction&, const plat::ui::DropSession& session) override;
+  void handleDroppedImage(const plat::graphics::Image& image);
+  void setupContextMenu();
+  void setEnableContextMenu(bool enable) override;
+  std::shared_ptr<plat::ui::ContextMenuConfiguration> contextMenuInteractionConfigurationForMenuAtLocation(
+      plat::ui::ContextMenuInteraction& interaction, plat::Point location) override;
+  // `position` in the root view.
+  std::shared_ptr<plat::ui::Menu> makeContextMenuForPosition(plat::Point position);
+
+  bool isAddingLayer() const { return isAddingLayer_; }
+  int photoPermission() const { return photoPermission_; }
+  int photoPermissionReason() const { return photoPermissionReason_; }
+  void setPhotoPermissionReason(int reason) { photoPermissionReason_ = reason; }
+  const std::shared_ptr<KPAddLayerMenu>& addLayerMenu() const { return mAddLayerMenu; }
+  const std::shared_ptr<KPPhotoBrowserViewController>& photoBrowserController() const {
+    return mPhotoBrowserController;
+  }
+  const std::shared_ptr<plat::ui::ContextMenuInteraction>& contextInteraction() const {
+    return contextInteraction_;
+  }
+
+  // --- opening sessions (ViewControllerSessions.cpp)
+  static constexpr double kStartUpDelay = 0.1;
+  static constexpr const char* kProjectJSONFormat = "KPProject_{}.vjt";
+  // Whether loading the view schedules the start-up decision; the launcher
+  // sets it for the screen it presents at start.
+  void setRunsStartUp(bool runs) { runsStartUp_ = runs; }
+  void openBrowserOrLastSession();
+  void openBrowser();
+  void launchNewPhotoBrowserForNewSession();
+  // The session browser slides in from the right and leaves to the right.
+  std::shared_ptr<plat::ui::ViewControllerAnimatedTransitioning>
+  animationControllerForPresentedControllerPresentingControllerSourceController(
+      plat::ui::ViewController&, plat::ui::ViewController&, plat::ui::ViewController&) override;
+  std::shared_ptr<plat::ui::ViewControllerAnimatedTransitioning> animationControllerForDismissedController(
+      plat::ui::ViewController&) override;
+  void photoBrowserLoadCurrentSession() override;
+  void photoBrowserCurrentSessionDeleted() override;
+  void photoBrowserWillStartNewSession() override;
+  void doReload() override;
+  void settings();
+  void aboutViewControllerClosed();
+  void aboutViewControllerRemovedAllSessions() { photoBrowserCurrentSessionDeleted(); }
+  void aboutViewControllerSamplesInstalled() {}
+  void sendToVideoEditor();
+  static void cleanupFiles();
+  // A new project JSON file in the temporary folder; nothing with no layers
+  // or when it cannot be written.
+  static std::optional<std::filesystem::path> createProjectJSONFile();
+  const std::shared_ptr<KPSessionViewController>& sessionsViewController() const {
+    return mSessionsViewController;
+  }
+
   const std::shared_ptr<KPSelectionBrushView>& selectionView() const { return selectionView_; }
   const std::shared_ptr<KPSelectionToolbar>& selectionToolbar() const { return selectionToolbar_; }
   const std::shared_ptr<KPSelectionBottomBar>& selectionBottomBar() const { return selectionBottomBar_; }
@@ -130,6 +265,7 @@ class ViewController : public KPMainViewController,
  protected:
   ViewController() = default;
   void viewDidLoad() override;
+  void viewDidAppear(bool animated) override;
   void setupViews();
 
  private:
@@ -143,6 +279,20 @@ class ViewController : public KPMainViewController,
   void removeSelectionTools();
   void reloadLayerPanel();
   void refreshLayerPanelCurrentRow();
+  std::shared_ptr<ViewController> self();
+  // Adding: the steps the pickers share.
+  void resetForNewSession(bool unsetSession);
+  void runCovered(std::function<void(ViewController&)> step);
+  void hideCanvasWhenEmpty();
+  void finishAdding(bool fromPicker);
+  // False (and the screen restored) when the pixels are missing or the
+  // stack is full.
+  bool addPickedPixels(const std::shared_ptr<oZImage>& pixels, bool convert);
+  void loadFirstPhotoMetadata(const std::string& assetIdentifier);
+  // Sessions: the steps of a reload.
+  bool reloadLayers();
+  void reloadHistory();
+  void finishUnfinishedMaskEdit();
 
   std::shared_ptr<plat::ui::View> frozenView_;
   std::shared_ptr<plat::ui::View> topVisualEffectView_;
@@ -155,4 +305,15 @@ class ViewController : public KPMainViewController,
   std::shared_ptr<KPSelectionBrushView> selectionView_;
   std::shared_ptr<KPSelectionToolbar> selectionToolbar_;
   std::shared_ptr<KPSelectionBottomBar> selectionBottomBar_;
+  std::shared_ptr<KPAddLayerMenu> mAddLayerMenu;
+  std::shared_ptr<KPPhotoBrowserViewController> mPhotoBrowserController;
+  std::shared_ptr<plat::Timer> mPhotoPermissionTimer;
+  std::shared_ptr<KPSessionViewController> mSessionsViewController;
+  std::shared_ptr<plat::ui::ContextMenuInteraction> contextInteraction_;
+  std::shared_ptr<plat::ui::DropInteraction> dropInteraction_;
+  bool isAddingLayer_ = false;
+  // Written by the photo library's answer, read by the main-thread poll.
+  std::atomic<int> photoPermission_{-1};
+  int photoPermissionReason_ = kReasonNewLayer;
+  bool runsStartUp_ = false;
 };

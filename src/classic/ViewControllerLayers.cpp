@@ -197,30 +197,6 @@ void ViewController::lsViewLayerStackWillEditLayer() {
   if (const auto page = currentFrontPage()) page->willEditCurrentLayer();
 }
 
-// Adding layers goes through the image picker, which this screen does not
-// host yet; the requests are noted and change nothing.
-void ViewController::lsViewLayerStackAddNewPhotoLayer() {
-  plat::logInfo("Layer panel: adding a photo layer is not available on this screen");
-}
-void ViewController::lsViewLayerStackAddNewStockImageLayer() {
-  plat::logInfo("Layer panel: adding a stock image layer is not available on this screen");
-}
-void ViewController::lsViewLayerStackAddNewMaskLibLayer() {
-  plat::logInfo("Layer panel: adding a mask-library layer is not available on this screen");
-}
-void ViewController::lsViewLayerStackAddNewColorLayer() {
-  plat::logInfo("Layer panel: adding a colour layer is not available on this screen");
-}
-void ViewController::lsViewLayerStackAddNewClipboardLayer() {
-  plat::logInfo("Layer panel: adding a pasteboard layer is not available on this screen");
-}
-void ViewController::lsViewLayerStackAddNewEmptyLayer() {
-  plat::logInfo("Layer panel: adding an empty layer is not available on this screen");
-}
-void ViewController::lsViewLayerStackAddNewAdjustmentLayer(uint64_t type) {
-  KPLayerNeighbours::addAdjustmentLayer(type);
-}
-
 void ViewController::loLayerStackWillModify() {
   if (layerStackViewer_) layerStackViewer_->layerStackWillModifyOutside();
   if (const auto page = currentFrontPage()) page->layerStackWillModify();

@@ -66,10 +66,21 @@ bool copyFolderInto(const fs::path& from, const fs::path& to, const fs::path& st
 
 KPSession& KPSession::getSession() {
   static KPSession store(oZCommon::getLibraryFolder(false));
+  if (auto folder = oZCommon::getLibraryFolder(false); folder != store.dataFolder_)
+    store.open(std::move(folder));
   return store;
 }
 
-KPSession::KPSession(fs::path dataFolder) : dataFolder_(std::move(dataFolder)) {
+KPSession::KPSession(fs::path dataFolder) {
+  open(std::move(dataFolder));
+}
+
+void KPSession::open(fs::path dataFolder) {
+  dataFolder_ = std::move(dataFolder);
+  numberOfSessions_ = 0;
+  mSessionIds.clear();
+  currentSessionID_.reset();
+  lastSession_.reset();
   KPSessionPruner::recoverInterruptedRuns(dataFolder_);
   refreshSessionsOrder();
   pruneUnmarkedSessions();

@@ -32,7 +32,8 @@ class KPSession {
   static constexpr const char* kSnapshotFileName = "projectSnapshot.png";
   static constexpr const char* kHistoryFileName = "historyFile";
 
-  // The store of the program's data folder, made on first request.
+  // The store of the program's data folder, made on first request and read
+  // again from the new folder when the data folder moved (tests, tools).
   static KPSession& getSession();
 
   // A store over `dataFolder`: lists it, deletes unmarked sessions and reads
@@ -99,6 +100,8 @@ class KPSession {
 
  private:
   void setSessions(std::vector<std::string> names);
+  // Lists `dataFolder` as the constructor does, forgetting the old one.
+  void open(std::filesystem::path dataFolder);
 
   std::filesystem::path dataFolder_;
   int32_t numberOfSessions_ = 0;

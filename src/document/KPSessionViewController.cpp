@@ -8,7 +8,6 @@
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/imageio/ImageSource.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/View.h"
@@ -23,8 +22,6 @@ std::shared_ptr<KPSessionBrowserContainer>& container() {
   static std::shared_ptr<KPSessionBrowserContainer> shared;
   return shared;
 }
-
-const std::vector<std::string> kImageExtensions{".jpg", ".jpeg", ".png", ".webp", ".heic", ".heif"};
 
 }  // namespace
 
@@ -218,26 +215,17 @@ void KPSessionViewController::photoBrowserMaskAtIndex(int32_t index) {
 }
 
 bool KPSessionViewController::dropInteractionCanHandleSession(DropInteraction&, const DropSession& session) {
-  return session.hasItemsWithExtensions(kImageExtensions);
+  return session.canLoadImages();
 }
 
 void KPSessionViewController::dropInteractionPerformDrop(DropInteraction&, const DropSession& session) {
   std::weak_ptr<KPSessionViewController> weak = self();
-  for (const auto& path : session.itemsWithExtensions(kImageExtensions)) {
-    plat::DispatchQueue::global().async([weak, path] {
-      const auto source = plat::imageio::ImageSource::createWithFile(path);
-      auto image = source ? source->createUprightImage() : std::nullopt;
-      if (!image) {
-        plat::logWarning("Dropped file {} is not a readable image", path.string());
-        return;
-      }
-      plat::DispatchQueue::main().async([weak, image = std::move(*image)] {
-        if (const auto controller = weak.lock()) {
-          controller->closeForNewDocument(false, [image](KPSessionPhotoBrowserDelegate& editor) {
+  session.loadImages([weak](plat::graphics::Image image) {
+    if (const auto controller = weak.lock()) {
+      controller->closeForNewDocument(
+          false, [image = std::move(image)](KPSessionPhotoBrowserDelegate& editor) {
             editor.photoBrowserLoadImageWithCropRectFixedSize(image, {0, 0, 1, 1}, std::nullopt);
           });
-        }
-      });
-    });
-  }
+    }
+  });
 }

@@ -266,7 +266,7 @@ TEST_F(AdjustEditorTest, RefusalsLeaveTheEditorInactive) {
   const int64_t most = oZAppData::getAppData()->maxNumLayerSupported();
   while (layers().numberOfLayers() < most)
     layers().addLayer(classictest::colourLayer({40, 30}, 0.5f, 0.5f, 0.5f, oZBlendInfoMakeDefault()));
-  KPLayerNeighbours::addAdjustmentLayer(14);
+  KPLayerNeighbours::addAdjustmentLayer(14, {});
   EXPECT_FALSE(KPLayerAdjustEditor::isEditorActive());
   settle(0.1);
   EXPECT_EQ(toast(), "Maximum layers reached");
@@ -274,9 +274,9 @@ TEST_F(AdjustEditorTest, RefusalsLeaveTheEditorInactive) {
   while (layers().numberOfLayers() > 3) layers().removeLayer(layers().numberOfLayers() - 1);
   layers().setCurrentLayerIndex(2);
   // A second add while a panel is open is refused.
-  KPLayerNeighbours::addAdjustmentLayer(14);
+  KPLayerNeighbours::addAdjustmentLayer(14, {});
   ASSERT_TRUE(KPLayerAdjustEditor::isEditorActive());
-  KPLayerNeighbours::addAdjustmentLayer(13);
+  KPLayerNeighbours::addAdjustmentLayer(13, {});
   EXPECT_EQ(layers().numberOfLayers(), 4);
   // Cancelling a new layer removes it and records nothing.
   const size_t steps = history()->undoList().size();
@@ -300,7 +300,7 @@ class RecordingToolViewHost : public KPToolViewDelegate {
 
 TEST_F(AdjustEditorTest, GradientHandlesGrabThrottleAndIgnoreTwoFingers) {
   presentSession();
-  KPLayerNeighbours::addAdjustmentLayer(16);
+  KPLayerNeighbours::addAdjustmentLayer(16, {});
   const auto gradient =
       std::dynamic_pointer_cast<KPLayerAdjustGradientL>(layers().layerAtIndex(3)->getAdjustment());
   const auto handles = std::dynamic_pointer_cast<KPAdjustGradientLView>(editor()->currentUIInfo()->view);

@@ -98,8 +98,9 @@ TEST_F(FrontPageTest, PlaceholderPagesShowNothingAndTakeNoTouches) {
     ASSERT_TRUE(page->pageView());
     EXPECT_FALSE(page->pageView()->isUserInteractionEnabled());
     EXPECT_EQ(page->pageView()->backgroundColor()->alpha, 0);
-    // The Tools tab holds its own page with its strip.
-    if (page != screen->frontPages()[KPMainViewController::kToolsPage]) {
+    // The Home and Tools tabs hold their own pages with their strips.
+    if (page != screen->frontPages()[KPMainViewController::kToolsPage] &&
+        page != screen->frontPages()[KPMainViewController::kHomePage]) {
       EXPECT_TRUE(page->bottomStrip()->view()->subviews().empty());
     }
   }

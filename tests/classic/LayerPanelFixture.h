@@ -75,6 +75,8 @@ class LayerPanelTest : public ClassicScreenTest {
   void SetUp() override {
     ClassicScreenTest::SetUp();
     testsupport::openWrittenSession();
+    // The toast outlives tests; an earlier test's message is not this one's.
+    if (const auto shown = oZInfoView::sharedToast()) shown->label()->setText("");
   }
 
   void TearDown() override {
@@ -131,6 +133,11 @@ class LayerPanelTest : public ClassicScreenTest {
   static std::string toast() {
     const auto shown = oZInfoView::sharedToast();
     return shown ? shown->label()->text() : "";
+  }
+  // The toast once the message asked for is up (it goes up from the run loop).
+  std::string shownToast() {
+    settle(0.02);
+    return toast();
   }
 
   void openPanel() {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "LayerPanelFixture.h"
+#include "classic/layers/KPAddLayerMenu.h"
 #include "classic/layers/KPLayerRowContent.h"
 #include "classic/layers/KPLayerSelectorViewController.h"
 #include "classic/layers/oZLayerInfoViewController.h"
@@ -18,6 +19,7 @@
 #include "features/KPSelectionToolbar.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/View.h"
+#include "uikit/YBBlurButton.h"
 #include "uikit/oZScrollView.h"
 #include "uikit/oZVirtualScrollView.h"
 

@@ -9,7 +9,7 @@ struct Links {
   KPLayerNeighbours::AdjustSelectorPresenter adjustSelector;
   KPLayerNeighbours::AdjustEditorOpener adjustEditor;
   KPLayerNeighbours::AdjustEditorActive adjustEditorActive;
-  KPLayerNeighbours::AdjustEditorAdder adjustEditorAdder;
+  KPLayerNeighbours::AdjustLayerAdder adjustAdder;
   KPLayerNeighbours::HistogramMatcher matcher;
   KPLayerNeighbours::MaskItemLoader maskItems;
   KPLayerNeighbours::SelectionViewMaker selectionView;
@@ -31,8 +31,8 @@ void KPLayerNeighbours::setAdjustEditorOpener(AdjustEditorOpener opener) {
 void KPLayerNeighbours::setAdjustEditorActive(AdjustEditorActive active) {
   links().adjustEditorActive = std::move(active);
 }
-void KPLayerNeighbours::setAdjustEditorAdder(AdjustEditorAdder adder) {
-  links().adjustEditorAdder = std::move(adder);
+void KPLayerNeighbours::setAdjustLayerAdder(AdjustLayerAdder adder) {
+  links().adjustAdder = std::move(adder);
 }
 void KPLayerNeighbours::setHistogramMatcher(HistogramMatcher matcher) {
   links().matcher = std::move(matcher);
@@ -65,12 +65,12 @@ bool KPLayerNeighbours::editAdjustmentLayer(const std::shared_ptr<KPLayer>& laye
   return true;
 }
 
-bool KPLayerNeighbours::addAdjustmentLayer(uint64_t type) {
-  if (!links().adjustEditorAdder) {
+bool KPLayerNeighbours::addAdjustmentLayer(uint64_t type, std::function<void()> closed) {
+  if (!links().adjustAdder) {
     plat::logWarning("No adjustment editor: an adjustment layer of kind {} cannot be added", type);
     return false;
   }
-  links().adjustEditorAdder(type);
+  links().adjustAdder(type, std::move(closed));
   return true;
 }
 

@@ -28,8 +28,9 @@ class KPLayerNeighbours {
   // Opens the adjustment editor on an adjustment layer.
   using AdjustEditorOpener = std::function<void(const std::shared_ptr<KPLayer>&)>;
   using AdjustEditorActive = std::function<bool()>;
-  // Adds an adjustment layer of a kind and opens the editor on it.
-  using AdjustEditorAdder = std::function<void(uint64_t type)>;
+  // Adds an adjustment layer of a kind through its editor; `closed` runs when
+  // the editor has gone.
+  using AdjustLayerAdder = std::function<void(uint64_t type, std::function<void()> closed)>;
   // Recolours `source` into `output` so that its colour distribution matches
   // `target`'s; whether it did.
   using HistogramMatcher = std::function<bool(const std::shared_ptr<KPMetalImage>& source,
@@ -46,7 +47,7 @@ class KPLayerNeighbours {
   static void setAdjustSelectorPresenter(AdjustSelectorPresenter presenter);
   static void setAdjustEditorOpener(AdjustEditorOpener opener);
   static void setAdjustEditorActive(AdjustEditorActive active);
-  static void setAdjustEditorAdder(AdjustEditorAdder adder);
+  static void setAdjustLayerAdder(AdjustLayerAdder adder);
   static void setHistogramMatcher(HistogramMatcher matcher);
   static void setMaskItemLoader(MaskItemLoader loader);
   static void setSelectionViewMaker(SelectionViewMaker maker);
@@ -56,8 +57,9 @@ class KPLayerNeighbours {
   // False (and a log line) when there is no chooser.
   static bool slideInAdjustSelector(std::weak_ptr<KPLayerAdjustSelectorDelegate> delegate);
   static bool editAdjustmentLayer(const std::shared_ptr<KPLayer>& layer);
+  // False (and a log line) when there is no adjustment editor.
+  static bool addAdjustmentLayer(uint64_t type, std::function<void()> closed);
   static bool isAdjustEditorActive();
-  static bool addAdjustmentLayer(uint64_t type);
   static bool hasHistogramMatcher();
   static bool matchHistogram(const std::shared_ptr<KPMetalImage>& source,
                              const std::shared_ptr<KPMetalImage>& target,

@@ -5,6 +5,7 @@
 #include "classic/layers/KPAlphaScan.h"
 #include "classic/layers/KPLayerNeighbours.h"
 #include "classic/layers/KPLayerOperationDelegate.h"
+#include "classic/layers/KPPickedPixels.h"
 #include "core/oZAppData.h"
 #include "core/oZCommon.h"
 #include "core/oZImage.h"
@@ -204,11 +205,7 @@ void KPLayerOperations::photoBrowserCancelled() {
 }
 
 Rect KPLayerOperations::clampCropRect(Rect crop) {
-  crop.origin.x = std::max(crop.origin.x, 0.0);
-  crop.origin.y = std::max(crop.origin.y, 0.0);
-  crop.size.width = std::min(crop.size.width, 1.0);
-  crop.size.height = std::min(crop.size.height, 1.0);
-  return crop;
+  return KPPickedPixels::clampCropRect(crop);
 }
 
 void KPLayerOperations::loadCovered(std::function<std::shared_ptr<oZImage>()> pixels, bool dropText) {
@@ -268,15 +265,8 @@ void KPLayerOperations::photoBrowserLoadImageWithCropRectFixedSize(const plat::g
                                                                    std::optional<Size> /*fixedSize*/) {
   const auto self = shared_from_this();
   loadCovered(
-      [self, image, crop = clampCropRect(cropRect)]() -> std::shared_ptr<oZImage> {
-        std::optional<plat::graphics::Image> cut = image;
-        // The core's cut stops at the image's edges, so a rectangle reaching
-        // past them keeps only what lies inside.
-        if (crop != Rect{0, 0, 1, 1})
-          cut = oZImage::getCroppedImageFromOrientationWithCropRect(image, image.orientation(), crop);
-        if (!cut) return nullptr;
-        auto pixels = oZImage::createWithImageWithMaxResolution(
-            *cut, static_cast<float>(oZCommon::getMaxSupportedGPUDim()));
+      [self, image, cropRect]() -> std::shared_ptr<oZImage> {
+        auto pixels = KPPickedPixels::fromImage(image, cropRect, KPPickedPixels::maxSideFor(std::nullopt));
         if (pixels && !self->oldLayerImage_) pixels->premultipliedToNonPremultiplied();
         return pixels;
       },
@@ -286,15 +276,7 @@ void KPLayerOperations::photoBrowserLoadImageWithCropRectFixedSize(const plat::g
 void KPLayerOperations::photoBrowserMaskAtIndex(int32_t index) {
   loadCovered(
       [index]() -> std::shared_ptr<oZImage> {
-        const auto item = KPLayerNeighbours::maskLibraryItem(index);
-        if (!item) return nullptr;
-        auto pixels = oZImage::createWithImageWithMaxResolution(
-            item->image, static_cast<float>(oZCommon::getMaxSupportedGPUDim()));
-        if (!pixels) return nullptr;
-        oZImage8Bit mask;
-        mask.interpolateFromToSize(*item->mask, pixels->size());
-        mask.copyToChannel(*pixels, 3);
-        return pixels;
+        return KPPickedPixels::fromMaskItem(index, KPPickedPixels::maxSideFor(std::nullopt));
       },
       false);
 }

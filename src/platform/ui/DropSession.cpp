@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/Log.h"
+#include "platform/imageio/ImageSource.h"
 #include "platform/ui/View.h"
 
 namespace plat::ui {
@@ -35,6 +38,25 @@ std::vector<std::filesystem::path> DropSession::itemsWithExtensions(
 
 bool DropSession::hasItemsWithExtensions(const std::vector<std::string>& extensions) const {
   return !itemsWithExtensions(extensions).empty();
+}
+
+const std::vector<std::string>& DropSession::imageExtensions() {
+  static const std::vector<std::string> extensions{".jpg", ".jpeg", ".png", ".webp", ".heic", ".heif"};
+  return extensions;
+}
+
+void DropSession::loadImages(std::function<void(graphics::Image)> loaded) const {
+  for (const auto& path : itemsWithExtensions(imageExtensions())) {
+    DispatchQueue::global().async([loaded, path] {
+      const auto source = imageio::ImageSource::createWithFile(path);
+      auto image = source ? source->createUprightImage() : std::nullopt;
+      if (!image) {
+        logWarning("Dropped file {} is not a readable image", path.string());
+        return;
+      }
+      DispatchQueue::main().async([loaded, image = std::move(*image)] { loaded(image); });
+    });
+  }
 }
 
 }  // namespace plat::ui

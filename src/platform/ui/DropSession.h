@@ -4,10 +4,12 @@
 // pointer is (window coordinates).
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/graphics/Geometry.h"
+#include "platform/graphics/Image.h"
 
 namespace plat::ui {
 
@@ -24,6 +26,12 @@ class DropSession {
   bool hasItemsWithExtensions(const std::vector<std::string>& extensions) const;
   // The items with one of these extensions.
   std::vector<std::filesystem::path> itemsWithExtensions(const std::vector<std::string>& extensions) const;
+  // The extensions of the image files a drop can bring (lower case, with the dot).
+  static const std::vector<std::string>& imageExtensions();
+  bool canLoadImages() const { return hasItemsWithExtensions(imageExtensions()); }
+  // Decodes each image item upright on a global queue and hands it to
+  // `loaded` on the main queue; an item that cannot be read is only logged.
+  void loadImages(std::function<void(graphics::Image)> loaded) const;
 
  private:
   std::vector<std::filesystem::path> items_;

@@ -1,0 +1,673 @@
+// How layers enter the classic screen: the add-layer menu and the layer
+// panel's add buttons, the photo-library permission poll, the picker's
+// reports, the common step that turns pixels into the current layer, the
+// canvas-size offer, empty layers, images dropped from the desktop and the
+// canvas context menu.
+
+#include <algorithm>
+
+#include "classic/KPRatingCollecting.h"
+#include "classic/ViewController.h"
+#include "classic/layers/KPAddLayerMenu.h"
+#include "classic/layers/KPLayerNeighbours.h"
+#include "classic/layers/KPLayerOperations.h"
+#include "classic/layers/KPLayerStackViewer.h"
+#include "classic/layers/KPPickedPixels.h"
+#include "classic/oZBottomTabViewController.h"
+#include "classic/pages/KPFrontPage.h"
+#include "core/oZAppData.h"
+#include "core/oZColorFunctions.h"
+#include "core/oZImage.h"
+#include "core/oZUtility.h"
+#include "document/KPActionHistory.h"
+#include "document/KPAddLayerAction.h"
+#include "document/KPIDManager.h"
+#include "document/KPLayer.h"
+#include "document/KPLayerStack.h"
+#include "document/KPSession.h"
+#include "features/KPToolsFrontPage.h"
+#include "gpu/KPDataUIInterface.h"
+#include "gpu/KPLayerVisualizer.h"
+#include "gpu/KPMetalImage.h"
+#include "gpu/KPMetalImageView.h"
+#include "io/picker/KPPhotoBrowserViewController.h"
+#include "masks/oZMaskHistory.h"
+#include "platform/foundation/Analytics.h"
+#include "platform/foundation/CrashReporter.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/Invariant.h"
+#include "platform/foundation/Localization.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/Timer.h"
+#include "platform/imageio/ImageSource.h"
+#include "platform/photos/PhotoLibrary.h"
+#include "platform/ui/AlertAction.h"
+#include "platform/ui/AlertController.h"
+#include "platform/ui/ContextMenuConfiguration.h"
+#include "platform/ui/DesktopServices.h"
+#include "platform/ui/DropSession.h"
+#include "platform/ui/Menu.h"
+#include "platform/ui/MenuAction.h"
+#include "platform/ui/ViewAnimator.h"
+#include "uikit/YBBlurButton.h"
+#include "uikit/oZAppCoverView.h"
+#include "uikit/oZInfoView.h"
+#include "uikit/oZVirtualScrollView.h"
+
+using plat::Rect;
+using plat::Size;
+using plat::photos::AuthorizationStatus;
+namespace ui = plat::ui;
+using Picker = KPPhotoBrowserViewController;
+
+namespace {
+
+// Photos, stock, mask library, colours and pasteboard.
+constexpr KPPhotoSourceType kAllAddSources = 31;
+constexpr int kEmptyLayerGrey = 128;
+
+std::shared_ptr<oZAppData> appData() {
+  return oZAppData::getAppData();
+}
+
+KPLayerStack& layers() {
+  return appData()->layerStack();
+}
+
+AuthorizationStatus libraryStatus() {
+  const auto library = plat::photos::PhotoLibrary::shared();
+  return library ? library->authorizationStatus() : AuthorizationStatus::Denied;
+}
+
+ViewController::CanvasResizer& canvasResizer() {
+  static ViewController::CanvasResizer resizer;
+  return resizer;
+}
+
+// An alert's handler runs inside its dismissal; what presents another
+// screen waits until the alert has gone.
+void continueLater(std::weak_ptr<ViewController> weak, void (ViewController::*step)()) {
+  plat::DispatchQueue::main().async([weak = std::move(weak), step] {
+    if (const auto screen = weak.lock()) ((*screen).*step)();
+  });
+}
+
+void presentAlert(const std::shared_ptr<ui::AlertController>& alert) {
+  if (const auto top = ui::ViewController::topMostController()) {
+    top->presentViewControllerAnimatedCompletion(alert, true);
+  } else {
+    plat::logWarning("No screen to present the alert \"{}\" on", alert->title());
+  }
+}
+
+}  // namespace
+
+std::shared_ptr<ViewController> ViewController::self() {
+  return std::static_pointer_cast<ViewController>(shared_from_this());
+}
+
+// ---- Menu and panel choices
+
+void ViewController::addNewLayer() {
+  if (mAddLayerMenu || isAddingLayer_) return;
+  mAddLayerMenu = ui::ViewController::make<KPAddLayerMenu>();
+  mAddLayerMenu->setOriginButton(rightButtons_[2]);
+  mAddLayerMenu->setDelegate(std::static_pointer_cast<KPAddLayerMenuDelegate>(self()));
+  mAddLayerMenu->show();
+}
+
+void ViewController::addPhotoLayer() {
+  mAddLayerMenu.reset();
+  addLayerFromBrowser(Picker::kTypePhotos);
+}
+
+void ViewController::addStockImageLayer() {
+  mAddLayerMenu.reset();
+  addLayerFromBrowser(Picker::kTypeStock);
+}
+
+void ViewController::addMaskLibLayer() {
+  mAddLayerMenu.reset();
+  addLayerFromBrowser(Picker::kTypeMaskLibrary);
+}
+
+void ViewController::addColorLayer() {
+  mAddLayerMenu.reset();
+  addLayerFromBrowser(Picker::kTypeColors);
+}
+
+void ViewController::addClipboardLayer() {
+  mAddLayerMenu.reset();
+  addLayerFromBrowser(Picker::kTypePasteboard);
+}
+
+void ViewController::addEmptyLayer() {
+  isAddingLayer_ = false;
+  pauseRender_ = true;
+  mAddLayerMenu.reset();
+  doAddEmptylayer();
+}
+
+void ViewController::addAdjustmentLayer(uint64_t type) {
+  mAddLayerMenu.reset();
+  std::weak_ptr<ViewController> weak = self();
+  KPLayerNeighbours::addAdjustmentLayer(type, [weak] {
+    if (const auto screen = weak.lock()) screen->adjustEditorClosed();
+  });
+}
+
+void ViewController::addLayerMenuHideDone() {
+  mAddLayerMenu.reset();
+}
+
+void ViewController::adjustEditorClosed() {
+  mAddLayerMenu.reset();
+}
+
+void ViewController::lsViewLayerStackAddNewPhotoLayer() {
+  addPhotoLayer();
+}
+void ViewController::lsViewLayerStackAddNewStockImageLayer() {
+  addStockImageLayer();
+}
+void ViewController::lsViewLayerStackAddNewMaskLibLayer() {
+  addMaskLibLayer();
+}
+void ViewController::lsViewLayerStackAddNewColorLayer() {
+  addColorLayer();
+}
+void ViewController::lsViewLayerStackAddNewClipboardLayer() {
+  addClipboardLayer();
+}
+void ViewController::lsViewLayerStackAddNewEmptyLayer() {
+  addEmptyLayer();
+}
+void ViewController::lsViewLayerStackAddNewAdjustmentLayer(uint64_t type) {
+  if (const auto page = currentFrontPage()) page->layerStackWillModify();
+  addAdjustmentLayer(type);
+}
+
+// ---- Picker and permission
+
+void ViewController::addLayerFromBrowser(uint64_t sourceType) {
+  photoPermissionReason_ = kReasonNewLayer;
+  isAddingLayer_ = true;
+  if (sourceType != Picker::kTypePhotos) {
+    launchNewPhotoBrowserForAddLayer(sourceType);
+    return;
+  }
+  switch (libraryStatus()) {
+    case AuthorizationStatus::NotDetermined:
+      requestPermissionToAccessPhotos();
+      break;
+    case AuthorizationStatus::Restricted:
+    case AuthorizationStatus::Denied:
+      showNoPhotoPermission();
+      break;
+    case AuthorizationStatus::Authorized:
+      launchNewPhotoBrowserForAddLayer(Picker::kTypePhotos);
+      break;
+    default:
+      break;
+  }
+}
+
+void ViewController::launchNewPhotoBrowserForAddLayer(uint64_t firstSource) {
+  cleanupFiles();
+  mPhotoBrowserController = Picker::launchPhotoBrowserWithDelegateForTypesActiveType(
+      std::static_pointer_cast<KPPhotoBrowserDelegate>(self()), kAllAddSources, firstSource);
+}
+
+void ViewController::requestPermissionToAccessPhotos() {
+  photoPermission_ = -1;
+  std::weak_ptr<ViewController> weak = self();
+  if (mPhotoPermissionTimer) mPhotoPermissionTimer->invalidate();
+  mPhotoPermissionTimer = plat::Timer::scheduled(kPermissionPoll, true, [weak](plat::Timer&) {
+    if (const auto screen = weak.lock()) screen->photoAddTimer();
+  });
+  const auto library = plat::photos::PhotoLibrary::shared();
+  if (!library) return;
+  // The answer only records the outcome; the main-thread poll acts on it.
+  const auto answer = std::shared_ptr<std::atomic<int>>(self(), &photoPermission_);
+  library->requestAuthorization([answer](AuthorizationStatus status) {
+    if (status == AuthorizationStatus::Authorized || status == AuthorizationStatus::Limited) {
+      *answer = 1;
+    } else if (status == AuthorizationStatus::Restricted || status == AuthorizationStatus::Denied ||
+               status == AuthorizationStatus::NotDetermined) {
+      *answer = 0;
+    }
+  });
+}
+
+void ViewController::photoAddTimer() {
+  isAddingLayer_ = false;
+  const int answer = photoPermission_;
+  if (answer < 0) return;
+  if (mPhotoPermissionTimer) mPhotoPermissionTimer->invalidate();
+  mPhotoPermissionTimer.reset();
+  if (answer == 0) {
+    showNoPhotoPermission();
+  } else {
+    continueAfterPermission();
+  }
+}
+
+void ViewController::continueAfterPermission() {
+  if (photoPermissionReason_ == kReasonNewSession) {
+    launchNewPhotoBrowserForNewSession();
+  } else if (photoPermissionReason_ == kReasonNewLayer) {
+    launchNewPhotoBrowserForAddLayer(Picker::kTypePhotos);
+  }
+}
+
+void ViewController::showNoPhotoPermission() {
+  auto alert = ui::AlertController::alertControllerWithTitleMessagePreferredStyle(
+      L("Permission"),
+      L("You have not granted permission to access your photos. Would you like to do it now?"),
+      ui::AlertControllerStyle::Alert);
+  std::weak_ptr<ViewController> weak = self();
+  alert->addAction(
+      ui::AlertAction::actionWithTitleStyleHandler(L("Sure"), ui::AlertActionStyle::Default, [weak](auto&) {
+        ui::DesktopServices::shared().openApplicationSettings();
+        continueLater(weak, &ViewController::continueAfterPermission);
+      }));
+  alert->addAction(ui::AlertAction::actionWithTitleStyleHandler(
+      L("Not now"), ui::AlertActionStyle::Destructive,
+      [weak](auto&) { continueLater(weak, &ViewController::continueAfterPermission); }));
+  presentAlert(alert);
+  isAddingLayer_ = false;
+}
+
+// ---- What the picker hands over
+
+void ViewController::resetForNewSession(bool unsetSession) {
+  appData()->unloadCurrentProject();
+  if (unsetSession) KPSession::getSession().unsetSession();
+  installNewVisualizer();
+  scrollView_->resetZoomAnimated(false);
+  setupFrontPages();
+  tabBar_->moveToTab(kHomePage);
+  if (appData()->viewOnlyLayer()) toggleViewStack();
+}
+
+void ViewController::runCovered(std::function<void(ViewController&)> step) {
+  oZAppCoverView::coverAppWithMessageShowActivity(L("Loading..."), true);
+  std::weak_ptr<ViewController> weak = self();
+  plat::Timer::scheduled(kLoadDelay, false, [weak, step = std::move(step)](plat::Timer&) {
+    if (const auto screen = weak.lock()) step(*screen);
+  });
+}
+
+void ViewController::hideCanvasWhenEmpty() {
+  if (layers().numberOfLayers() > 0) return;
+  imageView_->setAlpha(0);
+  if (const auto page = currentFrontPage(); page && page->pageView()) page->pageView()->setAlpha(0);
+}
+
+void ViewController::photoBrowserLoadAssetWithCropRectFixedSize(const std::string& assetIdentifier,
+                                                                const Rect& cropRect,
+                                                                std::optional<Size> fixedSize) {
+  mPhotoBrowserController.reset();
+  const bool wasAdding = isAddingLayer_;
+  isAddingLayer_ = false;
+  pauseRender_ = true;
+  if (photoPermissionReason_ == kReasonNewSession) resetForNewSession(true);
+  runCovered([assetIdentifier, cropRect, fixedSize, wasAdding](ViewController& screen) {
+    screen.hideCanvasWhenEmpty();
+    const auto library = plat::photos::PhotoLibrary::shared();
+    const auto asset =
+        library ? library->fetchAssetsWithLocalIdentifiers({assetIdentifier}).firstObject() : nullptr;
+    std::weak_ptr<ViewController> weak = screen.self();
+    const auto unable = [weak, wasAdding] {
+      const auto self = weak.lock();
+      if (!self) return;
+      oZAppCoverView::uncover();
+      self->isAddingLayer_ = wasAdding;
+      self->pauseRender_ = false;
+      self->handleImageUnableToLoad();
+    };
+    if (!asset) return unable();
+    oZUtility::loadImageFromAssetAsyncCropRectCompletion(
+        asset, cropRect,
+        [weak, unable, fixedSize, assetIdentifier](std::optional<plat::graphics::Image> image) {
+          plat::DispatchQueue::main().async([weak, unable, fixedSize, assetIdentifier,
+                                             image = std::move(image)] {
+            const auto self = weak.lock();
+            if (!self) return;
+            if (!image || image->pixelWidth() == 0 || image->pixelHeight() == 0) return unable();
+            if (appData()->viewOnlyLayer()) self->toggleViewStack();
+            if (const auto page = self->currentFrontPage()) page->layerStackWillModify();
+            if (!self->addPickedPixels(
+                    oZImage::createWithImageWithMaxResolution(*image, KPPickedPixels::maxSideFor(fixedSize)),
+                    true))
+              return;
+            if (layers().numberOfLayers() == 1) self->loadFirstPhotoMetadata(assetIdentifier);
+            self->finishAdding(true);
+          });
+        });
+  });
+}
+
+void ViewController::loadFirstPhotoMetadata(const std::string& assetIdentifier) {
+  const auto library = plat::photos::PhotoLibrary::shared();
+  const auto asset =
+      library ? library->fetchAssetsWithLocalIdentifiers({assetIdentifier}).firstObject() : nullptr;
+  if (!asset || !asset->content().file) return;
+  const auto file = *asset->content().file;
+  plat::DispatchQueue::global().async([file] {
+    const auto source = plat::imageio::ImageSource::createWithFile(file);
+    if (!source) return;
+    plat::DispatchQueue::main().async(
+        [properties = source->properties()] { appData()->loadMetadata(properties); });
+  });
+}
+
+void ViewController::reopenAfterUnableToLoad() {
+  if (isAddingLayer_) {
+    addLayerFromBrowser(Picker::kTypePhotos);
+  } else {
+    openBrowser();
+  }
+}
+
+void ViewController::photoBrowserLoadImageWithCropRectFixedSize(const plat::graphics::Image& image,
+                                                                const Rect& cropRect,
+                                                                std::optional<Size> fixedSize) {
+  mPhotoBrowserController.reset();
+  isAddingLayer_ = false;
+  pauseRender_ = true;
+  if (photoPermissionReason_ == kReasonNewSession) resetForNewSession(false);
+  runCovered([image, crop = KPPickedPixels::clampCropRect(cropRect), fixedSize](ViewController& screen) {
+    if (const auto page = screen.currentFrontPage()) page->layerStackWillModify();
+    screen.hideCanvasWhenEmpty();
+    if (screen.addPickedPixels(KPPickedPixels::fromImage(image, crop, KPPickedPixels::maxSideFor(fixedSize)),
+                               true))
+      screen.finishAdding(true);
+  });
+}
+
+void ViewController::photoBrowserMaskAtIndex(int32_t index) {
+  mPhotoBrowserController.reset();
+  isAddingLayer_ = false;
+  pauseRender_ = true;
+  if (photoPermissionReason_ == kReasonNewSession) resetForNewSession(false);
+  runCovered([index](ViewController& screen) {
+    if (appData()->viewOnlyLayer()) screen.toggleViewStack();
+    if (const auto page = screen.currentFrontPage()) page->layerStackWillModify();
+    screen.hideCanvasWhenEmpty();
+    if (screen.addPickedPixels(KPPickedPixels::fromMaskItem(index, KPPickedPixels::maxSideFor(std::nullopt)),
+                               false))
+      screen.finishAdding(true);
+  });
+}
+
+void ViewController::photoBrowserCancelled() {
+  mPhotoBrowserController.reset();
+  mSessionsViewController.reset();
+  isAddingLayer_ = false;
+  KPDataUIInterface::getDataUIInterface()->setNeedsRender(true);
+}
+
+void ViewController::photoBrowserWillCancel() {
+  if (const auto page = currentFrontPage()) page->reprepare();
+}
+
+// Every road ends here, so the limit holds however many images arrive at
+// once (a drop of several brings them one by one).
+bool ViewController::addPickedPixels(const std::shared_ptr<oZImage>& pixels, bool convert) {
+  const auto restore = [this] {
+    oZAppCoverView::uncover();
+    pauseRender_ = false;
+    imageView_->setAlpha(1);
+    if (const auto page = currentFrontPage(); page && page->pageView()) page->pageView()->setAlpha(1);
+  };
+  if (!pixels || pixels->size().width == 0 || pixels->size().height == 0) {
+    restore();
+    handleImageUnableToLoad();
+    return false;
+  }
+  if (layers().numberOfLayers() >= appData()->maxNumLayerSupported()) {
+    restore();
+    oZInfoView::showMessage(L("Maximum layers reached"));
+    return false;
+  }
+  addLayerWithPixelsAndConvertToNonPremultiplied(*pixels, convert);
+  return true;
+}
+
+void ViewController::finishAdding(bool fromPicker) {
+  oZAppCoverView::uncover();
+  if (fromPicker && layers().numberOfLayers() == 1) initZoom();
+  pauseRender_ = false;
+  KPDataUIInterface::getDataUIInterface()->setNeedsRender(true);
+  const auto page = currentFrontPage();
+  const auto pageView = page ? page->pageView() : nullptr;
+  const auto canvas = imageView_;
+  ui::ViewAnimator::animateWithDuration(kFadeIn, [canvas, pageView] {
+    canvas->setAlpha(1);
+    if (pageView) pageView->setAlpha(1);
+  });
+  if (fromPicker) showLayers();
+  if (page) page->layerStackModified();
+  redrawPageView();
+  reloadLayerPanel();
+  if (const auto collector = ratingCollector()) collector->registerEvent(kAddRatingEvent);
+}
+
+// ---- The common step
+
+void ViewController::addLayerWithPixelsAndConvertToNonPremultiplied(oZImage& pixels, bool convert) {
+  const auto data = appData();
+  data->setDisplayLayerBorundary(true);
+  if (convert) pixels.premultipliedToNonPremultiplied();
+  auto& stack = layers();
+  if (stack.numberOfLayers() == 0) KPSession::getSession().createNewSession();
+  if (stack.numberOfLayers() == 0) {
+    if (const auto masks = data->maskHistory()) masks->resetHistory();
+    stack.cleanup();
+    if (const auto history = data->history()) history->disposeAll();
+    KPIDManager::getIDManager().reset();
+  }
+  auto layer = KPLayer::initWithPixels(pixels);
+  layer->setBlendInfo(oZBlendInfoMakeDefault());
+  stack.addLayer(layer);
+  stack.setCurrentLayerIndex(stack.numberOfLayers() - 1);
+  if (stack.numberOfLayers() >= 2) {
+    oZBlendInfo centred = layer->blendInfo();
+    if (stack.getCenterFitBlendInfoForLayer(centred, stack.currentLayerIndex())) layer->setBlendInfo(centred);
+    data->markIfCurrentSesionNotInternal();
+  }
+  if (layerVisualizer_) {
+    layerVisualizer_->updateVisibilityWithBaseSizeFameSizeZoomAndOffset(
+        stack.baseSize(), imageView_->viewBounds().size, scrollView_->zoomScale(),
+        scrollView_->contentOffset());
+  }
+  layer->serialize();
+  stack.serialize();
+  if (const auto history = data->history()) history->addAction(std::make_shared<KPAddLayerAction>(*layer));
+  checkForResolutionMismatch(layer);
+  if (stack.numberOfLayers() == 1) stack.getFlattenImageOfSizeIsBlackBackground(kPreviewSide, false);
+  plat::CrashReporter::setCustomKey(kCrashLayersKey, plat::Value(int64_t{stack.numberOfLayers()}));
+}
+
+// ---- Canvas size
+
+void ViewController::setCanvasResizer(CanvasResizer resizer) {
+  canvasResizer() = std::move(resizer);
+}
+
+bool ViewController::canFixCanvasSize() {
+  return static_cast<bool>(canvasResizer());
+}
+
+Size ViewController::fixedCanvasSize(Size canvas, double layerSide) {
+  if (canvas.width > canvas.height) return {layerSide, canvas.height / canvas.width * layerSide};
+  return {canvas.width / canvas.height * layerSide, layerSide};
+}
+
+void ViewController::checkForResolutionMismatch(const std::shared_ptr<KPLayer>& layer) {
+  const Size canvas = layers().baseSize();
+  const Size size = layer && layer->image() ? layer->image()->size() : Size{};
+  const double layerSide = std::max(size.width, size.height);
+  if (layerSide <= std::max(canvas.width, canvas.height)) return;
+  // A "Yes" that could not resize would leave the canvas as it is while
+  // claiming to have fixed it.
+  if (!canFixCanvasSize()) {
+    plat::logInfo("The new layer is larger than the canvas; the canvas cannot be resized here yet");
+    return;
+  }
+  auto alert = ui::AlertController::alertControllerWithTitleMessagePreferredStyle(
+      L("Canvas Size"),
+      L("The new layer is larger than the canvas. This will result in pixelated output. Do you want to  "
+        "adjust the "
+        "size of the canvas to fix this problem?"),
+      ui::AlertControllerStyle::Alert);
+  alert->addAction(ui::AlertAction::actionWithTitleStyleHandler(
+      L("I want pixelated output."), ui::AlertActionStyle::Destructive,
+      [](auto&) { plat::Analytics::logEvent("canvas_fix_cancelled"); }));
+  std::weak_ptr<ViewController> weak = self();
+  alert->addAction(ui::AlertAction::actionWithTitleStyleHandler(
+      L("Yes, fix it."), ui::AlertActionStyle::Cancel, [weak, canvas, layerSide](auto&) {
+        if (const auto screen = weak.lock()) screen->fixCanvasSizeTo(fixedCanvasSize(canvas, layerSide));
+        plat::Analytics::logEvent("canvas_fixed");
+      }));
+  presentAlert(alert);
+}
+
+void ViewController::fixCanvasSizeTo(Size size) {
+  if (!canFixCanvasSize()) {
+    plat::reportInvariant("ViewController::fixCanvasSizeTo", "no canvas-size tool for {}x{}", size.width,
+                          size.height);
+    return;
+  }
+  canvasResizer()(size);
+  oZInfoView::showMessage(L("Canvas Resized"));
+}
+
+oZBlendInfo ViewController::computeBlendInfoWithOldSizeAndOldBlendInfoForCropRect(Size size,
+                                                                                  const oZBlendInfo& old,
+                                                                                  Rect crop) {
+  return KPToolsFrontPage::computeBlendInfoWithOldSizeAndOldBlendInfoForCropRect(size, old, crop);
+}
+
+void ViewController::handleImageUnableToLoad() {
+  plat::Analytics::logEvent("image_load_failed");
+  auto alert = ui::AlertController::alertControllerWithTitleMessagePreferredStyle(
+      L("Unable to load this image"), L("Unable to load this image. This could be due to network error."),
+      ui::AlertControllerStyle::Alert);
+  std::weak_ptr<ViewController> weak = self();
+  alert->addAction(ui::AlertAction::actionWithTitleStyleHandler(
+      L("Okay"), ui::AlertActionStyle::Default,
+      [weak](auto&) { continueLater(weak, &ViewController::reopenAfterUnableToLoad); }));
+  presentAlert(alert);
+}
+
+// ---- Empty layer
+
+void ViewController::doAddEmptylayer() {
+  runCovered([](ViewController& screen) {
+    if (const auto page = screen.currentFrontPage()) page->layerStackWillModify();
+    screen.hideCanvasWhenEmpty();
+    const Size canvas = layers().baseSize();
+    auto pixels = std::make_shared<oZImage>(static_cast<int>(canvas.width), static_cast<int>(canvas.height));
+    oZRGBAColor grey{};
+    oZSetRGBA(grey, kEmptyLayerGrey, kEmptyLayerGrey, kEmptyLayerGrey, 0);
+    pixels->fillWithColor(grey);
+    if (screen.addPickedPixels(pixels, false)) screen.finishAdding(false);
+  });
+}
+
+// ---- Images dropped from the desktop
+
+bool ViewController::dropInteractionCanHandleSession(ui::DropInteraction&, const ui::DropSession& session) {
+  if (!session.canLoadImages() || appData()->currentFilter()) return false;
+  if (layers().numberOfLayers() >= appData()->maxNumLayerSupported()) {
+    oZInfoView::showMessage(L("Maximum layers reached"));
+    return false;
+  }
+  if (const auto page = currentFrontPage()) page->mightDropImage();
+  return true;
+}
+
+ui::DropOperation ViewController::dropInteractionSessionDidUpdate(ui::DropInteraction&,
+                                                                  const ui::DropSession&) {
+  return ui::DropOperation::Copy;
+}
+
+void ViewController::dropInteractionPerformDrop(ui::DropInteraction&, const ui::DropSession& session) {
+  std::weak_ptr<ViewController> weak = self();
+  session.loadImages([weak](plat::graphics::Image image) {
+    if (const auto screen = weak.lock()) screen->handleDroppedImage(image);
+  });
+}
+
+void ViewController::handleDroppedImage(const plat::graphics::Image& image) {
+  isAddingLayer_ = true;
+  photoPermissionReason_ = kReasonNewLayer;
+  if (const auto page = currentFrontPage()) page->layerStackWillModify();
+  photoBrowserLoadImageWithCropRectFixedSize(image, {0, 0, 1, 1}, std::nullopt);
+}
+
+// ---- Canvas context menu
+
+void ViewController::setupContextMenu() {
+  contextInteraction_ =
+      ui::ContextMenuInteraction::make(std::static_pointer_cast<ContextMenuInteractionDelegate>(self()));
+  contextInteraction_->attachToView(scrollView_);
+  layerOperations();
+  enableContextMenu_ = true;
+}
+
+// The platform's interaction stays attached; a disabled menu offers nothing.
+void ViewController::setEnableContextMenu(bool enable) {
+  enableContextMenu_ = enable;
+  if (!enable && contextInteraction_ && contextInteraction_->isMenuVisible())
+    contextInteraction_->dismissMenu();
+}
+
+std::shared_ptr<ui::ContextMenuConfiguration>
+ViewController::contextMenuInteractionConfigurationForMenuAtLocation(ui::ContextMenuInteraction& interaction,
+                                                                     plat::Point location) {
+  if (!enableContextMenu_ || layers().numberOfLayers() == 0) return nullptr;
+  const auto host = interaction.view();
+  const plat::Point inRoot = host ? host->convertPointToView(location, view().get()) : location;
+  if (view()->hitTestWithEvent(inRoot, nullptr) != scrollView_) return nullptr;
+  std::weak_ptr<ViewController> weak = self();
+  return ui::ContextMenuConfiguration::configurationWithIdentifierActionProvider(
+      "", [weak, inRoot]() -> std::shared_ptr<ui::Menu> {
+        const auto screen = weak.lock();
+        return screen ? screen->makeContextMenuForPosition(inRoot) : nullptr;
+      });
+}
+
+std::shared_ptr<ui::Menu> ViewController::makeContextMenuForPosition(plat::Point /*position*/) {
+  const auto& stack = layers();
+  const int index = stack.currentLayerIndex();
+  const auto layer = stack.getCurrentLayer();
+  const auto operations = layerOperations();
+  std::vector<std::shared_ptr<ui::MenuAction>> rows;
+  const auto row = [&](const std::string& title, const char* image,
+                       void (KPLayerOperations::*operation)(int32_t),
+                       uint32_t attributes = ui::MenuElementAttributesNone) {
+    std::weak_ptr<KPLayerOperations> weak = operations;
+    std::optional<plat::graphics::Image> picture;
+    if (oZUtility::imageNamed(image))
+      picture = oZUtility::imageNamedImageWithColor(image, plat::graphics::Color::white());
+    rows.push_back(std::make_shared<ui::MenuAction>(
+        title, picture,
+        [weak, operation, index](ui::MenuAction&) {
+          if (const auto target = weak.lock()) ((*target).*operation)(index);
+        },
+        attributes));
+  };
+  const bool hidden = layer && layer->hidden();
+  row(hidden ? L("Show Layer") : L("Hide Layer"), hidden ? "layerShow" : "layerHide",
+      &KPLayerOperations::showHideLayer);
+  row(L("Duplicate Layer"), "layerDuplicate", &KPLayerOperations::duplicateLayer);
+  if (index > 0) row(L("Merge Down"), "layerMerge", &KPLayerOperations::mergeDownLayer);
+  row(L("Auto Crop"), "layerCropToMask", &KPLayerOperations::autoCropLayer);
+  row(L("Replace Image"), "layerReplace", &KPLayerOperations::replaceLayer);
+  row(L("Delete Layer"), "layerDelete", &KPLayerOperations::deleteLayer,
+      ui::MenuElementAttributesDestructive);
+  return ui::Menu::menuWithTitleChildren(L("Current Layer"), std::move(rows));
+}

@@ -1,0 +1,344 @@
+// How the classic screen starts its work and changes documents: the
+// start-up decision, the session browser, reloading a session from its
+// folder (filters, text, shapes and adjustments re-applied, an unfinished
+// mask edit turned into one step, a damaged layer reported), the about
+// screen's reports, the hand-back to the video app and the project JSON.
+
+#include <fmt/format.h>
+
+#include "classic/ViewController.h"
+#include "classic/layers/KPLayerStackViewer.h"
+#include "classic/pages/KPFrontPage.h"
+#include "core/oZAppData.h"
+#include "core/oZCommon.h"
+#include "core/oZUtility.h"
+#include "document/KPActionHistory.h"
+#include "document/KPActionImageEdit.h"
+#include "document/KPActionImageEditFilter.h"
+#include "document/KPActionLoadVdl.h"
+#include "document/KPIDManager.h"
+#include "document/KPLayer.h"
+#include "document/KPLayerStack.h"
+#include "document/KPSession.h"
+#include "document/KPSessionViewController.h"
+#include "gpu/KPDataUIInterface.h"
+#include "gpu/KPMetalImage.h"
+#include "gpu/KPMetalImageView.h"
+#include "masks/oZMaskHistory.h"
+#include "masks/oZMaskTool.h"
+#include "platform/foundation/Analytics.h"
+#include "platform/foundation/AtomicFile.h"
+#include "platform/foundation/CrashReporter.h"
+#include "platform/foundation/FileUtils.h"
+#include "platform/foundation/Localization.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/Timer.h"
+#include "platform/photos/PhotoLibrary.h"
+#include "platform/ui/AlertAction.h"
+#include "platform/ui/AlertController.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ViewAnimator.h"
+#include "screens/KPWhatsNewController.h"
+#include "shapes/KPShapeData.h"
+#include "text/KPTextData.h"
+#include "uikit/LeftToRightTransition.h"
+#include "uikit/RightToLeftTransition.h"
+#include "uikit/oZAppCoverView.h"
+#include "uikit/oZVirtualScrollView.h"
+
+namespace fs = std::filesystem;
+namespace ui = plat::ui;
+using plat::photos::AuthorizationStatus;
+
+namespace {
+
+constexpr uint32_t kAlphaChannelBit = 8;
+
+std::shared_ptr<oZAppData> appData() {
+  return oZAppData::getAppData();
+}
+
+KPLayerStack& layers() {
+  return appData()->layerStack();
+}
+
+void refresh(KPLayer& layer) {
+  layer.drawCompletedOnLayer();
+  layer.updateThumbnailImageAndWait(true);
+}
+
+// Text or shapes drawn into the layer's colour while its alpha (the mask just
+// rebuilt) stays.
+void mergeItemsKeepingAlpha(KPLayer& layer, void (*render)(KPLayer&, bool)) {
+  const auto mask = layer.image()->createDuplicate();
+  render(layer, true);
+  layer.image()->copyChannelsChannelsWaitUntilCompleted(mask, kAlphaChannelBit, true);
+}
+
+}  // namespace
+
+// ---- Start-up
+
+void ViewController::openBrowserOrLastSession() {
+  const auto data = appData();
+  auto& store = KPSession::getSession();
+  if (data->loadingLastSession()) {
+    // Sessions written since the store last looked count too.
+    store.refreshSessionsOrder();
+    const auto last = store.lastActiveSession();
+    if (const int index = last ? store.getSessionIndex(*last) : -1; index >= 0) {
+      store.setCurrentSession(index);
+      reloadLastSession();
+      oZAppCoverView::unfreezeUI();
+      return;
+    }
+  }
+  std::weak_ptr<ViewController> weak = self();
+  KPWhatsNewController::showInVCWithVcCompletion(ui::ViewController::topMostController(), [weak] {
+    if (const auto screen = weak.lock()) screen->openBrowser();
+  });
+}
+
+void ViewController::openBrowser() {
+  oZAppCoverView::unfreezeUI();
+  if (isAddingLayer_) return;
+  photoPermissionReason_ = kReasonNewSession;
+  const auto page = currentFrontPage();
+  if (page) page->finalize();
+  appData()->projectMayUnload();
+  isAddingLayer_ = true;
+  const auto library = plat::photos::PhotoLibrary::shared();
+  switch (library ? library->authorizationStatus() : AuthorizationStatus::Denied) {
+    case AuthorizationStatus::Restricted:
+    case AuthorizationStatus::Denied:
+    case AuthorizationStatus::Authorized:
+      launchNewPhotoBrowserForNewSession();
+      break;
+    case AuthorizationStatus::NotDetermined:
+      requestPermissionToAccessPhotos();
+      break;
+    default:
+      break;
+  }
+  if (page) page->willShowPhotosDialog();
+}
+
+void ViewController::launchNewPhotoBrowserForNewSession() {
+  cleanupFiles();
+  KPSessionViewController::updateSessions();
+  auto browser = ui::ViewController::make<KPSessionViewController>();
+  browser->setBrowserDelegate(std::static_pointer_cast<KPSessionPhotoBrowserDelegate>(self()));
+  browser->setShowCancelButton(layers().numberOfLayers() > 0);
+  browser->setTransitioningDelegate(
+      std::static_pointer_cast<ui::ViewControllerTransitioningDelegate>(self()));
+  browser->setModalInPresentation(true);
+  mSessionsViewController = browser;
+  presentViewControllerAnimatedCompletion(browser, true);
+}
+
+std::shared_ptr<ui::ViewControllerAnimatedTransitioning>
+ViewController::animationControllerForPresentedControllerPresentingControllerSourceController(
+    ui::ViewController&, ui::ViewController&, ui::ViewController&) {
+  return std::make_shared<RightToLeftTransition>();
+}
+
+std::shared_ptr<ui::ViewControllerAnimatedTransitioning>
+ViewController::animationControllerForDismissedController(ui::ViewController&) {
+  sendToVideoEditorButton_->setHidden(!appData()->editingInternalSession());
+  return std::make_shared<LeftToRightTransition>();
+}
+
+void ViewController::viewDidAppear(bool animated) {
+  KPMainViewController::viewDidAppear(animated);
+  if (rotatePending_) {
+    rotatePending_ = false;
+    recreateVisualizer();
+  }
+  const auto data = appData();
+  if (const auto pending = data->pendingImageToEdit()) {
+    data->setPendingImageToEdit(nullptr);
+    photoBrowserLoadImageWithCropRectFixedSize(*pending, {0, 0, 1, 1}, std::nullopt);
+  }
+  sendToVideoEditorButton_->setHidden(!data->editingInternalSession());
+}
+
+// ---- Session browser reports
+
+void ViewController::photoBrowserLoadCurrentSession() {
+  mSessionsViewController.reset();
+  isAddingLayer_ = false;
+  reloadLastSession();
+}
+
+void ViewController::photoBrowserCurrentSessionDeleted() {
+  if (layers().numberOfLayers() > 0) {
+    appData()->unloadCurrentProject();
+    installNewVisualizer();
+    scrollView_->resetZoomAnimated(false);
+  }
+  imageView_->setAlpha(0);
+  if (const auto page = currentFrontPage(); page && page->pageView()) page->pageView()->setAlpha(0);
+}
+
+void ViewController::photoBrowserWillStartNewSession() {
+  if (const auto page = currentFrontPage(); page && page->pageView()) page->pageView()->setAlpha(0);
+  imageView_->setAlpha(0);
+  if (layerStackViewer_) layerStackViewer_->hideThumbs(true);
+}
+
+// ---- Reload
+
+void ViewController::doReload() {
+  const auto data = appData();
+  imageView_->setAlpha(0);
+  const auto page = currentFrontPage();
+  const auto pageView = page ? page->pageView() : nullptr;
+  if (pageView) pageView->setAlpha(0);
+  if (data->viewOnlyLayer()) toggleViewStack();
+  KPIDManager::getIDManager().deserialize();
+  data->setEnableActiveFilter(false);
+  data->setDisplayLayerBorundary(true);
+  auto& stack = layers();
+  stack.deserialize();
+  const bool whole = reloadLayers();
+  reloadHistory();
+  if (const auto masks = data->maskHistory()) {
+    masks->deserialize();
+    masks->deserializeStartMask();
+  }
+  data->deserializeAppData();
+  finishUnfinishedMaskEdit();
+  stack.setCurrentLayerIndex(stack.numberOfLayers() - 1);
+
+  oZAppCoverView::uncover();
+  initZoom();
+  pauseRender_ = false;
+  data->saveProjectSnapshotImage();
+  KPDataUIInterface::getDataUIInterface()->setNeedsRender(true);
+  const auto canvas = imageView_;
+  ui::ViewAnimator::animateWithDuration(kFadeIn, [canvas, pageView] {
+    canvas->setAlpha(1);
+    if (pageView) pageView->setAlpha(1);
+  });
+  redrawPageView();
+  showLayers();
+  if (!whole) {
+    plat::Analytics::logEvent("corrupted_project");
+    auto alert = ui::AlertController::alertControllerWithTitleMessagePreferredStyle(
+        L("Corrupted project"), L("The project is corrupted. It has been loaded only partially."),
+        ui::AlertControllerStyle::Alert);
+    alert->addAction(
+        ui::AlertAction::actionWithTitleStyleHandler(L("Okay"), ui::AlertActionStyle::Default, {}));
+    if (const auto top = ui::ViewController::topMostController())
+      top->presentViewControllerAnimatedCompletion(alert, true);
+  }
+  plat::CrashReporter::setCustomKey(kCrashLayersKey, plat::Value(int64_t{stack.numberOfLayers()}));
+}
+
+// Whether every layer was read whole; what was read stays either way.
+bool ViewController::reloadLayers() {
+  const auto data = appData();
+  auto& stack = layers();
+  bool whole = true;
+  for (int index = 0; index < stack.numberOfLayers(); ++index) {
+    const auto layer = stack.layerAtIndex(index);
+    if (!layer->deserialize()) whole = false;
+    if (data->bakeSavedFilter(*layer)) refresh(*layer);
+    if (layer->hasText()) {
+      data->renderLayerText(*layer);
+      refresh(*layer);
+    }
+    if (layer->hasShape()) {
+      data->renderLayerShape(*layer);
+      refresh(*layer);
+    }
+    if (layer->isAdjustment()) data->activateAdjustParams(*layer);
+  }
+  return whole;
+}
+
+void ViewController::reloadHistory() {
+  const auto history = appData()->history();
+  if (history && !history->deserialize()) history->addAction(std::make_shared<KPActionLoadVdl>());
+}
+
+void ViewController::finishUnfinishedMaskEdit() {
+  const auto masks = appData()->maskHistory();
+  if (!masks) return;
+  auto& stack = layers();
+  const int index =
+      masks->editingMaskLayerID() >= 0 ? stack.layerIndexForLayerID(masks->editingMaskLayerID()) : -1;
+  if (index < 0 || masks->numberOfUndo() < 1) {
+    masks->resetHistory();
+    return;
+  }
+  stack.setCurrentLayerIndex(index);
+  const auto layer = stack.layerAtIndex(index);
+  oZMaskTool().reloadSession();
+  refresh(*layer);
+  const bool merged = layer->hasText() || layer->hasShape();
+  if (layer->hasText()) mergeItemsKeepingAlpha(*layer, &KPTextData::renderLayerTextStandAlone);
+  if (layer->hasShape()) mergeItemsKeepingAlpha(*layer, &KPShapeData::renderLayerShapeStandAlone);
+  const plat::Value oldAttributes = layer->attributes();
+  layer->setTextData(std::nullopt);
+  layer->setShapeData(std::nullopt);
+  layer->setEditSequence(layer->editSequence() + 1);
+  layer->disposeImageAndMask();
+  if (merged) {
+    layer->serialize();
+  } else {
+    layer->serializeLayerMask();
+  }
+  stack.serialize();
+  masks->resetHistory();
+  const auto history = appData()->history();
+  if (!history) return;
+  const oZBlendInfo place = layer->blendInfo();
+  if (merged) {
+    history->addAction(
+        std::make_shared<KPActionImageEditFilter>(*layer, oldAttributes, place, place, L("Edit Mask")));
+  } else {
+    history->addAction(std::make_shared<KPActionImageEdit>(*layer, place, place, L("Edit Mask")));
+  }
+}
+
+// ---- About screen, video app, files
+
+// The about screens belong to the onboarding and settings subsystem.
+void ViewController::settings() {
+  plat::logInfo("The about screen is not part of the program yet");
+}
+
+void ViewController::aboutViewControllerClosed() {
+  if (layers().numberOfLayers() == 0) openBrowser();
+  if (rotatePending_) {
+    rotatePending_ = false;
+    recreateVisualizer();
+  }
+}
+
+void ViewController::sendToVideoEditor() {
+  const auto data = appData();
+  data->sendImageToVideoEditorAsSession(false);
+  data->unloadCurrentProject();
+  KPSession::getSession().unsetSession();
+  openBrowser();
+}
+
+void ViewController::cleanupFiles() {
+  plat::FileUtils::remove(oZCommon::getLibraryPathForFileForSession(kOpenInFileName, false));
+}
+
+std::optional<fs::path> ViewController::createProjectJSONFile() {
+  auto& stack = layers();
+  if (stack.numberOfLayers() == 0) return std::nullopt;
+  const fs::path path = oZCommon::getTmpPathForFile(fmt::format(kProjectJSONFormat, oZUtility::getUUID()));
+  plat::FileUtils::remove(path);
+  const auto text = stack.jsonString();
+  // A path to a file that was never written would hand an empty project on.
+  if (!text || !plat::AtomicFile::write(path, *text)) {
+    plat::logError("The project JSON file {} cannot be written", path.string());
+    return std::nullopt;
+  }
+  return path;
+}
