@@ -131,7 +131,6 @@ class KPCommonViewController : public plat::ui::ViewController,
   void presentShareSheet(plat::ui::ActivityItem item, const std::string& subject,
                          std::function<void()> closed);
   bool writeProjectFolder(const std::filesystem::path& folder);
-  bool packLayer(KPLayer& layer, bool liveFiltered, const std::filesystem::path& folder);
   static void restoreSavedFilter(KPLayer& layer);
   std::optional<std::filesystem::path> archiveProjectFolder(const std::filesystem::path& folder,
                                                             const std::string& name);

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "classic/KPCommonViewController.h"
+#include "classic/KPProjectLayerPacker.h"
 #include "core/oZAppData.h"
 #include "core/oZCommon.h"
 #include "core/oZUtility.h"
@@ -67,31 +68,16 @@ bool KPCommonViewController::writeProjectFolder(const fs::path& folder) {
   const auto appData = oZAppData::getAppData();
   const auto stack = appData->getLayerStack();
   if (!stack || !stack->serializeToFolder(folder)) return false;
-  const auto current = stack->getCurrentLayer();
-  for (int index = 0; index < stack->numberOfLayers(); ++index) {
-    const auto layer = stack->layerAtIndex(index);
-    const bool liveFiltered = appData->enableActiveFilter() && layer == current;
-    if (!packLayer(*layer, liveFiltered, folder)) return false;
-  }
+  std::vector<std::shared_ptr<KPLayer>> layers;
+  for (int index = 0; index < stack->numberOfLayers(); ++index) layers.push_back(stack->layerAtIndex(index));
+  // The package holds the stored colour (the file keeps it without the saved
+  // filter) with the alpha the layer has now. A layer under the live filter
+  // holds exactly that in memory already.
+  const auto liveFiltered = appData->enableActiveFilter() ? stack->getCurrentLayer() : nullptr;
+  KPProjectLayerPacker packer(folder, restoreSavedFilter);
+  if (!packer.pack(layers, liveFiltered)) return false;
   return KPIDManager::getIDManager().serializeToFolder(folder) &&
          appData->saveProjectSnapshotImageToFolder(folder);
-}
-
-// The package holds the stored colour (the file keeps it without the saved
-// filter) with the alpha the layer has now. A layer under the live filter
-// holds exactly that in memory already.
-bool KPCommonViewController::packLayer(KPLayer& layer, bool liveFiltered, const fs::path& folder) {
-  if (liveFiltered) return layer.serializeToFolder(folder);
-  const auto pixels = layer.reloadStoredColourKeepingAlpha();
-  if (!pixels) {
-    // Without its stored colour the layer keeps what it shows, and the
-    // package cannot be made.
-    plat::logError("Layer {} has no stored image to pack", layer.layerID());
-    return false;
-  }
-  const bool written = layer.serializePixelsToFolder(*pixels, folder);
-  restoreSavedFilter(layer);
-  return written;
 }
 
 void KPCommonViewController::restoreSavedFilter(KPLayer& layer) {

@@ -20,6 +20,8 @@
 #include "gpu/KPMetalImage.h"
 #include "platform/foundation/ArchiveClassRegistry.h"
 #include "platform/foundation/AtomicFile.h"
+#include "platform/foundation/AtomicFileStream.h"
+#include "platform/foundation/FileUtils.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
 #include "platform/foundation/Log.h"
@@ -28,6 +30,8 @@
 #include "platform/imageio/ImageDestination.h"
 #include "platform/imageio/ImageFormat.h"
 #include "platform/imageio/ImageSource.h"
+#include "platform/imageio/JpegEncoder.h"
+#include "platform/imageio/RasterCodec.h"
 #include "shapes/KPShapeData.h"
 #include "text/KPTextData.h"
 
@@ -86,14 +90,20 @@ std::shared_ptr<oZImage> loadJpegPixels(const fs::path& path) {
   return oZImage::createWithImageDirect(*decoded);
 }
 
-// JPEG of the colour (alpha dropped), written atomically.
-bool writeColourFile(oZImage& pixels, const fs::path& path) {
-  const auto platformImage = pixels.getUIImage();
-  auto destination = plat::imageio::ImageDestination::create(plat::imageio::kTypeJpeg, kJpegQuality);
-  if (!platformImage || !destination) return false;
-  destination->addImage(*platformImage);
-  const auto bytes = destination->finalize();
-  return bytes && plat::AtomicFile::write(path, std::span<const uint8_t>(*bytes));
+// JPEG of the colour, written atomically. Encoded straight from the layer's
+// pixels into the file: the encoder skips the alpha byte itself, so neither
+// an opaque copy nor a whole-file buffer is needed, which keeps packing many
+// large layers at once within memory.
+bool writeColourFile(const oZImage& pixels, const fs::path& path) {
+  if (pixels.isEmpty()) return false;
+  const std::span<const uint8_t> rgba(pixels.pixelArray(),
+                                      size_t(pixels.width()) * size_t(pixels.height()) * 4);
+  plat::AtomicFileStream file(path);
+  if (file.failed()) return false;
+  const auto append = [&file](std::span<const uint8_t> chunk) { return file.append(chunk); };
+  return plat::imageio::JpegEncoder::encode({pixels.width(), pixels.height(), rgba}, kJpegQuality, {},
+                                            append) &&
+         file.commit();
 }
 
 // The alpha channel as a compressed 8-bit image, written atomically.
@@ -410,7 +420,7 @@ bool KPLayer::serializeToFolder(const fs::path& folder) {
   return serializePixelsToFolder(*pixels, folder);
 }
 
-bool KPLayer::serializePixelsToFolder(oZImage& pixels, const fs::path& folder) const {
+bool KPLayer::serializePixelsToFolder(const oZImage& pixels, const fs::path& folder) const {
   if (!writeColourFile(pixels, folder / imageFileName(editSequence_)) ||
       !writeAlphaFile(pixels, folder / maskFileName(editSequence_))) {
     plat::logError("Could not write the files of layer {} into {}", layerID_, folder.string());
@@ -534,17 +544,40 @@ bool KPLayer::deserializeLayerImageAndUpdate(bool updateThumbnail) {
 
 std::shared_ptr<oZImage> KPLayer::reloadStoredColourKeepingAlpha() {
   const auto imagePath = getImagePathForRead();
-  std::error_code error;
-  auto pixels = imagePath && fs::exists(*imagePath, error) ? loadJpegPixels(*imagePath) : nullptr;
-  const auto shown = pixels && image_ ? image_->getPixelRepresentation() : nullptr;
+  const auto shown = imagePath && image_ ? image_->getPixelRepresentation() : nullptr;
   if (!shown) return nullptr;
-  // Joined here rather than on the GPU: large layers cost an upload, an
-  // alpha pass and a read-back there, for the same bytes.
-  pixels->copyAlpha(*shown);
-  auto image = KPMetalImage::createWithImage(*pixels);
-  if (!image) return nullptr;
-  updateTexture(std::move(image));
+  auto pixels = storedColourUnderAlpha(*imagePath, shown);
+  return pixels && adoptPixels(*pixels) ? pixels : nullptr;
+}
+
+// Joined on the CPU rather than on the GPU: large layers cost an upload, an
+// alpha pass and a read-back there, for the same bytes. The colour is decoded
+// straight into the pixels holding the alpha where it fits them: every fresh
+// full-size buffer costs more in page faults than the decoding itself.
+std::shared_ptr<oZImage> KPLayer::storedColourUnderAlpha(const fs::path& colourFile,
+                                                         std::shared_ptr<oZImage> alpha) {
+  std::error_code error;
+  if (!alpha || !fs::exists(colourFile, error)) return nullptr;
+  const auto bytes = plat::FileUtils::readFile(colourFile);
+  const auto format = bytes ? plat::imageio::sniffFormat(*bytes) : std::nullopt;
+  if (format && !alpha->isEmpty()) {
+    const std::span<uint8_t> rgba(alpha->pixelArray(), size_t(alpha->width()) * size_t(alpha->height()) * 4);
+    if (plat::imageio::RasterCodec::decodeColourInto(*bytes, *format, alpha->width(), alpha->height(),
+                                                     rgba)) {
+      alpha->forceDirty();
+      return alpha;
+    }
+  }
+  auto pixels = loadJpegPixels(colourFile);
+  if (pixels) pixels->copyAlpha(*alpha);
   return pixels;
+}
+
+bool KPLayer::adoptPixels(const oZImage& pixels) {
+  auto image = KPMetalImage::createWithImage(pixels);
+  if (!image) return false;
+  updateTexture(std::move(image));
+  return true;
 }
 
 void KPLayer::removeImageFile() const {

@@ -171,7 +171,9 @@ class KPLayer : public plat::Archivable {
   // mask from one read-back; the attributes only when the layer needs them.
   bool serializeToFolder(const std::filesystem::path& folder);
   // The same two files from pixels already on the CPU (alpha included).
-  bool serializePixelsToFolder(oZImage& pixels, const std::filesystem::path& folder) const;
+  // Reads only the pixels and the layer's file names, so it may run off the
+  // main thread while nothing changes this layer.
+  bool serializePixelsToFolder(const oZImage& pixels, const std::filesystem::path& folder) const;
   bool serializeAttributesToFolder(const std::filesystem::path& folder) const;
   // True only when both an image and a mask file were found. Without an
   // image file the layer becomes an opaque black placeholder of
@@ -184,6 +186,14 @@ class KPLayer : public plat::Archivable {
   // put together on the CPU; those pixels, or nullptr (the layer unchanged)
   // when the image file cannot be read.
   std::shared_ptr<oZImage> reloadStoredColourKeepingAlpha();
+  // The two halves of that reload, for callers that decode many layers at
+  // once: the colour stored in `colourFile` under the alpha of `alpha` (CPU
+  // only, safe on any thread; nullptr when the file cannot be read; `alpha`
+  // itself may be filled in and returned), and pixels becoming the layer's
+  // image.
+  static std::shared_ptr<oZImage> storedColourUnderAlpha(const std::filesystem::path& colourFile,
+                                                         std::shared_ptr<oZImage> alpha);
+  bool adoptPixels(const oZImage& pixels);
   void deserializeAttributes();
   void removeImageFile() const;
   void removeMaskFile() const;

@@ -1,5 +1,8 @@
 #include "gpu/KPMTLFilter.h"
 
+#include <mutex>
+#include <vector>
+
 #include "gpu/KPMetalImage.h"
 #include "gpu/KPPassResources.h"
 #include "platform/foundation/CrashReporter.h"
@@ -18,6 +21,37 @@ void reportPassState(int debugCount) {
   if (lastReported.exchange(debugCount) != debugCount)
     plat::CrashReporter::setCustomKey("crash_filter_semaphore", plat::Value(debugCount));
 }
+
+// Images make their own copy filters, often for one pass (a read-back's
+// fence, a half-size copy); linking and compiling the same program for each
+// cost more than the pass on a software GPU. The program depends only on the
+// context and the shaders, so filters of one kind share it while any of them
+// lives (held weakly: the cache never outlives the GPU objects it names).
+std::shared_ptr<RenderPipelineState> sharedPipeline(const std::shared_ptr<KPMetalContext>& context,
+                                                    const std::string& name,
+                                                    const std::string& fragmentShader, std::string& error) {
+  struct Entry {
+    std::weak_ptr<KPMetalContext> context;
+    std::string name;
+    std::string fragmentShader;
+    std::weak_ptr<RenderPipelineState> pipeline;
+  };
+  static std::mutex mutex;
+  static std::vector<Entry> entries;
+  std::lock_guard lock(mutex);
+  std::erase_if(entries,
+                [](const Entry& entry) { return entry.context.expired() || entry.pipeline.expired(); });
+  for (const Entry& entry : entries) {
+    if (entry.context.lock() != context || entry.name != name || entry.fragmentShader != fragmentShader)
+      continue;
+    if (auto pipeline = entry.pipeline.lock()) return pipeline;
+  }
+  auto pipeline = kppass::makeRenderPipeline(
+      *context, {kLabelPrefix + name, "filter_basic_vertex_shader", fragmentShader}, error);
+  if (pipeline) entries.push_back({context, name, fragmentShader, pipeline});
+  return pipeline;
+}
+
 }  // namespace
 
 KPMTLFilter::KPMTLFilter(const std::string& fragmentShader, const std::string& name,
@@ -37,8 +71,7 @@ KPMTLFilter::~KPMTLFilter() {
 
 void KPMTLFilter::buildPipeline(const std::string& fragmentShader) {
   std::string error;
-  renderPipeline_ = kppass::makeRenderPipeline(
-      *metalContext_, {kLabelPrefix + name_, "filter_basic_vertex_shader", fragmentShader}, error);
+  renderPipeline_ = sharedPipeline(metalContext_, name_, fragmentShader, error);
   if (!renderPipeline_) plat::logError("Unexpected error : {}", error);
 }
 

@@ -513,6 +513,20 @@ TEST_F(ExportOperationsTest, PackedLayerFilesAreTheBytesTheLayersImageWrites) {
   EXPECT_GT(packedTop->getPixelY(45, 20)[0], 200) << "the stored orange, not the grey shown";
 }
 
+// Layers are packed several at once, but a layer whose stored colour is gone
+// still stops the package as if they were taken in turn: the layers below
+// it are reloaded, it and those above it keep what they show.
+TEST_F(ExportOperationsTest, ALayerWithoutItsStoredColourStopsThePackage) {
+  presentSession();
+  fs::remove(*bottom->getImagePathForRead());
+  const auto bottomImage = bottom->image();
+  const auto topImage = top->image();
+  EXPECT_FALSE(screen->createProjectFile());
+  EXPECT_EQ(bottom->image(), bottomImage);
+  EXPECT_EQ(top->image(), topImage);
+  EXPECT_TRUE(projectLeftovers().empty());
+}
+
 // Every file step is checked: a failure shares nothing and leaves no
 // package, folder or PSD behind.
 TEST_F(ExportOperationsTest, FailedFileStepsShowErrorAndShareNothing) {

@@ -133,10 +133,15 @@ Image Image::withScale(double scale) const {
   return copy;
 }
 
-Image Image::withOrientation(Orientation orientation) const {
+Image Image::withOrientation(Orientation orientation) const& {
   Image copy = *this;
   copy.orientation_ = orientation;
   return copy;
+}
+
+Image Image::withOrientation(Orientation orientation) && {
+  orientation_ = orientation;
+  return std::move(*this);
 }
 
 Image Image::uprightImage() const {

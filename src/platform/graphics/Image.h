@@ -83,7 +83,9 @@ class Image {
   void setPixelAt(int x, int y, Rgba8 value);
 
   Image withScale(double scale) const;
-  Image withOrientation(Orientation orientation) const;
+  Image withOrientation(Orientation orientation) const&;
+  // The same, taking over the pixels instead of copying them.
+  Image withOrientation(Orientation orientation) &&;
   // The pixels turned so that the orientation is Up (same scale).
   Image uprightImage() const;
 

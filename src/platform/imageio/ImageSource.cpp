@@ -111,7 +111,7 @@ std::optional<graphics::Image> ImageSource::decodeStoredPixels() const {
 std::optional<graphics::Image> ImageSource::createImage() const {
   auto image = decodeStoredPixels();
   if (!image) return std::nullopt;
-  return image->withOrientation(graphics::orientationFromExif(orientation_));
+  return std::move(*image).withOrientation(graphics::orientationFromExif(orientation_));
 }
 
 std::optional<graphics::Image> ImageSource::createUprightImage(int maxPixelSize) const {

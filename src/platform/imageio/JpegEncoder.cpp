@@ -78,7 +78,7 @@ void finishDestination(j_compress_ptr info) {
 
 // Only plain data lives in this frame, so the jumps back into it skip no
 // destructor.
-bool compress(Compression& compression, const graphics::Image& image, int quality,
+bool compress(Compression& compression, const JpegEncoder::Pixels& image, int quality,
               std::span<const JpegEncoder::Marker> markers) {
   jpeg_compress_struct& info = compression.info;
   info.client_data = &compression;
@@ -94,8 +94,8 @@ bool compress(Compression& compression, const graphics::Image& image, int qualit
   compression.destination.empty_output_buffer = emptyDestination;
   compression.destination.term_destination = finishDestination;
   info.dest = &compression.destination;
-  info.image_width = static_cast<JDIMENSION>(image.pixelWidth());
-  info.image_height = static_cast<JDIMENSION>(image.pixelHeight());
+  info.image_width = static_cast<JDIMENSION>(image.width);
+  info.image_height = static_cast<JDIMENSION>(image.height);
   info.input_components = 4;
   info.in_color_space = JCS_EXT_RGBA;
   jpeg_set_defaults(&info);
@@ -106,8 +106,8 @@ bool compress(Compression& compression, const graphics::Image& image, int qualit
     jpeg_write_marker(&info, marker.code, marker.payload.data(),
                       static_cast<unsigned>(marker.payload.size()));
   }
-  const size_t stride = size_t(image.pixelWidth()) * 4;
-  const uint8_t* pixels = image.pixels().data();
+  const size_t stride = size_t(image.width) * 4;
+  const uint8_t* pixels = image.rgba.data();
   while (info.next_scanline < info.image_height) {
     JSAMPROW row = const_cast<JSAMPROW>(pixels + size_t(info.next_scanline) * stride);
     jpeg_write_scanlines(&info, &row, 1);
@@ -121,7 +121,13 @@ bool compress(Compression& compression, const graphics::Image& image, int qualit
 
 bool JpegEncoder::encode(const graphics::Image& image, double quality, std::span<const Marker> markers,
                          const Sink& sink) {
-  if (image.isEmpty()) {
+  return encode(Pixels{image.pixelWidth(), image.pixelHeight(), image.pixels()}, quality, markers, sink);
+}
+
+bool JpegEncoder::encode(const Pixels& image, double quality, std::span<const Marker> markers,
+                         const Sink& sink) {
+  if (image.width <= 0 || image.height <= 0 ||
+      image.rgba.size() < size_t(image.width) * size_t(image.height) * 4) {
     logError("Unexpected error : no image to encode as JPEG");
     return false;
   }
@@ -131,7 +137,7 @@ bool JpegEncoder::encode(const graphics::Image& image, double quality, std::span
   const int percent = static_cast<int>(std::lround(std::clamp(quality, 0.0, 1.0) * 100));
   if (compress(compression, image, percent, markers)) return true;
   if (!compression.sinkRefused) {
-    logError("Unexpected error : cannot encode a {}x{} JPEG: {}", image.pixelWidth(), image.pixelHeight(),
+    logError("Unexpected error : cannot encode a {}x{} JPEG: {}", image.width, image.height,
              compression.message);
   }
   return false;

@@ -23,10 +23,20 @@ class JpegEncoder {
     std::span<const uint8_t> payload;
   };
 
+  // Rows of straight RGBA, tightly packed, owned by the caller.
+  struct Pixels {
+    int width = 0;
+    int height = 0;
+    std::span<const uint8_t> rgba;
+  };
+
   // quality 0..1 as libjpeg's 0..100. False (and a log line) for an empty
   // image, a sink that refused, or an encoder error.
   static bool encode(const graphics::Image& image, double quality, std::span<const Marker> markers,
                      const Sink& sink);
+  // The same from pixels held elsewhere, so a large image is encoded without
+  // copying it into an Image first.
+  static bool encode(const Pixels& image, double quality, std::span<const Marker> markers, const Sink& sink);
   static std::optional<std::vector<uint8_t>> encodeToMemory(const graphics::Image& image, double quality,
                                                             std::span<const Marker> markers);
 };

@@ -1,6 +1,7 @@
 #include "platform/imageio/RasterCodec.h"
 
 #include "platform/foundation/Log.h"
+#include "platform/imageio/ImageHeader.h"
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
@@ -101,6 +102,31 @@ std::optional<graphics::Image> RasterCodec::decode(std::span<const uint8_t> data
     return std::nullopt;
   }
   return rgbaFrom(decoded);
+}
+
+bool RasterCodec::decodeColourInto(std::span<const uint8_t> data, ImageFormat format, int width, int height,
+                                   std::span<uint8_t> rgba) {
+  if ((format != ImageFormat::Jpeg && format != ImageFormat::Png) || width <= 0 || height <= 0 ||
+      rgba.size() != size_t(width) * size_t(height) * 4)
+    return false;
+  const auto header = ImageHeader::read(data, format);
+  if (!header || header->width != width || header->height != height || header->bitDepth != 8 ||
+      header->isGray || header->hasAlpha)
+    return false;
+  if (format == ImageFormat::Jpeg && !jpegIsComplete(data)) return false;
+  cv::Mat decoded;
+  try {
+    const cv::Mat buffer(1, static_cast<int>(data.size()), CV_8U, const_cast<uint8_t*>(data.data()));
+    decoded = cv::imdecode(buffer, cv::IMREAD_UNCHANGED);
+    if (decoded.type() != CV_8UC3 || decoded.cols != width || decoded.rows != height) return false;
+    cv::Mat target(height, width, CV_8UC4, rgba.data());
+    const int fromTo[] = {2, 0, 1, 1, 0, 2};
+    cv::mixChannels(&decoded, 1, &target, 1, fromTo, 3);
+  } catch (const cv::Exception& error) {
+    logWarning("Image data cannot be decoded: {}", error.what());
+    return false;
+  }
+  return true;
 }
 
 std::optional<std::vector<uint8_t>> RasterCodec::encode(const graphics::Image& image, ImageFormat format,

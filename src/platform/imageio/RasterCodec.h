@@ -16,6 +16,13 @@ class RasterCodec {
  public:
   // Empty (and a log line) for data that is not a complete image of the format.
   static std::optional<graphics::Image> decode(std::span<const uint8_t> data, ImageFormat format);
+  // The colour of a complete 8-bit three-channel JPEG or PNG of exactly
+  // width x height written into the red, green and blue of `rgba` (tightly
+  // packed rows), its alpha left as it is: the same values decode() gives,
+  // without a second full-size picture. False, with `rgba` untouched, for
+  // anything else (the caller then takes the general path).
+  static bool decodeColourInto(std::span<const uint8_t> data, ImageFormat format, int width, int height,
+                               std::span<uint8_t> rgba);
   // JPEG (quality 0..1, alpha dropped) or PNG (straight alpha kept).
   static std::optional<std::vector<uint8_t>> encode(const graphics::Image& image, ImageFormat format,
                                                     double quality);

@@ -1,6 +1,7 @@
 #include "ImageTestPictures.h"
 #include "platform/imageio/ImageDestination.h"
 #include "platform/imageio/ImageSource.h"
+#include "platform/imageio/JpegEncoder.h"
 
 #include <gtest/gtest.h>
 
@@ -160,6 +161,33 @@ TEST(ImageRoundTrip, JpegDropsAlphaAndQualityChangesSize) {
   const auto decoded = source->createImage();
   ASSERT_TRUE(decoded);
   EXPECT_EQ(decoded->pixelAt(5, 5).a, 255);
+}
+
+// Layers are encoded straight from their straight-alpha pixels; the file
+// must be the one the opaque picture gives, whatever the alpha was.
+TEST(ImageRoundTrip, JpegFromPixelsIgnoresTheirAlpha) {
+  graphics::Image translucent = noise(67, 45);
+  auto rgba = translucent.mutablePixels();
+  for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = uint8_t(i * 7);
+  graphics::Image opaque = translucent;
+  auto opaqueRgba = opaque.mutablePixels();
+  for (size_t i = 3; i < opaqueRgba.size(); i += 4) opaqueRgba[i] = 255;
+  auto destination = ImageDestination::create(kTypeJpeg, 0.8);
+  ASSERT_TRUE(destination);
+  destination->addImage(opaque);
+  const auto expected = destination->finalize();
+  ASSERT_TRUE(expected);
+
+  std::vector<uint8_t> streamed;
+  const JpegEncoder::Pixels pixels{translucent.pixelWidth(), translucent.pixelHeight(), translucent.pixels()};
+  ASSERT_TRUE(JpegEncoder::encode(pixels, 0.8, {}, [&streamed](std::span<const uint8_t> chunk) {
+    streamed.insert(streamed.end(), chunk.begin(), chunk.end());
+    return true;
+  }));
+  EXPECT_EQ(streamed, *expected);
+  const JpegEncoder::Pixels tooFew{translucent.pixelWidth(), translucent.pixelHeight() + 1,
+                                   translucent.pixels()};
+  EXPECT_FALSE(JpegEncoder::encode(tooFew, 0.8, {}, [](std::span<const uint8_t>) { return true; }));
 }
 
 TEST(ImageRoundTrip, HeicKeepsAlpha) {
