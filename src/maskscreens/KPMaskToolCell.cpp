@@ -1,5 +1,6 @@
 #include "maskscreens/KPMaskToolCell.h"
 
+#include <algorithm>
 #include <numbers>
 
 #include "core/oZSettings.h"
@@ -56,6 +57,18 @@ void KPMaskToolCell::initialize() {
   setCornerRadius(4);
   setClipsToBounds(true);
   mOriginalBaseRect_ = mBaseView_->frame();
+}
+
+// A cell made before its size is known would keep negative insets through
+// autoresizing; the insets are laid out from the base's size instead, through
+// bounds and centre so that the icon's turn does not disturb them.
+void KPMaskToolCell::layoutSubviews() {
+  CollectionViewCell::layoutSubviews();
+  const Rect base = mBaseView_->bounds();
+  const plat::Point middle{base.origin.x + base.size.width / 2, base.origin.y + base.size.height / 2};
+  patternView_->setFrame(base.insetBy(2, 2));
+  imageView_->setBounds({0, 0, std::max(0.0, base.size.width - 10), std::max(0.0, base.size.height - 10)});
+  imageView_->setCenter(middle);
 }
 
 void KPMaskToolCell::setSelected(bool selected) {

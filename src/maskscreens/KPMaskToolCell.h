@@ -31,6 +31,7 @@ class KPMaskToolCell : public plat::ui::CollectionViewCell {
 
  protected:
   explicit KPMaskToolCell(plat::Rect frame = {});
+  void layoutSubviews() override;
 
  private:
   void initialize();
