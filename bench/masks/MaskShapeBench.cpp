@@ -1,12 +1,16 @@
 // One preview render of a feathered gradient-outside ellipse into the mask
-// target of the ellipse tool (the layer's side up to 3264), against a
-// straightforward CPU loop computing the same figure into the same alpha
-// bytes. Sides 1024, 2048 and 3264.
+// target of the ellipse tool (the layer's side up to 3264), against the same
+// figure computed on the CPU into an image of the target's size as well as a
+// CPU does it: every core, the figure's box only, the rest filled. Sides
+// 1024, 2048 and 3264.
 
 #include <benchmark/benchmark.h>
 
+#include <opencv2/core.hpp>
+
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <thread>
@@ -21,6 +25,7 @@
 #include "gpu/KPMetalImage.h"
 #include "masks/KPMaskEllipse.h"
 #include "masks/KPMaskSettings.h"
+#include "masks/oZMaskFigurePass.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/VirtualClock.h"
@@ -102,42 +107,116 @@ void BM_ShapePreview(benchmark::State& state) {
   addCores(state);
 }
 
-// The same figure computed on the CPU into the alpha bytes of an RGBA image
-// of the target's size, rows shared out over every core: the pixel's centre
-// in layer fractions, turned into the figure's axes, its normalised radius
-// and the ramp from the flat core to the outline, kept outside ("out").
+// The same figure as a careful CPU implementation computes it into an RGBA
+// image of the target's size, writing the value into every channel as the
+// render does: beyond the figure's box every pixel has the outside value, so
+// those rows and row ends are filled, and the figure is computed inside the
+// box only, with the pixel's turned and scaled position stepped along the
+// row. Bands of rows go to OpenCV's pool over every core.
+constexpr int kBandRows = 16;
+
+class FigureRows {
+ public:
+  FigureRows(const KPMaskEllipseUniforms& figure, const oZMaskFigurePass::PixelBox& box, int width, int height)
+      : box_(box), width_(width), height_(height) {
+    const float turnSin = std::sin(figure.angle), turnCos = std::cos(figure.angle);
+    const float halfX = std::max(std::abs(figure.size[0]) * figure.aspect * 0.5f, 1e-6f);
+    const float halfY = std::max(std::abs(figure.size[1]) * 0.5f, 1e-6f);
+    core_ = std::clamp(figure.hardness, 0.0f, 1.0f) * 0.5f;
+    span_ = 1.0f / (1.0f - core_);
+    // The pixel's centre in layer fractions, x scaled by the aspect, turned
+    // into the figure's axes and divided by its half extents: linear in the
+    // column, so stepped along the row.
+    const float px = (0.5f / float(width) - figure.centre[0]) * figure.aspect, stepX = figure.aspect / float(width);
+    xFromColumn_ = {px * turnCos / halfX, stepX * turnCos / halfX};
+    yFromColumn_ = {px * turnSin / halfY, stepX * turnSin / halfY};
+    fromRow_ = {-turnSin / halfX, turnCos / halfY};
+    centreY_ = figure.centre[1];
+  }
+
+  int bands() const { return (height_ + kBandRows - 1) / kBandRows; }
+
+  void band(uint32_t* pixels, int band) const {
+    const int first = band * kBandRows, end = std::min(height_, first + kBandRows);
+    for (int y = first; y < end; ++y) {
+      uint32_t* row = pixels + size_t(y) * size_t(width_);
+      if (y < int(box_.y) || y >= int(box_.y + box_.height))
+        fill(row, width_);
+      else
+        computeRow(row, y);
+    }
+  }
+
+ private:
+  struct Line {
+    float start, step;
+  };
+  struct Weights {
+    float x, y;
+  };
+
+  // The "out" kind keeps what lies beyond the figure.
+  static void fill(uint32_t* pixels, int count) {
+    std::memset(pixels, 255, size_t(count) * kTargetBytesPerPixel);
+  }
+
+  // The normalised radius, then the ramp from the flat core to the outline.
+  void computeRow(uint32_t* row, int y) const {
+    const float py = (float(y) + 0.5f) / float(height_) - centreY_;
+    const float lx0 = xFromColumn_.start + py * fromRow_.x, ly0 = yFromColumn_.start + py * fromRow_.y;
+    const int from = int(box_.x), to = int(box_.x + box_.width);
+    fill(row, from);
+    for (int x = from; x < to; ++x) {
+      const float lx = lx0 + float(x) * xFromColumn_.step, ly = ly0 + float(x) * yFromColumn_.step;
+      const float ramp = std::clamp((std::sqrt(lx * lx + ly * ly) - core_) * span_, 0.0f, 1.0f);
+      row[x] = uint32_t(ramp * 255.0f + 0.5f) * 0x01010101U;
+    }
+    fill(row + to, width_ - to);
+  }
+
+  oZMaskFigurePass::PixelBox box_;
+  int width_, height_;
+  float core_ = 0, span_ = 1, centreY_ = 0;
+  Line xFromColumn_{}, yFromColumn_{};
+  Weights fromRow_{};
+};
+
+// The reference must compute what the render draws: every byte within one
+// level (single-precision rounding on either side).
+bool sameFigureAsRendered(KPMaskEllipse& tool, const std::vector<uint32_t>& computed) {
+  tool.setCurrentTask(oZMaskFigureTool::kTaskRender);
+  tool.runMetalTask();
+  waitForShapeGpuWork();
+  const auto rendered = tool.renderTarget()->getPixelRepresentation();
+  if (!rendered || size_t(rendered->width()) * size_t(rendered->height()) != computed.size()) return false;
+  const auto* bytes = reinterpret_cast<const uint8_t*>(computed.data());
+  const uint8_t* drawn = rendered->pixelArray();
+  for (size_t i = 0; i < computed.size() * kTargetBytesPerPixel; ++i)
+    if (std::abs(int(bytes[i]) - int(drawn[i])) > 1) return false;
+  return true;
+}
+
 void BM_ShapePreview_Reference(benchmark::State& state) {
   ShapeSession session(int(state.range(0)));
   auto& tool = session.tool();
-  const KPMaskEllipseUniforms figure = tool.uniforms();
   const plat::Size size = tool.renderTarget()->size();
-  const int width = int(size.width), height = int(size.height);
-  std::vector<uint8_t> target(size_t(width) * size_t(height) * kTargetBytesPerPixel, 255);
-  const float turnSin = std::sin(figure.angle), turnCos = std::cos(figure.angle);
-  const float halfX = std::max(std::abs(figure.size[0]) * figure.aspect * 0.5f, 1e-6f);
-  const float halfY = std::max(std::abs(figure.size[1]) * 0.5f, 1e-6f);
-  const float core = std::clamp(figure.hardness, 0.0f, 1.0f) * 0.5f;
-  const auto rows = [&](int from, int to) {
-    for (int y = from; y < to; ++y) {
-      for (int x = 0; x < width; ++x) {
-        const float px = ((float(x) + 0.5f) / float(width) - figure.centre[0]) * figure.aspect;
-        const float py = (float(y) + 0.5f) / float(height) - figure.centre[1];
-        const float lx = (px * turnCos - py * turnSin) / halfX, ly = (px * turnSin + py * turnCos) / halfY;
-        const float ramp = std::clamp((std::sqrt(lx * lx + ly * ly) - core) / (1.0f - core), 0.0f, 1.0f);
-        target[(size_t(y) * size_t(width) + size_t(x)) * kTargetBytesPerPixel + 3] =
-            uint8_t(std::lround(ramp * 255.0f));
-      }
-    }
+  const KPMaskEllipseUniforms figure = tool.uniforms();
+  const auto box = KPMaskEllipse::figurePixelBox(figure, size);
+  if (!box) return state.SkipWithError("the figure has no box");
+  const FigureRows rows(figure, *box, int(size.width), int(size.height));
+  std::vector<uint32_t> target(size_t(size.width) * size_t(size.height));
+  const auto compute = [&] {
+    cv::parallel_for_(cv::Range(0, rows.bands()), [&](const cv::Range& range) {
+      for (int band = range.start; band < range.end; ++band) rows.band(target.data(), band);
+    });
   };
-  const int cores = int(std::max(1U, std::thread::hardware_concurrency()));
+  compute();
+  if (!sameFigureAsRendered(tool, target)) return state.SkipWithError("the reference computes another figure");
   for (auto _ : state) {
-    std::vector<std::thread> workers;
-    for (int c = 0; c < cores; ++c)
-      workers.emplace_back(rows, height * c / cores, height * (c + 1) / cores);
-    for (auto& worker : workers) worker.join();
+    compute();
     benchmark::DoNotOptimize(target.data());
   }
-  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(target.size()));
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(target.size()) * kTargetBytesPerPixel);
   addCores(state);
 }
 

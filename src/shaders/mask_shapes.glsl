@@ -10,24 +10,37 @@
 // "out" kinds do the opposite. The gradients keep the side of end point A
 // (linear) or the inside of the inner line or ring (bi-linear, radial).
 
-#define MASK_FIGURE_QUAD_VERTEX_STAGE                                        \
+#define MASK_FIGURE_QUAD_INPUTS                                              \
   layout(std430, binding = 0) readonly buffer MaskFigurePositions {         \
     vec2 positions[];                                                       \
   };                                                                        \
   layout(std430, binding = 1) readonly buffer MaskFigureTexCoords {         \
     vec2 texCoords[];                                                       \
   };                                                                        \
-  layout(location = 0) out vec2 texCoord;                                   \
-  void main() {                                                             \
-    gl_Position = vec4(positions[gl_VertexID], 0.0, 1.0);                  \
-    texCoord = texCoords[gl_VertexID];                                      \
-  }
+  layout(location = 0) out vec2 texCoord;
 
-#define MASK_SHAPE_UNIFORMS                                                  \
+#define MASK_FIGURE_QUAD_CORNER                                              \
+  gl_Position = vec4(positions[gl_VertexID], 0.0, 1.0);                    \
+  texCoord = texCoords[gl_VertexID];
+
+#define MASK_FIGURE_QUAD_VERTEX_STAGE                                        \
+  MASK_FIGURE_QUAD_INPUTS                                                    \
+  void main() { MASK_FIGURE_QUAD_CORNER }
+
+#define MASK_SHAPE_BLOCK                                                     \
   layout(std430, binding = 16) readonly buffer MaskShapeUniforms {           \
     MaskShape shape;                                                        \
-  };                                                                        \
+  };
+
+// The figure's turn (its sine and cosine) and half extents are the same for
+// every pixel: the vertex stage works them out with the same functions and
+// hands them on unchanged, so the pixels come out exactly as when each
+// fragment worked them out itself, for a fraction of the cost on a software
+// rasteriser.
+#define MASK_SHAPE_UNIFORMS                                                  \
+  MASK_SHAPE_BLOCK                                                           \
   layout(location = 0) in vec2 texCoord;                                    \
+  layout(location = 1) flat in vec4 shapeTerms;                             \
   layout(location = 0) out vec4 fragColor;
 
 // Half extents below this are taken as this, so a figure of no size is a
@@ -38,9 +51,10 @@ vec4 maskValue(float keep) { return vec4(keep); }
 
 // The pixel in the figure's own axes, in units of the layer's on-screen
 // height (x scaled by the aspect), and the figure's half extents there.
-vec2 shapeLocal(vec2 t, vec2 c, float turn, float aspectRatio) {
+// `turn` holds the sine and cosine of the figure's angle.
+vec2 shapeLocal(vec2 t, vec2 c, vec2 turn, float aspectRatio) {
   vec2 p = vec2((t.x - c.x) * aspectRatio, t.y - c.y);
-  float s = sin(turn), k = cos(turn);
+  float s = turn.x, k = turn.y;
   return vec2(p.x * k - p.y * s, p.x * s + p.y * k);
 }
 
@@ -73,68 +87,77 @@ struct MaskShape {
 };
 
 // Ellipse: the normalised radius (1 on the outline).
-float ellipseRadius(vec2 t, MaskShape f) {
-  vec2 h = shapeHalfExtents(f.size, f.aspect);
-  return length(shapeLocal(t, f.centre, f.angle, f.aspect) / h);
+float ellipseRadius(vec2 t, MaskShape f, vec4 terms) {
+  return length(shapeLocal(t, f.centre, terms.xy, f.aspect) / terms.zw);
 }
 
-float ellipseSolid(vec2 t, MaskShape f) {
-  return solidCoverage(ellipseRadius(t, f) - 1.0, 1.0 - clamp(f.hardness, 0.0, 1.0));
+float ellipseSolid(vec2 t, MaskShape f, vec4 terms) {
+  return solidCoverage(ellipseRadius(t, f, terms) - 1.0, 1.0 - clamp(f.hardness, 0.0, 1.0));
 }
 
-float ellipseGradient(vec2 t, MaskShape f) { return gradientCoverage(ellipseRadius(t, f), f.hardness); }
+float ellipseGradient(vec2 t, MaskShape f, vec4 terms) {
+  return gradientCoverage(ellipseRadius(t, f, terms), f.hardness);
+}
 
 // Rectangle with rounded corners: the signed distance to its outline, in
 // units of its shorter half extent; the corner radius is a fraction of it.
-float rectDistance(vec2 t, MaskShape f) {
-  vec2 h = shapeHalfExtents(f.size, f.aspect);
+float rectDistance(vec2 t, MaskShape f, vec4 terms) {
+  vec2 h = terms.zw;
   float shorter = min(h.x, h.y);
   float r = clamp(f.cornerRadius, 0.0, 1.0) * shorter;
-  vec2 q = abs(shapeLocal(t, f.centre, f.angle, f.aspect)) - h + vec2(r);
+  vec2 q = abs(shapeLocal(t, f.centre, terms.xy, f.aspect)) - h + vec2(r);
   float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
   return d / shorter;
 }
 
-float rectSolid(vec2 t, MaskShape f) {
-  return solidCoverage(rectDistance(t, f), 1.0 - clamp(f.hardness, 0.0, 1.0));
+float rectSolid(vec2 t, MaskShape f, vec4 terms) {
+  return solidCoverage(rectDistance(t, f, terms), 1.0 - clamp(f.hardness, 0.0, 1.0));
 }
 
-float rectGradient(vec2 t, MaskShape f) { return gradientCoverage(1.0 + rectDistance(t, f), f.hardness); }
+float rectGradient(vec2 t, MaskShape f, vec4 terms) {
+  return gradientCoverage(1.0 + rectDistance(t, f, terms), f.hardness);
+}
 
 //! vertex mask_ellipse_vertex_shader
-MASK_FIGURE_QUAD_VERTEX_STAGE
+MASK_SHAPE_BLOCK
+MASK_FIGURE_QUAD_INPUTS
+layout(location = 1) flat out vec4 shapeTerms;
+void main() {
+  MASK_FIGURE_QUAD_CORNER
+  shapeTerms = vec4(sin(shape.angle), cos(shape.angle), shapeHalfExtents(shape.size, shape.aspect));
+}
 
 //! fragment mask_ellipse_solid_in_fragment_shader
 MASK_SHAPE_UNIFORMS
-void main() { fragColor = maskValue(ellipseSolid(texCoord, shape)); }
+void main() { fragColor = maskValue(ellipseSolid(texCoord, shape, shapeTerms)); }
 
 //! fragment mask_ellipse_solid_out_fragment_shader
 MASK_SHAPE_UNIFORMS
-void main() { fragColor = maskValue(1.0 - ellipseSolid(texCoord, shape)); }
+void main() { fragColor = maskValue(1.0 - ellipseSolid(texCoord, shape, shapeTerms)); }
 
 //! fragment mask_ellipse_gradient_in_fragment_shader
 MASK_SHAPE_UNIFORMS
-void main() { fragColor = maskValue(ellipseGradient(texCoord, shape)); }
+void main() { fragColor = maskValue(ellipseGradient(texCoord, shape, shapeTerms)); }
 
 //! fragment mask_ellipse_gradient_out_fragment_shader
 MASK_SHAPE_UNIFORMS
-void main() { fragColor = maskValue(1.0 - ellipseGradient(texCoord, shape)); }
+void main() { fragColor = maskValue(1.0 - ellipseGradient(texCoord, shape, shapeTerms)); }
 
 //! fragment mask_rect_solid_in_fragment_shader
 MASK_SHAPE_UNIFORMS
-void main() { fragColor = maskValue(rectSolid(texCoord, shape)); }
+void main() { fragColor = maskValue(rectSolid(texCoord, shape, shapeTerms)); }
 
 //! fragment mask_rect_solid_out_fragment_shader
 MASK_SHAPE_UNIFORMS
-void main() { fragColor = maskValue(1.0 - rectSolid(texCoord, shape)); }
+void main() { fragColor = maskValue(1.0 - rectSolid(texCoord, shape, shapeTerms)); }
 
 //! fragment mask_rect_gradient_in_fragment_shader
 MASK_SHAPE_UNIFORMS
-void main() { fragColor = maskValue(rectGradient(texCoord, shape)); }
+void main() { fragColor = maskValue(rectGradient(texCoord, shape, shapeTerms)); }
 
 //! fragment mask_rect_gradient_out_fragment_shader
 MASK_SHAPE_UNIFORMS
-void main() { fragColor = maskValue(1.0 - rectGradient(texCoord, shape)); }
+void main() { fragColor = maskValue(1.0 - rectGradient(texCoord, shape, shapeTerms)); }
 
 //! vertex mask_gradient_vertex_shader
 MASK_FIGURE_QUAD_VERTEX_STAGE
