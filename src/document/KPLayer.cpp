@@ -229,15 +229,16 @@ void KPLayer::updateTexture(std::shared_ptr<KPMetalImage> image) {
   updateHalfImage();
 }
 
+plat::Size KPLayer::halfSizeOf(plat::Size size) {
+  return {std::max(1.0, std::floor(size.width / 2)), std::max(1.0, std::floor(size.height / 2))};
+}
+
 void KPLayer::updateHalfImage() {
   if (!image_) {
     halfImage_.reset();
     return;
   }
-  const plat::Size size = image_->size();
-  const plat::Size half{std::max(1.0, std::floor(size.width / 2)),
-                        std::max(1.0, std::floor(size.height / 2))};
-  auto copy = KPMetalImage::createWithSize(half);
+  auto copy = KPMetalImage::createWithSize(halfSizeOf(image_->size()));
   if (!copy) {
     halfImage_.reset();
     return;
@@ -574,10 +575,32 @@ std::shared_ptr<oZImage> KPLayer::storedColourUnderAlpha(const fs::path& colourF
 }
 
 bool KPLayer::adoptPixels(const oZImage& pixels) {
+  if (takesPixelsInPlace(image_, pixels.width(), pixels.height())) {
+    image_->updateTexture(pixels);
+    refreshHalfImage();
+    return true;
+  }
   auto image = KPMetalImage::createWithImage(pixels);
   if (!image) return false;
   updateTexture(std::move(image));
   return true;
+}
+
+// An image held by this layer alone can take new pixels of its own size in
+// place: nobody else sees the change, and a fresh texture costs a
+// zero-filled allocation on a software GPU.
+bool KPLayer::takesPixelsInPlace(const std::shared_ptr<KPMetalImage>& image, int width, int height) {
+  if (!image || image.use_count() != 1 || image->isCoreVideoImage()) return false;
+  const auto& texture = image->texture();
+  return texture && texture->pixelFormat() == plat::gpu::PixelFormat::RGBA8Unorm &&
+         texture->width() == uint32_t(width) && texture->height() == uint32_t(height);
+}
+
+void KPLayer::refreshHalfImage() {
+  const bool reusable = halfImage_ && halfImage_ != image_ && halfImage_.use_count() == 1 &&
+                        halfImage_->size() == halfSizeOf(image_->size());
+  if (!reusable) return updateHalfImage();
+  halfImage_->copyImageWaitUntilCompleted(image_, true);
 }
 
 void KPLayer::removeImageFile() const {

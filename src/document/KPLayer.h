@@ -239,6 +239,9 @@ class KPLayer : public plat::Archivable {
   void becomePlaceholder(bool redrawThumbnail);
   void setImageFromPixels(const oZImage& pixels);
   void refreshAdjustImages(KPLayerAdjust& adjust);
+  static bool takesPixelsInPlace(const std::shared_ptr<KPMetalImage>& image, int width, int height);
+  static plat::Size halfSizeOf(plat::Size size);
+  void refreshHalfImage();
 
   int32_t mThumbnailSize = 240;
   std::shared_ptr<KPCheckboardProjector> mCheckboardPainter;
