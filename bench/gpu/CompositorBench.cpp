@@ -18,6 +18,7 @@
 #include "gpu/KPLayerVisualizer.h"
 #include "gpu/KPMetalContext.h"
 #include "gpu/KPMetalImage.h"
+#include "gpu/KPProgramPrebuilder.h"
 #include "platform/gpu/CommandBuffer.h"
 
 namespace {
@@ -89,6 +90,9 @@ template <typename Composite>
 void runComposite(benchmark::State& state, Composite composite) {
   if (!KPMetalContext::defaultContext()->device()) return state.SkipWithError("no GPU device");
   composite();  // builds the programs
+  waitForGpu();
+  KPProgramPrebuilder::shared().waitUntilIdle();  // the shape's own program, not the stand-in
+  composite();
   waitForGpu();
   for (auto _ : state) {
     benchmark::DoNotOptimize(composite());
@@ -176,22 +180,30 @@ void BM_Flatten24Layers_Reference(benchmark::State& state) {
   memoryBound(state, {kFlattenWidth, kFlattenHeight});
 }
 
-// Layers given other blend modes, then the first composite finished: the
-// "build" counter is the part spent before the draw is queued (generating,
-// compiling and linking the program), "draw" the wait for the GPU (the
-// driver's code generation for the new program and the draw). Modes are drawn
-// at random so that no shape repeats one of an earlier run (nor one in the
-// driver's shader cache).
-void stackShapeChange(benchmark::State& state, int layers) {
+// Layers given other blend modes, then the first composite finished. Modes
+// are drawn at random so that no shape repeats one of an earlier run (nor one
+// in the driver's shader cache). With the stand-in (the editor's way) the
+// composite is its draw; the counters "ahead_ms" (from the change until the
+// shape's own program was built ahead) and "swap_ms" (the first composite
+// with that program) are taken outside the timing. Without it ("Built"),
+// "build_ms" is the part spent before the draw is queued (generating,
+// compiling and linking the program) and "draw_ms" the wait for the GPU (the
+// driver's code generation for the new program and the draw).
+void stackShapeChange(benchmark::State& state, int layers, bool standIn) {
   if (!KPMetalContext::defaultContext()->device()) return state.SkipWithError("no GPU device");
   Screen screen = makeScreen(layers, false);
   auto& stack = screen.stack;
   auto& visualizer = *screen.visualizer;
+  visualizer.setDrawsStandIn(standIn);
   visualizer.getFlattenVisibleImageOnePass();
   waitForGpu();
+  KPProgramPrebuilder::shared().waitUntilIdle();
   std::mt19937 random{std::random_device{}()};
   using Clock = std::chrono::steady_clock;
-  double build = 0, draw = 0;
+  const auto since = [](Clock::time_point from) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - from).count();
+  };
+  double build = 0, draw = 0, ahead = 0, swap = 0;
   for (auto _ : state) {
     for (int i = 1; i < layers; ++i) {
       auto layer = stack->layerAtIndex(i);
@@ -204,10 +216,26 @@ void stackShapeChange(benchmark::State& state, int layers) {
     const auto queued = Clock::now();
     waitForGpu();
     build += std::chrono::duration<double, std::milli>(queued - start).count();
-    draw += std::chrono::duration<double, std::milli>(Clock::now() - queued).count();
+    draw += since(queued);
+    if (!standIn) continue;
+    state.PauseTiming();
+    KPProgramPrebuilder::shared().waitUntilIdle();
+    ahead += since(start);
+    const auto swapStart = Clock::now();
+    benchmark::DoNotOptimize(visualizer.getFlattenVisibleImageOnePass());
+    waitForGpu();
+    swap += since(swapStart);
+    state.ResumeTiming();
   }
-  state.counters["build_ms"] = benchmark::Counter(build, benchmark::Counter::kAvgIterations);
-  state.counters["draw_ms"] = benchmark::Counter(draw, benchmark::Counter::kAvgIterations);
+  const auto average = [&](const char* name, double total) {
+    state.counters[name] = benchmark::Counter(total, benchmark::Counter::kAvgIterations);
+  };
+  average("build_ms", build);
+  average("draw_ms", draw);
+  if (standIn) {
+    average("ahead_ms", ahead);
+    average("swap_ms", swap);
+  }
 }
 
 // A layer hidden and shown again in turn: both shapes were drawn before, so
@@ -221,6 +249,9 @@ void stackShapeToggle(benchmark::State& state, int layers) {
     toggled->setHidden(!toggled->hidden());
     visualizer.getFlattenVisibleImageOnePass();
     waitForGpu();
+    KPProgramPrebuilder::shared().waitUntilIdle();
+    visualizer.getFlattenVisibleImageOnePass();
+    waitForGpu();
   }
   for (auto _ : state) {
     toggled->setHidden(!toggled->hidden());
@@ -230,10 +261,16 @@ void stackShapeToggle(benchmark::State& state, int layers) {
 }
 
 void BM_StackShapeChange10(benchmark::State& state) {
-  stackShapeChange(state, 10);
+  stackShapeChange(state, 10, true);
 }
 void BM_StackShapeChange24(benchmark::State& state) {
-  stackShapeChange(state, 24);
+  stackShapeChange(state, 24, true);
+}
+void BM_StackShapeChange10Built(benchmark::State& state) {
+  stackShapeChange(state, 10, false);
+}
+void BM_StackShapeChange24Built(benchmark::State& state) {
+  stackShapeChange(state, 24, false);
 }
 
 void BM_StackShapeToggle24(benchmark::State& state) {
@@ -253,4 +290,6 @@ BENCHMARK(BM_Flatten24Layers)->Unit(benchmark::kMillisecond)->UseRealTime()->Min
 BENCHMARK(BM_Flatten24Layers_Reference)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_StackShapeChange10)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_StackShapeChange24)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_StackShapeChange10Built)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_StackShapeChange24Built)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_StackShapeToggle24)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(6);

@@ -121,6 +121,99 @@ _STRING_LAYERS_BLENDERS_
 }
 )";
 
+// The stand-in of the generated program: the list's shape travels in a
+// buffer (entry count, per entry its mode, opacity and the canvas-to-entry
+// map of its placement), so one build serves every shape. Every mode is
+// computed and one is kept, which costs several times the generated
+// program's work per pixel: it draws while the shape's own program is built.
+constexpr const char* kStandInStages = R"(
+struct MLBlenderShapeBuffer {
+  ivec4 counts;       // entries, masked entry
+  vec4 entries[60];  // per entry i: [2 i] = (map row x, alpha), [2 i + 1] = (map row y, mode)
+};
+
+float insideBox(vec2 v, vec2 bottomLeft, vec2 topRight) {
+  vec2 s = step(bottomLeft, v) - step(topRight, v);
+  return s.x * s.y;
+}
+
+//! vertex ml_stand_in_vertex_shader
+layout(std430, binding = 0) readonly buffer MLBlenderCorners { vec2 corners[]; };
+layout(std430, binding = 1) readonly buffer MLBlenderTexCoords { vec2 cornerTexCoords[]; };
+layout(std430, binding = 16) readonly buffer MLBlenderFSBlock { MLBlenderFSBuffer uniforms; };
+flat out vec4 drawFlags;
+out vec2 texCoords;
+out vec2 rawCoords;
+
+void main() {
+  texCoords = cornerTexCoords[gl_VertexID];
+  rawCoords = corners[gl_VertexID];
+  gl_Position = vec4(corners[gl_VertexID], 0.0, 1.0);
+  drawFlags = vec4(uniforms.isNegativeMask, uniforms.forSave, uniforms.aspect[0], uniforms.aspect[1]);
+}
+
+//! fragment ml_stand_in_fragment_shader
+layout(std430, binding = 18) readonly buffer MLBlenderShapeBlock { MLBlenderShapeBuffer shape; };
+layout(binding = 0) uniform sampler2D maskTexture;
+layout(binding = 1) uniform sampler2D layers[30];
+flat in vec4 drawFlags;
+in vec2 texCoords;
+in vec2 rawCoords;
+layout(location = 0) out vec4 fragColor;
+
+BLEND_WRAPPER
+
+vec3 blendOfMode(int mode, vec3 t, vec3 d) {
+  vec3 c = blendPixelsNormal(t, d);
+  c = mode == 1 ? blendPixelsMultiply(t, d) : c;
+  c = mode == 2 ? blendPixelsScreen(t, d) : c;
+  c = mode == 3 ? blendPixelsOverlay(t, d) : c;
+  c = mode == 4 ? blendPixelsDarken(t, d) : c;
+  c = mode == 5 ? blendPixelsLighten(t, d) : c;
+  c = mode == 6 ? blendPixelsColorDodge(t, d) : c;
+  c = mode == 7 ? blendPixelsColorBurn(t, d) : c;
+  c = mode == 8 ? blendPixelsSoftLight(t, d) : c;
+  c = mode == 9 ? blendPixelsHardLight(t, d) : c;
+  c = mode == 10 ? blendPixelsDifference(t, d) : c;
+  c = mode == 11 ? blendPixelsExclusion(t, d) : c;
+  c = mode == 12 ? blendPixelsHue(t, d) : c;
+  c = mode == 13 ? blendPixelsSaturation(t, d) : c;
+  c = mode == 14 ? blendPixelsColor(t, d) : c;
+  c = mode == 15 ? blendPixelsLuminosity(t, d) : c;
+  c = mode == 16 ? blendPixelsPlusDarker(t, d) : c;
+  c = mode == 17 ? blendPixelsPlusLighter(t, d) : c;
+  return c;
+}
+
+vec2 entryCoordinate(int i) {
+  vec3 from = vec3(texCoords, 1.0);
+  return vec2(dot(shape.entries[2 * i].xyz, from), dot(shape.entries[2 * i + 1].xyz, from));
+}
+
+void main() {
+  int masked = shape.counts.y;
+  vec4 maskPixel = texture(maskTexture, entryCoordinate(masked));
+  vec4 blendedColor = vec4(0.0);
+  for (int i = 0; i < shape.counts.x; ++i) {
+    vec2 coordinate = entryCoordinate(i);
+    vec4 pixel = texture(layers[i], coordinate);
+    float positiveAlpha = pixel.a * maskPixel.a;
+    float negativeAlpha = min(1.0, pixel.a + 1.0 - maskPixel.a);
+    pixel.a = i == masked ? mix(positiveAlpha, negativeAlpha, drawFlags.x) : pixel.a;
+    pixel.a *= shape.entries[2 * i].w * insideBox(coordinate, vec2(1.0, 1.0), vec2(0.0, 0.0));
+    vec3 blended = blendOfMode(int(shape.entries[2 * i + 1].w), pixel.rgb, blendedColor.rgb);
+    blendedColor = i == 0 ? pixel : blendAnyMode(pixel, blendedColor, pixel.a, blended);
+  }
+  if (blendedColor.a < 1.0 && drawFlags.y == 0.0) {
+    float s = step(0.5, mod(rawCoords.x * drawFlags.z, 1.0));
+    float w = step(0.5, mod(rawCoords.y * drawFlags.w, 1.0));
+    float grey = 0.2 + 0.4 * (w * (1.0 - s) + (1.0 - w) * s);
+    blendedColor = vec4(mix(vec3(grey), blendedColor.rgb, blendedColor.a), 1.0);
+  }
+  fragColor = blendedColor;
+}
+)";
+
 constexpr const char* kTopBlendWrapper = R"(vec4 BLEND_FUNC_NAME(vec4 top, vec4 bottom, float alpha) {
   vec3 blended = mix(top.rgb, ACTUAL_BLEND_FUNC(top.rgb, bottom.rgb), bottom.a);
   return vec4(mix(bottom.rgb, blended, alpha), max(bottom.a, alpha));
@@ -385,6 +478,12 @@ void replaceAll(std::string& text, const std::string& placeholder, const std::st
 const std::string& multiLayerBlenderTemplate() {
   static const std::string text = std::string(kMultiLayerHead) + kPlacementFunctions + "\n" +
                                   KPBlendFunctionLibrary::text() + kMultiLayerStages;
+  return text;
+}
+
+const std::string& multiLayerStandInTemplate() {
+  static const std::string text =
+      std::string(kMultiLayerHead) + "\n" + KPBlendFunctionLibrary::text() + kStandInStages;
   return text;
 }
 

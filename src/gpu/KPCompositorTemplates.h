@@ -14,6 +14,10 @@ namespace kpcompositor {
 void replaceAll(std::string& text, const std::string& placeholder, const std::string& replacement);
 
 const std::string& multiLayerBlenderTemplate();
+// The multi-layer blender's stand-in, which takes the shape from a buffer;
+// "BLEND_WRAPPER" is to be replaced by a function
+// blendAnyMode(top, bottom, alpha, blended) with blended the mode's colour.
+const std::string& multiLayerStandInTemplate();
 // The top-blend wrapper; "BLEND_FUNC_NAME" and "ACTUAL_BLEND_FUNC" replaced.
 const std::string& topBlendWrapperTemplate();
 // The same for the merge blend of flattening (both transparent: colour 0).

@@ -55,6 +55,8 @@ KPLayerVisualizer::KPLayerVisualizer(std::shared_ptr<KPLayerStack> layerStack,
   mBlender_->setDrawInverted(true);
   mDummyLayerBlendProjector_->setDrawInverted(true);
   mBlendFilterProjector_->setDrawInverted(true);
+  // A stack that changes shape shows at once; its own program follows.
+  mMLBlender_->setDrawsStandIn(true);
   mScreenScale_ = std::min(environment()->screenScale(), 2.0);
   mUsedScreenScale_ = mScreenScale_;
 }
@@ -404,6 +406,10 @@ std::shared_ptr<KPMetalImage> KPLayerVisualizer::getFlattenVisibleImageOnePass()
   }
   endFrame(frame, result);
   return result;
+}
+
+void KPLayerVisualizer::setDrawsStandIn(bool value) {
+  mMLBlender_->setDrawsStandIn(value);
 }
 
 std::shared_ptr<KPMetalImage> KPLayerVisualizer::getCurrentLayerImage() {

@@ -85,6 +85,10 @@ class KPLayerVisualizer {
 
   bool blendForSave() const { return blendForSave_; }
   void setBlendForSave(bool value) { blendForSave_ = value; }
+  // Whether a one-pass composite of a shape with no built program is drawn
+  // by the blender's stand-in while that program is built ahead (on by
+  // default).
+  void setDrawsStandIn(bool value);
   float zoom() const;
   plat::Point offset() const;
   plat::Point centerPoint() const;

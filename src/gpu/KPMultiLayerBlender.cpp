@@ -14,6 +14,7 @@
 #include "gpu/KPLayerAdjust.h"
 #include "gpu/KPMetalImage.h"
 #include "gpu/KPPassResources.h"
+#include "gpu/KPProgramPrebuilder.h"
 #include "platform/foundation/Log.h"
 #include "platform/gpu/Buffer.h"
 #include "platform/gpu/CommandBuffer.h"
@@ -21,6 +22,7 @@
 #include "platform/gpu/RenderCommandEncoder.h"
 #include "platform/gpu/RenderPipelineState.h"
 #include "platform/gpu/ShaderLibrary.h"
+#include "platform/gpu/Texture.h"
 
 using namespace plat::gpu;
 using kpcompositor::replaceAll;
@@ -118,7 +120,8 @@ void addFragmentPieces(const KPMultiLayerBlender::Entries& layers, const std::ve
         i / 4, i % 4, coordinate);
     if (i == 0) {  // the base is never blended; an adjustment there has nothing to adjust
       if (facts[i].adjustment && !facts[i].adjustment->standalone())
-        pieces.alphaClippers += "\n pixel1 = vec4(0.0, 0.0, 0.0, min(pixel1.a, 0.0));";  // the mask stays read
+        pieces.alphaClippers +=
+            "\n pixel1 = vec4(0.0, 0.0, 0.0, min(pixel1.a, 0.0));";  // the mask stays read
       continue;
     }
     const int mode = layers[i]->blendInfo().blendMode;
@@ -154,7 +157,8 @@ void addFragmentPieces(const KPMultiLayerBlender::Entries& layers, const std::ve
 KPMultiLayerBlender::KPMultiLayerBlender(std::shared_ptr<KPMetalContext> context)
     : context_(std::move(context)),
       vsUniforms_(std::make_unique<MLBlenderVSBuffer>()),
-      fsUniforms_(std::make_unique<MLBlenderFSBuffer>()) {
+      fsUniforms_(std::make_unique<MLBlenderFSBuffer>()),
+      shapeUniforms_(std::make_unique<MLBlenderShapeBuffer>()) {
   if (!context_ || !context_->device()) return;
   mSampleState_ = kppass::makeLinearClampSampler(*context_, "MLBlender");
   mTextureBuffer_ = context_->device()->newBuffer(kTextureCoordinates, sizeof(kTextureCoordinates));
@@ -382,10 +386,133 @@ bool KPMultiLayerBlender::
   maskPixelAligned_ = pixelAligned(layers[masked]->blendInfo(), vertices, target->size(), mask->size());
   if (recompilationNeededCurrentLayer(layers, currentLayer)) {
     pipelinesIntitialized_ = false;
+    awaitedProgram_.clear();
+    if (drawsStandIn_ && standInServes(layers)) {
+      const std::string program = std::string(kProgramHeader) + generateShaderCodeForLayersMask(layers, mask);
+      if (!cachedPipeline(program)) {
+        awaitedProgram_ = program;
+        requestAhead(program, layers, *mask, forSave, vertices, *target);
+      }
+    }
+    if (awaitedProgram_.empty() && !initPipelinesMaskCurrentLayer(layers, mask, currentLayer)) return false;
+  }
+  if (!awaitedProgram_.empty() && KPProgramPrebuilder::shared().finished(awaitedProgram_)) {
+    awaitedProgram_.clear();
     if (!initPipelinesMaskCurrentLayer(layers, mask, currentLayer)) return false;
+  }
+  drewStandIn_ = !awaitedProgram_.empty();
+  if (drewStandIn_) {
+    if (!buildStandIn()) return false;
+    writeUniforms(layers, isNegativeMask, forSave, baseAspect, *target);
+    writeShape(layers, int(masked), baseAspect);
+    encodeStandIn(layers, mask, forSave, vertices, commandBuffer, target);
+    return true;
   }
   if (!kppass::pipelineBuilt(mPipelineState_ != nullptr, "KPMultiLayerBlender")) return false;
   writeUniforms(layers, isNegativeMask, forSave, baseAspect, *target);
   encodeDraw(layers, mask, forSave, vertices, commandBuffer, target);
   return true;
+}
+
+bool KPMultiLayerBlender::standInServes(const Entries& layers) const {
+  return std::none_of(layers.begin(), layers.end(),
+                      [](const auto& layer) { return KPLayerAdjust::adjustmentForLayer(*layer) != nullptr; });
+}
+
+bool KPMultiLayerBlender::buildStandIn() {
+  if (standIn_ && standInForMerge_ == useForMerge_) return true;
+  std::string wrapper =
+      useForMerge_ ? kpcompositor::mergeBlendWrapperTemplate() : kpcompositor::topBlendWrapperTemplate();
+  replaceAll(wrapper, "BLEND_FUNC_NAME(vec4 top, vec4 bottom, float alpha)",
+             "blendAnyMode(vec4 top, vec4 bottom, float alpha, vec3 modeColor)");
+  replaceAll(wrapper, "ACTUAL_BLEND_FUNC(top.rgb, bottom.rgb)", "modeColor");
+  std::string program = std::string(kProgramHeader) + kpcompositor::multiLayerStandInTemplate();
+  replaceAll(program, "BLEND_WRAPPER", wrapper);
+  std::string error;
+  auto library = context_->device()->newLibraryWithSource(program, error);
+  RenderPipelineDescriptor descriptor;
+  descriptor.label = "BL_SI";
+  if (library) {
+    descriptor.vertexFunction = library->makeFunction("ml_stand_in_vertex_shader");
+    descriptor.fragmentFunction = library->makeFunction("ml_stand_in_fragment_shader");
+  }
+  descriptor.colorAttachment.pixelFormat = PixelFormat::RGBA8Unorm;
+  standIn_ = library ? context_->device()->newRenderPipelineState(descriptor, error) : nullptr;
+  standInForMerge_ = useForMerge_;
+  if (!standIn_) plat::logError("KPMultiLayerBlender: no stand-in program: {}", error);
+  return standIn_ != nullptr;
+}
+
+void KPMultiLayerBlender::requestAhead(const std::string& program, const Entries& layers,
+                                       const KPMetalImage& mask, bool forSave, const Quad& vertices,
+                                       const KPMetalImage& target) const {
+  KPProgramPrebuilder::Request request;
+  request.program = program;
+  request.vertexFunction = "ml_blender_vertex_shader";
+  request.fragmentFunction = "ml_blender_fragment_shader";
+  const auto unit = [](uint32_t index, const Texture& texture) {
+    return KPProgramPrebuilder::TextureUnit{index, texture.pixelFormat(), texture.width(), texture.height()};
+  };
+  request.textures.push_back(unit(0, *mask.texture()));
+  for (size_t i = 0; i < layers.size(); ++i)
+    request.textures.push_back(
+        unit(uint32_t(i + 1), *imageToSample(*layers[i], forSave, target.size())->texture()));
+  request.sampler.minFilter = SamplerFilter::Linear;
+  request.sampler.magFilter = SamplerFilter::Linear;
+  request.corners.assign(vertices.begin(), vertices.end());
+  request.textureCoordinates.assign(std::begin(kTextureCoordinates), std::end(kTextureCoordinates));
+  KPProgramPrebuilder::shared().request(std::move(request));
+}
+
+// The placement's canvas-to-entry coordinate as the generated program's
+// vertex stage computes it, written as the affine map it is.
+void KPMultiLayerBlender::writeShape(const Entries& layers, int masked, float baseAspect) {
+  shapeUniforms_->counts[0] = int32_t(layers.size());
+  shapeUniforms_->counts[1] = masked;
+  for (size_t i = 0; i < layers.size(); ++i) {
+    const oZBlendInfo& b = layers[i]->blendInfo();
+    const double a = b.scale.width * baseAspect / b.scale.height;
+    const double c = std::cos(double(-b.angle));
+    const double s = std::sin(double(-b.angle));
+    const double sx = 1 / b.scale.width;
+    const double sy = 1 / b.scale.height;
+    const double ox = sx * (b.offset.x - (1 - b.scale.width)) - 0.5;
+    const double oy = sy * (b.offset.y - (1 - b.scale.height)) - 0.5;
+    float* x = shapeUniforms_->entries[2 * i];
+    float* y = shapeUniforms_->entries[2 * i + 1];
+    x[0] = float(c * sx);
+    x[1] = float(-s / a * sy);
+    x[2] = float(0.5 + c * ox - s / a * oy);
+    x[3] = b.alpha;
+    y[0] = float(a * s * sx);
+    y[1] = float(c * sy);
+    y[2] = float(0.5 + a * s * ox + c * oy);
+    y[3] = float(b.blendMode);
+  }
+}
+
+void KPMultiLayerBlender::encodeStandIn(const Entries& layers, const std::shared_ptr<KPMetalImage>& mask,
+                                        bool forSave, const Quad& vertices,
+                                        const std::shared_ptr<CommandBuffer>& commandBuffer,
+                                        const std::shared_ptr<KPMetalImage>& target) {
+  RenderPassDescriptor pass;
+  pass.colorAttachment.texture = target->texture();
+  pass.colorAttachment.loadAction = LoadAction::Load;
+  auto encoder = commandBuffer->renderCommandEncoder(pass);
+  if (!encoder) return;
+  encoder->setLabel("MLBlenderSI");
+  encoder->setRenderPipelineState(standIn_);
+  encoder->setVertexBytes(vertices.data(), sizeof(vertices), 0);
+  encoder->setVertexBuffer(drawInverted_ ? mInvertedTextureBuffer_ : mTextureBuffer_, 0, 1);
+  encoder->setFragmentBytes(fsUniforms_.get(), sizeof(MLBlenderFSBuffer), 0);
+  encoder->setFragmentBytes(shapeUniforms_.get(), sizeof(MLBlenderShapeBuffer), 2);
+  encoder->setFragmentTexture(mask->texture(), 0);
+  const plat::Size frame = target->size();
+  // Units past the list are bound to the first entry: the program has them all.
+  for (size_t i = 0; i < size_t(kMaxEntries); ++i)
+    encoder->setFragmentTexture(imageToSample(*layers[i < layers.size() ? i : 0], forSave, frame)->texture(),
+                                uint32_t(i + 1));
+  encoder->setFragmentSamplerState(mSampleState_, 0);
+  encoder->drawPrimitives(PrimitiveType::TriangleStrip, 0, 4);
+  encoder->endEncoding();
 }

@@ -20,6 +20,13 @@
 // going back to a recent shape (undo, showing a hidden layer again) draws
 // without a new build.
 //
+// With a stand-in (on screen), a shape with no built program is drawn at
+// once by the stand-in program, built once, which takes the shape from a
+// buffer and draws the same pixels at several times the cost; the shape's own
+// program is meanwhile built ahead off the GPU thread and replaces the
+// stand-in at the first draw after that has ended. Entries with adjustments
+// always wait for their own program.
+//
 // The blender never waits, commits or signals: the caller owns the command
 // buffer and the in-flight slot.
 
@@ -62,6 +69,15 @@ static_assert(sizeof(MLBlenderFSBuffer) == 1216);
 static_assert(offsetof(MLBlenderFSBuffer, aspect) == 4);
 static_assert(offsetof(MLBlenderFSBuffer, forSave) == 12);
 static_assert(offsetof(MLBlenderFSBuffer, adjustParams) == 16);
+
+// Fragment buffer 2 of the stand-in: the shape. Per entry i, entries[2 i]
+// holds the x row of the canvas-to-entry map (x, y, 1) and the opacity,
+// entries[2 i + 1] the y row and the blend mode.
+struct MLBlenderShapeBuffer {
+  int32_t counts[4];  // entries, masked entry
+  float entries[60][4];
+};
+static_assert(sizeof(MLBlenderShapeBuffer) == 976);
 
 // Fragment buffer 1: entry i's opacity.
 struct MLBlenderAlphaBuffer {
@@ -110,6 +126,11 @@ class KPMultiLayerBlender {
   void setUseForMerge(bool value);
   bool drawInverted() const { return drawInverted_; }
   void setDrawInverted(bool value) { drawInverted_ = value; }
+  bool drawsStandIn() const { return drawsStandIn_; }
+  void setDrawsStandIn(bool value) { drawsStandIn_ = value; }
+  // Whether the last draw was the stand-in's (its shape's program still
+  // being built ahead).
+  bool drewStandIn() const { return drewStandIn_; }
   bool pipelinesIntitialized() const { return pipelinesIntitialized_; }
   bool hasPipeline() const { return mPipelineState_ != nullptr; }
   // The canvas size in pixels, for the half-size choice.
@@ -131,6 +152,14 @@ class KPMultiLayerBlender {
                                    const KPMetalImage& target) const;
   std::shared_ptr<plat::gpu::RenderPipelineState> cachedPipeline(const std::string& program);
   void cachePipeline(const std::string& program, std::shared_ptr<plat::gpu::RenderPipelineState> pipeline);
+  bool standInServes(const Entries& layers) const;
+  bool buildStandIn();
+  void requestAhead(const std::string& program, const Entries& layers, const KPMetalImage& mask, bool forSave,
+                    const Quad& vertices, const KPMetalImage& target) const;
+  void writeShape(const Entries& layers, int masked, float baseAspect);
+  void encodeStandIn(const Entries& layers, const std::shared_ptr<KPMetalImage>& mask, bool forSave,
+                     const Quad& vertices, const std::shared_ptr<plat::gpu::CommandBuffer>& commandBuffer,
+                     const std::shared_ptr<KPMetalImage>& target);
   void encodeDraw(const Entries& layers, const std::shared_ptr<KPMetalImage>& mask, bool forSave,
                   const Quad& vertices, const std::shared_ptr<plat::gpu::CommandBuffer>& commandBuffer,
                   const std::shared_ptr<KPMetalImage>& target);
@@ -151,6 +180,12 @@ class KPMultiLayerBlender {
   bool pipelinesIntitialized_ = false;
   int compileCount_ = 0;
   std::string lastProgram_;
+  bool drawsStandIn_ = false;
+  bool drewStandIn_ = false;
+  std::string awaitedProgram_;  // built ahead; the stand-in draws until it is
+  std::shared_ptr<plat::gpu::RenderPipelineState> standIn_;
+  bool standInForMerge_ = false;  // the wrapper standIn_ was built with
+  std::unique_ptr<MLBlenderShapeBuffer> shapeUniforms_;
   std::vector<bool> pixelAligned_;  // of the entries being drawn
   bool maskPixelAligned_ = false;   // and of the mask, at the masked entry's coordinate
   struct CachedProgram {

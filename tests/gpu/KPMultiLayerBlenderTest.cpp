@@ -13,6 +13,7 @@
 #include "gpu/KPLayerAdjust.h"
 #include "gpu/KPLayerProjector.h"
 #include "gpu/KPMultiLayerBlender.h"
+#include "gpu/KPProgramPrebuilder.h"
 #include "platform/foundation/CloudStore.h"
 #include "platform/gpu/CommandBuffer.h"
 #include "support/Placement.h"
@@ -206,6 +207,88 @@ TEST_F(KPMultiLayerBlenderTest, RebuildsOnlyWhenTheShapeChanges) {
   ASSERT_TRUE(draw(blender, layers, target, true, nullptr, 0));
   EXPECT_EQ(blender.compileCount(), 3);
   EXPECT_NE(blender.lastProgram().find("pixel1.a = mix(positiveAlpha"), std::string::npos);
+}
+
+// A shape with no built program is drawn at once by the stand-in, which
+// builds nothing per shape and draws what the reference does; the shape's
+// own program, built ahead meanwhile, takes over and draws the same pixels.
+TEST_F(KPMultiLayerBlenderTest, StandInDrawsChangedShapesWithoutABuild) {
+  const int side = 16;
+  compositeref::Picture mask{side / 2, side, {}};
+  for (int y = 0; y < side; ++y)
+    for (int x = 0; x < side / 2; ++x)
+      mask.rgba.insert(mask.rgba.end(), {0, 0, 0, uint8_t(x < 2 ? 0 : 40 * x + 15)});
+  auto maskImage = makeImage(side / 2, side, [&](int x, int) {
+    return Rgba{0, 0, 0, uint8_t(x < 2 ? 0 : 40 * x + 15)};
+  });
+  std::vector<compositeref::Entry> list{
+      {picture(side, side, 1), placed(1, 1, 0, 0, 0.9f, 0)},
+      {picture(side / 2, side, 2), placed(0.5, 1, 0, 0, 1, 3)},
+      {picture(side, side, 4), placed(1, 1, 0, 0, 0.8f, 12)},
+      {picture(side / 2, side / 2, 5), placed(0.5, 0.5, 2.0 / side, 0, 0.7f, 7)}};
+  KPMultiLayerBlender blender(context_);
+  blender.setDrawsStandIn(true);
+  auto layers = entries(list);
+  // Every draw a new shape: one whose program was built ahead meanwhile is
+  // drawn with that program.
+  const int modes[] = {1, 8, 13, 15, 17, 6};
+  for (int k = 0; k < 6; ++k) {
+    const bool negative = k % 2 == 1;
+    list[2].info.blendMode = modes[k];
+    layers[2]->setBlendInfo(list[2].info);
+    auto target = makeFilled(side, side, {0, 0, 0, 0});
+    ASSERT_TRUE(draw(blender, layers, target, true, maskImage, 1, negative));
+    EXPECT_TRUE(blender.drewStandIn());
+    compositeref::Options options;
+    options.maskedEntry = 1;
+    options.mask = mask;
+    options.negativeMask = negative;
+    EXPECT_LE(maxDifference(pixels(target), compositeref::composite(list, side, side, options)), 3)
+        << modes[k] << negative;
+  }
+  EXPECT_EQ(blender.compileCount(), 0);
+
+  // The reference takes the texel under each pixel centre, so entries off
+  // the pixel grid are checked against the shape's own program.
+  list[2].info = placed(0.7, 0.6, 0.1, 0.05, 0.8f, 2);
+  list[2].info.angle = 0.4f;
+  layers[2]->setBlendInfo(list[2].info);
+  const auto standIn = makeFilled(side, side, {0, 0, 0, 0});
+  ASSERT_TRUE(draw(blender, layers, standIn, true, maskImage, 1, true));
+  EXPECT_TRUE(blender.drewStandIn());
+  KPProgramPrebuilder::shared().waitUntilIdle();
+  const auto own = makeFilled(side, side, {0, 0, 0, 0});
+  ASSERT_TRUE(draw(blender, layers, own, true, maskImage, 1, true));
+  EXPECT_FALSE(blender.drewStandIn());
+  EXPECT_EQ(blender.compileCount(), 1);
+  EXPECT_LE(maxDifference(pixels(own), pixels(standIn)), 1);
+
+  // The merge blend of flattening and the checkerboard of the screen.
+  for (bool merge : {true, false}) {
+    KPMultiLayerBlender mergeBlender(context_);
+    mergeBlender.setUseForMerge(merge);
+    mergeBlender.setDrawsStandIn(true);
+    list[2].info.blendMode = merge ? 14 : 16;
+    layers[2]->setBlendInfo(list[2].info);
+    const auto first = makeFilled(side, side, {0, 0, 0, 0});
+    ASSERT_TRUE(draw(mergeBlender, layers, first, merge));
+    EXPECT_TRUE(mergeBlender.drewStandIn());
+    KPProgramPrebuilder::shared().waitUntilIdle();
+    const auto second = makeFilled(side, side, {0, 0, 0, 0});
+    ASSERT_TRUE(draw(mergeBlender, layers, second, merge));
+    EXPECT_FALSE(mergeBlender.drewStandIn());
+    EXPECT_LE(maxDifference(pixels(first), pixels(second)), 1) << merge;
+  }
+
+  // Entries with adjustments wait for their own program.
+  KPLayerAdjust::setMaker([](const KPLayer&) {
+    return std::make_shared<FakeAdjust>(
+        "vec4 fakeAdjust(vec4 pixel, vec4 bottom, sampler2D lookup, int start) {\n"
+        "  return pixel;\n}");
+  });
+  ASSERT_TRUE(draw(blender, layers, makeFilled(side, side, {0, 0, 0, 0})));
+  EXPECT_FALSE(blender.drewStandIn());
+  EXPECT_EQ(blender.compileCount(), 2);
 }
 
 // An entry is fetched without filtering only where its texels lie on the
