@@ -28,8 +28,11 @@
 #include "platform/ui/ContextMenuInteraction.h"
 #include "platform/ui/DropInteraction.h"
 #include "platform/ui/ViewControllerTransitioningDelegate.h"
+#include "screens/KPAboutViewControllerDelegate.h"
 #include "uikit/oZVirtualScrollViewDelegate.h"
 
+class KPAboutWrapper;
+class KPAboutWrapper_iPad;
 class KPAddLayerMenu;
 class KPLayer;
 class KPLayerOperations;
@@ -39,8 +42,10 @@ class oZImage;
 namespace plat {
 class Timer;
 namespace ui {
+class ImageView;
 class Menu;
-}
+class TargetedPreview;
+}  // namespace ui
 }  // namespace plat
 class KPLayerStackViewer;
 class KPSelectionBottomBar;
@@ -58,7 +63,8 @@ class ViewController : public KPMainViewController,
                        public KPSessionPhotoBrowserDelegate,
                        public plat::ui::DropInteractionDelegate,
                        public plat::ui::ContextMenuInteractionDelegate,
-                       public plat::ui::ViewControllerTransitioningDelegate {
+                       public plat::ui::ViewControllerTransitioningDelegate,
+                       public KPAboutViewControllerDelegate {
  public:
   static constexpr double kZoomAnimationDuration = 0.2;
   static constexpr float kZoomStep = 0.002F;
@@ -211,6 +217,9 @@ class ViewController : public KPMainViewController,
   void setEnableContextMenu(bool enable) override;
   std::shared_ptr<plat::ui::ContextMenuConfiguration> contextMenuInteractionConfigurationForMenuAtLocation(
       plat::ui::ContextMenuInteraction& interaction, plat::Point location) override;
+  std::shared_ptr<plat::ui::TargetedPreview>
+  contextMenuInteractionPreviewForHighlightingMenuWithConfiguration(
+      plat::ui::ContextMenuInteraction& interaction, plat::ui::ContextMenuConfiguration&) override;
   // `position` in the root view.
   std::shared_ptr<plat::ui::Menu> makeContextMenuForPosition(plat::Point position);
 
@@ -246,9 +255,11 @@ class ViewController : public KPMainViewController,
   void photoBrowserWillStartNewSession() override;
   void doReload() override;
   void settings();
-  void aboutViewControllerClosed();
-  void aboutViewControllerRemovedAllSessions() { photoBrowserCurrentSessionDeleted(); }
-  void aboutViewControllerSamplesInstalled() {}
+  void settingsiPad();
+  void aboutViewControllerClosed() override;
+  void aboutViewControllerRemovedAllSessions() override { photoBrowserCurrentSessionDeleted(); }
+  void aboutViewControllerSamplesInstalled() override {}
+  const std::shared_ptr<KPAboutWrapper>& aboutViewController() const { return mAboutViewController; }
   void sendToVideoEditor();
   static void cleanupFiles();
   // A new project JSON file in the temporary folder; nothing with no layers
@@ -309,7 +320,11 @@ class ViewController : public KPMainViewController,
   std::shared_ptr<KPPhotoBrowserViewController> mPhotoBrowserController;
   std::shared_ptr<plat::Timer> mPhotoPermissionTimer;
   std::shared_ptr<KPSessionViewController> mSessionsViewController;
+  std::shared_ptr<KPAboutWrapper> mAboutViewController;
+  std::shared_ptr<KPAboutWrapper_iPad> mAboutViewControlleriPad;
   std::shared_ptr<plat::ui::ContextMenuInteraction> contextInteraction_;
+  std::shared_ptr<plat::ui::ImageView> contextPreview_;
+  std::shared_ptr<oZImage> contextImage_;
   std::shared_ptr<plat::ui::DropInteraction> dropInteraction_;
   bool isAddingLayer_ = false;
   // Written by the photo library's answer, read by the main-thread poll.

@@ -17,6 +17,7 @@
 #include "classic/pages/KPFrontPage.h"
 #include "core/oZAppData.h"
 #include "core/oZColorFunctions.h"
+#include "core/oZCommon.h"
 #include "core/oZImage.h"
 #include "core/oZUtility.h"
 #include "document/KPActionHistory.h"
@@ -46,8 +47,10 @@
 #include "platform/ui/ContextMenuConfiguration.h"
 #include "platform/ui/DesktopServices.h"
 #include "platform/ui/DropSession.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/MenuAction.h"
+#include "platform/ui/TargetedPreview.h"
 #include "platform/ui/ViewAnimator.h"
 #include "uikit/YBBlurButton.h"
 #include "uikit/oZAppCoverView.h"
@@ -638,6 +641,28 @@ ViewController::contextMenuInteractionConfigurationForMenuAtLocation(ui::Context
         const auto screen = weak.lock();
         return screen ? screen->makeContextMenuForPosition(inRoot) : nullptr;
       });
+}
+
+// The current layer's thumbnail under the finger; a press that is not on
+// the bare canvas keeps it out of sight.
+std::shared_ptr<ui::TargetedPreview>
+ViewController::contextMenuInteractionPreviewForHighlightingMenuWithConfiguration(
+    ui::ContextMenuInteraction& interaction, ui::ContextMenuConfiguration&) {
+  const auto layer = layers().getCurrentLayer();
+  if (layer && !layer->thumbnailImage()) layer->updateThumbnailImageAndWait(true);
+  contextImage_ = layer ? layer->thumbnailImage() : nullptr;
+  const auto picture = contextImage_ ? contextImage_->getUIImage() : nullptr;
+  plat::Size size = picture ? picture->size() : plat::Size{};
+  if (!oZCommon::isInterfaceiPhone()) size = {size.width / 2, size.height / 2};
+  contextPreview_ = ui::View::make<ui::ImageView>(plat::Rect{{}, size});
+  if (picture) contextPreview_->setImage(*picture);
+  contextPreview_->setContentMode(ui::ContentMode::ScaleAspectFit);
+  contextPreview_->setCornerRadius(10);
+  contextPreview_->setClipsToBounds(true);
+  const plat::Point location = interaction.locationInView(view().get());
+  const bool onCanvas = view()->hitTestWithEvent(location, nullptr) == scrollView_;
+  return std::make_shared<ui::TargetedPreview>(contextPreview_, view(),
+                                               onCanvas ? location : plat::Point{-10000, -10000});
 }
 
 std::shared_ptr<ui::Menu> ViewController::makeContextMenuForPosition(plat::Point /*position*/) {

@@ -38,6 +38,7 @@
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ViewAnimator.h"
+#include "screens/KPAboutWrapper_iPad.h"
 #include "screens/KPWhatsNewController.h"
 #include "shapes/KPShapeData.h"
 #include "text/KPTextData.h"
@@ -304,12 +305,20 @@ void ViewController::finishUnfinishedMaskEdit() {
 
 // ---- About screen, video app, files
 
-// The about screens belong to the onboarding and settings subsystem.
 void ViewController::settings() {
-  plat::logInfo("The about screen is not part of the program yet");
+  mAboutViewController = ui::ViewController::make<KPAboutWrapper>();
+  mAboutViewController->setAboutDelegate(std::static_pointer_cast<KPAboutViewControllerDelegate>(self()));
+  presentViewControllerAnimatedCompletion(mAboutViewController, true);
+}
+
+void ViewController::settingsiPad() {
+  mAboutViewControlleriPad = ui::ViewController::make<KPAboutWrapper_iPad>();
+  mAboutViewControlleriPad->setAboutDelegate(std::static_pointer_cast<KPAboutViewControllerDelegate>(self()));
+  presentViewControllerAnimatedCompletion(mAboutViewControlleriPad, true);
 }
 
 void ViewController::aboutViewControllerClosed() {
+  mAboutViewController.reset();
   if (layers().numberOfLayers() == 0) openBrowser();
   if (rotatePending_) {
     rotatePending_ = false;

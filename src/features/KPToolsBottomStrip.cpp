@@ -11,7 +11,6 @@
 #include "platform/ui/CollectionViewFlowLayout.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
-#include "platform/ui/LayoutCallbackView.h"
 #include "platform/ui/ViewAnimator.h"
 #include "uikit/KPEditToolCell.h"
 
@@ -22,8 +21,6 @@ namespace ui = plat::ui;
 
 namespace {
 
-constexpr double kDefaultWidth = 375;
-constexpr double kDefaultHeight = 56;
 constexpr size_t kShortName = 6;
 
 // Names are measured as the interface text system counts them.
@@ -52,30 +49,17 @@ std::vector<IndexPath> KPToolsBottomStrip::getIndexPathsFromTo(int64_t from, int
 void KPToolsBottomStrip::loadView() {
   std::weak_ptr<KPToolsBottomStrip> weakSelf =
       std::static_pointer_cast<KPToolsBottomStrip>(shared_from_this());
-  auto root = ui::View::make<ui::LayoutCallbackView>([weakSelf] {
+  loadStripView([weakSelf] {
     if (auto self = weakSelf.lock()) self->viewWillLayoutSubviews();
   });
-  root->setFrame(Rect{0, 0, kDefaultWidth, kDefaultHeight});
-  auto strip = ui::View::make<ui::CollectionView>(Rect{0, 0, kDefaultWidth, kDefaultHeight},
-                                                  std::make_shared<ui::CollectionViewFlowLayout>());
-  strip->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
-  root->addSubview(strip);
-  collectionView_ = strip;
-  setView(root);
 }
 
 void KPToolsBottomStrip::viewDidLoad() {
   KPPageBottomStrip::viewDidLoad();
   const auto strip = collectionView();
   const auto self = std::static_pointer_cast<KPToolsBottomStrip>(shared_from_this());
-  strip->registerCellFactoryForReuseIdentifier(
-      [weak = std::weak_ptr(self)] {
-        const auto owner = weak.lock();
-        const Size size =
-            owner && owner->mFlowLayout ? owner->mFlowLayout->itemSize() : Size{75, kDefaultHeight};
-        return ui::View::make<KPEditToolCell>(Rect{0, 0, size.width, size.height});
-      },
-      KPEditToolCell::kReuseIdentifier);
+  registerStripCell([](Rect frame) { return ui::View::make<KPEditToolCell>(frame); },
+                    KPEditToolCell::kReuseIdentifier);
   view()->setBackgroundColor(plat::graphics::Color::clear());
   strip->setDelegate(std::shared_ptr<ui::CollectionViewDelegate>(
       self,
@@ -100,19 +84,11 @@ void KPToolsBottomStrip::viewDidLoad() {
 }
 
 std::shared_ptr<ui::CollectionViewFlowLayout> KPToolsBottomStrip::getLayout() {
-  mFlowLayout = std::make_shared<ui::CollectionViewFlowLayout>();
-  mFlowLayout->setMinimumInteritemSpacing(1);
-  mFlowLayout->setMinimumLineSpacing(1);
-  mFlowLayout->setScrollDirection(ui::ScrollDirection::Horizontal);
-  mFlowLayout->setSectionInset({0, 1, 0, 1});
-  return mFlowLayout;
+  return makeStripLayout();
 }
 
 void KPToolsBottomStrip::viewWillLayoutSubviews() {
-  const auto strip = collectionView();
-  if (!strip || !mFlowLayout) return;
-  mFlowLayout->setItemSize({view()->bounds().size.width / kCategoryCount, strip->bounds().size.height});
-  mFlowLayout->invalidateLayout();
+  setItemWidth(view()->bounds().size.width / kCategoryCount);
 }
 
 bool KPToolsBottomStrip::isCategoryItem(int64_t item) const {

@@ -62,7 +62,6 @@ class KPToolsBottomStrip : public KPPageBottomStrip,
   const std::vector<oZFeatureCatalogue::Features>& toolDetails() const { return mToolDetails; }
   std::shared_ptr<KPToolsBottomStripDelegate> delegate() const { return delegate_.lock(); }
   void setDelegate(const std::shared_ptr<KPToolsBottomStripDelegate>& delegate) { delegate_ = delegate; }
-  std::shared_ptr<plat::ui::CollectionView> collectionView() const { return collectionView_.lock(); }
 
  protected:
   KPToolsBottomStrip() = default;
@@ -82,7 +81,5 @@ class KPToolsBottomStrip : public KPPageBottomStrip,
   std::vector<std::string> mIconNames;
   std::vector<oZFeatureCatalogue::Features> mToolDetails;
   int64_t mCurrentOrientation = 1;
-  std::shared_ptr<plat::ui::CollectionViewFlowLayout> mFlowLayout;
   std::weak_ptr<KPToolsBottomStripDelegate> delegate_;
-  std::weak_ptr<plat::ui::CollectionView> collectionView_;
 };

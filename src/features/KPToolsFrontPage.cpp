@@ -5,6 +5,7 @@
 
 #include "classic/KPFilterView.h"
 #include "classic/KPMainViewController.h"
+#include "classic/pages/KPLayerTapSelection.h"
 #include "core/oZAppData.h"
 #include "core/oZImage.h"
 #include "core/oZUtility.h"
@@ -846,32 +847,12 @@ void KPToolsFrontPage::cancelItemsEdit(Items kind) {
 
 void KPToolsFrontPage::filterViewTappedWithEvent(const ui::TouchList& touches, const ui::Event& /*event*/) {
   const auto controller = viewController();
-  if (isRunning() || !controller || touches.empty() || !controller->layerVisualizer()) return;
-  const auto imageView = controller->imageView();
-  const Point location = (*touches.begin())->locationInView(imageView.get());
-  const Rect rect = imageView->getImageRect();
-  const Point point{(location.x - rect.origin.x) / rect.size.width,
-                    (location.y - rect.origin.y) / rect.size.height};
+  if (isRunning() || !controller) return;
   const std::weak_ptr<KPToolsFrontPage> weak = std::static_pointer_cast<KPToolsFrontPage>(shared_from_this());
-  const std::weak_ptr<KPLayerVisualizer> visualizer = controller->layerVisualizer();
-  appData()->backgroundQueue().async([weak, visualizer, point] {
-    const auto v = visualizer.lock();
-    const int index = v ? v->layerAtPoint(point) : -1;
-    plat::DispatchQueue::main().async([weak, index] {
-      const auto self = weak.lock();
-      if (!self) return;
-      const auto data = appData();
-      const auto stack = data->getLayerStack();
-      if (index < 0 || !stack) {
-        data->setDisplayLayerBorundary(false);
-      } else if (index == stack->currentLayerIndex()) {
-        data->setDisplayLayerBorundary(!data->displayLayerBorundary());
-      } else {
-        data->setDisplayLayerBorundary(true);
-        stack->setCurrentLayerIndex(index);
-        if (const auto c = self->viewController()) c->selectCurrentLayerInStackView();
-      }
-      self->showLayerFrame();
-    });
+  KPLayerTapSelection::findLayer(*controller, touches, [weak](int index) {
+    const auto self = weak.lock();
+    if (!self) return;
+    KPLayerTapSelection::apply(index, self->viewController());
+    self->showLayerFrame();
   });
 }

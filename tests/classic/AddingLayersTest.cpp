@@ -9,6 +9,8 @@
 #include "platform/graphics/ImageFiles.h"
 #include "platform/photos/PhotoLibrary.h"
 #include "platform/ui/AlertController.h"
+#include "platform/ui/ContextMenuInteraction.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/MenuAction.h"
 #include "support/TestFeature.h"
@@ -80,6 +82,8 @@ class AddingLayersTest : public LayerPanelTest {
     }
     return done();
   }
+
+  void pressCanvasForMenu(double previewScale, const std::string& shot);
 
   std::shared_ptr<plat::photos::PhotoLibrary> library;
 };
@@ -171,6 +175,48 @@ TEST_F(AddingLayersTest, TheCanvasContextMenuOffersTheCurrentLayersOperationsOnl
   screen->setEnableContextMenu(false);
   EXPECT_FALSE(screen->contextMenuInteractionConfigurationForMenuAtLocation(
       const_cast<plat::ui::ContextMenuInteraction&>(interaction), middle));
+}
+
+// A long press on the bare canvas: the current layer's thumbnail, rounded,
+// centred under the finger (half size on tablets) over the dimmed screen,
+// with the menu under it; closing the menu takes the preview away.
+void AddingLayersTest::pressCanvasForMenu(double previewScale, const std::string& shot) {
+  layers().setCurrentLayerIndex(1);
+  const auto scroll = screen->scrollView();
+  const plat::Point finger = scroll->convertPointToView(
+      {scroll->bounds().size.width / 2, scroll->bounds().size.height * 0.3}, nullptr);
+  driver->longPress(finger, 0.8);
+  settle(0.1);
+  const auto& interaction = screen->contextInteraction();
+  ASSERT_TRUE(interaction->isMenuVisible());
+  const auto preview = std::dynamic_pointer_cast<plat::ui::ImageView>(interaction->previewView());
+  ASSERT_TRUE(preview);
+  const auto thumbnail = layers().layerAtIndex(1)->thumbnailImage()->getUIImage();
+  const plat::Rect shown = preview->convertRectToView(preview->bounds(), nullptr);
+  EXPECT_EQ(shown.size,
+            (plat::Size{thumbnail->size().width * previewScale, thumbnail->size().height * previewScale}));
+  EXPECT_NEAR(shown.midX(), finger.x, 0.01);
+  EXPECT_NEAR(shown.midY(), finger.y, 0.01);
+  EXPECT_EQ(preview->cornerRadius(), 10);
+  EXPECT_TRUE(preview->clipsToBounds());
+  EXPECT_FALSE(preview->image().isEmpty());
+  const auto title = driver->findViewByLabel("Current Layer");
+  ASSERT_TRUE(title);
+  EXPECT_GT(title->convertPointToView({}, nullptr).y, shown.maxY());
+  ASSERT_TRUE(driver->screenshotToPng(classictest::screenshotPath(shot)));
+  driver->tap({4, 4});
+  EXPECT_FALSE(interaction->isMenuVisible());
+  EXPECT_FALSE(preview->superview());
+}
+
+TEST_F(AddingLayersTest, ALongPressOnThePhoneCanvasPreviewsTheCurrentLayerUnderTheFinger) {
+  presentSession();
+  pressCanvasForMenu(1, "adding_context_menu_phone");
+}
+
+TEST_F(AddingLayersTest, ALongPressOnTheTabletCanvasPreviewsTheCurrentLayerAtHalfSize) {
+  presentSession(kTablet, plat::InterfaceIdiom::Tablet);
+  pressCanvasForMenu(0.5, "adding_context_menu_tablet");
 }
 
 TEST_F(AddingLayersTest, ADropOfSeveralImagesStopsAtTheLayerLimitAndAFilterRefusesIt) {

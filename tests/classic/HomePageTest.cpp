@@ -8,6 +8,7 @@
 #include "classic/pages/KPHomeFrontPage.h"
 #include "classic/pages/KPHomeToolToolbar.h"
 #include "features/KPSlideDownBar.h"
+#include "features/KPToolsFrontPage.h"
 #include "gpu/KPMetalImageView.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/ui/CollectionView.h"
@@ -148,6 +149,29 @@ TEST_F(HomePageTest, ATapPicksTheLayerUnderTheFingerOrTogglesTheOutline) {
   tapAt({frame.origin.x + 2, frame.origin.y + 2});
   settle(0.5);
   EXPECT_EQ(layers().currentLayerIndex(), 2) << "the light-wrap bar disables picking";
+}
+
+// The Tools page picks layers with the same tap as the Home page.
+TEST_F(HomePageTest, TheToolsPagePicksTheLayerUnderATapLikeTheHomePage) {
+  presentSession();
+  const auto data = oZAppData::getAppData();
+  screen->bottomBarItemSelected(KPMainViewController::kToolsPage);
+  settle(0.3);
+  const auto tools = std::dynamic_pointer_cast<KPToolsFrontPage>(screen->currentFrontPage());
+  ASSERT_TRUE(tools);
+  const auto canvas = screen->imageView();
+  const plat::Rect frame = canvas->convertRectToView(canvas->getImageRect(), nullptr);
+  const auto tapAt = [&](plat::Point point) {
+    const auto touch = std::make_shared<plat::ui::Touch>(point, driver->now());
+    tools->filterViewTappedWithEvent({touch}, plat::ui::Event(driver->now(), {touch}));
+  };
+  data->setDisplayLayerBorundary(false);
+  tapAt({frame.origin.x + frame.size.width / 2, frame.origin.y + frame.size.height / 2});
+  EXPECT_TRUE(waitUntil([&] { return layers().currentLayerIndex() == 1; }));
+  EXPECT_TRUE(data->displayLayerBorundary());
+  tapAt({frame.origin.x + frame.size.width / 2, frame.origin.y + frame.size.height / 2});
+  EXPECT_TRUE(waitUntil([&] { return !data->displayLayerBorundary(); })) << "the current layer toggles";
+  EXPECT_EQ(layers().currentLayerIndex(), 1);
 }
 
 TEST_F(HomePageTest, OnATabletTheOutlineShowsAndAHomeToolOpens) {

@@ -3,8 +3,11 @@
 #include "LayerPanelFixture.h"
 #include "document/KPSession.h"
 #include "document/KPSessionViewController.h"
+#include "masks/oZMaskHistory.h"
+#include "masks/oZMaskTool.h"
 #include "platform/foundation/Json.h"
 #include "platform/ui/AlertController.h"
+#include "screens/KPAboutWrapper.h"
 
 namespace {
 
@@ -110,14 +113,70 @@ TEST_F(OpeningSessionsTest, AReloadWithoutHistoryStartsItAndADamagedLayerIsRepor
   ASSERT_TRUE(driver->pressAlertAction("Okay"));
 }
 
+// A mask edit left unfinished (its steps on disk, nothing in the history)
+// is rebuilt from the start mask and the steps when the project is reopened,
+// becomes one "Edit Mask" step, and stays in the layer's files after that.
+TEST_F(OpeningSessionsTest, AnUnfinishedMaskEditIsRebuiltFromItsStepsAndBecomesOneEditMaskStep) {
+  using layertest::Rgba;
+  makeTwoLayerSession();
+  const auto masks = oZAppData::getAppData()->maskHistory();
+  ASSERT_TRUE(masks);
+  const auto target = layers().layerAtIndex(0);
+  layers().setCurrentLayerIndex(0);
+  // The mask as the edit began: the left half cut away. The layer itself is
+  // opaque, so only a rebuild from these files can give the inverse.
+  masks->setStartMask(layertest::paintedImage(60, 40, [](int x, int) {
+    return Rgba{0, 0, 0, uint8_t(x < 30 ? 0 : 255)};
+  }));
+  masks->setStartMaskModified(true);
+  masks->serializeStartMask();
+  masks->waitForStartMaskSave();
+  masks->setEditingMaskLayerID(target->layerID());
+  oZMaskTool().invertMask();
+  ASSERT_EQ(masks->numberOfUndo(), 1);
+  const size_t stepsBefore = history()->undoList().size();
+
+  const auto expectRebuilt = [&](const std::string& when) {
+    const auto layer = layers().layerAtIndex(0);
+    ASSERT_TRUE(layer) << when;
+    EXPECT_EQ(layertest::pixelOf(layer->image(), 5, 20)[3], 255) << when;
+    EXPECT_EQ(layertest::pixelOf(layer->image(), 50, 20)[3], 0) << when;
+  };
+  screen->reloadLastSession();
+  settle(1.0);
+  expectRebuilt("reopened");
+  ASSERT_TRUE(history()->currentAction());
+  EXPECT_EQ(history()->currentAction()->actionName(), "Edit Mask");
+  EXPECT_EQ(currentActionType(), KPAction::kImageEdit);
+  EXPECT_EQ(history()->undoList().size(), stepsBefore + 1);
+  // The reopened project's own mask history, emptied.
+  const auto reopenedMasks = oZAppData::getAppData()->maskHistory();
+  EXPECT_EQ(reopenedMasks->numberOfUndo(), 0);
+  EXPECT_EQ(reopenedMasks->editingMaskLayerID(), oZMaskHistory::kNoLayer);
+  EXPECT_EQ(layers().currentLayerIndex(), 1);
+  EXPECT_EQ(presentedAlertTitle(), "");
+
+  // Reopened again: nothing left to rebuild, the layer's own files say it.
+  screen->reloadLastSession();
+  settle(1.0);
+  expectRebuilt("reopened again");
+  EXPECT_EQ(history()->undoList().size(), stepsBefore + 1);
+  EXPECT_EQ(presentedAlertTitle(), "");
+}
+
 TEST_F(OpeningSessionsTest, DeletingTheOpenSessionEmptiesTheCanvasAndClosingAboutOnNothingOpensTheBrowser) {
   makeTwoLayerSession();
   screen->photoBrowserCurrentSessionDeleted();
   EXPECT_EQ(layers().numberOfLayers(), 0);
   EXPECT_EQ(screen->imageView()->alpha(), 0);
-  screen->aboutViewControllerClosed();
+  screen->settings();
+  settle(0.6);
+  ASSERT_TRUE(screen->aboutViewController());
+  EXPECT_EQ(screen->presentedViewController(), screen->aboutViewController());
+  screen->aboutViewController()->close();
   settle(1.0);
-  EXPECT_TRUE(screen->sessionsViewController());
+  EXPECT_FALSE(screen->aboutViewController());
+  EXPECT_TRUE(screen->sessionsViewController()) << "closing the about screen over nothing opens the browser";
   screen->photoBrowserCancelled();
   EXPECT_FALSE(screen->isAddingLayer());
 }

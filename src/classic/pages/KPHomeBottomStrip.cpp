@@ -13,7 +13,6 @@
 #include "platform/ui/CollectionViewFlowLayout.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
-#include "platform/ui/LayoutCallbackView.h"
 #include "platform/ui/ViewAnimator.h"
 #include "uikit/KPBottomStripCell.h"
 #include "uikit/oZInfoView.h"
@@ -24,9 +23,6 @@ using plat::ui::IndexPath;
 namespace ui = plat::ui;
 
 namespace {
-
-constexpr double kDefaultWidth = 375;
-constexpr double kDefaultHeight = 56;
 
 struct Item {
   const char* icon;
@@ -63,16 +59,9 @@ double KPHomeBottomStrip::itemWidth(double width, size_t count) {
 
 void KPHomeBottomStrip::loadView() {
   std::weak_ptr<KPHomeBottomStrip> weakSelf = std::static_pointer_cast<KPHomeBottomStrip>(shared_from_this());
-  auto root = ui::View::make<ui::LayoutCallbackView>([weakSelf] {
+  loadStripView([weakSelf] {
     if (const auto self = weakSelf.lock()) self->viewWillLayoutSubviews();
   });
-  root->setFrame(Rect{0, 0, kDefaultWidth, kDefaultHeight});
-  auto strip = ui::View::make<ui::CollectionView>(Rect{0, 0, kDefaultWidth, kDefaultHeight},
-                                                  std::make_shared<ui::CollectionViewFlowLayout>());
-  strip->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
-  root->addSubview(strip);
-  collectionView_ = strip;
-  setView(root);
 }
 
 void KPHomeBottomStrip::viewDidLoad() {
@@ -83,14 +72,8 @@ void KPHomeBottomStrip::viewDidLoad() {
   }
   const auto strip = collectionView();
   const auto self = std::static_pointer_cast<KPHomeBottomStrip>(shared_from_this());
-  strip->registerCellFactoryForReuseIdentifier(
-      [weak = std::weak_ptr(self)] {
-        const auto owner = weak.lock();
-        const Size size =
-            owner && owner->mFlowLayout ? owner->mFlowLayout->itemSize() : Size{75, kDefaultHeight};
-        return ui::View::make<KPBottomStripCell>(Rect{0, 0, size.width, size.height});
-      },
-      KPBottomStripCell::kReuseIdentifier);
+  registerStripCell([](Rect frame) { return ui::View::make<KPBottomStripCell>(frame); },
+                    KPBottomStripCell::kReuseIdentifier);
   view()->setBackgroundColor(plat::graphics::Color::clear());
   strip->setBackgroundColor(plat::graphics::Color::clear());
   strip->setDelegate(std::shared_ptr<ui::CollectionViewDelegate>(
@@ -106,11 +89,7 @@ void KPHomeBottomStrip::viewDidLoad() {
 }
 
 std::shared_ptr<ui::CollectionViewFlowLayout> KPHomeBottomStrip::getLayout() {
-  mFlowLayout = std::make_shared<ui::CollectionViewFlowLayout>();
-  mFlowLayout->setMinimumInteritemSpacing(1);
-  mFlowLayout->setMinimumLineSpacing(1);
-  mFlowLayout->setScrollDirection(ui::ScrollDirection::Horizontal);
-  mFlowLayout->setSectionInset({0, 1, 0, 1});
+  makeStripLayout();
   const auto top = oZUtility::topMostController();
   const double width = top && top->view() ? top->view()->bounds().size.width : view()->bounds().size.width;
   const auto strip = collectionView();
@@ -120,11 +99,7 @@ std::shared_ptr<ui::CollectionViewFlowLayout> KPHomeBottomStrip::getLayout() {
 }
 
 void KPHomeBottomStrip::viewWillLayoutSubviews() {
-  const auto strip = collectionView();
-  if (!strip || !mFlowLayout) return;
-  mFlowLayout->setItemSize(
-      {itemWidth(view()->bounds().size.width, mIconNames.size()), strip->bounds().size.height});
-  mFlowLayout->invalidateLayout();
+  setItemWidth(itemWidth(view()->bounds().size.width, mIconNames.size()));
 }
 
 int64_t KPHomeBottomStrip::collectionViewNumberOfItemsInSection(ui::CollectionView&, int64_t) {

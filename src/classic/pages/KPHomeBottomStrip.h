@@ -52,7 +52,6 @@ class KPHomeBottomStrip : public KPPageBottomStrip,
 
   std::shared_ptr<KPHomeBottomStripDelegate> delegate() const { return delegate_.lock(); }
   void setDelegate(std::weak_ptr<KPHomeBottomStripDelegate> delegate) { delegate_ = std::move(delegate); }
-  std::shared_ptr<plat::ui::CollectionView> collectionView() const { return collectionView_.lock(); }
   const std::vector<std::string>& toolNames() const { return mToolNames; }
   const std::vector<std::string>& iconNames() const { return mIconNames; }
   int64_t currentOrientation() const { return mCurrentOrientation; }
@@ -67,8 +66,6 @@ class KPHomeBottomStrip : public KPPageBottomStrip,
   void send(void (KPHomeBottomStripDelegate::*request)());
 
   std::weak_ptr<KPHomeBottomStripDelegate> delegate_;
-  std::weak_ptr<plat::ui::CollectionView> collectionView_;
-  std::shared_ptr<plat::ui::CollectionViewFlowLayout> mFlowLayout;
   int64_t mCurrentOrientation = 1;
   std::vector<std::string> mIconNames;
   std::vector<std::string> mToolNames;

@@ -1,8 +1,53 @@
 #include "classic/pages/KPPageBottomStrip.h"
 
+#include "platform/ui/CollectionView.h"
+#include "platform/ui/CollectionViewCell.h"
+#include "platform/ui/CollectionViewFlowLayout.h"
+#include "platform/ui/LayoutCallbackView.h"
 #include "platform/ui/View.h"
 
+namespace ui = plat::ui;
+
 void KPPageBottomStrip::viewDidLoad() {
-  plat::ui::ViewController::viewDidLoad();
+  ui::ViewController::viewDidLoad();
   view()->setBackgroundColor(plat::graphics::Color{0, 0, 0, 0});
+}
+
+void KPPageBottomStrip::loadStripView(std::function<void()> onLayout) {
+  auto root = ui::View::make<ui::LayoutCallbackView>(std::move(onLayout));
+  root->setFrame(plat::Rect{0, 0, kDefaultWidth, kDefaultHeight});
+  auto strip = ui::View::make<ui::CollectionView>(plat::Rect{0, 0, kDefaultWidth, kDefaultHeight},
+                                                  std::make_shared<ui::CollectionViewFlowLayout>());
+  strip->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
+  root->addSubview(strip);
+  collectionView_ = strip;
+  setView(root);
+}
+
+void KPPageBottomStrip::registerStripCell(CellFactory make, const std::string& reuseIdentifier) {
+  const std::weak_ptr<ui::ViewController> weak = shared_from_this();
+  collectionView()->registerCellFactoryForReuseIdentifier(
+      [weak, make = std::move(make)] {
+        const auto owner = std::static_pointer_cast<KPPageBottomStrip>(weak.lock());
+        const plat::Size size =
+            owner && owner->mFlowLayout ? owner->mFlowLayout->itemSize() : plat::Size{75, kDefaultHeight};
+        return make(plat::Rect{0, 0, size.width, size.height});
+      },
+      reuseIdentifier);
+}
+
+const std::shared_ptr<ui::CollectionViewFlowLayout>& KPPageBottomStrip::makeStripLayout() {
+  mFlowLayout = std::make_shared<ui::CollectionViewFlowLayout>();
+  mFlowLayout->setMinimumInteritemSpacing(1);
+  mFlowLayout->setMinimumLineSpacing(1);
+  mFlowLayout->setScrollDirection(ui::ScrollDirection::Horizontal);
+  mFlowLayout->setSectionInset({0, 1, 0, 1});
+  return mFlowLayout;
+}
+
+void KPPageBottomStrip::setItemWidth(double width) {
+  const auto strip = collectionView();
+  if (!strip || !mFlowLayout) return;
+  mFlowLayout->setItemSize({width, strip->bounds().size.height});
+  mFlowLayout->invalidateLayout();
 }

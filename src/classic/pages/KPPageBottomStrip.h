@@ -2,9 +2,21 @@
 
 // The strip of controls that a page shows in the page-tool area under the
 // canvas. The base strip is empty; the pages' strips fill it and override the
-// hooks they need.
+// hooks they need. Strips of items build on the helpers here: one row of
+// cells in a collection view that fills the strip, sized from its layout.
 
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/graphics/Geometry.h"
 #include "platform/ui/ViewController.h"
+
+namespace plat::ui {
+class CollectionView;
+class CollectionViewCell;
+class CollectionViewFlowLayout;
+}  // namespace plat::ui
 
 class KPPageBottomStrip : public plat::ui::ViewController {
  public:
@@ -15,7 +27,30 @@ class KPPageBottomStrip : public plat::ui::ViewController {
   // The page is about to appear: refresh the items.
   virtual void updateUI() {}
 
+  std::shared_ptr<plat::ui::CollectionView> collectionView() const { return collectionView_.lock(); }
+
  protected:
+  static constexpr double kDefaultWidth = 375;
+  static constexpr double kDefaultHeight = 56;
+  using CellFactory = std::function<std::shared_ptr<plat::ui::CollectionViewCell>(plat::Rect frame)>;
+
   KPPageBottomStrip() = default;
   void viewDidLoad() override;
+
+  // The root view with the collection view filling it; `onLayout` runs on
+  // every layout pass of the root.
+  void loadStripView(std::function<void()> onLayout);
+  // Cells are made at the item size of the strip's layout (a default before
+  // there is one).
+  void registerStripCell(CellFactory make, const std::string& reuseIdentifier);
+  // One row scrolling sideways, items 1 point apart and 1 point in from the
+  // ends; kept as mFlowLayout.
+  const std::shared_ptr<plat::ui::CollectionViewFlowLayout>& makeStripLayout();
+  // Items `width` wide and as tall as the strip.
+  void setItemWidth(double width);
+
+  std::shared_ptr<plat::ui::CollectionViewFlowLayout> mFlowLayout;
+
+ private:
+  std::weak_ptr<plat::ui::CollectionView> collectionView_;
 };

@@ -7,6 +7,7 @@
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/LongPressGestureRecognizer.h"
+#include "platform/ui/TargetedPreview.h"
 #include "platform/ui/TouchCatcherView.h"
 #include "platform/ui/Window.h"
 
@@ -43,6 +44,7 @@ ContextMenuInteraction::ContextMenuInteraction(
 ContextMenuInteraction::~ContextMenuInteraction() {
   if (menuView_) menuView_->removeFromSuperview();
   if (backdrop_) backdrop_->removeFromSuperview();
+  if (previewView_) previewView_->removeFromSuperview();
   if (auto view = view_.lock(); view && press_) view->removeGestureRecognizer(press_);
 }
 
@@ -106,13 +108,9 @@ bool ContextMenuInteraction::presentMenuAtLocation(
   dismissMenu();
   shown_ = configuration;
   shownMenu_ = menu;
+  locationInWindow_ = view->convertPointToView(location, nullptr);
   menuView_ = makeMenuView(*menu);
   const Rect bounds = window->bounds();
-  const Point at = view->convertPointToView(location, nullptr);
-  const Size size = menuView_->frame().size;
-  menuView_->setFrame({std::clamp(at.x, bounds.minX() + kMargin, bounds.maxX() - kMargin - size.width),
-                       std::clamp(at.y, bounds.minY() + kMargin, bounds.maxY() - kMargin - size.height),
-                       size.width, size.height});
   std::weak_ptr<ContextMenuInteraction> weakSelf = weak_from_this();
   backdrop_ = View::make<TouchCatcherView>(
       [weakSelf] {
@@ -121,16 +119,61 @@ bool ContextMenuInteraction::presentMenuAtLocation(
       bounds);
   backdrop_->setBackgroundColor(graphics::Color::black(0.2));
   window->addSubview(backdrop_);
+  showPreview(*window);
+  menuView_->setFrame(menuFrameInWindow(bounds, locationInWindow_, menuView_->frame().size));
   window->addSubview(menuView_);
   return true;
+}
+
+Point ContextMenuInteraction::locationInView(const View* view) const {
+  auto host = view_.lock();
+  Window* window = host ? host->window() : nullptr;
+  if (!view || !window) return locationInWindow_;
+  return view->convertPointFromView(locationInWindow_, window);
+}
+
+void ContextMenuInteraction::showPreview(Window& window) {
+  auto delegate = delegate_.lock();
+  auto preview =
+      delegate ? delegate->contextMenuInteractionPreviewForHighlightingMenuWithConfiguration(*this, *shown_)
+               : nullptr;
+  if (!preview || !preview->view()) return;
+  previewView_ = preview->view();
+  const auto container = preview->container();
+  const Point center =
+      container ? container->convertPointToView(preview->center(), nullptr) : preview->center();
+  const Size size = previewView_->bounds().size;
+  previewView_->setFrame({center.x - size.width / 2, center.y - size.height / 2, size.width, size.height});
+  window.addSubview(previewView_);
+}
+
+// Under a preview that is on screen (over it when there is no room below),
+// else at the pressed point; always inside the window's margins.
+Rect ContextMenuInteraction::menuFrameInWindow(Rect bounds, Point at, Size size) const {
+  Point origin = at;
+  if (previewView_) {
+    const Rect preview = previewView_->frame();
+    const bool onScreen = preview.maxX() > bounds.minX() && preview.minX() < bounds.maxX() &&
+                          preview.maxY() > bounds.minY() && preview.minY() < bounds.maxY();
+    if (onScreen) {
+      origin.x = preview.midX() - size.width / 2;
+      const bool roomBelow = preview.maxY() + kMargin + size.height <= bounds.maxY() - kMargin;
+      origin.y = roomBelow ? preview.maxY() + kMargin : preview.minY() - kMargin - size.height;
+    }
+  }
+  return {std::clamp(origin.x, bounds.minX() + kMargin, bounds.maxX() - kMargin - size.width),
+          std::clamp(origin.y, bounds.minY() + kMargin, bounds.maxY() - kMargin - size.height), size.width,
+          size.height};
 }
 
 void ContextMenuInteraction::dismissMenu() {
   if (!menuView_) return;
   menuView_->removeFromSuperview();
   backdrop_->removeFromSuperview();
+  if (previewView_) previewView_->removeFromSuperview();
   menuView_.reset();
   backdrop_.reset();
+  previewView_.reset();
   // The chosen action may still be running; it is kept alive by its caller.
   shownMenu_.reset();
   auto shown = std::move(shown_);

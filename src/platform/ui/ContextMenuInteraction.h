@@ -3,8 +3,10 @@
 // Shows a context menu for a long press on a view: the delegate gives the
 // configuration for the pressed point (none: the press is left to other
 // recognisers), and the menu appears beside the point in the window, its
-// title on top and destructive actions in red. Choosing an action closes
-// the menu and runs it; a tap outside closes it. Main thread only.
+// title on top and destructive actions in red. A preview the delegate gives
+// is shown above the dimmed window with the menu under it. Choosing an
+// action closes the menu and runs it; a tap outside closes it. Main thread
+// only.
 
 #include <memory>
 
@@ -17,13 +19,20 @@ class ContextMenuConfiguration;
 class ContextMenuInteraction;
 class LongPressGestureRecognizer;
 class Menu;
+class TargetedPreview;
 class View;
+class Window;
 
 class ContextMenuInteractionDelegate {
  public:
   virtual ~ContextMenuInteractionDelegate() = default;
   virtual std::shared_ptr<ContextMenuConfiguration> contextMenuInteractionConfigurationForMenuAtLocation(
       ContextMenuInteraction&, Point location) = 0;
+  // None: the menu is shown without a preview.
+  virtual std::shared_ptr<TargetedPreview> contextMenuInteractionPreviewForHighlightingMenuWithConfiguration(
+      ContextMenuInteraction&, ContextMenuConfiguration&) {
+    return nullptr;
+  }
   virtual void contextMenuInteractionWillEndForConfiguration(ContextMenuInteraction&,
                                                              ContextMenuConfiguration&) {}
 };
@@ -45,6 +54,9 @@ class ContextMenuInteraction : public SharedOnly<ContextMenuInteraction> {
   // Shows the menu of `configuration` at a point of the view.
   bool presentMenuAtLocation(const std::shared_ptr<ContextMenuConfiguration>& configuration, Point location);
   bool isMenuVisible() const { return menuView_ != nullptr; }
+  // The pressed point of the menu being shown, in `view` (nullptr: the window).
+  Point locationInView(const View* view) const;
+  const std::shared_ptr<View>& previewView() const { return previewView_; }
   void dismissMenu();
 
  protected:
@@ -53,6 +65,8 @@ class ContextMenuInteraction : public SharedOnly<ContextMenuInteraction> {
  private:
   class PressGate;
   std::shared_ptr<View> makeMenuView(const Menu& menu);
+  void showPreview(Window& window);
+  Rect menuFrameInWindow(Rect bounds, Point at, Size size) const;
 
   std::weak_ptr<ContextMenuInteractionDelegate> delegate_;
   std::weak_ptr<View> view_;
@@ -63,6 +77,8 @@ class ContextMenuInteraction : public SharedOnly<ContextMenuInteraction> {
   std::shared_ptr<Menu> shownMenu_;
   std::shared_ptr<View> menuView_;
   std::shared_ptr<View> backdrop_;
+  std::shared_ptr<View> previewView_;
+  Point locationInWindow_;
 };
 
 }  // namespace plat::ui

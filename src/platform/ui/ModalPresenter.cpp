@@ -184,6 +184,22 @@ void ModalPresenter::dismiss(ViewController& controller, bool animated, Completi
   }
   auto presented = presenting->presented_;
   if (presented->beingDismissed_) return;
+  if (presented->beingPresented_ && presented->transition_) {
+    // Its presentation is still animating, with the animator holding the
+    // transition's context; replacing that context now would free it under
+    // the animation. Dismiss once the presentation has ended (a second ask
+    // meanwhile is dropped, as during a dismissal).
+    auto presentingShared = presenting->shared_from_this();
+    presented->transition_->setFollowUp(
+        [presentingShared, animated, completion = std::move(completion)](bool shown) mutable {
+          if (shown) {
+            dismiss(*presentingShared, animated, std::move(completion));
+          } else if (completion) {
+            completion();
+          }
+        });
+    return;
+  }
   // Whatever the presented one presents goes first, without animation.
   if (presented->presented_) dismiss(*presented, false, {});
 

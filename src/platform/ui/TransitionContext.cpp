@@ -50,6 +50,13 @@ void TransitionContext::completeTransition(bool didComplete) {
   }
   completed_ = true;
   if (auto completion = std::move(completion_)) completion(didComplete);
+  if (auto followUp = std::move(followUp_)) followUp(didComplete);
+}
+
+bool TransitionContext::setFollowUp(Completion followUp) {
+  if (completed_ || followUp_) return false;
+  followUp_ = std::move(followUp);
+  return true;
 }
 
 }  // namespace plat::ui

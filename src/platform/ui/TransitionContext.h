@@ -36,6 +36,10 @@ class TransitionContext {
 
   void completeTransition(bool didComplete);
   bool isCompleted() const { return completed_; }
+  // Runs once the transition has ended, after its own completion; one at a
+  // time (false: one is already waiting, or the transition has ended).
+  bool setFollowUp(Completion followUp);
+  bool hasFollowUp() const { return static_cast<bool>(followUp_); }
 
  private:
   std::shared_ptr<View> container_;
@@ -45,6 +49,7 @@ class TransitionContext {
   Rect initial_[2];
   Rect final_[2];
   Completion completion_;
+  Completion followUp_;
   bool completed_ = false;
 };
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,12 +15,14 @@
 #include "platform/ui/CollectionViewDelegate.h"
 #include "platform/ui/CollectionViewFlowLayout.h"
 #include "platform/ui/ContextMenuConfiguration.h"
+#include "platform/ui/ContextMenuInteraction.h"
 #include "platform/ui/DropInteraction.h"
 #include "platform/ui/FeedbackGenerator.h"
 #include "platform/ui/HeadlessDriver.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/MenuController.h"
 #include "platform/ui/PopoverPresentationController.h"
+#include "platform/ui/TargetedPreview.h"
 #include "platform/ui/TextField.h"
 
 using namespace plat;
@@ -79,6 +82,35 @@ TEST_F(AlertTest, AlertAnsweredByTitleAfterTyping) {
   EXPECT_TRUE(again->pressKey({Key::Escape}));
   driver.advance(0.5);
   EXPECT_EQ(log, (Log{"ok Sky", "cancel"}));
+}
+
+// An answer that comes while the alert is still sliding in waits for it to
+// be shown, then the alert goes and the answer runs once.
+TEST_F(AlertTest, AnAlertDismissedWhileItAnimatesInGoesOnceItIsShown) {
+  for (const bool byItsButton : {true, false}) {
+    SCOPED_TRACE(byItsButton);
+    log.clear();
+    auto alert = AlertController::alertControllerWithTitleMessagePreferredStyle("Saved", "",
+                                                                                AlertControllerStyle::Alert);
+    alert->addAction(AlertAction::actionWithTitleStyleHandler("OK", AlertActionStyle::Default, note("ok")));
+    bool shown = false;
+    ASSERT_TRUE(root->presentViewControllerAnimatedCompletion(alert, true, [&] { shown = true; }));
+    driver.advance(0.05);
+    ASSERT_TRUE(alert->isBeingPresented());
+    if (byItsButton) {
+      EXPECT_TRUE(alert->pressKey({Key::Return}));
+    } else {
+      root->dismissViewControllerAnimatedCompletion(true, [this] { log.push_back("gone"); });
+    }
+    driver.advance(1);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(log, Log{byItsButton ? "ok" : "gone"});
+    EXPECT_FALSE(root->presentedViewController());
+    EXPECT_FALSE(alert->presentingViewController());
+    EXPECT_FALSE(alert->view()->window());
+    EXPECT_FALSE(root->view()->isHidden());
+    EXPECT_EQ(driver.window().subviews().size(), 1u);
+  }
 }
 
 TEST_F(AlertTest, ActionSheetInAPopoverCancelsOnATapOutside) {
@@ -241,6 +273,69 @@ TEST(ContextMenuTest, LongPressOnAnItemOffersItsMenu) {
   // No menu for the last item: the press is left alone and selects nothing.
   driver.longPress(collection->cellForItemAtIndexPath({0, 3})->center(), 0.8);
   EXPECT_FALSE(driver.findViewByLabel("Session"));
+}
+
+// Offers a one-row menu with a 60 x 40 preview centred at the pressed point,
+// or far off screen.
+class PreviewedMenu : public ContextMenuInteractionDelegate {
+ public:
+  std::shared_ptr<View> host;
+  bool offScreen = false;
+  Point pressed;
+  std::shared_ptr<ContextMenuConfiguration> contextMenuInteractionConfigurationForMenuAtLocation(
+      ContextMenuInteraction&, Point) override {
+    return ContextMenuConfiguration::configurationWithIdentifierActionProvider("", [] {
+      return Menu::menuWithTitleChildren(
+          "Layer", {MenuAction::actionWithTitleImageHandler("Hide", std::nullopt, [](MenuAction&) {})});
+    });
+  }
+  std::shared_ptr<TargetedPreview> contextMenuInteractionPreviewForHighlightingMenuWithConfiguration(
+      ContextMenuInteraction& interaction, ContextMenuConfiguration&) override {
+    pressed = interaction.locationInView(host.get());
+    auto preview = View::make<View>(Rect{0, 0, 60, 40});
+    preview->setBackgroundColor(graphics::Color{0.2, 0.5, 0.9, 1});
+    preview->setCornerRadius(10);
+    return std::make_shared<TargetedPreview>(preview, host, offScreen ? Point{-10000, -10000} : pressed);
+  }
+};
+
+TEST(ContextMenuTest, APreviewIsCentredWhereTheDelegateSaysWithTheMenuUnderIt) {
+  for (const bool offScreen : {false, true}) {
+    SCOPED_TRACE(offScreen);
+    HeadlessDriver driver{{.size = {400, 400}}};
+    auto host = View::make<View>(Rect{50, 50, 300, 300});
+    driver.window().addSubview(host);
+    auto delegate = std::make_shared<PreviewedMenu>();
+    delegate->host = host;
+    delegate->offScreen = offScreen;
+    auto interaction = ContextMenuInteraction::make(delegate);
+    interaction->attachToView(host);
+    driver.longPress({150, 100}, 0.8);
+    ASSERT_TRUE(interaction->isMenuVisible());
+    EXPECT_EQ(delegate->pressed, (Point{100, 50}));
+    const auto preview = interaction->previewView();
+    ASSERT_TRUE(preview);
+    const Rect shown = preview->convertRectToView(preview->bounds(), nullptr);
+    const auto title = driver.findViewByLabel("Layer");
+    ASSERT_TRUE(title);
+    const Rect menu = title->superview()->frame();
+    if (offScreen) {
+      // (-10000, -10000) of the host, which sits at (50, 50).
+      EXPECT_EQ(shown.origin, (Point{-9980, -9970}));
+      EXPECT_EQ(menu.origin, (Point{400 - 8 - ContextMenuInteraction::kWidth, 100}))
+          << "at the finger, inside";
+    } else {
+      EXPECT_EQ(shown, (Rect{120, 80, 60, 40}));
+      EXPECT_NEAR(menu.midX(), 150, 0.01);
+      EXPECT_GT(menu.minY(), shown.maxY());
+      const auto folder = std::filesystem::current_path() / "screenshots" / "platform";
+      std::filesystem::create_directories(folder);
+      EXPECT_TRUE(driver.screenshotToPng(folder / "context_menu_preview.png"));
+    }
+    driver.tap({390, 390});
+    EXPECT_FALSE(interaction->isMenuVisible());
+    EXPECT_FALSE(preview->superview());
+  }
 }
 
 class ImageDrop : public DropInteractionDelegate {
