@@ -13,7 +13,6 @@
 
 #include "ClassicFixture.h"
 #include "classic/layers/KPAddLayerMenu.h"
-#include "classic/layers/KPLayerOperations.h"
 #include "classic/layers/KPLayerStackViewer.h"
 #include "core/oZCommon.h"
 #include "core/oZImage.h"
@@ -440,11 +439,11 @@ TEST_F(ClassicEndToEndTest, APhotoBecomesAProjectThatLeavesThroughTheExportDialo
   }));
   EXPECT_EQ(oZMaskLibrary().getMaskItemCount(), items + 1);
 
-  // With the stack emptied there is nothing to export.
-  while (layers().numberOfLayers() > 0) {
-    editor()->layerOperations()->deleteLayer(layers().currentLayerIndex());
-    driver->advance(0.5);
-  }
+  // Once the session browser reports the open project deleted, the stack is
+  // empty and there is nothing to export.
+  editor()->photoBrowserCurrentSessionDeleted();
+  driver->advance(0.5);
+  ASSERT_EQ(layers().numberOfLayers(), 0);
   driver->tapView(*editor()->exportButton());
   driver->advance(0.1);
   EXPECT_FALSE(editor()->exportViewController());
