@@ -362,6 +362,8 @@ TEST_F(ClassicEndToEndTest, APhotoBecomesAProjectThatLeavesThroughTheExportDialo
   driver->advance(0.5);
   auto dialog = editor()->exportViewController();
   ASSERT_TRUE(dialog);
+  ASSERT_TRUE(waitUntil([&] { return dialog->blendedImage() && dialog->currentLayerImage(); }));
+  driver->advance(0.1);
   screenshot("e2e_export_card_phone");
   dialog->formatSegmentedControl()->setSelectedSegmentIndex(1);
   dialog->segmentControlSegmentSelected(*dialog->formatSegmentedControl(), 1);
@@ -428,14 +430,13 @@ TEST_F(ClassicEndToEndTest, APhotoBecomesAProjectThatLeavesThroughTheExportDialo
   ASSERT_TRUE(dialog);
   driver->tapView(*dialog->currentLayerButtonView());
   driver->tapView(*dialog->maskLibButton());
-  bool checkMarkShown = false;
+  // The check mark is screenshot a few frames after it arrives, once drawn.
+  int framesWithCheckMark = 0;
   ASSERT_TRUE(waitUntil([&] {
     const auto cover = oZAppCoverView::currentCover();
-    if (cover && !cover->getImageView()->image().isEmpty() && !checkMarkShown) {
-      checkMarkShown = true;
+    if (cover && !cover->getImageView()->image().isEmpty() && ++framesWithCheckMark == 15)
       screenshot("e2e_mask_library_check_mark_phone");
-    }
-    return checkMarkShown && !cover;
+    return framesWithCheckMark >= 15 && !cover;
   }));
   EXPECT_EQ(oZMaskLibrary().getMaskItemCount(), items + 1);
 
