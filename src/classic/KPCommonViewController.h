@@ -20,6 +20,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "classic/KPExportFileSteps.h"
@@ -103,13 +104,19 @@ class KPCommonViewController : public plat::ui::ViewController,
                                   std::shared_ptr<KPRatingCollecting> other);
   // The running edition's rating counter; null counts nothing.
   static std::shared_ptr<KPRatingCollecting> ratingCollector();
+  // "Vorandel X" in `text` replaced by `productName` everywhere.
+  static std::string withProductName(std::string text, std::string_view productName);
 
- private:
-  std::shared_ptr<KPCommonViewController> sharedSelf();
+ protected:
   // Covers the app, then runs the step from a one-shot main-loop timer, so
   // that the cover is drawn before the step blocks the main thread.
   void runAfterCover(const std::string& message, double delay,
                      std::function<void(KPCommonViewController&)> step);
+  // Ends the cover with the editor state's check mark.
+  static void uncoverWithCheckMark();
+
+ private:
+  std::shared_ptr<KPCommonViewController> sharedSelf();
   void saveBlendedImageInBackground();
   void doSaveMaskedImage();
   void saveImage(const plat::graphics::Image& image, int saveFormat, double quality,

@@ -162,10 +162,14 @@ void KPCommonViewController::finishSave(bool saved) {
     oZAppCoverView::uncoverWithMessage(L("Error"));
     return;
   }
+  uncoverWithCheckMark();
+  recordSaveForRating();
+}
+
+void KPCommonViewController::uncoverWithCheckMark() {
   const auto checkMark = oZAppData::getAppData()->checkMarkImage();
   const auto picture = checkMark ? checkMark->getAlphaBlendedUIImage() : nullptr;
   oZAppCoverView::uncoverWithImage(picture ? std::optional(*picture) : std::nullopt);
-  recordSaveForRating();
 }
 
 void KPCommonViewController::setRatingCollectors(std::shared_ptr<KPRatingCollecting> kova,

@@ -34,13 +34,17 @@ constexpr std::string_view kMainProductName = "Vorandel X";
 constexpr std::string_view kKovaProductName = "Quenlor";
 
 std::string withKovaProductName(std::string text) {
-  for (size_t at = text.find(kMainProductName); at != std::string::npos;
-       at = text.find(kMainProductName, at + kKovaProductName.size()))
-    text.replace(at, kMainProductName.size(), kKovaProductName);
-  return text;
+  return KPCommonViewController::withProductName(std::move(text), kKovaProductName);
 }
 
 }  // namespace
+
+std::string KPCommonViewController::withProductName(std::string text, std::string_view productName) {
+  for (size_t at = text.find(kMainProductName); at != std::string::npos;
+       at = text.find(kMainProductName, at + productName.size()))
+    text.replace(at, kMainProductName.size(), productName);
+  return text;
+}
 
 // ---- Project packages
 

@@ -135,6 +135,7 @@ void ViewController::viewDidLoad() {
   dropInteraction_->attachToView(view());
   appData->registerAutorotateObject(std::static_pointer_cast<oZAutorotateHandler>(self));
   installLayerPanelButton();
+  addButtonAction(*exportButton_, &ViewController::exportAction);
 }
 
 void ViewController::setupViews() {

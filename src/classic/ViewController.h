@@ -25,8 +25,10 @@
 #include "document/KPSessionPhotoBrowserDelegate.h"
 #include "document/oZBlendInfo.h"
 #include "features/KPSelectionToolbarDelegate.h"
+#include "io/export/KPExportViewControllerDelegate.h"
 #include "platform/ui/ContextMenuInteraction.h"
 #include "platform/ui/DropInteraction.h"
+#include "platform/ui/MailComposeViewController.h"
 #include "platform/ui/ViewControllerTransitioningDelegate.h"
 #include "screens/KPAboutViewControllerDelegate.h"
 #include "uikit/oZVirtualScrollViewDelegate.h"
@@ -34,14 +36,17 @@
 class KPAboutWrapper;
 class KPAboutWrapper_iPad;
 class KPAddLayerMenu;
+class KPExportViewController;
 class KPLayer;
 class KPLayerOperations;
 class KPPhotoBrowserViewController;
 class KPSessionViewController;
 class oZImage;
+class oZMaskLibrary;
 namespace plat {
 class Timer;
 namespace ui {
+class Button;
 class ImageView;
 class Menu;
 class TargetedPreview;
@@ -61,6 +66,8 @@ class ViewController : public KPMainViewController,
                        public KPSelectionToolbarDelegate,
                        public KPAddLayerMenuDelegate,
                        public KPSessionPhotoBrowserDelegate,
+                       public KPExportViewControllerDelegate,
+                       public plat::ui::MailComposeViewControllerDelegate,
                        public plat::ui::DropInteractionDelegate,
                        public plat::ui::ContextMenuInteractionDelegate,
                        public plat::ui::ViewControllerTransitioningDelegate,
@@ -177,6 +184,9 @@ class ViewController : public KPMainViewController,
   void launchNewPhotoBrowserForAddLayer(uint64_t firstSource);
   void requestPermissionToAccessPhotos();
   void photoAddTimer();
+  // Runs `granted` when the photo library may be used; otherwise asks for the
+  // permission (polled) or explains its refusal.
+  void withPhotoLibraryAccess(const std::function<void(ViewController&)>& granted);
   void showNoPhotoPermission();
   // What follows a permission answer, and the "Okay" of an image that could
   // not be loaded.
@@ -269,6 +279,30 @@ class ViewController : public KPMainViewController,
     return mSessionsViewController;
   }
 
+  // --- export (ViewControllerExport.cpp)
+  static constexpr double kMaskSaveDelay = 0.1;
+  // The toolbar's export button: the dialog over the current layer's stack,
+  // or "Nothing to export" without a current layer.
+  void exportAction();
+  void exportDialogCameraRoll(bool currentLayer) override;
+  void exportDialogShare(bool currentLayer) override;
+  void exportDialogOpenWith(bool currentLayer) override;
+  void exportDialogExportPSD() override;
+  void exportDialogExportProject() override;
+  void exportDialogMaskLibrary() override;
+  void exportDialogClosed() override;
+  // Offers the package file in a new mail; the file is deleted once the
+  // composer shows (the attachment is then in memory).
+  void emailFile(const std::filesystem::path& file);
+  void mailComposeControllerDidFinishWithResultError(plat::ui::MailComposeViewController& controller,
+                                                     plat::ui::MailComposeResult result,
+                                                     const std::string& error) override;
+  // The open dialog; the camera-roll outcome keeps it until the next opening.
+  const std::shared_ptr<KPExportViewController>& exportViewController() const {
+    return mExportViewController;
+  }
+  const oZMaskLibrary* maskLibrary() const { return maskLibrary_.get(); }
+
   const std::shared_ptr<KPSelectionBrushView>& selectionView() const { return selectionView_; }
   const std::shared_ptr<KPSelectionToolbar>& selectionToolbar() const { return selectionToolbar_; }
   const std::shared_ptr<KPSelectionBottomBar>& selectionBottomBar() const { return selectionBottomBar_; }
@@ -304,6 +338,9 @@ class ViewController : public KPMainViewController,
   bool reloadLayers();
   void reloadHistory();
   void finishUnfinishedMaskEdit();
+  // The button calls `action` on this screen while it lives.
+  void addButtonAction(plat::ui::Button& button, void (ViewController::*action)());
+  void saveCurrentMaskIntoLibrary();
 
   std::shared_ptr<plat::ui::View> frozenView_;
   std::shared_ptr<plat::ui::View> topVisualEffectView_;
@@ -331,4 +368,6 @@ class ViewController : public KPMainViewController,
   std::atomic<int> photoPermission_{-1};
   int photoPermissionReason_ = kReasonNewLayer;
   bool runsStartUp_ = false;
+  std::shared_ptr<KPExportViewController> mExportViewController;
+  std::shared_ptr<oZMaskLibrary> maskLibrary_;
 };

@@ -199,6 +199,12 @@ void ViewController::addLayerFromBrowser(uint64_t sourceType) {
     launchNewPhotoBrowserForAddLayer(sourceType);
     return;
   }
+  withPhotoLibraryAccess(
+      [](ViewController& screen) { screen.launchNewPhotoBrowserForAddLayer(Picker::kTypePhotos); });
+}
+
+// The library's legacy status counts limited access as authorised.
+void ViewController::withPhotoLibraryAccess(const std::function<void(ViewController&)>& granted) {
   switch (libraryStatus()) {
     case AuthorizationStatus::NotDetermined:
       requestPermissionToAccessPhotos();
@@ -208,9 +214,8 @@ void ViewController::addLayerFromBrowser(uint64_t sourceType) {
       showNoPhotoPermission();
       break;
     case AuthorizationStatus::Authorized:
-      launchNewPhotoBrowserForAddLayer(Picker::kTypePhotos);
-      break;
-    default:
+    case AuthorizationStatus::Limited:
+      granted(*this);
       break;
   }
 }

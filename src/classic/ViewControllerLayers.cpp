@@ -70,14 +70,18 @@ Rect ViewController::layerPanelFrameNow(bool onScreen) {
                          rightButtons_[0]->frame().origin.y, onScreen);
 }
 
-void ViewController::installLayerPanelButton() {
+void ViewController::addButtonAction(plat::ui::Button& button, void (ViewController::*action)()) {
   std::weak_ptr<ViewController> weak = std::static_pointer_cast<ViewController>(shared_from_this());
-  layerStackButton_->addTargetActionForControlEvents(
+  button.addTargetActionForControlEvents(
       this,
-      [weak](plat::ui::Control&) {
-        if (const auto self = weak.lock()) self->showLayerStack();
+      [weak, action](plat::ui::Control&) {
+        if (const auto self = weak.lock()) ((*self).*action)();
       },
       plat::ui::ControlEventTouchUpInside);
+}
+
+void ViewController::installLayerPanelButton() {
+  addButtonAction(*layerStackButton_, &ViewController::showLayerStack);
 }
 
 void ViewController::setLayerStackButtonImage(bool shown) {

@@ -1,22 +1,30 @@
 // The classic editor from a cold start on a fresh data folder: the session
 // browser, a new project from a library photo, a second photo through the
 // add-layer menu, undo and redo, and the project reopened by "LastSession"
-// in a fresh editor state.
+// in a fresh editor state; and a project from a camera photo carried out
+// through the export dialog to the photo library, the share sheet and the
+// mask library.
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <set>
 #include <thread>
 
 #include "ClassicFixture.h"
 #include "classic/layers/KPAddLayerMenu.h"
 #include "classic/layers/KPLayerStackViewer.h"
+#include "core/oZCommon.h"
 #include "core/oZImage.h"
+#include "core/oZSettings.h"
 #include "document/KPActionHistory.h"
 #include "document/KPSession.h"
 #include "document/KPSessionBrowserContainer.h"
 #include "document/KPSessionViewController.h"
 #include "features/KPToolsBottomStrip.h"
 #include "features/KPToolsFrontPage.h"
+#include "io/export/KPExportViewController.h"
+#include "io/export/oZMetadata.h"
 #include "io/photos/KPPhotoLibraryManager.h"
 #include "io/photos/YBGridViewCell.h"
 #include "io/photos/oZPhotoBrowserContainer.h"
@@ -24,12 +32,22 @@
 #include "io/photos/oZPhotoGridView.h"
 #include "io/picker/KPPhotoBrowserViewController.h"
 #include "kova/main/KPLauncherViewController.h"
+#include "maskscreens/oZMaskLibrary.h"
 #include "platform/foundation/Json.h"
+#include "platform/imageio/ImageFormat.h"
+#include "platform/imageio/ImageSource.h"
 #include "platform/photos/PhotoLibrary.h"
+#include "platform/ui/ActivityViewController.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/CollectionView.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "support/TurnedPhoto.h"
 #include "transform/oZCropViewController.h"
 #include "uikit/YBBlurButton.h"
+#include "uikit/oZAppCoverView.h"
+#include "uikit/oZInfoView.h"
+#include "uikit/oZSegmentedControl.h"
 
 using Picker = KPPhotoBrowserViewController;
 using plat::ui::IndexPath;
@@ -122,8 +140,10 @@ class ClassicEndToEndTest : public EditorStateTest {
   std::shared_ptr<ViewController> editor() const { return launcher->mainScreen(); }
   static KPLayerStack& layers() { return oZAppData::getAppData()->layerStack(); }
 
+  // At least 600 frames, and while saves run on other threads up to a minute.
   bool waitUntil(const std::function<bool()>& done) {
-    for (int round = 0; round < 600; ++round) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (int round = 0; round < 600 || std::chrono::steady_clock::now() < limit; ++round) {
       if (done()) return true;
       driver->advance(plat::ui::HeadlessDriver::kFrame);
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -255,4 +275,179 @@ TEST_F(ClassicEndToEndTest, ANewProjectFromPhotosIsEditedUndoneAndReopenedAsTheL
   driver->advance(0.5);
   EXPECT_EQ(tools->toolsStrip()->expandIndex(), 0);
   screenshot("e2e_tools_category_tablet");
+}
+
+namespace {
+
+constexpr const char* kCameraLibrary = R"({
+  "authorization": "authorized",
+  "assets": [
+    {"id": "camera", "file": "camera.jpg", "created": 1},
+    {"id": "square", "width": 120, "height": 120, "color": [250, 140, 30, 255], "created": 2}]
+})";
+
+std::set<std::filesystem::path> filesIn(const std::filesystem::path& folder) {
+  std::set<std::filesystem::path> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+    if (entry.is_regular_file()) files.insert(entry.path());
+  return files;
+}
+
+// The largest channel difference between the saved picture and the composite
+// on the CPU: the upright photo (red over blue) under the orange square that
+// the centred 80 % fit places. Bands where the GPU filters an edge are left out.
+int largestDifferenceFromReference(const plat::graphics::Image& saved) {
+  const double w = saved.pixelWidth(), h = saved.pixelHeight();
+  const double side = 0.8 * std::min(w, h);
+  const double left = (w - side) / 2, right = (w + side) / 2, upper = (h - side) / 2, lower = (h + side) / 2;
+  const double band = 0.04 * h;
+  int worst = 0;
+  for (int y = 2; y < h - 2; y += 17) {
+    for (int x = 2; x < w - 2; x += 13) {
+      const bool nearSquare = std::abs(x - left) < 4 || std::abs(x - right) < 4 || std::abs(y - upper) < 4 ||
+                              std::abs(y - lower) < 4;
+      const bool inside = x > left && x < right && y > upper && y < lower;
+      if (nearSquare || (!inside && std::abs(y - h / 2) < band)) continue;
+      const uint8_t orange[3] = {250, 140, 30};
+      const uint8_t* want =
+          inside ? orange : (y < h / 2 ? testsupport::kTurnedPhotoRed : testsupport::kTurnedPhotoBlue);
+      const auto got = saved.pixelAt(x, y);
+      worst =
+          std::max({worst, std::abs(got.r - want[0]), std::abs(got.g - want[1]), std::abs(got.b - want[2])});
+    }
+  }
+  return worst;
+}
+
+}  // namespace
+
+TEST_F(ClassicEndToEndTest, APhotoBecomesAProjectThatLeavesThroughTheExportDialog) {
+  const auto pictures = folder_.path() / "Camera";
+  std::filesystem::create_directories(pictures);
+  ASSERT_TRUE(testsupport::writeTurnedPhoto(pictures / "camera.jpg"));
+  library = plat::photos::PhotoLibrary::fromManifest(*plat::Json::parse(kCameraLibrary), pictures);
+  ASSERT_TRUE(library);
+  plat::photos::PhotoLibrary::setShared(library);
+  KPPhotoLibraryManager::resetShared();
+  auto& settings = oZSettings::getSettings();
+  settings.setExifPreserveMode(2);
+  settings.setExportFileFormat(0);
+
+  // A new project from the camera photo, and the square as a second layer.
+  startEditor({375, 667}, plat::InterfaceIdiom::Phone);
+  ASSERT_TRUE(waitUntil([&] { return editor()->sessionsViewController() != nullptr; }));
+  driver->advance(1);
+  driver->tapView(*KPSessionViewController::sharedContainer()->addButton());
+  driver->advance(1);
+  pickPhoto(editor()->sessionsViewController()->photoBrowser(), 1);
+  ASSERT_TRUE(waitUntil([&] { return layers().numberOfLayers() == 1 && !editor()->pauseRender(); }));
+  driver->advance(1);
+  const auto panel = editor()->layerStackViewer();
+  ASSERT_TRUE(panel);
+  panel->addLayer();
+  driver->advance(0.5);
+  panel->addLayerMenu()->selectRow(KPAddLayerMenu::kPhotos);
+  ASSERT_TRUE(waitUntil([&] { return editor()->photoBrowserController() != nullptr; }));
+  pickPhoto(editor()->photoBrowserController(), 0);
+  ASSERT_TRUE(waitUntil([&] { return layers().numberOfLayers() == 2 && !editor()->pauseRender(); }));
+  driver->advance(1);
+  if (editor()->layerStackVisible()) editor()->showHideLayers();
+  driver->advance(0.5);
+  const plat::Size canvas = layers().baseSize();
+  ASSERT_GT(canvas.height, canvas.width) << "the photo stands upright";
+
+  // The blended image as JPEG-HQ into the photo library.
+  const auto before = filesIn(pictures);
+  driver->tapView(*editor()->exportButton());
+  driver->advance(0.5);
+  auto dialog = editor()->exportViewController();
+  ASSERT_TRUE(dialog);
+  ASSERT_TRUE(waitUntil([&] { return dialog->blendedImage() && dialog->currentLayerImage(); }));
+  driver->advance(0.1);
+  screenshot("e2e_export_card_phone");
+  dialog->formatSegmentedControl()->setSelectedSegmentIndex(1);
+  dialog->segmentControlSegmentSelected(*dialog->formatSegmentedControl(), 1);
+  driver->tapView(*dialog->cameraRollButton());
+  ASSERT_TRUE(waitUntil([&] { return oZAppCoverView::currentCover() != nullptr; }));
+  ASSERT_TRUE(waitUntil([&] { return !oZAppCoverView::currentCover(); }));
+  std::vector<std::filesystem::path> saved;
+  for (const auto& file : filesIn(pictures))
+    if (!before.contains(file)) saved.push_back(file);
+  ASSERT_EQ(saved.size(), 1u);
+  const auto source = plat::imageio::ImageSource::createWithFile(saved[0]);
+  ASSERT_TRUE(source);
+  EXPECT_EQ(source->format(), plat::imageio::ImageFormat::Jpeg);
+  EXPECT_EQ(source->orientation(), 1);
+  const plat::Value& properties = source->properties();
+  EXPECT_EQ(properties["{TIFF}"]["Software"].asString(),
+            oZMetadata::softwareForEdition(oZAppData::getAppData()->isClassicVersion(),
+                                           oZAppData::getAppData()->isKovaVersion(),
+                                           oZCommon::getAppVersionBuildString()));
+  EXPECT_NEAR(properties["{GPS}"]["Latitude"].asDouble(), testsupport::kTurnedPhotoLatitude, 1e-6);
+  EXPECT_EQ(properties["{GPS}"]["LongitudeRef"], plat::Value("E"));
+  const auto written = source->createImage();
+  ASSERT_TRUE(written);
+  EXPECT_EQ(written->pixelWidth(), canvas.width) << "saved at the canvas size";
+  EXPECT_EQ(written->pixelHeight(), canvas.height);
+  EXPECT_LE(largestDifferenceFromReference(*written), 12) << "JPEG at 0.99 of the composite";
+
+  // The project package and the PSD file, each offered by the share sheet.
+  struct Offer {
+    void (KPExportViewController::*choose)();
+    std::string prefix;
+    std::string extension;
+  };
+  for (const Offer& offer : {Offer{&KPExportViewController::exportProject, "PRJ_", ".vdl"},
+                             Offer{&KPExportViewController::exportPSD, "PSD_", ".psd"}}) {
+    SCOPED_TRACE(offer.extension);
+    driver->tapView(*editor()->exportButton());
+    driver->advance(0.5);
+    dialog = editor()->exportViewController();
+    ASSERT_TRUE(dialog);
+    ((*dialog).*offer.choose)();
+    std::shared_ptr<plat::ui::ActivityViewController> sheet;
+    ASSERT_TRUE(waitUntil([&] {
+      sheet = std::dynamic_pointer_cast<plat::ui::ActivityViewController>(
+          plat::ui::ViewController::topMostController());
+      return sheet && !oZAppCoverView::currentCover();
+    }));
+    ASSERT_EQ(sheet->activityItems().size(), 1u);
+    const auto file = sheet->activityItems().front().file.value_or(std::filesystem::path());
+    EXPECT_TRUE(file.filename().string().starts_with(offer.prefix)) << file;
+    EXPECT_EQ(file.extension(), offer.extension);
+    EXPECT_GT(std::filesystem::file_size(file), 0u);
+    driver->advance(0.5);  // the sheet settles before it can be dismissed
+    sheet->presentingViewController()->dismissViewControllerAnimatedCompletion(true);
+    driver->advance(1);
+    EXPECT_FALSE(std::filesystem::exists(file)) << "gone with the sheet";
+  }
+
+  // The current layer's mask into the mask library.
+  const int items = oZMaskLibrary().getMaskItemCount();
+  driver->tapView(*editor()->exportButton());
+  driver->advance(0.5);
+  dialog = editor()->exportViewController();
+  ASSERT_TRUE(dialog);
+  driver->tapView(*dialog->currentLayerButtonView());
+  driver->tapView(*dialog->maskLibButton());
+  // The check mark is screenshot a few frames after it arrives, once drawn.
+  int framesWithCheckMark = 0;
+  ASSERT_TRUE(waitUntil([&] {
+    const auto cover = oZAppCoverView::currentCover();
+    if (cover && !cover->getImageView()->image().isEmpty() && ++framesWithCheckMark == 15)
+      screenshot("e2e_mask_library_check_mark_phone");
+    return framesWithCheckMark >= 15 && !cover;
+  }));
+  EXPECT_EQ(oZMaskLibrary().getMaskItemCount(), items + 1);
+
+  // Once the session browser reports the open project deleted, the stack is
+  // empty and there is nothing to export.
+  editor()->photoBrowserCurrentSessionDeleted();
+  driver->advance(0.5);
+  ASSERT_EQ(layers().numberOfLayers(), 0);
+  driver->tapView(*editor()->exportButton());
+  driver->advance(0.1);
+  EXPECT_FALSE(editor()->exportViewController());
+  ASSERT_TRUE(oZInfoView::sharedToast());
+  EXPECT_EQ(oZInfoView::sharedToast()->label()->text(), "Nothing to export");
 }

@@ -2,13 +2,18 @@
 
 // The classic screen on a headless device over a two-layer session: a fresh
 // editor state, a driver whose window shows the screen, layers of plain
-// colours, and screenshots where the classic tests leave them.
+// colours, screenshots where the classic tests leave them, and the end of the
+// full-screen cover that long operations raise.
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "classic/ViewController.h"
 #include "core/oZAppData.h"
@@ -18,8 +23,11 @@
 #include "gpu/KPMetalImage.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/HeadlessDriver.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/ViewAnimator.h"
 #include "support/EditorStateTest.h"
+#include "uikit/oZAppCoverView.h"
 
 namespace classictest {
 
@@ -27,6 +35,15 @@ inline std::filesystem::path screenshotPath(const std::string& name) {
   const auto folder = std::filesystem::current_path() / "screenshots" / "classic";
   std::filesystem::create_directories(folder);
   return folder / (name + ".png");
+}
+
+// Every regular file in the folder and below it.
+inline std::vector<std::filesystem::path> filesBelow(const std::filesystem::path& folder) {
+  std::vector<std::filesystem::path> files;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, error))
+    if (entry.is_regular_file()) files.push_back(entry.path());
+  return files;
 }
 
 inline std::shared_ptr<KPLayer> colourLayer(plat::Size size, float r, float g, float b,
@@ -88,6 +105,37 @@ class ClassicScreenTest : public EditorStateTest {
     EXPECT_TRUE(driver->screenshotToPng(path)) << path;
   }
 
+  // Runs the main loop until `done` holds; saves finish on other threads.
+  bool runUntil(const std::function<bool()>& done) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > limit) return false;
+      driver->advance(0.02);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+  }
+
+  // What the cover ended with ("check mark", its last message, or "" when
+  // it went without either); screenshots it once on the way.
+  std::string coverOutcome(const std::string& screenshotName = {}) {
+    std::string outcome;
+    const bool ended = runUntil([&] {
+      const auto cover = oZAppCoverView::currentCover();
+      if (!cover) return true;
+      if (!cover->getImageView()->image().isEmpty()) outcome = "check mark";
+      const std::string message = cover->getMessageLabel()->text();
+      if (outcome.empty() && (message == "Error")) outcome = message;
+      if (!outcome.empty() && !screenshotName.empty() && !coverShotTaken) {
+        screenshot(screenshotName);
+        coverShotTaken = true;
+      }
+      return false;
+    });
+    EXPECT_TRUE(ended) << "the cover stayed up";
+    return outcome;
+  }
+
   void TearDown() override {
     screen.reset();
     driver.reset();
@@ -97,4 +145,5 @@ class ClassicScreenTest : public EditorStateTest {
 
   std::unique_ptr<plat::ui::HeadlessDriver> driver;
   std::shared_ptr<ViewController> screen;
+  bool coverShotTaken = false;
 };

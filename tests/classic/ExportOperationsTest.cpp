@@ -85,14 +85,6 @@ std::set<std::string> namesIn(const fs::path& folder) {
   return names;
 }
 
-std::vector<fs::path> filesBelow(const fs::path& folder) {
-  std::vector<fs::path> files;
-  std::error_code error;
-  for (const auto& entry : fs::recursive_directory_iterator(folder, error))
-    if (entry.is_regular_file()) files.push_back(entry.path());
-  return files;
-}
-
 // Largest difference of any channel between two same-sized images.
 int largestDifference(oZImage& a, oZImage& b) {
   if (a.width() != b.width() || a.height() != b.height()) return 256;
@@ -154,37 +146,6 @@ class ExportOperationsTest : public ClassicScreenTest {
     settle();
   }
 
-  // Runs the main loop until `done` holds; saves finish on other threads.
-  bool runUntil(const std::function<bool()>& done) {
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > limit) return false;
-      driver->advance(0.02);
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-  }
-
-  // What the cover ended with ("check mark", its last message, or "" when
-  // it went without either); screenshots it once on the way.
-  std::string coverOutcome(const std::string& screenshotName = {}) {
-    std::string outcome;
-    const bool ended = runUntil([&] {
-      const auto cover = oZAppCoverView::currentCover();
-      if (!cover) return true;
-      if (!cover->getImageView()->image().isEmpty()) outcome = "check mark";
-      const std::string message = cover->getMessageLabel()->text();
-      if (outcome.empty() && (message == "Error")) outcome = message;
-      if (!outcome.empty() && !screenshotName.empty() && !shotTaken) {
-        screenshot(screenshotName);
-        shotTaken = true;
-      }
-      return false;
-    });
-    EXPECT_TRUE(ended) << "the cover stayed up";
-    return outcome;
-  }
-
   std::shared_ptr<plat::ui::ActivityViewController> shownSheet() const {
     return std::dynamic_pointer_cast<plat::ui::ActivityViewController>(
         plat::ui::ViewController::topMostController());
@@ -226,7 +187,6 @@ class ExportOperationsTest : public ClassicScreenTest {
   std::shared_ptr<exporttest::RecordingCollector> otherRatings =
       std::make_shared<exporttest::RecordingCollector>();
   std::vector<std::string> opened;
-  bool shotTaken = false;
 };
 
 // Each format is one encoding of the composite at its own quality, with the
@@ -259,11 +219,11 @@ TEST_F(ExportOperationsTest, SavesTheCompositeOnceAtTheFormatsQuality) {
     SCOPED_TRACE("format " + std::to_string(c.format) + (c.metadata ? " with metadata" : ""));
     oZSettings::getSettings().setExportFileFormat(c.format);
     oZSettings::getSettings().setExifPreserveMode(c.metadata ? 2 : 0);
-    const auto before = exporttest::filesBelow(libraryFolder);
+    const auto before = classictest::filesBelow(libraryFolder);
     screen->saveBlendedImage();
-    EXPECT_EQ(coverOutcome(shotTaken ? "" : "classic_export_saved"), c.written ? "check mark" : "Error");
+    EXPECT_EQ(coverOutcome(coverShotTaken ? "" : "classic_export_saved"), c.written ? "check mark" : "Error");
     EXPECT_FALSE(screen->imagePixels());
-    auto after = exporttest::filesBelow(libraryFolder);
+    auto after = classictest::filesBelow(libraryFolder);
     if (!c.written) {
       EXPECT_EQ(after.size(), before.size());
       continue;
@@ -298,7 +258,7 @@ TEST_F(ExportOperationsTest, SavesTheCurrentLayerWithItsTransparency) {
   oZSettings::getSettings().setExportMaskFormat(2);
   screen->saveMaskedImage();
   EXPECT_EQ(coverOutcome(), "check mark");
-  const auto files = exporttest::filesBelow(libraryFolder);
+  const auto files = classictest::filesBelow(libraryFolder);
   ASSERT_EQ(files.size(), 1u);
   const auto source = ImageSource::createWithFile(files[0]);
   ASSERT_TRUE(source && source->format() == ImageFormat::Png);
@@ -315,7 +275,7 @@ TEST_F(ExportOperationsTest, SavesTheCurrentLayerWithItsTransparency) {
   top->updateTexture(KPMetalImage::createWithImage(*exporttest::halfOrangePixels(60, 40)));
   screen->saveMaskedImage();
   EXPECT_EQ(coverOutcome(), "check mark");
-  auto saved = exporttest::filesBelow(libraryFolder);
+  auto saved = classictest::filesBelow(libraryFolder);
   ASSERT_EQ(saved.size(), 2u);
   const fs::path live = saved[0] == files[0] ? saved[1] : saved[0];
   const auto filtered = ImageSource::createWithFile(live)->createImage().value();
@@ -327,7 +287,7 @@ TEST_F(ExportOperationsTest, SavesTheCurrentLayerWithItsTransparency) {
   screen->saveMaskedImage();
   const bool heic = plat::imageio::ImageDestination::canWriteHeic();
   EXPECT_EQ(coverOutcome(), heic ? "check mark" : "Error");
-  EXPECT_EQ(exporttest::filesBelow(libraryFolder).size(), heic ? 3u : 2u);
+  EXPECT_EQ(classictest::filesBelow(libraryFolder).size(), heic ? 3u : 2u);
 }
 
 TEST_F(ExportOperationsTest, AFailedLibrarySaveShowsErrorAndCountsNothing) {

@@ -26,6 +26,7 @@
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
+#include "support/TurnedPhoto.h"
 #include "uikit/oZAppCoverView.h"
 #include "uikit/oZSegmentedControl.h"
 
@@ -57,34 +58,15 @@ class ExportingEditor : public KPCommonViewController, public KPExportViewContro
 
 constexpr oZRGBAColor kColor1{{102, 221, 255, 255}};
 constexpr oZRGBAColor kColor2{{171, 110, 254, 255}};
-constexpr uint8_t kRed[3] = {230, 30, 30};
-constexpr uint8_t kBlue[3] = {30, 40, 220};
-
-// 60 by 40 as stored, red on the left and blue on the right; orientation 6
-// turns it upright to 40 by 60, red on top.
-void writeTurnedPhoto(const fs::path& file) {
-  plat::graphics::Image stored(60, 40);
-  for (int y = 0; y < 40; ++y)
-    for (int x = 0; x < 60; ++x) {
-      const uint8_t* c = x < 30 ? kRed : kBlue;
-      stored.setPixelAt(x, y, {c[0], c[1], c[2], 255});
-    }
-  auto destination = plat::imageio::ImageDestination::create(plat::imageio::kTypeJpeg, 1.0);
-  ASSERT_TRUE(destination);
-  destination->addImage(stored, Value::dictionary({{"Orientation", 6},
-                                                   {"{GPS}", Value::dictionary({{"Latitude", 45.75},
-                                                                                {"LatitudeRef", "N"},
-                                                                                {"Longitude", 4.85},
-                                                                                {"LongitudeRef", "E"}})}}));
-  ASSERT_TRUE(destination->finalizeToFile(file));
-}
+constexpr const uint8_t* kRed = testsupport::kTurnedPhotoRed;
+constexpr const uint8_t* kBlue = testsupport::kTurnedPhotoBlue;
 
 class ExportEndToEndTest : public PickerFixture {
  protected:
   void SetUp() override {
     PickerFixture::SetUp();
     KPDataUIInterface::create();
-    writeTurnedPhoto(folder.path() / "turned.jpg");
+    ASSERT_TRUE(testsupport::writeTurnedPhoto(folder.path() / "turned.jpg"));
     useLibrary(R"({"assets": [{"id": "turned", "file": "turned.jpg", "created": 1}]})");
     editor = plat::ui::ViewController::make<ExportingEditor>();
   }
