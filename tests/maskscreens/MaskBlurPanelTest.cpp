@@ -111,10 +111,7 @@ class MaskBlurPanelTest : public MaskPageFixture {
  protected:
   void openPanel() {
     openPhotoSession();
-    currentLayer()->image()->fillWithColorRedGreenBlueAlphaChannels(0, 0, 0, 0, 8);
-    showPage(KPMainViewController::kMaskPage);
-    ASSERT_TRUE(page());
-    // A hard-edged opaque middle third.
+    // A hard-edged opaque middle third, the page's start mask.
     const auto size = currentLayer()->image()->size();
     oZImage pixels(int(size.width), int(size.height));
     for (int y = 0; y < pixels.height(); ++y)
@@ -124,6 +121,8 @@ class MaskBlurPanelTest : public MaskPageFixture {
         p[3] = x > pixels.width() / 3 && x < 2 * pixels.width() / 3 ? 255 : 0;
       }
     currentLayer()->image()->updateTexture(pixels);
+    showPage(KPMainViewController::kMaskPage);
+    ASSERT_TRUE(page());
     page()->bottomStripBlurMask();
     settle(0.5);
     panel = page()->maskBlurSettings();

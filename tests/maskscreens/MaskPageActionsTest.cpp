@@ -128,8 +128,7 @@ TEST_F(MaskPageActionsTest, AnAlphaOf254CountsAsNoMaskAndRefusesClearInvertAndBl
 }
 
 TEST_F(MaskPageActionsTest, ClearAndInvertAreOneStepEachThatThePagesUndoTakesBack) {
-  openOnMaskPage(255);
-  currentLayer()->image()->fillWithColorRedGreenBlueAlphaChannels(0, 0, 0, 0.4F, 8);
+  openOnMaskPage(102);
   page()->bottomStripInvertMask();
   ASSERT_TRUE(waitUntil([] { return maskHistory()->numberOfUndo() == 1; }));
   EXPECT_NEAR(layerAlpha()[0], 255 - 102, 2);

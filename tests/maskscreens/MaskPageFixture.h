@@ -14,6 +14,8 @@
 
 #include "classic/ClassicFixture.h"
 #include "classic/KPMainViewController.h"
+#include "core/KPApplication.h"
+#include "core/KPEditorStartupState.h"
 #include "core/oZImage.h"
 #include "document/KPAction.h"
 #include "document/KPActionHistory.h"
@@ -43,8 +45,16 @@ class MaskPageFixture : public ClassicScreenTest {
   }
   static bool inRedSquare(double u, double v) { return u >= 0.4 && u < 0.6 && v >= 0.4 && v < 0.6; }
 
+  void TearDown() override {
+    application.reset();
+    ClassicScreenTest::TearDown();
+  }
+
+  // The touch hook comes after the driver, which starts the application afresh.
   void openPhotoSession(plat::Size size = kPhone, plat::InterfaceIdiom idiom = plat::InterfaceIdiom::Phone) {
     present(size, idiom, false);
+    const auto state = std::make_shared<KPEditorStartupState>(oZAppData::getAppData());
+    application = std::make_unique<KPApplication>(plat::ui::Application::shared(), [state] { return state; });
     oZCommon::setSessionFolder("");
     screen->photoBrowserLoadImageWithCropRectFixedSize(squarePhoto(), {0, 0, 1, 1}, std::nullopt);
     settle(0.6);
@@ -117,6 +127,8 @@ class MaskPageFixture : public ClassicScreenTest {
     for (uint8_t a : alpha) count += a < limit ? 1 : 0;
     return count;
   }
+  std::unique_ptr<KPApplication> application;
+
   static std::string toastText() {
     const auto toast = oZInfoView::sharedToast();
     return toast && toast->label() ? toast->label()->text() : "";

@@ -208,3 +208,35 @@ TEST_F(MaskPageTest, UndoAndRedoWithNothingToDoSayWhyAndTheCanvasNeitherPansNorZ
   EXPECT_TRUE(waitUntil([] { return maskHistory()->numberOfUndo() == 1; }));
   screenshot("mask_page_tablet");
 }
+
+TEST_F(MaskPageTest, ClipUpTakesTheLowerLayersAlphaAsOneStepThatUndoes) {
+  presentSession();
+  // The lower layer's left half is clear.
+  oZImage pixels(160, 120);
+  for (int y = 0; y < 120; ++y)
+    for (int x = 0; x < 160; ++x) {
+      uint8_t* p = pixels.getPixelY(x, y);
+      p[0] = 40, p[1] = 90, p[2] = 220, p[3] = x < 80 ? 0 : 255;
+    }
+  pixels.forceAlphaDirty();
+  lower->image()->updateTexture(pixels);
+  showPage(KPMainViewController::kMaskPage);
+  const auto original = layerAlpha();
+  page()->bottomStripClipMask();
+  ASSERT_TRUE(waitUntil([] { return maskHistory()->numberOfUndo() == 1; }));
+  const auto clipped = layerAlpha();
+  const auto size = upper->image()->size();
+  const auto at = [&](double u) {
+    return clipped[size_t(size.height / 2) * size_t(size.width) + size_t(u * size.width)];
+  };
+  EXPECT_EQ(at(0.2), 0) << "over the lower layer's clear half";
+  EXPECT_EQ(at(0.8), 255);
+  driver->tapView(*screen->rowButton(0));
+  ASSERT_TRUE(waitUntil([] { return maskHistory()->numberOfUndo() == 0; }));
+  EXPECT_EQ(layerAlpha(), original);
+
+  oZAppData::getAppData()->layerStack().setCurrentLayerIndex(0);
+  page()->bottomStripClipMask();
+  settle(0.2);
+  EXPECT_EQ(toastText(), "No layer below to clip from");
+}
