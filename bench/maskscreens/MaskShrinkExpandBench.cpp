@@ -66,3 +66,4 @@ BENCHMARK(BM_MaskShrinkExpand_Reference)
     ->Arg(4096)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+BENCHMARK_MAIN();

@@ -10,6 +10,7 @@
 #include "maskscreens/KPQuickMaskSelectorDelegate.h"
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/graphics/Font.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/CollectionViewFlowLayout.h"
@@ -47,6 +48,7 @@ void KPQuickMaskSelectorCommon::buildViews(plat::Size size, Rect gridFrame, Rect
   humanMaskLabel_ = View::make<ui::Label>(Rect{0, 0, buttonFrame.size.width, buttonFrame.size.height});
   humanMaskLabel_->setTextAlignment(plat::graphics::TextAlignment::Center);
   humanMaskLabel_->setTextColor(Color::white(1));
+  humanMaskLabel_->setFont(plat::graphics::Font::namedOrSystem("Verdana", 13));
   humanMaskLabel_->setUserInteractionEnabled(false);
   humanMaskButton_->addSubview(humanMaskLabel_);
   const std::weak_ptr<KPQuickMaskSelectorCommon> weak =

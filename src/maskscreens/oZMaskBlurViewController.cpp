@@ -134,6 +134,7 @@ void oZMaskBlurViewController::viewDidLoad() {
   sliderBlur_ = makeSlider({kSide, 8 + kLabelHeight, width, kRowHeight}, 0);
   labelMoreBlur_ = makeLabel({kSide, 60, width, kLabelHeight}, "More blur");
   sliderMoreBlur_ = makeSlider({kSide, 60 + kLabelHeight, width, kRowHeight}, 0);
+  sliderMoreBlur_->setValue(0);
   shrinkLabel_ = makeLabel({kSide, 120, width / 2, kLabelHeight}, "Shrink mask");
   expandLabel_ = makeLabel({kSide + width / 2, 120, width / 2, kLabelHeight}, "Expand mask");
   expandLabel_->setTextAlignment(plat::graphics::TextAlignment::Right);

@@ -5,6 +5,7 @@
 
 #include "core/KPAppInfo.h"
 #include "extraction/KPAutoMask.h"
+#include "extraction/KPPeopleMaskSettings.h"
 #include "maskscreens/KPQuickMaskSelectorCommon.h"
 #include "maskscreens/KPQuickMaskSelectoriPad.h"
 #include "maskscreens/oZMaskBlurViewController.h"
@@ -249,4 +250,36 @@ TEST_F(MaskPageActionsTest, PickersPanelsAndCoversOnATablet) {
   driver->tapView(*screen->rowButton(5));
   settle(0.3);
   screenshot("mask_restore_mode_tablet");
+}
+
+TEST_F(MaskPageActionsTest, AutoMaskRunsOnAShortPressOpensItsOptionsOnALongOneAndWaitsForThePicker) {
+  openOnMaskPage(255);
+  useMaskers(true, true);
+  const auto maskPage = page();
+  maskPage->bottomStripShowTools();
+  const auto picker = std::dynamic_pointer_cast<oZQuickToolSelector>(maskPage->quickSelector());
+  ASSERT_TRUE(picker);
+  ASSERT_TRUE(picker->isAnimating());
+  picker->touchedDown();
+  picker->humanMask();
+  settle(0.6);
+  EXPECT_TRUE(calls.empty()) << "a press while the picker animates does nothing";
+  EXPECT_TRUE(picker->isShown());
+
+  // Held longer than 5 s: the options, no mask.
+  picker->touchedDown();
+  settle(5.5);
+  picker->humanMask();
+  settle(0.5);
+  EXPECT_TRUE(KPPeopleMaskSettings::shared());
+  EXPECT_TRUE(calls.empty());
+  if (const auto options = KPPeopleMaskSettings::shared()) options->hide();
+  settle(0.5);
+
+  // A short press closes the picker, then runs the subject mask.
+  picker->touchedDown();
+  picker->humanMask();
+  settle(0.6);
+  EXPECT_FALSE(picker->isShown());
+  EXPECT_EQ(calls, (std::vector<std::string>{"object"}));
 }

@@ -240,3 +240,19 @@ TEST_F(MaskPageTest, ClipUpTakesTheLowerLayersAlphaAsOneStepThatUndoes) {
   settle(0.2);
   EXPECT_EQ(toastText(), "No layer below to clip from");
 }
+
+TEST_F(MaskPageTest, WithOnlyTheLayerInViewThePixelRatioUsesScaleOneAndTheTargetAsBase) {
+  presentSession();
+  showPage(KPMainViewController::kMaskPage);
+  const auto data = oZAppData::getAppData();
+  data->setMaskTarget(KPMetalImage::createWithSize({400, 300}));
+  data->setViewOnlyLayer(true);
+  const double retina = oZCommon::isRetinaDisplay() ? 2 : 1;
+  const double zoom = KPDataUIInterface::getDataUIInterface()->zoomInfo().zoomScale;
+  const double width = page()->maskView()->viewBounds().size.width;
+  EXPECT_NEAR(page()->getFGPixelToScreenPixelRatio(), 400 / (width * retina * zoom), 1e-4);
+  data->setViewOnlyLayer(false);
+  // The placed layer (scale 0.5 of a 160 x 120 base): aspect 1, k = 0.5 * 160 * r / 400.
+  EXPECT_NEAR(page()->getFGPixelToScreenPixelRatio(), 1 / (width * (0.5 * 160 * retina / 400) * zoom / 160),
+              1e-4);
+}
