@@ -18,6 +18,7 @@
 #include "gpu/KPMetalImage.h"
 #include "gpu/KPMetalImageCropper.h"
 #include "gpu/KPMetalImageView.h"
+#include "maskscreens/KPMaskFrontPage.h"
 #include "platform/foundation/CrashReporter.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/Invariant.h"
@@ -61,6 +62,10 @@ std::shared_ptr<KPFrontPage> homePage() {
   return KPHomeFrontPage::create();
 }
 
+std::shared_ptr<KPFrontPage> maskPage() {
+  return KPMaskFrontPage::create();
+}
+
 std::shared_ptr<KPFrontPage> toolsPage() {
   return KPToolsFrontPage::create();
 }
@@ -80,7 +85,7 @@ Rect offsetBy(Rect rect, double dx, double dy) {
 const std::array<KPMainViewController::PageFactory, KPMainViewController::kPageCount>&
 KPMainViewController::defaultPageFactories() {
   // Home, Transform, Mask, Filter, Tools.
-  static const std::array<PageFactory, kPageCount> factories{homePage, placeholderPage, placeholderPage,
+  static const std::array<PageFactory, kPageCount> factories{homePage, placeholderPage, maskPage,
                                                              placeholderPage, toolsPage};
   return factories;
 }

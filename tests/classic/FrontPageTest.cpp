@@ -98,9 +98,10 @@ TEST_F(FrontPageTest, PlaceholderPagesShowNothingAndTakeNoTouches) {
     ASSERT_TRUE(page->pageView());
     EXPECT_FALSE(page->pageView()->isUserInteractionEnabled());
     EXPECT_EQ(page->pageView()->backgroundColor()->alpha, 0);
-    // The Home and Tools tabs hold their own pages with their strips.
+    // The Home, Mask and Tools tabs hold their own pages with their strips.
     if (page != screen->frontPages()[KPMainViewController::kToolsPage] &&
-        page != screen->frontPages()[KPMainViewController::kHomePage]) {
+        page != screen->frontPages()[KPMainViewController::kHomePage] &&
+        page != screen->frontPages()[KPMainViewController::kMaskPage]) {
       EXPECT_TRUE(page->bottomStrip()->view()->subviews().empty());
     }
   }

@@ -1,0 +1,375 @@
+// The mask page's actions: the bottom strip's items, clip up, the has-mask
+// test, the three floating panels and the automatic masks.
+
+#include <memory>
+
+#include "classic/KPMainViewController.h"
+#include "core/KPAppInfo.h"
+#include "core/oZAppData.h"
+#include "core/oZCommon.h"
+#include "core/oZImage.h"
+#include "core/oZImage8Bit.h"
+#include "core/oZUtility.h"
+#include "document/KPLayer.h"
+#include "document/KPLayerStack.h"
+#include "extraction/KPAutoMask.h"
+#include "extraction/KPMask3rdPartyAPI.h"
+#include "extraction/KPObjectMask.h"
+#include "extraction/KPSailiencyMask.h"
+#include "gpu/KPDataUIInterface.h"
+#include "gpu/KPMetalImage.h"
+#include "masks/KPClipUp.h"
+#include "masks/KPMaskView.h"
+#include "masks/oZMaskMerger.h"
+#include "masks/oZMaskTool.h"
+#include "maskscreens/KPMaskBottomStrip.h"
+#include "maskscreens/KPMaskFrontPage.h"
+#include "maskscreens/KPQuickMaskSelectorCommon.h"
+#include "maskscreens/KPQuickMaskSelectoriPad.h"
+#include "maskscreens/oZMaskBlurViewController.h"
+#include "maskscreens/oZMaskSettingsContainer_iPhone.h"
+#include "maskscreens/oZQuickToolSelector.h"
+#include "platform/foundation/Analytics.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/Localization.h"
+#include "platform/ui/AlertAction.h"
+#include "platform/ui/AlertController.h"
+#include "uikit/oZAppCoverView.h"
+#include "uikit/oZInfoView.h"
+
+namespace ui = plat::ui;
+
+namespace {
+
+constexpr int kAlphaChannelIndex = 3;
+
+std::shared_ptr<oZAppData> appData() {
+  return oZAppData::getAppData();
+}
+
+void logToolUsed(const char* tool) {
+  plat::Analytics::logEvent("tool_used", plat::Value::dictionary({{"tool", tool}}));
+}
+
+bool isPhone() {
+  return oZCommon::isInterfaceiPhone();
+}
+
+}  // namespace
+
+// ---- Panel coordination
+
+bool KPMaskFrontPage::blurShown() const {
+  return mMaskBlurSettings && mMaskBlurSettings->isShown();
+}
+
+bool KPMaskFrontPage::settingsShown() const {
+  return mMaskSettings && mMaskSettings->isShown();
+}
+
+bool KPMaskFrontPage::pickerShown() const {
+  return mQuickSelector && mQuickSelector->isShown();
+}
+
+void KPMaskFrontPage::coverBySettings() {
+  if (!mCoverView) return;
+  const auto tool = currentMaskTool();
+  mCoverView->setAlpha(settingsShown() && tool && tool->shouldShowMaskCover() ? 1 : 0);
+}
+
+void KPMaskFrontPage::coverByPanels() {
+  if (settingsShown() || blurShown()) {
+    mMaskView->setIgnoreTouch(true);
+    if (mCoverView) mCoverView->setAlpha(0);
+    return;
+  }
+  coverByToolWish();
+}
+
+void KPMaskFrontPage::hideBlurIfShown() {
+  if (blurShown()) mMaskBlurSettings->showHideSettings();
+}
+
+void KPMaskFrontPage::hideSettingsIfShown() {
+  if (settingsShown()) mMaskSettings->showHideSettings();
+}
+
+void KPMaskFrontPage::hidePickerIfShown() {
+  if (pickerShown()) mQuickSelector->showHideSelector();
+}
+
+void KPMaskFrontPage::remarkToolItem() {
+  if (!pickerShown()) return;
+  const std::weak_ptr<KPMaskBottomStrip> strip = mBottomStrip;
+  plat::DispatchQueue::main().after(kRemarkToolDelay, [strip] {
+    if (const auto self = strip.lock()) self->selectMaskTool();
+  });
+}
+
+// ---- Has-mask test
+
+bool KPMaskFrontPage::currentLayerHasMask() const {
+  const auto layer = appData()->getCurrentLayer();
+  if (!layer || !layer->image()) return false;
+  const auto copy = KPMetalImage::createWithSize(
+      oZUtility::getMaxSizeForMaxDimArbitrarySize(kHasMaskMaxDim, layer->image()->size()));
+  copy->copyImageWaitUntilCompleted(layer->image(), true);
+  const auto pixels = copy->getPixelRepresentation();
+  if (!pixels) return false;
+  const uint8_t* bytes = pixels->pixelArray();
+  const size_t count = static_cast<size_t>(pixels->width()) * static_cast<size_t>(pixels->height());
+  for (size_t i = 0; i < count; ++i)
+    if (bytes[4 * i + kAlphaChannelIndex] < kMaskAlphaLimit) return true;
+  return false;
+}
+
+// ---- Clear, invert, clip up
+
+void KPMaskFrontPage::bottomStripClearMask() {
+  runOnBackgroundWholeLayer(&oZMaskTool::clearMask, "Mask Clear");
+}
+
+void KPMaskFrontPage::bottomStripInvertMask() {
+  runOnBackgroundWholeLayer(&oZMaskTool::invertMask, "Mask Invert");
+}
+
+void KPMaskFrontPage::runOnBackgroundWholeLayer(void (oZMaskTool::*operation)(), const char* event) {
+  const auto layer = appData()->getCurrentLayer();
+  if (!layer) return;
+  if (layer->hidden()) {
+    oZInfoView::showMessage(L("Current layer is hidden"));
+    return;
+  }
+  if (!currentLayerHasMask()) {
+    oZInfoView::showMessage(L("Layer has no mask"));
+    return;
+  }
+  coverBySettings();
+  hideBlurIfShown();
+  hideSettingsIfShown();
+  if (isPhone()) hidePickerIfShown();
+  remarkToolItem();
+  const auto tool = currentMaskTool();
+  if (tool) {
+    const std::weak_ptr<KPMaskFrontPage> weak = std::static_pointer_cast<KPMaskFrontPage>(shared_from_this());
+    appData()->backgroundQueue().async([weak, tool, operation] {
+      ((*tool).*operation)();
+      if (const auto self = weak.lock()) self->requestRenderAndLayerRefresh();
+    });
+  }
+  logToolUsed(event);
+}
+
+void KPMaskFrontPage::bottomStripClipMask() {
+  const auto& stack = appData()->layerStack();
+  const auto layer = appData()->getCurrentLayer();
+  if (!layer) return;
+  if (layer->hidden()) {
+    oZInfoView::showMessage(L("Current layer is hidden"));
+    return;
+  }
+  if (stack.currentLayerIndex() == 0) {
+    oZInfoView::showMessage(L("No layer below to clip from"));
+    return;
+  }
+  coverBySettings();
+  hideBlurIfShown();
+  hideSettingsIfShown();
+  if (isPhone()) hidePickerIfShown();
+  remarkToolItem();
+  const std::weak_ptr<KPMaskFrontPage> weak = std::static_pointer_cast<KPMaskFrontPage>(shared_from_this());
+  plat::DispatchQueue::main().async([weak] {
+    if (const auto self = weak.lock()) self->doClipUp();
+  });
+}
+
+void KPMaskFrontPage::doClipUp() {
+  const auto data = appData();
+  const auto layer = data->getCurrentLayer();
+  if (!layer) return;
+  const auto mask = KPMetalImage::createWithSize(layer->image()->size());
+  if (!KPClipUp::clipUpMaskForLayerOnTarget(data->layerStack(), layer, mask)) return;
+  oZMaskMerger().mergeMaskOnTargetIsNegative(mask, layer->image(), false);
+  std::shared_ptr<oZImage8Bit> alpha;
+  {
+    const auto pixels = layer->image()->getPixelRepresentation();
+    if (!pixels) return;
+    alpha = std::make_shared<oZImage8Bit>(plat::Size{double(pixels->width()), double(pixels->height())});
+    const size_t count = static_cast<size_t>(pixels->width()) * static_cast<size_t>(pixels->height());
+    const uint8_t* bytes = pixels->pixelArray();
+    uint8_t* out = alpha->pixelBuffer();
+    for (size_t i = 0; i < count; ++i) out[i] = bytes[4 * i + kAlphaChannelIndex];
+  }
+  oZMaskTool::commitWholeLayerMask(alpha);
+  layer->setShadowSourceModified(true);
+  layer->setThumbnailNeedsUpdate(true);
+  layer->drawCompletedOnLayer();
+  requestRenderAndLayerRefresh();
+  logToolUsed("Mask Clip Up");
+}
+
+// ---- Blur and shrink, settings, pickers
+
+void KPMaskFrontPage::bottomStripBlurMask() {
+  const auto layer = appData()->getCurrentLayer();
+  if (!layer) return;
+  std::string refusal;
+  if (layer->hidden()) {
+    refusal = L("Current layer is hidden");
+  } else if (!currentLayerHasMask()) {
+    refusal = appData()->isClassicVersion() ? L("Layer has no mask to blur")
+                                            : L("Layer has no mask to blur or shrink");
+  }
+  if (!refusal.empty()) {
+    oZInfoView::showMessage(refusal);
+    mBottomStrip->deselectAll();
+    hideSettingsIfShown();
+    if (isPhone()) hidePickerIfShown();
+    return;
+  }
+  if (!mMaskBlurSettings) mMaskBlurSettings = ui::ViewController::make<oZMaskBlurViewController>();
+  if (mMaskBlurSettings->isShown()) mBottomStrip->deselectAll();
+  mMaskBlurSettings->showHideSettings();
+  hideSettingsIfShown();
+  if (isPhone()) hidePickerIfShown();
+  coverByPanels();
+  remarkToolItem();
+}
+
+void KPMaskFrontPage::bottomStripMaskSettings() {
+  if (settingsShown()) mBottomStrip->deselectAll();
+  const auto self = std::static_pointer_cast<KPMaskFrontPage>(shared_from_this());
+  if (isPhone()) {
+    if (!mMaskSettings) {
+      mMaskSettings = ui::ViewController::make<oZMaskSettingsContainer_iPhone>();
+      mMaskSettings->setDelegate(std::static_pointer_cast<oZMaskSettingsDelegate>(self));
+    }
+    mMaskSettings->showHideSettings();
+  } else {
+    makePicker();
+    mQuickSelector->showSelectorAndSettings();
+    mBottomStrip->deselectAll();
+    const std::weak_ptr<KPMaskBottomStrip> strip = mBottomStrip;
+    plat::DispatchQueue::main().after(kTabletStripSelectDelay, [strip] {
+      if (const auto owner = strip.lock()) owner->selectMaskTool();
+    });
+  }
+  hideBlurIfShown();
+  if (isPhone()) hidePickerIfShown();
+  coverByPanels();
+}
+
+void KPMaskFrontPage::makePicker() {
+  if (mQuickSelector) return;
+  if (isPhone()) {
+    mQuickSelector = ui::ViewController::make<oZQuickToolSelector>();
+  } else {
+    mQuickSelector = ui::ViewController::make<KPQuickMaskSelectoriPad>();
+  }
+  mQuickSelector->setDelegate(std::static_pointer_cast<KPQuickMaskSelectorDelegate>(
+      std::static_pointer_cast<KPMaskFrontPage>(shared_from_this())));
+}
+
+void KPMaskFrontPage::bottomStripShowTools() {
+  makePicker();
+  if (mQuickSelector->isShown()) mBottomStrip->deselectMaskTool();
+  mQuickSelector->showHideSelector();
+  hideBlurIfShown();
+  hideSettingsIfShown();
+  if (mQuickSelector->isShown()) {
+    mMaskView->setIgnoreTouch(isPhone());
+    if (mCoverView) mCoverView->setAlpha(0);
+  } else {
+    coverByToolWish();
+  }
+}
+
+// ---- Automatic masks
+
+void KPMaskFrontPage::setAutoMaskers(std::shared_ptr<KPAutoMask> object, std::shared_ptr<KPAutoMask> remote,
+                                     std::shared_ptr<KPAutoMask> saliency) {
+  autoMaskObject = std::move(object);
+  autoMask3rdParty = std::move(remote);
+  sailiencyMask = std::move(saliency);
+}
+
+void KPMaskFrontPage::runAutoMask(int kind) {
+  if (kind != 0 && kind != 1) return;
+  mBottomStrip->deselectAll();
+  mBottomStrip->deselectMaskTool();
+  if (kind == 1) {
+    runObjectMask();
+    return;
+  }
+  auto& info = KPAppInfo::info();
+  info.reloadInfoOnline();
+  const bool remoteChosen = info.bgRemoveType() != KPBGRemovalType::None;
+  const bool kova = appData()->isKovaVersion();
+  if (kova && remoteChosen && !oZCommon::isNetworkAvailableSilent()) {
+    const std::weak_ptr<KPMaskFrontPage> weak = std::static_pointer_cast<KPMaskFrontPage>(shared_from_this());
+    auto alert = ui::AlertController::alertControllerWithTitleMessagePreferredStyle(
+        L("No Internet Connection"),
+        L("The quality of masking may suffer when there is no internet connection"),
+        ui::AlertControllerStyle::Alert);
+    alert->addAction(ui::AlertAction::actionWithTitleStyleHandler(L("Got it"), ui::AlertActionStyle::Default,
+                                                                  [weak](ui::AlertAction&) {
+                                                                    if (const auto self = weak.lock())
+                                                                      self->doRunAutoMaskUse3rdParty(false);
+                                                                  }));
+    if (const auto controller = viewController())
+      controller->presentViewControllerAnimatedCompletion(alert, true);
+    return;
+  }
+  doRunAutoMaskUse3rdParty(remoteChosen && kova);
+}
+
+bool KPMaskFrontPage::tryMaskers(const std::shared_ptr<KPAutoMask>& first,
+                                 const std::shared_ptr<KPAutoMask>& second) {
+  return first->maskCurrentLayer() || second->maskCurrentLayer();
+}
+
+void KPMaskFrontPage::doRunAutoMaskUse3rdParty(bool use3rdParty) {
+  oZAppCoverView::coverAppWithMessageShowActivity(L("Analyzing..."), true);
+  const std::weak_ptr<KPMaskFrontPage> weak = std::static_pointer_cast<KPMaskFrontPage>(shared_from_this());
+  plat::DispatchQueue::main().after(kAutoMaskDelay, [weak, use3rdParty] {
+    const auto self = weak.lock();
+    if (!self) {
+      oZAppCoverView::uncover();
+      return;
+    }
+    if (!self->autoMaskObject) self->autoMaskObject = std::make_shared<KPObjectMask>();
+    bool found = false;
+    // The edition is asked again: the choice may have been made before a switch.
+    if (use3rdParty && appData()->isKovaVersion()) {
+      if (!self->autoMask3rdParty) self->autoMask3rdParty = std::make_shared<KPMask3rdPartyAPI>();
+      found = self->tryMaskers(self->autoMask3rdParty, self->autoMaskObject);
+    } else {
+      if (!self->sailiencyMask) self->sailiencyMask = std::make_shared<KPSailiencyMask>();
+      found = self->tryMaskers(self->autoMaskObject, self->sailiencyMask);
+    }
+    if (found) {
+      self->requestRenderAndLayerRefresh();
+      oZAppCoverView::uncover();
+    } else {
+      oZAppCoverView::uncover();
+      oZInfoView::showMessage(L("Nothing found"));
+    }
+  });
+}
+
+// The desktop's saliency request exists on every system this runs on, so
+// the old-system refusal never applies.
+void KPMaskFrontPage::runObjectMask() {
+  oZAppCoverView::coverAppWithMessageShowActivity(L("Analyzing..."), true);
+  const std::weak_ptr<KPMaskFrontPage> weak = std::static_pointer_cast<KPMaskFrontPage>(shared_from_this());
+  plat::DispatchQueue::main().after(kAutoMaskDelay, [weak] {
+    const auto self = weak.lock();
+    bool found = false;
+    if (self) {
+      if (!self->sailiencyMask) self->sailiencyMask = std::make_shared<KPSailiencyMask>();
+      found = self->sailiencyMask->maskCurrentLayer();
+    }
+    oZAppCoverView::uncover();
+    if (!found) oZInfoView::showMessage(L("Nothing found"));
+  });
+}

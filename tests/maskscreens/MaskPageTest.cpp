@@ -1,0 +1,258 @@
+// The mask page's editing bracket, tool switching and toolbar.
+
+#include "maskscreens/MaskPageFixture.h"
+
+#include "document/KPActionImageEditFilter.h"
+#include "masks/KPMaskEllipse.h"
+#include "masks/KPMaskTexture.h"
+#include "masks/oZMaskBrush.h"
+#include "masks/oZMaskColor.h"
+#include "masks/oZMaskHair.h"
+#include "masks/oZMaskLinearGradient.h"
+#include "masks/oZMaskPolygon.h"
+#include "support/WrittenSession.h"
+
+namespace {
+
+int32_t lastActionType() {
+  const auto history = oZAppData::getAppData()->history();
+  return history && history->currentAction() ? history->currentAction()->actionType() : -1;
+}
+
+std::string lastActionName() {
+  const auto history = oZAppData::getAppData()->history();
+  return history && history->currentAction() ? history->currentAction()->actionName() : "";
+}
+
+}  // namespace
+
+class MaskPageTest : public MaskPageFixture {
+ protected:
+  void TearDown() override {
+    testsupport::closeWrittenSession();
+    MaskPageFixture::TearDown();
+  }
+
+  // A written session of two layers (a full blue one under a placed orange
+  // one, the current layer) on the classic screen, its history started.
+  void presentSession(plat::Size size = kPhone, plat::InterfaceIdiom idiom = plat::InterfaceIdiom::Phone) {
+    driver = std::make_unique<plat::ui::HeadlessDriver>(plat::ui::HeadlessScreenOptions{size, idiom, 1});
+    KPDataUIInterface::create();
+    testsupport::openWrittenSession();
+    lower =
+        testsupport::addWrittenLayer(testsupport::paintedImage(160, 120,
+                                                               [](int, int) {
+                                                                 return testsupport::Rgba{40, 90, 220, 255};
+                                                               }),
+                                     oZBlendInfoMakeDefault());
+    upper =
+        testsupport::addWrittenLayer(testsupport::paintedImage(100, 100,
+                                                               [](int, int) {
+                                                                 return testsupport::Rgba{250, 140, 30, 255};
+                                                               }),
+                                     classictest::placement(0.5, 0.25));
+    testsupport::startHistory();
+    screen = plat::ui::ViewController::make<ViewController>();
+    driver->window().setRootViewController(screen);
+    driver->advance(plat::ui::HeadlessDriver::kFrame);
+    screen->resetZoomForCurrentLayer();
+    settle();
+  }
+  void erase() {
+    stroke(along({{0.2, 0.5}, {0.8, 0.5}}, 10));
+    ASSERT_TRUE(waitUntil([] { return maskHistory()->numberOfUndo() >= 1; }));
+  }
+  void selectLayer(int index) {
+    screen->currentFrontPage()->layerStackWillModify();
+    oZAppData::getAppData()->layerStack().setCurrentLayerIndex(index);
+    screen->currentFrontPage()->layerStackModified();
+    settle(0.2);
+  }
+
+  std::shared_ptr<KPLayer> lower, upper;
+};
+
+TEST_F(MaskPageTest, EachTransitionOfTheBracketBindsRecordsOrKeepsAsItShould) {
+  presentSession();
+  const size_t actionsBefore = documentHistory()->undoList().size();
+
+  // Shown: bound to the current layer, a start mask, the stored tool.
+  showPage(KPMainViewController::kMaskPage);
+  ASSERT_TRUE(page());
+  EXPECT_EQ(maskHistory()->editingMaskLayerID(), upper->layerID());
+  EXPECT_TRUE(maskHistory()->startMask());
+  EXPECT_TRUE(std::dynamic_pointer_cast<oZMaskBrush>(page()->currentMaskTool()));
+
+  // A change announced without an end keeps the period and its steps.
+  erase();
+  const int sequence = upper->editSequence();
+  page()->layerStackModified();
+  settle(0.2);
+  EXPECT_EQ(maskHistory()->numberOfUndo(), 1) << "same layer: nothing recorded, history kept";
+  EXPECT_EQ(documentHistory()->undoList().size(), actionsBefore);
+
+  // Another layer: the previous one gets its one "Edit Mask" first.
+  selectLayer(0);
+  EXPECT_EQ(lastActionName(), "Edit Mask");
+  EXPECT_EQ(lastActionType(), 6);
+  EXPECT_EQ(upper->editSequence(), sequence + 1);
+  EXPECT_TRUE(upper->getMaskPathForRead()) << "its mask file is written";
+  EXPECT_EQ(maskHistory()->editingMaskLayerID(), lower->layerID());
+  EXPECT_EQ(maskHistory()->numberOfUndo(), 0);
+  EXPECT_TRUE(maskHistory()->startMask()) << "a new start mask for the new layer";
+
+  // A period without steps records nothing; finalize unbinds, reprepare binds again.
+  const size_t afterFirst = documentHistory()->undoList().size();
+  page()->finalize();
+  EXPECT_EQ(documentHistory()->undoList().size(), afterFirst);
+  EXPECT_EQ(maskHistory()->editingMaskLayerID(), oZMaskHistory::kNoLayer);
+  EXPECT_FALSE(page()->currentMaskTool());
+  EXPECT_EQ(oZAppData::getAppData()->maskTarget()->size(), (plat::Size{16, 16}));
+  page()->reprepare();
+  settle(0.2);
+  EXPECT_EQ(maskHistory()->editingMaskLayerID(), lower->layerID());
+
+  // Leaving after a step records it; coming back starts an empty history.
+  erase();
+  showPage(KPMainViewController::kHomePage);
+  EXPECT_EQ(documentHistory()->undoList().size(), afterFirst + 1);
+  EXPECT_EQ(maskHistory()->numberOfUndo(), 0);
+  EXPECT_EQ(maskHistory()->editingMaskLayerID(), oZMaskHistory::kNoLayer);
+  showPage(KPMainViewController::kMaskPage);
+  EXPECT_EQ(maskHistory()->numberOfUndo(), 0);
+  EXPECT_EQ(maskHistory()->editingMaskLayerID(), lower->layerID());
+  const size_t before = documentHistory()->undoList().size();
+  showPage(KPMainViewController::kHomePage);
+  EXPECT_EQ(documentHistory()->undoList().size(), before) << "opened and left without a stroke";
+}
+
+TEST_F(MaskPageTest, ATextLayerEndsWithItsTextDrawnInAndItsAttributesKeptInTheAction) {
+  presentSession();
+  upper->setTextData(plat::Value::array({plat::Value::dictionary({{"text", "hello"}})}));
+  const plat::Value attributes = upper->attributes();
+  showPage(KPMainViewController::kMaskPage);
+  erase();
+  const auto edited = layerAlpha();
+  page()->willEditCurrentLayer();
+  EXPECT_EQ(lastActionType(), 17);
+  EXPECT_FALSE(upper->hasText()) << "the text left the layer";
+  const auto action = std::dynamic_pointer_cast<KPActionImageEditFilter>(documentHistory()->currentAction());
+  ASSERT_TRUE(action);
+  EXPECT_EQ(action->attributes(), std::optional<plat::Value>(attributes));
+  EXPECT_EQ(layerAlpha(), edited) << "the edited mask survives the text drawing";
+  EXPECT_TRUE(upper->getImagePathForRead()) << "image and mask written";
+  EXPECT_TRUE(upper->getMaskPathForRead());
+}
+
+TEST_F(MaskPageTest, ToolIndexesMakeTheirToolsAndRestoreFallsBackWhereItCannotRestore) {
+  struct Case {
+    int index;
+    std::function<bool(const std::shared_ptr<oZMaskTool>&)> is;
+  };
+  const auto ellipse = [](bool round) {
+    return [round](const std::shared_ptr<oZMaskTool>& tool) {
+      const auto e = std::dynamic_pointer_cast<KPMaskEllipse>(tool);
+      return e && e->isEllipse() == round;
+    };
+  };
+  for (const auto& c :
+       {Case{7, ellipse(false)}, Case{8, ellipse(true)},
+        Case{4, [](const auto& t) { return bool(std::dynamic_pointer_cast<oZMaskColor>(t)); }},
+        Case{15, [](const auto& t) { return bool(std::dynamic_pointer_cast<oZMaskHair>(t)); }},
+        Case{99, [](const auto& t) { return bool(std::dynamic_pointer_cast<oZMaskBrush>(t)); }},
+        Case{-1, [](const auto& t) { return bool(std::dynamic_pointer_cast<oZMaskBrush>(t)); }}})
+    EXPECT_TRUE(c.is(KPMaskFrontPage::makeMaskTool(c.index))) << "index " << c.index;
+  oZAppData::getAppData()->setMaskShapeIndex(7);
+  EXPECT_TRUE(std::dynamic_pointer_cast<KPMaskTexture>(KPMaskFrontPage::makeMaskTool(14)));
+  EXPECT_EQ(oZAppData::getAppData()->maskShapeIndex(), 0) << "mask from shape starts at the first shape";
+
+  presentSession();
+  showPage(KPMainViewController::kMaskPage);
+  const auto data = oZAppData::getAppData();
+  driver->tapView(*screen->rowButton(5));
+  settle(0.2);
+  EXPECT_TRUE(data->maskingStateNegative());
+  EXPECT_TRUE(data->isNegativeMask());
+  EXPECT_EQ(screen->rightButtonLabel(2)->text(), "Restore");
+  // A tool that cannot restore returns both to erase and the button to "Erase".
+  std::shared_ptr<oZMaskTool> noRestore;
+  for (int index = 0; index < oZMaskTool::kNumberOfMaskTools && !noRestore; ++index)
+    if (!KPMaskFrontPage::makeMaskTool(index)->supportsNegativeMasking()) {
+      data->setCurrentMaskToolIndex(index);
+      page()->toolSelectorSelectIndex(index);
+      noRestore = page()->currentMaskTool();
+    }
+  ASSERT_TRUE(noRestore) << "some tool cannot restore";
+  EXPECT_FALSE(data->maskingStateNegative());
+  EXPECT_FALSE(data->isNegativeMask());
+  EXPECT_EQ(screen->rightButtonLabel(2)->text(), "Erase");
+  driver->tapView(*screen->rowButton(5));
+  settle(0.2);
+  EXPECT_EQ(toastText(), "This tool cannot restore mask");
+  EXPECT_FALSE(data->maskingStateNegative());
+}
+
+TEST_F(MaskPageTest, UndoAndRedoWithNothingToDoSayWhyAndTheCanvasNeitherPansNorZooms) {
+  presentSession(kTablet, plat::InterfaceIdiom::Tablet);
+  showPage(KPMainViewController::kMaskPage);
+  EXPECT_FALSE(page()->singleTouchPan());
+  EXPECT_FALSE(page()->doubleTapZoom());
+  for (const auto& [button, message] : {std::pair{0, "Nothing to undo"}, std::pair{1, "Nothing to redo"}}) {
+    driver->tapView(*screen->rowButton(button));
+    EXPECT_TRUE(waitUntil([m = std::string(message)] { return toastText() == m; })) << message;
+  }
+  erase();
+  driver->tapView(*screen->rowButton(0));
+  EXPECT_TRUE(waitUntil([] { return maskHistory()->numberOfUndo() == 0; }));
+  driver->tapView(*screen->rowButton(1));
+  EXPECT_TRUE(waitUntil([] { return maskHistory()->numberOfUndo() == 1; }));
+  screenshot("mask_page_tablet");
+}
+
+TEST_F(MaskPageTest, ClipUpTakesTheLowerLayersAlphaAsOneStepThatUndoes) {
+  presentSession();
+  // The lower layer's left half is clear.
+  oZImage pixels(160, 120);
+  for (int y = 0; y < 120; ++y)
+    for (int x = 0; x < 160; ++x) {
+      uint8_t* p = pixels.getPixelY(x, y);
+      p[0] = 40, p[1] = 90, p[2] = 220, p[3] = x < 80 ? 0 : 255;
+    }
+  pixels.forceAlphaDirty();
+  lower->image()->updateTexture(pixels);
+  showPage(KPMainViewController::kMaskPage);
+  const auto original = layerAlpha();
+  page()->bottomStripClipMask();
+  ASSERT_TRUE(waitUntil([] { return maskHistory()->numberOfUndo() == 1; }));
+  const auto clipped = layerAlpha();
+  const auto size = upper->image()->size();
+  const auto at = [&](double u) {
+    return clipped[size_t(size.height / 2) * size_t(size.width) + size_t(u * size.width)];
+  };
+  EXPECT_EQ(at(0.2), 0) << "over the lower layer's clear half";
+  EXPECT_EQ(at(0.8), 255);
+  driver->tapView(*screen->rowButton(0));
+  ASSERT_TRUE(waitUntil([] { return maskHistory()->numberOfUndo() == 0; }));
+  EXPECT_EQ(layerAlpha(), original);
+
+  oZAppData::getAppData()->layerStack().setCurrentLayerIndex(0);
+  page()->bottomStripClipMask();
+  settle(0.2);
+  EXPECT_EQ(toastText(), "No layer below to clip from");
+}
+
+TEST_F(MaskPageTest, WithOnlyTheLayerInViewThePixelRatioUsesScaleOneAndTheTargetAsBase) {
+  presentSession();
+  showPage(KPMainViewController::kMaskPage);
+  const auto data = oZAppData::getAppData();
+  data->setMaskTarget(KPMetalImage::createWithSize({400, 300}));
+  data->setViewOnlyLayer(true);
+  const double retina = oZCommon::isRetinaDisplay() ? 2 : 1;
+  const double zoom = KPDataUIInterface::getDataUIInterface()->zoomInfo().zoomScale;
+  const double width = page()->maskView()->viewBounds().size.width;
+  EXPECT_NEAR(page()->getFGPixelToScreenPixelRatio(), 400 / (width * retina * zoom), 1e-4);
+  data->setViewOnlyLayer(false);
+  // The placed layer (scale 0.5 of a 160 x 120 base): aspect 1, k = 0.5 * 160 * r / 400.
+  EXPECT_NEAR(page()->getFGPixelToScreenPixelRatio(), 1 / (width * (0.5 * 160 * retina / 400) * zoom / 160),
+              1e-4);
+}
