@@ -212,6 +212,8 @@ void KPBaseCropBottomBar::viewDidLoad() {
   for (int i = 0; i < oldLayerCount_; ++i)
     mOldBlendInfo[static_cast<size_t>(i)] = layers->blendInfoOfLayerAtIndex(i);
   if (layers) mOldSnapshot.takeSnapshot(*layers);
+  // The host may load this bar before the toolbar's view.
+  toolbar()->view();
   toolbar()->enableAcceptButton(false);
 }
 

@@ -287,6 +287,9 @@ void KPTransformFrontPage::runAnimationStep() {
   if (layer) layer->setShadowPositionModified(true);
   requestRender();
   layers().serialize();
+  // Stopped at once, so the page takes input again from the last step on.
+  if (mAnimationTimer_) mAnimationTimer_->invalidate();
+  mAnimationTimer_.reset();
   oZAppCoverView::unfreezeUI();
 }
 

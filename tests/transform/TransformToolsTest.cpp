@@ -320,7 +320,7 @@ TEST_F(TransformToolsTest, JumpsAndPlacementUndoAnimateWithTheInterfaceFrozen) {
   ASSERT_TRUE(page);
   const auto geometry = KPDataUIInterface::getDataUIInterface();
   const auto layer = layers().getCurrentLayer();
-  oZBlendInfo aspectFit{};
+  oZBlendInfo aspectFit = layer->blendInfo();
   ASSERT_TRUE(layers().getAspectFitBlendInfoForLayer(aspectFit, layers().currentLayerIndex()));
   const auto gizmoAgrees = [&] {
     const oZBlendInfo shown = page->transformView()->getBlendInfoContentOffsetZoomScale(
