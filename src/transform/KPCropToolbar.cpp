@@ -25,7 +25,10 @@ void KPCropToolbar::viewDidLoad() {
   mCropImageTypeSegment->setDelegate(std::shared_ptr<oZSegmentedControlDelegate>(
       shared_from_this(), static_cast<oZSegmentedControlDelegate*>(this)));
   const auto layer = oZAppData::getAppData()->getCurrentLayer();
-  mCropImageTypeSegment->setAlpha(layer && layer->isAdjustment() ? 0 : 1);
+  const bool offered = !(layer && layer->isAdjustment());
+  mCropImageTypeSegment->setAlpha(offered ? 1 : 0);
+  // The switch names the mode where the title would be.
+  if (const auto title = shadowLabel()) title->setAlpha(offered ? 0 : 1);
   view()->addSubview(mCropImageTypeSegment);
 }
 

@@ -20,6 +20,7 @@
 #include "platform/foundation/Analytics.h"
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/Log.h"
+#include "platform/graphics/Font.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TextField.h"
@@ -154,7 +155,9 @@ void KPResizeBaseBottomBar::loadView() {
   const double left = (kBarWidth - containerWidth) / 2;
   widthLabel_ = caption({left + 4, 4, kButtonWidth, 18});
   heightLabel_ = caption({left + kButtonWidth + kLinkSide + 16, 4, kButtonWidth, 18});
-  infoLabel_ = caption({0, kBarHeight - 40, kBarWidth, 30});
+  infoLabel_ = caption({10, kBarHeight - 44, kBarWidth - 20, 40});
+  infoLabel_->setNumberOfLines(2);
+  infoLabel_->setFont(plat::graphics::Font::systemFont(12));
   infoLabel_->setAutoresizingMask(ui::AutoresizingFlexibleWidth);
   textFieldWidth_ = ui::View::make<ui::TextField>(Rect{0, 0, 10, 10});
   textFieldHeight_ = ui::View::make<ui::TextField>(Rect{0, 0, 10, 10});
