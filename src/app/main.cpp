@@ -16,6 +16,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/DesktopWindow.h"
+#include "transform/KPTransformTools.h"
 #include "uikit/NRWindow.h"
 
 namespace {
@@ -40,6 +41,7 @@ int runEditor(const std::vector<std::string>& arguments) {
   auto delegate = std::make_shared<AppDelegate>(&KPEditorStartupState::create);
   application.setDelegate(delegate);
   KPLayerAdjustEditor::installLinks();
+  KPTransformTools::install();
   const KPApplication touchHandOver(application, [delegate] { return delegate->editorState(); });
   application.didFinishLaunchingWithOptions();
   auto desktop = plat::ui::DesktopWindow::create(delegate->window(), {.title = "Vorandel"});

@@ -28,6 +28,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/LayoutCallbackView.h"
 #include "platform/ui/ViewAnimator.h"
+#include "transform/KPTransformFrontPage.h"
 #include "uikit/YBBlurButton.h"
 #include "uikit/oZAppCoverView.h"
 #include "uikit/oZVirtualScrollView.h"
@@ -66,6 +67,10 @@ std::shared_ptr<KPFrontPage> maskPage() {
   return KPMaskFrontPage::create();
 }
 
+std::shared_ptr<KPFrontPage> transformPage() {
+  return KPTransformFrontPage::create();
+}
+
 std::shared_ptr<KPFrontPage> toolsPage() {
   return KPToolsFrontPage::create();
 }
@@ -85,7 +90,7 @@ Rect offsetBy(Rect rect, double dx, double dy) {
 const std::array<KPMainViewController::PageFactory, KPMainViewController::kPageCount>&
 KPMainViewController::defaultPageFactories() {
   // Home, Transform, Mask, Filter, Tools.
-  static const std::array<PageFactory, kPageCount> factories{homePage, placeholderPage, maskPage,
+  static const std::array<PageFactory, kPageCount> factories{homePage, transformPage, maskPage,
                                                              placeholderPage, toolsPage};
   return factories;
 }

@@ -5,13 +5,12 @@
 #include <cstdio>
 
 #include "platform/foundation/Log.h"
-#include "platform/graphics/AttributedString.h"
 #include "platform/graphics/Path.h"
-#include "platform/graphics/TextLayout.h"
 #include "platform/ui/Event.h"
 #include "platform/ui/PanGestureRecognizer.h"
 #include "platform/ui/PinchGestureRecognizer.h"
 #include "platform/ui/Touch.h"
+#include "transform/KPCropFrameDrawing.h"
 #include "transform/oZCropDrawView.h"
 #include "transform/oZCropHelperViewDelegate.h"
 
@@ -23,10 +22,6 @@ using plat::graphics::GraphicsContext;
 using plat::graphics::Path;
 
 namespace {
-
-constexpr double kCornerArm = 18;
-constexpr double kLabelFontSize = 16;
-constexpr double kCoverAlpha = 0.4;
 
 // Halves away from zero, as every position of the rectangle is rounded.
 double roundAway(double value) {
@@ -455,57 +450,12 @@ std::optional<std::string> oZCropView::getCropSizeAsString() const {
 }
 
 void oZCropView::drawOnContextWithZoomScale(GraphicsContext& context, float zoom) const {
-  GraphicsContext::StateSaver saver(context);
-  context.setFillColor(Color::black(kCoverAlpha));
-  for (const Rect& cover : {leftCoverRect_, rightCoverRect_, topCoverRect_, bottomCoverRect_}) {
-    context.fillRect(cover);
-  }
-  const Rect& r = cropRect_;
-  // Each line twice: a dark wide one under a light narrow one, visible on any photo.
-  const auto strokeTwice = [&](const Path& path, Color dark, Color light, double darkWidth,
-                               double lightWidth) {
-    context.setStrokeColor(dark);
-    context.setLineWidth(darkWidth);
-    context.stroke(path);
-    context.setStrokeColor(light);
-    context.setLineWidth(lightWidth);
-    context.stroke(path);
-  };
-  Path grid;
-  for (double third : {1.0 / 3, 2.0 / 3}) {
-    grid.moveTo({r.x(), r.y() + r.height() * third});
-    grid.lineTo({r.maxX(), r.y() + r.height() * third});
-    grid.moveTo({r.x() + r.width() * third, r.y()});
-    grid.lineTo({r.x() + r.width() * third, r.maxY()});
-  }
-  strokeTwice(grid, Color::black(0.2), Color::white(0.5), 2 / zoom, 1 / zoom);
-  Path outline = Path::rect(r);
-  outline.addRect(workArea());
-  strokeTwice(outline, Color::black(0.5), Color::white(), 2 / zoom, 1 / zoom);
-
-  Path corners;
-  const auto corner = [&](Point at, double dx, double dy) {
-    corners.moveTo({at.x + dx * kCornerArm, at.y});
-    corners.lineTo(at);
-    corners.lineTo({at.x, at.y + dy * kCornerArm});
-  };
-  corner({r.minX(), r.minY()}, 1, 1);
-  corner({r.maxX(), r.minY()}, -1, 1);
-  corner({r.minX(), r.maxY()}, 1, -1);
-  corner({r.maxX(), r.maxY()}, -1, -1);
-  strokeTwice(corners, Color::black(), Color::white(), 4, 3);
-
-  const auto label = getCropSizeAsString();
-  if (!label) return;
-  plat::graphics::TextAttributes measured;
-  measured.font = plat::graphics::Font::namedOrSystem("Verdana", kLabelFontSize);
-  const Size size = plat::graphics::TextLayout::measure(plat::graphics::AttributedString(*label, measured));
-  plat::graphics::TextAttributes drawn = measured;
-  drawn.font = plat::graphics::Font::namedOrSystem("Verdana", kLabelFontSize / zoom);
-  drawn.foregroundColor = Color::white();
-  drawn.shadow = plat::graphics::TextShadow{{1, 1}, 1, Color::black(0.6)};
-  plat::graphics::TextLayout::drawAtPoint(plat::graphics::AttributedString(*label, drawn), context,
-                                          {r.midX() - size.width / 2, r.midY() - size.height / 2});
+  KPCropFrameDrawing::draw(context,
+                           {cropRect_,
+                            {leftCoverRect_, rightCoverRect_, topCoverRect_, bottomCoverRect_},
+                            workArea(),
+                            getCropSizeAsString()},
+                           zoom);
 }
 
 void oZCropView::addGripOnContextAtPointWithZoomScaleOfSize(GraphicsContext& context, Point point, float zoom,

@@ -96,11 +96,14 @@ TEST_F(FrontPageTest, PlaceholderPagesShowNothingAndTakeNoTouches) {
   ASSERT_EQ(screen->frontPages().size(), 5u);
   for (const auto& page : screen->frontPages()) {
     ASSERT_TRUE(page->pageView());
+    // The Transform page's gizmo takes its touches itself.
+    if (page == screen->frontPages()[KPMainViewController::kTransformPage]) continue;
     EXPECT_FALSE(page->pageView()->isUserInteractionEnabled());
     EXPECT_EQ(page->pageView()->backgroundColor()->alpha, 0);
-    // The Home, Mask and Tools tabs hold their own pages with their strips.
+    // The Home, Transform, Mask and Tools tabs hold their own pages with their strips.
     if (page != screen->frontPages()[KPMainViewController::kToolsPage] &&
         page != screen->frontPages()[KPMainViewController::kHomePage] &&
+        page != screen->frontPages()[KPMainViewController::kTransformPage] &&
         page != screen->frontPages()[KPMainViewController::kMaskPage]) {
       EXPECT_TRUE(page->bottomStrip()->view()->subviews().empty());
     }
