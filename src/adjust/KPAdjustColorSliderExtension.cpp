@@ -32,8 +32,8 @@ void tellHost(const std::shared_ptr<KPToolSettingsDelegate>& host, bool final) {
 
 void KPAdjustColorSliderExtension::loadView() {
   auto root = ui::View::make<ui::View>(Rect{0, 0, kWidth, kHeight});
-  segment_ = ui::View::make<oZSegmentedControl>(std::vector<oZSegmentedControl::Item>{}, Rect{15, 10, 345, 36},
-                                                false);
+  segment_ = ui::View::make<oZSegmentedControl>(std::vector<oZSegmentedControl::Item>{},
+                                                Rect{15, 10, 345, 36}, false);
   segment_->setAutoresizingMask(ui::AutoresizingFlexibleWidth);
   root->addSubview(segment_);
   for (size_t k = 0; k < 3; ++k) {

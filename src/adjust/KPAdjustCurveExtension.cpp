@@ -29,7 +29,8 @@ bool loadable(const std::vector<double>& list) {
 void KPAdjustCurveExtension::loadView() {
   auto root = ui::View::make<ui::View>(Rect{0, 0, kWidth, kHeight});
   containerView_ = ui::View::make<ui::View>(kContainer);
-  containerView_->setAutoresizingMask(ui::AutoresizingFlexibleLeftMargin | ui::AutoresizingFlexibleRightMargin);
+  containerView_->setAutoresizingMask(ui::AutoresizingFlexibleLeftMargin |
+                                      ui::AutoresizingFlexibleRightMargin);
   root->addSubview(containerView_);
   setView(root);
 }
@@ -43,8 +44,8 @@ void KPAdjustCurveExtension::setupCurveView() {
   containerView_->setBackgroundColor(plat::graphics::Color::clear());
   const Rect frame = containerView_->frame();
   auto self = std::static_pointer_cast<KPAdjustCurveExtension>(shared_from_this());
-  const std::shared_ptr<oZCurveControlViewDelegate> asDelegate(self,
-                                                               static_cast<oZCurveControlViewDelegate*>(this));
+  const std::shared_ptr<oZCurveControlViewDelegate> asDelegate(
+      self, static_cast<oZCurveControlViewDelegate*>(this));
   for (size_t k = 0; k < 4; ++k) {
     views_[k] = ui::View::make<oZCurveControlView>(frame);
     views_[k]->setBackgroundColor(plat::graphics::Color::clear());

@@ -25,7 +25,8 @@ void KPAdjustExtendedBar::loadView() {
 void KPAdjustExtendedBar::viewDidLoad() {
   KPToolSettingsExtendedBase::viewDidLoad();
   sliderView()->setAlpha(0);
-  std::weak_ptr<KPAdjustExtendedBar> weakSelf = std::static_pointer_cast<KPAdjustExtendedBar>(shared_from_this());
+  std::weak_ptr<KPAdjustExtendedBar> weakSelf =
+      std::static_pointer_cast<KPAdjustExtendedBar>(shared_from_this());
   resetButton()->addTargetActionForControlEvents(
       this,
       [weakSelf](ui::Control&) {

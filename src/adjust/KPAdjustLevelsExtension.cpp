@@ -129,15 +129,18 @@ void KPAdjustLevelsExtension::fillParams() {
   auto* levels = dynamic_cast<KPLayerAdjustLevels*>(adjust().get());
   if (!levels || levels->currentChannel < 0 || levels->currentChannel > 3) return;
   const size_t k = kLevelsIndex[size_t(levels->currentChannel)];
-  levels->inLevels[k] = {double(trisliderView_->leftSliderValue()), double(trisliderView_->middleSliderValue()),
+  levels->inLevels[k] = {double(trisliderView_->leftSliderValue()),
+                         double(trisliderView_->middleSliderValue()),
                          double(trisliderView_->rightSliderValue())};
-  levels->outLevels[k] = {double(bisliderView_->leftSliderValue()), double(bisliderView_->rightSliderValue())};
+  levels->outLevels[k] = {double(bisliderView_->leftSliderValue()),
+                          double(bisliderView_->rightSliderValue())};
 }
 
 void KPAdjustLevelsExtension::report(bool final) {
   fillParams();
   oZAppData::getAppData()->featureSettings()->setFinalChange(false);
-  if (const auto host = delegate()) final ? host->toolSettingsParamsChanged() : host->toolSettingsParamsChanging();
+  if (const auto host = delegate())
+    final ? host->toolSettingsParamsChanged() : host->toolSettingsParamsChanging();
 }
 
 void KPAdjustLevelsExtension::sliderMovingKnobAtPosition(oZTriSliderView&, int, float) {

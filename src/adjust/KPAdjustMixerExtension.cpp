@@ -12,15 +12,18 @@ namespace {
 using Member = double KPLayerAdjustMixer::*;
 // Per output: the weights of red, green and blue into it.
 constexpr std::array<std::array<Member, 3>, 3> kOutputs{{
-    {&KPLayerAdjustMixer::redWeightRed, &KPLayerAdjustMixer::greenWeightRed, &KPLayerAdjustMixer::blueWeightRed},
+    {&KPLayerAdjustMixer::redWeightRed, &KPLayerAdjustMixer::greenWeightRed,
+     &KPLayerAdjustMixer::blueWeightRed},
     {&KPLayerAdjustMixer::redWeightGreen, &KPLayerAdjustMixer::greenWeightGreen,
      &KPLayerAdjustMixer::blueWeightGreen},
-    {&KPLayerAdjustMixer::redWeightBlue, &KPLayerAdjustMixer::greenWeightBlue, &KPLayerAdjustMixer::blueWeightBlue},
+    {&KPLayerAdjustMixer::redWeightBlue, &KPLayerAdjustMixer::greenWeightBlue,
+     &KPLayerAdjustMixer::blueWeightBlue},
 }};
 
 }  // namespace
 
-KPAdjustMixerExtension::KPAdjustMixerExtension() : KPAdjustColorSliderExtension({"Red", "Green", "Blue"}, 400) {}
+KPAdjustMixerExtension::KPAdjustMixerExtension()
+    : KPAdjustColorSliderExtension({"Red", "Green", "Blue"}, 400) {}
 
 KPLayerAdjustMixer* KPAdjustMixerExtension::kind() const {
   return dynamic_cast<KPLayerAdjustMixer*>(adjust().get());

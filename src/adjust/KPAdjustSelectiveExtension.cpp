@@ -67,7 +67,8 @@ void KPAdjustSelectiveExtension::viewDidLoad() {
   }
   angleRangeView_ = ui::View::make<KPAngleRangeView>(colorCircleView_->frame());
   angleRangeView_->setAutoresizingMask(colorCircleView_->autoresizingMask());
-  angleRangeView_->setDelegate(std::shared_ptr<KPAngleRangeDelegate>(self, static_cast<KPAngleRangeDelegate*>(this)));
+  angleRangeView_->setDelegate(
+      std::shared_ptr<KPAngleRangeDelegate>(self, static_cast<KPAngleRangeDelegate*>(this)));
   containerView_->insertSubviewAboveSubview(angleRangeView_, colorCircleView_);
   for (const auto& slider : sliders_) containerView_->bringSubviewToFront(slider);
   updateSliderImages();
@@ -134,7 +135,8 @@ void KPAdjustSelectiveExtension::invert() {
 }
 
 void KPAdjustSelectiveExtension::tellHost(bool final) {
-  if (const auto host = delegate()) final ? host->toolSettingsParamsChanged() : host->toolSettingsParamsChanging();
+  if (const auto host = delegate())
+    final ? host->toolSettingsParamsChanged() : host->toolSettingsParamsChanging();
 }
 
 void KPAdjustSelectiveExtension::sliderValueWillChange(oZVSlider&) {

@@ -91,7 +91,8 @@ void KPAngleRangeView::draw(GraphicsContext& context) {
   const Point outer{double(radius), 0};
   drawLineOnContextFromPointToPointWithZoomScale(context, {0, 0}, outer, 1);
   for (const float turn : {-halfWidth, halfWidth}) {
-    drawLineOnContextFromPointToPointWithZoomScale(context, oZUtility::rotatePointWithMidPointWithAngle(inner, {}, turn),
-                                                   oZUtility::rotatePointWithMidPointWithAngle(outer, {}, turn), 1);
+    drawLineOnContextFromPointToPointWithZoomScale(
+        context, oZUtility::rotatePointWithMidPointWithAngle(inner, {}, turn),
+        oZUtility::rotatePointWithMidPointWithAngle(outer, {}, turn), 1);
   }
 }

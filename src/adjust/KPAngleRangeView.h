@@ -27,7 +27,8 @@ class KPAngleRangeView : public plat::ui::View {
   // A light line: dark at alpha 0.2 3 / zoom wide under white at alpha 0.6
   // 2 / zoom wide.
   static void drawLineOnContextFromPointToPointWithZoomScale(plat::graphics::GraphicsContext& context,
-                                                             plat::Point from, plat::Point to, float zoomScale);
+                                                             plat::Point from, plat::Point to,
+                                                             float zoomScale);
 
   bool drawsContent() const override { return true; }
   void draw(plat::graphics::GraphicsContext& context) override;

@@ -28,7 +28,8 @@ void KPColorCircleCell::initialize() {
 void KPColorCircleCell::setSelected(bool selected) {
   CollectionViewCell::setSelected(selected);
   circleView_->setBorderWidth(selected ? 2 : 1);
-  circleView_->setBorderColor(selected ? oZSettings::getSettings().getSchemeColorPrimary() : Color::white(0.7));
+  circleView_->setBorderColor(selected ? oZSettings::getSettings().getSchemeColorPrimary()
+                                       : Color::white(0.7));
 }
 
 void KPColorCircleCell::setColor(const Color& color) {

@@ -16,7 +16,8 @@ KPColorCircleView::KPColorCircleView(plat::Rect frame) : View(frame) {
   setBackgroundColor(Color::clear());
 }
 
-Point KPColorCircleView::pointForTrapezoidWithAngleAndRadiusForCenter(float angle, float radius, Point centre) {
+Point KPColorCircleView::pointForTrapezoidWithAngleAndRadiusForCenter(float angle, float radius,
+                                                                      Point centre) {
   return {centre.x + double(std::cos(angle) * radius), centre.y + double(std::sin(angle) * radius)};
 }
 
@@ -27,8 +28,8 @@ Color KPColorCircleView::hueColor(float t) {
 }
 
 void KPColorCircleView::drawGradientInContext(GraphicsContext& context, float a0, float a1,
-                                              const RadiusOf& inner, const RadiusOf& outer, const ColorOf& colorOf,
-                                              int32_t n, Point centre, float scale) {
+                                              const RadiusOf& inner, const RadiusOf& outer,
+                                              const ColorOf& colorOf, int32_t n, Point centre, float scale) {
   GraphicsContext::StateSaver saver(context);
   context.setLineWidth(1);
   context.setMiterLimit(0);

@@ -17,7 +17,8 @@ class KPColorCircleView : public plat::ui::View {
   using RadiusOf = std::function<float(float t)>;
   using ColorOf = std::function<plat::graphics::Color(float t)>;
 
-  static plat::Point pointForTrapezoidWithAngleAndRadiusForCenter(float angle, float radius, plat::Point centre);
+  static plat::Point pointForTrapezoidWithAngleAndRadiusForCenter(float angle, float radius,
+                                                                  plat::Point centre);
   // A ring of n segments from a0 to a1, each scaled by `scale` about its
   // own centre.
   static void drawGradientInContext(plat::graphics::GraphicsContext& context, float startingAngle,

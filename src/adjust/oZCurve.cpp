@@ -107,7 +107,8 @@ void oZCurve::setRangeMax(int32_t min, int32_t max) {
 
 int32_t oZCurve::getCurveWidth() {
   if (!hasControlPoints()) return 0;
-  if (!curvePoints_) generateCurve();
+  // A copied or edited curve holds the samples of its old points until now.
+  if (!curvePoints_ || dirtyBit_) generateCurve();
   return int32_t(curvePoints_->size());
 }
 

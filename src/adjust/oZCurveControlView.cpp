@@ -28,7 +28,8 @@ constexpr double kLabelRise = 50;
 }  // namespace
 
 oZCurveControlView::oZCurveControlView(Rect frame)
-    : View(frame), windowRect_{kInset, kInset, frame.size.width - 2 * kInset, frame.size.height - 2 * kInset} {
+    : View(frame),
+      windowRect_{kInset, kInset, frame.size.width - 2 * kInset, frame.size.height - 2 * kInset} {
   valuesLabel_ = View::make<ui::Label>(
       Rect{frame.size.width / 2 - kLabelSize.width / 2, -kLabelRise, kLabelSize.width, kLabelSize.height});
   valuesLabel_->setBackgroundColor(Color::black(0.5));

@@ -61,7 +61,8 @@ class KindPanelsTest : public LayerPanelTest {
     KPLayerAdjustEditor::addWithTypeDelegate(type, nullptr);
     settle(0.5);
     EXPECT_TRUE(KPLayerAdjustEditor::isEditorActive());
-    return std::dynamic_pointer_cast<Kind>(layers().layerAtIndex(layers().numberOfLayers() - 1)->getAdjustment());
+    return std::dynamic_pointer_cast<Kind>(
+        layers().layerAtIndex(layers().numberOfLayers() - 1)->getAdjustment());
   }
   static std::shared_ptr<KPToolSettings> bar() { return KPLayerAdjustEditor::shared()->bottomBar(); }
   template <class Raised>
@@ -92,9 +93,9 @@ class KindPanelsTest : public LayerPanelTest {
       driver->touchMove(finger, view.convertPointToView(
                                     {from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t}, nullptr));
     }
-    settle(0.03);
+    settle(0.08);
     driver->touchUp(finger);
-    settle(0.05);
+    settle(0.3);
   }
   void dragBy(const plat::ui::View& knob, double dx, double dy) {
     const plat::Point c{knob.bounds().size.width / 2, knob.bounds().size.height / 2};
@@ -150,7 +151,9 @@ class KindPanelsTest : public LayerPanelTest {
     EXPECT_LE(worst, adjust.type() == 17 ? 5 : 4);
   }
 
-  static plat::Value defaultsOf(uint64_t type) { return KPLayerAdjust::createAdjustObjectForType(type)->getParams(); }
+  static plat::Value defaultsOf(uint64_t type) {
+    return KPLayerAdjust::createAdjustObjectForType(type)->getParams();
+  }
 };
 
 }  // namespace
@@ -258,6 +261,9 @@ TEST_F(KindPanelsTest, BalanceSlidersAndTonesReachTheLayer) {
   dragBy(*panel->slider(0)->thumbView(), 400, 0);
   EXPECT_DOUBLE_EQ(balance->shadowRed, 1);
   expectCanvasMatchesReference("shadow red");
+  tapSegment(*panel->segment(), 1);
+  EXPECT_EQ(balance->currentTone, 1);
+  screenshot("adjust_balance_midtones");
   tapSegment(*panel->segment(), 2);
   EXPECT_EQ(balance->currentTone, 2);
   EXPECT_FLOAT_EQ(panel->slider(0)->value(), 0.5f);
@@ -282,6 +288,10 @@ TEST_F(KindPanelsTest, MixerWeightsGreyscaleAndResetReachTheLayer) {
   ASSERT_TRUE(panel && panel->isShown());
   EXPECT_FLOAT_EQ(panel->slider(0)->value(), 0.75f);
   EXPECT_FLOAT_EQ(panel->slider(1)->value(), 0.5f);
+  screenshot("adjust_mixer_red_output");
+  tapSegment(*panel->segment(), 1);
+  EXPECT_FLOAT_EQ(panel->slider(1)->value(), 0.75f);
+  screenshot("adjust_mixer_green_output");
   // Green into the blue output.
   tapSegment(*panel->segment(), 2);
   EXPECT_FLOAT_EQ(panel->slider(2)->value(), 0.75f);
@@ -327,11 +337,15 @@ TEST_F(KindPanelsTest, InvertButtonsReachTheLayer) {
 TEST_F(KindPanelsTest, TheDialAtNineOClockSelectsCyanOnTheCanvas) {
   presentSession();
   // A cyan square beside the orange one.
-  addWrittenLayer(layertest::paintedImage(20, 20, [](int, int) { return layertest::Rgba{20, 230, 230, 255}; }),
+  addWrittenLayer(layertest::paintedImage(20, 20,
+                                          [](int, int) {
+                                            return layertest::Rgba{20, 230, 230, 255};
+                                          }),
                   classictest::placement(0.3, 0.6));
   KPLayerAdjustEditor::addWithTypeDelegate(17, nullptr);
   settle(0.5);
-  const auto selective = std::dynamic_pointer_cast<KPLayerAdjustSelective>(layers().layerAtIndex(4)->getAdjustment());
+  const auto selective =
+      std::dynamic_pointer_cast<KPLayerAdjustSelective>(layers().layerAtIndex(4)->getAdjustment());
   const auto panel = raised<KPAdjustSelectiveExtension>();
   ASSERT_TRUE(selective && panel && panel->isShown());
   EXPECT_EQ(bar()->getSettingNames(), (std::vector<std::string>{"Color Balance"}));
@@ -356,7 +370,9 @@ TEST_F(KindPanelsTest, TheDialAtNineOClockSelectsCyanOnTheCanvas) {
   stack.layerAtIndex(4)->setHidden(true);
   const auto below = stack.getFlattenImage()->getPixelRepresentation();
   stack.layerAtIndex(4)->setHidden(false);
-  const auto spread = [](const uint8_t* p) { return std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]}); };
+  const auto spread = [](const uint8_t* p) {
+    return std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]});
+  };
   int cyanBefore = 0, cyanAfter = 0, orangeBefore = 0, orangeAfter = 0;
   for (int y = 0; y < flat->height(); ++y) {
     for (int x = 0; x < flat->width(); ++x) {

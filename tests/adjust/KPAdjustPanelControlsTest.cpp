@@ -198,8 +198,8 @@ TEST_F(PanelControlsTest, TheCurvePanelLoadsAndWritesTheListsInEditorUnits) {
   auto panel = loaded<KPAdjustCurveExtension>(curve);
   ASSERT_EQ(panel->curveView(0)->editingHeight(), 230);
   curve->greenPoints = {0, 0, 128, 64, 255, 255};
-  curve->bluePoints = {0, 0, 255};       // odd: ignored
-  curve->valuePoints = {0, 255};         // too short: ignored
+  curve->bluePoints = {0, 0, 255};  // odd: ignored
+  curve->valuePoints = {0, 255};    // too short: ignored
   panel->syncSliders();
   const oZCurve& green = panel->curve(2);
   ASSERT_EQ(green.getControlPointCount(), 3);
@@ -208,6 +208,12 @@ TEST_F(PanelControlsTest, TheCurvePanelLoadsAndWritesTheListsInEditorUnits) {
   EXPECT_FLOAT_EQ(float(green.getControlPoint(2).x), 230);
   EXPECT_EQ(panel->curve(3).getControlPointCount(), 2);
   EXPECT_EQ(panel->curve(0).getControlPointCount(), 2);
+  // The editor draws the loaded curve in green.
+  const auto drawn = panel->curveView(2)->snapshot(1);
+  int greenPixels = 0;
+  for (size_t i = 0; i + 3 < drawn.pixels().size(); i += 4)
+    greenPixels += drawn.pixels()[i + 1] > 200 && drawn.pixels()[i] < 80 && drawn.pixels()[i + 2] < 80;
+  EXPECT_GT(greenPixels, 300);
   // Writing rewrites all four lists; green comes back unchanged.
   curve->currentChannel = 2;
   panel->syncSliders();
@@ -244,11 +250,11 @@ TEST_F(PanelControlsTest, TheLevelCompositeHidesTheLayerAndThoseAboveForTheCallO
     layer->setBlendInfo(place);
     return layer;
   };
-  stack.addLayer(solid(1, 0, 0, {40, 20}));            // photo
-  stack.addLayer(solid(0, 1, 0, {40, 20}));            // hidden photo
-  stack.addLayer(solid(0, 0, 1, {40, 20}));            // the adjustment's place
-  stack.addLayer(solid(1, 1, 1, {40, 20}));            // above: hidden already
-  stack.addLayer(solid(1, 1, 0, {40, 20}));            // above
+  stack.addLayer(solid(1, 0, 0, {40, 20}));  // photo
+  stack.addLayer(solid(0, 1, 0, {40, 20}));  // hidden photo
+  stack.addLayer(solid(0, 0, 1, {40, 20}));  // the adjustment's place
+  stack.addLayer(solid(1, 1, 1, {40, 20}));  // above: hidden already
+  stack.addLayer(solid(1, 1, 0, {40, 20}));  // above
   stack.updateBaseSize({40, 20});
   stack.layerAtIndex(1)->setHidden(true);
   stack.layerAtIndex(3)->setHidden(true);
@@ -296,7 +302,8 @@ TEST_F(PanelControlsTest, LevelKnobsLandOnTheStoredValuesWhateverTheChannelBefor
 // ---- Ramps
 
 TEST_F(PanelControlsTest, RampsFollowTheirIntegerFormulas) {
-  const auto blue = KPAdjustLevelsExtension::createImageFromColorToColor({{0, 0, 0, 255}}, {{0, 160, 255, 255}});
+  const auto blue =
+      KPAdjustLevelsExtension::createImageFromColorToColor({{0, 0, 0, 255}}, {{0, 160, 255, 255}});
   ASSERT_EQ(blue.size(), (plat::Size{100, 1}));
   const uint8_t* last = blue.getPixelY(99, 0);
   EXPECT_EQ((std::array<int, 3>{last[0], last[1], last[2]}), (std::array<int, 3>{0, 158, 252}));
@@ -361,10 +368,10 @@ TEST_F(PanelControlsTest, TheDialAngleAndTheWrittenFraction) {
     double written;
   };
   const Case cases[] = {
-      {{cx + 50, cy}, 0, 0},                       // 3 o'clock, red
-      {{cx, cy - 80}, -pi / 2, 0.75},              // 12 o'clock, on the centre line
-      {{cx - 50, cy}, pi, 0.5},                    // 9 o'clock, cyan
-      {{cx, cy + 60}, pi / 2, 0.25},               // 6 o'clock
+      {{cx + 50, cy}, 0, 0},           // 3 o'clock, red
+      {{cx, cy - 80}, -pi / 2, 0.75},  // 12 o'clock, on the centre line
+      {{cx - 50, cy}, pi, 0.5},        // 9 o'clock, cyan
+      {{cx, cy + 60}, pi / 2, 0.25},   // 6 o'clock
   };
   for (const auto& c : cases) {
     dial.setAngle(dial.angleForPoint(c.at));
