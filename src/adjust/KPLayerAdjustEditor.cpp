@@ -1,12 +1,18 @@
 #include "adjust/KPLayerAdjustEditor.h"
 
+#include "adjust/KPAdjustBalanceSettings.h"
 #include "adjust/KPAdjustBrightnessSettings.h"
 #include "adjust/KPAdjustColorSettings.h"
+#include "adjust/KPAdjustCurveSettings.h"
 #include "adjust/KPAdjustExposureSettings.h"
 #include "adjust/KPAdjustGradientLView.h"
 #include "adjust/KPAdjustGrainSettings.h"
+#include "adjust/KPAdjustInvertSettings.h"
+#include "adjust/KPAdjustLevelsSettings.h"
+#include "adjust/KPAdjustMixerSettings.h"
 #include "adjust/KPAdjustPosterizeSettings.h"
 #include "adjust/KPAdjustSaturationSettings.h"
+#include "adjust/KPAdjustSelectiveSettings.h"
 #include "adjust/KPAdjustThresholdSettings.h"
 #include "adjust/KPAdjustVignetteSettings.h"
 #include "adjust/KPLayerAdjustSelector.h"
@@ -171,11 +177,26 @@ KPLayerAdjustEditor::UIInfo KPLayerAdjustEditor::settingsPanelFor(uint64_t type)
     case 3:
       info.settings = panel<KPAdjustSaturationSettings>();
       break;
+    case 4:
+      info.settings = panel<KPAdjustCurveSettings>();
+      break;
+    case 5:
+      info.settings = panel<KPAdjustLevelsSettings>();
+      break;
+    case 6:
+      info.settings = panel<KPAdjustBalanceSettings>();
+      break;
+    case 7:
+      info.settings = panel<KPAdjustMixerSettings>();
+      break;
     case 9:
       info.settings = panel<KPAdjustPosterizeSettings>();
       break;
     case 10:
       info.settings = panel<KPAdjustThresholdSettings>();
+      break;
+    case 11:
+      info.settings = panel<KPAdjustInvertSettings>();
       break;
     case 13:
       info.settings = panel<KPAdjustGrainSettings>();
@@ -185,6 +206,9 @@ KPLayerAdjustEditor::UIInfo KPLayerAdjustEditor::settingsPanelFor(uint64_t type)
       break;
     case 15:
       info.settings = panel<KPAdjustColorSettings>();
+      break;
+    case 17:
+      info.settings = panel<KPAdjustSelectiveSettings>();
       break;
     // The panels of the other kinds join here as they are built; until
     // then those kinds open the plain panel.

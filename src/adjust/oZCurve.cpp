@@ -28,7 +28,10 @@ int32_t oZCurve::insertPoint(plat::Point point) {
   auto& points = *controlPoints_;
   const auto position =
       std::find_if(points.begin(), points.end(), [&](const plat::Point& p) { return p.x > point.x; });
-  return int32_t(points.insert(position, point) - points.begin());
+  // The index before inserting: the insert may move the points elsewhere.
+  const auto index = int32_t(position - points.begin());
+  points.insert(position, point);
+  return index;
 }
 
 void oZCurve::movePointAtIndex(plat::Point point, int32_t index) {
@@ -104,7 +107,8 @@ void oZCurve::setRangeMax(int32_t min, int32_t max) {
 
 int32_t oZCurve::getCurveWidth() {
   if (!hasControlPoints()) return 0;
-  if (!curvePoints_) generateCurve();
+  // A copied or edited curve holds the samples of its old points until now.
+  if (!curvePoints_ || dirtyBit_) generateCurve();
   return int32_t(curvePoints_->size());
 }
 
