@@ -1,8 +1,11 @@
 #include "adjust/KPLayerAdjustEditor.h"
 
 #include "adjust/KPAdjustBrightnessSettings.h"
+#include "adjust/KPAdjustColorMapSettings.h"
 #include "adjust/KPAdjustColorSettings.h"
+#include "adjust/KPAdjustEffectSettings.h"
 #include "adjust/KPAdjustExposureSettings.h"
+#include "adjust/KPAdjustGradientLSettings.h"
 #include "adjust/KPAdjustGradientLView.h"
 #include "adjust/KPAdjustGrainSettings.h"
 #include "adjust/KPAdjustPosterizeSettings.h"
@@ -171,11 +174,17 @@ KPLayerAdjustEditor::UIInfo KPLayerAdjustEditor::settingsPanelFor(uint64_t type)
     case 3:
       info.settings = panel<KPAdjustSaturationSettings>();
       break;
+    case 8:
+      info.settings = panel<KPAdjustEffectSettings>();
+      break;
     case 9:
       info.settings = panel<KPAdjustPosterizeSettings>();
       break;
     case 10:
       info.settings = panel<KPAdjustThresholdSettings>();
+      break;
+    case 12:
+      info.settings = panel<KPAdjustColorMapSettings>();
       break;
     case 13:
       info.settings = panel<KPAdjustGrainSettings>();
@@ -185,6 +194,9 @@ KPLayerAdjustEditor::UIInfo KPLayerAdjustEditor::settingsPanelFor(uint64_t type)
       break;
     case 15:
       info.settings = panel<KPAdjustColorSettings>();
+      break;
+    case 16:
+      info.settings = panel<KPAdjustGradientLSettings>();
       break;
     // The panels of the other kinds join here as they are built; until
     // then those kinds open the plain panel.

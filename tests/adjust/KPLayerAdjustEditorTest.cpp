@@ -17,6 +17,7 @@
 #include "document/KPSession.h"
 #include "features/KPEditorToolbar.h"
 #include "features/KPToolSettings.h"
+#include "features/oZFeatureSettingsStore.h"
 #include "gpu/KPMultiLayerBlender.h"
 #include "kova/main/KPKovaViewController.h"
 #include "platform/ui/CollectionView.h"
