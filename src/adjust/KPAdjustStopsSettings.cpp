@@ -29,10 +29,10 @@ namespace {
 
 // The bar spans the panel, so a drag's fraction of the panel is the stop's
 // place on the bar.
-constexpr double kBarTop = KPToolSettings::kStripHeight + 26;
-constexpr double kBarHeight = 18;
-constexpr double kLabelGap = 4;
-constexpr double kLabelHeight = 16;
+constexpr double kBarTop = KPToolSettings::kStripHeight + 20;
+constexpr double kBarHeight = 16;
+constexpr double kLabelGap = 2;
+constexpr double kLabelHeight = 14;
 constexpr double kLineWidth = 4;
 constexpr double kSelectedGrowth = 2;
 

@@ -100,10 +100,12 @@ class PresetPanelsEditorTest : public LayerPanelTest {
     return {flat->pixelArray(), flat->pixelArray() + 4 * flat->width() * flat->height()};
   }
 
-  // Waits for the previews, moving the amount slider meanwhile.
-  void fillPreviewsWhileDragging(KPAdjustEffectSettings& panel) {
+  // Waits for `count` previews (all by default), moving the amount slider
+  // meanwhile.
+  void fillPreviewsWhileDragging(KPAdjustEffectSettings& panel, int count = -1) {
+    if (count < 0) count = int(panel.effects().size());
     panel.selectCategory(1);
-    for (int step = 0; step < 4000 && panel.numValidIcons() < int(panel.effects().size()); ++step) {
+    for (int step = 0; step < 4000 && panel.numValidIcons() < count; ++step) {
       dragSlider(panel, float(step % 10) / 10);
       driver->advance(plat::ui::HeadlessDriver::kFrame);
     }
@@ -196,10 +198,9 @@ TEST_F(PresetPanelsEditorTest, TheStripFillsWhileTheUserDrags) {
   const auto first = std::dynamic_pointer_cast<KPImageRenderCell>(
       strip->cellForItemAtIndexPath(plat::ui::IndexPath::forItemInSection(0, 0)));
   ASSERT_TRUE(first);
-  const int early = panel->numValidIcons();
-  EXPECT_LT(early, 7);
-  settle(0.3);
-  screenshot("adjust_effect_strip_filling");
+  EXPECT_LT(panel->numValidIcons(), 7);
+  fillPreviewsWhileDragging(*panel, 3);
+  if (panel->numValidIcons() < 7) screenshot("adjust_effect_strip_filling");
   fillPreviewsWhileDragging(*panel);
   ASSERT_EQ(panel->numValidIcons(), 7);
   EXPECT_FALSE(panel->renderer()->needsUpdateIcons());
