@@ -15,12 +15,14 @@
 #include "features/FeatureScreenTest.h"
 #include "features/oZFeatureSettingsStore.h"
 #include "platform/ui/CollectionView.h"
+#include "platform/ui/DesktopInput.h"
 #include "platform/ui/Event.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/LongPressGestureRecognizer.h"
 #include "platform/ui/MenuController.h"
 #include "platform/ui/Touch.h"
+#include "platform/ui/TouchSynthesizer.h"
 #include "uikit/KPBottomStripCell.h"
 #include "uikit/KPColorPicker.h"
 #include "uikit/KPLinearGradientMaker.h"
@@ -308,4 +310,23 @@ TEST_F(StopPanelsTest, ThePresetPicturesShowTheTablesRamps) {
     KPLinearGradientMaker::paintGradientOnForColorsAtPositions(expected, stops.colors, stops.positions);
     EXPECT_EQ(bytes(*pixels), bytes(expected));
   }
+}
+
+TEST_F(StopPanelsTest, TheMouseHoldsForTheMenuAndDragsStops) {
+  auto panel = showStopPanel<KPAdjustGradientLSettings, KPLayerAdjustGradientL>({0.5}, kThreeStops);
+  const auto kind = std::dynamic_pointer_cast<KPLayerAdjustGradientL>(panel->adjust());
+  plat::ui::TouchSynthesizer touches([this] { return driver->now(); });
+  plat::ui::DesktopInput desktop(touches, [this] { return driver->window().bounds().size; });
+  auto& menu = plat::ui::MenuController::sharedMenuController();
+  desktop.mouseDown(onBar(*panel, 0.5), false);
+  driver->advance(0.3);
+  desktop.mouseUp(onBar(*panel, 0.5));
+  ASSERT_TRUE(menu.isMenuVisible());
+  EXPECT_EQ(menu.menuItems().size(), 2u);
+  menu.hideMenu();
+  desktop.mouseDown(onBar(*panel, 0.5), false);
+  for (int i = 1; i <= 6; ++i) desktop.mouseMove(onBar(*panel, 0.5 - 0.05 * i));
+  desktop.mouseUp(onBar(*panel, 0.2));
+  ASSERT_EQ(kind->positions.size(), 1u);
+  EXPECT_NEAR(kind->positions[0], 0.2, 0.01);
 }
