@@ -164,6 +164,16 @@ TEST_F(PresetPanelsEditorTest, TheEffectStripOffersTheTablesPresetsAndFollowsThe
     panel->selectCategory(0);
     EXPECT_EQ(strip->indexPathsForSelectedItems(), s.selected) << s.stored;
   }
+  // Turning the device turns the visible captions over 0.3 s.
+  const auto first = std::dynamic_pointer_cast<KPImageRenderCell>(
+      strip->cellForItemAtIndexPath(plat::ui::IndexPath::forItemInSection(0, 0)));
+  ASSERT_TRUE(first);
+  for (const auto& [orientation, sine] : {std::pair{3, 1.0}, std::pair{4, -1.0}, std::pair{1, 0.0}}) {
+    panel->changeOrientationTo(orientation);
+    settle(0.4);
+    EXPECT_EQ(first->orientation(), orientation);
+    EXPECT_NEAR(first->baseView()->transform().b, sine, 1e-9) << orientation;
+  }
   KPLayerAdjustEditor::shared()->toolbarCancel();
   settle(0.3);
 }
