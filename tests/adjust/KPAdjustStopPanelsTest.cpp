@@ -57,6 +57,13 @@ class StopPanelsTest : public FeatureScreenTest {
     const auto bar = panel.gradientPreview();
     return bar->convertPointToView({bar->bounds().size.width * fraction, -above}, nullptr);
   }
+  // As a tap on the category strip does.
+  static void showCategory(KPToolSettings& panel, int64_t category) {
+    const auto strip = panel.collectionView();
+    const auto path = plat::ui::IndexPath::forItemInSection(category, 0);
+    strip->selectItemAtIndexPathAnimatedScrollPosition(path, false, plat::ui::ScrollPositionNone);
+    panel.collectionViewDidSelectItemAtIndexPath(*strip, path);
+  }
   void tap(plat::Point at) { driver->touchUp(driver->touchDown(at)); }
   void drag(plat::Point from, plat::Point to) {
     const int finger = driver->touchDown(from);
@@ -229,7 +236,7 @@ TEST_F(StopPanelsTest, TheColourMapPanelTouchesStopsOnlyUnderColors) {
     double slider, bar, strip, stops;
   } shown[] = {{0, 0, 1, 0, 1}, {1, 1, 0, 0, 0}, {2, 0, 0, 1, 0}, {0, 0, 1, 0, 1}};
   for (const auto& s : shown) {
-    panel->selectCategory(s.category);
+    showCategory(*panel, s.category);
     EXPECT_EQ(panel->sliderView()->alpha(), s.slider) << s.category;
     EXPECT_EQ(panel->gradientPreview()->alpha(), s.bar) << s.category;
     EXPECT_EQ(panel->instructionLabel()->alpha(), s.bar) << s.category;
