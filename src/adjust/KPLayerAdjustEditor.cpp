@@ -2,9 +2,12 @@
 
 #include "adjust/KPAdjustBalanceSettings.h"
 #include "adjust/KPAdjustBrightnessSettings.h"
+#include "adjust/KPAdjustColorMapSettings.h"
 #include "adjust/KPAdjustColorSettings.h"
 #include "adjust/KPAdjustCurveSettings.h"
+#include "adjust/KPAdjustEffectSettings.h"
 #include "adjust/KPAdjustExposureSettings.h"
+#include "adjust/KPAdjustGradientLSettings.h"
 #include "adjust/KPAdjustGradientLView.h"
 #include "adjust/KPAdjustGrainSettings.h"
 #include "adjust/KPAdjustInvertSettings.h"
@@ -189,6 +192,9 @@ KPLayerAdjustEditor::UIInfo KPLayerAdjustEditor::settingsPanelFor(uint64_t type)
     case 7:
       info.settings = panel<KPAdjustMixerSettings>();
       break;
+    case 8:
+      info.settings = panel<KPAdjustEffectSettings>();
+      break;
     case 9:
       info.settings = panel<KPAdjustPosterizeSettings>();
       break;
@@ -197,6 +203,9 @@ KPLayerAdjustEditor::UIInfo KPLayerAdjustEditor::settingsPanelFor(uint64_t type)
       break;
     case 11:
       info.settings = panel<KPAdjustInvertSettings>();
+      break;
+    case 12:
+      info.settings = panel<KPAdjustColorMapSettings>();
       break;
     case 13:
       info.settings = panel<KPAdjustGrainSettings>();
@@ -207,11 +216,12 @@ KPLayerAdjustEditor::UIInfo KPLayerAdjustEditor::settingsPanelFor(uint64_t type)
     case 15:
       info.settings = panel<KPAdjustColorSettings>();
       break;
+    case 16:
+      info.settings = panel<KPAdjustGradientLSettings>();
+      break;
     case 17:
       info.settings = panel<KPAdjustSelectiveSettings>();
       break;
-    // The panels of the other kinds join here as they are built; until
-    // then those kinds open the plain panel.
     default:
       info.settings = panel<KPPlainToolSettings>();
       break;
