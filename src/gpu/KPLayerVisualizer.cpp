@@ -55,8 +55,6 @@ KPLayerVisualizer::KPLayerVisualizer(std::shared_ptr<KPLayerStack> layerStack,
   mBlender_->setDrawInverted(true);
   mDummyLayerBlendProjector_->setDrawInverted(true);
   mBlendFilterProjector_->setDrawInverted(true);
-  // A stack that changes shape shows at once; its own program follows.
-  mMLBlender_->setDrawsStandIn(true);
   mScreenScale_ = std::min(environment()->screenScale(), 2.0);
   mUsedScreenScale_ = mScreenScale_;
 }

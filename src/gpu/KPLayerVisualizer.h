@@ -86,7 +86,7 @@ class KPLayerVisualizer {
   bool blendForSave() const { return blendForSave_; }
   void setBlendForSave(bool value) { blendForSave_ = value; }
   // Whether a one-pass composite of a shape with no built program is drawn
-  // by the blender's stand-in while that program is built ahead (on by
+  // by the blender's stand-in while that program is built ahead (off by
   // default).
   void setDrawsStandIn(bool value);
   float zoom() const;
