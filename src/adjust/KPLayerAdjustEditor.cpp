@@ -482,6 +482,7 @@ void KPLayerAdjustEditor::applyEdit() {
   appData->history()->addAction(action);
   layer->getAdjustment()->leaveEditMode();
   state().active = false;
+  tellPanelHiding(true);
   close();
 }
 
@@ -501,7 +502,14 @@ void KPLayerAdjustEditor::cancelEdit() {
     if (const auto adjust = layer->getAdjustment()) adjust->leaveEditMode();
   }
   state().active = false;
+  tellPanelHiding(false);
   close();
+}
+
+// A panel may have opened something of its own (a colour picker) that must
+// not outlive it.
+void KPLayerAdjustEditor::tellPanelHiding(bool applied) {
+  if (currentUIInfo_ && currentUIInfo_->settings) currentUIInfo_->settings->settingWillHideWithApply(applied);
 }
 
 void KPLayerAdjustEditor::close() {

@@ -112,6 +112,7 @@ class KPLayerAdjustEditor : public KPToolSettingsDelegate,
   void updateLayerFromPanel();
   void applyEdit();
   void cancelEdit();
+  void tellPanelHiding(bool applied);
   void close();
   void closeClassicPanel();
   void closeKovaPanel();

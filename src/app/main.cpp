@@ -12,6 +12,7 @@
 #include "core/AppDelegate.h"
 #include "core/KPApplication.h"
 #include "core/KPEditorStartupState.h"
+#include "maskscreens/KPMaskItemLink.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Application.h"
@@ -42,6 +43,7 @@ int runEditor(const std::vector<std::string>& arguments) {
   application.setDelegate(delegate);
   KPLayerAdjustEditor::installLinks();
   KPTransformTools::install();
+  KPMaskItemLink::install();
   const KPApplication touchHandOver(application, [delegate] { return delegate->editorState(); });
   application.didFinishLaunchingWithOptions();
   auto desktop = plat::ui::DesktopWindow::create(delegate->window(), {.title = "Vorandel"});

@@ -1,6 +1,7 @@
 // The adjustment-layer editor end to end on the classic screen, and its
 // calls into the Kova main screen through a recording stand-in.
 
+#include "adjust/KPAdjustStopsSettings.h"
 #include "adjust/KPLayerAdjustEditor.h"
 
 #include <gtest/gtest.h>
@@ -247,8 +248,16 @@ TEST_F(AdjustEditorTest, AGradientLayerFollowsItsHandles) {
   EXPECT_NEAR(gradient->p1.x, 0.1, 0.02);
   EXPECT_NEAR(gradient->p2.y, 0.7, 0.02);
   expectFlattenMatchesReference("handles dragged");
+  // A colour picker left open on the stop editor goes with the panel.
+  const auto stops = std::dynamic_pointer_cast<KPAdjustStopsSettings>(editor()->currentUIInfo()->settings);
+  ASSERT_TRUE(stops);
+  stops->editColorForPoint({stops->gradientPreview()->bounds().size.width * 0.985, -9});
+  const auto picker = stops->colorPicker();
+  ASSERT_TRUE(picker);
   editor()->toolbarAccept();
   settle(0.3);
+  EXPECT_FALSE(stops->colorPicker());
+  EXPECT_FALSE(picker->view()->superview());
   expectFlattenMatchesReference("accepted");
   expectScreenMatchesFlatten();
   ASSERT_TRUE(history()->undo());

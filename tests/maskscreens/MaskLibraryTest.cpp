@@ -8,14 +8,18 @@
 #include <thread>
 #include <vector>
 
+#include "classic/layers/KPLayerNeighbours.h"
 #include "core/CoreServicesFixture.h"
+#include "core/oZImage8Bit.h"
 #include "core/oZSettings.h"
+#include "maskscreens/KPMaskItemLink.h"
 #include "maskscreens/oZMaskLibrary.h"
 #include "platform/foundation/Analytics.h"
 #include "platform/foundation/FileUtils.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/VirtualClock.h"
+#include "platform/graphics/ImageFiles.h"
 
 namespace fs = std::filesystem;
 
@@ -201,4 +205,27 @@ TEST_F(MaskLibraryTest, DeletingByIndicesNamesTheListingBeforeTheCall) {
   listed.deleteAllItems();
   EXPECT_EQ(listed.getMaskItemCount(), 0);
   EXPECT_TRUE(fs::exists(library / "not-an-item"));
+}
+
+TEST_F(MaskLibraryTest, AddLayerMenuReadsAnItemThroughTheLink) {
+  const fs::path library = oldLibrary();
+  makeItem(library, "OLDER", 10);
+  makeItem(library, "NEWER", 20);
+  const std::vector<uint8_t> rgba(4 * 2 * 4, 200);
+  ASSERT_TRUE(plat::graphics::writePng(*plat::graphics::Image::fromRGBA(4, 2, rgba),
+                                       library / "NEWER" / "maskImage.jpg"));
+  oZImage8Bit alpha(plat::Size{4, 2}, 0);
+  alpha.setPixelXY(255, 3, 1);
+  ASSERT_TRUE(alpha.serializeCompressedToPath(library / "NEWER" / "maskAlpha"));
+
+  KPMaskItemLink::install();
+  const auto item = KPLayerNeighbours::maskLibraryItem(0);
+  ASSERT_TRUE(item);
+  EXPECT_EQ(item->image.pixelWidth(), 4);
+  EXPECT_EQ(item->mask->getPixelY(3, 1), 255);
+  EXPECT_EQ(item->mask->getPixelY(0, 0), 0);
+  // The older item has no picture, and past the listing there is none.
+  EXPECT_FALSE(KPLayerNeighbours::maskLibraryItem(1));
+  EXPECT_FALSE(KPLayerNeighbours::maskLibraryItem(2));
+  KPLayerNeighbours::reset();
 }

@@ -75,6 +75,7 @@ class TransformToolsTest : public LayerPanelTest {
   }
   void TearDown() override {
     KPHomeToolsBottomBar::resetRegistry();
+    ViewController::setCanvasResizer(nullptr);
     LayerPanelTest::TearDown();
   }
 
@@ -279,6 +280,18 @@ TEST_F(TransformToolsTest, CanvasSizeAcceptKeepsLayersCentredAndRecordsOneStep) 
   EXPECT_NEAR(base.offset.x, 0, 1e-6);
   EXPECT_NEAR(base.offset.y, 0.2, 1e-6);
   EXPECT_NE(layertest::analyticsLog().find("Resize Base"), std::string::npos);
+  undoAndRedoThrough({before, documentState()});
+}
+
+TEST_F(TransformToolsTest, TheEditorsCanvasSizeOfferResizesAsTheToolDoes) {
+  presentSession();
+  layers().updateBaseSize({1000, 500});
+  const DocumentState before = documentState();
+  ASSERT_TRUE(ViewController::canFixCanvasSize());
+  screen->fixCanvasSizeTo({2000, 1000});
+  settle(0.3);
+  EXPECT_EQ(layers().baseSize(), (Size{2000, 1000}));
+  EXPECT_EQ(currentActionType(), KPAction::kResizeBase);
   undoAndRedoThrough({before, documentState()});
 }
 
