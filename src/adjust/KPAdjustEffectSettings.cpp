@@ -44,6 +44,11 @@ KPAdjustEffectSettings::~KPAdjustEffectSettings() {
   if (renderer_) renderer_->stop();
 }
 
+// Previews of a panel that has gone are never shown.
+void KPAdjustEffectSettings::settingWillHideWithApply(bool) {
+  if (renderer_) renderer_->stop();
+}
+
 std::vector<int32_t> KPAdjustEffectSettings::offeredEffects() {
   std::vector<int32_t> effects{0};
   const auto database = oZCurveDB::getCurveDB();

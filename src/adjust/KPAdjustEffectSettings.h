@@ -35,6 +35,7 @@ class KPAdjustEffectSettings : public KPToolSettings, public oZAutorotateHandler
   void updateSlider() override;
   void updateSettings() override;
   void changeOrientationTo(int64_t orientation) override;
+  void settingWillHideWithApply(bool apply) override;
 
   // Effect numbers offered, in strip order.
   static std::vector<int32_t> offeredEffects();

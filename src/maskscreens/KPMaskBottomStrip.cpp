@@ -25,9 +25,6 @@ namespace ui = plat::ui;
 
 namespace {
 
-constexpr double kDefaultWidth = 375;
-constexpr double kDefaultHeight = 56;
-
 struct Item {
   const char* icon;
   const char* title;
@@ -67,16 +64,9 @@ std::string currentToolIcon() {
 
 void KPMaskBottomStrip::loadView() {
   std::weak_ptr<KPMaskBottomStrip> weakSelf = std::static_pointer_cast<KPMaskBottomStrip>(shared_from_this());
-  auto root = ui::View::make<ui::LayoutCallbackView>([weakSelf] {
+  loadStripView([weakSelf] {
     if (const auto self = weakSelf.lock()) self->viewWillLayoutSubviews();
   });
-  root->setFrame(Rect{0, 0, kDefaultWidth, kDefaultHeight});
-  auto strip = ui::View::make<ui::CollectionView>(Rect{0, 0, kDefaultWidth, kDefaultHeight},
-                                                  std::make_shared<ui::CollectionViewFlowLayout>());
-  strip->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
-  root->addSubview(strip);
-  collectionView_ = strip;
-  setView(root);
 }
 
 void KPMaskBottomStrip::viewDidLoad() {
@@ -87,14 +77,8 @@ void KPMaskBottomStrip::viewDidLoad() {
   }
   const auto strip = collectionView();
   const auto self = std::static_pointer_cast<KPMaskBottomStrip>(shared_from_this());
-  strip->registerCellFactoryForReuseIdentifier(
-      [weak = std::weak_ptr(self)] {
-        const auto owner = weak.lock();
-        const Size size =
-            owner && owner->mFlowLayout ? owner->mFlowLayout->itemSize() : Size{75, kDefaultHeight};
-        return ui::View::make<KPBottomStripCell>(Rect{0, 0, size.width, size.height});
-      },
-      KPBottomStripCell::kReuseIdentifier);
+  registerStripCell([](Rect frame) { return ui::View::make<KPBottomStripCell>(frame); },
+                    KPBottomStripCell::kReuseIdentifier);
   view()->setBackgroundColor(plat::graphics::Color::clear());
   strip->setBackgroundColor(plat::graphics::Color::clear());
   strip->setDelegate(std::shared_ptr<ui::CollectionViewDelegate>(
@@ -110,11 +94,7 @@ void KPMaskBottomStrip::viewDidLoad() {
 }
 
 std::shared_ptr<ui::CollectionViewFlowLayout> KPMaskBottomStrip::getLayout() {
-  mFlowLayout = std::make_shared<ui::CollectionViewFlowLayout>();
-  mFlowLayout->setMinimumInteritemSpacing(1);
-  mFlowLayout->setMinimumLineSpacing(1);
-  mFlowLayout->setScrollDirection(ui::ScrollDirection::Horizontal);
-  mFlowLayout->setSectionInset({0, 1, 0, 1});
+  makeStripLayout();
   const auto strip = collectionView();
   mFlowLayout->setItemSize({KPHomeBottomStrip::itemWidth(view()->bounds().size.width, mIconNames.size()),
                             strip ? strip->bounds().size.height : kDefaultHeight});
@@ -122,11 +102,7 @@ std::shared_ptr<ui::CollectionViewFlowLayout> KPMaskBottomStrip::getLayout() {
 }
 
 void KPMaskBottomStrip::viewWillLayoutSubviews() {
-  const auto strip = collectionView();
-  if (!strip || !mFlowLayout) return;
-  mFlowLayout->setItemSize({KPHomeBottomStrip::itemWidth(view()->bounds().size.width, mIconNames.size()),
-                            strip->bounds().size.height});
-  mFlowLayout->invalidateLayout();
+  setItemWidth(KPHomeBottomStrip::itemWidth(view()->bounds().size.width, mIconNames.size()));
 }
 
 int64_t KPMaskBottomStrip::collectionViewNumberOfItemsInSection(ui::CollectionView&, int64_t) {
@@ -154,11 +130,7 @@ std::shared_ptr<ui::CollectionViewCell> KPMaskBottomStrip::collectionViewCellFor
 
 std::optional<ui::EdgeInsets> KPMaskBottomStrip::collectionViewLayoutInsetForSectionAtIndex(
     ui::CollectionView& view, ui::CollectionViewLayout&, int64_t) {
-  const double n = static_cast<double>(mIconNames.size());
-  const double w = mFlowLayout ? mFlowLayout->itemSize().width : 0;
-  const double s = mFlowLayout ? mFlowLayout->minimumLineSpacing() : 0;
-  const double left = std::max(0.0, (view.bounds().size.width - w * n - s * (n - 1)) / 2);
-  return ui::EdgeInsets{0, left, 0, 0};
+  return centredItemsInset(view, mIconNames.size());
 }
 
 void KPMaskBottomStrip::collectionViewDidSelectItemAtIndexPath(ui::CollectionView&,

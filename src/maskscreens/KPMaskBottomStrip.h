@@ -56,7 +56,6 @@ class KPMaskBottomStrip : public KPPageBottomStrip,
 
   std::shared_ptr<KPMaskBottomStripDelegate> delegate() const { return delegate_.lock(); }
   void setDelegate(std::weak_ptr<KPMaskBottomStripDelegate> delegate) { delegate_ = std::move(delegate); }
-  std::shared_ptr<plat::ui::CollectionView> collectionView() const { return collectionView_.lock(); }
   const std::vector<std::string>& toolNames() const { return mToolNames; }
   const std::vector<std::string>& iconNames() const { return mIconNames; }
   int64_t currentOrientation() const { return mCurrentOrientation; }
@@ -75,8 +74,6 @@ class KPMaskBottomStrip : public KPPageBottomStrip,
   void doDeselectAll();
 
   std::weak_ptr<KPMaskBottomStripDelegate> delegate_;
-  std::weak_ptr<plat::ui::CollectionView> collectionView_;
-  std::shared_ptr<plat::ui::CollectionViewFlowLayout> mFlowLayout;
   int64_t mCurrentOrientation = 1;
   std::vector<std::string> mIconNames;
   std::vector<std::string> mToolNames;

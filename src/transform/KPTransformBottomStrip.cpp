@@ -23,24 +23,12 @@ using plat::Size;
 using plat::ui::IndexPath;
 namespace ui = plat::ui;
 
-namespace {
-constexpr double kDefaultWidth = 375;
-constexpr double kDefaultHeight = 56;
-}  // namespace
-
 void KPTransformBottomStrip::loadView() {
   std::weak_ptr<KPTransformBottomStrip> weakSelf =
       std::static_pointer_cast<KPTransformBottomStrip>(shared_from_this());
-  auto root = ui::View::make<ui::LayoutCallbackView>([weakSelf] {
+  loadStripView([weakSelf] {
     if (const auto self = weakSelf.lock()) self->viewWillLayoutSubviews();
   });
-  root->setFrame(Rect{0, 0, kDefaultWidth, kDefaultHeight});
-  auto strip = ui::View::make<ui::CollectionView>(Rect{0, 0, kDefaultWidth, kDefaultHeight},
-                                                  std::make_shared<ui::CollectionViewFlowLayout>());
-  strip->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
-  root->addSubview(strip);
-  collectionView_ = strip;
-  setView(root);
 }
 
 void KPTransformBottomStrip::refreshToggleIcons() {
@@ -56,14 +44,8 @@ void KPTransformBottomStrip::viewDidLoad() {
   mToolNames = {L("Aspect"), L("Snap"), L("Fit to Base"), L("Flip H"), L("Flip V")};
   const auto strip = collectionView();
   const auto self = std::static_pointer_cast<KPTransformBottomStrip>(shared_from_this());
-  strip->registerCellFactoryForReuseIdentifier(
-      [weak = std::weak_ptr(self)] {
-        const auto owner = weak.lock();
-        const Size size =
-            owner && owner->mFlowLayout ? owner->mFlowLayout->itemSize() : Size{75, kDefaultHeight};
-        return ui::View::make<KPBottomStripCell>(Rect{0, 0, size.width, size.height});
-      },
-      KPBottomStripCell::kReuseIdentifier);
+  registerStripCell([](Rect frame) { return ui::View::make<KPBottomStripCell>(frame); },
+                    KPBottomStripCell::kReuseIdentifier);
   view()->setBackgroundColor(plat::graphics::Color::clear());
   strip->setBackgroundColor(plat::graphics::Color::clear());
   strip->setDelegate(std::shared_ptr<ui::CollectionViewDelegate>(
@@ -79,11 +61,7 @@ void KPTransformBottomStrip::viewDidLoad() {
 }
 
 std::shared_ptr<ui::CollectionViewFlowLayout> KPTransformBottomStrip::getLayout() {
-  mFlowLayout = std::make_shared<ui::CollectionViewFlowLayout>();
-  mFlowLayout->setMinimumInteritemSpacing(1);
-  mFlowLayout->setMinimumLineSpacing(1);
-  mFlowLayout->setScrollDirection(ui::ScrollDirection::Horizontal);
-  mFlowLayout->setSectionInset({0, 1, 0, 1});
+  makeStripLayout();
   const auto top = oZUtility::topMostController();
   const double width = top && top->view() ? top->view()->bounds().size.width : view()->bounds().size.width;
   const auto strip = collectionView();
@@ -93,11 +71,7 @@ std::shared_ptr<ui::CollectionViewFlowLayout> KPTransformBottomStrip::getLayout(
 }
 
 void KPTransformBottomStrip::viewWillLayoutSubviews() {
-  const auto strip = collectionView();
-  if (!strip || !mFlowLayout) return;
-  mFlowLayout->setItemSize(
-      {KPHomeBottomStrip::itemWidth(view()->bounds().size.width, kItemCount), strip->bounds().size.height});
-  mFlowLayout->invalidateLayout();
+  setItemWidth(KPHomeBottomStrip::itemWidth(view()->bounds().size.width, kItemCount));
 }
 
 std::shared_ptr<ui::CollectionViewCell> KPTransformBottomStrip::collectionViewCellForItemAtIndexPath(
@@ -120,10 +94,7 @@ std::shared_ptr<ui::CollectionViewCell> KPTransformBottomStrip::collectionViewCe
 
 std::optional<ui::EdgeInsets> KPTransformBottomStrip::collectionViewLayoutInsetForSectionAtIndex(
     ui::CollectionView& view, ui::CollectionViewLayout&, int64_t) {
-  const double w = mFlowLayout ? mFlowLayout->itemSize().width : 0;
-  const double s = mFlowLayout ? mFlowLayout->minimumLineSpacing() : 0;
-  const double left = std::max(0.0, (view.bounds().size.width - w * kItemCount - s * (kItemCount - 1)) / 2);
-  return ui::EdgeInsets{0, left, 0, 0};
+  return centredItemsInset(view, kItemCount);
 }
 
 void KPTransformBottomStrip::collectionViewDidSelectItemAtIndexPath(ui::CollectionView&,

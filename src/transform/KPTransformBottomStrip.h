@@ -48,7 +48,6 @@ class KPTransformBottomStrip : public KPPageBottomStrip,
   void setDelegate(std::weak_ptr<KPTransformBottomStripDelegate> delegate) {
     delegate_ = std::move(delegate);
   }
-  std::shared_ptr<plat::ui::CollectionView> collectionView() const { return collectionView_.lock(); }
   const std::vector<std::string>& iconNames() const { return mIconNames; }
   const std::vector<std::string>& toolNames() const { return mToolNames; }
 
@@ -61,8 +60,6 @@ class KPTransformBottomStrip : public KPPageBottomStrip,
   void refreshToggleIcons();
 
   std::weak_ptr<KPTransformBottomStripDelegate> delegate_;
-  std::weak_ptr<plat::ui::CollectionView> collectionView_;
-  std::shared_ptr<plat::ui::CollectionViewFlowLayout> mFlowLayout;
   int64_t mCurrentOrientation = 1;
   std::vector<std::string> mIconNames;
   std::vector<std::string> mToolNames;

@@ -18,7 +18,9 @@
 #include "adjust/oZCurveDB.h"
 #include "adjust/oZCurvePresetDB.h"
 #include "classic/LayerPanelFixture.h"
+#include "core/oZAppData.h"
 #include "document/KPSession.h"
+#include "platform/foundation/DispatchQueue.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -39,6 +41,12 @@ class PresetPanelsEditorTest : public LayerPanelTest {
     presentSession();
   }
   void TearDown() override {
+    // A preview step still running would draw after the GPU has gone.
+    if (const auto editor = KPLayerAdjustEditor::shared()) {
+      const auto effects = std::dynamic_pointer_cast<KPAdjustEffectSettings>(editor->bottomBar());
+      if (effects && effects->renderer()) effects->renderer()->stop();
+    }
+    oZAppData::getAppData()->backgroundQueue().sync([] {});
     KPLayerAdjustEditor::releaseShared();
     KPLayerAdjustSelector::releaseShared();
     LayerPanelTest::TearDown();

@@ -126,11 +126,7 @@ std::shared_ptr<ui::CollectionViewCell> KPHomeBottomStrip::collectionViewCellFor
 
 std::optional<ui::EdgeInsets> KPHomeBottomStrip::collectionViewLayoutInsetForSectionAtIndex(
     ui::CollectionView& view, ui::CollectionViewLayout&, int64_t) {
-  const double n = static_cast<double>(mIconNames.size());
-  const double w = mFlowLayout ? mFlowLayout->itemSize().width : 0;
-  const double s = mFlowLayout ? mFlowLayout->minimumLineSpacing() : 0;
-  const double left = std::max(0.0, (view.bounds().size.width - w * n - s * (n - 1)) / 2);
-  return ui::EdgeInsets{0, left, 0, 0};
+  return centredItemsInset(view, mIconNames.size());
 }
 
 void KPHomeBottomStrip::collectionViewDidSelectItemAtIndexPath(ui::CollectionView&,

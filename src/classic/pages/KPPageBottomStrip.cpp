@@ -1,5 +1,7 @@
 #include "classic/pages/KPPageBottomStrip.h"
 
+#include <algorithm>
+
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/CollectionViewCell.h"
 #include "platform/ui/CollectionViewFlowLayout.h"
@@ -50,4 +52,12 @@ void KPPageBottomStrip::setItemWidth(double width) {
   if (!strip || !mFlowLayout) return;
   mFlowLayout->setItemSize({width, strip->bounds().size.height});
   mFlowLayout->invalidateLayout();
+}
+
+ui::EdgeInsets KPPageBottomStrip::centredItemsInset(const ui::CollectionView& view, size_t count) const {
+  const double n = static_cast<double>(count);
+  const double w = mFlowLayout ? mFlowLayout->itemSize().width : 0;
+  const double s = mFlowLayout ? mFlowLayout->minimumLineSpacing() : 0;
+  const double left = std::max(0.0, (view.bounds().size.width - w * n - s * (n - 1)) / 2);
+  return ui::EdgeInsets{0, left, 0, 0};
 }

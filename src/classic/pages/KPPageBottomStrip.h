@@ -11,6 +11,7 @@
 
 #include "platform/graphics/Geometry.h"
 #include "platform/ui/ViewController.h"
+#include "platform/ui/ViewTypes.h"
 
 namespace plat::ui {
 class CollectionView;
@@ -48,6 +49,9 @@ class KPPageBottomStrip : public plat::ui::ViewController {
   const std::shared_ptr<plat::ui::CollectionViewFlowLayout>& makeStripLayout();
   // Items `width` wide and as tall as the strip.
   void setItemWidth(double width);
+  // The section inset that centres `count` items in `view` (none when they
+  // do not fit).
+  plat::ui::EdgeInsets centredItemsInset(const plat::ui::CollectionView& view, size_t count) const;
 
   std::shared_ptr<plat::ui::CollectionViewFlowLayout> mFlowLayout;
 
