@@ -56,19 +56,10 @@ void KPToolsBottomStrip::loadView() {
 
 void KPToolsBottomStrip::viewDidLoad() {
   KPPageBottomStrip::viewDidLoad();
-  const auto strip = collectionView();
   const auto self = std::static_pointer_cast<KPToolsBottomStrip>(shared_from_this());
   registerStripCell([](Rect frame) { return ui::View::make<KPEditToolCell>(frame); },
                     KPEditToolCell::kReuseIdentifier);
-  view()->setBackgroundColor(plat::graphics::Color::clear());
-  strip->setDelegate(std::shared_ptr<ui::CollectionViewDelegate>(
-      self,
-      static_cast<ui::CollectionViewDelegate*>(static_cast<ui::CollectionViewDelegateFlowLayout*>(this))));
-  strip->setDataSource(
-      std::shared_ptr<ui::CollectionViewDataSource>(self, static_cast<ui::CollectionViewDataSource*>(this)));
-  strip->setBackgroundColor(plat::graphics::Color::clear());
-  ui::ViewAnimator::performWithoutAnimation([&] { strip->setCollectionViewLayout(getLayout()); });
-  strip->setShowsHorizontalScrollIndicator(false);
+  attachStrip(self);
   mExpandIndex = -1;
 
   const auto appData = oZAppData::getAppData();

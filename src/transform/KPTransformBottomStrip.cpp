@@ -42,19 +42,10 @@ void KPTransformBottomStrip::viewDidLoad() {
   KPPageBottomStrip::viewDidLoad();
   refreshToggleIcons();
   mToolNames = {L("Aspect"), L("Snap"), L("Fit to Base"), L("Flip H"), L("Flip V")};
-  const auto strip = collectionView();
   const auto self = std::static_pointer_cast<KPTransformBottomStrip>(shared_from_this());
   registerStripCell([](Rect frame) { return ui::View::make<KPBottomStripCell>(frame); },
                     KPBottomStripCell::kReuseIdentifier);
-  view()->setBackgroundColor(plat::graphics::Color::clear());
-  strip->setBackgroundColor(plat::graphics::Color::clear());
-  strip->setDelegate(std::shared_ptr<ui::CollectionViewDelegate>(
-      self,
-      static_cast<ui::CollectionViewDelegate*>(static_cast<ui::CollectionViewDelegateFlowLayout*>(this))));
-  strip->setDataSource(
-      std::shared_ptr<ui::CollectionViewDataSource>(self, static_cast<ui::CollectionViewDataSource*>(this)));
-  strip->setShowsHorizontalScrollIndicator(false);
-  ui::ViewAnimator::performWithoutAnimation([&] { strip->setCollectionViewLayout(getLayout()); });
+  attachStrip(self);
   const auto appData = oZAppData::getAppData();
   appData->registerAutorotateObject(std::static_pointer_cast<oZAutorotateHandler>(self));
   mCurrentOrientation = appData->currentOrientation();

@@ -7,6 +7,7 @@
 #include "platform/ui/CollectionViewFlowLayout.h"
 #include "platform/ui/LayoutCallbackView.h"
 #include "platform/ui/View.h"
+#include "platform/ui/ViewAnimator.h"
 
 namespace ui = plat::ui;
 
@@ -45,6 +46,19 @@ const std::shared_ptr<ui::CollectionViewFlowLayout>& KPPageBottomStrip::makeStri
   mFlowLayout->setScrollDirection(ui::ScrollDirection::Horizontal);
   mFlowLayout->setSectionInset({0, 1, 0, 1});
   return mFlowLayout;
+}
+
+void KPPageBottomStrip::attachStrip(
+    std::shared_ptr<ui::CollectionViewDelegate> delegate,
+    std::shared_ptr<ui::CollectionViewDataSource> source,
+    const std::function<std::shared_ptr<ui::CollectionViewFlowLayout>()>& layout) {
+  const auto strip = collectionView();
+  view()->setBackgroundColor(plat::graphics::Color::clear());
+  strip->setBackgroundColor(plat::graphics::Color::clear());
+  strip->setDelegate(std::move(delegate));
+  strip->setDataSource(std::move(source));
+  strip->setShowsHorizontalScrollIndicator(false);
+  ui::ViewAnimator::performWithoutAnimation([&] { strip->setCollectionViewLayout(layout()); });
 }
 
 void KPPageBottomStrip::setItemWidth(double width) {

@@ -10,6 +10,8 @@
 #include <string>
 
 #include "platform/graphics/Geometry.h"
+#include "platform/ui/CollectionViewDataSource.h"
+#include "platform/ui/CollectionViewDelegateFlowLayout.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/ViewTypes.h"
 
@@ -47,6 +49,20 @@ class KPPageBottomStrip : public plat::ui::ViewController {
   // One row scrolling sideways, items 1 point apart and 1 point in from the
   // ends; kept as mFlowLayout.
   const std::shared_ptr<plat::ui::CollectionViewFlowLayout>& makeStripLayout();
+  // Clear backgrounds, `self` as the strip's delegate and data source, no
+  // scroll indicator, and `self->getLayout()` set without animation.
+  template <class Strip>
+  void attachStrip(const std::shared_ptr<Strip>& self) {
+    attachStrip(std::shared_ptr<plat::ui::CollectionViewDelegate>(
+                    self, static_cast<plat::ui::CollectionViewDelegate*>(
+                              static_cast<plat::ui::CollectionViewDelegateFlowLayout*>(self.get()))),
+                std::shared_ptr<plat::ui::CollectionViewDataSource>(
+                    self, static_cast<plat::ui::CollectionViewDataSource*>(self.get())),
+                [&self] { return self->getLayout(); });
+  }
+  void attachStrip(std::shared_ptr<plat::ui::CollectionViewDelegate> delegate,
+                   std::shared_ptr<plat::ui::CollectionViewDataSource> source,
+                   const std::function<std::shared_ptr<plat::ui::CollectionViewFlowLayout>()>& layout);
   // Items `width` wide and as tall as the strip.
   void setItemWidth(double width);
   // The section inset that centres `count` items in `view` (none when they
