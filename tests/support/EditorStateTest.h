@@ -19,6 +19,7 @@
 #include "gpu/KPCompositorEnvironment.h"
 #include "gpu/KPFilterProjectorEnvironment.h"
 #include "gpu/KPMetalContext.h"
+#include "masks/oZMaskHistory.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/RunLoop.h"
@@ -41,6 +42,11 @@ class EditorStateTest : public ::testing::Test {
   }
 
   void TearDown() override {
+    // Work a test left running (a start-mask save, a background step) must end
+    // before the GPU and the editor state go.
+    const auto appData = oZAppData::getAppData();
+    if (const auto history = appData->maskHistory()) history->waitForStartMaskSave();
+    appData->backgroundQueue().sync([] {});
     oZAppData::releaseSharedInstance();
     KPFilterProjectorEnvironment::setCurrent(nullptr);
     KPCompositorEnvironment::setCurrent(nullptr);
