@@ -168,8 +168,8 @@ void KPPatternBrowserContainer::makeSegmentControl() {
 }
 
 void KPPatternBrowserContainer::setupStrip() {
-  mIconNames = {"aspect1_1", "aspect5_4", "aspect4_3", "aspect3_2", "aspect16_9",
-                "aspect4_5", "aspect3_4", "aspect2_3", "aspect9_16"};
+  mIconNames = {"aspect1x1", "aspect5x4", "aspect4x3", "aspect3x2", "aspect16x9",
+                "aspect4x5", "aspect3x4", "aspect2x3", "aspect9x16"};
   mToolNames = {"1 : 1", "5 : 4", "4 : 3", "3 : 2", "16 : 9", "4 : 5", "3 : 4", "2 : 3", "9 : 16"};
   std::weak_ptr<KPPatternBrowserContainer> weak = self();
   collectionView_->registerCellFactoryForReuseIdentifier(
