@@ -22,6 +22,7 @@
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/Log.h"
 #include "platform/graphics/BitmapContext.h"
+#include "platform/graphics/Font.h"
 #include "platform/graphics/Path.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/CollectionView.h"
@@ -42,10 +43,15 @@ namespace ui = plat::ui;
 
 namespace {
 
+// The bar fills the editor's bottom area (strip and tab bar, 100 points on
+// a phone): the preset grid above, the dial below it between two margins,
+// the right one holding "Auto Crop" so the button never covers the dial.
 constexpr double kBarWidth = 375;
-constexpr double kGridHeight = 56;
-constexpr double kDialHeight = 56;
+constexpr double kGridHeight = 52;
+constexpr double kDialHeight = 48;
+constexpr double kDialMargin = 84;
 constexpr double kButtonHeight = 30;
+constexpr double kAutoCropFontSize = 13;
 constexpr double kAutoCropAlpha = 0.9;
 
 bool near(double value, double target) {
@@ -149,25 +155,33 @@ Rect KPBaseCropBottomBar::atLeastOnePixel(Rect crop, Size size) {
 KPBaseCropBottomBar::KPBaseCropBottomBar() : straighter_(std::make_shared<KPImageStraightner>()) {}
 
 void KPBaseCropBottomBar::loadView() {
-  auto root = ui::View::make<ui::View>(Rect{0, 0, kBarWidth, kGridHeight + kDialHeight + kButtonHeight});
+  auto root = ui::View::make<ui::View>(Rect{0, 0, kBarWidth, kGridHeight + kDialHeight});
   root->setAutoresizesSubviews(true);
-  const auto flexibleWidth = ui::AutoresizingFlexibleWidth;
   collectionView_ = ui::View::make<ui::CollectionView>(Rect{0, 0, kBarWidth, kGridHeight},
                                                        std::make_shared<ui::CollectionViewFlowLayout>());
-  collectionView_->setAutoresizingMask(flexibleWidth);
+  collectionView_->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
   root->addSubview(collectionView_);
-  angleSelector_ = ui::View::make<KPAngleSelector>(Rect{0, kGridHeight, kBarWidth, kDialHeight});
-  angleSelector_->setAutoresizingMask(flexibleWidth);
+  angleSelector_ = ui::View::make<KPAngleSelector>(
+      Rect{kDialMargin, kGridHeight, kBarWidth - 2 * kDialMargin, kDialHeight});
+  angleSelector_->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleTopMargin);
   root->addSubview(angleSelector_);
-  cropToMaskButton_ = ui::View::make<ui::Button>(
-      ui::ButtonType::Custom, Rect{kBarWidth - 110, kGridHeight + kDialHeight, 100, kButtonHeight});
-  cropToMaskButton_->setAutoresizingMask(ui::AutoresizingFlexibleLeftMargin);
+  cropToMaskButton_ =
+      ui::View::make<ui::Button>(ui::ButtonType::Custom, Rect{kBarWidth - kDialMargin + 4,
+                                                              kGridHeight + (kDialHeight - kButtonHeight) / 2,
+                                                              kDialMargin - 8, kButtonHeight});
+  cropToMaskButton_->setAutoresizingMask(ui::AutoresizingFlexibleLeftMargin |
+                                         ui::AutoresizingFlexibleTopMargin);
   cropToMaskButton_->setAccessibilityLabel("Auto Crop");
+  cropToMaskButton_->setBorderWidth(1);
+  cropToMaskButton_->setBorderColor(plat::graphics::Color::white(0.3));
+  cropToMaskButton_->setCornerRadius(kButtonHeight / 2);
   root->addSubview(cropToMaskButton_);
   cropToMaskLabel_ = ui::View::make<ui::Label>(cropToMaskButton_->frame());
-  cropToMaskLabel_->setAutoresizingMask(ui::AutoresizingFlexibleLeftMargin);
+  cropToMaskLabel_->setAutoresizingMask(ui::AutoresizingFlexibleLeftMargin |
+                                        ui::AutoresizingFlexibleTopMargin);
   cropToMaskLabel_->setTextAlignment(plat::graphics::TextAlignment::Center);
   cropToMaskLabel_->setTextColor(plat::graphics::Color::white());
+  cropToMaskLabel_->setFont(plat::graphics::Font::systemFont(kAutoCropFontSize));
   cropToMaskLabel_->setUserInteractionEnabled(false);
   root->addSubview(cropToMaskLabel_);
   setView(root);
@@ -179,6 +193,11 @@ void KPBaseCropBottomBar::viewDidLoad() {
   angleSelector_->setDelegate(
       std::shared_ptr<KPAngleSelectorDelegate>(self, static_cast<KPAngleSelectorDelegate*>(this)));
   createRatioIcons();
+  // Taken before the first cells are made, which take it too.
+  const auto appData = oZAppData::getAppData();
+  appData->registerAutorotateObject(
+      std::shared_ptr<oZAutorotateHandler>(self, static_cast<oZAutorotateHandler*>(this)));
+  mCurrentOrientation = appData->currentOrientation();
   collectionView_->registerCellFactoryForReuseIdentifier(
       [weak = std::weak_ptr(self)] {
         const auto owner = weak.lock();
@@ -236,7 +255,7 @@ std::shared_ptr<ui::CollectionViewFlowLayout> KPBaseCropBottomBar::getLayout() {
   mFlowLayout->setSectionInset({0, 1, 0, 1});
   const auto top = oZUtility::topMostController();
   const double width = top && top->view() ? top->view()->bounds().size.width : kBarWidth;
-  mFlowLayout->setItemSize({width / 8.1, kGridHeight});
+  mFlowLayout->setItemSize({width / 8.1, collectionView_->bounds().size.height});
   return mFlowLayout;
 }
 
@@ -259,8 +278,29 @@ std::shared_ptr<ui::CollectionViewCell> KPBaseCropBottomBar::collectionViewCellF
   cell->imageView()->setTemplate(true);
   cell->imageView()->setContentMode(ui::ContentMode::ScaleAspectFit);
   cell->setExpandedCell(false);
-  cell->setOrientation(oZAppData::getAppData()->currentOrientation());
+  cell->setOrientation(mCurrentOrientation);
   return cell;
+}
+
+std::optional<ui::EdgeInsets> KPBaseCropBottomBar::collectionViewLayoutInsetForSectionAtIndex(
+    ui::CollectionView& view, ui::CollectionViewLayout&, int64_t) {
+  if (!mFlowLayout) return std::nullopt;
+  const double count = static_cast<double>(cropRatios().size());
+  const double row = mFlowLayout->itemSize().width * count + mFlowLayout->minimumLineSpacing() * (count - 1);
+  return ui::EdgeInsets{0, std::max(0.0, (view.bounds().size.width - row) / 2), 0, 0};
+}
+
+void KPBaseCropBottomBar::changeOrientationTo(int64_t orientation) {
+  if (orientation == mCurrentOrientation) return;
+  mCurrentOrientation = orientation;
+  const auto grid = collectionView_;
+  if (!grid) return;
+  ui::ViewAnimator::animateWithDuration(kOrientationDuration, [grid, orientation] {
+    for (const auto& visible : grid->visibleCells()) {
+      if (const auto cell = std::dynamic_pointer_cast<KPBottomStripCell>(visible))
+        cell->setOrientation(orientation);
+    }
+  });
 }
 
 void KPBaseCropBottomBar::collectionViewDidSelectItemAtIndexPath(ui::CollectionView&,

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "classic/pages/KPHomeToolsBottomBar.h"
+#include "core/oZAutorotateHandler.h"
 #include "document/oZBlendInfo.h"
 #include "document/oZBlendInfoSnapShot.h"
 #include "platform/graphics/Image.h"
@@ -44,7 +45,8 @@ class KPBaseCropBottomBar : public KPHomeToolsBottomBar,
                             public plat::ui::CollectionViewDataSource,
                             public plat::ui::CollectionViewDelegateFlowLayout,
                             public KPBaseCropViewDelegate,
-                            public KPAngleSelectorDelegate {
+                            public KPAngleSelectorDelegate,
+                            public oZAutorotateHandler {
  public:
   static constexpr int kMaxLayers = 128;
   static constexpr double kTolerance = 0.001;
@@ -52,6 +54,7 @@ class KPBaseCropBottomBar : public KPHomeToolsBottomBar,
   static constexpr double kAutoCropFade = 0.2;
   static constexpr double kIconSide = 60;
   static constexpr double kIconLongSide = 44;
+  static constexpr double kOrientationDuration = 0.3;
 
   static const std::vector<KPNumberPair>& cropRatios();
   static std::string ratioLabel(const KPNumberPair& ratio);
@@ -90,6 +93,7 @@ class KPBaseCropBottomBar : public KPHomeToolsBottomBar,
   void cropToMask();
   void checkIfCropEnabledAngle(plat::Rect rect, double angle);
   void selectRatio(int index);
+  void changeOrientationTo(int64_t orientation) override;
 
   int64_t numberOfSectionsInCollectionView(plat::ui::CollectionView&) override { return 1; }
   int64_t collectionViewNumberOfItemsInSection(plat::ui::CollectionView&, int64_t) override;
@@ -97,9 +101,12 @@ class KPBaseCropBottomBar : public KPHomeToolsBottomBar,
       plat::ui::CollectionView& view, const plat::ui::IndexPath& indexPath) override;
   void collectionViewDidSelectItemAtIndexPath(plat::ui::CollectionView&,
                                               const plat::ui::IndexPath& indexPath) override;
+  std::optional<plat::ui::EdgeInsets> collectionViewLayoutInsetForSectionAtIndex(
+      plat::ui::CollectionView& view, plat::ui::CollectionViewLayout&, int64_t) override;
 
   bool croppingLyer() const { return croppingLyer_; }
   int currentAspectSelection() const { return mCurrentAspectSelection; }
+  int64_t currentOrientation() const { return mCurrentOrientation; }
   const std::shared_ptr<KPMetalImage>& rotatedLayer() const { return rotatedLayer_; }
   const std::shared_ptr<KPAngleSelector>& angleSelector() const { return angleSelector_; }
   std::shared_ptr<plat::ui::Button> cropToMaskButton() const { return cropToMaskButton_; }
@@ -126,6 +133,7 @@ class KPBaseCropBottomBar : public KPHomeToolsBottomBar,
   oZBlendInfoSnapShot mOldSnapshot;
   std::vector<plat::graphics::Image> mRatioIcons;
   int mCurrentAspectSelection = 0;
+  int64_t mCurrentOrientation = 1;
   bool croppingLyer_ = false;
   std::shared_ptr<KPBaseCropView> toolView_;
   std::shared_ptr<KPCropToolbar> toolbar_;

@@ -34,8 +34,10 @@ namespace ui = plat::ui;
 
 namespace {
 
+// The editor's bottom area (strip and tab bar) on a phone.
 constexpr double kBarWidth = 375;
-constexpr double kBarHeight = 120;
+constexpr double kBarHeight = 100;
+constexpr double kInfoHeight = 30;
 constexpr double kButtonWidth = 90;
 constexpr double kButtonHeight = 36;
 constexpr double kLinkSide = 36;
@@ -155,10 +157,10 @@ void KPResizeBaseBottomBar::loadView() {
   const double left = (kBarWidth - containerWidth) / 2;
   widthLabel_ = caption({left + 4, 4, kButtonWidth, 18});
   heightLabel_ = caption({left + kButtonWidth + kLinkSide + 16, 4, kButtonWidth, 18});
-  infoLabel_ = caption({10, kBarHeight - 44, kBarWidth - 20, 40});
+  infoLabel_ = caption({10, kBarHeight - kInfoHeight - 2, kBarWidth - 20, kInfoHeight});
   infoLabel_->setNumberOfLines(2);
   infoLabel_->setFont(plat::graphics::Font::systemFont(12));
-  infoLabel_->setAutoresizingMask(ui::AutoresizingFlexibleWidth);
+  infoLabel_->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleTopMargin);
   textFieldWidth_ = ui::View::make<ui::TextField>(Rect{0, 0, 10, 10});
   textFieldHeight_ = ui::View::make<ui::TextField>(Rect{0, 0, 10, 10});
   for (const auto& view : std::initializer_list<std::shared_ptr<ui::View>>{

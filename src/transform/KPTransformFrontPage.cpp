@@ -293,6 +293,15 @@ void KPTransformFrontPage::runAnimationStep() {
   oZAppCoverView::unfreezeUI();
 }
 
+void KPTransformFrontPage::doRunRenderLoop2() {
+  if (pauseUpdates_) return;
+  if (blendInfoAnimator_) {
+    runAnimationStep();
+  } else if (mTransformView->isDirty) {
+    transformChanging(*mTransformView);
+  }
+}
+
 void KPTransformFrontPage::transformViewDoubleTapped(YBTransformView&) {
   const auto layer = layers().getCurrentLayer();
   if (!layer) return;
@@ -458,8 +467,11 @@ void KPTransformFrontPage::flip(bool horizontal) {
     layer->serializeLayerImage();
     layer->serializeLayerMask();
     layer->setShadowSourceModified(true);
-    plat::DispatchQueue::main().async([weak, layer, horizontal] {
+    plat::DispatchQueue::main().async([weak, layer] {
       const auto data = oZAppData::getAppData();
+      // The stack file names the layer's version: written now, a reopen
+      // finds the flip the history records.
+      data->layerStack().serialize();
       data->resetMaskHistory();
       if (const auto history = data->history()) {
         history->addAction(
@@ -467,7 +479,6 @@ void KPTransformFrontPage::flip(bool horizontal) {
       }
       data->markIfCurrentSesionNotInternal();
       if (const auto self = weak.lock()) self->requestRender();
-      (void)horizontal;
       oZAppCoverView::uncover();
     });
   });

@@ -94,6 +94,9 @@ class KPTransformFrontPage : public KPFrontPage,
   void recordBlendInfo(const oZBlendInfo& info);
   void updateBlendInfo(const oZBlendInfo& info);
   void runAnimationStep();
+  // A render step that advances the animation or takes a dirty gizmo's
+  // placement; the editor's render loop does not run it.
+  void doRunRenderLoop2();
   void redrawTransformView();
   static bool isNumberIsAproximately(double a, double b) { return std::abs(a - b) <= kFitTolerance; }
   bool canMoveTo();

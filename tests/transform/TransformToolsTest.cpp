@@ -2,27 +2,38 @@
 // screen over a written three-layer session: what each records, undo and
 // redo of every step, and the screens in their main states.
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
+#include <optional>
 #include <thread>
 #include <vector>
 
 #include "classic/LayerPanelFixture.h"
 #include "classic/pages/KPHomeFrontPage.h"
 #include "classic/pages/KPHomeToolToolbar.h"
+#include "core/oZSettings.h"
 #include "core/oZUtility.h"
 #include "document/KPActionImageEdit.h"
+#include "document/KPActionLoadVdl.h"
+#include "document/KPSession.h"
 #include "gpu/KPMetalImageCropper.h"
+#include "platform/foundation/FileUtils.h"
+#include "platform/ui/CollectionView.h"
 #include "platform/ui/TextField.h"
 #include "transform/KPBaseCropBottomBar.h"
 #include "transform/KPBaseCropView.h"
+#include "transform/KPCropToolbar.h"
 #include "transform/KPImageStraightner.h"
 #include "transform/KPResizeBaseBottomBar.h"
 #include "transform/KPTransformFrontPage.h"
 #include "transform/KPTransformTools.h"
 #include "transform/YBTransformView.h"
 #include "uikit/KPAngleSelector.h"
+#include "uikit/KPBottomStripCell.h"
 #include "uikit/oZAppCoverView.h"
+#include "uikit/oZSegmentedControl.h"
 #include "uikit/oZVirtualScrollView.h"
 
 using plat::Rect;
@@ -30,23 +41,42 @@ using plat::Size;
 
 namespace {
 
-// What undo and redo must give back: the canvas and every layer's
-// placement, pixel size and version.
+// What undo, redo and a reopen must give back: the canvas and, for every
+// layer, its placement, pixel size and version, the bytes of the files that
+// version reads (a version's files are written once), and its alpha (stored
+// exactly, unlike the JPEG colour), which shows that the pixels in use are
+// the ones those files hold.
+struct LayerState {
+  oZBlendInfo placement;
+  Size size;
+  int32_t version = 0;
+  std::optional<std::vector<uint8_t>> imageFile;
+  std::optional<std::vector<uint8_t>> maskFile;
+  std::vector<uint8_t> alpha;
+};
+
 struct DocumentState {
   Size canvas;
-  std::vector<oZBlendInfo> placements;
-  std::vector<Size> sizes;
-  std::vector<int32_t> versions;
+  std::vector<LayerState> layers;
 };
+
+std::optional<std::vector<uint8_t>> fileBytes(const std::optional<std::filesystem::path>& path) {
+  return path ? plat::FileUtils::readFile(*path) : std::nullopt;
+}
 
 DocumentState documentState() {
   auto& stack = oZAppData::getAppData()->layerStack();
-  DocumentState state{stack.baseSize(), {}, {}, {}};
+  DocumentState state{stack.baseSize(), {}};
   for (int i = 0; i < stack.numberOfLayers(); ++i) {
     const auto layer = stack.layerAtIndex(i);
-    state.placements.push_back(layer->blendInfo());
-    state.sizes.push_back(layer->image()->size());
-    state.versions.push_back(layer->editSequence());
+    LayerState shown{layer->blendInfo(),
+                     layer->image()->size(),
+                     layer->editSequence(),
+                     fileBytes(layer->getImagePathForRead()),
+                     fileBytes(layer->getMaskPathForRead()),
+                     {}};
+    for (const auto& pixel : testsupport::pixelsOf(layer->image())) shown.alpha.push_back(pixel[3]);
+    state.layers.push_back(std::move(shown));
   }
   return state;
 }
@@ -55,12 +85,18 @@ DocumentState documentState() {
   if (got.canvas != want.canvas)
     return ::testing::AssertionFailure() << "canvas " << got.canvas.width << "x" << got.canvas.height
                                          << ", want " << want.canvas.width << "x" << want.canvas.height;
-  if (got.placements.size() != want.placements.size()) return ::testing::AssertionFailure() << "layer count";
-  for (size_t i = 0; i < got.placements.size(); ++i) {
-    if (!oZBlendInfoNearlyEqual(got.placements[i], want.placements[i]))
-      return ::testing::AssertionFailure() << "placement of layer " << i;
-    if (got.sizes[i] != want.sizes[i]) return ::testing::AssertionFailure() << "pixel size of layer " << i;
-    if (got.versions[i] != want.versions[i]) return ::testing::AssertionFailure() << "version of layer " << i;
+  if (got.layers.size() != want.layers.size()) return ::testing::AssertionFailure() << "layer count";
+  for (size_t i = 0; i < got.layers.size(); ++i) {
+    const LayerState& g = got.layers[i];
+    const LayerState& w = want.layers[i];
+    const char* differs = !oZBlendInfoNearlyEqual(g.placement, w.placement) ? "placement"
+                          : g.size != w.size                                ? "pixel size"
+                          : g.version != w.version                          ? "version"
+                          : !g.imageFile || g.imageFile != w.imageFile      ? "image file"
+                          : !g.maskFile || g.maskFile != w.maskFile         ? "mask file"
+                          : g.alpha != w.alpha                              ? "alpha"
+                                                                            : nullptr;
+    if (differs) return ::testing::AssertionFailure() << differs << " of layer " << i;
   }
   return ::testing::AssertionSuccess();
 }
@@ -87,6 +123,30 @@ class TransformToolsTest : public LayerPanelTest {
     settle(0.3);
     return std::dynamic_pointer_cast<KPBaseCropBottomBar>(home()->homeToolBottomBar());
   }
+  // Taps the toolbar's switch: 0 crops the canvas, 1 the current layer.
+  void switchCropMode(const std::shared_ptr<KPBaseCropBottomBar>& bar, size_t mode) {
+    const auto toolbar = std::dynamic_pointer_cast<KPCropToolbar>(bar->toolbar());
+    ASSERT_TRUE(toolbar && toolbar->segment());
+    driver->tapView(*toolbar->segment()->viewsArray().at(mode));
+    settle(0.05);
+  }
+  // Taps the grid's preset cell, as a choice of ratio is made.
+  void chooseRatio(const std::shared_ptr<KPBaseCropBottomBar>& bar, int64_t index) {
+    const auto cell =
+        bar->collectionView()->cellForItemAtIndexPath(plat::ui::IndexPath::forItemInSection(index, 0));
+    ASSERT_TRUE(cell) << "preset " << index << " is on screen";
+    driver->tapView(*cell);
+    settle(0.05);
+  }
+  // The dial left at `angle` by a drag: the bar hears it turn and, with
+  // `release`, the drag end.
+  static void turnDial(const std::shared_ptr<KPBaseCropBottomBar>& bar, double angle, bool release = true) {
+    auto& dial = *bar->angleSelector();
+    dial.setAngle(angle);
+    dial.setNeedsDisplay();
+    bar->angleSelectorAngleChanging(dial, angle);
+    if (release) bar->angleSelectorAngleChanged(dial, angle);
+  }
   std::shared_ptr<KPResizeBaseBottomBar> openResize() {
     home()->bottomStripResizeBase();
     settle(0.3);
@@ -106,18 +166,45 @@ class TransformToolsTest : public LayerPanelTest {
     }
     return done();
   }
-  // Undoes and redoes the last `states.size() - 1` steps, checking each state.
-  void undoAndRedoThrough(const std::vector<DocumentState>& states) {
+  // Undoes the last `states.size() - 1` steps, checking each state; the
+  // stack is written after each step, as the editor's undo button does.
+  void undoThrough(const std::vector<DocumentState>& states) {
     for (size_t step = states.size() - 1; step > 0; --step) {
       ASSERT_TRUE(history()->undo());
       layers().serialize();
       EXPECT_TRUE(sameDocument(documentState(), states[step - 1])) << "undo to state " << step - 1;
     }
+  }
+  void redoThrough(const std::vector<DocumentState>& states) {
     for (size_t step = 1; step < states.size(); ++step) {
       ASSERT_TRUE(history()->redo());
       layers().serialize();
       EXPECT_TRUE(sameDocument(documentState(), states[step])) << "redo to state " << step;
     }
+  }
+  void undoAndRedoThrough(const std::vector<DocumentState>& states) {
+    undoThrough(states);
+    redoThrough(states);
+  }
+  // The three layers in a session whose history starts as an opened one's
+  // does, with the load step (the plain marker is not kept in the history
+  // file, so nothing could be undone after a reopen).
+  void presentOpenedSession() {
+    presentSession();
+    history()->disposeAll();
+    history()->addAction(std::make_shared<KPActionLoadVdl>());
+  }
+  // A fresh editor state on the same data folder opens the session from its
+  // files, as a start after the editor was stopped does.
+  void reopen() {
+    application.reset();
+    screen.reset();
+    driver.reset();
+    oZAppData::releaseSharedInstance();
+    oZAppData::getAppData()->setLoadingLastSession(true);
+    present(kPhone, plat::InterfaceIdiom::Phone, false);
+    screen->openBrowserOrLastSession();
+    settle(1.0);
   }
 };
 
@@ -153,33 +240,56 @@ TEST_F(TransformToolsTest, CanvasStraighteningAtARatioLivesInThePlacementsUntilA
   const DocumentState before = documentState();
   const auto bar = openCrop();
   ASSERT_TRUE(bar);
-  bar->selectRatio(6);
+  chooseRatio(bar, 6);
+  EXPECT_EQ(bar->currentAspectSelection(), 6);
   const Rect crop = bar->cropView()->getCropRect();
   EXPECT_NEAR(crop.width() * 40 / (crop.height() * 30), 16.0 / 9, 1e-2);
-  bar->angleSelectorAngleChanging(*bar->angleSelector(), 0.1);
-  bar->angleSelectorAngleChanged(*bar->angleSelector(), 0.1);
+  turnDial(bar, 0.1);
   for (int i = 0; i < layers().numberOfLayers(); ++i) {
     const oZBlendInfo want = KPBaseCropBottomBar::computeBlendInfoWithOldSizeAndOldBlendInfoForAngle(
-        {40, 30}, before.placements[size_t(i)], 0.1);
+        {40, 30}, before.layers[size_t(i)].placement, 0.1);
     EXPECT_TRUE(oZBlendInfoNearlyEqual(layers().layerAtIndex(i)->blendInfo(), want)) << i;
   }
   settle(0.3);
   screenshot("crop_canvas_16_9_straightened");
 
   // A mode switch (and back) discards the straightening.
-  bar->homeToolToolbarCustomCommand(1);
-  bar->homeToolToolbarCustomCommand(0);
+  switchCropMode(bar, 1);
+  switchCropMode(bar, 0);
   EXPECT_TRUE(sameDocument(documentState(), before));
   EXPECT_EQ(bar->currentAspectSelection(), 0);
 
-  bar->selectRatio(6);
-  bar->angleSelectorAngleChanging(*bar->angleSelector(), 0.1);
-  bar->angleSelectorAngleChanged(*bar->angleSelector(), 0.1);
+  chooseRatio(bar, 6);
+  turnDial(bar, 0.1);
   const Rect chosen = bar->cropView()->getCropRect();
   bar->homeToolToolbarAccept();
   settle(0.3);
   EXPECT_EQ(layers().baseSize(), (Size{std::floor(40 * chosen.width()), std::floor(30 * chosen.height())}));
   undoAndRedoThrough({before, documentState()});
+}
+
+// Cells made before the device turned turn with it; cells made after take
+// the new orientation.
+TEST_F(TransformToolsTest, TheCropGridTurnsWithTheDevice) {
+  oZSettings::getSettings().setEnableAutorotateForiPhone(true);
+  presentSession();
+  const auto bar = openCrop();
+  ASSERT_TRUE(bar);
+  const auto grid = bar->collectionView();
+  const auto allTurnedTo = [&](int64_t orientation) {
+    const auto cells = grid->visibleCells();
+    return !cells.empty() && std::all_of(cells.begin(), cells.end(), [&](const auto& cell) {
+      return std::static_pointer_cast<KPBottomStripCell>(cell)->orientation() == orientation;
+    });
+  };
+  EXPECT_TRUE(allTurnedTo(1));
+  oZAppData::getAppData()->deviceOrientationDidChange(3);
+  settle(0.4);
+  EXPECT_EQ(bar->currentOrientation(), 3);
+  EXPECT_TRUE(allTurnedTo(3));
+  grid->reloadData();
+  grid->layoutIfNeeded();
+  EXPECT_TRUE(allTurnedTo(3)) << "cells made after the turn";
 }
 
 // Accepting right after the dial was released must cut the straightened
@@ -191,11 +301,11 @@ TEST_F(TransformToolsTest, LayerCropCutsTheFinishedStraighteningAndRecordsANewVe
   const auto original = layer->image()->createDuplicate();
   const auto bar = openCrop();
   ASSERT_TRUE(bar);
-  bar->homeToolToolbarCustomCommand(1);
+  switchCropMode(bar, 1);
   EXPECT_TRUE(bar->croppingLyer());
   EXPECT_TRUE(oZAppData::getAppData()->viewOnlyLayer());
   EXPECT_EQ(bar->cropView()->cropImageSize(), (Size{20, 20}));
-  bar->angleSelectorAngleChanging(*bar->angleSelector(), 0.2);
+  turnDial(bar, 0.2, false);
   bar->cropToMask();
   const Rect crop = bar->cropView()->getCropRect();
   EXPECT_GT(crop.x(), 0.05) << "the transparent left part is left out";
@@ -213,7 +323,7 @@ TEST_F(TransformToolsTest, LayerCropCutsTheFinishedStraighteningAndRecordsANewVe
   EXPECT_EQ(testsupport::pixelsOf(layer->image()), testsupport::pixelsOf(cut));
   EXPECT_EQ(currentActionType(), KPAction::kImageEditFilter);
   EXPECT_EQ(history()->currentAction()->actionName(), "Crop Layer");
-  EXPECT_EQ(layer->editSequence(), before.versions.back() + 1);
+  EXPECT_EQ(layer->editSequence(), before.layers.back().version + 1);
   EXPECT_FALSE(oZAppData::getAppData()->viewOnlyLayer());
   undoAndRedoThrough({before, documentState()});
 }
@@ -386,29 +496,75 @@ TEST_F(TransformToolsTest, JumpsAndPlacementUndoAnimateWithTheInterfaceFrozen) {
   EXPECT_TRUE(sameDocument(documentState(), start));
 }
 
-// A flip is a new version of the layer: undoing it brings the old pixels
-// back, and the version the earlier step wrote keeps what it recorded.
-TEST_F(TransformToolsTest, FlipWritesANewVersionAndRecordsIt) {
+// The second render step (which the editor's loop does not run) does the
+// animation timer's work, or a live gizmo change's, unless updates pause.
+TEST_F(TransformToolsTest, TheSecondRenderStepStepsTheAnimationOrTakesTheDirtyGizmo) {
   presentSession();
   const auto page = openTransformPage();
   ASSERT_TRUE(page);
   const auto layer = layers().getCurrentLayer();
+  const auto gizmo = page->transformView();
+  const oZBlendInfo start = layer->blendInfo();
+  oZBlendInfo moved = start;
+  moved.offset.x += 0.1;
+  const auto dragGizmoTo = [&](const oZBlendInfo& info) {
+    const auto& scroll = screen->scrollView();
+    gizmo->setBlendInfoBoundRectContentOffsetZoomScale(
+        info, KPDataUIInterface::getDataUIInterface()->getImageRect(), scroll->contentOffset(),
+        scroll->zoomScale());
+    gizmo->isDirty = true;
+  };
+  const size_t steps = history()->undoList().size();
+
+  page->willRotateToInterfaceOrientationDuration(3, 0.3);
+  ASSERT_TRUE(page->pauseUpdates());
+  dragGizmoTo(moved);
+  page->doRunRenderLoop2();
+  EXPECT_NEAR(layer->blendInfo().offset.x, start.offset.x, 1e-9) << "paused";
+  page->didRotateFromInterfaceOrientation(3);
+
+  dragGizmoTo(moved);
+  page->doRunRenderLoop2();
+  EXPECT_NEAR(layer->blendInfo().offset.x, moved.offset.x, 1e-3);
+  EXPECT_TRUE(gizmo->isDirty);
+  page->doRunRenderLoop2();
+  EXPECT_FALSE(gizmo->isDirty) << "the layer holds the gizmo's placement now";
+  EXPECT_EQ(history()->undoList().size(), steps) << "a live change records nothing";
+
+  const oZBlendInfo before = layer->blendInfo();
+  page->transformViewDoubleTapped(*gizmo);
+  EXPECT_GT(std::abs(layer->blendInfo().scale.width - before.scale.width), 0.05)
+      << "the jump's end is set at once";
+  page->doRunRenderLoop2();
+  EXPECT_NEAR(layer->blendInfo().scale.width, before.scale.width, 0.02)
+      << "the first step starts where it was";
+  settle(0.4);
+  EXPECT_FALSE(page->isAnimating());
+  EXPECT_FALSE(oZAppCoverView::isUIFrozen());
+}
+
+// A flip is a new version of the layer: undoing it brings the old pixels
+// back, the version the earlier step wrote keeps what it recorded, and an
+// editor stopped right after the flip opens it flipped.
+TEST_F(TransformToolsTest, FlipWritesANewVersionAndRecordsIt) {
+  presentOpenedSession();
+  const auto page = openTransformPage();
+  ASSERT_TRUE(page);
+  const auto layer = layers().getCurrentLayer();
   const DocumentState before = documentState();
-  const auto pixelsBefore = testsupport::pixelsOf(layer->image());
   page->bottomStripFlipH();
   ASSERT_TRUE(waitUntil([&] { return currentActionType() == KPAction::kImageEdit; }));
   settle(0.1);
   EXPECT_EQ(history()->currentAction()->actionName(), "Flip");
-  EXPECT_EQ(layer->editSequence(), before.versions.back() + 1);
+  EXPECT_EQ(layer->editSequence(), before.layers.back().version + 1);
   EXPECT_EQ(layertest::pixelOf(layer->image(), 2, 5)[3], 255) << "the opaque right half is now on the left";
   EXPECT_EQ(layertest::pixelOf(layer->image(), 17, 5)[3], 0);
+  const DocumentState flipped = documentState();
 
-  ASSERT_TRUE(history()->undo());
-  EXPECT_EQ(layer->editSequence(), before.versions.back());
-  EXPECT_EQ(layertest::pixelOf(layer->image(), 2, 5)[3], 0);
-  ASSERT_TRUE(history()->redo());
-  EXPECT_EQ(layertest::pixelOf(layer->image(), 2, 5)[3], 255);
-  EXPECT_EQ(testsupport::pixelsOf(layer->image()).size(), pixelsBefore.size());
+  reopen();
+  EXPECT_TRUE(sameDocument(documentState(), flipped)) << "reopened";
+  EXPECT_EQ(history()->currentAction()->actionName(), "Flip");
+  undoAndRedoThrough({before, flipped});
 }
 
 // ---- The whole round on the classic editor
@@ -418,7 +574,18 @@ namespace {
 // The stack flattened on the CPU over black at canvas pixel (x, y): each
 // layer's pixel found by undoing its placement (nearest source pixel).
 // Points within 1.5 source pixels of a layer's edge or of a change in its
-// pixels are left out (the GPU filters there); answers nullopt for them.
+// pixels are left out (the GPU filters there); answers nullopt for them. A
+// colour read back from a layer's JPEG file varies a little where the
+// picture does not, so neighbours within kFileNoise count as no change.
+constexpr int kFileNoise = 4;
+
+bool sameSourcePixel(const testsupport::Rgba& a, const testsupport::Rgba& b) {
+  if (a[3] != b[3]) return false;
+  for (size_t c = 0; c < 3; ++c)
+    if (std::abs(int(a[c]) - int(b[c])) > kFileNoise) return false;
+  return true;
+}
+
 std::optional<testsupport::Rgba> referencePixel(const std::vector<std::vector<testsupport::Rgba>>& images,
                                                 int x, int y) {
   auto& stack = oZAppData::getAppData()->layerStack();
@@ -441,7 +608,7 @@ std::optional<testsupport::Rgba> referencePixel(const std::vector<std::vector<te
     const int px = int(sx), py = int(sy);
     for (int dy = -1; dy <= 1; ++dy)
       for (int dx = -1; dx <= 1; ++dx)
-        if (at(px + dx, py + dy) != at(px, py)) return std::nullopt;
+        if (!sameSourcePixel(at(px + dx, py + dy), at(px, py))) return std::nullopt;
     const auto s = at(px, py);
     const double a = s[3] / 255.0 * p.alpha;
     for (size_t c = 0; c < 3; ++c) colour[c] = s[c] * a + colour[c] * (1 - a);
@@ -483,7 +650,7 @@ std::optional<testsupport::Rgba> referencePixel(const std::vector<std::vector<te
 }  // namespace
 
 TEST_F(TransformToolsTest, EndToEndPlacesCropsResizesThenUndoesToTheOriginalAndRedoes) {
-  presentSession();
+  presentOpenedSession();
   layers().updateBaseSize({400, 300});
   std::vector<DocumentState> states{documentState()};
   const auto recorded = [&] { states.push_back(documentState()); };
@@ -533,9 +700,8 @@ TEST_F(TransformToolsTest, EndToEndPlacesCropsResizesThenUndoesToTheOriginalAndR
   settle(0.4);
   auto crop = openCrop();
   ASSERT_TRUE(crop);
-  crop->selectRatio(3);
-  crop->angleSelectorAngleChanging(*crop->angleSelector(), 0.15);
-  crop->angleSelectorAngleChanged(*crop->angleSelector(), 0.15);
+  chooseRatio(crop, 3);
+  turnDial(crop, 0.15);
   crop->homeToolToolbarAccept();
   settle(0.3);
   recorded();
@@ -544,9 +710,8 @@ TEST_F(TransformToolsTest, EndToEndPlacesCropsResizesThenUndoesToTheOriginalAndR
   layers().setCurrentLayerIndex(1);
   crop = openCrop();
   ASSERT_TRUE(crop);
-  crop->homeToolToolbarCustomCommand(1);
-  crop->angleSelectorAngleChanging(*crop->angleSelector(), -0.1);
-  crop->angleSelectorAngleChanged(*crop->angleSelector(), -0.1);
+  switchCropMode(crop, 1);
+  turnDial(crop, -0.1);
   crop->cropView()->setCropRect({0.1, 0.2, 0.6, 0.5});
   crop->homeToolToolbarAccept();
   settle(0.3);
@@ -564,4 +729,14 @@ TEST_F(TransformToolsTest, EndToEndPlacesCropsResizesThenUndoesToTheOriginalAndR
 
   // 3. Back to the original document and forward again, step by step.
   undoAndRedoThrough(states);
+
+  // 4. The session opened again from its folder: at the end of the round,
+  // and at the original document with every step left to redo.
+  reopen();
+  EXPECT_TRUE(sameDocument(documentState(), states.back())) << "reopened at the end";
+  EXPECT_TRUE(flattenMatchesReference()) << "reopened at the end";
+  undoThrough(states);
+  reopen();
+  EXPECT_TRUE(sameDocument(documentState(), states.front())) << "reopened at the original";
+  redoThrough(states);
 }
