@@ -27,6 +27,8 @@
 #include "transform/KPCropToolbar.h"
 #include "transform/KPImageStraightner.h"
 #include "transform/KPResizeBaseBottomBar.h"
+#include "transform/KPStepMoveController.h"
+#include "transform/KPTransformBottomStrip.h"
 #include "transform/KPTransformFrontPage.h"
 #include "transform/KPTransformTools.h"
 #include "transform/YBTransformView.h"
@@ -679,17 +681,30 @@ TEST_F(TransformToolsTest, EndToEndPlacesCropsResizesThenUndoesToTheOriginalAndR
       driver->advance(KPTransformFrontPage::kAnimationStep);
     settle(0.1);
   };
-  page->transformViewDoubleTapped(*page->transformView());
+  const auto tapStrip = [&](int64_t item) {
+    const auto cell = page->transformStrip()->collectionView()->cellForItemAtIndexPath(
+        plat::ui::IndexPath::forItemInSection(item, 0));
+    ASSERT_TRUE(cell) << "strip item " << item;
+    driver->tapView(*cell);
+  };
+  driver->tap(centreOfLayer(), 2);
+  EXPECT_TRUE(page->isAnimating()) << "a double tap jumps";
   animate();
   recorded();
-  page->bottomStripScaleImage();
+  tapStrip(2);  // Fit to Base
   animate();
   recorded();
-  page->stepMoveLeft();
-  page->stepMoveDown();
-  page->stepMoveClosed();
+  driver->longPress(centreOfLayer(), 0.8);
+  const auto nudges = page->stepMoveController();
+  ASSERT_TRUE(nudges && nudges->isShown());
+  driver->tapView(*nudges->leftButton());
+  driver->tapView(*nudges->downButton());
+  // The popup's own corner, where no arrow is, closes it.
+  driver->tap(nudges->view()->convertPointToView({12, 12}, nullptr));
+  EXPECT_FALSE(nudges->isShown());
+  settle(0.1);
   recorded();
-  page->bottomStripFlipV();
+  tapStrip(4);  // Flip V
   ASSERT_TRUE(waitUntil([&] { return currentActionType() == KPAction::kImageEdit; }));
   settle(0.1);
   recorded();
