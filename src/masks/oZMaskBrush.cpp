@@ -43,8 +43,7 @@ std::shared_ptr<oZBlendGlassView>& loupeSlot() {
 }
 
 std::shared_ptr<KPMaskSettings> settings() {
-  auto value = oZAppData::getAppData()->maskSettings();
-  return value ? value : std::make_shared<KPMaskSettings>();
+  return KPMaskSettings::current();
 }
 
 double now() {
