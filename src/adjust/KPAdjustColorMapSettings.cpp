@@ -139,58 +139,24 @@ void KPAdjustColorMapSettings::loadPresetForIndex(int index) {
 
 void KPAdjustColorMapSettings::loadView() {
   KPAdjustStopsSettings::loadView();
-  const Rect slider = sliderView()->frame();
-  auto strip = ui::View::make<ui::CollectionView>(
-      Rect{0, slider.origin.y + (slider.size.height - kPresetStripHeight) / 2, view()->bounds().size.width,
-           kPresetStripHeight},
-      std::make_shared<ui::CollectionViewFlowLayout>());
-  strip->setAutoresizingMask(ui::AutoresizingFlexibleWidth);
-  strip->setAccessibilityIdentifier("presetCollectionView");
-  view()->addSubview(strip);
-  presetCollectionView_ = strip;
+  presetStrip_.load(*view(), sliderView()->frame());
 }
 
 void KPAdjustColorMapSettings::viewDidLoad() {
   KPAdjustStopsSettings::viewDidLoad();
-  const auto strip = presetCollectionView();
-  strip->setAlpha(0);
+  presetCollectionView()->setAlpha(0);
   loadStopEditor();
   const auto self = std::static_pointer_cast<KPAdjustColorMapSettings>(shared_from_this());
-  strip->setDelegate(
-      std::shared_ptr<ui::CollectionViewDelegate>(self, static_cast<ui::CollectionViewDelegate*>(this)));
-  strip->setDataSource(
-      std::shared_ptr<ui::CollectionViewDataSource>(self, static_cast<ui::CollectionViewDataSource*>(this)));
-  strip->registerCellFactoryForReuseIdentifier(
-      [weak = std::weak_ptr(self)] {
-        const auto owner = weak.lock();
-        const Size size = owner && owner->presetLayout_ ? owner->presetLayout_->itemSize()
-                                                        : Size{kPresetStripHeight, kPresetStripHeight};
-        return ui::View::make<KPBottomStripCell>(Rect{0, 0, size.width, size.height});
-      },
+  presetStrip_.attach(
+      self, [](Rect frame) { return ui::View::make<KPBottomStripCell>(frame); },
       KPBottomStripCell::kReuseIdentifier);
-  strip->setBackgroundColor(plat::graphics::Color::clear());
-  strip->setShowsHorizontalScrollIndicator(false);
-  strip->setCollectionViewLayout(getParamsLayout());
+  presetStrip_.setLayout(view()->bounds().size.width / kVisiblePresets, 1);
   updateSlider();
-}
-
-std::shared_ptr<ui::CollectionViewFlowLayout> KPAdjustColorMapSettings::getParamsLayout() {
-  presetLayout_ = std::make_shared<ui::CollectionViewFlowLayout>();
-  presetLayout_->setItemSize(
-      {view()->bounds().size.width / kVisiblePresets, presetCollectionView()->bounds().size.height});
-  presetLayout_->setMinimumInteritemSpacing(1);
-  presetLayout_->setMinimumLineSpacing(1);
-  presetLayout_->setScrollDirection(ui::ScrollDirection::Horizontal);
-  presetLayout_->setSectionInset({0, 1, 0, 1});
-  return presetLayout_;
 }
 
 void KPAdjustColorMapSettings::viewWillLayoutSubviews() {
   KPAdjustStopsSettings::viewWillLayoutSubviews();
-  const auto strip = presetCollectionView();
-  if (!presetLayout_ || !strip) return;
-  presetLayout_->setItemSize({view()->bounds().size.width / kVisiblePresets, strip->bounds().size.height});
-  presetLayout_->invalidateLayout();
+  presetStrip_.setItemWidth(view()->bounds().size.width / kVisiblePresets);
 }
 
 void KPAdjustColorMapSettings::updateSlider() {

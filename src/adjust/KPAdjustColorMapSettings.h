@@ -8,6 +8,7 @@
 
 #include <array>
 
+#include "adjust/KPAdjustPresetStrip.h"
 #include "adjust/KPAdjustStopsSettings.h"
 #include "core/oZColorFunctions.h"
 
@@ -15,7 +16,7 @@ class KPAdjustColorMapSettings : public KPAdjustStopsSettings {
  public:
   static constexpr int kPresetCount = 7;
   static constexpr int kPresetStops = 7;
-  static constexpr double kPresetStripHeight = 48;
+  static constexpr double kPresetStripHeight = KPAdjustPresetStrip::kHeight;
   using PresetColors = std::array<oZRGBAColor, kPresetStops>;
 
   std::optional<std::vector<std::string>> getSettingNames() override;
@@ -43,9 +44,7 @@ class KPAdjustColorMapSettings : public KPAdjustStopsSettings {
   void collectionViewDidSelectItemAtIndexPath(plat::ui::CollectionView& view,
                                               const plat::ui::IndexPath& indexPath) override;
 
-  std::shared_ptr<plat::ui::CollectionView> presetCollectionView() const {
-    return presetCollectionView_.lock();
-  }
+  std::shared_ptr<plat::ui::CollectionView> presetCollectionView() const { return presetStrip_.view(); }
 
  protected:
   KPAdjustColorMapSettings() = default;
@@ -55,9 +54,7 @@ class KPAdjustColorMapSettings : public KPAdjustStopsSettings {
   void tellTouchEnded() override;
 
  private:
-  std::shared_ptr<plat::ui::CollectionViewFlowLayout> getParamsLayout();
   bool isPresetStrip(const plat::ui::CollectionView& view) const;
 
-  std::weak_ptr<plat::ui::CollectionView> presetCollectionView_;
-  std::shared_ptr<plat::ui::CollectionViewFlowLayout> presetLayout_;
+  KPAdjustPresetStrip presetStrip_;
 };

@@ -63,15 +63,7 @@ std::optional<std::vector<std::string>> KPAdjustEffectSettings::getSettingNames(
 
 void KPAdjustEffectSettings::loadView() {
   KPToolSettings::loadView();
-  const Rect slider = sliderView()->frame();
-  auto strip = ui::View::make<ui::CollectionView>(
-      Rect{0, slider.origin.y + (slider.size.height - kPresetStripHeight) / 2, view()->bounds().size.width,
-           kPresetStripHeight},
-      std::make_shared<ui::CollectionViewFlowLayout>());
-  strip->setAutoresizingMask(ui::AutoresizingFlexibleWidth);
-  strip->setAccessibilityIdentifier("presetCollectionView");
-  view()->addSubview(strip);
-  presetCollectionView_ = strip;
+  presetStrip_.load(*view(), sliderView()->frame());
 }
 
 void KPAdjustEffectSettings::viewDidLoad() {
@@ -79,21 +71,10 @@ void KPAdjustEffectSettings::viewDidLoad() {
   effects_ = offeredEffects();
   const auto strip = presetCollectionView();
   const auto self = std::static_pointer_cast<KPAdjustEffectSettings>(shared_from_this());
-  strip->setDelegate(
-      std::shared_ptr<ui::CollectionViewDelegate>(self, static_cast<ui::CollectionViewDelegate*>(this)));
-  strip->setDataSource(
-      std::shared_ptr<ui::CollectionViewDataSource>(self, static_cast<ui::CollectionViewDataSource*>(this)));
-  strip->registerCellFactoryForReuseIdentifier(
-      [weak = std::weak_ptr(self)] {
-        const auto owner = weak.lock();
-        const Size size = owner && owner->presetLayout_ ? owner->presetLayout_->itemSize()
-                                                        : Size{kPresetStripHeight, kPresetStripHeight};
-        return ui::View::make<KPImageRenderCell>(Rect{0, 0, size.width, size.height});
-      },
+  presetStrip_.attach(
+      self, [](Rect frame) { return ui::View::make<KPImageRenderCell>(frame); },
       KPImageRenderCell::kReuseIdentifier);
-  strip->setBackgroundColor(plat::graphics::Color::clear());
-  strip->setShowsHorizontalScrollIndicator(false);
-  strip->setCollectionViewLayout(getParamsLayout());
+  presetStrip_.setLayout(strip->bounds().size.width / kVisibleItems, 3);
   sliderView()->setAlpha(0);
   strip->setAlpha(1);
   const auto appData = oZAppData::getAppData();
@@ -112,23 +93,10 @@ void KPAdjustEffectSettings::viewDidAppear(bool animated) {
   selectStoredEffect();
 }
 
-std::shared_ptr<ui::CollectionViewFlowLayout> KPAdjustEffectSettings::getParamsLayout() {
-  const Size strip = presetCollectionView()->bounds().size;
-  presetLayout_ = std::make_shared<ui::CollectionViewFlowLayout>();
-  presetLayout_->setScrollDirection(ui::ScrollDirection::Horizontal);
-  presetLayout_->setItemSize({strip.width / kVisibleItems, strip.height});
-  presetLayout_->setMinimumInteritemSpacing(1);
-  presetLayout_->setMinimumLineSpacing(3);
-  presetLayout_->setSectionInset({0, 1, 0, 1});
-  return presetLayout_;
-}
-
 void KPAdjustEffectSettings::viewWillLayoutSubviews() {
   KPToolSettings::viewWillLayoutSubviews();
-  const auto strip = presetCollectionView();
-  if (!presetLayout_ || !strip) return;
-  presetLayout_->setItemSize({strip->bounds().size.width / kVisibleItems, strip->bounds().size.height});
-  presetLayout_->invalidateLayout();
+  if (const auto strip = presetCollectionView())
+    presetStrip_.setItemWidth(strip->bounds().size.width / kVisibleItems);
 }
 
 std::optional<int64_t> KPAdjustEffectSettings::selectedRow() const {

@@ -16,6 +16,7 @@
 #include <optional>
 #include <vector>
 
+#include "adjust/KPAdjustPresetStrip.h"
 #include "core/oZAutorotateHandler.h"
 #include "features/KPToolSettings.h"
 #include "platform/graphics/Image.h"
@@ -26,7 +27,7 @@ class oZImage;
 class KPAdjustEffectSettings : public KPToolSettings, public oZAutorotateHandler {
  public:
   static constexpr int kVisibleItems = 6;
-  static constexpr double kPresetStripHeight = 48;
+  static constexpr double kPresetStripHeight = KPAdjustPresetStrip::kHeight;
   static constexpr double kRotationDuration = 0.3;
 
   ~KPAdjustEffectSettings() override;
@@ -49,9 +50,7 @@ class KPAdjustEffectSettings : public KPToolSettings, public oZAutorotateHandler
   void collectionViewDidSelectItemAtIndexPath(plat::ui::CollectionView& view,
                                               const plat::ui::IndexPath& indexPath) override;
 
-  std::shared_ptr<plat::ui::CollectionView> presetCollectionView() const {
-    return presetCollectionView_.lock();
-  }
+  std::shared_ptr<plat::ui::CollectionView> presetCollectionView() const { return presetStrip_.view(); }
   const std::vector<int32_t>& effects() const { return effects_; }
   int numValidIcons() const { return numValidIcons_; }
   const std::vector<std::shared_ptr<oZImage>>& iconPixels() const { return mIconPixels; }
@@ -65,14 +64,12 @@ class KPAdjustEffectSettings : public KPToolSettings, public oZAutorotateHandler
   void viewWillLayoutSubviews() override;
 
  private:
-  std::shared_ptr<plat::ui::CollectionViewFlowLayout> getParamsLayout();
   bool isPresetStrip(const plat::ui::CollectionView& view) const;
   // The strip row of the stored effect number, or none.
   std::optional<int64_t> selectedRow() const;
   void selectStoredEffect();
 
-  std::weak_ptr<plat::ui::CollectionView> presetCollectionView_;
-  std::shared_ptr<plat::ui::CollectionViewFlowLayout> presetLayout_;
+  KPAdjustPresetStrip presetStrip_;
   std::vector<int32_t> effects_;
   std::shared_ptr<KPEffectPreviewRenderer> renderer_;
   std::vector<std::optional<plat::graphics::Image>> mIconImages;

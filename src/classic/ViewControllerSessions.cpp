@@ -13,8 +13,6 @@
 #include "core/oZCommon.h"
 #include "core/oZUtility.h"
 #include "document/KPActionHistory.h"
-#include "document/KPActionImageEdit.h"
-#include "document/KPActionImageEditFilter.h"
 #include "document/KPActionLoadVdl.h"
 #include "document/KPIDManager.h"
 #include "document/KPLayer.h"
@@ -26,6 +24,7 @@
 #include "gpu/KPMetalImageView.h"
 #include "masks/oZMaskHistory.h"
 #include "masks/oZMaskTool.h"
+#include "maskscreens/KPMaskEditStep.h"
 #include "platform/foundation/Analytics.h"
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/CrashReporter.h"
@@ -53,8 +52,6 @@ using plat::photos::AuthorizationStatus;
 
 namespace {
 
-constexpr uint32_t kAlphaChannelBit = 8;
-
 std::shared_ptr<oZAppData> appData() {
   return oZAppData::getAppData();
 }
@@ -66,14 +63,6 @@ KPLayerStack& layers() {
 void refresh(KPLayer& layer) {
   layer.drawCompletedOnLayer();
   layer.updateThumbnailImageAndWait(true);
-}
-
-// Text or shapes drawn into the layer's colour while its alpha (the mask just
-// rebuilt) stays.
-void mergeItemsKeepingAlpha(KPLayer& layer, void (*render)(KPLayer&, bool)) {
-  const auto mask = layer.image()->createDuplicate();
-  render(layer, true);
-  layer.image()->copyChannelsChannelsWaitUntilCompleted(mask, kAlphaChannelBit, true);
 }
 
 }  // namespace
@@ -278,8 +267,8 @@ void ViewController::finishUnfinishedMaskEdit() {
   oZMaskTool().reloadSession();
   refresh(*layer);
   const bool merged = layer->hasText() || layer->hasShape();
-  if (layer->hasText()) mergeItemsKeepingAlpha(*layer, &KPTextData::renderLayerTextStandAlone);
-  if (layer->hasShape()) mergeItemsKeepingAlpha(*layer, &KPShapeData::renderLayerShapeStandAlone);
+  if (layer->hasText()) mergeItemsKeepingMask(*layer, &KPTextData::renderLayerTextStandAlone, true);
+  if (layer->hasShape()) mergeItemsKeepingMask(*layer, &KPShapeData::renderLayerShapeStandAlone, true);
   const plat::Value oldAttributes = layer->attributes();
   layer->setTextData(std::nullopt);
   layer->setShapeData(std::nullopt);
@@ -294,13 +283,7 @@ void ViewController::finishUnfinishedMaskEdit() {
   masks->resetHistory();
   const auto history = appData()->history();
   if (!history) return;
-  const oZBlendInfo place = layer->blendInfo();
-  if (merged) {
-    history->addAction(
-        std::make_shared<KPActionImageEditFilter>(*layer, oldAttributes, place, place, L("Edit Mask")));
-  } else {
-    history->addAction(std::make_shared<KPActionImageEdit>(*layer, place, place, L("Edit Mask")));
-  }
+  history->addAction(editMaskAction(*layer, oldAttributes, merged));
 }
 
 // ---- About screen, video app, files

@@ -5,6 +5,7 @@
 
 #include "classic/KPFilterView.h"
 #include "classic/KPMainViewController.h"
+#include "classic/layers/KPAlphaScan.h"
 #include "classic/pages/KPLayerTapSelection.h"
 #include "core/oZAppData.h"
 #include "core/oZImage.h"
@@ -421,18 +422,7 @@ void KPToolsFrontPage::toolSettingsNeedsSync() {
 
 bool KPToolsFrontPage::currentLayerHasMask() const {
   const auto layer = appData()->getCurrentLayer();
-  if (!layer || !layer->image()) return false;
-  const Size size = layer->image()->size();
-  const auto copy =
-      KPMetalImage::createWithSize(oZUtility::getMaxSizeForMaxDimArbitrarySize(kPreviewMaxDim, size));
-  copy->copyImageWaitUntilCompleted(layer->image(), true);
-  const auto pixels = copy->getPixelRepresentation();
-  if (!pixels) return false;
-  const uint8_t* bytes = pixels->pixelArray();
-  const size_t count = static_cast<size_t>(pixels->width()) * static_cast<size_t>(pixels->height());
-  for (size_t i = 0; i < count; ++i)
-    if (bytes[4 * i + 3] < kMaskAlphaLimit) return true;
-  return false;
+  return KPAlphaScan::anyAlphaBelow(layer ? layer->image() : nullptr, kPreviewMaxDim, kMaskAlphaLimit);
 }
 
 void KPToolsFrontPage::refuseStart(const std::string& toast) {

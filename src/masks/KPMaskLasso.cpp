@@ -22,8 +22,7 @@
 namespace {
 
 std::shared_ptr<KPMaskSettings> settings() {
-  auto value = oZAppData::getAppData()->maskSettings();
-  return value ? value : std::make_shared<KPMaskSettings>();
+  return KPMaskSettings::current();
 }
 
 float zoomFactor() {

@@ -1,5 +1,6 @@
 #include "masks/KPMaskSettings.h"
 
+#include "core/oZAppData.h"
 #include "core/oZCommon.h"
 #include "platform/ui/DeviceProfile.h"
 
@@ -19,6 +20,11 @@ KPMaskSettings::KPMaskSettings() {
   peopleMaskUseDIS_ = true;
   const bool phone = plat::DeviceProfile::current().idiom == plat::InterfaceIdiom::Phone;
   if (!(phone ? oZCommon::isiPhone6sOrAbove() : oZCommon::isiPadProOrAbove())) peopleMaskDisableCrop_ = true;
+}
+
+std::shared_ptr<KPMaskSettings> KPMaskSettings::current() {
+  auto value = oZAppData::getAppData()->maskSettings();
+  return value ? value : std::make_shared<KPMaskSettings>();
 }
 
 void KPMaskSettings::resetMagicWand() {

@@ -5,6 +5,7 @@
 // them; setters only store. No lock: a value read on another thread while
 // a panel changes it may be seen old or new.
 
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -15,6 +16,8 @@ class KPMaskSettings {
 
   // Runs every reset, then picks the automatic masks' model for the device.
   KPMaskSettings();
+  // The editor state's settings; the defaults when it has none.
+  static std::shared_ptr<KPMaskSettings> current();
 
   void resetMagicWand();
   void resetLasso();

@@ -43,8 +43,7 @@ std::shared_ptr<oZBlendGlassView>& loupeSlot() {
 }
 
 std::shared_ptr<KPMaskSettings> settings() {
-  auto value = oZAppData::getAppData()->maskSettings();
-  return value ? value : std::make_shared<KPMaskSettings>();
+  return KPMaskSettings::current();
 }
 
 double now() {
@@ -59,7 +58,7 @@ plat::Size layerImageSize(const KPLayer& layer) {
 
 oZMaskBrush::oZMaskBrush() : inFlightSemaphore(std::make_shared<plat::Semaphore>(1)) {
   if (const auto loupe = loupeSlot()) loupe->reset();
-  mLastIsViewMask = oZAppData::getAppData()->viewOnlyLayer();
+  viewWatch_ = oZMaskViewWatch(oZAppData::getAppData()->viewOnlyLayer());
   initPipeline();
 }
 
@@ -240,20 +239,10 @@ bool oZMaskBrush::strokeInProgress() const {
 
 void oZMaskBrush::remakeIfViewChanged() {
   if (strokeInProgress()) return;
-  const auto appData = oZAppData::getAppData();
   const float zoom = currentZoom();
-  bool remake = false;
-  if (zoom != mLastZoomScale && !KPDataUIInterface::getDataUIInterface()->isZooming()) {
-    mLastZoomScale = zoom;
-    remake = true;
-  } else if (appData->viewOnlyLayer() != mLastIsViewMask) {
-    mLastIsViewMask = appData->viewOnlyLayer();
-    remake = true;
-  } else if (mCanvasSize() != mLastCanvasSize) {
-    mLastCanvasSize = mCanvasSize();
-    remake = true;
-  }
-  if (!remake) return;
+  if (!viewWatch_.changed(zoom, KPDataUIInterface::getDataUIInterface()->isZooming(),
+                          oZAppData::getAppData()->viewOnlyLayer(), mCanvasSize()))
+    return;
   initTargets();
   createBrush(zoom);
 }
@@ -262,10 +251,9 @@ void oZMaskBrush::runMetalTask() {
   if (mCurrentTask() == oZMaskBrushTaskDraw) remakeIfViewChanged();
   switch (mCurrentTask()) {
     case oZMaskBrushTaskSetup:
-      if (mLastZoomScale == 0) mLastZoomScale = currentZoom();
-      mLastCanvasSize = mCanvasSize();
+      viewWatch_.setUp(currentZoom(), mCanvasSize());
       initTargets();
-      createBrush(mLastZoomScale);
+      createBrush(viewWatch_.zoom());
       setMCurrentTask(oZMaskBrushTaskDraw);
       break;
     case oZMaskBrushTaskDraw: {
@@ -291,7 +279,7 @@ void oZMaskBrush::runMetalTask() {
       break;
     }
     case oZMaskBrushTaskRebuildTip:
-      createBrush(mLastZoomScale);
+      createBrush(viewWatch_.zoom());
       setMCurrentTask(oZMaskBrushTaskDraw);
       break;
     default:

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "masks/oZMaskTool.h"
+#include "masks/oZMaskViewWatch.h"
 #include "uikit/oZTouchEventQueueNode.h"
 
 class KPMetalImage;
@@ -127,14 +128,12 @@ class oZMaskBrush : public oZMaskTool, public std::enable_shared_from_this<oZMas
   int mNumberOfMoves = 0;
   mutable std::mutex mLock;
   std::deque<oZTouchEventQueueNode> mTouchQueue;
-  float mLastZoomScale = 0;
-  plat::Size mLastCanvasSize;
+  oZMaskViewWatch viewWatch_{false};
   long mNumberOfTouches = 0;
   Extent extent_;
   bool mIsDrawing = false;
   bool sLoupeHidden = true;
   std::shared_ptr<plat::Timer> mLoupGlassTimer;
-  bool mLastIsViewMask = false;
   bool mTouchedMoved = false;
   bool mTouchIgnored = false;
   int mMaxVertices = 1024;

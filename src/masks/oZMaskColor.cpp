@@ -26,8 +26,7 @@ constexpr int kAllChannels = 15;
 enum EdgeMode { kHard = 0, kSmooth = 1, kFeathered = 2 };
 
 std::shared_ptr<KPMaskSettings> settings() {
-  auto value = oZAppData::getAppData()->maskSettings();
-  return value ? value : std::make_shared<KPMaskSettings>();
+  return KPMaskSettings::current();
 }
 
 std::shared_ptr<KPMetalImage> currentLayerImage() {

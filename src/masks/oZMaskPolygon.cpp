@@ -35,8 +35,7 @@ constexpr int kSixthMove = 6;
 constexpr double kLoupeRefreshSeconds = 0.2;
 
 std::shared_ptr<KPMaskSettings> settings() {
-  auto value = oZAppData::getAppData()->maskSettings();
-  return value ? value : std::make_shared<KPMaskSettings>();
+  return KPMaskSettings::current();
 }
 
 Path openPath(const std::vector<plat::Point>& points, plat::Size scale) {

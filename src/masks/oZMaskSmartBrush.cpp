@@ -44,8 +44,7 @@ std::shared_ptr<oZBlendGlassView>& loupeSlot() {
 }
 
 std::shared_ptr<KPMaskSettings> settings() {
-  auto value = oZAppData::getAppData()->maskSettings();
-  return value ? value : std::make_shared<KPMaskSettings>();
+  return KPMaskSettings::current();
 }
 
 double now() {
@@ -76,7 +75,7 @@ oZMaskSmartBrush::oZMaskSmartBrush()
   if (!mBrushMapImage) plat::logError("The smart brush's footprint \"{}\" is missing", kBrushMapName);
   mLastModeUseInitialColor = settings()->smartBrushUseInitalColor();
   if (const auto loupe = loupeSlot()) loupe->reset();
-  mLastIsViewMask = oZAppData::getAppData()->viewOnlyLayer();
+  viewWatch_ = oZMaskViewWatch(oZAppData::getAppData()->viewOnlyLayer());
 }
 
 oZMaskSmartBrush::~oZMaskSmartBrush() {
@@ -275,20 +274,10 @@ bool oZMaskSmartBrush::strokeInProgress() const {
 
 void oZMaskSmartBrush::remakeIfViewChanged() {
   if (strokeInProgress()) return;
-  const auto appData = oZAppData::getAppData();
   const float zoom = currentZoom();
-  bool remake = false;
-  if (zoom != mLastZoomScale && !KPDataUIInterface::getDataUIInterface()->isZooming()) {
-    mLastZoomScale = zoom;
-    remake = true;
-  } else if (appData->viewOnlyLayer() != mLastIsViewMask) {
-    mLastIsViewMask = appData->viewOnlyLayer();
-    remake = true;
-  } else if (mCanvasSize() != mLastCanvasSize) {
-    mLastCanvasSize = mCanvasSize();
-    remake = true;
-  }
-  if (!remake) return;
+  if (!viewWatch_.changed(zoom, KPDataUIInterface::getDataUIInterface()->isZooming(),
+                          oZAppData::getAppData()->viewOnlyLayer(), mCanvasSize()))
+    return;
   initTargets();
   createBrush(zoom);
 }
@@ -296,11 +285,10 @@ void oZMaskSmartBrush::remakeIfViewChanged() {
 void oZMaskSmartBrush::runMetalTask() {
   switch (mCurrentTask()) {
     case oZMaskSmartBrushTaskSetup:
-      if (mLastZoomScale == 0) mLastZoomScale = currentZoom();
-      mLastCanvasSize = mCanvasSize();
+      viewWatch_.setUp(currentZoom(), mCanvasSize());
       initialize();
       initTargets();
-      createBrush(mLastZoomScale);
+      createBrush(viewWatch_.zoom());
       setMCurrentTask(oZMaskSmartBrushTaskDraw);
       break;
     case oZMaskSmartBrushTaskDraw: {

@@ -22,6 +22,7 @@
 
 #include "core/oZColorFunctions.h"
 #include "masks/oZMaskTool.h"
+#include "masks/oZMaskViewWatch.h"
 #include "uikit/oZTouchEventQueueNode.h"
 
 class KPBlurTool;
@@ -176,9 +177,7 @@ class oZMaskSmartBrush : public oZMaskTool, public std::enable_shared_from_this<
   int mNumberOfMoves = 0;
   mutable std::mutex mLock;
   std::deque<oZTouchEventQueueNode> mTouchQueue;
-  float mLastZoomScale = 0;
-  plat::Size mLastCanvasSize;
-  bool mLastIsViewMask = false;
+  oZMaskViewWatch viewWatch_{false};
   bool mLastModeUseInitialColor = false;
   long mNumberOfTouches = 0;
   Extent extent_;

@@ -1,25 +1,15 @@
 #include "maskscreens/KPMaskBottomStrip.h"
 
-#include <algorithm>
-
-#include "classic/pages/KPHomeBottomStrip.h"
 #include "core/oZAppData.h"
 #include "core/oZUtility.h"
 #include "masks/oZMaskTool.h"
 #include "maskscreens/KPMaskBottomStripDelegate.h"
 #include "platform/foundation/DispatchQueue.h"
-#include "platform/foundation/Invariant.h"
-#include "platform/foundation/Localization.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/CollectionViewFlowLayout.h"
 #include "platform/ui/ImageView.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/LayoutCallbackView.h"
-#include "platform/ui/ViewAnimator.h"
 #include "uikit/KPBottomStripCell.h"
 
-using plat::Rect;
-using plat::Size;
 using plat::ui::IndexPath;
 namespace ui = plat::ui;
 
@@ -62,75 +52,22 @@ std::string currentToolIcon() {
 
 }  // namespace
 
-void KPMaskBottomStrip::loadView() {
-  std::weak_ptr<KPMaskBottomStrip> weakSelf = std::static_pointer_cast<KPMaskBottomStrip>(shared_from_this());
-  loadStripView([weakSelf] {
-    if (const auto self = weakSelf.lock()) self->viewWillLayoutSubviews();
-  });
-}
-
 void KPMaskBottomStrip::viewDidLoad() {
   KPPageBottomStrip::viewDidLoad();
-  for (const auto& item : itemsFor(isClassic())) {
-    mIconNames.emplace_back(item.icon);
-    mToolNames.push_back(L(item.title));
-  }
-  const auto self = std::static_pointer_cast<KPMaskBottomStrip>(shared_from_this());
-  registerStripCell([](Rect frame) { return ui::View::make<KPBottomStripCell>(frame); },
-                    KPBottomStripCell::kReuseIdentifier);
-  attachStrip(self);
-  const auto appData = oZAppData::getAppData();
-  appData->registerAutorotateObject(std::static_pointer_cast<oZAutorotateHandler>(self));
-  mCurrentOrientation = appData->currentOrientation();
+  for (const auto& item : itemsFor(isClassic())) addItem(item.icon, item.title);
+  attachItems();
 }
 
 std::shared_ptr<ui::CollectionViewFlowLayout> KPMaskBottomStrip::getLayout() {
   makeStripLayout();
   const auto strip = collectionView();
-  mFlowLayout->setItemSize({KPHomeBottomStrip::itemWidth(view()->bounds().size.width, mIconNames.size()),
+  mFlowLayout->setItemSize({itemWidth(view()->bounds().size.width, mIconNames.size()),
                             strip ? strip->bounds().size.height : kDefaultHeight});
   return mFlowLayout;
 }
 
-void KPMaskBottomStrip::viewWillLayoutSubviews() {
-  setItemWidth(KPHomeBottomStrip::itemWidth(view()->bounds().size.width, mIconNames.size()));
-}
-
-int64_t KPMaskBottomStrip::collectionViewNumberOfItemsInSection(ui::CollectionView&, int64_t) {
-  return static_cast<int64_t>(mIconNames.size());
-}
-
-std::shared_ptr<ui::CollectionViewCell> KPMaskBottomStrip::collectionViewCellForItemAtIndexPath(
-    ui::CollectionView& view, const IndexPath& indexPath) {
-  auto cell =
-      std::dynamic_pointer_cast<KPBottomStripCell>(view.dequeueReusableCellWithReuseIdentifierForIndexPath(
-          KPBottomStripCell::kReuseIdentifier, indexPath));
-  const auto item = static_cast<size_t>(indexPath.item);
-  if (!cell || item >= mIconNames.size()) {
-    plat::reportInvariant("KPMaskBottomStrip::cellForItem", "no cell for item {}", indexPath.item);
-    return nullptr;
-  }
-  cell->label()->setText(mToolNames[item]);
-  const std::string icon = indexPath.item == kToolRow ? currentToolIcon() : mIconNames[item];
-  if (auto image = oZUtility::imageNamed(icon)) cell->imageView()->setImage(*image);
-  cell->imageView()->setTemplate(true);
-  cell->setExpandedCell(false);
-  cell->setOrientation(mCurrentOrientation);
-  return cell;
-}
-
-std::optional<ui::EdgeInsets> KPMaskBottomStrip::collectionViewLayoutInsetForSectionAtIndex(
-    ui::CollectionView& view, ui::CollectionViewLayout&, int64_t) {
-  return centredItemsInset(view, mIconNames.size());
-}
-
-void KPMaskBottomStrip::collectionViewDidSelectItemAtIndexPath(ui::CollectionView&,
-                                                               const IndexPath& indexPath) {
-  if (isClassic()) {
-    itemSelectedAtIndexClassic(indexPath.item);
-  } else {
-    itemSelectedAtIndexX(indexPath.item);
-  }
+std::string KPMaskBottomStrip::iconForItem(size_t row) const {
+  return static_cast<int64_t>(row) == kToolRow ? currentToolIcon() : mIconNames[row];
 }
 
 void KPMaskBottomStrip::send(void (KPMaskBottomStripDelegate::*request)()) {
@@ -151,13 +88,6 @@ void KPMaskBottomStrip::selectIn(bool classic, int64_t index) {
   const Item& item = items[static_cast<size_t>(index)];
   send(item.request);
   if (item.oneShot) deselectAll();
-}
-
-std::shared_ptr<KPBottomStripCell> KPMaskBottomStrip::getCellForItem(int64_t row) const {
-  const auto strip = collectionView();
-  if (!strip) return nullptr;
-  return std::dynamic_pointer_cast<KPBottomStripCell>(
-      strip->cellForItemAtIndexPath(IndexPath::forItemInSection(row, 0)));
 }
 
 void KPMaskBottomStrip::updateMaskToolIcon() {
@@ -203,16 +133,4 @@ void KPMaskBottomStrip::doDeselectAll() {
     strip->deselectItemAtIndexPathAnimated(IndexPath::forItemInSection(row, 0), false);
     cell->setSelected(false);
   }
-}
-
-void KPMaskBottomStrip::changeOrientationTo(int64_t orientation) {
-  if (orientation == mCurrentOrientation) return;
-  mCurrentOrientation = orientation;
-  const auto strip = collectionView();
-  if (!strip) return;
-  ui::ViewAnimator::animateWithDuration(kOrientationDuration, [&] {
-    const auto count = static_cast<int64_t>(mIconNames.size());
-    for (int64_t item = 0; item < count; ++item)
-      if (const auto cell = getCellForItem(item)) cell->setOrientation(orientation);
-  });
 }

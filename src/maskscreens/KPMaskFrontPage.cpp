@@ -8,8 +8,6 @@
 #include "core/oZCommon.h"
 #include "core/oZUtility.h"
 #include "document/KPActionHistory.h"
-#include "document/KPActionImageEdit.h"
-#include "document/KPActionImageEditFilter.h"
 #include "document/KPLayer.h"
 #include "document/KPLayerStack.h"
 #include "gpu/KPDataUIInterface.h"
@@ -32,6 +30,7 @@
 #include "masks/oZMaskSmartBrush.h"
 #include "masks/oZMaskTool.h"
 #include "maskscreens/KPMaskBottomStrip.h"
+#include "maskscreens/KPMaskEditStep.h"
 #include "maskscreens/KPQuickMaskSelectorCommon.h"
 #include "maskscreens/oZMaskBlurViewController.h"
 #include "maskscreens/oZMaskSettingsContainer_iPhone.h"
@@ -55,7 +54,6 @@ namespace {
 
 constexpr int kLeft1 = 0, kLeft2 = 1, kLeft3 = 2, kRight1 = 3, kRight2 = 4, kRight3 = 5;
 constexpr int kApplyButtonIndex = 4;
-constexpr int kAlphaChannel = 8;
 constexpr int kAllChannels = 15;
 constexpr double kBlankTargetSide = 16;
 constexpr const char* kCrashToolKey = "crash_masking_tool";
@@ -320,9 +318,7 @@ void KPMaskFrontPage::recordEditMask(KPLayer& layer, bool finishing) {
   const bool withText = layer.hasText();
   if (withText) {
     // The text is drawn into the colour; the edited mask must survive it.
-    const auto mask = layer.image()->createDuplicate();
-    KPTextData::renderLayerTextStandAlone(layer, finishing);
-    layer.image()->copyChannelsChannelsWaitUntilCompleted(mask, kAlphaChannel, true);
+    mergeItemsKeepingMask(layer, &KPTextData::renderLayerTextStandAlone, finishing);
     if (finishing) layer.drawCompletedOnLayer();
   }
   const plat::Value oldAttributes = layer.attributes();
@@ -333,13 +329,7 @@ void KPMaskFrontPage::recordEditMask(KPLayer& layer, bool finishing) {
   layer.serializeLayerMask();
   data->layerStack().serialize();
   if (finishing) data->maskHistory()->resetHistory();
-  const oZBlendInfo place = layer.blendInfo();
-  std::shared_ptr<KPAction> action;
-  if (withText) {
-    action = std::make_shared<KPActionImageEditFilter>(layer, oldAttributes, place, place, L("Edit Mask"));
-  } else {
-    action = std::make_shared<KPActionImageEdit>(layer, place, place, L("Edit Mask"));
-  }
+  const auto action = editMaskAction(layer, oldAttributes, withText);
   if (const auto history = data->history()) history->addAction(action);
   data->markIfCurrentSesionNotInternal();
 }

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "classic/KPMainViewController.h"
+#include "classic/layers/KPAlphaScan.h"
 #include "core/KPAppInfo.h"
 #include "core/oZAppData.h"
 #include "core/oZCommon.h"
@@ -110,17 +111,7 @@ void KPMaskFrontPage::remarkToolItem() {
 
 bool KPMaskFrontPage::currentLayerHasMask() const {
   const auto layer = appData()->getCurrentLayer();
-  if (!layer || !layer->image()) return false;
-  const auto copy = KPMetalImage::createWithSize(
-      oZUtility::getMaxSizeForMaxDimArbitrarySize(kHasMaskMaxDim, layer->image()->size()));
-  copy->copyImageWaitUntilCompleted(layer->image(), true);
-  const auto pixels = copy->getPixelRepresentation();
-  if (!pixels) return false;
-  const uint8_t* bytes = pixels->pixelArray();
-  const size_t count = static_cast<size_t>(pixels->width()) * static_cast<size_t>(pixels->height());
-  for (size_t i = 0; i < count; ++i)
-    if (bytes[4 * i + kAlphaChannelIndex] < kMaskAlphaLimit) return true;
-  return false;
+  return KPAlphaScan::anyAlphaBelow(layer ? layer->image() : nullptr, kHasMaskMaxDim, kMaskAlphaLimit);
 }
 
 // ---- Clear, invert, clip up

@@ -82,9 +82,19 @@ void KPMaskToolCell::setSelected(bool selected) {
   }
 }
 
+double KPMaskToolCell::turnFor(int64_t orientation) {
+  if (orientation == 3) return std::numbers::pi / 2;
+  if (orientation == 1) return 0;
+  return -std::numbers::pi / 2;
+}
+
 void KPMaskToolCell::setOrientation(int64_t orientation) {
-  double angle = -std::numbers::pi / 2;
-  if (orientation == 3) angle = std::numbers::pi / 2;
-  if (orientation == 1) angle = 0;
-  imageView_->setTransform(plat::AffineTransform::rotation(angle));
+  imageView_->setTransform(plat::AffineTransform::rotation(turnFor(orientation)));
+}
+
+void KPMaskToolCell::setOrientationOfCells(const std::vector<std::shared_ptr<ui::CollectionViewCell>>& cells,
+                                           int64_t orientation) {
+  for (const auto& cell : cells)
+    if (const auto toolCell = std::dynamic_pointer_cast<KPMaskToolCell>(cell))
+      toolCell->setOrientation(orientation);
 }

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "platform/graphics/Geometry.h"
 #include "platform/ui/CollectionViewCell.h"
@@ -22,7 +23,12 @@ class KPMaskToolCell : public plat::ui::CollectionViewCell {
 
   void setSelected(bool selected) override;
   bool selected() const { return selected_; }
+  // The icon's turn for a device orientation.
+  static double turnFor(int64_t orientation);
   void setOrientation(int64_t orientation);
+  // Turns the tool cells among `cells` (others are passed over).
+  static void setOrientationOfCells(const std::vector<std::shared_ptr<plat::ui::CollectionViewCell>>& cells,
+                                    int64_t orientation);
 
   const std::shared_ptr<plat::ui::View>& mBaseView() const { return mBaseView_; }
   plat::Rect mOriginalBaseRect() const { return mOriginalBaseRect_; }

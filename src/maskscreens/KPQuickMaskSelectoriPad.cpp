@@ -235,9 +235,7 @@ void KPQuickMaskSelectoriPad::touchedInsideOnView(KPTouchObserver&, View& touche
 void KPQuickMaskSelectoriPad::changeOrientationToAnimated(int64_t orientation, bool animated) {
   const auto cells = collectionView()->visibleCells();
   ui::ViewAnimator::animateWithDuration(animated ? kRotationDuration : 0, [cells, orientation] {
-    for (const auto& cell : cells)
-      if (const auto toolCell = std::dynamic_pointer_cast<KPMaskToolCell>(cell))
-        toolCell->setOrientation(orientation);
+    KPMaskToolCell::setOrientationOfCells(cells, orientation);
   });
 }
 

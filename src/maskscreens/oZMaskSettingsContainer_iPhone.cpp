@@ -179,12 +179,8 @@ bool oZMaskSettingsContainer_iPhone::hideSettings() {
 void oZMaskSettingsContainer_iPhone::changeOrientationTo(int64_t orientation) {
   if (!mCollectionView_) return;
   const auto cells = mCollectionView_->visibleCells();
-  ui::ViewAnimator::animateWithDuration(kRotationDuration, [cells, orientation] {
-    for (const auto& cell : cells) {
-      if (const auto toolCell = std::dynamic_pointer_cast<KPMaskToolCell>(cell))
-        toolCell->setOrientation(orientation);
-    }
-  });
+  ui::ViewAnimator::animateWithDuration(
+      kRotationDuration, [cells, orientation] { KPMaskToolCell::setOrientationOfCells(cells, orientation); });
 }
 
 int64_t oZMaskSettingsContainer_iPhone::collectionViewNumberOfItemsInSection(ui::CollectionView&, int64_t) {

@@ -1,7 +1,5 @@
 #include "maskscreens/oZQuickToolSelector.h"
 
-#include <numbers>
-
 #include "core/oZAppData.h"
 #include "core/oZUtility.h"
 #include "gpu/KPDataUIInterface.h"
@@ -26,12 +24,6 @@ namespace {
 
 constexpr Color kBackground{0, 0, 0, 0.6};
 constexpr double kCornerRadius = 8;
-
-double turnFor(int64_t orientation) {
-  if (orientation == 3) return std::numbers::pi / 2;
-  if (orientation == 1) return 0;
-  return -std::numbers::pi / 2;
-}
 
 }  // namespace
 
@@ -139,10 +131,8 @@ void oZQuickToolSelector::changeOrientationTo(int64_t orientation) {
   const auto cells = collectionView()->visibleCells();
   const auto image = humanMaskImage_;
   ui::ViewAnimator::animateWithDuration(kRotationDuration, [cells, image, orientation] {
-    for (const auto& cell : cells)
-      if (const auto toolCell = std::dynamic_pointer_cast<KPMaskToolCell>(cell))
-        toolCell->setOrientation(orientation);
-    if (image) image->setTransform(AffineTransform::rotation(turnFor(orientation)));
+    KPMaskToolCell::setOrientationOfCells(cells, orientation);
+    if (image) image->setTransform(AffineTransform::rotation(KPMaskToolCell::turnFor(orientation)));
   });
 }
 
