@@ -23,6 +23,7 @@
 #include "platform/foundation/FileUtils.h"
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/ScratchFolder.h"
 #include "platform/ui/ActivityViewController.h"
 #include "uikit/oZAppCoverView.h"
 
@@ -50,14 +51,19 @@ std::string KPCommonViewController::withProductName(std::string text, std::strin
 
 std::optional<fs::path> KPCommonViewController::createProjectFile() {
   const fs::path work = oZCommon::getTmpPathForFile(kProjectWorkFolderName);
+  const std::string name = kProjectPrefix + oZUtility::getUUID();
+  const fs::path folder = oZCommon::getLibraryFolder(false) / name;
+  // Both folders hold files only on their way into the package and are
+  // deleted once it is made; after a power cut the package is made again, so
+  // those files are not flushed to disk one by one.
+  const plat::ScratchFolder scratchWork(work);
+  const plat::ScratchFolder scratchFolder(folder);
   plat::FileUtils::remove(work);
   if (!plat::FileUtils::createDirectories(work) || !writeProjectFolder(work)) {
     plat::logError("The project files cannot be written into {}", work.string());
     plat::FileUtils::remove(work);
     return std::nullopt;
   }
-  const std::string name = kProjectPrefix + oZUtility::getUUID();
-  const fs::path folder = oZCommon::getLibraryFolder(false) / name;
   if (!fileSteps_.move(work, folder)) {
     plat::FileUtils::remove(work);
     plat::FileUtils::remove(folder);

@@ -9,6 +9,7 @@
 #include "gpu/KPMetalImage.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/Log.h"
+#include "platform/gpu/Texture.h"
 
 namespace fs = std::filesystem;
 
@@ -49,44 +50,69 @@ bool KPProjectLayerPacker::pack(const std::vector<std::shared_ptr<KPLayer>>& lay
   return !failed_;
 }
 
+// A worker reads the texture itself, into memory its thread has had before:
+// read back here, the layers in flight took fresh pages every time, and on a
+// virtual machine a fresh page costs many times its copy. The read runs
+// after every command buffer committed before it, as the image's own
+// read-back does. Pixel-buffer and shared-memory images keep bytes of their
+// own that only the image reads back in step with the GPU.
+KPProjectLayerPacker::Shown KPProjectLayerPacker::shownPixelsOf(const KPLayer& layer) {
+  const auto& image = layer.image();
+  if (!image) return {};
+  const auto& texture = image->texture();
+  if (texture && texture->pixelFormat() == plat::gpu::PixelFormat::RGBA8Unorm && !texture->isCpuShared() &&
+      !image->isCoreVideoImage())
+    return {.texture = texture};
+  return {.pixels = image->getPixelRepresentation()};
+}
+
+std::shared_ptr<oZImage> KPProjectLayerPacker::Shown::read() const {
+  if (pixels || !texture) return pixels;
+  auto read = std::make_shared<oZImage>(int(texture->width()), int(texture->height()));
+  if (read->isEmpty() || !texture->getBytes(read->pixelArray(), size_t(read->width()) * 4,
+                                            {0, 0, texture->width(), texture->height()}))
+    return nullptr;
+  return read;
+}
+
 KPProjectLayerPacker::Pending KPProjectLayerPacker::start(const std::shared_ptr<KPLayer>& layer,
                                                           bool liveFiltered) const {
-  // The read-back is GPU work and stays on this thread.
-  std::shared_ptr<oZImage> shown = layer->image() ? layer->image()->getPixelRepresentation() : nullptr;
+  Shown shown = shownPixelsOf(*layer);
   Pending pending{.layer = layer, .reloads = !liveFiltered};
   if (liveFiltered) {
-    pending.outcome =
-        runOnWorker([layer, shown, folder = folder_] { return writeAsShown(*layer, shown.get(), folder); });
+    pending.outcome = runOnWorker(
+        [layer, shown = std::move(shown), folder = folder_] { return writeAsShown(*layer, shown, folder); });
     return pending;
   }
   const std::optional<fs::path> colourFile = layer->getImagePathForRead();
-  if (!colourFile || !shown) {
+  if (!colourFile || (!shown.texture && !shown.pixels)) {
     std::promise<Outcome> none;
     none.set_value({});
     pending.outcome = none.get_future();
     return pending;
   }
   pending.outcome =
-      runOnWorker([layer, colourFile = *colourFile, shown = std::move(shown), folder = folder_]() mutable {
-        return writeReloaded(*layer, colourFile, std::move(shown), folder);
+      runOnWorker([layer, colourFile = *colourFile, shown = std::move(shown), folder = folder_] {
+        return writeReloaded(*layer, colourFile, shown, folder);
       });
   return pending;
 }
 
-KPProjectLayerPacker::Outcome KPProjectLayerPacker::writeAsShown(const KPLayer& layer, const oZImage* shown,
+KPProjectLayerPacker::Outcome KPProjectLayerPacker::writeAsShown(const KPLayer& layer, const Shown& shown,
                                                                  const fs::path& folder) {
-  if (!shown) {
+  const auto pixels = shown.read();
+  if (!pixels) {
     plat::logError("Layer {} has no pixels to write into {}", layer.layerID(), folder.string());
     return {};
   }
-  return {.written = layer.serializePixelsToFolder(*shown, folder)};
+  return {.written = layer.serializePixelsToFolder(*pixels, folder)};
 }
 
 KPProjectLayerPacker::Outcome KPProjectLayerPacker::writeReloaded(const KPLayer& layer,
                                                                   const fs::path& colourFile,
-                                                                  std::shared_ptr<oZImage> shown,
+                                                                  const Shown& shown,
                                                                   const fs::path& folder) {
-  auto reloaded = KPLayer::storedColourUnderAlpha(colourFile, std::move(shown));
+  auto reloaded = KPLayer::storedColourUnderAlpha(colourFile, shown.read());
   if (!reloaded) return {};
   return {.written = layer.serializePixelsToFolder(*reloaded, folder), .reloaded = std::move(reloaded)};
 }

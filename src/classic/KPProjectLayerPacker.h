@@ -1,9 +1,9 @@
 #pragma once
 
 // Writes the layers' image and mask files into a project folder being
-// packed. Decoding, joining and encoding run on worker threads, several
-// layers at once; the GPU read-backs and the uploads of the reloaded images
-// stay on the calling thread, in layer order.
+// packed. Reading back, decoding, joining and encoding run on worker threads,
+// several layers at once; the uploads of the reloaded images stay on the
+// calling thread, in layer order.
 
 #include <deque>
 #include <filesystem>
@@ -14,6 +14,10 @@
 
 class KPLayer;
 class oZImage;
+
+namespace plat::gpu {
+class Texture;
+}
 
 class KPProjectLayerPacker {
  public:
@@ -40,11 +44,19 @@ class KPProjectLayerPacker {
     std::future<Outcome> outcome;
   };
 
+  // What a worker reads the layer's pixels from: its texture, or pixels read
+  // back already where only the image itself can read them.
+  struct Shown {
+    std::shared_ptr<const plat::gpu::Texture> texture;
+    std::shared_ptr<oZImage> pixels;
+    std::shared_ptr<oZImage> read() const;
+  };
+
+  static Shown shownPixelsOf(const KPLayer& layer);
   Pending start(const std::shared_ptr<KPLayer>& layer, bool liveFiltered) const;
-  static Outcome writeAsShown(const KPLayer& layer, const oZImage* shown,
-                              const std::filesystem::path& folder);
+  static Outcome writeAsShown(const KPLayer& layer, const Shown& shown, const std::filesystem::path& folder);
   static Outcome writeReloaded(const KPLayer& layer, const std::filesystem::path& colourFile,
-                               std::shared_ptr<oZImage> shown, const std::filesystem::path& folder);
+                               const Shown& shown, const std::filesystem::path& folder);
   void finishOldest();
   bool finish(Pending& pending);
 

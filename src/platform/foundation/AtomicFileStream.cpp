@@ -1,6 +1,7 @@
 #include "platform/foundation/AtomicFileStream.h"
 
 #include "platform/foundation/Log.h"
+#include "platform/foundation/ScratchFolder.h"
 
 #include <fcntl.h>
 #include <stdlib.h>
@@ -88,7 +89,7 @@ bool AtomicFileStream::writeAt(std::uint64_t offset, std::span<const std::uint8_
 
 bool AtomicFileStream::commit(AtomicFile::Durability durability) {
   if (failed_ || committed_) return false;
-  const bool durable = durability == AtomicFile::Durability::Durable;
+  const bool durable = durability == AtomicFile::Durability::Durable && !ScratchFolder::contains(target_);
   if (faultAt(AtomicFile::FaultPoint::AfterTemporaryWrite)) return fail("interrupted after writing (test)");
   if (fchmod(fd_, modeFor(target_)) != 0) return fail("cannot set permissions");
   if (durable && fsync(fd_) != 0) return fail("cannot flush");
