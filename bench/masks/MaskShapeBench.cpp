@@ -2,7 +2,9 @@
 // target of the ellipse tool (the layer's side up to 3264), against the same
 // figure computed on the CPU into an image of the target's size as well as a
 // CPU does it: every core, the figure's box only, the rest filled. Sides
-// 1024, 2048 and 3264.
+// 1024, 2048 and 3264. Beside them, the floor of the job on either side: the
+// GPU target cleared to one value with the preview's round trip (and that
+// round trip alone), against the CPU target filled over every core.
 
 #include <benchmark/benchmark.h>
 
@@ -30,6 +32,8 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/VirtualClock.h"
 #include "platform/gpu/CommandBuffer.h"
+#include "platform/gpu/RenderCommandEncoder.h"
+#include "platform/gpu/RenderPassDescriptor.h"
 
 namespace fs = std::filesystem;
 
@@ -107,6 +111,37 @@ void BM_ShapePreview(benchmark::State& state) {
   addCores(state);
 }
 
+// What any preview costs on this GPU before a single pixel of the figure is
+// computed, in the preview's own steps: the target cleared to one value on a
+// command buffer of its own, then the same wait (the preview reads nothing
+// back). No render can come in under this.
+void BM_ShapePreviewFloor(benchmark::State& state) {
+  ShapeSession session(int(state.range(0)));
+  const auto target = session.tool().renderTarget();
+  plat::gpu::RenderPassDescriptor pass;
+  pass.colorAttachment = {target->texture(), plat::gpu::LoadAction::Clear, {1, 1, 1, 1}};
+  for (auto _ : state) {
+    auto commandBuffer = KPMetalContext::defaultContext()->newCommandBuffer();
+    if (auto encoder = commandBuffer->renderCommandEncoder(pass)) encoder->endEncoding();
+    commandBuffer->commit();
+    waitForShapeGpuWork();
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) *
+                          int64_t(target->size().width * target->size().height) * kTargetBytesPerPixel);
+  addCores(state);
+}
+
+// The part of that floor which does not grow with the target: an empty
+// command buffer and the wait.
+void BM_ShapePreviewRoundTrip(benchmark::State& state) {
+  ShapeSession session(int(state.range(0)));
+  for (auto _ : state) {
+    KPMetalContext::defaultContext()->newCommandBuffer()->commit();
+    waitForShapeGpuWork();
+  }
+  addCores(state);
+}
+
 // The same figure as a careful CPU implementation computes it into an RGBA
 // image of the target's size, writing the value into every channel as the
 // render does: beyond the figure's box every pixel has the outside value, so
@@ -117,7 +152,8 @@ constexpr int kBandRows = 16;
 
 class FigureRows {
  public:
-  FigureRows(const KPMaskEllipseUniforms& figure, const oZMaskFigurePass::PixelBox& box, int width, int height)
+  FigureRows(const KPMaskEllipseUniforms& figure, const oZMaskFigurePass::PixelBox& box, int width,
+             int height)
       : box_(box), width_(width), height_(height) {
     const float turnSin = std::sin(figure.angle), turnCos = std::cos(figure.angle);
     const float halfX = std::max(std::abs(figure.size[0]) * figure.aspect * 0.5f, 1e-6f);
@@ -127,7 +163,8 @@ class FigureRows {
     // The pixel's centre in layer fractions, x scaled by the aspect, turned
     // into the figure's axes and divided by its half extents: linear in the
     // column, so stepped along the row.
-    const float px = (0.5f / float(width) - figure.centre[0]) * figure.aspect, stepX = figure.aspect / float(width);
+    const float px = (0.5f / float(width) - figure.centre[0]) * figure.aspect,
+                stepX = figure.aspect / float(width);
     xFromColumn_ = {px * turnCos / halfX, stepX * turnCos / halfX};
     yFromColumn_ = {px * turnSin / halfY, stepX * turnSin / halfY};
     fromRow_ = {-turnSin / halfX, turnCos / halfY};
@@ -211,7 +248,8 @@ void BM_ShapePreview_Reference(benchmark::State& state) {
     });
   };
   compute();
-  if (!sameFigureAsRendered(tool, target)) return state.SkipWithError("the reference computes another figure");
+  if (!sameFigureAsRendered(tool, target))
+    return state.SkipWithError("the reference computes another figure");
   for (auto _ : state) {
     compute();
     benchmark::DoNotOptimize(target.data());
@@ -220,19 +258,35 @@ void BM_ShapePreview_Reference(benchmark::State& state) {
   addCores(state);
 }
 
-BENCHMARK(BM_ShapePreview)
-    ->Arg(1024)
-    ->Arg(2048)
-    ->Arg(3264)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->MinTime(2);
-BENCHMARK(BM_ShapePreview_Reference)
-    ->Arg(1024)
-    ->Arg(2048)
-    ->Arg(3264)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->MinTime(2);
+// The CPU's side of the floor: the same target filled with one value over
+// every core in the reference's bands, with nothing computed.
+void BM_ShapePreviewFloor_Reference(benchmark::State& state) {
+  const int side = int(state.range(0));
+  std::vector<uint32_t> target(size_t(side) * size_t(side));
+  const auto fill = [&] {
+    cv::parallel_for_(cv::Range(0, (side + kBandRows - 1) / kBandRows), [&](const cv::Range& range) {
+      const size_t first = size_t(range.start) * kBandRows * size_t(side);
+      const size_t end = std::min(target.size(), size_t(range.end) * kBandRows * size_t(side));
+      std::memset(target.data() + first, 255, (end - first) * kTargetBytesPerPixel);
+    });
+  };
+  fill();
+  for (auto _ : state) {
+    fill();
+    benchmark::DoNotOptimize(target.data());
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(target.size()) * kTargetBytesPerPixel);
+  addCores(state);
+}
+
+void sides(benchmark::internal::Benchmark* run) {
+  run->Arg(1024)->Arg(2048)->Arg(3264)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+}
+
+BENCHMARK(BM_ShapePreview)->Apply(sides);
+BENCHMARK(BM_ShapePreviewFloor)->Apply(sides);
+BENCHMARK(BM_ShapePreviewFloor_Reference)->Apply(sides);
+BENCHMARK(BM_ShapePreviewRoundTrip)->Apply(sides);
+BENCHMARK(BM_ShapePreview_Reference)->Apply(sides);
 
 }  // namespace
