@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <thread>
@@ -90,8 +91,19 @@ class ShapeSession {
   std::shared_ptr<KPMaskEllipse> tool_;
 };
 
-void addCores(benchmark::State& state) {
+double processCpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+// The cores, and the process's CPU time per iteration over every thread
+// (the software GPU's included): the work without the waiting, which a
+// loaded machine disturbs far less than the real time.
+void addCounters(benchmark::State& state, double cpuStart) {
   state.counters["cores"] = double(std::thread::hardware_concurrency());
+  state.counters["cpu_ms"] =
+      (processCpuSeconds() - cpuStart) * 1e3 / double(std::max<int64_t>(1, state.iterations()));
 }
 
 void BM_ShapePreview(benchmark::State& state) {
@@ -101,6 +113,7 @@ void BM_ShapePreview(benchmark::State& state) {
   auto& tool = session.tool();
   if (!tool.ellipseAdded()) return state.SkipWithError("the drag made no figure, so nothing would be drawn");
   const plat::Size target = tool.renderTarget()->size();
+  const double cpuStart = processCpuSeconds();
   for (auto _ : state) {
     tool.setCurrentTask(oZMaskFigureTool::kTaskRender);
     tool.runMetalTask();
@@ -108,7 +121,7 @@ void BM_ShapePreview(benchmark::State& state) {
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(target.width * target.height) *
                           kTargetBytesPerPixel);
-  addCores(state);
+  addCounters(state, cpuStart);
 }
 
 // What any preview costs on this GPU before a single pixel of the figure is
@@ -120,6 +133,7 @@ void BM_ShapePreviewFloor(benchmark::State& state) {
   const auto target = session.tool().renderTarget();
   plat::gpu::RenderPassDescriptor pass;
   pass.colorAttachment = {target->texture(), plat::gpu::LoadAction::Clear, {1, 1, 1, 1}};
+  const double cpuStart = processCpuSeconds();
   for (auto _ : state) {
     auto commandBuffer = KPMetalContext::defaultContext()->newCommandBuffer();
     if (auto encoder = commandBuffer->renderCommandEncoder(pass)) encoder->endEncoding();
@@ -128,18 +142,19 @@ void BM_ShapePreviewFloor(benchmark::State& state) {
   }
   state.SetBytesProcessed(int64_t(state.iterations()) *
                           int64_t(target->size().width * target->size().height) * kTargetBytesPerPixel);
-  addCores(state);
+  addCounters(state, cpuStart);
 }
 
 // The part of that floor which does not grow with the target: an empty
 // command buffer and the wait.
 void BM_ShapePreviewRoundTrip(benchmark::State& state) {
   ShapeSession session(int(state.range(0)));
+  const double cpuStart = processCpuSeconds();
   for (auto _ : state) {
     KPMetalContext::defaultContext()->newCommandBuffer()->commit();
     waitForShapeGpuWork();
   }
-  addCores(state);
+  addCounters(state, cpuStart);
 }
 
 // The same figure as a careful CPU implementation computes it into an RGBA
@@ -250,12 +265,13 @@ void BM_ShapePreview_Reference(benchmark::State& state) {
   compute();
   if (!sameFigureAsRendered(tool, target))
     return state.SkipWithError("the reference computes another figure");
+  const double cpuStart = processCpuSeconds();
   for (auto _ : state) {
     compute();
     benchmark::DoNotOptimize(target.data());
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(target.size()) * kTargetBytesPerPixel);
-  addCores(state);
+  addCounters(state, cpuStart);
 }
 
 // The CPU's side of the floor: the same target filled with one value over
@@ -271,12 +287,13 @@ void BM_ShapePreviewFloor_Reference(benchmark::State& state) {
     });
   };
   fill();
+  const double cpuStart = processCpuSeconds();
   for (auto _ : state) {
     fill();
     benchmark::DoNotOptimize(target.data());
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(target.size()) * kTargetBytesPerPixel);
-  addCores(state);
+  addCounters(state, cpuStart);
 }
 
 void sides(benchmark::internal::Benchmark* run) {

@@ -9,8 +9,12 @@
 
 namespace {
 
-// Taller bands fit the outline less closely; shorter ones cost more draws.
-constexpr int kBandRows = 32;
+// Rows are fitted in strips this tall, joined into taller bands where a
+// draw (about as costly as this many pixels of the function on a software
+// GPU) outweighs the closer fit, up to so many strips.
+constexpr int kStripRows = 8;
+constexpr double kDrawPixels = 16384;
+constexpr size_t kMaxJoined = 64;
 constexpr int kEllipseSides = 128;
 constexpr int kCornerSteps = 16;
 // Two pixels, as for the figure's box, and beyond that a few single-precision
@@ -167,39 +171,106 @@ void addBox(std::vector<oZMaskFigurePass::PixelBox>& boxes, PixelRun columns, in
       {uint32_t(columns.from), uint32_t(top), uint32_t(columns.to - columns.from + 1), uint32_t(end - top)});
 }
 
+// Rows planned as one: the columns the figure reaches on any of them and
+// those where it is flat on all of them. The function runs on the reached
+// columns beside the flat ones.
+struct Band {
+  int top = 0, end = 0;
+  PixelRun reach, flat;
+
+  // With the band just below.
+  Band joined(const Band& below) const {
+    return {top,
+            below.end,
+            {std::min(reach.from, below.reach.from), std::max(reach.to, below.reach.to)},
+            {std::max(flat.from, below.flat.from), std::min(flat.to, below.flat.to)}};
+  }
+  PixelRun left() const { return flat.empty() ? reach : PixelRun{reach.from, flat.from - 1}; }
+  PixelRun right() const { return flat.empty() ? PixelRun{} : PixelRun{flat.to + 1, reach.to}; }
+  // Pixels the function runs on, a draw counted as so many more.
+  double cost() const {
+    const auto width = [](PixelRun run) { return run.empty() ? 0 : run.to - run.from + 1; };
+    const PixelRun computed[] = {left(), right()};
+    double pixels = 0;
+    for (const PixelRun run : computed)
+      if (!run.empty()) pixels += kDrawPixels + double(width(run)) * (end - top);
+    return pixels;
+  }
+  void addTo(oZMaskFigurePass::Regions& regions) const {
+    addBox(regions.constant, flat, top, end);
+    addBox(regions.computed, left(), top, end);
+    addBox(regions.computed, right(), top, end);
+  }
+};
+
 class BandPlanner {
  public:
-  BandPlanner(const Outlines& pixels, double margin, int width, oZMaskFigurePass::Regions& regions)
-      : outlines_(pixels), margin_(margin), width_(width), regions_(regions) {}
+  BandPlanner(const Outlines& pixels, double margin, int width)
+      : outlines_(pixels), margin_(margin), width_(width) {}
 
-  void plan(int top, int end) {
-    const double above = top - margin_, below = end - 1 + margin_;
-    const auto outer = extentBetween(outlines_.outer, above, below);
-    if (!outer) return;
-    const PixelRun reach = wholeWithin({outer->from - margin_, outer->to + margin_}, width_);
-    const PixelRun flat = flatColumns(above, below, reach);
-    if (flat.empty()) return addBox(regions_.computed, reach, top, end);
-    addBox(regions_.constant, flat, top, end);
-    addBox(regions_.computed, {reach.from, flat.from - 1}, top, end);
-    addBox(regions_.computed, {flat.to + 1, reach.to}, top, end);
+  // Strips of a few rows, fitted closely, then joined where a draw costs
+  // more than the pixels a closer fit would spare.
+  void plan(PixelRun rows, oZMaskFigurePass::Regions& regions) const {
+    std::vector<Band> strips;
+    for (int top = rows.from; top <= rows.to;) {
+      const int end = std::min(rows.to + 1, (top / kStripRows + 1) * kStripRows);
+      if (auto strip = stripOf(top, end)) strips.push_back(*strip);
+      top = end;
+    }
+    const std::vector<size_t> firsts = cheapestJoins(strips);
+    for (size_t end = strips.size(); end > 0; end = firsts[end]) {
+      Band band = strips[end - 1];
+      for (size_t strip = end - 1; strip-- > firsts[end];) band = strips[strip].joined(band);
+      band.addTo(regions);
+    }
   }
 
  private:
-  // The inner contour is convex: its chords along the band's first and last
-  // rows bound the columns inside it on every row between.
-  PixelRun flatColumns(double above, double below, PixelRun reach) const {
+  std::optional<Band> stripOf(int top, int end) const {
+    const double above = top - margin_, below = end - 1 + margin_;
+    const auto outer = extentBetween(outlines_.outer, above, below);
+    if (!outer) return std::nullopt;
+    const PixelRun reach = wholeWithin({outer->from - margin_, outer->to + margin_}, width_);
+    if (reach.empty()) return std::nullopt;
+    const PixelRun flat = flatColumns(above, below);
+    return Band{top, end, reach, {std::max(flat.from, reach.from), std::min(flat.to, reach.to)}};
+  }
+
+  // The inner contour is convex: its chords along the first and last rows
+  // bound the columns inside it on every row between.
+  PixelRun flatColumns(double above, double below) const {
     if (outlines_.inner.empty()) return {};
     const auto first = chordAt(outlines_.inner, above), last = chordAt(outlines_.inner, below);
     if (!first || !last) return {};
-    const PixelRun inside = wholeWithin(
-        {std::max(first->from, last->from) + margin_, std::min(first->to, last->to) - margin_}, width_);
-    return {std::max(inside.from, reach.from), std::min(inside.to, reach.to)};
+    return wholeWithin({std::max(first->from, last->from) + margin_, std::min(first->to, last->to) - margin_},
+                       width_);
+  }
+
+  // For each count of leading strips, where the last band of the cheapest
+  // plan for them starts: adjacent strips only, a few at most.
+  static std::vector<size_t> cheapestJoins(const std::vector<Band>& strips) {
+    std::vector<double> best(strips.size() + 1, 0);
+    std::vector<size_t> firsts(strips.size() + 1, 0);
+    for (size_t last = 0; last < strips.size(); ++last) {
+      best[last + 1] = HUGE_VAL;
+      Band band = strips[last];
+      for (size_t first = last + 1; first-- > 0 && last - first < kMaxJoined;) {
+        if (first < last) {
+          if (strips[first].end != strips[first + 1].top) break;
+          band = strips[first].joined(band);
+        }
+        if (const double cost = best[first] + band.cost(); cost < best[last + 1]) {
+          best[last + 1] = cost;
+          firsts[last + 1] = first;
+        }
+      }
+    }
+    return firsts;
   }
 
   const Outlines& outlines_;
   double margin_;
   int width_;
-  oZMaskFigurePass::Regions& regions_;
 };
 
 }  // namespace
@@ -224,11 +295,6 @@ std::optional<oZMaskFigurePass::Regions> oZMaskFigureBands::regions(const KPMask
   Span rows{HUGE_VAL, -HUGE_VAL};
   for (const Vec& point : pixels.outer) rows = {std::min(rows.from, point.y), std::max(rows.to, point.y)};
   const PixelRun reached = wholeWithin({rows.from - margin, rows.to + margin}, int(height));
-  BandPlanner planner(pixels, margin, int(width), regions);
-  for (int top = reached.from, last = reached.to; top <= last;) {
-    const int end = std::min(last + 1, (top / kBandRows + 1) * kBandRows);
-    planner.plan(top, end);
-    top = end;
-  }
+  BandPlanner(pixels, margin, int(width)).plan(reached, regions);
   return regions;
 }

@@ -29,6 +29,34 @@ bool allInside(const oZMaskFigurePass::Regions& regions, const plat::gpu::Textur
          std::all_of(regions.constant.begin(), regions.constant.end(), within);
 }
 
+// The boxes as two triangles each, their corners on pixel edges, so they
+// cover exactly their pixels (one draw, however many boxes).
+std::vector<float> trianglesOf(const std::vector<oZMaskFigurePass::PixelBox>& boxes,
+                               const plat::gpu::Texture& target) {
+  const auto clipX = [&](uint32_t x) { return 2 * float(x) / float(target.width()) - 1; };
+  // Rows count from the top, where clip space is at +1.
+  const auto clipY = [&](uint32_t y) { return 1 - 2 * float(y) / float(target.height()); };
+  std::vector<float> corners;
+  for (const auto& box : boxes) {
+    const float left = clipX(box.x), right = clipX(box.x + box.width);
+    const float top = clipY(box.y), bottom = clipY(box.y + box.height);
+    corners.insert(corners.end(),
+                   {left, top, right, top, left, bottom, right, top, right, bottom, left, bottom});
+  }
+  return corners;
+}
+
+void fillBoxes(plat::gpu::RenderCommandEncoder& encoder, const std::vector<oZMaskFigurePass::PixelBox>& boxes,
+               const plat::gpu::Texture& target) {
+  const std::vector<float> corners = trianglesOf(boxes, target);
+  // The vertex stage reads a texture coordinate for every corner; a fill
+  // has no use for it.
+  const std::vector<float> unused(corners.size(), 0.0f);
+  encoder.setVertexBytes(corners.data(), corners.size() * sizeof(float), 0);
+  encoder.setVertexBytes(unused.data(), unused.size() * sizeof(float), 1);
+  encoder.drawPrimitives(plat::gpu::PrimitiveType::Triangle, 0, uint32_t(corners.size() / 2));
+}
+
 void drawEach(plat::gpu::RenderCommandEncoder& encoder,
               const std::vector<oZMaskFigurePass::PixelBox>& boxes) {
   for (const auto& box : boxes) {
@@ -111,15 +139,15 @@ void oZMaskFigurePass::encodeRegions(plat::gpu::CommandBuffer& commandBuffer,
   if (!encoder) return;
   encoder->setLabel(label_);
   // The encoder copies the bytes as it records them.
-  encoder->setVertexBytes(kPositions.data(), sizeof(kPositions), 0);
-  encoder->setVertexBytes(kTextureCoordinates.data(), sizeof(kTextureCoordinates), 1);
   encoder->setFragmentSamplerState(sampler_, 0);
   encoder->setFragmentBytes(uniforms, length, 0);
   if (regions && !regions->constant.empty()) {
     encoder->setRenderPipelineState(constantPipelines_[regions->inside > 0.5f ? 1 : 0]);
-    drawEach(*encoder, regions->constant);
+    fillBoxes(*encoder, regions->constant, *target);
   }
   encoder->setRenderPipelineState(pipeline_);
+  encoder->setVertexBytes(kPositions.data(), sizeof(kPositions), 0);
+  encoder->setVertexBytes(kTextureCoordinates.data(), sizeof(kTextureCoordinates), 1);
   if (regions)
     drawEach(*encoder, regions->computed);
   else

@@ -73,9 +73,10 @@ TEST_F(MaskFigurePassTest, BandedRenderGivesTheFullRendersBytes) {
       }
     }
   }
-  // Most pixels are known without the function, a good part of them inside.
+  // Most pixels are known without the function, and the fill of the known
+  // inside is drawn often enough to be checked.
   EXPECT_LT(computed, pixels / 2);
-  EXPECT_GT(constant, pixels / 10);
+  EXPECT_GT(constant, pixels / 20);
 }
 
 }  // namespace
