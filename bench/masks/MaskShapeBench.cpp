@@ -2,7 +2,9 @@
 // target of the ellipse tool (the layer's side up to 3264), against the same
 // figure computed on the CPU into an image of the target's size as well as a
 // CPU does it: every core, the figure's box only, the rest filled. Sides
-// 1024, 2048 and 3264.
+// 1024, 2048 and 3264. Beside them, the floor of the job on either side: the
+// GPU target cleared to one value with the preview's round trip (and that
+// round trip alone), against the CPU target filled over every core.
 
 #include <benchmark/benchmark.h>
 
@@ -11,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <thread>
@@ -30,6 +33,8 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/VirtualClock.h"
 #include "platform/gpu/CommandBuffer.h"
+#include "platform/gpu/RenderCommandEncoder.h"
+#include "platform/gpu/RenderPassDescriptor.h"
 
 namespace fs = std::filesystem;
 
@@ -86,8 +91,19 @@ class ShapeSession {
   std::shared_ptr<KPMaskEllipse> tool_;
 };
 
-void addCores(benchmark::State& state) {
+double processCpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+// The cores, and the process's CPU time per iteration over every thread
+// (the software GPU's included): the work without the waiting, which a
+// loaded machine disturbs far less than the real time.
+void addCounters(benchmark::State& state, double cpuStart) {
   state.counters["cores"] = double(std::thread::hardware_concurrency());
+  state.counters["cpu_ms"] =
+      (processCpuSeconds() - cpuStart) * 1e3 / double(std::max<int64_t>(1, state.iterations()));
 }
 
 void BM_ShapePreview(benchmark::State& state) {
@@ -97,6 +113,7 @@ void BM_ShapePreview(benchmark::State& state) {
   auto& tool = session.tool();
   if (!tool.ellipseAdded()) return state.SkipWithError("the drag made no figure, so nothing would be drawn");
   const plat::Size target = tool.renderTarget()->size();
+  const double cpuStart = processCpuSeconds();
   for (auto _ : state) {
     tool.setCurrentTask(oZMaskFigureTool::kTaskRender);
     tool.runMetalTask();
@@ -104,7 +121,40 @@ void BM_ShapePreview(benchmark::State& state) {
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(target.width * target.height) *
                           kTargetBytesPerPixel);
-  addCores(state);
+  addCounters(state, cpuStart);
+}
+
+// What any preview costs on this GPU before a single pixel of the figure is
+// computed, in the preview's own steps: the target cleared to one value on a
+// command buffer of its own, then the same wait (the preview reads nothing
+// back). No render can come in under this.
+void BM_ShapePreviewFloor(benchmark::State& state) {
+  ShapeSession session(int(state.range(0)));
+  const auto target = session.tool().renderTarget();
+  plat::gpu::RenderPassDescriptor pass;
+  pass.colorAttachment = {target->texture(), plat::gpu::LoadAction::Clear, {1, 1, 1, 1}};
+  const double cpuStart = processCpuSeconds();
+  for (auto _ : state) {
+    auto commandBuffer = KPMetalContext::defaultContext()->newCommandBuffer();
+    if (auto encoder = commandBuffer->renderCommandEncoder(pass)) encoder->endEncoding();
+    commandBuffer->commit();
+    waitForShapeGpuWork();
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) *
+                          int64_t(target->size().width * target->size().height) * kTargetBytesPerPixel);
+  addCounters(state, cpuStart);
+}
+
+// The part of that floor which does not grow with the target: an empty
+// command buffer and the wait.
+void BM_ShapePreviewRoundTrip(benchmark::State& state) {
+  ShapeSession session(int(state.range(0)));
+  const double cpuStart = processCpuSeconds();
+  for (auto _ : state) {
+    KPMetalContext::defaultContext()->newCommandBuffer()->commit();
+    waitForShapeGpuWork();
+  }
+  addCounters(state, cpuStart);
 }
 
 // The same figure as a careful CPU implementation computes it into an RGBA
@@ -117,7 +167,8 @@ constexpr int kBandRows = 16;
 
 class FigureRows {
  public:
-  FigureRows(const KPMaskEllipseUniforms& figure, const oZMaskFigurePass::PixelBox& box, int width, int height)
+  FigureRows(const KPMaskEllipseUniforms& figure, const oZMaskFigurePass::PixelBox& box, int width,
+             int height)
       : box_(box), width_(width), height_(height) {
     const float turnSin = std::sin(figure.angle), turnCos = std::cos(figure.angle);
     const float halfX = std::max(std::abs(figure.size[0]) * figure.aspect * 0.5f, 1e-6f);
@@ -127,7 +178,8 @@ class FigureRows {
     // The pixel's centre in layer fractions, x scaled by the aspect, turned
     // into the figure's axes and divided by its half extents: linear in the
     // column, so stepped along the row.
-    const float px = (0.5f / float(width) - figure.centre[0]) * figure.aspect, stepX = figure.aspect / float(width);
+    const float px = (0.5f / float(width) - figure.centre[0]) * figure.aspect,
+                stepX = figure.aspect / float(width);
     xFromColumn_ = {px * turnCos / halfX, stepX * turnCos / halfX};
     yFromColumn_ = {px * turnSin / halfY, stepX * turnSin / halfY};
     fromRow_ = {-turnSin / halfX, turnCos / halfY};
@@ -211,28 +263,47 @@ void BM_ShapePreview_Reference(benchmark::State& state) {
     });
   };
   compute();
-  if (!sameFigureAsRendered(tool, target)) return state.SkipWithError("the reference computes another figure");
+  if (!sameFigureAsRendered(tool, target))
+    return state.SkipWithError("the reference computes another figure");
+  const double cpuStart = processCpuSeconds();
   for (auto _ : state) {
     compute();
     benchmark::DoNotOptimize(target.data());
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(target.size()) * kTargetBytesPerPixel);
-  addCores(state);
+  addCounters(state, cpuStart);
 }
 
-BENCHMARK(BM_ShapePreview)
-    ->Arg(1024)
-    ->Arg(2048)
-    ->Arg(3264)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->MinTime(2);
-BENCHMARK(BM_ShapePreview_Reference)
-    ->Arg(1024)
-    ->Arg(2048)
-    ->Arg(3264)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->MinTime(2);
+// The CPU's side of the floor: the same target filled with one value over
+// every core in the reference's bands, with nothing computed.
+void BM_ShapePreviewFloor_Reference(benchmark::State& state) {
+  const int side = int(state.range(0));
+  std::vector<uint32_t> target(size_t(side) * size_t(side));
+  const auto fill = [&] {
+    cv::parallel_for_(cv::Range(0, (side + kBandRows - 1) / kBandRows), [&](const cv::Range& range) {
+      const size_t first = size_t(range.start) * kBandRows * size_t(side);
+      const size_t end = std::min(target.size(), size_t(range.end) * kBandRows * size_t(side));
+      std::memset(target.data() + first, 255, (end - first) * kTargetBytesPerPixel);
+    });
+  };
+  fill();
+  const double cpuStart = processCpuSeconds();
+  for (auto _ : state) {
+    fill();
+    benchmark::DoNotOptimize(target.data());
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(target.size()) * kTargetBytesPerPixel);
+  addCounters(state, cpuStart);
+}
+
+void sides(benchmark::internal::Benchmark* run) {
+  run->Arg(1024)->Arg(2048)->Arg(3264)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+}
+
+BENCHMARK(BM_ShapePreview)->Apply(sides);
+BENCHMARK(BM_ShapePreviewFloor)->Apply(sides);
+BENCHMARK(BM_ShapePreviewFloor_Reference)->Apply(sides);
+BENCHMARK(BM_ShapePreviewRoundTrip)->Apply(sides);
+BENCHMARK(BM_ShapePreview_Reference)->Apply(sides);
 
 }  // namespace

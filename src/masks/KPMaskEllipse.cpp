@@ -11,6 +11,7 @@
 #include "gpu/KPDataUIInterface.h"
 #include "gpu/KPMetalImage.h"
 #include "masks/KPMaskSettings.h"
+#include "masks/oZMaskFigureBands.h"
 #include "masks/oZMaskFigurePass.h"
 #include "masks/oZMaskToolDelegate.h"
 #include "platform/graphics/GraphicsContext.h"
@@ -114,16 +115,21 @@ KPMaskEllipseUniforms KPMaskEllipse::uniforms() const {
 bool KPMaskEllipse::renderMask() {
   createRenderPipeline();
   const KPMaskEllipseUniforms block = uniforms();
-  const auto box = mRenderTarget ? figurePixelBox(block, mRenderTarget->size()) : std::nullopt;
-  if (!box) {
+  const auto regions =
+      mRenderTarget ? oZMaskFigureBands::regions(block, figureKind(settings()->ellipseType(), isEllipse_),
+                                                 mRenderTarget->size())
+                    : std::nullopt;
+  if (regions)
+    pass_->renderOnTargetWithin(mRenderTarget, &block, sizeof(block), *regions);
+  else
     pass_->renderOnTarget(mRenderTarget, &block, sizeof(block));
-    return true;
-  }
-  // The "out" kinds (1 and 3) keep what lies beyond the figure.
-  const int type = settings()->ellipseType();
-  pass_->renderOnTargetWithin(mRenderTarget, &block, sizeof(block), *box,
-                              type == 1 || type == 3 ? 1.0f : 0.0f);
   return true;
+}
+
+oZMaskFigureBands::Kind KPMaskEllipse::figureKind(int type, bool isEllipse) {
+  const int kind = type >= 1 && type <= 3 ? type : 0;
+  // Types 1 and 3 are the "out" kinds; 2 and 3 the gradients.
+  return {isEllipse, kind >= 2, kind == 1 || kind == 3};
 }
 
 std::optional<oZMaskFigurePass::PixelBox> KPMaskEllipse::figurePixelBox(const KPMaskEllipseUniforms& figure,

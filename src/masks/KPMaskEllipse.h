@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 
+#include "masks/oZMaskFigureBands.h"
 #include "masks/oZMaskFigurePass.h"
 #include "masks/oZMaskFigureTool.h"
 
@@ -63,6 +64,7 @@ class KPMaskEllipse : public oZMaskFigureTool {
   void rotateOrthogonal();
   // The fragment function for a figure type of the settings.
   static std::string fragmentFunctionForType(int type, bool isEllipse);
+  static oZMaskFigureBands::Kind figureKind(int type, bool isEllipse);
   KPMaskEllipseUniforms uniforms() const;
   // The target pixels (rows from the top) beyond which the figure's value
   // is that of its outside, for any of the eight functions; none when the

@@ -159,6 +159,16 @@ void main() { fragColor = maskValue(rectGradient(texCoord, shape, shapeTerms)); 
 MASK_SHAPE_UNIFORMS
 void main() { fragColor = maskValue(1.0 - rectGradient(texCoord, shape, shapeTerms)); }
 
+// Where a figure's value is known to be one end of its range, the pass fills
+// with it instead of running the figure's function.
+//! fragment mask_constant_keep_fragment_shader
+layout(location = 0) out vec4 fragColor;
+void main() { fragColor = maskValue(1.0); }
+
+//! fragment mask_constant_act_fragment_shader
+layout(location = 0) out vec4 fragColor;
+void main() { fragColor = maskValue(0.0); }
+
 //! vertex mask_gradient_vertex_shader
 MASK_FIGURE_QUAD_VERTEX_STAGE
 
