@@ -55,6 +55,9 @@ KPLayerVisualizer::KPLayerVisualizer(std::shared_ptr<KPLayerStack> layerStack,
   mBlender_->setDrawInverted(true);
   mDummyLayerBlendProjector_->setDrawInverted(true);
   mBlendFilterProjector_->setDrawInverted(true);
+  // A stack that changes shape shows at once; its own program follows. Asked
+  // for here, the stand-in is built ahead while the editor starts.
+  setDrawsStandIn(true);
   mScreenScale_ = std::min(environment()->screenScale(), 2.0);
   mUsedScreenScale_ = mScreenScale_;
 }
@@ -406,8 +409,15 @@ std::shared_ptr<KPMetalImage> KPLayerVisualizer::getFlattenVisibleImageOnePass()
   return result;
 }
 
+// What is saved is always drawn by its own program.
 void KPLayerVisualizer::setDrawsStandIn(bool value) {
-  mMLBlender_->setDrawsStandIn(value);
+  drawsStandIn_ = value;
+  mMLBlender_->setDrawsStandIn(value && !blendForSave_);
+}
+
+void KPLayerVisualizer::setBlendForSave(bool value) {
+  blendForSave_ = value;
+  setDrawsStandIn(drawsStandIn_);
 }
 
 std::shared_ptr<KPMetalImage> KPLayerVisualizer::getCurrentLayerImage() {

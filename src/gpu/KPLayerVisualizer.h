@@ -84,10 +84,10 @@ class KPLayerVisualizer {
   void showError();
 
   bool blendForSave() const { return blendForSave_; }
-  void setBlendForSave(bool value) { blendForSave_ = value; }
+  void setBlendForSave(bool value);
   // Whether a one-pass composite of a shape with no built program is drawn
-  // by the blender's stand-in while that program is built ahead (off by
-  // default).
+  // by the blender's stand-in while that program is built ahead (on by
+  // default; a composite for saving never is).
   void setDrawsStandIn(bool value);
   float zoom() const;
   plat::Point offset() const;
@@ -163,6 +163,7 @@ class KPLayerVisualizer {
   std::shared_ptr<KPMetalImage> mLastRenderTarget_;
   std::shared_ptr<plat::Semaphore> inFlightSemaphore_ = std::make_shared<plat::Semaphore>(1);
   bool blendForSave_ = false;
+  bool drawsStandIn_ = true;
   bool lastLayerByLayer_ = false;
   // Guards what the composites' thread writes and other threads read: the
   // canvas quad and its derived values, zoom, offset and the target size.

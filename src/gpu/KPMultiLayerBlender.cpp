@@ -31,6 +31,27 @@ namespace {
 
 constexpr float kTextureCoordinates[8] = {0, 1, 1, 1, 0, 0, 1, 0};
 
+struct ProgramBuild {
+  std::shared_ptr<RenderPipelineState> pipeline;
+  bool compiled = false;
+  std::string error;
+};
+
+ProgramBuild buildProgram(Device& device, const std::string& program,
+                          const KPMultiLayerBlender::ProgramStages& stages) {
+  ProgramBuild built;
+  auto library = device.newLibraryWithSource(program, built.error);
+  if (!library) return built;
+  built.compiled = true;
+  RenderPipelineDescriptor descriptor;
+  descriptor.label = stages.label;
+  descriptor.vertexFunction = library->makeFunction(stages.vertex);
+  descriptor.fragmentFunction = library->makeFunction(stages.fragment);
+  descriptor.colorAttachment.pixelFormat = PixelFormat::RGBA8Unorm;
+  built.pipeline = device.newRenderPipelineState(descriptor, built.error);
+  return built;
+}
+
 struct EntryFacts {
   bool identity = false;
   bool aligned = false;
@@ -191,6 +212,12 @@ void KPMultiLayerBlender::setUseForMerge(bool value) {
   if (value == useForMerge_) return;
   useForMerge_ = value;
   mLastCompilationState_.reset();  // the wrappers are not part of the shape
+  requestStandInAhead();
+}
+
+void KPMultiLayerBlender::setDrawsStandIn(bool value) {
+  drawsStandIn_ = value;
+  requestStandInAhead();
 }
 
 std::string KPMultiLayerBlender::generateShaderCodeForLayersMask(const Entries& layers,
@@ -244,22 +271,16 @@ bool KPMultiLayerBlender::initPipelinesMaskCurrentLayer(const Entries& layers,
     return true;
   }
   ++compileCount_;
-  std::string error;
-  auto library = context_->device()->newLibraryWithSource(lastProgram_, error);
-  if (!library) {
+  const ProgramBuild built = buildProgram(*context_->device(), lastProgram_, kOwnStages);
+  if (!built.compiled) {
     // The program and the compiler's text stay on this machine.
     plat::logError("KPMultiLayerBlender: the program for {} entries did not compile: {}\n{}", layers.size(),
-                   error, lastProgram_);
+                   built.error, lastProgram_);
     return false;
   }
-  RenderPipelineDescriptor descriptor;
-  descriptor.label = "BL_PR";
-  descriptor.vertexFunction = library->makeFunction("ml_blender_vertex_shader");
-  descriptor.fragmentFunction = library->makeFunction("ml_blender_fragment_shader");
-  descriptor.colorAttachment.pixelFormat = PixelFormat::RGBA8Unorm;
-  mPipelineState_ = context_->device()->newRenderPipelineState(descriptor, error);
+  mPipelineState_ = built.pipeline;
   if (!mPipelineState_) {
-    plat::logError("KPMultiLayerBlender: no pipeline: {}", error);
+    plat::logError("KPMultiLayerBlender: no pipeline: {}", built.error);
     return false;
   }
   cachePipeline(lastProgram_, mPipelineState_);
@@ -387,7 +408,7 @@ bool KPMultiLayerBlender::
   if (recompilationNeededCurrentLayer(layers, currentLayer)) {
     pipelinesIntitialized_ = false;
     awaitedProgram_.clear();
-    if (drawsStandIn_ && standInServes(layers)) {
+    if (drawsStandIn_ && standInServes(layers) && standInReady()) {
       const std::string program = std::string(kProgramHeader) + generateShaderCodeForLayersMask(layers, mask);
       if (!cachedPipeline(program)) {
         awaitedProgram_ = program;
@@ -402,7 +423,6 @@ bool KPMultiLayerBlender::
   }
   drewStandIn_ = !awaitedProgram_.empty();
   if (drewStandIn_) {
-    if (!buildStandIn()) return false;
     writeUniforms(layers, isNegativeMask, forSave, baseAspect, *target);
     writeShape(layers, int(masked), baseAspect);
     encodeStandIn(layers, mask, forSave, vertices, commandBuffer, target);
@@ -419,44 +439,73 @@ bool KPMultiLayerBlender::standInServes(const Entries& layers) const {
                       [](const auto& layer) { return KPLayerAdjust::adjustmentForLayer(*layer) != nullptr; });
 }
 
-bool KPMultiLayerBlender::buildStandIn() {
+// Ready when built here, or once built ahead: its build here is then mostly
+// a load from the driver's cache, so the stand-in's own code generation never
+// delays a composite. Until then a new shape waits for its own program, as
+// without the stand-in.
+bool KPMultiLayerBlender::standInReady() {
   if (standIn_ && standInForMerge_ == useForMerge_) return true;
-  std::string wrapper =
-      useForMerge_ ? kpcompositor::mergeBlendWrapperTemplate() : kpcompositor::topBlendWrapperTemplate();
-  replaceAll(wrapper, "BLEND_FUNC_NAME(vec4 top, vec4 bottom, float alpha)",
-             "blendAnyMode(vec4 top, vec4 bottom, float alpha, vec3 modeColor)");
-  replaceAll(wrapper, "ACTUAL_BLEND_FUNC(top.rgb, bottom.rgb)", "modeColor");
-  std::string program = std::string(kProgramHeader) + kpcompositor::multiLayerStandInTemplate();
-  replaceAll(program, "BLEND_WRAPPER", wrapper);
-  std::string error;
-  auto library = context_->device()->newLibraryWithSource(program, error);
-  RenderPipelineDescriptor descriptor;
-  descriptor.label = "BL_SI";
-  if (library) {
-    descriptor.vertexFunction = library->makeFunction("ml_stand_in_vertex_shader");
-    descriptor.fragmentFunction = library->makeFunction("ml_stand_in_fragment_shader");
+  const std::string& program = standInProgram(useForMerge_);
+  if (!KPProgramPrebuilder::shared().built(program)) {
+    requestStandInAhead();
+    return false;
   }
-  descriptor.colorAttachment.pixelFormat = PixelFormat::RGBA8Unorm;
-  standIn_ = library ? context_->device()->newRenderPipelineState(descriptor, error) : nullptr;
+  const ProgramBuild built = buildProgram(*context_->device(), program, kStandInStages);
+  standIn_ = built.pipeline;
   standInForMerge_ = useForMerge_;
-  if (!standIn_) plat::logError("KPMultiLayerBlender: no stand-in program: {}", error);
+  if (!standIn_) plat::logError("KPMultiLayerBlender: no stand-in program: {}", built.error);
   return standIn_ != nullptr;
+}
+
+const std::string& KPMultiLayerBlender::standInProgram(bool merge) {
+  static const auto make = [](bool withMerge) {
+    std::string wrapper =
+        withMerge ? kpcompositor::mergeBlendWrapperTemplate() : kpcompositor::topBlendWrapperTemplate();
+    replaceAll(wrapper, "BLEND_FUNC_NAME(vec4 top, vec4 bottom, float alpha)",
+               "blendAnyMode(vec4 top, vec4 bottom, float alpha, vec3 modeColor)");
+    replaceAll(wrapper, "ACTUAL_BLEND_FUNC(top.rgb, bottom.rgb)", "modeColor");
+    std::string program = std::string(kProgramHeader) + kpcompositor::multiLayerStandInTemplate();
+    replaceAll(program, "BLEND_WRAPPER", wrapper);
+    return program;
+  };
+  static const std::string top = make(false);
+  static const std::string merged = make(true);
+  return merge ? merged : top;
+}
+
+// Asked for when the stand-in is switched on or its wrapper changes, so that
+// it is usually ready by the first change of shape; asking again for a
+// program built or queued there costs nothing.
+void KPMultiLayerBlender::requestStandInAhead() const {
+  if (!drawsStandIn_ || !context_ || !context_->device()) return;
+  // Canvases are rarely a power of two on a side.
+  std::vector<KPProgramPrebuilder::TextureUnit> textures;
+  for (uint32_t unit = 0; unit <= uint32_t(kMaxEntries); ++unit)
+    textures.push_back({unit, PixelFormat::RGBA8Unorm, 3, 3});
+  constexpr Quad kWholeTarget{-1, -1, 1, -1, -1, 1, 1, 1};
+  requestProgram(standInProgram(useForMerge_), kStandInStages, std::move(textures), kWholeTarget);
 }
 
 void KPMultiLayerBlender::requestAhead(const std::string& program, const Entries& layers,
                                        const KPMetalImage& mask, bool forSave, const Quad& vertices,
                                        const KPMetalImage& target) const {
-  KPProgramPrebuilder::Request request;
-  request.program = program;
-  request.vertexFunction = "ml_blender_vertex_shader";
-  request.fragmentFunction = "ml_blender_fragment_shader";
   const auto unit = [](uint32_t index, const Texture& texture) {
     return KPProgramPrebuilder::TextureUnit{index, texture.pixelFormat(), texture.width(), texture.height()};
   };
-  request.textures.push_back(unit(0, *mask.texture()));
+  std::vector<KPProgramPrebuilder::TextureUnit> textures{unit(0, *mask.texture())};
   for (size_t i = 0; i < layers.size(); ++i)
-    request.textures.push_back(
-        unit(uint32_t(i + 1), *imageToSample(*layers[i], forSave, target.size())->texture()));
+    textures.push_back(unit(uint32_t(i + 1), *imageToSample(*layers[i], forSave, target.size())->texture()));
+  requestProgram(program, kOwnStages, std::move(textures), vertices);
+}
+
+void KPMultiLayerBlender::requestProgram(const std::string& program, const ProgramStages& stages,
+                                         std::vector<KPProgramPrebuilder::TextureUnit> textures,
+                                         const Quad& vertices) {
+  KPProgramPrebuilder::Request request;
+  request.program = program;
+  request.vertexFunction = stages.vertex;
+  request.fragmentFunction = stages.fragment;
+  request.textures = std::move(textures);
   request.sampler.minFilter = SamplerFilter::Linear;
   request.sampler.magFilter = SamplerFilter::Linear;
   request.corners.assign(vertices.begin(), vertices.end());

@@ -24,8 +24,10 @@
 // once by the stand-in program, built once, which takes the shape from a
 // buffer and draws the same pixels at several times the cost; the shape's own
 // program is meanwhile built ahead off the GPU thread and replaces the
-// stand-in at the first draw after that has ended. Entries with adjustments
-// always wait for their own program.
+// stand-in at the first draw after that has ended. The stand-in itself is
+// built ahead when it is switched on, and serves only once that has ended;
+// until then (and for entries with adjustments) a shape waits for its own
+// program.
 //
 // The blender never waits, commits or signals: the caller owns the command
 // buffer and the in-flight slot.
@@ -39,6 +41,7 @@
 #include "document/oZBlendInfo.h"
 #include "gpu/KPMLBShaderCompilationState.h"
 #include "gpu/KPMetalContext.h"
+#include "gpu/KPProgramPrebuilder.h"
 #include "platform/gpu/Forward.h"
 #include "platform/graphics/Geometry.h"
 
@@ -91,6 +94,15 @@ class KPMultiLayerBlender {
   using Entries = std::vector<std::shared_ptr<KPLayer>>;
   static constexpr int kMaxEntries = 30;
   static constexpr size_t kCachedPrograms = 8;
+  // A program's entry points and its pipeline's label.
+  struct ProgramStages {
+    const char* vertex;
+    const char* fragment;
+    const char* label;
+  };
+  static constexpr ProgramStages kOwnStages{"ml_blender_vertex_shader", "ml_blender_fragment_shader", "BL_PR"};
+  static constexpr ProgramStages kStandInStages{"ml_stand_in_vertex_shader", "ml_stand_in_fragment_shader",
+                                                "BL_SI"};
 
   explicit KPMultiLayerBlender(std::shared_ptr<KPMetalContext> context = KPMetalContext::defaultContext());
   ~KPMultiLayerBlender();
@@ -127,7 +139,7 @@ class KPMultiLayerBlender {
   bool drawInverted() const { return drawInverted_; }
   void setDrawInverted(bool value) { drawInverted_ = value; }
   bool drawsStandIn() const { return drawsStandIn_; }
-  void setDrawsStandIn(bool value) { drawsStandIn_ = value; }
+  void setDrawsStandIn(bool value);
   // Whether the last draw was the stand-in's (its shape's program still
   // being built ahead).
   bool drewStandIn() const { return drewStandIn_; }
@@ -153,9 +165,13 @@ class KPMultiLayerBlender {
   std::shared_ptr<plat::gpu::RenderPipelineState> cachedPipeline(const std::string& program);
   void cachePipeline(const std::string& program, std::shared_ptr<plat::gpu::RenderPipelineState> pipeline);
   bool standInServes(const Entries& layers) const;
-  bool buildStandIn();
+  bool standInReady();
+  static const std::string& standInProgram(bool merge);
+  void requestStandInAhead() const;
   void requestAhead(const std::string& program, const Entries& layers, const KPMetalImage& mask, bool forSave,
                     const Quad& vertices, const KPMetalImage& target) const;
+  static void requestProgram(const std::string& program, const ProgramStages& stages,
+                             std::vector<KPProgramPrebuilder::TextureUnit> textures, const Quad& vertices);
   void writeShape(const Entries& layers, int masked, float baseAspect);
   void encodeStandIn(const Entries& layers, const std::shared_ptr<KPMetalImage>& mask, bool forSave,
                      const Quad& vertices, const std::shared_ptr<plat::gpu::CommandBuffer>& commandBuffer,

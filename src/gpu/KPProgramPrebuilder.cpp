@@ -90,6 +90,12 @@ bool KPProgramPrebuilder::finished(const std::string& program) const {
          });
 }
 
+bool KPProgramPrebuilder::built(const std::string& program) const {
+  const size_t key = keyOf(program);
+  std::lock_guard lock(mutex_);
+  return std::find(finished_.begin(), finished_.end(), key) != finished_.end();
+}
+
 void KPProgramPrebuilder::waitUntilIdle() {
   std::unique_lock lock(mutex_);
   idle_.wait(lock, [&] { return stopping_ || (queue_.empty() && building_ == 0); });

@@ -52,6 +52,8 @@ class KPProgramPrebuilder {
   // has ended (built, or failed: the later build on the editor's context then
   // reports the failure as usual) or it was dropped.
   bool finished(const std::string& program) const;
+  // Whether the program's build here has ended lately (built or failed).
+  bool built(const std::string& program) const;
   // Waits until nothing is queued or being built.
   void waitUntilIdle();
 

@@ -228,6 +228,7 @@ TEST_F(KPMultiLayerBlenderTest, StandInDrawsChangedShapesWithoutABuild) {
       {picture(side / 2, side / 2, 5), placed(0.5, 0.5, 2.0 / side, 0, 0.7f, 7)}};
   KPMultiLayerBlender blender(context_);
   blender.setDrawsStandIn(true);
+  KPProgramPrebuilder::shared().waitUntilIdle();  // the stand-in, asked for ahead
   auto layers = entries(list);
   // Every draw a new shape: one whose program was built ahead meanwhile is
   // drawn with that program.
@@ -268,6 +269,7 @@ TEST_F(KPMultiLayerBlenderTest, StandInDrawsChangedShapesWithoutABuild) {
     KPMultiLayerBlender mergeBlender(context_);
     mergeBlender.setUseForMerge(merge);
     mergeBlender.setDrawsStandIn(true);
+    KPProgramPrebuilder::shared().waitUntilIdle();
     list[2].info.blendMode = merge ? 14 : 16;
     layers[2]->setBlendInfo(list[2].info);
     const auto first = makeFilled(side, side, {0, 0, 0, 0});
