@@ -168,8 +168,9 @@ void KPPatternBrowserContainer::makeSegmentControl() {
 }
 
 void KPPatternBrowserContainer::setupStrip() {
-  mIconNames = {"aspect1x1", "aspect5x4", "aspect4x3", "aspect3x2", "aspect16x9",
-                "aspect4x5", "aspect3x4", "aspect2x3", "aspect9x16"};
+  mIconNames = {"aspectSquare",      "aspectFiveByFour",    "aspectFourByThree",
+                "aspectThreeByTwo",  "aspectSixteenByNine", "aspectFourByFive",
+                "aspectThreeByFour", "aspectTwoByThree",    "aspectNineBySixteen"};
   mToolNames = {"1 : 1", "5 : 4", "4 : 3", "3 : 2", "16 : 9", "4 : 5", "3 : 4", "2 : 3", "9 : 16"};
   std::weak_ptr<KPPatternBrowserContainer> weak = self();
   collectionView_->registerCellFactoryForReuseIdentifier(
