@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <set>
 
 #include "document/KPLayer.h"
@@ -365,22 +366,34 @@ void KPMultiLayerBlender::encodeDraw(const Entries& layers, const std::shared_pt
                                      bool forSave, const Quad& vertices,
                                      const std::shared_ptr<CommandBuffer>& commandBuffer,
                                      const std::shared_ptr<KPMetalImage>& target) {
+  encodeComposite("MLBlenderCE", mPipelineState_, mask, vertices, commandBuffer, target,
+                  [&](RenderCommandEncoder& encoder) {
+                    encoder.setVertexBytes(vsUniforms_.get(), sizeof(MLBlenderVSBuffer), 2);
+                    encoder.setFragmentBytes(mLayerAlphas_.data(), sizeof(MLBlenderAlphaBuffer), 1);
+                    const plat::Size frame = target->size();
+                    for (size_t i = 0; i < layers.size(); ++i)
+                      encoder.setFragmentTexture(imageToSample(*layers[i], forSave, frame)->texture(),
+                                                 uint32_t(i + 1));
+                  });
+}
+
+void KPMultiLayerBlender::encodeComposite(
+    const char* label, const std::shared_ptr<RenderPipelineState>& pipeline,
+    const std::shared_ptr<KPMetalImage>& mask, const Quad& vertices,
+    const std::shared_ptr<CommandBuffer>& commandBuffer, const std::shared_ptr<KPMetalImage>& target,
+    const std::function<void(RenderCommandEncoder&)>& bindProgramInputs) {
   RenderPassDescriptor pass;
   pass.colorAttachment.texture = target->texture();
   pass.colorAttachment.loadAction = LoadAction::Load;
   auto encoder = commandBuffer->renderCommandEncoder(pass);
   if (!encoder) return;
-  encoder->setLabel("MLBlenderCE");
-  encoder->setRenderPipelineState(mPipelineState_);
+  encoder->setLabel(label);
+  encoder->setRenderPipelineState(pipeline);
   encoder->setVertexBytes(vertices.data(), sizeof(vertices), 0);
   encoder->setVertexBuffer(drawInverted_ ? mInvertedTextureBuffer_ : mTextureBuffer_, 0, 1);
-  encoder->setVertexBytes(vsUniforms_.get(), sizeof(MLBlenderVSBuffer), 2);
   encoder->setFragmentBytes(fsUniforms_.get(), sizeof(MLBlenderFSBuffer), 0);
   encoder->setFragmentTexture(mask->texture(), 0);
-  const plat::Size frame = target->size();
-  for (size_t i = 0; i < layers.size(); ++i)
-    encoder->setFragmentTexture(imageToSample(*layers[i], forSave, frame)->texture(), uint32_t(i + 1));
-  encoder->setFragmentBytes(mLayerAlphas_.data(), sizeof(MLBlenderAlphaBuffer), 1);
+  bindProgramInputs(*encoder);
   encoder->setFragmentSamplerState(mSampleState_, 0);
   encoder->drawPrimitives(PrimitiveType::TriangleStrip, 0, 4);
   encoder->endEncoding();
@@ -544,24 +557,13 @@ void KPMultiLayerBlender::encodeStandIn(const Entries& layers, const std::shared
                                         bool forSave, const Quad& vertices,
                                         const std::shared_ptr<CommandBuffer>& commandBuffer,
                                         const std::shared_ptr<KPMetalImage>& target) {
-  RenderPassDescriptor pass;
-  pass.colorAttachment.texture = target->texture();
-  pass.colorAttachment.loadAction = LoadAction::Load;
-  auto encoder = commandBuffer->renderCommandEncoder(pass);
-  if (!encoder) return;
-  encoder->setLabel("MLBlenderSI");
-  encoder->setRenderPipelineState(standIn_);
-  encoder->setVertexBytes(vertices.data(), sizeof(vertices), 0);
-  encoder->setVertexBuffer(drawInverted_ ? mInvertedTextureBuffer_ : mTextureBuffer_, 0, 1);
-  encoder->setFragmentBytes(fsUniforms_.get(), sizeof(MLBlenderFSBuffer), 0);
-  encoder->setFragmentBytes(shapeUniforms_.get(), sizeof(MLBlenderShapeBuffer), 2);
-  encoder->setFragmentTexture(mask->texture(), 0);
-  const plat::Size frame = target->size();
-  // Units past the list are bound to the first entry: the program has them all.
-  for (size_t i = 0; i < size_t(kMaxEntries); ++i)
-    encoder->setFragmentTexture(imageToSample(*layers[i < layers.size() ? i : 0], forSave, frame)->texture(),
-                                uint32_t(i + 1));
-  encoder->setFragmentSamplerState(mSampleState_, 0);
-  encoder->drawPrimitives(PrimitiveType::TriangleStrip, 0, 4);
-  encoder->endEncoding();
+  encodeComposite(
+      "MLBlenderSI", standIn_, mask, vertices, commandBuffer, target, [&](RenderCommandEncoder& encoder) {
+        encoder.setFragmentBytes(shapeUniforms_.get(), sizeof(MLBlenderShapeBuffer), 2);
+        const plat::Size frame = target->size();
+        // Units past the list are bound to the first entry: the program has them all.
+        for (size_t i = 0; i < size_t(kMaxEntries); ++i)
+          encoder.setFragmentTexture(
+              imageToSample(*layers[i < layers.size() ? i : 0], forSave, frame)->texture(), uint32_t(i + 1));
+      });
 }

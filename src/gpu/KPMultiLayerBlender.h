@@ -33,6 +33,7 @@
 // buffer and the in-flight slot.
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -100,7 +101,8 @@ class KPMultiLayerBlender {
     const char* fragment;
     const char* label;
   };
-  static constexpr ProgramStages kOwnStages{"ml_blender_vertex_shader", "ml_blender_fragment_shader", "BL_PR"};
+  static constexpr ProgramStages kOwnStages{"ml_blender_vertex_shader", "ml_blender_fragment_shader",
+                                            "BL_PR"};
   static constexpr ProgramStages kStandInStages{"ml_stand_in_vertex_shader", "ml_stand_in_fragment_shader",
                                                 "BL_SI"};
 
@@ -179,6 +181,13 @@ class KPMultiLayerBlender {
   void encodeDraw(const Entries& layers, const std::shared_ptr<KPMetalImage>& mask, bool forSave,
                   const Quad& vertices, const std::shared_ptr<plat::gpu::CommandBuffer>& commandBuffer,
                   const std::shared_ptr<KPMetalImage>& target);
+  // One draw of `pipeline` over the target with what every compositor program
+  // reads bound; `bindProgramInputs` adds the program's own inputs.
+  void encodeComposite(const char* label, const std::shared_ptr<plat::gpu::RenderPipelineState>& pipeline,
+                       const std::shared_ptr<KPMetalImage>& mask, const Quad& vertices,
+                       const std::shared_ptr<plat::gpu::CommandBuffer>& commandBuffer,
+                       const std::shared_ptr<KPMetalImage>& target,
+                       const std::function<void(plat::gpu::RenderCommandEncoder&)>& bindProgramInputs);
 
   std::shared_ptr<KPMetalContext> context_;
   std::shared_ptr<plat::gpu::SamplerState> mSampleState_;
