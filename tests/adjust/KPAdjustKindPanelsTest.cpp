@@ -29,9 +29,9 @@
 #include "adjust/oZCurveControlView.h"
 #include "classic/LayerPanelFixture.h"
 #include "document/KPSession.h"
-#include "gpu/KPMultiLayerBlender.h"
 #include "platform/ui/ImageView.h"
 #include "support/AdjustReference.h"
+#include "support/StackComposite.h"
 #include "uikit/oZCheckButtonView.h"
 #include "uikit/oZHistogramView.h"
 #include "uikit/oZSegmentedControl.h"
@@ -112,20 +112,8 @@ class KindPanelsTest : public LayerPanelTest {
     const auto below = stack.getFlattenImage()->getPixelRepresentation();
     top->setHidden(false);
     const plat::Size size{double(below->width()), double(below->height())};
-    auto target = KPMetalImage::createWithSize(size);
-    std::vector<std::shared_ptr<KPLayer>> entries;
-    for (int i = 0; i < stack.numberOfLayers(); ++i) entries.push_back(stack.layerAtIndex(i));
-    auto white = KPMetalImage::createWithSize({4, 4});
-    white->fillWithColorRedGreenBlueAlphaChannelsWaitUntilCompleted(1, 1, 1, 1, 15, true);
-    KPMultiLayerBlender blender(KPMetalContext::defaultContext());
-    auto commandBuffer = KPMetalContext::defaultContext()->newCommandBuffer();
-    ASSERT_TRUE(
-        blender
-            .blendLayersMaskIsNegativeMaskCurrentLayerForSaveCenterScaleBaseAspectVerticesCommandBufferOnTarget(
-                entries, white, false, stack.numberOfLayers() - 1, true, {0.5, 0.5}, {1, 1},
-                float(size.width / size.height), {-1, -1, 1, -1, -1, 1, 1, 1}, commandBuffer, target));
-    commandBuffer->commit();
-    const auto shown = target->getPixelRepresentation();
+    const auto shown = testsupport::screenComposite(stack, size);
+    ASSERT_TRUE(shown);
     const KPLayerAdjust& adjust = *top->getAdjustment();
     adjustref::Adjustment kind{adjust.getAdjustFunctionName(), {}, {}};
     adjust.fillParamsIntoStartIndex(kind.params.data(), 0);

@@ -19,9 +19,9 @@
 #include "features/KPEditorToolbar.h"
 #include "features/KPToolSettings.h"
 #include "features/oZFeatureSettingsStore.h"
-#include "gpu/KPMultiLayerBlender.h"
 #include "kova/main/KPKovaViewController.h"
 #include "platform/ui/CollectionView.h"
+#include "support/StackComposite.h"
 #include "uikit/YBBlurButton.h"
 #include "uikit/oZSlider.h"
 #include "uikit/oZVirtualScrollView.h"
@@ -112,20 +112,8 @@ class AdjustEditorTest : public LayerPanelTest {
     auto& stack = layers();
     const auto flat = stack.getFlattenImage()->getPixelRepresentation();
     const plat::Size size{double(flat->width()), double(flat->height())};
-    auto target = KPMetalImage::createWithSize(size);
-    std::vector<std::shared_ptr<KPLayer>> entries;
-    for (int i = 0; i < stack.numberOfLayers(); ++i) entries.push_back(stack.layerAtIndex(i));
-    auto white = KPMetalImage::createWithSize({4, 4});
-    white->fillWithColorRedGreenBlueAlphaChannelsWaitUntilCompleted(1, 1, 1, 1, 15, true);
-    KPMultiLayerBlender blender(KPMetalContext::defaultContext());
-    auto commandBuffer = KPMetalContext::defaultContext()->newCommandBuffer();
-    ASSERT_TRUE(
-        blender
-            .blendLayersMaskIsNegativeMaskCurrentLayerForSaveCenterScaleBaseAspectVerticesCommandBufferOnTarget(
-                entries, white, false, stack.numberOfLayers() - 1, true, {0.5, 0.5}, {1, 1},
-                float(size.width / size.height), {-1, -1, 1, -1, -1, 1, 1, 1}, commandBuffer, target));
-    commandBuffer->commit();
-    const auto shown = target->getPixelRepresentation();
+    const auto shown = testsupport::screenComposite(stack, size);
+    ASSERT_TRUE(shown);
     int worst = 0;
     for (int y = 1; y + 1 < shown->height(); y += 4)
       for (int x = 1; x + 1 < shown->width(); x += 4)
