@@ -48,9 +48,12 @@ float insideBox(vec2 v, vec2 bottomLeft, vec2 topRight) {
 // The texel under a coordinate that falls on texel centres (an entry on the
 // target's pixel grid): what a filtered sample there reads, without the
 // filtering. Outside the texture the nearest edge texel, as clamping would.
-vec4 alignedTexel(sampler2D layer, vec2 coordinate) {
+ivec2 alignedTexelIndex(sampler2D layer, vec2 coordinate) {
   ivec2 size = textureSize(layer, 0);
-  return texelFetch(layer, clamp(ivec2(floor(coordinate * vec2(size))), ivec2(0), size - 1), 0);
+  return clamp(ivec2(floor(coordinate * vec2(size))), ivec2(0), size - 1);
+}
+vec4 alignedTexel(sampler2D layer, vec2 coordinate) {
+  return texelFetch(layer, alignedTexelIndex(layer, coordinate), 0);
 }
 
 //! vertex ml_blender_vertex_shader

@@ -125,18 +125,30 @@ void addVertexPieces(const std::vector<EntryFacts>& facts, GeneratedPieces& piec
   pieces.vertexWrites += "\n\n";
 }
 
+// Aligned entries with the frame placement all have the target's size, so one
+// texel index serves them all and each costs only its fetch.
+std::string pixelFetcher(const EntryFacts& entry, size_t k, const std::string& coordinate,
+                         size_t& identityTexel) {
+  if (!entry.aligned) return fmt::format("\n vec4 pixel{} = texture(layer{}, inVert.{});", k, k, coordinate);
+  if (entry.identity && identityTexel != 0)
+    return fmt::format("\n vec4 pixel{} = texelFetch(layer{}, texel{}, 0);", k, k, identityTexel);
+  if (entry.identity) identityTexel = k;
+  return fmt::format(
+      "\n ivec2 texel{} = alignedTexelIndex(layer{}, inVert.{});"
+      "\n vec4 pixel{} = texelFetch(layer{}, texel{}, 0);",
+      k, k, coordinate, k, k, k);
+}
+
 void addFragmentPieces(const KPMultiLayerBlender::Entries& layers, const std::vector<EntryFacts>& facts,
                        bool merge, GeneratedPieces& pieces) {
   std::set<int> modes;
   std::set<std::string> adjustNames;
+  size_t identityTexel = 0;  // the entry whose texel index the aligned frame-placed entries share
   for (size_t i = 0; i < facts.size(); ++i) {
     const size_t k = i + 1;
     const std::string coordinate = coordinateName(facts[i], k);
     pieces.textureMappings += fmt::format("\nlayout(binding = {}) uniform sampler2D layer{};", k, k);
-    pieces.pixelFetchers +=
-        facts[i].aligned
-            ? fmt::format("\n vec4 pixel{} = alignedTexel(layer{}, inVert.{});", k, k, coordinate)
-            : fmt::format("\n vec4 pixel{} = texture(layer{}, inVert.{});", k, k, coordinate);
+    pieces.pixelFetchers += pixelFetcher(facts[i], k, coordinate, identityTexel);
     pieces.alphaClippers += fmt::format(
         "\n pixel{}.a *= entryAlphas[{}][{}] * insideBox(inVert.{}, vec2(1.0, 1.0), vec2(0.0, 0.0));", k,
         i / 4, i % 4, coordinate);

@@ -320,8 +320,12 @@ TEST_F(KPMultiLayerBlenderTest, EntriesOnThePixelGridAreFetchedWithoutFiltering)
                                           {picture(c.pictureSide, c.pictureSide, 2), c.info}};
     auto target = makeFilled(side, side, {0, 0, 0, 0});
     ASSERT_TRUE(draw(blender, entries(list), target));
-    const bool fetched = blender.lastProgram().find("pixel2 = alignedTexel(layer2") != std::string::npos;
+    const bool fetched = blender.lastProgram().find("pixel2 = texelFetch(layer2") != std::string::npos;
     EXPECT_EQ(fetched, c.aligned) << c.info.offset.x << " " << c.info.scale.width << " " << c.pictureSide;
+    // Aligned entries with the frame placement take the base's texel index.
+    const bool shared =
+        blender.lastProgram().find("pixel2 = texelFetch(layer2, texel1, 0)") != std::string::npos;
+    EXPECT_EQ(shared, &c == &cases[0]);
     // The 4 by 4 mask is never on the 16 by 16 grid.
     EXPECT_NE(blender.lastProgram().find("maskPixel = texture(maskTexture"), std::string::npos);
     if (c.aligned) {  // the texel under each pixel centre, as the reference takes it
