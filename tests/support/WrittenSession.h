@@ -16,6 +16,7 @@
 #include "core/oZImage.h"
 #include "document/KPAction.h"
 #include "document/KPActionHistory.h"
+#include "document/KPActionLoadVdl.h"
 #include "document/KPLayer.h"
 #include "document/KPLayerStack.h"
 #include "document/KPSession.h"
@@ -68,10 +69,11 @@ inline std::shared_ptr<KPLayer> addWrittenLayer(std::shared_ptr<KPMetalImage> im
   return layer;
 }
 
-// An opened session's history starts with a step that changes nothing, so
-// that the first edit can be undone.
+// An opened session's history starts with its load step, which changes
+// nothing: the first edit can be undone, also after the session is reopened
+// from its history file.
 inline void startHistory() {
-  oZAppData::getAppData()->history()->addAction(std::make_shared<KPAction>());
+  oZAppData::getAppData()->history()->addAction(std::make_shared<KPActionLoadVdl>());
 }
 
 }  // namespace testsupport

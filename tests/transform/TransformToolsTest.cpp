@@ -16,12 +16,12 @@
 #include "core/oZSettings.h"
 #include "core/oZUtility.h"
 #include "document/KPActionImageEdit.h"
-#include "document/KPActionLoadVdl.h"
 #include "document/KPSession.h"
 #include "gpu/KPMetalImageCropper.h"
 #include "platform/foundation/FileUtils.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/TextField.h"
+#include "support/WrittenSession.h"
 #include "transform/KPBaseCropBottomBar.h"
 #include "transform/KPBaseCropView.h"
 #include "transform/KPCropToolbar.h"
@@ -188,13 +188,11 @@ class TransformToolsTest : public LayerPanelTest {
     undoThrough(states);
     redoThrough(states);
   }
-  // The three layers in a session whose history starts as an opened one's
-  // does, with the load step (the plain marker is not kept in the history
-  // file, so nothing could be undone after a reopen).
+  // The three layers in a session whose history starts as an opened one's does.
   void presentOpenedSession() {
     presentSession();
     history()->disposeAll();
-    history()->addAction(std::make_shared<KPActionLoadVdl>());
+    testsupport::startHistory();
   }
   // A fresh editor state on the same data folder opens the session from its
   // files, as a start after the editor was stopped does.

@@ -330,7 +330,9 @@ void KPHomeFrontPage::openTool(const char* className, const std::string& title) 
     controller->scrollView()->setTargetView(toolView);
     controller->scrollView()->setEnableSingleTouchPan(false);
   }
-  controller->showCustomTopAndBottomBarCompletion(bar->toolbar()->view(), bar->view(), {});
+  // The toolbar is made before the bar's view loads, whatever the compiler's argument order.
+  const auto toolbarView = bar->toolbar()->view();
+  controller->showCustomTopAndBottomBarCompletion(toolbarView, bar->view(), {});
   toolView->setAlpha(0);
   ui::ViewAnimator::animateWithDuration(kToolFade, [bar, toolView, controller] {
     bar->setupButtons(controller);
