@@ -87,7 +87,7 @@ TEST_F(KPBaseCropViewTest, ARatioFitsTheRectangleAndHoldsWhileDragging) {
   EXPECT_NEAR(r.width() / r.height(), 16.0 / 9, 1e-3);
   EXPECT_GE(r.x(), image.x());
   EXPECT_LE(r.maxY(), image.maxY() + 1e-9);
-  screenshot("crop_overlay_16_9");
+  screenshot("crop_overlay_wide");
 }
 
 TEST_F(KPBaseCropViewTest, DelegateHearsTheFractionsAtTheEndOfAGestureOnly) {

@@ -251,7 +251,7 @@ TEST_F(TransformToolsTest, CanvasStraighteningAtARatioLivesInThePlacementsUntilA
     EXPECT_TRUE(oZBlendInfoNearlyEqual(layers().layerAtIndex(i)->blendInfo(), want)) << i;
   }
   settle(0.3);
-  screenshot("crop_canvas_16_9_straightened");
+  screenshot("crop_canvas_wide_straightened");
 
   // A mode switch (and back) discards the straightening.
   switchCropMode(bar, 1);
