@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "MemoryBound.h"
@@ -20,6 +21,10 @@
 #include "gpu/KPMetalImage.h"
 #include "gpu/KPProgramPrebuilder.h"
 #include "platform/gpu/CommandBuffer.h"
+#include "platform/gpu/Device.h"
+#include "platform/gpu/RenderCommandEncoder.h"
+#include "platform/gpu/RenderPipelineState.h"
+#include "platform/gpu/ShaderLibrary.h"
 
 namespace {
 
@@ -159,6 +164,55 @@ void BM_ScreenComposite24Layers_Reference(benchmark::State& state) {
   memoryBound(state, {kScreenSide, kScreenSide});
 }
 
+// The least the screen composite's reads cost on this GPU: one draw over the
+// screen whose fragments only fetch the same layers' texels at their pixel
+// and add them up (no blending, mask, box test or filtering).
+constexpr const char* kFetchFloorSource = R"(
+//! vertex fetch_floor_vertex
+void main() {
+  gl_Position = vec4(float((gl_VertexID & 1) * 4 - 1), float((gl_VertexID >> 1) * 4 - 1), 0.0, 1.0);
+}
+//! fragment fetch_floor_fragment
+layout(binding = 0) uniform sampler2D layers[24];
+layout(location = 0) out vec4 result;
+void main() {
+  ivec2 pixel = ivec2(gl_FragCoord.xy);
+  vec4 sum = vec4(0.0);
+  for (int i = 0; i < 24; ++i) sum += texelFetch(layers[i], pixel, 0);
+  result = sum;
+}
+)";
+static_assert(kLayers == 24, "the fetch floor's program reads 24 layers");
+
+void BM_ScreenComposite24Layers_FetchFloor(benchmark::State& state) {
+  const auto context = KPMetalContext::defaultContext();
+  const auto& device = context->device();
+  if (!device) return state.SkipWithError("no GPU device");
+  std::string error;
+  auto library = device->newLibraryWithSource(kFetchFloorSource, error);
+  if (!library) return state.SkipWithError(error.c_str());
+  plat::gpu::RenderPipelineDescriptor descriptor;
+  descriptor.vertexFunction = library->makeFunction("fetch_floor_vertex");
+  descriptor.fragmentFunction = library->makeFunction("fetch_floor_fragment");
+  auto pipeline = device->newRenderPipelineState(descriptor, error);
+  if (!pipeline) return state.SkipWithError(error.c_str());
+  const auto layers = uploadPictures({kScreenSide, kScreenSide});
+  const auto target = KPMetalImage::createWithSize({double(kScreenSide), double(kScreenSide)});
+  plat::gpu::RenderPassDescriptor pass;
+  pass.colorAttachment.texture = target->texture();
+  runComposite(state, [&] {
+    auto commandBuffer = context->newCommandBuffer();
+    if (auto encoder = commandBuffer->renderCommandEncoder(pass)) {
+      encoder->setRenderPipelineState(pipeline);
+      for (uint32_t i = 0; i < layers.size(); ++i) encoder->setFragmentTexture(layers[i]->texture(), i);
+      encoder->drawPrimitives(plat::gpu::PrimitiveType::Triangle, 0, 3);
+      encoder->endEncoding();
+    }
+    commandBuffer->commit();
+    return commandBuffer;
+  });
+}
+
 // Every layer moved or scaled: no entry lies on the target's pixel grid.
 void BM_ScreenComposite24PlacedLayers(benchmark::State& state) {
   screenComposite(state, true);
@@ -281,6 +335,7 @@ void BM_StackShapeToggle24(benchmark::State& state) {
 
 BENCHMARK(BM_ScreenComposite24Layers)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_ScreenComposite24Layers_Reference)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_ScreenComposite24Layers_FetchFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_ScreenComposite24PlacedLayers)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_ScreenComposite24PlacedLayers_Reference)
     ->Unit(benchmark::kMillisecond)
