@@ -12,6 +12,7 @@
 
 #include "core/oZCommon.h"
 #include "core/oZUtility.h"
+#include "masks/oZMaskHistory.h"
 #include "maskscreens/oZFileEncryptor.h"
 #include "maskscreens/oZMaskItem.h"
 #include "maskscreens/oZMaskLibrary.h"
@@ -70,9 +71,10 @@ std::optional<Signature> maskFileRule(const std::string& name) {
 }
 
 std::optional<Signature> sessionFileRule(const std::string& name) {
-  static const std::set<std::string> plainNames = {kHistoryFileName, kMarkFileName, "layerStack",
-                                                   "stackInfo",      "IDManager",   "metadata",
-                                                   "maskHistory",    "startMask",   kProjectFileName};
+  static const std::set<std::string> plainNames = {
+      kHistoryFileName, kMarkFileName, "layerStack",  "stackInfo",
+      "IDManager",      "metadata",    "maskHistory", oZMaskHistory::kStartMaskFileName,
+      kProjectFileName};
   static const std::regex layerImage(R"(layerImage_\d{1,10}_\d{1,10})");
   static const std::regex otherLayerFile(
       R"(layerMask_\d{1,10}_\d{1,10}|layerAttributes_\d{1,10}|mask\d{1,10}\.mask)");

@@ -58,6 +58,7 @@ TEST_F(PackageInstallerTest, ProjectPackageBecomesANewSession) {
   EXPECT_EQ(first.folder.parent_path(), dataRoot());
   EXPECT_TRUE(KPSession::isSessionFolder(first.folder));
   EXPECT_EQ(readFile(first.folder / "layerImage_3_12"), jpegBytes());
+  EXPECT_EQ(readFile(first.folder / oZMaskHistory::kStartMaskFileName), "start");
   EXPECT_EQ(entriesOf(first.folder).size(), sessionFiles().size());
   EXPECT_FALSE(fs::exists(dataRoot() / KPPackageInstaller::kProjectStagingName));
   EXPECT_FALSE(fs::exists(oZCommon::getTmpPathForFile(KPPackageInstaller::kProjectWorkingName)));

@@ -15,6 +15,7 @@
 #include "CoreServicesFixture.h"
 #include "core/KPStartupInterface.h"
 #include "core/oZImage8Bit.h"
+#include "masks/oZMaskHistory.h"
 #include "maskscreens/oZFileEncryptor.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/ZipArchive.h"
@@ -64,7 +65,7 @@ class StartupTest : public CoreServicesTest {
             {"projectSnapshot.png", jpegBytes()},
             {"mask0.mask", "step"},
             {"maskHistory", "steps"},
-            {"startMask", "start"}};
+            {oZMaskHistory::kStartMaskFileName, "start"}};
   }
   // A real JPEG, since installs check the alpha against its size.
   static std::string jpegOfSize(int width, int height) {
