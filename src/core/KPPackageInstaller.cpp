@@ -72,8 +72,9 @@ std::optional<Signature> maskFileRule(const std::string& name) {
 
 std::optional<Signature> sessionFileRule(const std::string& name) {
   static const std::set<std::string> plainNames = {
-      kHistoryFileName, kMarkFileName, "layerStack",  "stackInfo",
-      "IDManager",      "metadata",    "maskHistory", oZMaskHistory::kStartMaskFileName,
+      kHistoryFileName, kMarkFileName, "layerStack",
+      "stackInfo",      "IDManager",   "metadata",
+      "maskHistory",    "startMask",   oZMaskHistory::kStartMaskFileName,
       kProjectFileName};
   static const std::regex layerImage(R"(layerImage_\d{1,10}_\d{1,10})");
   static const std::regex otherLayerFile(
