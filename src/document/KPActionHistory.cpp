@@ -48,10 +48,15 @@ void KPActionHistory::addAction(std::shared_ptr<KPAction> action) {
   if (disableCapture_ || !action) return;
   if (currentAction_) undoList_.push_back(currentAction_);
   currentAction_ = std::move(action);
-  currentAction_->protect();
-  disposeList(redoList_);
-  currentAction_->unprotect();
+  // The file gives up the undone steps before their files go: a stop in
+  // between must not reopen with a redo that reads deleted files, or the new
+  // step's files under their names.
+  ActionList undone = std::move(redoList_);
+  redoList_.clear();
   serialize();
+  currentAction_->protect();
+  disposeList(undone);
+  currentAction_->unprotect();
   if (const auto context = context_.lock()) context->saveProjectSnapshotImage();
 }
 

@@ -43,9 +43,10 @@ class KPActionHistory {
   explicit KPActionHistory(std::weak_ptr<KPActionContext> context);
 
   // Records a committed change: the current action moves to the undo list,
-  // the new one becomes current, the redo list is disposed of (with the new
-  // action's files hidden meanwhile), the file is rewritten and the session
-  // preview saved. Ignored while an undo or redo runs.
+  // the new one becomes current, the file is rewritten without the redo
+  // list, then the redo list is disposed of (with the new action's files
+  // hidden meanwhile) and the session preview saved. Ignored while an undo
+  // or redo runs.
   void addAction(std::shared_ptr<KPAction> action);
   // Whether a step was taken; "Nothing to undo" / "Nothing to redo" is shown
   // otherwise.

@@ -634,7 +634,10 @@ void KPLayer::hideData() const {
 }
 
 void KPLayer::unhideData() const {
-  const fs::path folder = oZCommon::getLibraryFolder(true);
+  unhideDataInFolder(oZCommon::getLibraryFolder(true));
+}
+
+void KPLayer::unhideDataInFolder(const fs::path& folder) {
   std::error_code error;
   std::vector<fs::path> hidden;
   for (const auto& entry : fs::directory_iterator(folder, error)) {

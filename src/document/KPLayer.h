@@ -205,6 +205,8 @@ class KPLayer : public plat::Archivable {
   // the session folder, of all layers.
   void hideData() const;
   void unhideData() const;
+  // The same for a session folder given explicitly (one that is not open).
+  static void unhideDataInFolder(const std::filesystem::path& folder);
 
   // --- project JSON layer object
   plat::Value layerData() const;

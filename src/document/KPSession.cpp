@@ -62,6 +62,17 @@ bool copyFolderInto(const fs::path& from, const fs::path& to, const fs::path& st
   return false;
 }
 
+// A copy cut short by a crash is never listed, so nothing else would ever
+// delete it.
+void removeUnfinishedCopies(const fs::path& dataFolder) {
+  std::error_code error;
+  std::vector<fs::path> leftovers;
+  for (const auto& entry : fs::directory_iterator(dataFolder, error))
+    if (entry.path().filename().string().starts_with(kDuplicateStagingPrefix))
+      leftovers.push_back(entry.path());
+  for (const fs::path& leftover : leftovers) removeQuietly(leftover);
+}
+
 }  // namespace
 
 KPSession& KPSession::getSession() {
@@ -82,6 +93,7 @@ void KPSession::open(fs::path dataFolder) {
   currentSessionID_.reset();
   lastSession_.reset();
   KPSessionPruner::recoverInterruptedRuns(dataFolder_);
+  removeUnfinishedCopies(dataFolder_);
   refreshSessionsOrder();
   pruneUnmarkedSessions();
   deserialize();

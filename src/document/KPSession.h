@@ -36,7 +36,8 @@ class KPSession {
   // again from the new folder when the data folder moved (tests, tools).
   static KPSession& getSession();
 
-  // A store over `dataFolder`: lists it, deletes unmarked sessions and reads
+  // A store over `dataFolder`: finishes or removes what crashed pruning and
+  // duplicating left behind, lists it, deletes unmarked sessions and reads
   // "sessionsInfo". No session is current afterwards.
   explicit KPSession(std::filesystem::path dataFolder);
 

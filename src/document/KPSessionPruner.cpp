@@ -190,6 +190,9 @@ bool KPSessionPruner::pruneSessionOfStore(const std::string& name, const KPSessi
     plat::logError("Pruning: {} is no session", name);
     return false;
   }
+  // Version files a crash left hidden are the newest ones; the copy must
+  // find them where the session, once opened, would put them back.
+  KPLayer::unhideDataInFolder(*folder);
   // Files of layers that could not be read would be lost with the rest.
   const auto layers = KPLayerStack::readLayersInFolder(*folder);
   if (!layers) return false;

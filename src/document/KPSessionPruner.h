@@ -8,6 +8,9 @@
 // time, so the session keeps its place in the list. Undo steps, older
 // versions, mask steps and anything else go.
 //
+// Version files a crash left hidden (see KPActionHistory) are put back
+// first, as opening the session would, so the copy keeps the newest state.
+//
 // All or nothing: the pruned copy is assembled beside the session under a
 // hidden name and swapped in by rename; any failure (a stack that does not
 // decode, a file that cannot be copied, a swap refused) leaves the session

@@ -398,6 +398,33 @@ TEST_F(HistoryFileTest, AnUnwritableFileKeepsTheHistoryInMemory) {
   fs::remove(session);
 }
 
+// Recording a step after an undo deletes the undone steps' files. A stop
+// while they go must not leave a file that still offers them for redo: redo
+// would read deleted files, or the new step's files under their names.
+TEST_F(HistoryFileTest, TheFileGivesUpTheRedoStepsBeforeTheirFilesGo) {
+  struct WatchedDuplicate : KPActionDuplicateLayer {
+    using KPActionDuplicateLayer::KPActionDuplicateLayer;
+    int32_t undo(KPActionContext& /*context*/) override { return -1; }
+    void dispose() override {
+      fileWhileDisposed = historyBytes();
+      KPActionDuplicateLayer::dispose();
+    }
+    std::vector<uint8_t> fileWhileDisposed;
+  };
+  const auto undone = std::make_shared<WatchedDuplicate>(1, 2);
+  history->addAction(std::make_shared<KPActionLoadVdl>());
+  history->addAction(undone);
+  ASSERT_TRUE(history->undo());
+
+  history->addAction(std::make_shared<KPActionDuplicateLayer>(1, 3));
+
+  const std::vector<uint8_t> header{1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0};
+  ASSERT_GE(undone->fileWhileDisposed.size(), header.size());
+  EXPECT_EQ(std::vector<uint8_t>(undone->fileWhileDisposed.begin(), undone->fileWhileDisposed.begin() + 16),
+            header);
+  EXPECT_EQ(undone->fileWhileDisposed, historyBytes());
+}
+
 TEST_F(HistoryFileTest, NewerVersionsAreReadAndKept) {
   std::string bytes = sampleFile();
   bytes[0] = 2;

@@ -100,6 +100,24 @@ TEST_F(SessionPrunerTest, KeepsTheCurrentFilesAsVersionZeroWithAnEmptyHistoryInI
   EXPECT_EQ(hiddenEntries(), std::vector<std::string>{});
 }
 
+// A crash while a new step disposed of the redo list leaves that step's
+// version files hidden; they are the newest state and must be the ones kept.
+TEST_F(SessionPrunerTest, VersionFilesLeftHiddenByACrashAreKeptAsTheCurrentOnes) {
+  const fs::path folder = makeLayeredSession();
+  for (const char* name : {"layerImage_1_7", "layerMask_1_7", "layerAttributes_1"}) {
+    fs::remove(folder / name);
+    writeFile(folder / (std::string(name) + ".hidden"), std::string("hidden ") + name);
+  }
+  KPSession store(data);
+
+  ASSERT_TRUE(KPSessionPruner::pruneSessionOfStore("S", store));
+
+  EXPECT_EQ(readFile(folder / "layerImage_1_0"), "hidden layerImage_1_7");
+  EXPECT_EQ(readFile(folder / "layerMask_1_0"), "hidden layerMask_1_7");
+  EXPECT_EQ(readFile(folder / "layerAttributes_1"), "hidden layerAttributes_1");
+  for (const auto& [name, bytes] : contents(folder)) EXPECT_FALSE(name.ends_with(".hidden")) << name;
+}
+
 TEST_F(SessionPrunerTest, RefusesWithoutTouchingAnythingWhenTheSessionCannotBePrunedWhole) {
   const fs::path folder = makeLayeredSession();
   makeSession("Other", 50, true);

@@ -179,6 +179,21 @@ TEST_F(SessionTest, DuplicateStandsBeforeItsSourceUntilTheNextRefresh) {
     EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << "no staging copy is left";
 }
 
+// A copy cut short by a crash is never listed, so nothing in the program
+// would ever delete it: the store does so when it opens the data folder.
+TEST_F(SessionTest, ACopyCutShortByACrashIsRemovedAtTheNextStart) {
+  makeSession("A", 1, true);
+  const fs::path leftover = data / ".duplicating-COPY";
+  fs::create_directories(leftover);
+  writeFile(leftover / "layerStack", "half a copy");
+  writeFile(leftover / "historyFile", "history");
+
+  KPSession store(data);
+
+  EXPECT_FALSE(fs::exists(leftover));
+  EXPECT_EQ(listed(store), (std::vector<std::string>{"A"}));
+}
+
 TEST_F(SessionTest, SnapshotIsReadWhateverItsBytesAndMissingOnesGiveNothing) {
   const fs::path folder = makeSession("S", 1, true);
   makeSession("T", 2, true);
