@@ -190,7 +190,7 @@ void ViewController::doReload() {
   data->setDisplayLayerBorundary(true);
   auto& stack = layers();
   stack.deserialize();
-  const bool whole = reloadLayers();
+  const bool whole = reloadLayers() && !stack.stackFileWasDamaged();
   reloadHistory();
   if (const auto masks = data->maskHistory()) {
     masks->deserialize();

@@ -393,13 +393,21 @@ bool KPLayerStack::deserialize() {
   // stay hidden and the layers would open black.
   KPLayer().unhideData();
   mLayers.clear();
-  if (const auto archive = plat::FileUtils::readFile(sessionPath(kStackFileName))) {
+  stackFileWasDamaged_ = false;
+  const fs::path stackFile = sessionPath(kStackFileName);
+  if (const auto archive = plat::FileUtils::readFile(stackFile)) {
     auto decoded = plat::KeyedUnarchiver::unarchiveObjectArray(*archive, stackArchiveOptions());
     if (decoded) {
       for (auto& object : *decoded) {
         if (auto layer = std::dynamic_pointer_cast<KPLayer>(object)) mLayers.push_back(std::move(layer));
       }
+    } else {
+      stackFileWasDamaged_ = true;
+      plat::logError("The layer stack {} does not decode", stackFile.string());
     }
+  } else if (plat::FileUtils::exists(stackFile)) {
+    stackFileWasDamaged_ = true;
+    plat::logError("The layer stack {} cannot be read", stackFile.string());
   }
   if (const auto info = plat::PropertyList::read(sessionPath(kStackInfoFileName));
       info && info->isDictionary()) {

@@ -140,6 +140,9 @@ class KPLayerStack : public KPLayerPlacements {
   // read, so that new layers never take the files of existing ones.
   // Version files left hidden by a crash are renamed back first.
   bool deserialize();
+  // Whether the last deserialize found a "layerStack" it could not read (a
+  // missing one is a new session's, not damage).
+  bool stackFileWasDamaged() const { return stackFileWasDamaged_; }
   // The layers stored in another session's folder, given explicitly, with
   // no change to this process's state (counters, session folder). Empty
   // when the folder has no "layerStack"; nothing when the file is there but
@@ -187,6 +190,7 @@ class KPLayerStack : public KPLayerPlacements {
   int32_t currentLayerIndex_ = 0;
   int64_t baseWidth_ = 0;
   int64_t baseHeight_ = 0;
+  bool stackFileWasDamaged_ = false;
   mutable std::mutex overlayMutex_;
   std::shared_ptr<KPMetalImage> dummyLayer_;
   oZBlendInfo dummyLayerBlendInfo_;

@@ -89,7 +89,7 @@ TEST_F(OpeningSessionsTest, AStartWithoutALastSessionOpensTheSessionBrowser) {
   }
 }
 
-TEST_F(OpeningSessionsTest, AReloadWithoutHistoryStartsItAndADamagedLayerIsReportedButKept) {
+TEST_F(OpeningSessionsTest, AReloadWithoutHistoryStartsItAndDamageIsReported) {
   makeTwoLayerSession();
   std::filesystem::remove(sessionFile("historyFile"));
   screen->reloadLastSession();
@@ -110,6 +110,14 @@ TEST_F(OpeningSessionsTest, AReloadWithoutHistoryStartsItAndADamagedLayerIsRepor
   EXPECT_EQ(layers().numberOfLayers(), 2) << "what could be read stays open";
   EXPECT_NE(layertest::analyticsLog().find("corrupted_project"), std::string::npos);
   screenshot("reload_corrupted_phone");
+  ASSERT_TRUE(driver->pressAlertAction("Okay"));
+
+  // A stack file that does not decode is reported too, not opened as a new, empty session.
+  std::ofstream(sessionFile("layerStack"), std::ios::binary | std::ios::trunc) << "not an archive";
+  screen->reloadLastSession();
+  settle(1.0);
+  EXPECT_EQ(presentedAlertTitle(), "Corrupted project");
+  EXPECT_EQ(layers().numberOfLayers(), 0);
   ASSERT_TRUE(driver->pressAlertAction("Okay"));
 }
 
