@@ -203,8 +203,10 @@ void KPSession::retriveSessionsInFolder(const fs::path& folder) {
 void KPSession::markSession(const std::string& name) {
   const auto folder = folderForSession(name);
   if (!folder || !plat::FileUtils::isDirectory(*folder)) return;
-  if (!plat::FileUtils::exists(*folder / kMarkFileName))
-    plat::AtomicFile::write(*folder / kMarkFileName, std::string_view{});
+  if (plat::FileUtils::exists(*folder / kMarkFileName)) return;
+  // An unmarked session is pruned at the next start, so this must not fail unseen.
+  if (!plat::AtomicFile::write(*folder / kMarkFileName, std::string_view{}))
+    plat::logError("Session {} could not be marked as kept; it may be removed at the next start", name);
 }
 
 void KPSession::markCurrentSession() {
