@@ -30,7 +30,7 @@ using plat::ui::IndexPath;
 class CropDialogTest : public CropFixture {
  protected:
   static constexpr int kLandscape = 13;
-  static constexpr int kSixteenByNine = 6;
+  static constexpr int kWideLandscape = 6;
 
   void SetUp() override {
     CropFixture::SetUp();
@@ -89,7 +89,7 @@ TEST_F(CropDialogTest, ThePhotoFillsTheAreaAboveTheStripUnderTheFreeRectangle) {
 }
 
 TEST_F(CropDialogTest, AcceptReportsTheRectangleAndSizeOfTheChosenFormat) {
-  chooseEntry(kSixteenByNine);
+  chooseEntry(kWideLandscape);
   EXPECT_NEAR(crop().cropRect().width() / crop().cropRect().height(), 16.0 / 9, 0.01);
   screenshot("crop_dialog_16x9");
 
@@ -228,7 +228,7 @@ TEST_F(CropDialogTest, ABottomMarginRaisesTheStripAndShrinksThePhoto) {
 }
 
 TEST_F(CropDialogTest, ANewPhotoOrViewSizeRefitsAndKeepsTheRectangleAndRatio) {
-  chooseEntry(kSixteenByNine);
+  chooseEntry(kWideLandscape);
   const Rect relative = crop().getCropRect();
 
   dialog->updateImage(makePhoto(300, 400));

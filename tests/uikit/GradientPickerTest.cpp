@@ -70,7 +70,7 @@ uint8_t mix(uint8_t a, uint8_t b, double t) {
 
 }  // namespace
 
-TEST_F(GradientPickerTest, WithoutASavedFileItShowsSolidColourAtFourByThreeAndWritesTheFile) {
+TEST_F(GradientPickerTest, WithoutASavedFileItShowsSolidColourInALandscapeFrameAndWritesTheFile) {
   auto picker = open();
   EXPECT_EQ(picker->currentGradientType(), 0);
   EXPECT_EQ(picker->currentAspectIndex(), 2);

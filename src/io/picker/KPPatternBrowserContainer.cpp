@@ -168,9 +168,9 @@ void KPPatternBrowserContainer::makeSegmentControl() {
 }
 
 void KPPatternBrowserContainer::setupStrip() {
-  mIconNames = {"aspectSquare",      "aspectFiveByFour",    "aspectFourByThree",
-                "aspectThreeByTwo",  "aspectSixteenByNine", "aspectFourByFive",
-                "aspectThreeByFour", "aspectTwoByThree",    "aspectNineBySixteen"};
+  mIconNames = {"aspectSquare",           "aspectLargeFormatLandscape", "aspectStandardLandscape",
+                "aspectFilmLandscape",    "aspectWideLandscape",        "aspectLargeFormatPortrait",
+                "aspectStandardPortrait", "aspectFilmPortrait",         "aspectWidePortrait"};
   mToolNames = {"1 : 1", "5 : 4", "4 : 3", "3 : 2", "16 : 9", "4 : 5", "3 : 4", "2 : 3", "9 : 16"};
   std::weak_ptr<KPPatternBrowserContainer> weak = self();
   collectionView_->registerCellFactoryForReuseIdentifier(
