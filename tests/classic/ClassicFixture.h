@@ -97,6 +97,18 @@ class ClassicScreenTest : public EditorStateTest {
     stack.setCurrentLayerIndex(1);
   }
 
+  // A fresh editor state on the same data folder opens the last session from
+  // its files, as a start after the editor was stopped does.
+  void reopenLastSession() {
+    screen.reset();
+    driver.reset();
+    oZAppData::releaseSharedInstance();
+    oZAppData::getAppData()->setLoadingLastSession(true);
+    present(kPhone, plat::InterfaceIdiom::Phone, false);
+    screen->openBrowserOrLastSession();
+    settle(1.0);
+  }
+
   // Lets the queued work, the animations and the pending renders run out.
   void settle(double seconds = 0.6) { driver->advance(seconds); }
 

@@ -65,17 +65,6 @@ class MaskPageEndToEndTest : public MaskPageFixture {
     return alpha;
   }
 
-  // A fresh editor state on the same data folder reopens the last session.
-  void reopen() {
-    screen.reset();
-    driver.reset();
-    oZAppData::releaseSharedInstance();
-    oZAppData::getAppData()->setLoadingLastSession(true);
-    present(kPhone, plat::InterfaceIdiom::Phone, false);
-    screen->openBrowserOrLastSession();
-    settle(1.0);
-  }
-
   void expectOneEditMaskThatUndoes(const std::vector<uint8_t>& edited, const std::vector<uint8_t>& original) {
     ASSERT_TRUE(currentLayer());
     EXPECT_EQ(layerAlpha(), edited) << "the reopened layer has the alpha it had on leaving";
@@ -102,7 +91,7 @@ TEST_F(MaskPageEndToEndTest, LeavingThePageRecordsOneEditMaskThatSurvivesAReopen
   EXPECT_EQ(maskHistory()->numberOfUndo(), 0) << "leaving empties the mask history";
   EXPECT_EQ(layerAlpha(), edited);
 
-  reopen();
+  reopenLastSession();
   expectOneEditMaskThatUndoes(edited, original);
 }
 
@@ -114,6 +103,6 @@ TEST_F(MaskPageEndToEndTest, StoppingOnThePageRebuildsTheAlphaFromTheMaskHistory
   ASSERT_FALSE(edited.empty());
   EXPECT_EQ(editMaskActions(*documentHistory()), 0u) << "nothing recorded while still on the page";
 
-  reopen();
+  reopenLastSession();
   expectOneEditMaskThatUndoes(edited, original);
 }

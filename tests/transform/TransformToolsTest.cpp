@@ -194,17 +194,9 @@ class TransformToolsTest : public LayerPanelTest {
     history()->disposeAll();
     testsupport::startHistory();
   }
-  // A fresh editor state on the same data folder opens the session from its
-  // files, as a start after the editor was stopped does.
   void reopen() {
     application.reset();
-    screen.reset();
-    driver.reset();
-    oZAppData::releaseSharedInstance();
-    oZAppData::getAppData()->setLoadingLastSession(true);
-    present(kPhone, plat::InterfaceIdiom::Phone, false);
-    screen->openBrowserOrLastSession();
-    settle(1.0);
+    reopenLastSession();
   }
 };
 
