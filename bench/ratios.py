@@ -1,19 +1,65 @@
-"""Prints the ratio of each BM_<Name> to its BM_<Name>_Reference from a Google Benchmark JSON file."""
+"""Prints, from a Google Benchmark JSON file, each BM_<Name> against its BM_<Name>_Reference and its
+floors (BM_<Name>_Floor, or BM_<Name>_<Kind>Floor where a pass has several), as ratios of median real
+times over the repetitions (one repetition gives its own time)."""
 import json
+import statistics
 import sys
 
-with open(sys.argv[1]) as f:
-    runs = [b for b in json.load(f)["benchmarks"] if b.get("run_type", "iteration") == "iteration"]
-times = {b["name"]: b["real_time"] for b in runs}
-cpu = {b["name"]: b["cpu_ms"] for b in runs if "cpu_ms" in b}
-for name, time in times.items():
+
+def medians(runs, field):
+    """Median of `field` per benchmark over its repetitions."""
+    values = {}
+    for run in runs:
+        if field in run:
+            values.setdefault(run.get("run_name", run["name"]), []).append(run[field])
+    return {name: statistics.median(samples) for name, samples in values.items()}
+
+
+def split(name):
     base, _, args = name.partition("/")
-    if base.endswith("_Reference"):
-        continue
-    reference = base + "_Reference" + ("/" + args if args else "")
-    if reference in times and times[reference] > 0:
-        line = f"ratio {name}: {time / times[reference]:.2f}x of {reference}"
-        # Process CPU time, where both report it: the work, without the waiting.
-        if cpu.get(name) and cpu.get(reference):
-            line += f" (process CPU {cpu[name] / cpu[reference]:.2f}x)"
-        print(line)
+    return base, ("/" + args if args else "")
+
+
+def is_floor(base):
+    return base.rpartition("_")[2].endswith("Floor")
+
+
+def floors_of(name, times):
+    base, args = split(name)
+    return sorted(
+        other
+        for other in times
+        if split(other)[1] == args and split(other)[0].startswith(base + "_") and is_floor(split(other)[0])
+    )
+
+
+def ratio_line(name, other, times, cpu):
+    line = f"ratio {name}: {times[name] / times[other]:.2f}x of {other}"
+    # Process CPU time, where both report it: the work, without the waiting.
+    if cpu.get(name) and cpu.get(other):
+        line += f" (process CPU {cpu[name] / cpu[other]:.2f}x)"
+    return line
+
+
+def main(path):
+    with open(path) as f:
+        report = json.load(f)
+    runs = [b for b in report["benchmarks"] if b.get("run_type", "iteration") == "iteration"]
+    times = medians(runs, "real_time")
+    cpu = medians(runs, "cpu_ms")
+    repetitions = max((r.get("repetitions", 1) for r in runs), default=1)
+    if repetitions > 1:
+        print(f"(medians of {repetitions} repetitions)")
+    for name in times:
+        base, args = split(name)
+        if base.endswith("_Reference"):
+            continue
+        reference = base + "_Reference" + args
+        compared = ([reference] if reference in times else []) + ([] if is_floor(base) else floors_of(name, times))
+        for other in compared:
+            if times[other] > 0:
+                print(ratio_line(name, other, times, cpu))
+
+
+if __name__ == "__main__":
+    main(sys.argv[1])

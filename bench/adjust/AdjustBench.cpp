@@ -1,7 +1,8 @@
 // Adjustment layers against their references: the screen composite of a
 // stack with adjustments against the same stack with pictures in their
 // place, and one lookup layer's blend pass against a CPU loop over all cores
-// that maps every colour byte through the same tables.
+// that maps every colour byte through the same tables and against the pass's
+// floor on this GPU.
 
 #include <benchmark/benchmark.h>
 
@@ -9,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -24,6 +26,7 @@
 #include "gpu/KPMetalContext.h"
 #include "gpu/KPMetalImage.h"
 #include "platform/gpu/CommandBuffer.h"
+#include "support/FloorPass.h"
 
 namespace {
 
@@ -148,6 +151,26 @@ void lookupPass(benchmark::State& state, const Value& record) {
   for (auto _ : state) pass();
 }
 
+// The blend pass's floor: its two full-size inputs (the picture and the
+// layer's own image) read once and the target written once.
+void lookupFloor(benchmark::State& state) {
+  const auto context = KPMetalContext::defaultContext();
+  std::string error;
+  const auto pass = benchfloor::FloorPass::create(context->device(), 2, error);
+  if (!pass) return state.SkipWithError(error.c_str());
+  const auto picture = patterned(kLookupWidth, kLookupHeight, 1);
+  const auto layerImage = patterned(kLookupWidth, kLookupHeight, 2);
+  const auto target = KPMetalImage::createWithSize({double(kLookupWidth), double(kLookupHeight)});
+  const auto run = [&] {
+    const auto commandBuffer = context->newCommandBuffer();
+    pass->encode(*commandBuffer, {picture->texture(), layerImage->texture()}, target->texture());
+    commandBuffer->commit();
+    commandBuffer->waitUntilCompleted();
+  };
+  run();
+  for (auto _ : state) run();
+}
+
 // Every colour byte of the picture through its channel's table, alpha kept,
 // on all cores.
 void cpuLookup(benchmark::State& state, const KPLayerAdjustLookup& adjust) {
@@ -201,8 +224,16 @@ void BM_CurveLookup_Reference(benchmark::State& state) {
   cpuLookup(state, curve);
 }
 
+void BM_CurveLookup_Floor(benchmark::State& state) {
+  lookupFloor(state);
+}
+
 void BM_LevelsLookup(benchmark::State& state) {
   lookupPass(state, levelsRecord());
+}
+
+void BM_LevelsLookup_Floor(benchmark::State& state) {
+  lookupFloor(state);
 }
 
 void BM_LevelsLookup_Reference(benchmark::State& state) {
@@ -222,7 +253,9 @@ BENCHMARK(BM_ScreenComposite24LayersWith8Adjustments_Reference)
     ->UseRealTime()
     ->MinTime(1.0);
 BENCHMARK(BM_CurveLookup)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_CurveLookup_Floor)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_CurveLookup_Reference)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_LevelsLookup)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_LevelsLookup_Floor)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_LevelsLookup_Reference)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK_MAIN();

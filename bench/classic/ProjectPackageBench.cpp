@@ -3,8 +3,9 @@
 // from 1024 x 768 to 4096 x 3072 (the argument is the width), against a
 // straightforward program doing the same file work in the same run: decode
 // each stored layer JPEG with OpenCV, encode it again at quality 80, write it
-// and its mask with the same 8-bit compression, zip the folder with libzip
-// storing entries, and scramble the head.
+// and its mask with the same 8-bit compression (the layers at once, as many as
+// the project packs at once), zip the folder with libzip storing entries, and
+// scramble the head.
 
 #include <benchmark/benchmark.h>
 #include <time.h>
@@ -15,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <thread>
 #include <vector>
@@ -158,24 +160,36 @@ void BM_ProjectPackage(benchmark::State& state) {
   state.counters["cpu_ms"] = (processCpuSeconds() - cpuStart) * 1e3 / double(state.iterations());
 }
 
+// One layer's files: its JPEG decoded and encoded again, and its mask.
+void packLayer(const PackSession& pack, size_t index, const fs::path& folder) {
+  const std::vector<int> quality = {cv::IMWRITE_JPEG_QUALITY, 80};
+  const auto& layer = *pack.layers()[index];
+  const cv::Mat colour = cv::imread(layer.getImagePathForRead()->string(), cv::IMREAD_COLOR);
+  std::vector<uint8_t> jpeg;
+  cv::imencode(".jpg", colour, jpeg, quality);
+  std::ofstream(folder / layer.imageFileName(layer.editSequence()), std::ios::binary)
+      .write(reinterpret_cast<const char*>(jpeg.data()), std::streamsize(jpeg.size()));
+  pack.mask(index).serializeCompressedToPath(folder / layer.maskFileName(layer.editSequence()));
+}
+
+// The layers are packed at once, as many as the project packs at once (one
+// per core, at most eight).
 void BM_ProjectPackage_Reference(benchmark::State& state) {
   auto& pack = session(int(state.range(0)));
   const double cpuStart = processCpuSeconds();
   const fs::path folder = pack.referenceFolder();
   const fs::path package = folder.string() + ".vdl";
-  const std::vector<int> quality = {cv::IMWRITE_JPEG_QUALITY, 80};
+  const int layers = int(pack.layers().size());
+  const int inFlight = std::clamp(int(std::thread::hardware_concurrency()), 1, 8);
   for (auto _ : state) {
     fs::remove_all(folder);
     fs::create_directories(folder);
-    for (size_t i = 0; i < pack.layers().size(); ++i) {
-      const auto& layer = *pack.layers()[i];
-      const cv::Mat colour = cv::imread(layer.getImagePathForRead()->string(), cv::IMREAD_COLOR);
-      std::vector<uint8_t> jpeg;
-      cv::imencode(".jpg", colour, jpeg, quality);
-      std::ofstream(folder / layer.imageFileName(layer.editSequence()), std::ios::binary)
-          .write(reinterpret_cast<const char*>(jpeg.data()), std::streamsize(jpeg.size()));
-      pack.mask(i).serializeCompressedToPath(folder / layer.maskFileName(layer.editSequence()));
-    }
+    cv::parallel_for_(
+        cv::Range(0, layers),
+        [&](const cv::Range& range) {
+          for (int i = range.start; i < range.end; ++i) packLayer(pack, size_t(i), folder);
+        },
+        double(inFlight));
     plat::ZipArchive::createFromFolder(folder, package, plat::ZipArchive::Compression::Store);
     oZFileEncryptor::encryptFileWithKey(package, oZFileEncryptor::kProjectPackageKey);
     state.PauseTiming();

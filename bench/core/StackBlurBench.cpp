@@ -1,7 +1,7 @@
 // Stack blur of a 4096 x 4096 RGBA image against OpenCV's box filter of the
-// same radius (window 2r + 1, edges repeated). Both cost the same per pixel
-// whatever the radius, so the ratio is the figure that matters. OpenCV runs on
-// one thread, as the blur does.
+// same radius (window 2r + 1, edges repeated) in row bands over every core.
+// Both cost the same per pixel whatever the radius, so the ratio is the figure
+// that matters.
 
 #include <benchmark/benchmark.h>
 
@@ -11,6 +11,7 @@
 #include <random>
 
 #include "core/oZImage.h"
+#include "support/RowBands.h"
 
 namespace {
 
@@ -34,13 +35,18 @@ void BM_StackBlur(benchmark::State& state) {
 
 void BM_StackBlur_Reference(benchmark::State& state) {
   const auto radius = static_cast<int>(state.range(0));
-  cv::setNumThreads(1);
   cv::Mat image(kSide, kSide, CV_8UC4);
   fillNoise(image.data, size_t{kSide} * kSide * 4);
-  for (auto _ : state) {
-    cv::boxFilter(image, image, -1, cv::Size(2 * radius + 1, 2 * radius + 1), cv::Point(-1, -1), true,
+  const benchbands::Filter box = [&](const cv::Mat& in, cv::Mat& out) {
+    cv::boxFilter(in, out, -1, cv::Size(2 * radius + 1, 2 * radius + 1), cv::Point(-1, -1), true,
                   cv::BORDER_REPLICATE);
-    benchmark::DoNotOptimize(image.data);
+  };
+  if (!benchbands::bandsMatchOneCall(image, box))
+    return state.SkipWithError("the banded box filter differs from one call");
+  cv::Mat blurred;
+  for (auto _ : state) {
+    benchbands::filterInRowBands(image, blurred, box);
+    benchmark::DoNotOptimize(blurred.data);
   }
   state.SetItemsProcessed(state.iterations() * kSide * kSide);
 }

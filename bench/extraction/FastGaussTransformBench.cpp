@@ -1,7 +1,9 @@
 // The Gauss transform with the colour densities' settings (d = 1, 256 targets,
 // bandwidth 0.14142136, epsilon 0.01, automatic method, non-uniform
 // parameters, per-cluster truncation) beside the direct sum of the same
-// points. One thread each.
+// points. One thread each. The object extractor runs it on the pixels of a
+// disc of radius 80 under a mask, so the sweep goes from a sliver of the
+// disc to all of it.
 
 #include <benchmark/benchmark.h>
 
@@ -56,17 +58,12 @@ void BM_FastGaussTransform_Reference(benchmark::State& state) {
   }
 }
 
-BENCHMARK(BM_FastGaussTransform)
-    ->Arg(10000)
-    ->Arg(100000)
-    ->Arg(1000000)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK(BM_FastGaussTransform_Reference)
-    ->Arg(10000)
-    ->Arg(100000)
-    ->Arg(1000000)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+// Samples: up to the 20,069 pixels strictly inside a disc of radius 80.
+void discSampleCounts(benchmark::internal::Benchmark* benchmark) {
+  for (int count : {500, 1000, 2000, 5000, 10000, 15000, 20069}) benchmark->Arg(count);
+}
+
+BENCHMARK(BM_FastGaussTransform)->Apply(discSampleCounts)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FastGaussTransform_Reference)->Apply(discSampleCounts)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

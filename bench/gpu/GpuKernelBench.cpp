@@ -6,6 +6,8 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "MemoryBound.h"
+#include "support/RowBands.h"
 #include "platform/gpu/Buffer.h"
 #include "platform/gpu/CommandBuffer.h"
 #include "platform/gpu/CommandQueue.h"
@@ -246,13 +249,17 @@ void dilateOnGpu(benchmark::State& state, int shape) {
   runOnGpu(state, [&](auto& commandBuffer) { kernel->encode(commandBuffer, source, destination); });
 }
 
+// OpenCV's dilate in row bands over every core.
 void dilateOnCpu(benchmark::State& state, int shape) {
   const int side = int(state.range(0));
   const cv::Mat source = picture(2);
   const cv::Mat element = cv::getStructuringElement(shape, cv::Size(side, side));
+  const benchbands::Filter dilate = [&](const cv::Mat& in, cv::Mat& out) { cv::dilate(in, out, element); };
+  if (!benchbands::bandsMatchOneCall(source, dilate))
+    return state.SkipWithError("the banded dilation differs from one call");
   cv::Mat destination;
   CpuTimePerIteration cpu(state);
-  for (auto _ : state) cv::dilate(source, destination, element);
+  for (auto _ : state) benchbands::filterInRowBands(source, destination, dilate);
 }
 
 void BM_DilateSquare(benchmark::State& state) {
@@ -328,16 +335,53 @@ void BM_Histogram(benchmark::State& state) {
   runOnGpu(state, [&](auto& commandBuffer) { counter.encode(commandBuffer, source, histogram); });
 }
 
-void BM_Histogram_Reference(benchmark::State& state) {
-  const cv::Mat source = picture(5);
+using ChannelCounts = std::array<std::array<uint32_t, 256>, 4>;
+
+// The four channels' counts in one pass over the pixels: bands of rows on
+// every core, each counting into a table of its own, the tables summed.
+void countChannels(const cv::Mat& source, std::vector<ChannelCounts>& bandCounts, ChannelCounts& counts) {
+  const int bands = int(bandCounts.size());
+  cv::parallel_for_(cv::Range(0, bands), [&](const cv::Range& range) {
+    for (int band = range.start; band < range.end; ++band) {
+      ChannelCounts& own = bandCounts[size_t(band)];
+      for (auto& channel : own) channel.fill(0);
+      for (int y = source.rows * band / bands; y < source.rows * (band + 1) / bands; ++y) {
+        const uint8_t* pixel = source.ptr(y);
+        for (int x = 0; x < source.cols; ++x, pixel += 4)
+          for (size_t c = 0; c < 4; ++c) ++own[c][pixel[c]];
+      }
+    }
+  });
+  for (auto& channel : counts) channel.fill(0);
+  for (const auto& own : bandCounts)
+    for (size_t c = 0; c < 4; ++c)
+      for (size_t value = 0; value < 256; ++value) counts[c][value] += own[c][value];
+}
+
+// What calcHist counts, one channel at a time.
+bool countsMatchCalcHist(const cv::Mat& source, const ChannelCounts& counts) {
   const int bins = 256;
   const float range[] = {0, 256};
   const float* ranges = range;
-  cv::Mat counts;
+  for (int channel = 0; channel < 4; ++channel) {
+    cv::Mat reference;
+    cv::calcHist(&source, 1, &channel, cv::Mat(), reference, 1, &bins, &ranges);
+    for (int value = 0; value < bins; ++value)
+      if (uint32_t(reference.at<float>(value)) != counts[size_t(channel)][size_t(value)]) return false;
+  }
+  return true;
+}
+
+void BM_Histogram_Reference(benchmark::State& state) {
+  const cv::Mat source = picture(5);
+  std::vector<ChannelCounts> bandCounts(size_t(std::max(1, cv::getNumThreads())));
+  ChannelCounts counts{};
+  countChannels(source, bandCounts, counts);
+  if (!countsMatchCalcHist(source, counts)) return state.SkipWithError("the counts differ from calcHist's");
   CpuTimePerIteration cpu(state);
   for (auto _ : state) {
-    for (int channel = 0; channel < 4; ++channel)
-      cv::calcHist(&source, 1, &channel, cv::Mat(), counts, 1, &bins, &ranges);
+    countChannels(source, bandCounts, counts);
+    benchmark::DoNotOptimize(counts.data());
   }
 }
 

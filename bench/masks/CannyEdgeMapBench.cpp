@@ -1,19 +1,24 @@
 // The GPU edge chain (blur, saturation, Sobel, suppression, hysteresis) with
 // the read-back its users make, against OpenCV's GaussianBlur (sigma 2) and
 // Canny with the same thresholds (0.1 and 0.4 of full scale, L2 gradient)
-// on the CPU. Sides 1024 to 3264.
+// on the CPU (each on every core), and against the chain's floor. Sides 1024
+// to 3264.
 
 #include <benchmark/benchmark.h>
 
 #include <opencv2/imgproc.hpp>
 
 #include <random>
+#include <string>
 #include <thread>
 
 #include "core/oZImage.h"
+#include "gpu/KPMetalContext.h"
 #include "gpu/KPMetalImage.h"
 #include "masks/KPCannyEdgeDetector.h"
+#include "platform/gpu/CommandBuffer.h"
 #include "platform/gpu/Texture.h"
+#include "support/FloorPass.h"
 
 namespace {
 
@@ -34,6 +39,10 @@ cv::Mat picture(int side) {
 void addCores(benchmark::State& state) {
   state.counters["cores"] = double(std::thread::hardware_concurrency());
 }
+
+// The chain draws seven passes over the whole image: the blur's three (rows,
+// columns, interleave), saturation, Sobel, suppression and inclusion.
+constexpr int kChainPasses = 7;
 
 // The map read back into one CPU image kept between runs, as the reference
 // keeps its output matrices: a fresh image each time would time the
@@ -61,6 +70,41 @@ void BM_CannyEdgeMap(benchmark::State& state) {
   addCores(state);
 }
 
+// The least the chain can cost on this GPU: as many passes over the whole
+// image, each reading one image once and writing one, on one command buffer,
+// then the same read-back.
+void BM_CannyEdgeMap_Floor(benchmark::State& state) {
+  const int side = int(state.range(0));
+  const auto context = KPMetalContext::defaultContext();
+  std::string error;
+  const auto pass = benchfloor::FloorPass::create(context->device(), 1, error);
+  if (!pass) return state.SkipWithError(error.c_str());
+  const cv::Mat pixels = picture(side);
+  oZImage cpu(side, side);
+  std::copy(pixels.data, pixels.data + pixels.total() * 4, cpu.pixelArray());
+  const auto source = KPMetalImage::createWithImage(cpu)->texture();
+  const plat::Size size{double(side), double(side)};
+  const std::shared_ptr<plat::gpu::Texture> images[] = {
+      KPMetalImage::createWithSizeAndUsage(size, KPMetalImage::kReadWriteRenderUsage)->texture(),
+      KPMetalImage::createWithSizeAndUsage(size, KPMetalImage::kReadWriteRenderUsage)->texture()};
+  oZImage edges(side, side);
+  const auto run = [&] {
+    const auto commandBuffer = context->newCommandBuffer();
+    for (int i = 0; i < kChainPasses; ++i)
+      pass->encode(*commandBuffer, {i == 0 ? source : images[(i + 1) % 2]}, images[i % 2]);
+    commandBuffer->commit();
+    commandBuffer->waitUntilCompleted();
+    images[(kChainPasses - 1) % 2]->getBytes(edges.pixelArray(), size_t(side) * 4,
+                                             {0, 0, uint32_t(side), uint32_t(side)});
+  };
+  run();
+  for (auto _ : state) {
+    run();
+    benchmark::DoNotOptimize(edges.pixelArray());
+  }
+  addCores(state);
+}
+
 void BM_CannyEdgeMap_Reference(benchmark::State& state) {
   const int side = int(state.range(0));
   const cv::Mat pixels = picture(side);
@@ -79,6 +123,13 @@ void BM_CannyEdgeMap_Reference(benchmark::State& state) {
 }
 
 BENCHMARK(BM_CannyEdgeMap)
+    ->Arg(1024)
+    ->Arg(2048)
+    ->Arg(3264)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2);
+BENCHMARK(BM_CannyEdgeMap_Floor)
     ->Arg(1024)
     ->Arg(2048)
     ->Arg(3264)

@@ -2,8 +2,10 @@
 // place on its CPU-shared working image, over a square marking whose seed
 // region covers about half the image with holes and a ragged edge, against
 // OpenCV's floodFill from the same seed on the same marking as an 8-bit
-// image. Sides 800 and 1600 (the wand's working sizes) and 4096. Each
-// iteration starts from the untouched marking (restored outside the timing).
+// image, 4-connected as the wand's region is. Sides 800 and 1600 (the wand's
+// working sizes) and 4096. Each iteration starts from the untouched marking
+// (restored outside the timing); before timing, the fill's region must be the
+// reference's.
 
 #include <benchmark/benchmark.h>
 
@@ -70,38 +72,90 @@ void addCores(benchmark::State& state) {
   state.counters["cores"] = double(std::thread::hardware_concurrency());
 }
 
+// The wand's working image holding the marking, and the fill run on it.
+class WandFill {
+ public:
+  explicit WandFill(int side)
+      : side_(side), working_(KPMetalImage::createCoreVideoImageWithSize({double(side), double(side)})) {}
+
+  void restore() {
+    const auto& pristine = markedRgba(side_);
+    int extra = 0;
+    uint8_t* bytes = working_->lock(extra);
+    for (int y = 0; y < side_; ++y)
+      std::memcpy(bytes + rowBytes(extra, y), pristine.data() + size_t(y) * size_t(side_) * 4, size_t(side_) * 4);
+    working_->unlock();
+  }
+
+  void fill() {
+    const cv::Point seed = seedFor(side_);
+    KPCVImage view(working_);
+    filler_.floodFillAtPointFillMode(view, {double(seed.x), double(seed.y)}, 0);
+    view.destroy();
+  }
+
+  // The filled region: 255 where the fill cleared the alpha.
+  cv::Mat region() {
+    cv::Mat result(side_, side_, CV_8UC1);
+    int extra = 0;
+    const uint8_t* bytes = working_->lock(extra);
+    for (int y = 0; y < side_; ++y)
+      for (int x = 0; x < side_; ++x) result.at<uint8_t>(y, x) = bytes[rowBytes(extra, y) + size_t(x) * 4 + 3] ? 0 : 255;
+    working_->unlock();
+    return result;
+  }
+
+  const KPMetalImage* image() const { return working_.get(); }
+
+ private:
+  size_t rowBytes(int extra, int y) const { return size_t(y) * (size_t(side_) * 4 + size_t(extra)); }
+
+  int side_;
+  std::shared_ptr<KPMetalImage> working_;
+  oZContourFiller filler_;
+};
+
+// OpenCV's 4-connected fill of the marking from the seed, in place.
+void referenceFill(cv::Mat& image, int side) {
+  cv::floodFill(image, seedFor(side), cv::Scalar(128), nullptr, cv::Scalar(), cv::Scalar(), 4);
+}
+
+// Whether the wand fills the reference's region. The fill treats the image's
+// outermost ring as wall and then gives it its inner neighbour's state, so
+// the ring is left out and the reference fills inside it.
+bool fillMatchesReference(WandFill& wand, int side) {
+  wand.restore();
+  wand.fill();
+  cv::Mat reference = marking(side).clone();
+  cv::rectangle(reference, {0, 0}, {side - 1, side - 1}, cv::Scalar(0));
+  referenceFill(reference, side);
+  const cv::Rect inside(1, 1, side - 2, side - 2);
+  const cv::Mat expected = reference(inside) == 128;
+  return cv::countNonZero(wand.region()(inside) != expected) == 0;
+}
+
 void BM_MagicWandFill(benchmark::State& state) {
   const int side = int(state.range(0));
-  const cv::Point seed = seedFor(side);
-  const auto working = KPMetalImage::createCoreVideoImageWithSize({double(side), double(side)});
-  oZContourFiller filler;
-  const auto& pristine = markedRgba(side);
+  WandFill wand(side);
+  if (!fillMatchesReference(wand, side)) return state.SkipWithError("the fill's region is not the reference's");
   for (auto _ : state) {
     state.PauseTiming();
-    int extra = 0;
-    uint8_t* bytes = working->lock(extra);
-    for (int y = 0; y < side; ++y)
-      std::memcpy(bytes + size_t(y) * (size_t(side) * 4 + size_t(extra)),
-                  pristine.data() + size_t(y) * size_t(side) * 4, size_t(side) * 4);
-    working->unlock();
+    wand.restore();
     state.ResumeTiming();
-    KPCVImage view(working);
-    filler.floodFillAtPointFillMode(view, {double(seed.x), double(seed.y)}, 0);
-    view.destroy();
-    benchmark::DoNotOptimize(working.get());
+    wand.fill();
+    benchmark::DoNotOptimize(wand.image());
   }
   addCores(state);
 }
 
 void BM_MagicWandFill_Reference(benchmark::State& state) {
   const int side = int(state.range(0));
-  const cv::Point seed = seedFor(side);
   cv::Mat image;
   for (auto _ : state) {
     state.PauseTiming();
     marking(side).copyTo(image);
     state.ResumeTiming();
-    cv::floodFill(image, seed, cv::Scalar(128), nullptr, cv::Scalar(), cv::Scalar(), 8);
+    referenceFill(image, side);
     benchmark::DoNotOptimize(image.data);
   }
   addCores(state);

@@ -128,7 +128,7 @@ void BM_ShapePreview(benchmark::State& state) {
 // computed, in the preview's own steps: the target cleared to one value on a
 // command buffer of its own, then the same wait (the preview reads nothing
 // back). No render can come in under this.
-void BM_ShapePreviewFloor(benchmark::State& state) {
+void BM_ShapePreview_Floor(benchmark::State& state) {
   ShapeSession session(int(state.range(0)));
   const auto target = session.tool().renderTarget();
   plat::gpu::RenderPassDescriptor pass;
@@ -276,7 +276,7 @@ void BM_ShapePreview_Reference(benchmark::State& state) {
 
 // The CPU's side of the floor: the same target filled with one value over
 // every core in the reference's bands, with nothing computed.
-void BM_ShapePreviewFloor_Reference(benchmark::State& state) {
+void BM_ShapePreview_Floor_Reference(benchmark::State& state) {
   const int side = int(state.range(0));
   std::vector<uint32_t> target(size_t(side) * size_t(side));
   const auto fill = [&] {
@@ -301,8 +301,8 @@ void sides(benchmark::internal::Benchmark* run) {
 }
 
 BENCHMARK(BM_ShapePreview)->Apply(sides);
-BENCHMARK(BM_ShapePreviewFloor)->Apply(sides);
-BENCHMARK(BM_ShapePreviewFloor_Reference)->Apply(sides);
+BENCHMARK(BM_ShapePreview_Floor)->Apply(sides);
+BENCHMARK(BM_ShapePreview_Floor_Reference)->Apply(sides);
 BENCHMARK(BM_ShapePreviewRoundTrip)->Apply(sides);
 BENCHMARK(BM_ShapePreview_Reference)->Apply(sides);
 

@@ -4,6 +4,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <opencv2/core.hpp>
+
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -109,7 +112,29 @@ void BM_MaskUndo(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * (kSteps - 1) * kSide * kSide);
 }
 
-// Reads each step file and multiplies its values into the alpha, rounded.
+// A step file's whole bytes, in one read.
+bool readWhole(const fs::path& path, std::vector<char>& bytes) {
+  std::error_code error;
+  const auto size = fs::file_size(path, error);
+  if (error) return false;
+  bytes.resize(size);
+  std::ifstream in(path, std::ios::binary);
+  return bool(in.read(bytes.data(), std::streamsize(size)));
+}
+
+// alpha = alpha * values / 255, rounded, in blocks on every core.
+void multiplyInto(std::vector<uint8_t>& alpha, const uint8_t* values) {
+  constexpr int kBlock = 1 << 16;
+  const int blocks = int((alpha.size() + kBlock - 1) / kBlock);
+  cv::parallel_for_(cv::Range(0, blocks), [&](const cv::Range& range) {
+    const size_t end = std::min(alpha.size(), size_t(range.end) * kBlock);
+    for (size_t i = size_t(range.start) * kBlock; i < end; ++i)
+      alpha[i] = uint8_t((alpha[i] * values[i] + 127) / 255);
+  });
+}
+
+// Reads each step file with one read and multiplies its values into the
+// alpha, rounded, on every core.
 void BM_MaskUndo_Reference(benchmark::State& state) {
   auto& undoSession = session();
   std::vector<uint8_t> alpha;
@@ -118,10 +143,9 @@ void BM_MaskUndo_Reference(benchmark::State& state) {
   for (auto _ : state) {
     alpha = undoSession.start();
     for (int number = 1; number < kSteps; ++number) {
-      std::ifstream in(undoSession.stepPath(number), std::ios::binary);
-      file.assign(std::istreambuf_iterator<char>(in), {});
-      const auto* values = reinterpret_cast<const uint8_t*>(file.data() + kValuesOffset);
-      for (size_t i = 0; i < alpha.size(); ++i) alpha[i] = uint8_t((alpha[i] * values[i] + 127) / 255);
+      if (!readWhole(undoSession.stepPath(number), file) || file.size() != kValuesOffset + alpha.size())
+        return state.SkipWithError("a step file is missing or not the size of the mask");
+      multiplyInto(alpha, reinterpret_cast<const uint8_t*>(file.data() + kValuesOffset));
     }
     benchmark::DoNotOptimize(alpha.data());
   }

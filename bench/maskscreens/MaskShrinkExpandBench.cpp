@@ -1,7 +1,8 @@
 // The blur and shrink panel's shrink/expand step (morphology of a layer's
 // alpha of at most 4096 pixels with a k x k square, written back into the
 // alpha of the source's pixels) against OpenCV's dilate with the same square
-// on the same 8-bit mask. k = 25; sides 1024 to 4096.
+// on the same 8-bit mask, in row bands over every core. k = 25; sides 1024 to
+// 4096.
 
 #include <benchmark/benchmark.h>
 
@@ -12,6 +13,7 @@
 
 #include "core/oZImage.h"
 #include "maskscreens/oZMaskShrinkExpand.h"
+#include "support/RowBands.h"
 
 namespace {
 
@@ -49,9 +51,12 @@ void BM_MaskShrinkExpand_Reference(benchmark::State& state) {
   const int side = int(state.range(0));
   const cv::Mat alpha = mask(side);
   const cv::Mat kernel = cv::Mat::ones(kKernel, kKernel, CV_8U);
+  const benchbands::Filter dilate = [&](const cv::Mat& in, cv::Mat& out) { cv::dilate(in, out, kernel); };
+  if (!benchbands::bandsMatchOneCall(alpha, dilate))
+    return state.SkipWithError("the banded dilation differs from one call");
   cv::Mat out;
   for (auto _ : state) {
-    cv::dilate(alpha, out, kernel);
+    benchbands::filterInRowBands(alpha, out, dilate);
     benchmark::DoNotOptimize(out.data);
   }
   addCores(state);

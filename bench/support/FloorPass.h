@@ -1,0 +1,33 @@
+#pragma once
+
+// The floor of a GPU pass: a pass over the whole target that fetches the texel
+// under each pixel from each input once and writes their sum, the least any
+// pass reading those inputs into that target costs on this GPU.
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/gpu/Forward.h"
+
+namespace benchfloor {
+
+class FloorPass {
+ public:
+  // Null when the program does not build, with the reason in `error`.
+  static std::unique_ptr<FloorPass> create(const std::shared_ptr<plat::gpu::Device>& device, size_t inputs,
+                                           std::string& error);
+
+  // The pass over `target`, of the size of the inputs, one read of each.
+  void encode(plat::gpu::CommandBuffer& commandBuffer,
+              const std::vector<std::shared_ptr<plat::gpu::Texture>>& inputs,
+              const std::shared_ptr<plat::gpu::Texture>& target) const;
+
+  explicit FloorPass(std::shared_ptr<plat::gpu::RenderPipelineState> pipeline);
+
+ private:
+  std::shared_ptr<plat::gpu::RenderPipelineState> pipeline_;
+};
+
+}  // namespace benchfloor

@@ -1,0 +1,27 @@
+#include "support/RowBands.h"
+
+#include <algorithm>
+
+namespace benchbands {
+
+void filterInRowBands(const cv::Mat& source, cv::Mat& destination, const Filter& filter) {
+  destination.create(source.size(), source.type());
+  const int bands = std::clamp(cv::getNumThreads(), 1, std::max(1, source.rows));
+  cv::parallel_for_(cv::Range(0, bands), [&](const cv::Range& range) {
+    for (int band = range.start; band < range.end; ++band) {
+      const cv::Range rows(source.rows * band / bands, source.rows * (band + 1) / bands);
+      cv::Mat destinationBand = destination.rowRange(rows);
+      filter(source.rowRange(rows), destinationBand);
+    }
+  });
+}
+
+bool bandsMatchOneCall(const cv::Mat& source, const Filter& filter) {
+  cv::Mat whole, banded;
+  filter(source, whole);
+  filterInRowBands(source, banded, filter);
+  return whole.size() == banded.size() && whole.type() == banded.type() &&
+         cv::countNonZero(whole.reshape(1) != banded.reshape(1)) == 0;
+}
+
+}  // namespace benchbands

@@ -1,0 +1,25 @@
+#pragma once
+
+// OpenCV 4.6, as Debian builds it, runs dilate, erode and boxFilter on one
+// core. The references run the same call on bands of rows, one band per core:
+// a call on a band reads the rows around it from the whole image (the border
+// is not isolated), so the bands together write the bytes one call on the
+// whole image writes.
+
+#include <opencv2/core.hpp>
+
+#include <functional>
+
+namespace benchbands {
+
+// One OpenCV neighbourhood call from `source` into `destination`.
+using Filter = std::function<void(const cv::Mat& source, cv::Mat& destination)>;
+
+// `destination` becomes the size and type of `source` and must not share its
+// pixels.
+void filterInRowBands(const cv::Mat& source, cv::Mat& destination, const Filter& filter);
+
+// Whether the bands write exactly the bytes of one call on the whole image.
+bool bandsMatchOneCall(const cv::Mat& source, const Filter& filter);
+
+}  // namespace benchbands
