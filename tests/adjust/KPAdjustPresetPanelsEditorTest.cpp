@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <future>
+#include <vector>
+
 #include "LookupTable.h"
 #include "adjust/KPAdjustColorMapSettings.h"
 #include "adjust/KPAdjustEffectSettings.h"
@@ -235,6 +239,61 @@ TEST_F(PresetPanelsEditorTest, TheStripFillsWhileTheUserDrags) {
   };
   for (size_t row = 1; row < pixels.size(); ++row) EXPECT_FALSE(same(*pixels[0], *pixels[row])) << row;
   EXPECT_LE(std::max(pixels[0]->width(), pixels[0]->height()), KPEffectPreviewRenderer::kPreviewSide);
+  KPLayerAdjustEditor::shared()->toolbarCancel();
+  settle(0.3);
+}
+
+// The previews are drawn from the snapshot alone. The renderer's queue is
+// held while the main thread changes everything a preview reads (pixels,
+// records, placements, visibility, the current layer); the previews that
+// come out once it runs are those of the stack as it was when they were
+// queued, byte for byte.
+TEST_F(PresetPanelsEditorTest, PreviewsQueuedBeforeTheStackChangesShowTheStackAsQueued) {
+  const auto panel = addLayerOfKind<KPAdjustEffectSettings>(8);
+  ASSERT_TRUE(panel && panel->renderer());
+  panel->renderer()->stop();
+  oZAppData::getAppData()->backgroundQueue().sync([] {});
+  const std::vector<int32_t> effects{0, 35, 51};
+  const auto changeEverythingAPreviewReads = [] {
+    for (int index = 0; index < layers().numberOfLayers(); ++index) {
+      const auto layer = layers().layerAtIndex(index);
+      layer->image()->fillWithColorRedGreenBlueAlphaChannelsWaitUntilCompleted(1, 0, 1, 1, 15, true);
+      oZBlendInfo placement = layer->blendInfo();
+      placement.alpha = 0.3f;
+      placement.scale = {0.4, 0.4};
+      layer->setBlendInfo(placement);
+      layer->setHidden(index == 1);
+    }
+    topLayer()->setAttributes(plat::Value::dictionary(
+        {{KPLayer::kAdjustmentParamsKey, plat::Value::dictionary({{"objectType", 3}, {"saturationValue", 0.9}})}}));
+    layers().setCurrentLayerIndex(0);
+  };
+  const auto render = [&](const std::function<void()>& whileHeld) {
+    const plat::DispatchQueue queue("effect previews under test");
+    std::promise<void> release;
+    queue.async([held = release.get_future().share()] { held.wait(); });
+    const auto snapshot = KPEffectPreviewRenderer::takeSnapshot(layers(), false);
+    EXPECT_TRUE(snapshot);
+    std::vector<std::vector<uint8_t>> previews(effects.size());
+    size_t delivered = 0;
+    const auto renderer = std::make_shared<KPEffectPreviewRenderer>();
+    renderer->startOnQueue(*snapshot, effects, queue, [&](int row, std::shared_ptr<oZImage> pixels) {
+      previews[size_t(row)].assign(pixels->pixelArray(),
+                                   pixels->pixelArray() + size_t(pixels->width()) * size_t(pixels->height()) * 4);
+      ++delivered;
+    });
+    whileHeld();
+    release.set_value();
+    queue.sync([] {});
+    for (int frame = 0; frame < 100 && delivered < effects.size(); ++frame)
+      driver->advance(plat::ui::HeadlessDriver::kFrame);
+    EXPECT_EQ(delivered, effects.size());
+    renderer->stop();  // nothing is handed over after this function
+    return previews;
+  };
+  const auto asQueued = render([] {});
+  ASSERT_NE(asQueued[0], asQueued[1]) << "the effects draw differently";
+  EXPECT_EQ(render(changeEverythingAPreviewReads), asQueued);
   KPLayerAdjustEditor::shared()->toolbarCancel();
   settle(0.3);
 }

@@ -194,6 +194,7 @@ TEST_F(LayerOperationsTest, ReplaceKeepingTheMaskStretchesTheOldAlphaAndUndoesIn
   auto layer = layers().getCurrentLayer();
   layer->setTextData(plat::Value::array({plat::Value::dictionary({{"text", "kept"}})}));
   const auto placementBefore = layer->blendInfo();
+  const Rgba stored = layertest::storedPixel(*layer, 15, 5);
   const auto ops = operations();
   ASSERT_TRUE(ops->currentLayerHasMask());
   ops->replaceLayer(2);
@@ -222,7 +223,7 @@ TEST_F(LayerOperationsTest, ReplaceKeepingTheMaskStretchesTheOldAlphaAndUndoesIn
   ASSERT_TRUE(history()->undo());
   layer = layers().getCurrentLayer();
   EXPECT_EQ(layer->image()->size(), (plat::Size{20, 20}));
-  EXPECT_TRUE(layertest::storedColour(layertest::pixelOf(layer->image(), 15, 5), {250, 140, 30, 255}));
+  EXPECT_EQ(layertest::pixelOf(layer->image(), 15, 5), stored);
 }
 
 TEST_F(LayerOperationsTest, ReplaceItTakesTheNewAlphaAndACropReachingPastTheImageStopsAtItsEdge) {

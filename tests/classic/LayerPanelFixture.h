@@ -7,7 +7,6 @@
 // touches outside them, and the stand-in neighbours linked.
 
 #include <array>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -25,6 +24,7 @@
 #include "core/oZImage.h"
 #include "document/KPActionHistory.h"
 #include "io/picker/KPPhotoBrowserViewController.h"
+#include "document/KPLayer.h"
 #include "platform/foundation/Analytics.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
@@ -46,17 +46,11 @@ inline Rgba pixelOf(const std::shared_ptr<KPMetalImage>& image, int x, int y) {
   return {p[0], p[1], p[2], p[3]};
 }
 
-// A pixel of a layer read back from its session files, as undo does: the
-// colour file is a JPEG, so each colour channel may move a little; the alpha
-// is stored apart and comes back exactly.
-inline ::testing::AssertionResult storedColour(const Rgba& got, const Rgba& want) {
-  constexpr int kJpegSlack = 12;
-  bool near = got[3] == want[3];
-  for (size_t c = 0; c < 3; ++c) near = near && std::abs(int(got[c]) - int(want[c])) <= kJpegSlack;
-  if (near) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure()
-         << "got " << int(got[0]) << "," << int(got[1]) << "," << int(got[2]) << "," << int(got[3]) << " for "
-         << int(want[0]) << "," << int(want[1]) << "," << int(want[2]) << "," << int(want[3]);
+// A layer's pixel as its session files give it back (undo reads them).
+inline Rgba storedPixel(const KPLayer& layer, int x, int y) {
+  const auto pixels = testsupport::storedPixelsOf(layer);
+  const size_t at = size_t(y) * size_t(layer.image()->size().width) + size_t(x);
+  return at < pixels.size() ? pixels[at] : Rgba{};
 }
 
 inline bool inSession(const std::string& name) {

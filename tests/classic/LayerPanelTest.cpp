@@ -268,6 +268,7 @@ TEST_F(LayerPanelTest, MatchingRecoloursTheCurrentLayerAsOneStep) {
   auto current = layers().getCurrentLayer();
   current->setTextData(plat::Value::array({plat::Value::dictionary({{"text", "hello"}})}));
   const auto attributesBefore = current->attributes();
+  const Rgba stored = layertest::storedPixel(*current, 15, 10);
   openPanel();
   tapRow(2);
   const int matchRow = 6;
@@ -302,7 +303,7 @@ TEST_F(LayerPanelTest, MatchingRecoloursTheCurrentLayerAsOneStep) {
 
   ASSERT_TRUE(history()->undo());
   current = layers().getCurrentLayer();
-  EXPECT_TRUE(layertest::storedColour(layertest::pixelOf(current->image(), 15, 10), {250, 140, 30, 255}));
+  EXPECT_EQ(layertest::pixelOf(current->image(), 15, 10), stored);
   EXPECT_EQ(current->attributes(), attributesBefore);
 }
 

@@ -268,6 +268,28 @@ class ToolsPageTest : public EditorStateTest {
 
   void settle(double seconds = 0.6) { driver->advance(seconds); }
 
+  // A fresh editor state on the same data folder opens the last session from
+  // its files, as a start after the editor was stopped does, on the Tools tab.
+  void reopenLastSession() {
+    top.reset();
+    page.reset();
+    screen.reset();
+    driver.reset();
+    oZAppData::releaseSharedInstance();
+    oZAppData::getAppData()->setLoadingLastSession(true);
+    driver = std::make_unique<plat::ui::HeadlessDriver>(plat::ui::HeadlessScreenOptions{kPhone, plat::InterfaceIdiom::Phone, 1});
+    KPDataUIInterface::create();
+    screen = plat::ui::ViewController::make<ViewController>();
+    driver->window().setRootViewController(screen);
+    driver->advance(plat::ui::HeadlessDriver::kFrame);
+    screen->openBrowserOrLastSession();
+    settle(1.0);
+    screen->bottomBarItemSelected(KPMainViewController::kToolsPage);
+    settle();
+    top = oZAppData::getAppData()->getCurrentLayer();
+    page = std::dynamic_pointer_cast<KPToolsFrontPage>(screen->currentFrontPage());
+  }
+
   static std::string toast() {
     const auto shown = oZInfoView::sharedToast();
     return shown && shown->label() ? shown->label()->text() : "";

@@ -32,18 +32,12 @@ std::vector<Rgba> swapped(std::vector<Rgba> pixels) {
   return pixels;
 }
 
-// Pixels read back from a layer's stored colour file went through JPEG.
-constexpr int kStoredColourTolerance = 12;
-
-void expectPixelsNear(const std::vector<Rgba>& actual, const std::vector<Rgba>& expected,
-                      int colourTolerance = 1) {
+void expectPixelsNear(const std::vector<Rgba>& actual, const std::vector<Rgba>& expected) {
   ASSERT_EQ(actual.size(), expected.size());
   int off = 0;
-  for (size_t i = 0; i < actual.size(); ++i) {
-    for (int c = 0; c < 3; ++c) off += std::abs(int(actual[i][c]) - int(expected[i][c])) > colourTolerance;
-    off += std::abs(int(actual[i][3]) - int(expected[i][3])) > 1;
-  }
-  EXPECT_EQ(off, 0) << "channels differing by more than " << colourTolerance << " (alpha 1)";
+  for (size_t i = 0; i < actual.size(); ++i)
+    for (int c = 0; c < 4; ++c) off += std::abs(int(actual[i][c]) - int(expected[i][c])) > 1;
+  EXPECT_EQ(off, 0) << "channels differing by more than 1";
 }
 
 size_t historySteps() {
@@ -457,12 +451,12 @@ TEST_F(ToolsPageTest, TheTextPathDrawsTheEditedItemsIntoTheLayerAsOneTextStep) {
   EXPECT_EQ(red[2], 0);
 }
 
-// Off for the same reason: the restore reads the stored image file.
+// The restore reads the stored image file.
 TEST_F(ToolsPageTest, CancellingAShapeEditRestoresTheStoredPixelsAndRedrawsTheStoredShapes) {
   testsupport::RecordingItems items;
   present();
   top->setShapeData(plat::Value::array({testsupport::RecordingItems::item(4, 4, 0, 0, 255)}));
-  const auto stored = toolspage::pixelsOf(top->image());
+  const auto stored = testsupport::storedPixelsOf(*top);
   configureView = [](auto& v) {
     v.shape = true;
     v.items = {testsupport::RecordingItems::item(8, 8, 255, 0, 0)};
@@ -481,7 +475,7 @@ TEST_F(ToolsPageTest, CancellingAShapeEditRestoresTheStoredPixelsAndRedrawsTheSt
   auto expected = stored;
   for (int y = 4; y <= 5; ++y)
     for (int x = 4; x <= 5; ++x) expected[static_cast<size_t>(y * 32 + x)] = {0, 0, 255, 255};
-  expectPixelsNear(toolspage::pixelsOf(top->image()), expected, kStoredColourTolerance);
+  EXPECT_EQ(toolspage::pixelsOf(top->image()), expected);
 }
 
 TEST_F(ToolsPageTest, ScreenshotsOfTheIdlePageRunningFeatureAndMaskMode) {
@@ -508,24 +502,62 @@ TEST_F(ToolsPageTest, ScreenshotsOfTheIdlePageRunningFeatureAndMaskMode) {
   }
 }
 
-// Off until the layer files of this fixture's session are found on disk:
-// here the session folder holds no layer image after the apply, so undo
-// has no stored version to read back.
 TEST_F(ToolsPageTest, ApplyWritesTheNewImageFileAndUndoRedoSwapsIt) {
   present();
-  const auto before = toolspage::pixelsOf(top->image());
+  const auto storedBefore = testsupport::storedPixelsOf(*top);
   startFeature();
   settle(0.1);
   page->toolbarAccept();
   settle();
   EXPECT_TRUE(std::filesystem::exists(top->getImagePathForWrite()));
+  const auto storedApplied = testsupport::storedPixelsOf(*top);
+  EXPECT_NE(storedApplied, storedBefore);
   // Undo goes to the document history while no feature runs.
   page->undo();
   settle();
-  const auto current = oZAppData::getAppData()->getCurrentLayer();
-  expectPixelsNear(toolspage::pixelsOf(current->image()), before, kStoredColourTolerance);
+  EXPECT_EQ(toolspage::pixelsOf(oZAppData::getAppData()->getCurrentLayer()->image()), storedBefore);
   page->redo();
   settle();
-  expectPixelsNear(toolspage::pixelsOf(oZAppData::getAppData()->getCurrentLayer()->image()), swapped(before),
-                   kStoredColourTolerance);
+  EXPECT_EQ(toolspage::pixelsOf(oZAppData::getAppData()->getCurrentLayer()->image()), storedApplied);
+}
+
+// No apply leaves a layer without its files: the session reopened from its
+// folder reads every layer back as it was stored, the applied layer with the
+// applied pixels, and the apply still undoes.
+TEST_F(ToolsPageTest, AfterEachKindOfApplyTheReopenedSessionReadsEveryLayerFromItsFiles) {
+  const std::vector<std::pair<std::string, std::function<void(toolspage::SwapFilter&)>>> kinds{
+      {"colour", [](auto&) {}},
+      {"alpha", [](auto& f) { f.alpha = true; }},
+      {"geometry", [](auto& f) { f.geometry = true; }},
+  };
+  for (const auto& [kind, configuration] : kinds) {
+    SCOPED_TRACE(kind);
+    TearDown();
+    SetUp();
+    present();
+    const auto storedBefore = testsupport::storedPixelsOf(*top);
+    configure = configuration;
+    startFeature();
+    settle(0.1);
+    page->toolbarAccept();
+    settle();
+    ASSERT_FALSE(page->isRunning());
+    EXPECT_TRUE(std::filesystem::exists(top->getImagePathForWrite())) << "the applied version's colour file";
+    std::vector<std::vector<Rgba>> stored;
+    const auto& stack = *oZAppData::getAppData()->getLayerStack();
+    for (int index = 0; index < stack.numberOfLayers(); ++index)
+      stored.push_back(testsupport::storedPixelsOf(*stack.layerAtIndex(index)));
+    ASSERT_NE(stored.back(), storedBefore) << "the apply changed the stored layer";
+
+    reopenLastSession();
+    const auto& reopened = *oZAppData::getAppData()->getLayerStack();
+    ASSERT_EQ(reopened.numberOfLayers(), int(stored.size()));
+    for (int index = 0; index < reopened.numberOfLayers(); ++index)
+      EXPECT_EQ(toolspage::pixelsOf(reopened.layerAtIndex(index)->image()), stored[size_t(index)])
+          << "layer " << index;
+    ASSERT_TRUE(page);
+    page->undo();
+    settle();
+    EXPECT_EQ(toolspage::pixelsOf(oZAppData::getAppData()->getCurrentLayer()->image()), storedBefore);
+  }
 }

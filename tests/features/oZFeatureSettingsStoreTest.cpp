@@ -18,7 +18,7 @@
 #include "core/oZImage.h"
 #include "core/oZSettings.h"
 #include "gpu/KPMetalImage.h"
-#include "platform/foundation/BuildInfo.h"
+#include "support/SourceTree.h"
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/PropertyList.h"
@@ -434,11 +434,8 @@ TEST_F(FeatureSettingsStoreTest, ByNameRefusesUnknownNamesObjectsAndWrongShapes)
 // --- the paint brush's file form
 
 TEST_F(FeatureSettingsStoreTest, DefaultsSerializeToTheGoldenPropertyList) {
-  const char* root = std::getenv("VORANDEL_TEST_SOURCE_DIR");
-  const std::filesystem::path base =
-      root ? std::filesystem::path(root) : std::filesystem::path(plat::BuildInfo::sourceDirectory());
   const std::optional<Value> golden =
-      plat::PropertyList::read(base / "tests/features/featureSettingsStore.golden.plist");
+      plat::PropertyList::read(testsupport::sourcePath("tests/features/featureSettingsStore.golden.plist"));
   ASSERT_TRUE(golden && golden->isDictionary());
 
   const oZFeatureSettingsStore store;

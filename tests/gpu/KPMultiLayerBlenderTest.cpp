@@ -17,6 +17,7 @@
 #include "platform/foundation/CloudStore.h"
 #include "platform/gpu/CommandBuffer.h"
 #include "support/Placement.h"
+#include "support/SourceTree.h"
 
 using namespace enginetest;
 
@@ -393,10 +394,7 @@ TEST_F(KPMultiLayerBlenderTest, GeneratedProgramMatchesTheGoldenText) {
   ASSERT_TRUE(draw(blender, layers, target, true, nullptr, 1));
   const std::string program = blender.lastProgram();
 
-  const auto golden =
-      std::filesystem::path(std::getenv("VORANDEL_TEST_SOURCE_DIR") ? std::getenv("VORANDEL_TEST_SOURCE_DIR")
-                                                                    : ".") /
-      "tests/gpu/golden/ml_blender_4_entries.glsl";
+  const auto golden = testsupport::sourcePath("tests/gpu/golden/ml_blender_4_entries.glsl");
   if (std::getenv("VORANDEL_UPDATE_GOLDEN")) std::ofstream(golden, std::ios::binary) << program;
   std::ifstream in(golden, std::ios::binary);
   ASSERT_TRUE(in) << golden;

@@ -10,7 +10,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "core/oZAppData.h"
 #include "core/oZImage.h"
@@ -21,6 +24,7 @@
 #include "document/KPLayerStack.h"
 #include "document/KPSession.h"
 #include "gpu/KPMetalImage.h"
+#include "platform/imageio/ImageSource.h"
 
 namespace testsupport {
 
@@ -46,6 +50,23 @@ inline std::vector<Rgba> pixelsOf(const std::shared_ptr<KPMetalImage>& image) {
       out.push_back({p[0], p[1], p[2], p[3]});
     }
   return out;
+}
+
+// A layer's pixels as its session files give them back, which undo and reopen
+// read: the colour as the layer's JPEG colour file decodes, the alpha (stored
+// apart, losslessly) as the layer holds it. Empty, with a failure, when the
+// layer has no readable colour file of its size.
+inline std::vector<Rgba> storedPixelsOf(const KPLayer& layer) {
+  const auto path = layer.getImagePathForRead();
+  const auto source = path ? plat::imageio::ImageSource::createWithFile(*path) : std::nullopt;
+  const auto decoded = source ? source->createImage() : std::nullopt;
+  auto pixels = pixelsOf(layer.image());
+  const auto colour = decoded ? oZImage::createWithImageDirect(*decoded) : nullptr;
+  EXPECT_TRUE(colour && size_t(colour->width()) * size_t(colour->height()) == pixels.size())
+      << "the layer has no readable colour file of its size";
+  if (!colour || size_t(colour->width()) * size_t(colour->height()) != pixels.size()) return {};
+  for (size_t i = 0; i < pixels.size(); ++i) std::copy_n(colour->pixelArray() + i * 4, 3, pixels[i].begin());
+  return pixels;
 }
 
 inline void openWrittenSession() {

@@ -1,8 +1,8 @@
 #include "platform/foundation/PropertyList.h"
 
-#include "platform/foundation/BuildInfo.h"
 #include "platform/foundation/FileUtils.h"
 #include "platform/foundation/Log.h"
+#include "support/SourceTree.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -17,10 +17,7 @@ namespace plat {
 namespace {
 
 std::filesystem::path fixture(const char* name) {
-  const char* root = std::getenv("VORANDEL_TEST_SOURCE_DIR");
-  std::filesystem::path base =
-      root ? std::filesystem::path(root) : std::filesystem::path(BuildInfo::sourceDirectory());
-  return base / "tests/platform/foundation/fixtures" / name;
+  return testsupport::sourcePath("tests/platform/foundation/fixtures") / name;
 }
 
 void writeBytes(const std::filesystem::path& path, const std::string& bytes) {

@@ -2,16 +2,13 @@
 
 #include <cstdlib>
 
-#include "platform/foundation/BuildInfo.h"
+#include "support/SourceTree.h"
 #include "platform/graphics/ImageFiles.h"
 
 namespace graphicstest {
 
 std::filesystem::path sourcePath(const std::filesystem::path& relative) {
-  const char* root = std::getenv("VORANDEL_TEST_SOURCE_DIR");
-  const std::filesystem::path base =
-      root && *root ? std::filesystem::path(root) : std::filesystem::path(plat::BuildInfo::sourceDirectory());
-  return base / relative;
+  return testsupport::sourcePath(relative);
 }
 
 void saveForInspection(const BitmapContext& context, const std::string& name) {
