@@ -64,6 +64,9 @@ void discSampleCounts(benchmark::internal::Benchmark* benchmark) {
 }
 
 BENCHMARK(BM_FastGaussTransform)->Apply(discSampleCounts)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_FastGaussTransform_Reference)->Apply(discSampleCounts)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FastGaussTransform_Reference)
+    ->Apply(discSampleCounts)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace

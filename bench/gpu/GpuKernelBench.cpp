@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "MemoryBound.h"
-#include "support/RowBands.h"
 #include "platform/gpu/Buffer.h"
 #include "platform/gpu/CommandBuffer.h"
 #include "platform/gpu/CommandQueue.h"
@@ -29,6 +28,7 @@
 #include "platform/gpu/RenderPipelineState.h"
 #include "platform/gpu/ShaderLibrary.h"
 #include "platform/gpu/Texture.h"
+#include "support/RowBands.h"
 
 namespace {
 

@@ -83,7 +83,8 @@ class WandFill {
     int extra = 0;
     uint8_t* bytes = working_->lock(extra);
     for (int y = 0; y < side_; ++y)
-      std::memcpy(bytes + rowBytes(extra, y), pristine.data() + size_t(y) * size_t(side_) * 4, size_t(side_) * 4);
+      std::memcpy(bytes + rowBytes(extra, y), pristine.data() + size_t(y) * size_t(side_) * 4,
+                  size_t(side_) * 4);
     working_->unlock();
   }
 
@@ -100,7 +101,8 @@ class WandFill {
     int extra = 0;
     const uint8_t* bytes = working_->lock(extra);
     for (int y = 0; y < side_; ++y)
-      for (int x = 0; x < side_; ++x) result.at<uint8_t>(y, x) = bytes[rowBytes(extra, y) + size_t(x) * 4 + 3] ? 0 : 255;
+      for (int x = 0; x < side_; ++x)
+        result.at<uint8_t>(y, x) = bytes[rowBytes(extra, y) + size_t(x) * 4 + 3] ? 0 : 255;
     working_->unlock();
     return result;
   }
@@ -137,7 +139,8 @@ bool fillMatchesReference(WandFill& wand, int side) {
 void BM_MagicWandFill(benchmark::State& state) {
   const int side = int(state.range(0));
   WandFill wand(side);
-  if (!fillMatchesReference(wand, side)) return state.SkipWithError("the fill's region is not the reference's");
+  if (!fillMatchesReference(wand, side))
+    return state.SkipWithError("the fill's region is not the reference's");
   for (auto _ : state) {
     state.PauseTiming();
     wand.restore();

@@ -35,7 +35,8 @@ void main() {{
 
 }  // namespace
 
-FloorPass::FloorPass(std::shared_ptr<plat::gpu::RenderPipelineState> pipeline) : pipeline_(std::move(pipeline)) {}
+FloorPass::FloorPass(std::shared_ptr<plat::gpu::RenderPipelineState> pipeline)
+    : pipeline_(std::move(pipeline)) {}
 
 std::unique_ptr<FloorPass> FloorPass::create(const std::shared_ptr<plat::gpu::Device>& device, size_t inputs,
                                              std::string& error) {

@@ -264,8 +264,9 @@ TEST_F(PresetPanelsEditorTest, PreviewsQueuedBeforeTheStackChangesShowTheStackAs
       layer->setBlendInfo(placement);
       layer->setHidden(index == 1);
     }
-    topLayer()->setAttributes(plat::Value::dictionary(
-        {{KPLayer::kAdjustmentParamsKey, plat::Value::dictionary({{"objectType", 3}, {"saturationValue", 0.9}})}}));
+    topLayer()->setAttributes(
+        plat::Value::dictionary({{KPLayer::kAdjustmentParamsKey,
+                                  plat::Value::dictionary({{"objectType", 3}, {"saturationValue", 0.9}})}}));
     layers().setCurrentLayerIndex(0);
   };
   const auto render = [&](const std::function<void()>& whileHeld) {
@@ -278,8 +279,9 @@ TEST_F(PresetPanelsEditorTest, PreviewsQueuedBeforeTheStackChangesShowTheStackAs
     size_t delivered = 0;
     const auto renderer = std::make_shared<KPEffectPreviewRenderer>();
     renderer->startOnQueue(*snapshot, effects, queue, [&](int row, std::shared_ptr<oZImage> pixels) {
-      previews[size_t(row)].assign(pixels->pixelArray(),
-                                   pixels->pixelArray() + size_t(pixels->width()) * size_t(pixels->height()) * 4);
+      previews[size_t(row)].assign(
+          pixels->pixelArray(),
+          pixels->pixelArray() + size_t(pixels->width()) * size_t(pixels->height()) * 4);
       ++delivered;
     });
     whileHeld();

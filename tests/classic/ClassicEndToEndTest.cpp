@@ -261,6 +261,8 @@ TEST_F(ClassicEndToEndTest, ANewProjectFromPhotosIsEditedUndoneAndReopenedAsTheL
   EXPECT_EQ(KPSession::getSession().getCurrentSession(), session);
   EXPECT_FALSE(editor()->sessionsViewController()) << "no browser when the last session opens";
   EXPECT_TRUE(matchesReference(*composite(), blue, orange, 12)) << "the stored colour is JPEG";
+  ASSERT_TRUE(waitUntil([&] { return editor()->renderCount() > 0; })) << "the canvas draws its first frame";
+  driver->advance(plat::ui::HeadlessDriver::kFrame);
   screenshot("e2e_reopened_tablet");
   driver->tapView(*editor()->rowButton(0));
   driver->advance(0.5);

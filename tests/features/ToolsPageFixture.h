@@ -277,7 +277,8 @@ class ToolsPageTest : public EditorStateTest {
     driver.reset();
     oZAppData::releaseSharedInstance();
     oZAppData::getAppData()->setLoadingLastSession(true);
-    driver = std::make_unique<plat::ui::HeadlessDriver>(plat::ui::HeadlessScreenOptions{kPhone, plat::InterfaceIdiom::Phone, 1});
+    driver = std::make_unique<plat::ui::HeadlessDriver>(
+        plat::ui::HeadlessScreenOptions{kPhone, plat::InterfaceIdiom::Phone, 1});
     KPDataUIInterface::create();
     screen = plat::ui::ViewController::make<ViewController>();
     driver->window().setRootViewController(screen);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "core/oZAppData.h"
+#include "gpu/KPDataUIInterface.h"
 #include "masks/SelectionToolFixture.h"
 #include "masks/oZMaskColor.h"
 #include "masks/oZSelectionGesture.h"
@@ -90,9 +91,13 @@ TEST_F(ColorRangeTest, ThreeMovesAreATapAndFourUseTheTouchDownThreshold) {
   drag({{40, 40}, {41, 40}, {42, 40}, {43, 40}, {44, 40}});
   EXPECT_EQ(range_->dynamicThreshold(), oZSelectionGesture::kMinimumThreshold);
   EXPECT_EQ(range_->currentTask(), oZMaskColorTaskCommit) << "no preview was asked for";
-  // The view-to-layer conversion rounds in the last bits.
-  EXPECT_NEAR(range_->seedPointInLayer().x, 40.0 / kWidth, 1e-6) << "the touch-down point";
-  EXPECT_NEAR(range_->seedPointInLayer().y, 40.0 / kHeight, 1e-6);
+  // The touch-down point in the layer, exactly as the canvas converts it
+  // (its on-screen size is kept in single precision, so not exactly 40 / 200).
+  const auto touchDown =
+      KPDataUIInterface::getDataUIInterface()->convertViewPointToCurrentLayerPoint({40, 40});
+  ASSERT_TRUE(touchDown);
+  EXPECT_EQ(range_->seedPointInLayer(), *touchDown);
+  EXPECT_NEAR(touchDown->x, 40.0 / kWidth, 1e-6);
   tick();
   EXPECT_EQ(mismatches(layerAlpha(), reference(red, 0, 255), 2, 0), 0);
 }

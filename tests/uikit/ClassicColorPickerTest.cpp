@@ -217,13 +217,24 @@ TEST_F(ClassicColorPickerTest, SettingAColourSelectsOnlyAnExactSwatchAndPlacesTh
       {rgba(255, 255, 254), true, 1.0},  // near white: full colour
       {rgba(128, 128, 128), true, 0.0},  // grey: no saturation
   };
+  std::vector<plat::ui::IndexPath> lastSelected;
   for (const auto& c : cases) {
     wheel().setCurrentColor(c.color);
     driver->advance(0.3);
-    EXPECT_EQ(!wheel().collectionView()->indexPathsForSelectedItems().empty(), c.selects) << text(c.color);
+    const auto selected = wheel().collectionView()->indexPathsForSelectedItems();
+    EXPECT_EQ(!selected.empty(), c.selects) << text(c.color);
+    if (c.selects) {
+      EXPECT_NE(selected, lastSelected) << text(c.color) << " selects its own swatch";
+      lastSelected = selected;
+    }
     EXPECT_NEAR(wheel().sliderThumbView()->center().x, bar().x() + bar().width() * c.thumbAt, 1e-9)
         << text(c.color);
   }
+  // A colour without an exact swatch only scrolls the strip: the swatch
+  // selected before stays selected.
+  wheel().setCurrentColor(rgba(1, 1, 2));
+  driver->advance(0.3);
+  EXPECT_EQ(wheel().collectionView()->indexPathsForSelectedItems(), lastSelected);
   EXPECT_TRUE(caller->calls.empty());
 }
 

@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
-#include "support/SourceTree.h"
 #include "platform/graphics/ImageFiles.h"
+#include "support/SourceTree.h"
 
 namespace graphicstest {
 
