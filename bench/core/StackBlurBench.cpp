@@ -41,9 +41,9 @@ void BM_StackBlur_Reference(benchmark::State& state) {
     cv::boxFilter(in, out, -1, cv::Size(2 * radius + 1, 2 * radius + 1), cv::Point(-1, -1), true,
                   cv::BORDER_REPLICATE);
   };
-  if (!benchbands::bandsMatchOneCall(image, box))
-    return state.SkipWithError("the banded box filter differs from one call");
   cv::Mat blurred;
+  if (!benchbands::bandsMatchOneCall(image, blurred, box))
+    return state.SkipWithError("the banded box filter differs from one call");
   for (auto _ : state) {
     benchbands::filterInRowBands(image, blurred, box);
     benchmark::DoNotOptimize(blurred.data);

@@ -255,9 +255,9 @@ void dilateOnCpu(benchmark::State& state, int shape) {
   const cv::Mat source = picture(2);
   const cv::Mat element = cv::getStructuringElement(shape, cv::Size(side, side));
   const benchbands::Filter dilate = [&](const cv::Mat& in, cv::Mat& out) { cv::dilate(in, out, element); };
-  if (!benchbands::bandsMatchOneCall(source, dilate))
-    return state.SkipWithError("the banded dilation differs from one call");
   cv::Mat destination;
+  if (!benchbands::bandsMatchOneCall(source, destination, dilate))
+    return state.SkipWithError("the banded dilation differs from one call");
   CpuTimePerIteration cpu(state);
   for (auto _ : state) benchbands::filterInRowBands(source, destination, dilate);
 }

@@ -154,6 +154,10 @@ void BM_MagicWandFill(benchmark::State& state) {
 void BM_MagicWandFill_Reference(benchmark::State& state) {
   const int side = int(state.range(0));
   cv::Mat image;
+  // Once before timing, as the wand's fill runs once in its check: a first
+  // run pays for first use of the memory it touches.
+  marking(side).copyTo(image);
+  referenceFill(image, side);
   for (auto _ : state) {
     state.PauseTiming();
     marking(side).copyTo(image);

@@ -139,11 +139,14 @@ void BM_MaskUndo_Reference(benchmark::State& state) {
   auto& undoSession = session();
   std::vector<uint8_t> alpha;
   std::vector<char> file;
+  // The action's header, the image's (format, height, width), the values and
+  // a table of one 32-bit row offset per row.
   constexpr size_t kValuesOffset = 41 + 12;
+  constexpr size_t kFileSize = kValuesOffset + size_t(kSide) * kSide + size_t(kSide) * 4;
   for (auto _ : state) {
     alpha = undoSession.start();
     for (int number = 1; number < kSteps; ++number) {
-      if (!readWhole(undoSession.stepPath(number), file) || file.size() != kValuesOffset + alpha.size())
+      if (!readWhole(undoSession.stepPath(number), file) || file.size() != kFileSize)
         return state.SkipWithError("a step file is missing or not the size of the mask");
       multiplyInto(alpha, reinterpret_cast<const uint8_t*>(file.data() + kValuesOffset));
     }

@@ -52,9 +52,9 @@ void BM_MaskShrinkExpand_Reference(benchmark::State& state) {
   const cv::Mat alpha = mask(side);
   const cv::Mat kernel = cv::Mat::ones(kKernel, kKernel, CV_8U);
   const benchbands::Filter dilate = [&](const cv::Mat& in, cv::Mat& out) { cv::dilate(in, out, kernel); };
-  if (!benchbands::bandsMatchOneCall(alpha, dilate))
-    return state.SkipWithError("the banded dilation differs from one call");
   cv::Mat out;
+  if (!benchbands::bandsMatchOneCall(alpha, out, dilate))
+    return state.SkipWithError("the banded dilation differs from one call");
   for (auto _ : state) {
     benchbands::filterInRowBands(alpha, out, dilate);
     benchmark::DoNotOptimize(out.data);

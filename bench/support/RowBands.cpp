@@ -16,12 +16,12 @@ void filterInRowBands(const cv::Mat& source, cv::Mat& destination, const Filter&
   });
 }
 
-bool bandsMatchOneCall(const cv::Mat& source, const Filter& filter) {
-  cv::Mat whole, banded;
+bool bandsMatchOneCall(const cv::Mat& source, cv::Mat& destination, const Filter& filter) {
+  cv::Mat whole;
   filter(source, whole);
-  filterInRowBands(source, banded, filter);
-  return whole.size() == banded.size() && whole.type() == banded.type() &&
-         cv::countNonZero(whole.reshape(1) != banded.reshape(1)) == 0;
+  filterInRowBands(source, destination, filter);
+  return whole.size() == destination.size() && whole.type() == destination.type() &&
+         cv::countNonZero(whole.reshape(1) != destination.reshape(1)) == 0;
 }
 
 }  // namespace benchbands

@@ -20,6 +20,7 @@ using Filter = std::function<void(const cv::Mat& source, cv::Mat& destination)>;
 void filterInRowBands(const cv::Mat& source, cv::Mat& destination, const Filter& filter);
 
 // Whether the bands write exactly the bytes of one call on the whole image.
-bool bandsMatchOneCall(const cv::Mat& source, const Filter& filter);
+// The banded result is left in `destination`, which is then ready for timing.
+bool bandsMatchOneCall(const cv::Mat& source, cv::Mat& destination, const Filter& filter);
 
 }  // namespace benchbands

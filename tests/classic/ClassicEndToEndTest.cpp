@@ -120,9 +120,13 @@ class ClassicEndToEndTest : public EditorStateTest {
   }
 
   // The window as the program starts it: the launcher, which presents the
-  // classic screen and makes its start-up decision.
-  void startEditor(plat::Size size, plat::InterfaceIdiom idiom) {
+  // classic screen and makes its start-up decision. `beforeLaunch` runs once
+  // the driver has started the application and its run loop afresh, which
+  // drops the display link of any editor state made before.
+  void startEditor(plat::Size size, plat::InterfaceIdiom idiom,
+                   const std::function<void()>& beforeLaunch = {}) {
     driver = std::make_unique<plat::ui::HeadlessDriver>(plat::ui::HeadlessScreenOptions{size, idiom, 1});
+    if (beforeLaunch) beforeLaunch();
     KPDataUIInterface::create();
     launcher = plat::ui::ViewController::make<KPLauncherViewController>();
     driver->window().setRootViewController(launcher);
@@ -254,15 +258,14 @@ TEST_F(ClassicEndToEndTest, ANewProjectFromPhotosIsEditedUndoneAndReopenedAsTheL
   // A fresh editor state on the same folder reopens the project.
   closeEditor();
   oZAppData::releaseSharedInstance();
-  oZAppData::getAppData()->setLoadingLastSession(true);
-  startEditor({1024, 768}, plat::InterfaceIdiom::Tablet);
+  startEditor({1024, 768}, plat::InterfaceIdiom::Tablet,
+              [] { oZAppData::getAppData()->setLoadingLastSession(true); });
   ASSERT_TRUE(waitUntil([&] { return layers().numberOfLayers() == 2 && !editor()->pauseRender(); }));
   driver->advance(1);
   EXPECT_EQ(KPSession::getSession().getCurrentSession(), session);
   EXPECT_FALSE(editor()->sessionsViewController()) << "no browser when the last session opens";
   EXPECT_TRUE(matchesReference(*composite(), blue, orange, 12)) << "the stored colour is JPEG";
   ASSERT_TRUE(waitUntil([&] { return editor()->renderCount() > 0; })) << "the canvas draws its first frame";
-  driver->advance(plat::ui::HeadlessDriver::kFrame);
   screenshot("e2e_reopened_tablet");
   driver->tapView(*editor()->rowButton(0));
   driver->advance(0.5);
