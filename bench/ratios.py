@@ -6,12 +6,20 @@ import statistics
 import sys
 
 
+def short_name(run):
+    """The name and arguments, without the run options ("min_time:2.000", "real_time") that a
+    benchmark and its reference or floor may set differently."""
+    parts = run.get("run_name", run["name"]).split("/")
+    options = ("real_time", "process_time", "manual_time")
+    return "/".join(p for p in parts[:1] + [p for p in parts[1:] if ":" not in p and p not in options])
+
+
 def medians(runs, field):
     """Median of `field` per benchmark over its repetitions."""
     values = {}
     for run in runs:
         if field in run:
-            values.setdefault(run.get("run_name", run["name"]), []).append(run[field])
+            values.setdefault(short_name(run), []).append(run[field])
     return {name: statistics.median(samples) for name, samples in values.items()}
 
 

@@ -36,6 +36,13 @@ cv::Mat picture(int side) {
   return image;
 }
 
+std::shared_ptr<KPMetalImage> uploadedPicture(int side) {
+  const cv::Mat pixels = picture(side);
+  oZImage cpu(side, side);
+  std::copy(pixels.data, pixels.data + pixels.total() * 4, cpu.pixelArray());
+  return KPMetalImage::createWithImage(cpu);
+}
+
 void addCores(benchmark::State& state) {
   state.counters["cores"] = double(std::thread::hardware_concurrency());
 }
@@ -49,10 +56,7 @@ constexpr int kChainPasses = 7;
 // allocation of its pages rather than the chain.
 void BM_CannyEdgeMap(benchmark::State& state) {
   const int side = int(state.range(0));
-  const cv::Mat pixels = picture(side);
-  oZImage cpu(side, side);
-  std::copy(pixels.data, pixels.data + pixels.total() * 4, cpu.pixelArray());
-  const auto source = KPMetalImage::createWithImage(cpu);
+  const auto source = uploadedPicture(side);
   const auto target =
       KPMetalImage::createWithSizeAndUsage({double(side), double(side)}, KPMetalImage::kReadWriteRenderUsage);
   const auto detector = std::make_shared<KPCannyEdgeDetector>(7, nullptr);
@@ -79,10 +83,7 @@ void BM_CannyEdgeMap_Floor(benchmark::State& state) {
   std::string error;
   const auto pass = benchfloor::FloorPass::create(context->device(), 1, error);
   if (!pass) return state.SkipWithError(error.c_str());
-  const cv::Mat pixels = picture(side);
-  oZImage cpu(side, side);
-  std::copy(pixels.data, pixels.data + pixels.total() * 4, cpu.pixelArray());
-  const auto source = KPMetalImage::createWithImage(cpu)->texture();
+  const auto source = uploadedPicture(side)->texture();
   const plat::Size size{double(side), double(side)};
   const std::shared_ptr<plat::gpu::Texture> images[] = {
       KPMetalImage::createWithSizeAndUsage(size, KPMetalImage::kReadWriteRenderUsage)->texture(),
@@ -122,26 +123,12 @@ void BM_CannyEdgeMap_Reference(benchmark::State& state) {
   addCores(state);
 }
 
-BENCHMARK(BM_CannyEdgeMap)
-    ->Arg(1024)
-    ->Arg(2048)
-    ->Arg(3264)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->MinTime(2);
-BENCHMARK(BM_CannyEdgeMap_Floor)
-    ->Arg(1024)
-    ->Arg(2048)
-    ->Arg(3264)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->MinTime(2);
-BENCHMARK(BM_CannyEdgeMap_Reference)
-    ->Arg(1024)
-    ->Arg(2048)
-    ->Arg(3264)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->MinTime(2);
+void sides(benchmark::internal::Benchmark* run) {
+  run->Arg(1024)->Arg(2048)->Arg(3264)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+}
+
+BENCHMARK(BM_CannyEdgeMap)->Apply(sides);
+BENCHMARK(BM_CannyEdgeMap_Floor)->Apply(sides);
+BENCHMARK(BM_CannyEdgeMap_Reference)->Apply(sides);
 
 }  // namespace

@@ -295,7 +295,10 @@ TEST_F(PresetPanelsEditorTest, PreviewsQueuedBeforeTheStackChangesShowTheStackAs
   };
   const auto asQueued = render([] {});
   ASSERT_NE(asQueued[0], asQueued[1]) << "the effects draw differently";
-  EXPECT_EQ(render(changeEverythingAPreviewReads), asQueued);
+  const auto whileChanged = render(changeEverythingAPreviewReads);
+  ASSERT_EQ(whileChanged.size(), asQueued.size());
+  for (size_t row = 0; row < asQueued.size(); ++row)
+    EXPECT_TRUE(whileChanged[row] == asQueued[row]) << "preview " << row << " shows the changed stack";
   KPLayerAdjustEditor::shared()->toolbarCancel();
   settle(0.3);
 }

@@ -118,8 +118,8 @@ TEST_F(MaskShapeToolTest, FeatheredEllipseOutsideKeepsTheOutsideAndPinchScalesIt
   const plat::Size before = tool->ellipseSize();
   driver_->pinch(view({0.5, 0.5}), 80, 120);
   tick();
-  EXPECT_NEAR(tool->ellipseSize().width / before.width, pinchFactor(80, 120), 1e-4);
-  EXPECT_NEAR(tool->ellipseSize().height / before.height, pinchFactor(80, 120), 1e-4);
+  EXPECT_NEAR(tool->ellipseSize().width / before.width, pinchFactor(80, 120), 1e-12);
+  EXPECT_NEAR(tool->ellipseSize().height / before.height, pinchFactor(80, 120), 1e-12);
   EXPECT_NEAR(tool->ellipseCenter().x, 0.5, 0.01) << "pinched about the figure's own middle";
   screenshot("ellipse_overlay");
 
