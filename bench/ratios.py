@@ -51,7 +51,10 @@ def ratio_line(name, other, times, cpu):
 
 def main(path):
     with open(path) as f:
-        report = json.load(f)
+        text = f.read()
+    if not text.strip():  # a filter that matched nothing in this program
+        return
+    report = json.loads(text)
     runs = [b for b in report["benchmarks"] if b.get("run_type", "iteration") == "iteration"]
     times = medians(runs, "real_time")
     cpu = medians(runs, "cpu_ms")
