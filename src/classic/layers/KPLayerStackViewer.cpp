@@ -340,8 +340,9 @@ Point KPLayerStackViewer::addMenuAnchor() const {
   const Rect frame = addLayerButton_->frame();
   const Point origin = top ? addLayerButton_->convertPointToView({0, 0}, top.get()) : frame.origin;
   const double halfMenu = KPAddLayerMenu::getSize().height / 2;
+  const auto panel = addLayerButton_->superview();  // the panel's root view
   const double panelBottom =
-      top ? view()->convertRectToView(view()->bounds(), top.get()).maxY() : frame.maxY();
+      top && panel ? panel->convertRectToView(panel->bounds(), top.get()).maxY() : frame.maxY();
   const double centre = std::min(origin.y + frame.height() / 2, panelBottom - halfMenu);
   return {origin.x - frame.origin.x, std::max(centre, kMenuTopLimit + halfMenu)};
 }
