@@ -56,9 +56,9 @@ AppBenchEditor::AppBenchEditor() : folder_(makeTemporaryFolder()), library_(fold
   std::filesystem::create_directories(library_);
   plat::photos::PhotoLibrary::setShared(plat::photos::PhotoLibrary::fromManifest(
       *plat::Json::parse(R"({"authorization": "authorized", "assets": []})"), library_));
+  plat::ui::Application::shared().setKeyWindow(nullptr);
   driver_ = std::make_unique<plat::ui::HeadlessDriver>(
       plat::ui::HeadlessScreenOptions{{1024, 768}, plat::InterfaceIdiom::Tablet, 1});
-  plat::ui::Application::shared().setKeyWindow(nullptr);
   oZAppData::releaseSharedInstance();
   compositor_ = plat::ui::Compositor::create();
   lastPace_ = wallSeconds();

@@ -11,6 +11,7 @@
 #include "masks/oZMaskLinearGradient.h"
 #include "masks/oZMaskPolygon.h"
 #include "support/WrittenSession.h"
+#include "uikit/oZBlendGlassView.h"
 
 namespace {
 
@@ -276,8 +277,8 @@ TEST_F(MaskPageTest, TheBrushLoupeKeepsClearOfTheBars) {
     driver->touchMove(id, onCanvas(finger));
     driver->advance(0.5);
     const plat::Rect shown = windowFrame(*loupe);
-    EXPECT_LE(topBar.maxY(), shown.minY()) << shown;
-    EXPECT_LE(shown.maxY(), bottomBars.minY()) << shown;
+    EXPECT_LE(topBar.maxY(), shown.minY()) << "finger at " << finger.x << ", " << finger.y;
+    EXPECT_LE(shown.maxY(), bottomBars.minY()) << "finger at " << finger.x << ", " << finger.y;
     screenshot(finger.x > 0.1 ? "mask_brush_loupe_first_corner_tablet"
                               : "mask_brush_loupe_second_corner_tablet");
   }

@@ -210,8 +210,9 @@ TEST(AlertOnTabletTest, ButtonsShowTheirWholeTitlesSideBySideOrStacked) {
     const auto second = alert->buttonForAction(*alert->actionWithTitle(c.second));
     ASSERT_TRUE(first && second);
     EXPECT_EQ(first->frame().minY() == second->frame().minY(), c.sideBySide);
+    // The whole title's width, which sizeThatFits rounds up to a point.
     for (const auto& button : {first, second})
-      EXPECT_GE(button->titleRect().width(), button->sizeThatFits({}).width) << button->currentTitle();
+      EXPECT_GT(button->titleRect().width() + 1, button->sizeThatFits({}).width) << button->currentTitle();
     const auto folder = std::filesystem::current_path() / "screenshots" / "platform";
     std::filesystem::create_directories(folder);
     EXPECT_TRUE(driver.screenshotToPng(
