@@ -130,8 +130,8 @@ void oZBlendGlassView::setTouchPointSquare(plat::Point point) {
   touchPoint_ = point;
   const float g = loupeSize();
   const bool wasBelow = showingBelow_;
-  const plat::Point corner =
-      oZLoupePlacement::squareCorner(point, g, oZLoupePlacement::current(true), showingBelow_);
+  const plat::Point corner = oZLoupePlacement::squareCorner(
+      point, g, oZLoupePlacement::clearOfBars(oZLoupePlacement::current(true)), showingBelow_);
   oZLoupePlacement::placeAt(*this, {corner.x, corner.y, g, g}, wasBelow != showingBelow_,
                             kSideChangeDuration);
 }

@@ -114,3 +114,11 @@ oZLoupePlacement::Bounds oZLoupePlacement::current(bool statusBarIsTopEdge) {
   bounds.bottomMargin = geometry->bottomMargin();
   return bounds;
 }
+
+oZLoupePlacement::Bounds oZLoupePlacement::clearOfBars(Bounds bounds) {
+  const auto margins = KPDataUIInterface::getDataUIInterface()->margins();
+  constexpr size_t kTop = 2, kBottom = 3;
+  bounds.statusBarHeight = std::max<double>(bounds.statusBarHeight, margins[kTop]);
+  bounds.bottomMargin = std::max<double>(bounds.bottomMargin, margins[kBottom]);
+  return bounds;
+}

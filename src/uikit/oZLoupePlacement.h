@@ -42,6 +42,9 @@ class oZLoupePlacement {
   // The current bounds from the editor state and the canvas geometry; a zero
   // host without a top-most screen.
   static Bounds current(bool statusBarIsTopEdge);
+  // The same with the corners of a square loupe kept inside the canvas
+  // margins, so that it covers none of the bars' buttons.
+  static Bounds clearOfBars(Bounds bounds);
 
   static constexpr double kPopDuration = 0.1;
   static constexpr double kPoppedScale = 0.01;

@@ -107,7 +107,13 @@ TEST_F(LayerPanelTest, OnATabletThePanelAndItsMenusOpenBesideEachOther) {
   driver->tapView(*panel()->addLayerButton());
   settle(0.3);
   ASSERT_TRUE(panel()->addLayerMenu());
-  EXPECT_DOUBLE_EQ(panel()->addLayerMenu()->view()->frame().maxX(), panel()->view()->frame().origin.x);
+  const Rect menu = panel()->addLayerMenu()->view()->frame();
+  EXPECT_DOUBLE_EQ(menu.maxX(), panel()->view()->frame().origin.x);
+  // Like the panel, the menu keeps clear of the bars below (the strip's Blend button).
+  EXPECT_LE(menu.maxY(), panel()->view()->frame().maxY());
+  EXPECT_LE(
+      menu.maxY(),
+      screen->bottomContainer()->convertRectToView(screen->bottomContainer()->bounds(), nullptr).minY());
   screenshot("add_layer_menu_tablet");
 }
 

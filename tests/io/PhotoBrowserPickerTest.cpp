@@ -21,6 +21,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
 #include "transform/oZCropViewController.h"
+#include "uikit/KPInputSelectorCell.h"
 
 using Picker = KPPhotoBrowserViewController;
 using plat::ui::IndexPath;
@@ -107,6 +108,26 @@ TEST_F(PickerTest, TheFirstSourceFollowsTheActiveTypeThenTheLastOneUsedWithinThe
   driver->tapView(*picker->collectionView()->cellForItemAtIndexPath(IndexPath::forItemInSection(2, 0)));
   EXPECT_EQ(picker->title(), "Mask lib");
   EXPECT_EQ(Picker::lastSourceType(), Picker::kTypeMaskLibrary);
+}
+
+// Every strip entry shows its whole icon above its caption: 3 points from the
+// cell's top down to 19 points above its bottom, where the caption begins.
+TEST_F(PickerTest, StripIconsSitWholeAboveTheirCaptions) {
+  useLibrary(kLibrary);
+  launch(Picker::kAllTypes, 0);
+  screenshot("picker_strip_icons");
+  for (int64_t item = 0; item < 5; ++item) {
+    SCOPED_TRACE("strip entry " + std::to_string(item));
+    const auto cell = std::dynamic_pointer_cast<KPInputSelectorCell>(
+        picker->collectionView()->cellForItemAtIndexPath(IndexPath::forItemInSection(item, 0)));
+    ASSERT_TRUE(cell);
+    const plat::Rect bounds = cell->bounds();
+    const plat::Rect icon = cell->imageView()->convertRectToView(cell->imageView()->bounds(), cell.get());
+    const plat::Rect caption = cell->label()->convertRectToView(cell->label()->bounds(), cell.get());
+    EXPECT_EQ(icon, plat::Rect(0, 3, bounds.width(), bounds.height() - 19));
+    EXPECT_LE(icon.maxY(), caption.minY());
+    EXPECT_LE(caption.maxY(), bounds.maxY());
+  }
 }
 
 TEST_F(PickerTest, AnOverrideTitleReplacesEverySourceLabel) {

@@ -11,6 +11,7 @@
 #include "masks/oZMaskLinearGradient.h"
 #include "masks/oZMaskPolygon.h"
 #include "support/WrittenSession.h"
+#include "uikit/oZBlendGlassView.h"
 
 namespace {
 
@@ -255,4 +256,32 @@ TEST_F(MaskPageTest, WithOnlyTheLayerInViewThePixelRatioUsesScaleOneAndTheTarget
   // The placed layer (scale 0.5 of a 160 x 120 base): aspect 1, k = 0.5 * 160 * r / 400.
   EXPECT_NEAR(page()->getFGPixelToScreenPixelRatio(), 1 / (width * (0.5 * 160 * retina / 400) * zoom / 160),
               1e-4);
+}
+
+// The brush's square loupe stands in a corner of the canvas area: it covers
+// neither the top bar (with the Back button) nor the bars below, in its first
+// corner or, with the finger near that, in its second.
+TEST_F(MaskPageTest, TheBrushLoupeKeepsClearOfTheBars) {
+  openPhotoSession(kTablet, plat::InterfaceIdiom::Tablet);
+  showPage(KPMainViewController::kMaskPage);
+  const auto windowFrame = [](const plat::ui::View& view) {
+    return view.convertRectToView(view.bounds(), nullptr);
+  };
+  const plat::Rect topBar = windowFrame(*screen->topBarContainer());
+  const plat::Rect bottomBars = windowFrame(*screen->bottomContainer());
+  const int id = driver->touchDown(onCanvas({0.5, 0.5}));
+  driver->advance(0.7);
+  const auto loupe = oZMaskBrush::sharedLoupe();
+  ASSERT_TRUE(loupe && loupe->window()) << "a held finger shows the loupe";
+  for (const plat::Point finger : {plat::Point{0.5, 0.5}, plat::Point{0.02, 0.05}}) {
+    driver->touchMove(id, onCanvas(finger));
+    driver->advance(0.5);
+    const plat::Rect shown = windowFrame(*loupe);
+    EXPECT_LE(topBar.maxY(), shown.minY()) << "finger at " << finger.x << ", " << finger.y;
+    EXPECT_LE(shown.maxY(), bottomBars.minY()) << "finger at " << finger.x << ", " << finger.y;
+    screenshot(finger.x > 0.1 ? "mask_brush_loupe_first_corner_tablet"
+                              : "mask_brush_loupe_second_corner_tablet");
+  }
+  driver->touchUp(id);
+  settle(0.3);
 }

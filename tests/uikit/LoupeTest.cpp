@@ -257,7 +257,8 @@ TEST_F(MetalLoupeTest, TheLoupeSizeIsSharedByEveryLoupe) {
   maskBrush->adjustZoom();
   EXPECT_EQ(maskBrush->brushIndicator()->frame(), (plat::Rect{60, 60, 20, 20}));
   maskBrush->setTouchPoint({300, 500});
-  EXPECT_EQ(maskBrush->frame(), (plat::Rect{0, kStatusBar, 140, 140}));
+  // The first corner lies below the top bar, inside the canvas margins.
+  EXPECT_EQ(maskBrush->frame(), (plat::Rect{0, geometry->margins()[2], 140, 140}));
   EXPECT_EQ(smartBrush->liftBy(), 150);
 }
 

@@ -332,11 +332,19 @@ void KPLayerStackViewer::closeStep() {
 
 // ---- The add-layer menu
 
+// Beside the add button, centred on it, but like the panel itself kept
+// clear of the bars below it (its bottom no lower than the panel's) and, like
+// the layer-info menu, never above the top limit.
 Point KPLayerStackViewer::addMenuAnchor() const {
   const auto top = topView();
   const Rect frame = addLayerButton_->frame();
   const Point origin = top ? addLayerButton_->convertPointToView({0, 0}, top.get()) : frame.origin;
-  return {origin.x - frame.origin.x, origin.y + frame.height() / 2};
+  const double halfMenu = KPAddLayerMenu::getSize().height / 2;
+  const auto panel = addLayerButton_->superview();  // the panel's root view
+  const double panelBottom =
+      top && panel ? panel->convertRectToView(panel->bounds(), top.get()).maxY() : frame.maxY();
+  const double centre = std::min(origin.y + frame.height() / 2, panelBottom - halfMenu);
+  return {origin.x - frame.origin.x, std::max(centre, kMenuTopLimit + halfMenu)};
 }
 
 void KPLayerStackViewer::addLayer() {

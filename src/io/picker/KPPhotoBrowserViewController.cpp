@@ -57,6 +57,14 @@ constexpr StripEntry kEntries[] = {
     {Picker::kTypePasteboard, "Paste", "inputPasteboard"},
 };
 
+// The strip's item size; a square of the strip's height before its first layout.
+plat::Size stripItemSize(const std::shared_ptr<CollectionView>& strip) {
+  const auto layout =
+      strip ? std::dynamic_pointer_cast<plat::ui::CollectionViewFlowLayout>(strip->collectionViewLayout())
+            : nullptr;
+  return layout ? layout->itemSize() : plat::Size{Picker::kStripHeight, Picker::kStripHeight};
+}
+
 struct CachedSource {
   std::shared_ptr<KPPhotoSourceViewController> source;
   int stockSetting = 0;
@@ -264,8 +272,13 @@ void Picker::viewDidLoad() {
 
   collectionView_ =
       View::make<CollectionView>(Rect{}, std::make_shared<plat::ui::CollectionViewFlowLayout>());
-  collectionView_->registerCellFactoryForReuseIdentifier([] { return View::make<KPInputSelectorCell>(); },
-                                                         KPInputSelectorCell::kReuseIdentifier);
+  // Cells lay out their icon and caption for the size they are made with.
+  const std::weak_ptr<CollectionView> strip = collectionView_;
+  collectionView_->registerCellFactoryForReuseIdentifier(
+      [strip] {
+        return View::make<KPInputSelectorCell>(Rect{{0, 0}, stripItemSize(strip.lock())});
+      },
+      KPInputSelectorCell::kReuseIdentifier);
   collectionView_->setDelegate(self());
   collectionView_->setDataSource(self());
   collectionView_->setBackgroundColor(Color::clear());

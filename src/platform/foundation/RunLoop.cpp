@@ -32,6 +32,17 @@ void runGuarded(const std::function<void()>& action) {
   }
 }
 
+// Handles the window events that are pending; the source is read under the
+// loop's lock and called outside it.
+void pollEvents(std::mutex& mutex, const RunLoopEventSource& source) {
+  std::function<void()> poll;
+  {
+    std::lock_guard lock(mutex);
+    poll = source.poll;
+  }
+  if (poll) poll();
+}
+
 }  // namespace
 
 // Registered with a virtual clock so that advancing the clock runs the loop's
@@ -145,7 +156,12 @@ std::optional<double> RunLoop::nextDeadline() const {
   return state_->entries.earliestDeadline(static_cast<unsigned>(state_->mode));
 }
 
+// Window events that arrived while the thread was busy happened before any
+// timer or task now due could run: they are handled first, so that a release
+// that waited in the queue ends its press before the long-press timer fires.
 bool RunLoop::runOneDue() {
+  if (auto deadline = nextDeadline(); deadline && clock()->hasReached(*deadline))
+    pollEvents(state_->mutex, state_->eventSource);
   std::function<void()> action;
   {
     std::lock_guard lock(state_->mutex);
@@ -160,12 +176,7 @@ bool RunLoop::runOneDue() {
 
 int RunLoop::runPending() {
   bindToCallingThread();
-  RunLoopEventSource source;
-  {
-    std::lock_guard lock(state_->mutex);
-    source = state_->eventSource;
-  }
-  if (source.poll) source.poll();
+  pollEvents(state_->mutex, state_->eventSource);
   int count = 0;
   while (!state_->stopRequested && runOneDue()) ++count;
   return count;

@@ -8,6 +8,20 @@
 
 namespace plat::gpu {
 
+namespace {
+
+// On the GPU thread.
+void uploadPixels(unsigned name, PixelFormat format, const Region& region, const void* bytes,
+                  size_t bytesPerRow) {
+  const auto triple = gl::formatTriple(format);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, GLint(bytesPerRow / bytesPerPixel(format)));
+  glTextureSubImage2D(name, 0, GLint(region.x), GLint(region.y), GLsizei(region.width),
+                      GLsizei(region.height), triple.format, triple.type, bytes);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+}
+
+}  // namespace
+
 Texture::Texture(std::shared_ptr<GpuWorker> worker, const TextureDescriptor& descriptor)
     : worker_(std::move(worker)), descriptor_(descriptor) {
   const auto triple = gl::formatTriple(descriptor_.pixelFormat);
@@ -59,15 +73,21 @@ bool Texture::checkRegion(const Region& region, size_t bytesPerRow, const char* 
 }
 
 void Texture::uploadOnGpu(const Region& region, const void* bytes, size_t bytesPerRow) {
-  const auto triple = gl::formatTriple(descriptor_.pixelFormat);
-  glPixelStorei(GL_UNPACK_ROW_LENGTH, GLint(bytesPerRow / bytesPerPixel(descriptor_.pixelFormat)));
-  glTextureSubImage2D(name_, 0, GLint(region.x), GLint(region.y), GLsizei(region.width),
-                      GLsizei(region.height), triple.format, triple.type, bytes);
-  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  uploadPixels(name_, descriptor_.pixelFormat, region, bytes, bytesPerRow);
 }
 
 bool Texture::replaceRegion(const Region& region, const void* bytes, size_t bytesPerRow) {
   if (!bytes || !checkRegion(region, bytesPerRow, "replaceRegion")) return false;
+  if (!descriptor_.cpuShared) {
+    // No CPU copy to keep in step: the rows are copied and uploaded in turn
+    // with the committed work, and the caller does not wait for that work.
+    const auto* first = static_cast<const uint8_t*>(bytes);
+    std::vector<uint8_t> rows(first, first + bytesPerRow * (region.height - 1) +
+                                         region.width * bytesPerPixel(descriptor_.pixelFormat));
+    worker_->post([name = name_, format = descriptor_.pixelFormat, region, rows = std::move(rows),
+                   bytesPerRow] { uploadPixels(name, format, region, rows.data(), bytesPerRow); });
+    return true;
+  }
   worker_->runSync([&] {
     prepareForGpuUse();
     uploadOnGpu(region, bytes, bytesPerRow);

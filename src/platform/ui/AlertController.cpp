@@ -37,6 +37,29 @@ double textHeight(const std::string& text, const graphics::Font& font, double wi
   return std::ceil(graphics::TextLayout::measure(graphics::AttributedString(text, attributes), width).height);
 }
 
+// Room a button keeps on each side of its title.
+constexpr double kTitleInset = 8;
+
+double textWidth(const std::string& text, const graphics::Font& font) {
+  graphics::TextAttributes attributes;
+  attributes.font = font;
+  return std::ceil(graphics::TextLayout::measure(graphics::AttributedString(text, attributes)).width);
+}
+
+graphics::Font titleFont(const AlertAction& action, const std::shared_ptr<AlertAction>& preferred) {
+  const bool bold = preferred.get() == &action || action.style() == AlertActionStyle::Cancel;
+  return bold ? graphics::Font::boldSystemFont(17) : graphics::Font::systemFont(17);
+}
+
+// Two buttons share a row only when each title fits its half on one line.
+bool fitsSideBySide(const std::vector<std::shared_ptr<AlertAction>>& pair,
+                    const std::shared_ptr<AlertAction>& preferred, double rowWidth) {
+  const double room = rowWidth / 2 - 2 * kTitleInset;
+  return std::all_of(pair.begin(), pair.end(), [&](const auto& action) {
+    return textWidth(action->title(), titleFont(*action, preferred)) <= room;
+  });
+}
+
 }  // namespace
 
 AlertController::AlertController(std::string title, std::string message, AlertControllerStyle style)
@@ -193,15 +216,13 @@ void AlertController::layoutCard() {
     }
   }
   if (cancel && !popover) ordered.push_back(cancel);
-  const bool sideBySide = !sheet && ordered.size() == 2;
+  const bool sideBySide = !sheet && ordered.size() == 2 && fitsSideBySide(ordered, preferredAction_, width);
   buttons_.clear();
   for (size_t index = 0; index < ordered.size(); ++index) {
     const auto& action = ordered[index];
     auto button = View::make<Button>(ButtonType::System);
     button->setTitleForState(action->title(), ControlStateNormal);
-    button->setTitleFont(action == preferredAction_ || action->style() == AlertActionStyle::Cancel
-                             ? graphics::Font::boldSystemFont(17)
-                             : graphics::Font::systemFont(17));
+    button->setTitleFont(titleFont(*action, preferredAction_));
     if (action->style() == AlertActionStyle::Destructive) button->setTintColor(kDestructive);
     button->setEnabled(action->isEnabled());
     button->setBackgroundColor(graphics::Color{0.97, 0.97, 0.97, 1});

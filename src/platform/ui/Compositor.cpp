@@ -271,12 +271,18 @@ struct Compositor::Impl {
     return texture;
   }
 
-  std::shared_ptr<Texture> upload(const graphics::Image& image) {
+  // Into `previous` when it has the image's size (a view drawn again), which
+  // spares making a texture, a wait for the GPU thread.
+  std::shared_ptr<Texture> upload(const graphics::Image& image, std::shared_ptr<Texture> previous = nullptr) {
     if (image.isEmpty()) return nullptr;
-    auto texture = device->newTexture({.width = static_cast<uint32_t>(image.pixelWidth()),
-                                       .height = static_cast<uint32_t>(image.pixelHeight()),
-                                       .usage = gpu::TextureUsage::ShaderRead,
-                                       .label = "view content"});
+    const auto width = static_cast<uint32_t>(image.pixelWidth());
+    const auto height = static_cast<uint32_t>(image.pixelHeight());
+    auto texture = previous && previous->width() == width && previous->height() == height
+                       ? std::move(previous)
+                       : device->newTexture({.width = width,
+                                             .height = height,
+                                             .usage = gpu::TextureUsage::ShaderRead,
+                                             .label = "view content"});
     if (!texture) return nullptr;
     const std::vector<uint8_t> pixels = image.premultipliedPixels();
     texture->replaceRegion({0, 0, texture->width(), texture->height()}, pixels.data(),
@@ -296,7 +302,8 @@ struct Compositor::Impl {
     CachedContent& cached = contentCache[&view];
     if (!cached.texture || cached.view.lock().get() != &view ||
         cached.generation != view.backingStoreGeneration()) {
-      cached = {view.weak_from_this(), view.backingStoreGeneration(), upload(store)};
+      cached = {view.weak_from_this(), view.backingStoreGeneration(),
+                upload(store, std::move(cached.texture))};
     }
     return cached.texture;
   }

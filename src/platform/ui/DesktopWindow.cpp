@@ -96,6 +96,36 @@ struct DesktopWindow::Impl {
   std::unique_ptr<DesktopInput> input;
   std::shared_ptr<DisplayLink> link;
   std::vector<std::filesystem::path> droppedFiles;
+  // SDL stamps events in milliseconds of its own; events are placed on the
+  // run loop's clock from the last moment the queue was seen empty.
+  uint32_t drainedTicks = 0;
+  double drainedTime = 0;
+  // When the event being handled happened; touches carry it.
+  double eventTime = 0;
+
+  static double clockNow() { return RunLoop::main().clock()->now(); }
+
+  double timeOf(const SDL_Event& event) const {
+    const uint32_t since = event.common.timestamp - drainedTicks;  // wraps with the ticks
+    const double time = since > 0x7fffffffu ? drainedTime : drainedTime + since / 1000.0;
+    return std::clamp(time, eventTime, std::max(eventTime, clockNow()));
+  }
+
+  void noteDrained() {
+    drainedTicks = SDL_GetTicks();
+    drainedTime = clockNow();
+  }
+
+  void handleAll() {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) handleStamped(event);
+    noteDrained();
+  }
+
+  void handleStamped(const SDL_Event& event) {
+    eventTime = timeOf(event);
+    handle(event);
+  }
 
   Size windowSize() const {
     int width = 0, height = 0;
@@ -309,8 +339,10 @@ std::unique_ptr<DesktopWindow> DesktopWindow::create(std::shared_ptr<Window> win
     return nullptr;
   }
   impl->window = std::move(window);
-  impl->touches = std::make_unique<TouchSynthesizer>([] { return RunLoop::main().clock()->now(); });
   Impl* raw = impl.get();
+  impl->eventTime = Impl::clockNow();
+  impl->noteDrained();
+  impl->touches = std::make_unique<TouchSynthesizer>([raw] { return raw->eventTime; });
   impl->input = std::make_unique<DesktopInput>(*impl->touches, [raw] { return raw->windowSize(); });
   impl->wakeEvent = SDL_RegisterEvents(1);
   // Text input (and an input method's window) only while a field has focus.
@@ -323,8 +355,7 @@ std::unique_ptr<DesktopWindow> DesktopWindow::create(std::shared_ptr<Window> win
 }
 
 bool DesktopWindow::pumpEvents() {
-  SDL_Event event;
-  while (SDL_PollEvent(&event)) impl_->handle(event);
+  impl_->handleAll();
   return !impl_->closeRequested;
 }
 

@@ -188,6 +188,38 @@ TEST(AlertOnPhoneTest, AlertMessageWrapsOverSeveralLines) {
   EXPECT_GT(inkedRows, 3);
 }
 
+// Two buttons share a row only while both titles fit in it whole; a longer
+// pair is stacked, each button as wide as the alert.
+TEST(AlertOnTabletTest, ButtonsShowTheirWholeTitlesSideBySideOrStacked) {
+  struct Case {
+    std::string first, second;
+    bool sideBySide;
+  };
+  for (const Case& c : {Case{"No", "Yes", true}, Case{"I want pixelated output.", "Yes, fix it.", false}}) {
+    SCOPED_TRACE(c.first);
+    HeadlessDriver driver{{.size = {1024, 768}}};
+    auto root = ViewController::make<ViewController>();
+    driver.window().setRootViewController(root);
+    auto alert = AlertController::alertControllerWithTitleMessagePreferredStyle(
+        "Canvas Size", "The new layer is larger than the canvas.", AlertControllerStyle::Alert);
+    alert->addAction(AlertAction::actionWithTitleStyleHandler(c.first, AlertActionStyle::Destructive));
+    alert->addAction(AlertAction::actionWithTitleStyleHandler(c.second, AlertActionStyle::Cancel));
+    ASSERT_TRUE(root->presentViewControllerAnimatedCompletion(alert, false));
+    driver.advance(0.5);
+    const auto first = alert->buttonForAction(*alert->actionWithTitle(c.first));
+    const auto second = alert->buttonForAction(*alert->actionWithTitle(c.second));
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->frame().minY() == second->frame().minY(), c.sideBySide);
+    // The whole title's width, which sizeThatFits rounds up to a point.
+    for (const auto& button : {first, second})
+      EXPECT_GT(button->titleRect().width() + 1, button->sizeThatFits({}).width) << button->currentTitle();
+    const auto folder = std::filesystem::current_path() / "screenshots" / "platform";
+    std::filesystem::create_directories(folder);
+    EXPECT_TRUE(driver.screenshotToPng(
+        folder / (c.sideBySide ? "alert_pair_side_by_side.png" : "alert_pair_stacked.png")));
+  }
+}
+
 TEST(AlertOnPhoneTest, ActionSheetAtTheBottomKeepsItsCancelButton) {
   HeadlessDriver driver{{.size = {375, 667}, .idiom = InterfaceIdiom::Phone}};
   auto root = ViewController::make<ViewController>();

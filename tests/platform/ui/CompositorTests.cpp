@@ -40,14 +40,17 @@ class DiagonalView : public View {
 
  public:
   int draws = 0;
+  // The lower-right half instead of the upper-left one.
+  bool mirrored = false;
   bool drawsContent() const override { return true; }
   void draw(graphics::GraphicsContext& context) override {
     ++draws;
     context.setFillColor({1, 0.5, 0, 1});
     graphics::Path path;
-    path.moveTo({0, 0});
-    path.lineTo({bounds().width(), 0});
-    path.lineTo({0, bounds().height()});
+    const double w = bounds().width(), h = bounds().height();
+    path.moveTo(mirrored ? Point{w, h} : Point{0, 0});
+    path.lineTo({w, 0});
+    path.lineTo({0, h});
     path.closeSubpath();
     context.fill(path);
   }
@@ -172,6 +175,12 @@ TEST_F(CompositorTest, RedrawsBackingStoresOnlyWhenMarked) {
   EXPECT_EQ(content->draws, 2);
   EXPECT_EQ(after.pixelAt(2, 2).r, 255);
   EXPECT_EQ(after.pixelAt(37, 37).b, 255);
+  // Drawn again at its size, the view shows its new content.
+  content->mirrored = true;
+  content->setNeedsDisplay();
+  const Image mirrored = compositor_->renderImage(*root, 1);
+  EXPECT_EQ(mirrored.pixelAt(2, 2).b, 255);
+  EXPECT_EQ(mirrored.pixelAt(37, 37).b, 0);
 }
 
 TEST_F(CompositorTest, LayersAndParticlesMatchTheCpuRenderer) {

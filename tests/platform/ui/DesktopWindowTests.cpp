@@ -6,10 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/RunLoop.h"
 #include "platform/photos/Pasteboard.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/DesktopWindow.h"
 #include "platform/ui/HeadlessDriver.h"
+#include "platform/ui/LongPressGestureRecognizer.h"
+#include "platform/ui/TapGestureRecognizer.h"
 
 using namespace plat;
 using namespace plat::ui;
@@ -101,6 +104,39 @@ TEST_F(DesktopWindowTest, MouseClicksBecomeTouchesAndQuitEndsTheRun) {
   EXPECT_FALSE(desktop->pumpEvents());
   EXPECT_TRUE(desktop->isCloseRequested());
   EXPECT_EQ(opener->opened, std::vector<std::string>{"file:///tmp/picture.png"});
+}
+
+// A click whose release waited in the queue while the main thread was busy
+// past the long-press time is still a tap: the release happened first, so the
+// loop hands it over before the long-press timer runs.
+TEST_F(DesktopWindowTest, AClickThatWaitedWhileTheLoopWasBusyIsStillATap) {
+  desktop->attachToMainRunLoop();
+  auto view = View::make<View>(Rect{100, 100, 50, 50});
+  driver.window().addSubview(view);
+  int taps = 0, pressesBegun = 0;
+  view->addGestureRecognizer(GestureRecognizer::make<TapGestureRecognizer>([&](GestureRecognizer& tap) {
+    if (tap.state() == GestureState::Ended) ++taps;
+  }));
+  view->addGestureRecognizer(
+      GestureRecognizer::make<LongPressGestureRecognizer>([&](GestureRecognizer& press) {
+        if (press.state() == GestureState::Began) ++pressesBegun;
+      }));
+  SDL_Event down{};
+  down.type = SDL_MOUSEBUTTONDOWN;
+  down.button.button = SDL_BUTTON_LEFT;
+  down.button.x = 110;
+  down.button.y = 120;
+  down.button.clicks = 1;
+  push(down);
+  RunLoop::main().runPending();
+  // The release arrives at once, but the thread is busy for two seconds (a
+  // long frame) before it looks at the queue again.
+  SDL_Event up = down;
+  up.type = SDL_MOUSEBUTTONUP;
+  push(up);
+  driver.advance(2);
+  EXPECT_EQ(taps, 1);
+  EXPECT_EQ(pressesBegun, 0);
 }
 
 TEST_F(DesktopWindowTest, ResizingTheWindowResizesTheScreenAndItsOrientation) {

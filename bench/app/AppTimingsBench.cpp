@@ -1,0 +1,286 @@
+// What a user waits for in the editor, in wall time, each beside a floor
+// measured in the same run:
+// - start: launch to the first frame of the window, against one frame of it;
+// - session open: an 8-layer session of 2048 x 2048 pictures reopened to its
+//   first frame, against decoding its stored layer files with OpenCV;
+// - panel open: the adjustment chooser slid in (made afresh, as at its first
+//   use) to its first full frame, against one frame of the editor;
+// - stroke end: a 60-point brush stroke on the mask page, from the release to
+//   the frame that shows the finished stroke, against one frame;
+// - PNG export of a 12-megapixel composite to its file on disk, against
+//   OpenCV encoding the same pixels to a PNG file.
+// The screen is a 1024 x 768 desktop window driven headless (AppBenchEditor).
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+#include <vector>
+
+#include "AppBenchEditor.h"
+#include "adjust/KPLayerAdjustEditor.h"
+#include "adjust/KPLayerAdjustSelector.h"
+#include "classic/KPMainViewController.h"
+#include "classic/ViewController.h"
+#include "classic/layers/KPLayerAdjustSelectorDelegate.h"
+#include "core/AppDelegate.h"
+#include "core/KPEditorStartupState.h"
+#include "core/oZAppData.h"
+#include "core/oZImage.h"
+#include "core/oZSettings.h"
+#include "document/KPLayer.h"
+#include "document/KPLayerStack.h"
+#include "gpu/KPMetalImage.h"
+#include "masks/oZMaskHistory.h"
+#include "platform/graphics/Image.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/HeadlessDriver.h"
+#include "uikit/NRWindow.h"
+#include "uikit/oZAppCoverView.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kSessionSide = 2048;
+constexpr int kSessionLayers = 8;
+constexpr int kStrokePoints = 60;
+
+// Smooth colour with a little noise, as photographs compress.
+plat::graphics::Image picture(int width, int height, int seed) {
+  plat::graphics::Image image(width, height);
+  uint32_t state = 0x9e3779b9u * uint32_t(seed + 1);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      state ^= state << 13, state ^= state >> 17, state ^= state << 5;
+      const int noise = int(state % 5) - 2;
+      const auto channel = [noise](double value) { return uint8_t(std::clamp(int(value) + noise, 0, 255)); };
+      image.setPixelAt(x, y,
+                       {channel(40 + 180.0 * x / width + 10 * seed), channel(30 + 200.0 * y / height),
+                        channel(220 - 150.0 * x * y / (double(width) * height)), 255});
+    }
+  return image;
+}
+
+size_t layerCount() {
+  const auto stack = oZAppData::getAppData()->getLayerStack();
+  return stack ? size_t(stack->numberOfLayers()) : 0;
+}
+
+bool coverIsDown() {
+  return !oZAppCoverView::currentCover();
+}
+
+void skipWithoutGpu(benchmark::State& state, const std::shared_ptr<ViewController>& editor) {
+  if (!editor) state.SkipWithError("the editor did not come up (no GPU?)");
+}
+
+void BM_StartToFirstFrame(benchmark::State& state) {
+  AppBenchEditor bench;
+  KPLayerAdjustEditor::installLinks();
+  auto& application = plat::ui::Application::shared();
+  for (auto _ : state) {
+    state.PauseTiming();
+    oZAppData::releaseSharedInstance();
+    state.ResumeTiming();
+    auto delegate = std::make_shared<AppDelegate>(&KPEditorStartupState::create);
+    application.setDelegate(delegate);
+    application.didFinishLaunchingWithOptions();
+    bench.pace();
+    bench.drawFrame(*delegate->window());
+    state.PauseTiming();
+    bench.runUntil(coverIsDown);
+    application.setDelegate(nullptr);
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_StartToFirstFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+void BM_StartToFirstFrame_Reference(benchmark::State& state) {
+  AppBenchEditor bench;
+  auto delegate = std::make_shared<AppDelegate>(&KPEditorStartupState::create);
+  plat::ui::Application::shared().setDelegate(delegate);
+  plat::ui::Application::shared().didFinishLaunchingWithOptions();
+  bench.runUntil(coverIsDown);
+  for (auto _ : state) {
+    delegate->window()->setNeedsDisplay();
+    bench.drawFrame(*delegate->window());
+  }
+  plat::ui::Application::shared().setDelegate(nullptr);
+}
+BENCHMARK(BM_StartToFirstFrame_Reference)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The editor over a session of `layers` pictures of one size, each added
+// as the photo picker adds one.
+class EditorScene {
+ public:
+  EditorScene(int layers, int width, int height) : editor_(bench_.presentEditor()) {
+    if (!editor_) return;
+    for (int layer = 0; layer < layers; ++layer) {
+      bench_.addPicture(picture(width, height, layer));
+      bench_.runUntil([layer] { return layerCount() == size_t(layer + 1); });
+    }
+    bench_.runUntil(coverIsDown);
+    editor_->resetZoomForCurrentLayer();
+    oZAppData::getAppData()->backgroundQueue().sync([] {});
+  }
+  AppBenchEditor& bench() { return bench_; }
+  const std::shared_ptr<ViewController>& editor() const { return editor_; }
+
+ private:
+  AppBenchEditor bench_;
+  std::shared_ptr<ViewController> editor_;
+};
+
+void BM_SessionOpenToFirstFrame(benchmark::State& state) {
+  EditorScene session(kSessionLayers, kSessionSide, kSessionSide);
+  skipWithoutGpu(state, session.editor());
+  if (!session.editor()) return;
+  for (auto _ : state) {
+    session.editor()->reloadLastSession();
+    const auto& editor = session.editor();
+    session.bench().runUntil([&editor] {
+      return layerCount() == size_t(kSessionLayers) && coverIsDown() && !editor->pauseRender();
+    });
+    session.bench().drawFrame();
+  }
+}
+BENCHMARK(BM_SessionOpenToFirstFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_SessionOpenToFirstFrame_Reference(benchmark::State& state) {
+  EditorScene session(kSessionLayers, kSessionSide, kSessionSide);
+  skipWithoutGpu(state, session.editor());
+  if (!session.editor()) return;
+  std::vector<fs::path> files;
+  const auto stack = oZAppData::getAppData()->getLayerStack();
+  for (int index = 0; index < stack->numberOfLayers(); ++index) {
+    if (const auto path = stack->layerAtIndex(index)->getImagePathForRead()) files.push_back(*path);
+  }
+  for (auto _ : state) {
+    for (const fs::path& file : files)
+      benchmark::DoNotOptimize(cv::imread(file.string(), cv::IMREAD_UNCHANGED));
+  }
+}
+BENCHMARK(BM_SessionOpenToFirstFrame_Reference)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+class ChooserAnswers : public KPLayerAdjustSelectorDelegate {
+ public:
+  bool dismissed = false;
+  void layerAdjustmentSelectedWithType(uint64_t) override { dismissed = true; }
+  void layerAdjustmentDismissed() override { dismissed = true; }
+};
+
+// One picture, as panels open and strokes run over it.
+constexpr int kPictureWidth = 1600;
+constexpr int kPictureHeight = 1200;
+
+void BM_PanelOpen(benchmark::State& state) {
+  EditorScene scene(1, kPictureWidth, kPictureHeight);
+  skipWithoutGpu(state, scene.editor());
+  if (!scene.editor()) return;
+  auto& bench = scene.bench();
+  for (auto _ : state) {
+    state.PauseTiming();
+    KPLayerAdjustSelector::releaseShared();
+    auto answers = std::make_shared<ChooserAnswers>();
+    bool shown = false;
+    state.ResumeTiming();
+    KPLayerAdjustSelector::slideInDelegateCompletion(answers, [&shown](bool) { shown = true; });
+    bench.runUntil([&shown] { return shown; });
+    bench.drawFrame();
+    state.PauseTiming();
+    bench.driver().tap({512, 60});
+    bench.runUntil([&answers] { return answers->dismissed; });
+    state.ResumeTiming();
+  }
+  KPLayerAdjustSelector::releaseShared();
+}
+BENCHMARK(BM_PanelOpen)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+void BM_PanelOpen_Reference(benchmark::State& state) {
+  EditorScene scene(1, kPictureWidth, kPictureHeight);
+  skipWithoutGpu(state, scene.editor());
+  if (!scene.editor()) return;
+  for (auto _ : state) {
+    scene.bench().driver().window().setNeedsDisplay();
+    scene.bench().drawFrame();
+  }
+}
+BENCHMARK(BM_PanelOpen_Reference)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A stroke across the picture, 60 touch points one frame apart, with the
+// mask page's brush; the time runs from the release.
+void BM_StrokeEndToLastFrame(benchmark::State& state) {
+  EditorScene scene(1, kPictureWidth, kPictureHeight);
+  skipWithoutGpu(state, scene.editor());
+  if (!scene.editor()) return;
+  auto& bench = scene.bench();
+  scene.editor()->bottomBarItemSelected(KPMainViewController::kMaskPage);
+  bench.runUntil([] { return oZAppData::getAppData()->maskHistory()->startMask() != nullptr; });
+  for (auto _ : state) {
+    state.PauseTiming();
+    const int before = oZAppData::getAppData()->maskHistory()->numberOfUndo();
+    const int id = bench.driver().touchDown(bench.onCurrentLayer({0.1, 0.2}));
+    for (int point = 1; point < kStrokePoints; ++point) {
+      const double t = double(point) / (kStrokePoints - 1);
+      bench.driver().touchMove(id, bench.onCurrentLayer({0.1 + 0.8 * t, 0.2 + 0.6 * t}));
+      bench.pace();
+    }
+    state.ResumeTiming();
+    bench.driver().touchUp(id);
+    bench.runUntil([before] { return oZAppData::getAppData()->maskHistory()->numberOfUndo() > before; });
+    bench.drawFrame();
+  }
+}
+BENCHMARK(BM_StrokeEndToLastFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+void BM_StrokeEndToLastFrame_Reference(benchmark::State& state) {
+  BM_PanelOpen_Reference(state);
+}
+BENCHMARK(BM_StrokeEndToLastFrame_Reference)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// 4000 x 3000 pixels saved as PNG into the photo library.
+constexpr int kExportWidth = 4000;
+constexpr int kExportHeight = 3000;
+
+size_t filesIn(const fs::path& folder) {
+  size_t count = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) count += entry.is_regular_file() ? 1 : 0;
+  return count;
+}
+
+void BM_ExportPng12Megapixels(benchmark::State& state) {
+  EditorScene scene(1, kExportWidth, kExportHeight);
+  skipWithoutGpu(state, scene.editor());
+  if (!scene.editor()) return;
+  oZSettings::getSettings().setExportFileFormat(2);
+  auto& bench = scene.bench();
+  for (auto _ : state) {
+    const size_t before = filesIn(bench.libraryFolder());
+    scene.editor()->saveBlendedImage();
+    bench.runUntil([&] { return coverIsDown() && filesIn(bench.libraryFolder()) > before; });
+  }
+}
+BENCHMARK(BM_ExportPng12Megapixels)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_ExportPng12Megapixels_Reference(benchmark::State& state) {
+  const plat::graphics::Image pixels = picture(kExportWidth, kExportHeight, 3);
+  const cv::Mat rgba(kExportHeight, kExportWidth, CV_8UC4, const_cast<uint8_t*>(pixels.pixels().data()),
+                     size_t(pixels.bytesPerRow()));
+  const fs::path file = fs::temp_directory_path() / "vorandel-app-bench-reference.png";
+  for (auto _ : state) {
+    cv::Mat bgra;
+    cv::cvtColor(rgba, bgra, cv::COLOR_RGBA2BGRA);
+    cv::imwrite(file.string(), bgra);
+  }
+  fs::remove(file);
+}
+BENCHMARK(BM_ExportPng12Megapixels_Reference)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+}  // namespace
+
+BENCHMARK_MAIN();
