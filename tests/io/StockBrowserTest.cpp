@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <fstream>
 #include <string>
 #include <vector>
@@ -275,6 +277,26 @@ TEST_F(StockBrowserTest, AFailedDownloadReleasesTheInterfaceWithAToastAndKeepsTh
     EXPECT_EQ(source->fetchedImageInfo().size(), 50u) << c.name;
     EXPECT_EQ(source->collectionView()->alpha(), 1) << c.name;
   }
+}
+
+TEST_F(StockBrowserTest, ThumbnailsLongerThanTheirLimitAreNotTaken) {
+  // A picture that decodes, with padding after its end that takes it over the limit.
+  const std::string padded = png(40, 40) + std::string(KPStockPhotoBrowserContainer::kMaxThumbnailBytes, ' ');
+  server.on("GET", "/thumb.png", testsupport::CannedResponse{.body = padded, .contentType = "image/png"});
+  auto source = launchStock();
+  const auto visibleStockCells = [&] {
+    std::vector<std::shared_ptr<KPPixabayImageCell>> cells;
+    for (const auto& cell : source->collectionView()->visibleCells())
+      cells.push_back(std::static_pointer_cast<KPPixabayImageCell>(cell));
+    return cells;
+  };
+  ASSERT_TRUE(waitUntil([&] {
+    const auto cells = visibleStockCells();
+    return !cells.empty() &&
+           std::all_of(cells.begin(), cells.end(), [](const auto& cell) { return !cell->currentTask(); });
+  }));
+  for (const auto& cell : visibleStockCells()) EXPECT_TRUE(cell->imageView()->image().isEmpty());
+  EXPECT_EQ(source->fetchedImageInfo().size(), 50u);
 }
 
 TEST_F(StockBrowserTest, UnsplashListsSearchesCreditsAndNotifiesOnlyItsOwnHost) {
