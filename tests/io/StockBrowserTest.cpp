@@ -290,11 +290,16 @@ TEST_F(StockBrowserTest, ThumbnailsLongerThanTheirLimitAreNotTaken) {
       cells.push_back(std::static_pointer_cast<KPPixabayImageCell>(cell));
     return cells;
   };
-  ASSERT_TRUE(waitUntil([&] {
+  const auto everyThumbnailEnded = [&] {
     const auto cells = visibleStockCells();
     return !cells.empty() &&
            std::all_of(cells.begin(), cells.end(), [](const auto& cell) { return !cell->currentTask(); });
-  }));
+  };
+  // The fake server answers a few requests at a time and holds on to each
+  // refused answer until its write times out, so this takes several waits.
+  bool ended = false;
+  for (int round = 0; round < 5 && !ended; ++round) ended = waitUntil(everyThumbnailEnded);
+  ASSERT_TRUE(ended);
   for (const auto& cell : visibleStockCells()) EXPECT_TRUE(cell->imageView()->image().isEmpty());
   EXPECT_EQ(source->fetchedImageInfo().size(), 50u);
 }
