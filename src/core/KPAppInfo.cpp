@@ -91,9 +91,10 @@ fs::path KPAppInfo::filePath() const {
 }
 
 void KPAppInfo::deserialize() {
-  dictionary_ = plat::Value::dictionary();
   const fs::path path = filePath();
   auto stored = plat::PropertyList::read(path);
+  std::lock_guard lock(mutex_);
+  dictionary_ = plat::Value::dictionary();
   if (!stored || !stored->isDictionary()) {
     plat::logInfo("Error occured deserializeing: no readable dictionary in {}", path.string());
     return;
@@ -103,18 +104,21 @@ void KPAppInfo::deserialize() {
 
 bool KPAppInfo::serialize() const {
   const fs::path path = filePath();
+  std::lock_guard lock(mutex_);
   if (plat::PropertyList::write(dictionary_, path)) return true;
   plat::logError("Error occured serializeing: could not write {}", path.string());
   return false;
 }
 
 std::optional<std::string> KPAppInfo::stringFor(const char* key) const {
+  std::lock_guard lock(mutex_);
   const plat::Value* value = dictionary_.find(key);
   if (!value || !value->isString()) return std::nullopt;
   return value->asString();
 }
 
 void KPAppInfo::setStringFor(const char* key, std::optional<std::string> value) {
+  std::lock_guard lock(mutex_);
   auto* entries = dictionary_.getDictionary();
   if (value)
     entries->set(key, std::move(*value));

@@ -9,12 +9,13 @@
 // The address of the remote setting is configuration: none unless given
 // (by the environment variable below or by the start-up code), and without
 // one the choice is None. The setters change memory only; callers
-// serialize() after setting. The versions are used on the main thread; the
-// service choice from any thread.
+// serialize() after setting. Every member may be used from any thread (the
+// model loader records its version from a background queue).
 
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -83,6 +84,7 @@ class KPAppInfo {
   void setStringFor(const char* key, std::optional<std::string> value);
 
   Environment environment_;
+  mutable std::mutex mutex_;  // guards dictionary_ and the file
   plat::Value dictionary_ = plat::Value::dictionary();
   // Shared with fetches still running when the instance goes.
   std::shared_ptr<Atomic<KPBGRemovalType>> bgRemoveType_ =

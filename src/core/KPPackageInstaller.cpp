@@ -169,12 +169,9 @@ KPPackageInstaller::Result KPPackageInstaller::installMask(const fs::path& stagi
 }
 
 KPPackageInstaller::Result KPPackageInstaller::installProject(const fs::path& stagingPath) {
-  const PackageKind kind{kProjectWorkingName,
-                         oZFileEncryptor::kProjectPackageKey,
-                         oZCommon::getLibraryFolder(false),
-                         plat::ZipArchive::Limits{.maxTotalBytes = kMaxProjectPackageBytes},
-                         &problemWithSessionFolder,
-                         "Corrupted project"};
+  const PackageKind kind{
+      kProjectWorkingName,    oZFileEncryptor::kProjectPackageKey, oZCommon::getLibraryFolder(false),
+      projectPackageLimits(), &problemWithSessionFolder,           "Corrupted project"};
   Result result = install(stagingPath, kind);
   if (result.installed) {
     cleanupInbox();

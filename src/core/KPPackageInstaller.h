@@ -20,6 +20,7 @@
 #include <string>
 
 #include "core/KPStartupInterface.h"
+#include "platform/foundation/ZipArchive.h"
 
 class KPPackageInstaller {
  public:
@@ -40,7 +41,13 @@ class KPPackageInstaller {
   // A package cannot be larger than all it may unpack to; larger files are
   // refused before any copy is made.
   static constexpr std::uintmax_t kMaxMaskPackageBytes = std::uintmax_t{1} << 30;
-  static constexpr std::uintmax_t kMaxProjectPackageBytes = std::uintmax_t{4} << 30;
+  // Enough for 50 layers at the largest canvas side, each with its colour
+  // and mask files; the free space of the disk is checked as well.
+  static constexpr std::uintmax_t kMaxProjectPackageBytes = std::uintmax_t{32} << 30;
+  // What the entries of a project package may declare and unpack to.
+  static plat::ZipArchive::Limits projectPackageLimits() {
+    return {.maxTotalBytes = kMaxProjectPackageBytes};
+  }
 
   // Copies an opened file of at most `maxBytes` to `stagingName` in the
   // data-folder root, replacing any old one. The path of the copy, or why

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <system_error>
+#include <utility>
 
 #include "core/oZCommon.h"
 #include "core/oZImage.h"
@@ -71,6 +72,11 @@ std::string oZMaskHistory::stepFileName(int number) {
 
 bool oZMaskHistory::commitAction(const oZMaskAction& action, const std::function<void()>& foldOldest) {
   std::scoped_lock guard(mutex_);
+  if (head_ >= kLargestStepNumber) {
+    plat::logError("The mask history's step numbers are used up at {} / {} / {}; the step is not kept", head_,
+                   tail_, redoCount_);
+    return false;
+  }
   const int number = head_ + 1;
   if (!action.serialize(stepFileName(number))) {
     plat::logError("Mask step {} could not be written; the history stays at {} / {} / {}", number, head_,
@@ -187,16 +193,19 @@ void oZMaskHistory::deserialize() {
     resetValues();
     return;
   }
-  const auto take = [&](const char* key, auto& field) {
+  bool inRange = true;
+  const auto take = [&](const char* key, int32_t& field) {
     const auto* value = plist->find(key);
-    if (value && value->isInteger())
-      field = static_cast<std::remove_reference_t<decltype(field)>>(value->asInt());
+    if (!value || !value->isInteger()) return;
+    const int64_t stored = value->asInt();
+    inRange = inRange && std::in_range<int32_t>(stored);
+    if (inRange) field = static_cast<int32_t>(stored);
   };
   take(kHeadKey, head_);
   take(kTailKey, tail_);
   take(kRedoKey, redoCount_);
   take(kLayerKey, editingMaskLayerID_);
-  if (!validCounters()) {
+  if (!inRange || !validCounters()) {
     plat::logError("The mask history's counters {} / {} / {} describe no history; starting empty", head_,
                    tail_, redoCount_);
     resetValues();
@@ -204,8 +213,8 @@ void oZMaskHistory::deserialize() {
 }
 
 bool oZMaskHistory::validCounters() const {
-  return tail_ >= 0 && head_ >= tail_ && head_ - tail_ <= kMaxUndoLevels && redoCount_ >= 0 &&
-         redoCount_ <= kMaxUndoLevels;
+  return tail_ >= 0 && head_ >= tail_ && head_ < kLargestStepNumber && head_ - tail_ <= kMaxUndoLevels &&
+         redoCount_ >= 0 && redoCount_ <= kMaxUndoLevels;
 }
 
 void oZMaskHistory::serializeStartMask() {

@@ -41,6 +41,9 @@ class oZMaskHistory {
   static constexpr const char* kHistoryFileName = "maskHistory";
   static constexpr int32_t kNoLayer = -1;
   static constexpr int kMaxUndoLevels = 25;
+  // Step numbers stay at or below this, so that every number the window and
+  // the redo range reach (up to head + kMaxUndoLevels + 1) is an int.
+  static constexpr int kLargestStepNumber = INT32_MAX - kMaxUndoLevels - 1;
 
   oZMaskHistory();
   ~oZMaskHistory();

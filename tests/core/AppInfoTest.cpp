@@ -122,6 +122,34 @@ TEST_F(AppInfoTest, NoFetchOutsideTheKovaEditionOrWithoutAnAddress) {
   EXPECT_TRUE(server.requests().empty());
 }
 
+// The model loader records its version from a background queue while the
+// main thread reads the versions and writes the file.
+TEST_F(AppInfoTest, VersionsWrittenFromAnotherThreadAreReadWhole) {
+  KPAppInfo info(environment());
+  const auto versionNumber = [](int i) { return std::string(64 + i % 64, 'v') + std::to_string(i); };
+  constexpr int kWrites = 2000;
+  std::thread loader([&] {
+    for (int i = 0; i < kWrites; ++i) {
+      info.setLastVersionDISModelLoaded(versionNumber(i));
+      if (i % 100 == 0) info.serialize();
+    }
+  });
+  int torn = 0;
+  for (int i = 0; i < kWrites; ++i) {
+    info.setLastVersionWhatsNewShown(versionNumber(i));
+    const auto read = info.lastVersionDISModelLoaded();
+    if (read && !read->starts_with(std::string(64, 'v'))) ++torn;
+    if (i % 100 == 50) info.serialize();
+  }
+  loader.join();
+  EXPECT_EQ(torn, 0);
+  ASSERT_TRUE(info.serialize());
+  const auto stored = plat::PropertyList::read(temp / "appInfo");
+  ASSERT_TRUE(stored);
+  EXPECT_EQ((*stored)["lastVersionDISModelLoaded"].asString(), versionNumber(kWrites - 1));
+  EXPECT_EQ((*stored)["lastVersionWhatsNewShown"].asString(), versionNumber(kWrites - 1));
+}
+
 TEST(AtomicTest, ChangesFromSeveralThreadsAreNeverLost) {
   Atomic<int> counter(0);
   std::vector<std::thread> threads;

@@ -4,9 +4,11 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "StartupFixture.h"
 #include "core/KPPackageInstaller.h"
+#include "document/KPLayerStack.h"
 #include "document/KPSession.h"
 #include "maskscreens/oZMaskLibrary.h"
 #include "platform/foundation/FileUtils.h"
@@ -104,6 +106,8 @@ TEST_F(PackageInstallerTest, RefusedPackagesLeaveNothingInstalled) {
   noIcon.erase("maskIcon.png");
   Files fakeIcon = maskFiles();
   fakeIcon["maskIcon.png"] = jpegBytes();
+  Files bomb = sessionFiles();
+  bomb["layerMask_3_12"] = std::string(size_t{80} << 20, '\0');
   const Case cases[] = {
       {"unexpected file", false, unexpectedName, oZFileEncryptor::kProjectPackageKey},
       {"sub-folder", false, nested, oZFileEncryptor::kProjectPackageKey},
@@ -113,6 +117,7 @@ TEST_F(PackageInstallerTest, RefusedPackagesLeaveNothingInstalled) {
       {"mask without icon", true, noIcon, oZFileEncryptor::kMaskPackageKey},
       {"icon of another format", true, fakeIcon, oZFileEncryptor::kMaskPackageKey},
       {"mask scrambled with the project key", true, maskFiles(), oZFileEncryptor::kProjectPackageKey},
+      {"80 MiB packed a thousandfold", false, bomb, oZFileEncryptor::kProjectPackageKey},
   };
   int index = 0;
   for (const Case& c : cases) {
@@ -186,6 +191,25 @@ TEST_F(PackageInstallerTest, JSONProjectThatIsNotAnObjectIsRefusedAndKept) {
   EXPECT_TRUE(KPPackageInstaller(recorder.interface()).installJSONProject(folder / "absent.vjt").empty());
   EXPECT_EQ(entriesOf(dataRoot()), before);
   EXPECT_EQ(recorder.sessionUpdates, 0);
+}
+
+// A project of 50 layers at the largest canvas side, stored as the export
+// writes it: colour JPEGs at 1.5 bytes a pixel (more than quality 0.8 gives
+// a photo), run-length masks at 0.5, and the small files.
+TEST(PackageLimitsTest, AFiftyLayerProjectAtTheLargestSidePassesAndABombDoesNot) {
+  constexpr std::uint64_t kPixels = std::uint64_t(KPLayerStack::kMaxBaseSide) * KPLayerStack::kMaxBaseSide;
+  std::vector<std::uint64_t> entries(20, 64 << 10);
+  for (int layer = 0; layer < 50; ++layer)
+    entries.insert(entries.end(), {kPixels * 3 / 2, kPixels / 2, 4096});
+  std::uint64_t total = 0;
+  for (std::uint64_t bytes : entries) total += bytes;
+  const auto limits = KPPackageInstaller::projectPackageLimits();
+  EXPECT_EQ(plat::ZipArchive::problemWithDeclaredSizes(entries, total, 2 * total, limits), "");
+  EXPECT_LE(total, KPPackageInstaller::kMaxProjectPackageBytes) << "the package itself may be staged";
+  EXPECT_NE(plat::ZipArchive::problemWithDeclaredSizes(entries, total, total, limits), "")
+      << "no room left on the disk";
+  const std::vector<std::uint64_t> bomb{std::uint64_t{550} << 20, std::uint64_t{550} << 20};
+  EXPECT_NE(plat::ZipArchive::problemWithDeclaredSizes(bomb, std::uint64_t{11} << 17, 2 * total, limits), "");
 }
 
 TEST_F(PackageInstallerTest, OversizedPackageIsRefusedBeforeAnyCopy) {

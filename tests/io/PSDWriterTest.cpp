@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -14,6 +15,7 @@
 #include "document/KPLayerStack.h"
 #include "io/export/oZPSD.h"
 #include "io/export/oZPSDLayer.h"
+#include "io/export/oZPSDLengthCheck.h"
 #include "io/export/oZPSDPixelSource.h"
 #include "io/export/oZPSDWriter.h"
 #include "platform/foundation/AtomicFileStream.h"
@@ -335,6 +337,41 @@ TEST(PSDDocument, FailuresLeaveNoFile) {
     EXPECT_FALSE(psd.writeToURLUsePreviewLayers(folder / "out.psd", false)) << c.what;
     EXPECT_TRUE(std::filesystem::is_empty(folder.path())) << c.what;
   }
+}
+
+// Every row packs to at least one two-byte run per 128 pixels, so a channel
+// of 30000 x 30000 takes at least 2 + 2 * 30000 + 30000 * 2 * 235 bytes and
+// a layer with its record 56,640,118: 75 layers may fit the 32-bit layer
+// info, 76 cannot in any packing.
+TEST(PSDDocument, DocumentsNoPackingCanFitAreRefusedBeforeAnythingIsWritten) {
+  const struct {
+    plat::Size size;
+    std::size_t layers;
+    const char* problem;  // empty: may be written
+  } cases[] = {
+      {{30000, 30000}, 1, ""},   {{30000, 30000}, 75, ""},  {{30000, 30000}, 76, "layer info"},
+      {{1000, 1000}, 32767, ""}, {{1, 1}, 32768, "layers"}, {{std::nan(""), 5}, 1, "out of range"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.size.width << " x " << c.size.height << ", " << c.layers);
+    const std::string problem = oZPSDLengthCheck::problemWithDocument(c.size, c.layers);
+    if (*c.problem == '\0') {
+      EXPECT_EQ(problem, "");
+    } else {
+      EXPECT_NE(problem.find(c.problem), std::string::npos) << problem;
+    }
+  }
+
+  testsupport::TempDir folder;
+  auto stack = std::make_shared<KPLayerStack>();
+  for (int i = 0; i < 76; ++i) addLayer(*stack, 1, oZBlendModeNormal);
+  stack->updateBaseSize({30000, 30000});
+  auto pixels = std::make_shared<CpuPixels>();
+  oZPSD psd(stack);
+  psd.setPixelSource(pixels);
+  EXPECT_FALSE(psd.writeToURLUsePreviewLayers(folder / "out.psd", false));
+  EXPECT_TRUE(pixels->requestedLayers.empty()) << "refused before any pixels were asked for";
+  EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
 }
 
 TEST(PSDDocument, PreviewFitsTheLongerSideInto1024) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <fstream>
 #include <string>
 #include <vector>
@@ -275,6 +277,31 @@ TEST_F(StockBrowserTest, AFailedDownloadReleasesTheInterfaceWithAToastAndKeepsTh
     EXPECT_EQ(source->fetchedImageInfo().size(), 50u) << c.name;
     EXPECT_EQ(source->collectionView()->alpha(), 1) << c.name;
   }
+}
+
+TEST_F(StockBrowserTest, ThumbnailsLongerThanTheirLimitAreNotTaken) {
+  // A picture that decodes, with padding after its end that takes it over the limit.
+  const std::string padded = png(40, 40) + std::string(KPStockPhotoBrowserContainer::kMaxThumbnailBytes, ' ');
+  server.on("GET", "/thumb.png", testsupport::CannedResponse{.body = padded, .contentType = "image/png"});
+  auto source = launchStock();
+  const auto visibleStockCells = [&] {
+    std::vector<std::shared_ptr<KPPixabayImageCell>> cells;
+    for (const auto& cell : source->collectionView()->visibleCells())
+      cells.push_back(std::static_pointer_cast<KPPixabayImageCell>(cell));
+    return cells;
+  };
+  const auto everyThumbnailEnded = [&] {
+    const auto cells = visibleStockCells();
+    return !cells.empty() &&
+           std::all_of(cells.begin(), cells.end(), [](const auto& cell) { return !cell->currentTask(); });
+  };
+  // The fake server answers a few requests at a time and holds on to each
+  // refused answer until its write times out, so this takes several waits.
+  bool ended = false;
+  for (int round = 0; round < 5 && !ended; ++round) ended = waitUntil(everyThumbnailEnded);
+  ASSERT_TRUE(ended);
+  for (const auto& cell : visibleStockCells()) EXPECT_TRUE(cell->imageView()->image().isEmpty());
+  EXPECT_EQ(source->fetchedImageInfo().size(), 50u);
 }
 
 TEST_F(StockBrowserTest, UnsplashListsSearchesCreditsAndNotifiesOnlyItsOwnHost) {

@@ -197,6 +197,24 @@ TEST_F(MaskHistoryTest, StepThatCannotBeWrittenLeavesTheHistoryAsItWas) {
   EXPECT_EQ(plat::PropertyList::read(session_ / "maskHistory")->find("undoHead")->asInt(), 25);
 }
 
+TEST_F(MaskHistoryTest, StepNumbersEndAtTheLargestWhoseWindowIsAnInt) {
+  constexpr int kLast = oZMaskHistory::kLargestStepNumber;
+  ASSERT_TRUE(plat::PropertyList::write(
+      plat::Value::dictionary({{"undoHead", kLast - 1}, {"undoTail", kLast - 3}, {"redoCount", 0}}),
+      session_ / "maskHistory"));
+  oZMaskHistory history;
+  history.deserialize();
+  ASSERT_EQ(history.undoHead(), kLast - 1);
+  ASSERT_TRUE(history.commitAction(*clearStep()));
+  EXPECT_EQ(history.undoHead(), kLast);
+  EXPECT_TRUE(stepFileExists(kLast));
+  EXPECT_FALSE(history.commitAction(*clearStep()));
+  EXPECT_EQ(history.undoHead(), kLast);
+  EXPECT_EQ(history.numberOfUndo(), 3);
+  history.undone();
+  EXPECT_NE(history.redoActionAtIndex(0), nullptr);
+}
+
 TEST_F(MaskHistoryTest, PropertyListKeepsFieldsOfMissingKeysAndRefusesImpossibleCounters) {
   struct Case {
     const char* what;
@@ -213,6 +231,19 @@ TEST_F(MaskHistoryTest, PropertyListKeepsFieldsOfMissingKeysAndRefusesImpossible
       {"window above 25", plat::Value::dictionary({{"undoHead", 40}, {"undoTail", 5}}), {0, 0, 0, -1}},
       {"negative redo", plat::Value::dictionary({{"redoCount", -3}}), {0, 0, 0, -1}},
       {"not a dictionary", plat::Value::array({1, 2}), {0, 0, 0, -1}},
+      {"head that cannot grow",
+       plat::Value::dictionary({{"undoHead", INT32_MAX}, {"undoTail", INT32_MAX - 3}}),
+       {0, 0, 0, -1}},
+      {"last head that can grow",
+       plat::Value::dictionary({{"undoHead", oZMaskHistory::kLargestStepNumber - 1},
+                                {"undoTail", oZMaskHistory::kLargestStepNumber - 4}}),
+       {oZMaskHistory::kLargestStepNumber - 1, oZMaskHistory::kLargestStepNumber - 4, 0, -1}},
+      {"counters beyond 32 bits",
+       plat::Value::dictionary({{"undoHead", (int64_t{1} << 32) + 9}, {"undoTail", (int64_t{1} << 32) + 4}}),
+       {0, 0, 0, -1}},
+      {"layer beyond 32 bits",
+       plat::Value::dictionary({{"lastEditingMaskLayerID", int64_t{1} << 40}}),
+       {0, 0, 0, -1}},
   };
   for (const auto& c : cases) {
     std::array<int, 4> got{};

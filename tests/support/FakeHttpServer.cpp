@@ -57,9 +57,26 @@ void sendInBlocks(const CannedResponse& canned, httplib::Response& response, con
                                 });
 }
 
+void sendInChunks(const CannedResponse& canned, httplib::Response& response) {
+  const std::size_t block =
+      canned.blockBytes > 0 ? canned.blockBytes : std::max<std::size_t>(canned.body.size(), 1);
+  response.set_chunked_content_provider(
+      canned.contentType, [body = canned.body, block](std::size_t offset, httplib::DataSink& sink) {
+        if (offset >= body.size()) {
+          sink.done();
+          return true;
+        }
+        return sink.write(body.data() + offset, std::min(block, body.size() - offset));
+      });
+}
+
 void apply(const CannedResponse& canned, httplib::Response& response, const Wait& wait) {
   response.status = canned.status;
   for (const auto& [name, value] : canned.headers) response.set_header(name, value);
+  if (canned.chunked) {
+    sendInChunks(canned, response);
+    return;
+  }
   if (!canned.dropConnection && (canned.blockBytes > 0 || canned.announcedLength > canned.body.size())) {
     sendInBlocks(canned, response, wait);
     return;

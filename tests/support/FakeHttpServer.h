@@ -53,6 +53,8 @@ struct CannedResponse {
   // Above the body's size: the length announced, after which the body is
   // sent and the connection closed.
   std::size_t announcedLength = 0;
+  // The body in chunks of blockBytes (or whole), with no length announced.
+  bool chunked = false;
 };
 
 // An HTTP server on 127.0.0.1 at a port of the system's choosing, for tests of

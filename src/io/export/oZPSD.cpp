@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cmath>
-#include <limits>
 #include <string>
 
 #include "core/oZImage.h"
@@ -10,6 +9,7 @@
 #include "document/KPLayer.h"
 #include "document/KPLayerStack.h"
 #include "io/export/oZPSDLayer.h"
+#include "io/export/oZPSDLengthCheck.h"
 #include "io/export/oZPSDPackedChannel.h"
 #include "io/export/oZPSDStackPixels.h"
 #include "platform/foundation/AtomicFileStream.h"
@@ -19,12 +19,6 @@ namespace {
 
 bool sideInRange(double side) {
   return side >= 1 && side <= oZPSD::kMaxSide;
-}
-
-bool fitsLength(std::uint64_t length, const char* what) {
-  if (length <= std::numeric_limits<std::uint32_t>::max()) return true;
-  plat::logError("The PSD {} would take {} bytes, more than the file format can describe", what, length);
-  return false;
 }
 
 }  // namespace
@@ -62,6 +56,12 @@ bool oZPSD::writeToURLUsePreviewLayers(const std::filesystem::path& url, bool pr
     return false;
   }
   usePreview_ = preview;
+  if (const std::string problem = oZPSDLengthCheck::problemWithDocument(targetSize(), layers_.size());
+      !problem.empty()) {
+    plat::logError("A PSD file of {} layers of {} x {} is not written ({}): {}", layers_.size(),
+                   targetSize().width, targetSize().height, url.string(), problem);
+    return false;
+  }
   plat::AtomicFileStream file(url);
   if (file.failed()) return false;
   writer_ = oZPSDWriter(&file);
@@ -133,11 +133,12 @@ bool oZPSD::writeLayerSection() {
   // The layer info's length must be even.
   if ((writer_.location() - layerInfoStart) % 2 != 0) writer_.writeUnsignedChar(0);
   const std::uint64_t layerInfoLength = writer_.location() - layerInfoStart;
-  if (!fitsLength(layerInfoLength, "layer section")) return false;
+  if (!oZPSDLengthCheck::fitsLengthField(layerInfoLength, "layer info")) return false;
   writer_.writeInt32AtLocation(static_cast<std::uint32_t>(layerInfoLength), layerInfoStart - 4);
   writer_.writeInt32(0);  // no global layer mask
-  writer_.writeInt32AtLocation(static_cast<std::uint32_t>(writer_.location() - sectionStart),
-                               sectionStart - 4);
+  const std::uint64_t sectionLength = writer_.location() - sectionStart;
+  if (!oZPSDLengthCheck::fitsLengthField(sectionLength, "layer and mask section")) return false;
+  writer_.writeInt32AtLocation(static_cast<std::uint32_t>(sectionLength), sectionStart - 4);
   return writeGlobalImageDataWithWriter(writer_);
 }
 

@@ -92,8 +92,10 @@ void KPStockPhotoBrowserContainer::viewDidLoad() {
   mBackgroundQueue_.emplace(queueName());
   URLCache_ = makeCache();
   pageSession_ = std::make_unique<plat::URLSession>();
-  thumbnailSession_ = std::make_unique<plat::URLSession>();
-  downloadSession_ = std::make_unique<plat::URLSession>();
+  thumbnailSession_ = std::make_unique<plat::URLSession>(
+      plat::URLSessionConfiguration{.maximumResponseBytes = kMaxThumbnailBytes});
+  downloadSession_ = std::make_unique<plat::URLSession>(
+      plat::URLSessionConfiguration{.maximumResponseBytes = kMaxDownloadBytes});
   fetchCurrentPage();
 }
 
@@ -456,7 +458,6 @@ void KPStockPhotoBrowserContainer::collectionViewDidSelectItemAtIndexPath(Collec
 
   expectedContentLength_ = -1;
   fullImageData_.clear();
-  downloadTooLarge_ = false;
   std::weak_ptr<KPStockPhotoBrowserContainer> weak = self();
   downloadTask_ = downloadSession_->dataTask(
       plat::URLRequest(*url, kDownloadTimeout),
@@ -469,10 +470,6 @@ void KPStockPhotoBrowserContainer::collectionViewDidSelectItemAtIndexPath(Collec
     if (!source) return;
     source->expectedContentLength_ = static_cast<double>(response.expectedContentLength);
     source->fullImageData_.clear();
-    if (response.expectedContentLength > static_cast<int64_t>(kMaxDownloadBytes)) {
-      source->downloadTooLarge_ = true;
-      source->downloadTask_->cancel();
-    }
   });
   downloadTask_->setDataHandler([weak](const std::vector<uint8_t>& block) {
     if (auto source = weak.lock()) source->downloadReceivedData(block);
@@ -482,13 +479,6 @@ void KPStockPhotoBrowserContainer::collectionViewDidSelectItemAtIndexPath(Collec
 }
 
 void KPStockPhotoBrowserContainer::downloadReceivedData(const std::vector<uint8_t>& block) {
-  if (downloadTooLarge_) return;
-  if (fullImageData_.size() + block.size() > kMaxDownloadBytes) {
-    downloadTooLarge_ = true;
-    fullImageData_.clear();
-    downloadTask_->cancel();
-    return;
-  }
   fullImageData_.insert(fullImageData_.end(), block.begin(), block.end());
   if (loadingCell_ && expectedContentLength_ > 0)
     loadingCell_->progressWheeel()->setPercent(
@@ -497,7 +487,8 @@ void KPStockPhotoBrowserContainer::downloadReceivedData(const std::vector<uint8_
 
 void KPStockPhotoBrowserContainer::downloadEnded(const std::optional<plat::URLResponse>& response,
                                                  const std::optional<plat::URLError>& error) {
-  if (downloadTooLarge_) return finishDownload(L("The photo is too large to download."));
+  if (error && error->code == plat::URLErrorCode::DataLengthExceedsMaximum)
+    return finishDownload(L("The photo is too large to download."));
   if (error) return finishDownload(error->localizedDescription());
   if (!isSuccess(response)) return finishDownload(statusError(response));
   const auto image = decodeImage(std::move(fullImageData_));

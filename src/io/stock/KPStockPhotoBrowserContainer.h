@@ -15,7 +15,8 @@
 // One page request runs at a time; a new search cancels it and drops every
 // answer of the searches before. Only 2xx answers of the service's shape
 // are shown and cached. The download accepts 2xx answers of at most
-// kMaxDownloadBytes that decode as an image.
+// kMaxDownloadBytes that decode as an image, thumbnails those of at most
+// kMaxThumbnailBytes; longer answers are cut off by their sessions.
 //
 // Main thread only; thumbnails decode on the source's serial queue.
 
@@ -65,6 +66,7 @@ class KPStockPhotoBrowserContainer : public KPPhotoSourceViewController,
   static constexpr double kSearchBarHeight = 44;
   static constexpr double kSearchFieldHeight = 32;
   static constexpr size_t kMaxDownloadBytes = size_t{128} << 20;
+  static constexpr size_t kMaxThumbnailBytes = size_t{8} << 20;
   // Seconds a full-size download may stall before it fails.
   static constexpr double kDownloadTimeout = 60;
 
@@ -204,7 +206,6 @@ class KPStockPhotoBrowserContainer : public KPPhotoSourceViewController,
   bool pageQueued_ = false;
   double expectedContentLength_ = -1;
   std::vector<uint8_t> fullImageData_;
-  bool downloadTooLarge_ = false;
   std::shared_ptr<plat::URLSessionTask> downloadTask_;
   std::shared_ptr<KPPixabayImageCell> loadingCell_;
 };

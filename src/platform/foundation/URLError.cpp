@@ -19,6 +19,8 @@ const char* sentence(URLErrorCode code) {
       return "The network connection was lost.";
     case URLErrorCode::SecureConnectionFailed:
       return "A secure connection to the server could not be made.";
+    case URLErrorCode::DataLengthExceedsMaximum:
+      return "The answer is larger than the request allows.";
     case URLErrorCode::Unknown:
       break;
   }

@@ -14,6 +14,7 @@ enum class URLErrorCode {
   CannotConnectToHost,
   NetworkConnectionLost,
   SecureConnectionFailed,
+  DataLengthExceedsMaximum,
   Unknown,
 };
 

@@ -1,7 +1,8 @@
 #pragma once
 
-// What a data task sends: address, method, header fields, body and the time
-// the request may stay idle before it fails with a time-out.
+// What a data task sends: address, method, header fields, body, the time the
+// request may stay idle before it fails with a time-out and the largest
+// answer it takes.
 
 #include "platform/foundation/HTTPHeaderFields.h"
 
@@ -20,6 +21,10 @@ struct URLRequest {
   std::vector<std::uint8_t> httpBody;
   // Seconds without progress before the request fails; 0 takes the session's.
   double timeoutInterval = 0.0;
+  // Bytes of body (as decoded) beyond which the request fails with
+  // DataLengthExceedsMaximum, as soon as the answer declares or delivers
+  // them; 0 takes the session's.
+  std::uint64_t maximumResponseBytes = 0;
 
   URLRequest() = default;
   explicit URLRequest(std::string address, double timeout = 0.0)

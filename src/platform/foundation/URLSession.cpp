@@ -21,6 +21,7 @@ URLSession::URLSession(URLSessionConfiguration configuration, std::optional<Disp
 
 URLRequest URLSession::prepared(URLRequest request) const {
   if (request.timeoutInterval <= 0) request.timeoutInterval = configuration_.timeoutIntervalForRequest;
+  if (request.maximumResponseBytes == 0) request.maximumResponseBytes = configuration_.maximumResponseBytes;
   for (const auto& [name, value] : configuration_.httpAdditionalHeaders) {
     if (!request.valueForHTTPHeaderField(name)) request.headers.emplace_back(name, value);
   }

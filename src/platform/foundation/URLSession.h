@@ -23,6 +23,8 @@ namespace plat {
 struct URLSessionConfiguration {
   // Idle time allowed to requests that do not set their own.
   double timeoutIntervalForRequest = 60.0;
+  // Largest answer taken by requests that do not set their own; 0: any.
+  std::uint64_t maximumResponseBytes = 0;
   // Sent with every request unless the request sets the same field.
   HTTPHeaderFields httpAdditionalHeaders;
 };

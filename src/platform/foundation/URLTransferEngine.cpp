@@ -47,6 +47,8 @@ struct Transfer {
   URLSessionTaskProgress progress;
   double idleTimeout = 60.0;
   double lastActivity = 0.0;
+  std::uint64_t maximumBytes = 0;  // 0: any
+  bool tooLarge = false;
 };
 
 std::string trimmed(std::string_view text) {
@@ -129,6 +131,10 @@ std::size_t onBody(char* bytes, std::size_t size, std::size_t count, void* user)
   std::size_t length = size * count;
   transfer.lastActivity = steadySeconds();
   reportResponseOnce(transfer);
+  if (transfer.maximumBytes > 0 && transfer.data.size() + length > transfer.maximumBytes) {
+    transfer.tooLarge = true;
+    return 0;  // curl ends the transfer with a write error
+  }
   auto* begin = reinterpret_cast<const std::uint8_t*>(bytes);
   transfer.data.insert(transfer.data.end(), begin, begin + length);
   if (transfer.task->wantsData()) transfer.task->reportData(std::vector<std::uint8_t>(begin, begin + length));
@@ -190,6 +196,9 @@ bool configure(Transfer& transfer) {
   static const std::string userAgent = "vorandel/" + std::string(BuildInfo::version());
   curl_easy_setopt(easy, CURLOPT_USERAGENT, userAgent.c_str());
   curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(transfer.idleTimeout * 1000.0));
+  transfer.maximumBytes = request.maximumResponseBytes;
+  if (transfer.maximumBytes > 0)
+    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(transfer.maximumBytes));
   transfer.headerList.reset(makeHeaderList(request));
   curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer.headerList.get());
   setMethodAndBody(easy, request);
@@ -346,6 +355,8 @@ void URLTransferEngine::State::collectFinished() {
     if (found == transfers.end()) continue;
     if (code == CURLE_OK) {
       finish(easy, std::move(found->second->data), std::nullopt);
+    } else if (code == CURLE_FILESIZE_EXCEEDED || found->second->tooLarge) {
+      finish(easy, {}, URLError::make(URLErrorCode::DataLengthExceedsMaximum));
     } else {
       finish(easy, {}, errorFor(code));
     }

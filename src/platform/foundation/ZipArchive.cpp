@@ -11,7 +11,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <memory>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -121,7 +123,6 @@ std::string planEntries(zip_t* archive, const ZipArchive::Limits& limits, std::v
   zip_int64_t count = zip_get_num_entries(archive, 0);
   if (count < 0) return "cannot count the entries";
   if (static_cast<std::uint64_t>(count) > limits.maxEntries) return "too many entries";
-  std::uint64_t declaredTotal = 0;
   for (zip_uint64_t i = 0; i < static_cast<zip_uint64_t>(count); ++i) {
     zip_stat_t info;
     zip_stat_init(&info);
@@ -135,9 +136,6 @@ std::string planEntries(zip_t* archive, const ZipArchive::Limits& limits, std::v
     if ((info.valid & ZIP_STAT_ENCRYPTION_METHOD) && info.encryption_method != ZIP_EM_NONE)
       return "entry \"" + name + "\" is encrypted";
     if (!(info.valid & ZIP_STAT_SIZE)) return "entry \"" + name + "\" has no size";
-    if (info.size > limits.maxEntryBytes) return "entry \"" + name + "\" is too large";
-    declaredTotal += info.size;
-    if (declaredTotal > limits.maxTotalBytes) return "the archive is too large";
     fs::path relative = fs::path(name).lexically_normal();
     if (relative.empty() || relative == ".") continue;
     plan.push_back(PlannedEntry{i, relative, isFolder || type == S_IFDIR, info.size});
@@ -176,12 +174,14 @@ std::string extractFile(zip_t* archive, const PlannedEntry& entry, const fs::pat
     if (n == 0) break;
     written += static_cast<std::uint64_t>(n);
     total += static_cast<std::uint64_t>(n);
+    // The declared sizes passed the limits; inflating past them is refused
+    // before the bytes reach the disk.
+    if (written > entry.declaredSize)
+      return "entry \"" + entry.relativePath.string() + "\" is larger than its header says";
     if (written > limits.maxEntryBytes) return "entry \"" + entry.relativePath.string() + "\" is too large";
     if (total > limits.maxTotalBytes) return "the archive is too large";
     if (!writeAll(fd, buffer.data(), static_cast<std::size_t>(n))) return "cannot write";
   }
-  // The limits were checked against the headers before anything was
-  // unpacked: an archive whose headers lie about its sizes is refused.
   if (written != entry.declaredSize)
     return "entry \"" + entry.relativePath.string() + "\" is not the size its header says";
   return {};
@@ -238,6 +238,33 @@ std::string moveIntoTarget(const fs::path& staging, const fs::path& target) {
   return {};
 }
 
+// Bytes available on the disk that holds `target` or its nearest existing
+// folder; none when the disk cannot tell.
+std::optional<std::uint64_t> freeBytesFor(const fs::path& target) {
+  std::error_code error;
+  fs::path probe = target;
+  while (!probe.empty() && !fs::exists(probe, error) && probe != probe.parent_path())
+    probe = probe.parent_path();
+  const fs::space_info space = fs::space(probe, error);
+  if (error) {
+    logWarning("Zip: the free space of {} is unknown: {}", probe.string(), error.message());
+    return std::nullopt;
+  }
+  return space.available;
+}
+
+std::string problemWithPlannedSizes(const fs::path& zipPath, const fs::path& target,
+                                    const std::vector<PlannedEntry>& plan, const ZipArchive::Limits& limits) {
+  std::vector<std::uint64_t> sizes;
+  sizes.reserve(plan.size());
+  for (const PlannedEntry& entry : plan) sizes.push_back(entry.declaredSize);
+  std::error_code error;
+  const std::uint64_t archiveBytes = fs::file_size(zipPath, error);
+  if (error) return "cannot read its size";
+  const std::uint64_t freeBytes = freeBytesFor(target).value_or(std::numeric_limits<std::uint64_t>::max());
+  return ZipArchive::problemWithDeclaredSizes(sizes, archiveBytes, freeBytes, limits);
+}
+
 ZipArchive::Result extractChecked(const fs::path& zipPath, const fs::path& target,
                                   const ZipArchive::Limits& limits) {
   int openError = 0;
@@ -245,8 +272,9 @@ ZipArchive::Result extractChecked(const fs::path& zipPath, const fs::path& targe
   if (!archive)
     return failure("cannot open " + zipPath.string() + " (error " + std::to_string(openError) + ")");
   std::vector<PlannedEntry> plan;
-  if (std::string problem = planEntries(archive.get(), limits, plan); !problem.empty())
-    return failure("refused " + zipPath.string() + ": " + problem);
+  std::string refusal = planEntries(archive.get(), limits, plan);
+  if (refusal.empty()) refusal = problemWithPlannedSizes(zipPath, target, plan, limits);
+  if (!refusal.empty()) return failure("refused " + zipPath.string() + ": " + refusal);
   std::error_code error;
   ParentFolders parents(target.parent_path());
   StagingFolder staging(target);
@@ -315,6 +343,22 @@ ZipArchive::Result ZipArchive::createFromFolder(const fs::path& folder, const fs
   } catch (const std::exception& exception) {
     return failure(std::string("cannot create the archive: ") + exception.what());
   }
+}
+
+std::string ZipArchive::problemWithDeclaredSizes(std::span<const std::uint64_t> entryBytes,
+                                                 std::uint64_t archiveBytes, std::uint64_t freeBytes,
+                                                 const Limits& limits) {
+  std::uint64_t total = 0;
+  for (const std::uint64_t bytes : entryBytes) {
+    if (bytes > limits.maxEntryBytes) return "an entry declares " + std::to_string(bytes) + " bytes";
+    total += bytes;
+    if (total > limits.maxTotalBytes) return "the archive is too large";
+  }
+  if (total > limits.expansionFloorBytes && total / limits.maxExpansionRatio > archiveBytes)
+    return "its " + std::to_string(archiveBytes) + " bytes declare " + std::to_string(total);
+  if (freeBytes < limits.freeBytesToKeep || total > freeBytes - limits.freeBytesToKeep)
+    return "unpacking " + std::to_string(total) + " bytes would leave the disk without room";
+  return {};
 }
 
 ZipArchive::Result ZipArchive::extract(const fs::path& zipPath, const fs::path& targetFolder,

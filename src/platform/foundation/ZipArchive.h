@@ -5,14 +5,17 @@
 // Extraction treats the archive as hostile. Before anything is written it
 // checks every entry: no absolute names, no ".." components, no backslashes,
 // no symbolic links or other special files, no encrypted entries, and the
-// declared sizes within the limits. It then inflates into a fresh staging
-// folder beside the target, counting the bytes actually produced (headers can
-// lie), and moves the result into the target only when every entry came out
-// whole. On any refusal or failure the staging folder is removed: nothing is
+// declared sizes (each, their sum, the sum against the archive's own size and
+// against the free space of the target's disk) within the limits. It then
+// inflates into a fresh staging folder beside the target, counting the bytes
+// actually produced (headers can lie: an entry stops at the size its header
+// declares), and moves the result into the target only when every entry came
+// out whole. On any refusal or failure the staging folder is removed: nothing is
 // written outside the target and nothing is left behind.
 
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
 
 namespace plat {
@@ -23,6 +26,14 @@ class ZipArchive {
     std::uint64_t maxEntryBytes = std::uint64_t{1} << 30;
     std::uint64_t maxTotalBytes = std::uint64_t{4} << 30;
     std::uint64_t maxEntries = 100000;
+    // Deflate packs at most 1032 bytes into one, and what packages hold
+    // (JPEG, run-length masks) packs little: declared sums beyond this many
+    // times the archive's size mark a bomb. Sums up to the floor pass anyway,
+    // so small archives of text may pack well.
+    std::uint64_t maxExpansionRatio = 200;
+    std::uint64_t expansionFloorBytes = std::uint64_t{64} << 20;
+    // Left free on the target's disk once everything is unpacked.
+    std::uint64_t freeBytesToKeep = std::uint64_t{64} << 20;
   };
 
   struct Result {
@@ -50,6 +61,12 @@ class ZipArchive {
   static Result extract(const std::filesystem::path& zipPath, const std::filesystem::path& targetFolder) {
     return extract(zipPath, targetFolder, Limits{});
   }
+
+  // Why entries declaring `entryBytes` may not be unpacked from an archive of
+  // `archiveBytes` onto a disk with `freeBytes` available; empty when they may.
+  static std::string problemWithDeclaredSizes(std::span<const std::uint64_t> entryBytes,
+                                              std::uint64_t archiveBytes, std::uint64_t freeBytes,
+                                              const Limits& limits);
 };
 
 }  // namespace plat

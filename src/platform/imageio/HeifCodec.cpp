@@ -48,10 +48,64 @@ struct OpenedFile {
   HandlePtr handle;
 };
 
+// libheif refuses images with a longer side when it reads the file; the
+// pixel count is checked here for every picture decoding may touch.
+constexpr int kLargestSide = 65535;
+// Auxiliary images may carry auxiliary images of their own.
+constexpr int kDeepestAuxiliaryNesting = 2;
+
+bool isWithinLimits(heif_image_handle* handle, std::string_view role) {
+  const int width = heif_image_handle_get_width(handle);
+  const int height = heif_image_handle_get_height(handle);
+  if (width <= kLargestSide && height <= kLargestSide && ImageHeader::isWithinPixelLimit(width, height))
+    return true;
+  logWarning("HEIC {} of {}x{} pixels is too large to open", role, width, height);
+  return false;
+}
+
+template <typename List>
+std::vector<heif_item_id> itemIDs(int count, List list) {
+  std::vector<heif_item_id> ids(static_cast<size_t>(std::max(count, 0)));
+  if (!ids.empty()) list(ids.data(), count);
+  return ids;
+}
+
+// The primary picture, its thumbnails and its auxiliary pictures (alpha,
+// depth and others, nested) all within the limits.
+bool everyPictureIsWithinLimits(heif_image_handle* handle, std::string_view role, int nesting) {
+  if (!isWithinLimits(handle, role)) return false;
+  const auto thumbnails = itemIDs(
+      heif_image_handle_get_number_of_thumbnails(handle),
+      [&](heif_item_id* ids, int count) { heif_image_handle_get_list_of_thumbnail_IDs(handle, ids, count); });
+  for (heif_item_id id : thumbnails) {
+    heif_image_handle* thumbnail = nullptr;
+    if (failed(heif_image_handle_get_thumbnail(handle, id, &thumbnail), "thumbnail cannot be read"))
+      return false;
+    if (!isWithinLimits(HandlePtr(thumbnail).get(), "thumbnail")) return false;
+  }
+  const auto auxiliaries =
+      itemIDs(heif_image_handle_get_number_of_auxiliary_images(handle, 0), [&](heif_item_id* ids, int count) {
+        heif_image_handle_get_list_of_auxiliary_image_IDs(handle, 0, ids, count);
+      });
+  if (!auxiliaries.empty() && nesting >= kDeepestAuxiliaryNesting) {
+    logWarning("HEIC auxiliary images are nested too deep");
+    return false;
+  }
+  for (heif_item_id id : auxiliaries) {
+    heif_image_handle* auxiliary = nullptr;
+    if (failed(heif_image_handle_get_auxiliary_image_handle(handle, id, &auxiliary),
+               "auxiliary image cannot be read"))
+      return false;
+    if (!everyPictureIsWithinLimits(HandlePtr(auxiliary).get(), "auxiliary image", nesting + 1)) return false;
+  }
+  return true;
+}
+
 std::optional<OpenedFile> openPrimary(std::span<const uint8_t> data) {
   initialiseOnce();
   OpenedFile file{ContextPtr(heif_context_alloc()), nullptr};
   if (!file.context) return std::nullopt;
+  heif_context_set_maximum_image_size_limit(file.context.get(), kLargestSide);
   if (failed(
           heif_context_read_from_memory_without_copy(file.context.get(), data.data(), data.size(), nullptr),
           "cannot be read")) {
@@ -62,13 +116,15 @@ std::optional<OpenedFile> openPrimary(std::span<const uint8_t> data) {
     return std::nullopt;
   }
   file.handle.reset(handle);
+  if (!everyPictureIsWithinLimits(handle, "image", 0)) return std::nullopt;
   return file;
 }
 
 std::vector<uint8_t> metadataBlock(heif_image_handle* handle, std::string_view type) {
-  const int count = heif_image_handle_get_number_of_metadata_blocks(handle, nullptr);
-  std::vector<heif_item_id> ids(static_cast<size_t>(std::max(count, 0)));
-  heif_image_handle_get_list_of_metadata_block_IDs(handle, nullptr, ids.data(), count);
+  const auto ids = itemIDs(heif_image_handle_get_number_of_metadata_blocks(handle, nullptr),
+                           [&](heif_item_id* list, int count) {
+                             heif_image_handle_get_list_of_metadata_block_IDs(handle, nullptr, list, count);
+                           });
   for (heif_item_id id : ids) {
     const char* blockType = heif_image_handle_get_metadata_type(handle, id);
     const char* contentType = heif_image_handle_get_metadata_content_type(handle, id);

@@ -7,6 +7,7 @@
 #include "platform/imageio/ImageResizer.h"
 #include "platform/imageio/MetadataCodec.h"
 #include "platform/imageio/MetadataTags.h"
+#include "platform/imageio/PngChunkWalk.h"
 #include "platform/imageio/RasterCodec.h"
 
 #include <algorithm>
@@ -59,6 +60,7 @@ bool ImageSource::readHeaderAndMetadata() {
       orientationApplied = facts->containerTurnsQuarter;
     }
   } else {
+    if (format_ == ImageFormat::Png && !PngChunkWalk::isSound(*data_)) return false;
     header = ImageHeader::read(*data_, format_);
     // A file whose metadata exiv2 cannot parse is still a picture.
     if (auto facts = MetadataCodec::readFile(*data_)) blocks = std::move(facts->blocks);
@@ -67,7 +69,7 @@ bool ImageSource::readHeaderAndMetadata() {
     logWarning("Image header is missing or damaged ({})", type());
     return false;
   }
-  if (static_cast<int64_t>(header->width) * header->height > kMaximumPixelCount) {
+  if (!ImageHeader::isWithinPixelLimit(header->width, header->height)) {
     logWarning("Image of {}x{} pixels is too large to open", header->width, header->height);
     return false;
   }

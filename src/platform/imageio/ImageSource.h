@@ -9,6 +9,7 @@
 #include "platform/foundation/Value.h"
 #include "platform/graphics/Image.h"
 #include "platform/imageio/ImageFormat.h"
+#include "platform/imageio/ImageHeader.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -22,8 +23,7 @@ namespace plat::imageio {
 
 class ImageSource {
  public:
-  // Larger pictures are refused before decoding, whatever the headers claim.
-  static constexpr int64_t kMaximumPixelCount = 120'000'000;
+  static constexpr int64_t kMaximumPixelCount = ImageHeader::kMaximumPixelCount;
 
   static std::optional<ImageSource> createWithData(std::vector<uint8_t> data);
   static std::optional<ImageSource> createWithFile(const std::filesystem::path& path);

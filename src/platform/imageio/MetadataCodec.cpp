@@ -1,15 +1,18 @@
 #include "platform/imageio/MetadataCodec.h"
 
+#include "platform/foundation/CheckedCast.h"
 #include "platform/foundation/Log.h"
 #include "platform/imageio/MetadataTags.h"
 
 #include <exiv2/exiv2.hpp>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <mutex>
 #include <numeric>
+#include <stdexcept>
 #include <string>
 
 namespace plat::imageio {
@@ -55,18 +58,36 @@ Value versionFrom(const Exiv2::Exifdatum& datum) {
   return version;
 }
 
+// A time of day as EXIF stores it (seconds up to a leap second).
+struct ClockTime {
+  int hours = 0;
+  int minutes = 0;
+  double seconds = 0;
+
+  static std::optional<ClockTime> checked(double hours, double minutes, double seconds) {
+    const auto wholeHours = checkedCast<int>(hours);
+    const auto wholeMinutes = checkedCast<int>(minutes);
+    if (!wholeHours || !wholeMinutes || *wholeHours < 0 || *wholeHours > 23 || *wholeMinutes < 0 ||
+        *wholeMinutes > 59 || !(seconds >= 0.0 && seconds < 61.0)) {
+      logInfo("EXIF time {}:{}:{} dropped: not a time of day", hours, minutes, seconds);
+      return std::nullopt;
+    }
+    return ClockTime{*wholeHours, *wholeMinutes, seconds};
+  }
+};
+
 Value timeFrom(const Exiv2::Exifdatum& datum) {
   if (datum.count() != 3) return {};
-  const double hours = rationalToDouble(datum.toRational(0));
-  const double minutes = rationalToDouble(datum.toRational(1));
-  const double seconds = rationalToDouble(datum.toRational(2));
+  const auto time =
+      ClockTime::checked(rationalToDouble(datum.toRational(0)), rationalToDouble(datum.toRational(1)),
+                         rationalToDouble(datum.toRational(2)));
+  if (!time) return {};
   char text[32];
-  if (seconds == std::floor(seconds)) {
-    std::snprintf(text, sizeof text, "%02d:%02d:%02d", static_cast<int>(hours), static_cast<int>(minutes),
-                  static_cast<int>(seconds));
+  if (time->seconds == std::floor(time->seconds)) {
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d", time->hours, time->minutes,
+                  static_cast<int>(time->seconds));
   } else {
-    std::snprintf(text, sizeof text, "%02d:%02d:%05.2f", static_cast<int>(hours), static_cast<int>(minutes),
-                  seconds);
+    std::snprintf(text, sizeof text, "%02d:%02d:%05.2f", time->hours, time->minutes, time->seconds);
   }
   return Value(std::string(text));
 }
@@ -163,23 +184,40 @@ Value blocksFrom(const Exiv2::ExifData& exif, const Exiv2::IptcData& iptc, const
 
 // ---- writing ----
 
+std::string dropped(std::string_view what, double number) {
+  logInfo("EXIF {} {} dropped: out of range", what, number);
+  return {};
+}
+
+// A finite number, given as one or as text.
 std::optional<double> numberIn(const Value& value) {
-  if (value.isNumber()) return value.asDouble();
-  if (const std::string* text = value.getString()) {
+  std::optional<double> number;
+  if (value.isNumber()) {
+    number = value.asDouble();
+  } else if (const std::string* text = value.getString()) {
     try {
       size_t used = 0;
-      const double number = std::stod(*text, &used);
-      if (used > 0 && std::isfinite(number)) return number;
+      number = std::stod(*text, &used);
+    } catch (const std::out_of_range&) {
+      logInfo("EXIF number \"{}\" dropped: out of range", *text);
     } catch (const std::exception&) {
     }
   }
-  return std::nullopt;
+  if (number && !std::isfinite(*number)) {
+    dropped("number", *number);
+    return std::nullopt;
+  }
+  return number;
 }
+
+// EXIF integers are 16 or 32 bits, signed or not.
+constexpr double kLargestExifInteger = 4294967295.0;
+constexpr double kSmallestExifInteger = -2147483648.0;
 
 // Rationals with a denominator up to a million cover what cameras write
 // (1/8000 s, 4.2 mm, 1.8 f-stops) exactly.
 std::string rationalText(double number) {
-  if (!std::isfinite(number)) return {};
+  if (!std::isfinite(number) || std::fabs(number) > kLargestExifInteger) return dropped("rational", number);
   int64_t denominator = 1000000;
   while (denominator > 1 && std::fabs(number) * static_cast<double>(denominator) > 2147483647.0) {
     denominator /= 10;
@@ -208,7 +246,11 @@ std::string joined(const Value& value, std::string (*format)(const Value&)) {
 
 std::string integerText(const Value& value) {
   const auto number = numberIn(value);
-  return number ? std::to_string(static_cast<int64_t>(*number)) : std::string();
+  if (!number) return {};
+  const auto whole = checkedCast<int64_t>(*number);
+  if (!whole || *whole < kSmallestExifInteger || *whole > kLargestExifInteger)
+    return dropped("integer", *number);
+  return std::to_string(*whole);
 }
 
 std::string realText(const Value& value) {
@@ -232,6 +274,7 @@ std::string coordinateText(const Value& value) {
   const auto number = numberIn(value);
   if (!number) return {};
   const double degrees = std::fabs(*number);
+  if (degrees > 180.0) return dropped("coordinate", *number);
   const double whole = std::floor(degrees);
   const double minutes = std::floor((degrees - whole) * 60.0);
   const double seconds = (degrees - whole - minutes / 60.0) * 3600.0;
@@ -239,14 +282,29 @@ std::string coordinateText(const Value& value) {
          "/1 " + std::to_string(std::llround(seconds * 10000.0)) + "/10000";
 }
 
+// The number at the start of `text`, which then starts after it and the
+// separator that follows (if any).
+std::optional<double> takeNumber(std::string_view& text, char separator) {
+  double number = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+  if (error != std::errc{} || end == text.data()) return std::nullopt;
+  text.remove_prefix(static_cast<size_t>(end - text.data()));
+  if (!text.empty() && text.front() == separator) text.remove_prefix(1);
+  return number;
+}
+
 std::string timeText(const Value& value) {
-  const std::string* text = value.getString();
-  int hours = 0;
-  int minutes = 0;
-  double seconds = 0;
-  if (!text || std::sscanf(text->c_str(), "%d:%d:%lf", &hours, &minutes, &seconds) != 3) return {};
-  return std::to_string(hours) + "/1 " + std::to_string(minutes) + "/1 " +
-         std::to_string(std::llround(seconds * 100.0)) + "/100";
+  const std::string* stored = value.getString();
+  if (!stored) return {};
+  std::string_view text = *stored;
+  const auto hours = takeNumber(text, ':');
+  const auto minutes = takeNumber(text, ':');
+  const auto seconds = takeNumber(text, ':');
+  if (!hours || !minutes || !seconds) return {};
+  const auto time = ClockTime::checked(*hours, *minutes, *seconds);
+  if (!time) return {};
+  return std::to_string(time->hours) + "/1 " + std::to_string(time->minutes) + "/1 " +
+         std::to_string(std::llround(time->seconds * 100.0)) + "/100";
 }
 
 std::string exifText(const Value& value, TagKind kind) {

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Log.h"
 #include "platform/imageio/ImageHeader.h"
+#include "platform/imageio/PngChunkWalk.h"
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
@@ -35,6 +36,13 @@ bool jpegIsComplete(std::span<const uint8_t> data) {
     if (data[i] == 0xFF && data[i + 1] == 0xD9) return true;
   }
   return false;
+}
+
+// The decoders allocate what the file claims before they find it missing, so
+// the structure is checked first.
+bool isWhole(std::span<const uint8_t> data, ImageFormat format) {
+  if (format == ImageFormat::Jpeg) return jpegIsComplete(data);
+  return format != ImageFormat::Png || PngChunkWalk::isSound(data);
 }
 
 cv::Mat toEightBits(const cv::Mat& source) {
@@ -85,8 +93,8 @@ std::string_view extension(ImageFormat format) {
 
 std::optional<graphics::Image> RasterCodec::decode(std::span<const uint8_t> data, ImageFormat format) {
   if (format == ImageFormat::Heic) return std::nullopt;
-  if (format == ImageFormat::Jpeg && !jpegIsComplete(data)) {
-    logWarning("Image data is truncated or is not a JPEG ({} bytes)", data.size());
+  if (!isWhole(data, format)) {
+    logWarning("Image data is truncated or is not a {} ({} bytes)", typeIdentifier(format), data.size());
     return std::nullopt;
   }
   cv::Mat decoded;
@@ -113,7 +121,7 @@ bool RasterCodec::decodeColourInto(std::span<const uint8_t> data, ImageFormat fo
   if (!header || header->width != width || header->height != height || header->bitDepth != 8 ||
       header->isGray || header->hasAlpha)
     return false;
-  if (format == ImageFormat::Jpeg && !jpegIsComplete(data)) return false;
+  if (!isWhole(data, format)) return false;
   cv::Mat decoded;
   try {
     const cv::Mat buffer(1, static_cast<int>(data.size()), CV_8U, const_cast<uint8_t*>(data.data()));

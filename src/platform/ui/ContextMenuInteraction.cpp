@@ -16,6 +16,14 @@ namespace plat::ui {
 namespace {
 
 constexpr double kMargin = 8;
+
+// Where a span of `length` starting at `start` begins once moved inside
+// low..high less the margins; one longer than that room starts at the low margin.
+double startInside(double start, double length, double low, double high) {
+  const double first = low + kMargin;
+  return std::clamp(start, first, std::max(first, high - kMargin - length));
+}
+
 const graphics::Color kDestructive{1, 0.23, 0.19, 1};
 
 }  // namespace
@@ -161,9 +169,8 @@ Rect ContextMenuInteraction::menuFrameInWindow(Rect bounds, Point at, Size size)
       origin.y = roomBelow ? preview.maxY() + kMargin : preview.minY() - kMargin - size.height;
     }
   }
-  return {std::clamp(origin.x, bounds.minX() + kMargin, bounds.maxX() - kMargin - size.width),
-          std::clamp(origin.y, bounds.minY() + kMargin, bounds.maxY() - kMargin - size.height), size.width,
-          size.height};
+  return {startInside(origin.x, size.width, bounds.minX(), bounds.maxX()),
+          startInside(origin.y, size.height, bounds.minY(), bounds.maxY()), size.width, size.height};
 }
 
 void ContextMenuInteraction::dismissMenu() {

@@ -267,4 +267,42 @@ TEST_F(URLSessionTest, SessionSettingsApplyAndSynchronousLoadsWorkOnBackgroundQu
   EXPECT_EQ(server_.requests()[0].header("X-App"), "vorandel");
 }
 
+// Answers longer than the limit fail with their own error as soon as they
+// declare or deliver more, and the bytes are not handed on; a request's own
+// limit wins over the session's.
+TEST_F(URLSessionTest, AnswersLongerThanTheLimitFailWithoutTheirBytes) {
+  const std::string kilobyte(1024, 'k');
+  server_.on("GET", "/exact", CannedResponse{.body = kilobyte});
+  server_.on("GET", "/announced", CannedResponse{.body = "x", .announcedLength = 1 << 30});
+  server_.on("GET", "/unannounced",
+             CannedResponse{.body = kilobyte + "!", .blockBytes = 100, .chunked = true});
+  URLSession limited(plat::URLSessionConfiguration{.maximumResponseBytes = 1024});
+  struct Case {
+    const char* path;
+    std::uint64_t requestLimit;
+    bool accepted;
+  };
+  for (const Case& c : {Case{"/exact", 0, true}, Case{"/announced", 0, false}, Case{"/unannounced", 0, false},
+                        Case{"/unannounced", 2048, true}}) {
+    SCOPED_TRACE(testing::Message() << c.path << " " << c.requestLimit);
+    URLRequest request(server_.url(c.path));
+    request.maximumResponseBytes = c.requestLimit;
+    std::uint64_t handed = 0;
+    Outcome outcome;
+    auto task = limited.dataTask(std::move(request), recordInto(outcome));
+    task->setDataHandler([&](const std::vector<std::uint8_t>& block) { handed += block.size(); });
+    task->resume();
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return outcome.calls > 0; }, kPatience));
+    if (c.accepted) {
+      EXPECT_FALSE(outcome.error);
+      EXPECT_EQ(outcome.body.substr(0, 1024), kilobyte);
+    } else {
+      ASSERT_TRUE(outcome.error);
+      EXPECT_EQ(outcome.error->code, URLErrorCode::DataLengthExceedsMaximum);
+      EXPECT_TRUE(outcome.body.empty());
+      EXPECT_LE(handed, 1024u);
+    }
+  }
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/FileUtils.h"
+#include "support/BoundedRun.h"
 #include "support/TempDir.h"
 #include "support/ZipFixtures.h"
 
@@ -209,15 +210,62 @@ TEST_F(ZipArchiveTest, MaliciousArchivesAreRefusedAndLeaveNothingBehind) {
 
 TEST_F(ZipArchiveTest, SizesAreCountedWhileInflatingNotTakenFromHeaders) {
   fs::path zip = dir / "liar.zip";
-  writeTestZip(zip, {{"bomb", std::string(4 << 20, '\0'), {}}});
+  writeTestZip(zip, {{"bomb", std::string(16 << 20, '\0'), {}}});
   understateSize(zip, 100);
   fs::path target = dir / "target";
-  auto result = ZipArchive::extract(zip, target, ZipArchive::Limits{1 << 20, 1 << 20, 10});
-  EXPECT_FALSE(result);
-  // The limit stops the inflating before libzip reaches the checksum and
-  // calls the entry corrupt.
-  EXPECT_NE(result.error.find("\"bomb\" is too large"), std::string::npos) << result.error;
+  // Inflating stops at the declared size, before libzip reaches the checksum
+  // and calls the entry corrupt, and before the bytes reach the disk: the
+  // child may write no file of more than 64 KiB.
+  const auto outcome = testsupport::runBounded(
+      [&] {
+        const auto result = ZipArchive::extract(zip, target);
+        return !result && result.error.find("\"bomb\" is larger than its header says") != std::string::npos;
+      },
+      {.fileBytes = 64 << 10});
+  ASSERT_TRUE(outcome.endedNormally) << outcome.failure;
+  EXPECT_TRUE(outcome.verdict);
   EXPECT_EQ(everythingUnder(dir.path()), std::vector<fs::path>{zip});
+}
+
+TEST_F(ZipArchiveTest, ABombIsRefusedFromItsHeadersBeforeAnythingIsWritten) {
+  fs::path zip = dir / "bomb.zip";
+  writeTestZip(zip, {{"a", std::string(40 << 20, '\0'), {}}, {"b", std::string(40 << 20, '\0'), {}}});
+  ASSERT_LT(fs::file_size(zip), (80u << 20) / ZipArchive::Limits{}.maxExpansionRatio);
+  const auto result = ZipArchive::extract(zip, dir / "target");
+  EXPECT_FALSE(result);
+  EXPECT_NE(result.error.find("declare 83886080"), std::string::npos) << result.error;
+  EXPECT_EQ(everythingUnder(dir.path()), std::vector<fs::path>{zip});
+}
+
+TEST(ZipDeclaredSizesTest, EachEntryTheirSumItsRatioToTheArchiveAndTheFreeSpaceAreChecked) {
+  constexpr std::uint64_t MiB = 1 << 20;
+  const ZipArchive::Limits limits{.maxEntryBytes = 100 * MiB,
+                                  .maxTotalBytes = 300 * MiB,
+                                  .maxEntries = 10,
+                                  .maxExpansionRatio = 10,
+                                  .expansionFloorBytes = 20 * MiB,
+                                  .freeBytesToKeep = 50 * MiB};
+  struct Case {
+    const char* what;
+    std::vector<std::uint64_t> entries;
+    std::uint64_t archive;
+    std::uint64_t free;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"stored, with room", {100 * MiB, 100 * MiB}, 200 * MiB, 250 * MiB, true},
+      {"an entry over its limit", {100 * MiB + 1}, 101 * MiB, 1000 * MiB, false},
+      {"the sum over its limit", {100 * MiB, 100 * MiB, 100 * MiB, 1}, 301 * MiB, 1000 * MiB, false},
+      {"packed tenfold", {100 * MiB}, 10 * MiB, 1000 * MiB, true},
+      {"packed more than tenfold", {100 * MiB}, 10 * MiB - 1, 1000 * MiB, false},
+      {"small and packed well", {20 * MiB}, 1, 1000 * MiB, true},
+      {"room for all but the reserve", {100 * MiB, 100 * MiB}, 200 * MiB, 250 * MiB - 1, false},
+      {"less free than the reserve", {}, 0, 10 * MiB, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(ZipArchive::problemWithDeclaredSizes(c.entries, c.archive, c.free, limits).empty(), c.accepted);
+  }
 }
 
 // Within the limits, a header that lies about its entry's size still marks

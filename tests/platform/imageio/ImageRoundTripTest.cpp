@@ -2,10 +2,16 @@
 #include "platform/imageio/ImageDestination.h"
 #include "platform/imageio/ImageSource.h"
 #include "platform/imageio/JpegEncoder.h"
+#include "platform/imageio/MetadataCodec.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdint>
+#include <limits>
 #include <string>
+#include <utility>
+#include <vector>
 
 using namespace plat;
 using namespace plat::imageio;
@@ -250,6 +256,99 @@ TEST(ImageRoundTrip, ValuesOfTheWrongKindAreLeftOut) {
   EXPECT_FALSE(read["{GPS}"].contains("Latitude"));
   EXPECT_DOUBLE_EQ(read["{GPS}"]["Altitude"].asDouble(), 12.5) << "numeric text counts as a number";
   EXPECT_EQ(read["{IPTC}"], Value::dictionary({{"Credit", "Me"}}));
+}
+
+// What a project package's "metadata" file may carry: numbers no EXIF field
+// holds are dropped (each with a log line), and the rest is written.
+TEST(ImageRoundTrip, NumbersNoExifFieldHoldsAreLeftOut) {
+  const double infinity = std::numeric_limits<double>::infinity();
+  Value properties = Value::dictionary();
+  properties["{EXIF}"] = Value::dictionary({{"ExposureTime", infinity},
+                                            {"FNumber", "nan"},
+                                            {"BrightnessValue", 5e9},
+                                            {"PixelXDimension", 1e300},
+                                            {"PixelYDimension", -3e9},
+                                            {"ISOSpeedRatings", Value::array({1e19})},
+                                            {"Flash", 16},
+                                            {"FocalLength", 4.2}});
+  properties["{GPS}"] = Value::dictionary({{"Latitude", 1e300},
+                                           {"Longitude", -infinity},
+                                           {"Altitude", "1e400"},
+                                           {"TimeStamp", "99999999999:00:00"},
+                                           {"DateStamp", "2024:05:06"}});
+  const auto source = roundTrip(kTypeJpeg, quadrants(16, 8), properties);
+  ASSERT_TRUE(source);
+  const Value& exif = source->properties()["{EXIF}"];
+  // The pixel size is the picture's own, written in place of the one given.
+  EXPECT_EQ(exif,
+            Value::dictionary(
+                {{"Flash", 16}, {"FocalLength", 4.2}, {"PixelXDimension", 16}, {"PixelYDimension", 8}}));
+  const Value& gps = source->properties()["{GPS}"];
+  EXPECT_FALSE(gps.contains("Latitude"));
+  EXPECT_FALSE(gps.contains("Longitude"));
+  EXPECT_FALSE(gps.contains("Altitude"));
+  EXPECT_FALSE(gps.contains("TimeStamp"));
+}
+
+TEST(ImageRoundTrip, GpsTimesAreWrittenOnlyWithinAClock) {
+  struct Case {
+    const char* text;
+    const char* read;  // empty: left out
+  };
+  for (const Case& c : {Case{"23:59:60.5", "23:59:60.50"}, Case{"7:05:09", "07:05:09"}, Case{"24:00:00", ""},
+                        Case{"12:60:00", ""}, Case{"-1:00:00", ""}, Case{"12:00:inf", ""},
+                        Case{"2147483648:00:00", ""}, Case{"noon", ""}}) {
+    SCOPED_TRACE(c.text);
+    const auto source = roundTrip(kTypeJpeg, quadrants(16, 8),
+                                  Value::dictionary({{"{GPS}", Value::dictionary({{"TimeStamp", c.text}})}}));
+    ASSERT_TRUE(source);
+    EXPECT_EQ(source->properties()["{GPS}"]["TimeStamp"].asString(), c.read);
+  }
+}
+
+namespace {
+
+// EXIF from its TIFF header: IFD0 points to a GPS IFD holding one time stamp
+// of three signed rationals.
+std::vector<uint8_t> exifWithGpsTime(std::array<std::pair<int32_t, int32_t>, 3> parts) {
+  std::vector<uint8_t> tiff = {'I', 'I', 42, 0, 8, 0, 0, 0};
+  const auto add16 = [&](uint16_t v) { tiff.insert(tiff.end(), {uint8_t(v), uint8_t(v >> 8)}); };
+  const auto add32 = [&](uint32_t v) {
+    for (int i = 0; i < 4; ++i) tiff.push_back(uint8_t(v >> (8 * i)));
+  };
+  const auto addEntry = [&](uint16_t tag, uint16_t type, uint32_t count, uint32_t value) {
+    add16(tag);
+    add16(type);
+    add32(count);
+    add32(value);
+  };
+  add16(1);
+  addEntry(0x8825, 4, 1, 26);  // the GPS IFD, right after this one
+  add32(0);
+  add16(1);
+  addEntry(0x0007, 10, 3, 44);  // the time stamp, right after the GPS IFD
+  add32(0);
+  for (const auto& [numerator, denominator] : parts) {
+    add32(static_cast<uint32_t>(numerator));
+    add32(static_cast<uint32_t>(denominator));
+  }
+  return tiff;
+}
+
+}  // namespace
+
+TEST(ImageRoundTrip, GpsTimesReadOnlyWithinAClock) {
+  struct Case {
+    std::array<std::pair<int32_t, int32_t>, 3> parts;
+    const char* read;
+  };
+  for (const Case& c :
+       {Case{{{{10, 1}, {15, 1}, {30, 1}}}, "10:15:30"}, Case{{{{INT32_MIN, -1}, {0, 1}, {0, 1}}}, ""},
+        Case{{{{25, 1}, {0, 1}, {0, 1}}}, ""}, Case{{{{1, 1}, {2, 1}, {-5, 1}}}, ""}}) {
+    SCOPED_TRACE(c.read);
+    const Value blocks = MetadataCodec::blocksFromItems(EmbeddedMetadata{exifWithGpsTime(c.parts), {}});
+    EXPECT_EQ(blocks["{GPS}"]["TimeStamp"].asString(), c.read);
+  }
 }
 
 TEST(ImageDestinationTypes, ListsWhatCanBeWritten) {

@@ -370,6 +370,25 @@ TEST(ContextMenuTest, APreviewIsCentredWhereTheDelegateSaysWithTheMenuUnderIt) {
   }
 }
 
+TEST(ContextMenuTest, AMenuLargerThanTheWindowStartsAtItsTopLeftMargin) {
+  HeadlessDriver driver{{.size = {200, 60}}};
+  auto host = View::make<View>(Rect{0, 0, 200, 60});
+  driver.window().addSubview(host);
+  auto delegate = std::make_shared<PreviewedMenu>();
+  delegate->host = host;
+  delegate->offScreen = true;  // the menu goes to the finger, right of the low margin
+  auto interaction = ContextMenuInteraction::make(delegate);
+  interaction->attachToView(host);
+  driver.longPress({100, 30}, 0.8);
+  ASSERT_TRUE(interaction->isMenuVisible());
+  const auto title = driver.findViewByLabel("Layer");
+  ASSERT_TRUE(title);
+  const Rect menu = title->superview()->frame();
+  ASSERT_GT(menu.width(), 200 - 16);
+  ASSERT_GT(menu.height(), 60 - 16);
+  EXPECT_EQ(menu.origin, (Point{8, 8}));
+}
+
 class ImageDrop : public DropInteractionDelegate {
  public:
   std::vector<std::filesystem::path> dropped;
