@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <fstream>
 #include <optional>
 
@@ -12,6 +13,7 @@
 #include "document/KPActionContext.h"
 #include "document/KPActionLayerSteps.h"
 #include "document/KPActionRecord.h"
+#include "document/KPIDManager.h"
 #include "document/KPLayerStack.h"
 #include "platform/foundation/Invariant.h"
 #include "platform/foundation/Log.h"
@@ -199,7 +201,19 @@ bool KPActionHistory::deserialize() {
   if (redone) redoList_ = std::move(*redone);
   if (historyVersion_ < runningVersion) historyVersion_ = runningVersion;
   if (damaged || *version < runningVersion) serialize();
+  raiseLayerIDCounterAboveSteps();
   return true;
+}
+
+void KPActionHistory::raiseLayerIDCounterAboveSteps() const {
+  std::optional<int32_t> highest;
+  const auto take = [&highest](const std::shared_ptr<KPAction>& action) {
+    for (const int32_t layerID : action->layerIDs()) highest = std::max(highest.value_or(0), layerID);
+  };
+  if (currentAction_) take(currentAction_);
+  for (const auto& action : undoList_) take(action);
+  for (const auto& action : redoList_) take(action);
+  if (highest) KPIDManager::getIDManager().raiseLayerIDCounterAbove(*highest, "the history");
 }
 
 void KPActionHistory::restoreHiddenFiles() {

@@ -63,7 +63,8 @@ class KPActionHistory {
 
   // False when the file cannot be written; the history in memory stays valid.
   bool serialize() const;
-  // True when the file was read (see above for damaged files). A missing or
+  // True when the file was read (see above for damaged files); the layer ID
+  // counter is then raised above every layer the steps name. A missing or
   // empty file, or one older than the minimum version, answers false and
   // changes nothing. Hidden version files left by a crash are restored first.
   bool deserialize();
@@ -90,6 +91,9 @@ class KPActionHistory {
  private:
   void makeTopLayerCurrentInClassic(KPActionContext& context) const;
   void disposeList(std::vector<std::shared_ptr<KPAction>>& list);
+  // New layers must not take the ID, and so the files, of a layer a step
+  // would bring back.
+  void raiseLayerIDCounterAboveSteps() const;
 
   std::weak_ptr<KPActionContext> context_;
   std::vector<std::shared_ptr<KPAction>> undoList_;

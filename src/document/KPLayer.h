@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <string>
 
 #include "document/KPShadowParams.h"
@@ -155,6 +156,10 @@ class KPLayer : public plat::Archivable {
   std::string imageFileName(int32_t sequence) const { return versionedFileName(kImageFileBase, sequence); }
   std::string maskFileName(int32_t sequence) const { return versionedFileName(kMaskFileBase, sequence); }
   std::string attributesFileName() const;
+  // The layerID a session file is named after ("layerImage_<ID>_<version>",
+  // "layerMask_...", "layerAttributes_<ID>", also hidden); nothing for any
+  // other name.
+  static std::optional<int32_t> layerIDOfFileName(std::string_view name);
   bool hasImage() const;
   bool hasMask() const;
 

@@ -430,14 +430,16 @@ std::optional<std::vector<std::shared_ptr<KPLayer>>> KPLayerStack::readLayersInF
 }
 
 void KPLayerStack::raiseLayerIDCounterAboveLayers() const {
-  if (mLayers.empty()) return;
-  int32_t highest = 0;
-  for (const auto& layer : mLayers) highest = std::max(highest, layer->layerID());
-  auto& ids = KPIDManager::getIDManager();
-  if (ids.raiseCounterAbove(KPIDManager::kLayerIDKey, highest)) {
-    plat::logWarning("Layer ID counter was behind the stack's layers; raised above {}", highest);
+  // A layer deleted or undone keeps its files for undo and redo; a new layer
+  // must not take its ID, or its files, after the counter file was lost.
+  std::optional<int32_t> highest;
+  for (const auto& layer : mLayers) highest = std::max(highest.value_or(0), layer->layerID());
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(oZCommon::getLibraryFolder(true), error)) {
+    if (const auto named = KPLayer::layerIDOfFileName(entry.path().filename().string()))
+      highest = std::max(highest.value_or(0), *named);
   }
-  ids.serialize();
+  if (highest) KPIDManager::getIDManager().raiseLayerIDCounterAbove(*highest, "the session folder");
 }
 
 void KPLayerStack::cleanup() {

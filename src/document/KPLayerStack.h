@@ -137,7 +137,8 @@ class KPLayerStack : public KPLayerPlacements {
   bool serializeToFolder(const std::filesystem::path& folder) const;
   // True when at least one layer was read. The layers' images are not
   // loaded. The session's layer ID counter is raised above every layerID
-  // read, so that new layers never take the files of existing ones.
+  // read and every one the session folder's layer files are named after,
+  // so that new layers never take the files of existing or deleted ones.
   // Version files left hidden by a crash are renamed back first.
   bool deserialize();
   // Whether the last deserialize found a "layerStack" it could not read (a

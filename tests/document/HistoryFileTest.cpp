@@ -21,6 +21,7 @@
 #include "document/KPActionShapeEdit.h"
 #include "document/KPActionTextEdit.h"
 #include "document/KPAddLayerAction.h"
+#include "document/KPIDManager.h"
 #include "document/KPLayer.h"
 #include "platform/foundation/KeyedArchiver.h"
 
@@ -423,6 +424,20 @@ TEST_F(HistoryFileTest, TheFileGivesUpTheRedoStepsBeforeTheirFilesGo) {
   EXPECT_EQ(std::vector<uint8_t>(undone->fileWhileDisposed.begin(), undone->fileWhileDisposed.begin() + 16),
             header);
   EXPECT_EQ(undone->fileWhileDisposed, historyBytes());
+}
+
+// A step may name a layer that neither the stack nor a file names any more;
+// a new layer must not take that ID either.
+TEST_F(HistoryFileTest, ReadingTheFileRaisesTheLayerIDCounterAboveEveryLayerItsStepsName) {
+  history->addAction(std::make_shared<KPActionLoadVdl>());
+  history->addAction(std::make_shared<KPActionDuplicateLayer>(1, 9));
+  history->addAction(std::make_shared<KPActionDuplicateLayer>(1, 4));
+  auto& ids = KPIDManager::getIDManager();
+  ids.reset();
+
+  KPActionHistory reopened(context);
+  ASSERT_TRUE(reopened.deserialize());
+  EXPECT_EQ(ids.getNextIDForKey(KPIDManager::kLayerIDKey), 10);
 }
 
 TEST_F(HistoryFileTest, NewerVersionsAreReadAndKept) {

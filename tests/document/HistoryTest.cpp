@@ -14,6 +14,7 @@
 #include "document/KPActionMergeLayer.h"
 #include "document/KPActionMoveLayer.h"
 #include "document/KPActionTextEdit.h"
+#include "document/KPIDManager.h"
 #include "document/KPLayer.h"
 #include "support/Reports.h"
 
@@ -367,6 +368,34 @@ TEST_F(HistoryTest, SessionOpenRestoresHiddenFilesAndMarksAnUnreadableHistory) {
   EXPECT_EQ(historyBytes().size(), 16u + 21u);
   EXPECT_FALSE(fresh.undo());
   EXPECT_EQ(reopened->messages.back(), "Nothing to undo");
+}
+
+// The counter file lost, the IDs of the layers the stack no longer holds
+// are still taken: their files wait for undo.
+TEST_F(HistoryTest, ALayerAddedAfterTheCounterFileWasLostNeverTakesADeletedLayersFiles) {
+  const auto bottom = addLayer(kWhole);
+  const auto deleted = addLayer(kQuarter);
+  editLayerPixels(deleted);
+  oZBlendInfoSnapShot before;
+  before.takeSnapshot(stack());
+  stack().removeLayer(1);
+  oZBlendInfoSnapShot after;
+  after.takeSnapshot(stack());
+  history->addAction(std::make_shared<KPActionDeleteLayer>(*deleted, 1, before, after));
+  ASSERT_TRUE(stack().serialize());
+  std::ofstream(sessionFile(KPIDManager::kFileName), std::ios::trunc) << "not a property list";
+
+  ASSERT_FALSE(KPIDManager::getIDManager().deserialize());
+  ASSERT_TRUE(stack().deserialize());
+  history = std::make_unique<KPActionHistory>(context);
+  ASSERT_TRUE(history->deserialize());
+  const auto added = addLayer(kWhole);
+  EXPECT_NE(added->layerID(), deleted->layerID());
+  ASSERT_TRUE(history->undo());
+  ASSERT_TRUE(history->undo());
+
+  ASSERT_EQ(stackIDs(), (std::vector<int32_t>{bottom->layerID(), deleted->layerID()}));
+  EXPECT_TRUE(colourNear(colourOf(*stack().layerAtIndex(1)), versionColour(deleted->layerID(), 1)));
 }
 
 }  // namespace
