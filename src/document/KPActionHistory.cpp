@@ -13,6 +13,7 @@
 #include "document/KPActionContext.h"
 #include "document/KPActionLayerSteps.h"
 #include "document/KPActionRecord.h"
+#include "document/KPHistoryStepFiles.h"
 #include "document/KPIDManager.h"
 #include "document/KPLayerStack.h"
 #include "platform/foundation/Invariant.h"
@@ -82,7 +83,7 @@ bool KPActionHistory::undo() {
   currentAction_ = undoList_.back();
   undoList_.pop_back();
   disableCapture_ = false;
-  serialize();
+  serializeWithStack(context->layerStack());
   return true;
 }
 
@@ -105,7 +106,7 @@ bool KPActionHistory::redo() {
   redoList_.pop_back();
   disableCapture_ = false;
   makeTopLayerCurrentInClassic(*context);
-  serialize();
+  serializeWithStack(context->layerStack());
   context->saveProjectSnapshotImage();
   return true;
 }
@@ -147,7 +148,18 @@ void KPActionHistory::disposeAll() {
 }
 
 bool KPActionHistory::serialize() const {
-  return core::imagefiles::writeFileAtomically(historyPath(), [this](std::ostream& out) {
+  return writeTo(historyPath());
+}
+
+bool KPActionHistory::serializeWithStack(const KPLayerStack& stack) const {
+  const bool committed =
+      KPHistoryStepFiles::commit(stack, [this](const std::filesystem::path& path) { return writeTo(path); });
+  stack.serializeLayerAttributes();
+  return committed;
+}
+
+bool KPActionHistory::writeTo(const std::filesystem::path& path) const {
+  return core::imagefiles::writeFileAtomically(path, [this](std::ostream& out) {
     kprecord::writeInt32(out, historyVersion_);
     kprecord::writeInt32(out, currentAction_ ? 1 : 0);
     kprecord::writeInt32(out, static_cast<int32_t>(undoList_.size()));
@@ -161,6 +173,7 @@ bool KPActionHistory::serialize() const {
 
 bool KPActionHistory::deserialize() {
   restoreHiddenFiles();
+  KPHistoryStepFiles::finishInterrupted(oZCommon::getLibraryFolder(true));
   std::ifstream in(historyPath(), std::ios::binary);
   const auto version = in ? kprecord::readInt32(in) : std::nullopt;
   if (!version) return false;

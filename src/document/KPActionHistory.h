@@ -9,7 +9,8 @@
 //   the current action's record (when hasCurrent is 1), the undo records
 //   from the oldest, the redo records from the first,
 //
-// all integers little-endian. The list has no length limit; the first action
+// all integers little-endian. Undo and redo write it together with the layer
+// stack's files, as one step (KPHistoryStepFiles). The list has no length limit; the first action
 // of a session stays applied (undo needs an action below the current one).
 //
 // The file is read back after crashes. Records carry no length, so nothing
@@ -23,6 +24,7 @@
 // or redo from recording new actions while the lists are rearranged.
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,6 +33,7 @@
 
 class KPAction;
 class KPActionContext;
+class KPLayerStack;
 
 class KPActionHistory {
  public:
@@ -63,6 +66,9 @@ class KPActionHistory {
 
   // False when the file cannot be written; the history in memory stays valid.
   bool serialize() const;
+  // The file and the stack's files written as one step (KPHistoryStepFiles),
+  // then the layers' attribute files; undo and redo save themselves so.
+  bool serializeWithStack(const KPLayerStack& stack) const;
   // True when the file was read (see above for damaged files); the layer ID
   // counter is then raised above every layer the steps name. A missing or
   // empty file, or one older than the minimum version, answers false and
@@ -89,6 +95,7 @@ class KPActionHistory {
   int32_t minimumSupportedVersion() const { return kMinimumSupportedVersion; }
 
  private:
+  bool writeTo(const std::filesystem::path& path) const;
   void makeTopLayerCurrentInClassic(KPActionContext& context) const;
   void disposeList(std::vector<std::shared_ptr<KPAction>>& list);
   // New layers must not take the ID, and so the files, of a layer a step

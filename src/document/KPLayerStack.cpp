@@ -10,6 +10,7 @@
 #include "core/KPFormatUtil.h"
 #include "core/oZCommon.h"
 #include "core/oZUtility.h"
+#include "document/KPHistoryStepFiles.h"
 #include "document/KPIDManager.h"
 #include "document/KPLayer.h"
 #include "document/KPSession.h"
@@ -362,8 +363,12 @@ void KPLayerStack::setDummyLayerBlendInfo(const oZBlendInfo& info) {
 bool KPLayerStack::serialize() {
   if (mLayers.empty()) return false;
   const bool written = writeStackFiles(sessionPath(kStackFileName), sessionPath(kStackInfoFileName));
-  for (const auto& layer : mLayers) layer->serializeAttributes();
+  serializeLayerAttributes();
   return written;
+}
+
+void KPLayerStack::serializeLayerAttributes() const {
+  for (const auto& layer : mLayers) layer->serializeAttributes();
 }
 
 bool KPLayerStack::serializeToFolder(const fs::path& folder) const {
@@ -392,6 +397,7 @@ bool KPLayerStack::deserialize() {
   // the redo list; after a crash in that moment the newest versions would
   // stay hidden and the layers would open black.
   KPLayer().unhideData();
+  KPHistoryStepFiles::finishInterrupted(oZCommon::getLibraryFolder(true));
   mLayers.clear();
   stackFileWasDamaged_ = false;
   const fs::path stackFile = sessionPath(kStackFileName);

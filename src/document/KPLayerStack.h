@@ -135,11 +135,17 @@ class KPLayerStack : public KPLayerPlacements {
   // The same files, and the layers' attribute files, in another folder given
   // explicitly (a project being packed); true only when all were written.
   bool serializeToFolder(const std::filesystem::path& folder) const;
+  // "layerStack" and "stackInfo" as they are, to the paths given (an empty
+  // stack included); whether both were written.
+  bool writeStackFiles(const std::filesystem::path& stackPath, const std::filesystem::path& infoPath) const;
+  // Every layer's attribute file (see KPLayer::serializeAttributes).
+  void serializeLayerAttributes() const;
   // True when at least one layer was read. The layers' images are not
   // loaded. The session's layer ID counter is raised above every layerID
   // read and every one the session folder's layer files are named after,
   // so that new layers never take the files of existing or deleted ones.
-  // Version files left hidden by a crash are renamed back first.
+  // Version files left hidden by a crash are renamed back, and an undo or
+  // redo a crash cut short is completed or dropped, first.
   bool deserialize();
   // Whether the last deserialize found a "layerStack" it could not read (a
   // missing one is a new session's, not damage).
@@ -170,7 +176,6 @@ class KPLayerStack : public KPLayerPlacements {
  private:
   // Reports an index outside the stack as a broken invariant of `where`.
   bool holdsIndex(int index, std::string_view where) const;
-  bool writeStackFiles(const std::filesystem::path& stackPath, const std::filesystem::path& infoPath) const;
   static std::shared_ptr<KPMetalImage> unfilteredImageOf(KPLayer& layer);
   bool appendLayerFromJSON(const plat::Value& data);
   static void drawItemsOfJSONLayer(KPLayer& layer, plat::Size storedSize);

@@ -9,6 +9,7 @@
 #include <system_error>
 #include <vector>
 
+#include "document/KPHistoryStepFiles.h"
 #include "document/KPIDManager.h"
 #include "document/KPLayer.h"
 #include "document/KPLayerStack.h"
@@ -190,9 +191,11 @@ bool KPSessionPruner::pruneSessionOfStore(const std::string& name, const KPSessi
     plat::logError("Pruning: {} is no session", name);
     return false;
   }
-  // Version files a crash left hidden are the newest ones; the copy must
-  // find them where the session, once opened, would put them back.
+  // Version files a crash left hidden are the newest ones, and an undo or
+  // redo cut short decides which stack the folder holds; the copy must find
+  // the files as the session, once opened, would have them.
   KPLayer::unhideDataInFolder(*folder);
+  KPHistoryStepFiles::finishInterrupted(*folder);
   // Files of layers that could not be read would be lost with the rest.
   const auto layers = KPLayerStack::readLayersInFolder(*folder);
   if (!layers) return false;

@@ -10,6 +10,7 @@ namespace plat {
 namespace {
 
 std::atomic<AtomicFile::FaultPoint> gFaultPoint{AtomicFile::FaultPoint::None};
+std::atomic<int> gWritesBeforeFault{0};
 
 }  // namespace
 
@@ -31,8 +32,14 @@ bool AtomicFile::write(const std::filesystem::path& path, std::string_view text,
                durability);
 }
 
-void AtomicFile::setFaultPointForTesting(FaultPoint point) noexcept {
+void AtomicFile::setFaultPointForTesting(FaultPoint point, int writesBefore) noexcept {
+  gWritesBeforeFault.store(writesBefore);
   gFaultPoint.store(point);
+}
+
+bool AtomicFile::faultHitsForTesting(FaultPoint point) noexcept {
+  if (gFaultPoint.load() != point) return false;
+  return gWritesBeforeFault.fetch_sub(1) <= 0;
 }
 
 AtomicFile::FaultPoint AtomicFile::faultPointForTesting() noexcept {

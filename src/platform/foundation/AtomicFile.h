@@ -31,10 +31,14 @@ class AtomicFile {
                     Durability durability = Durability::Durable) noexcept;
 
   // Where a write can be made to fail, so tests can show that an interrupted
-  // write loses nothing. Process-wide; None in normal runs.
+  // write loses nothing. Process-wide; None in normal runs. With
+  // `writesBefore` that many writes still go through, and every later one
+  // fails, as if the process had been killed in the middle of a sequence.
   enum class FaultPoint { None, AfterTemporaryWrite, BeforeRename };
-  static void setFaultPointForTesting(FaultPoint point) noexcept;
+  static void setFaultPointForTesting(FaultPoint point, int writesBefore = 0) noexcept;
   static FaultPoint faultPointForTesting() noexcept;
+  // Whether a write reaching `point` fails now (counts the writes let through).
+  static bool faultHitsForTesting(FaultPoint point) noexcept;
 };
 
 }  // namespace plat

@@ -30,7 +30,7 @@ void syncFolder(const std::filesystem::path& folder) {
 }
 
 bool faultAt(AtomicFile::FaultPoint point) {
-  return AtomicFile::faultPointForTesting() == point;
+  return AtomicFile::faultHitsForTesting(point);
 }
 
 }  // namespace
