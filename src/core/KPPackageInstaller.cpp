@@ -12,6 +12,7 @@
 
 #include "core/oZCommon.h"
 #include "core/oZUtility.h"
+#include "document/KPLayerStack.h"
 #include "masks/oZMaskHistory.h"
 #include "maskscreens/oZFileEncryptor.h"
 #include "maskscreens/oZMaskItem.h"
@@ -104,6 +105,22 @@ std::string problemWithFolder(const fs::path& folder, NameRule rule, const char*
 }
 
 constexpr const char* kIncomingSuffix = ".incoming";
+
+// The session a project JSON describes, built in a new `folder`.
+bool buildSessionFromJSON(const std::string& text, const fs::path& folder) {
+  std::error_code error;
+  if (!fs::create_directory(folder, error) || !plat::AtomicFile::write(folder / kProjectFileName, text))
+    return false;
+  KPLayerStack stack;
+  return stack.deserializeFromJSONInFolder(folder);
+}
+
+bool renameIntoPlace(const fs::path& from, const fs::path& to) {
+  std::error_code error;
+  fs::rename(from, to, error);
+  if (error) plat::logError("Could not move {} into place: {}", from.string(), error.message());
+  return !error;
+}
 
 // A hidden unpack folder, or the zip reader's staging folder beside one.
 bool isUnpackLeftover(const std::string& name) {
@@ -261,25 +278,27 @@ fs::path KPPackageInstaller::installJSONProject(const fs::path& file) {
   const auto document = text ? plat::Json::parse(*text) : std::nullopt;
   if (!document || !document->isDictionary()) {
     plat::logError("JSON project {} refused: not a JSON object of at most 64 MiB", file.string());
+    interface_.showMessage("Corrupted project");
     return {};
   }
-  const fs::path folder = oZCommon::getLibraryFolder(false) / oZUtility::getUUID();
-  if (fs::create_directory(folder, error)) plat::logInfo("Folder created");
-  if (!plat::AtomicFile::write(folder / kProjectFileName, *text)) {
-    // Without its document the session would be an empty entry in the list.
-    plat::FileUtils::remove(folder);
+  const fs::path destination = oZCommon::getLibraryFolder(false) / oZUtility::getUUID();
+  // Built in a hidden folder, so that no half-built session is ever listed.
+  const fs::path incoming = incomingFolderFor(destination);
+  plat::FileUtils::remove(incoming);
+  if (!buildSessionFromJSON(*text, incoming) || !renameIntoPlace(incoming, destination)) {
+    plat::logError("JSON project {} refused: it yields no session", file.string());
+    plat::FileUtils::remove(incoming);
+    interface_.showMessage("Corrupted project");
     return {};
   }
-  plat::logInfo("JSON File copied");
-  if (std::ofstream(folder / kHistoryFileName, std::ios::binary)) plat::logInfo("History file created");
-  std::ofstream(folder / kMarkFileName, std::ios::binary);
+  plat::logInfo("JSON project installed as {}", destination.string());
   // Only the copy the system dropped into the Inbox is ours to delete; a file
   // named on the command line is the user's own.
   const fs::path inbox = oZCommon::getDocPathForFile(kInboxFolderName);
   if (fs::equivalent(file.parent_path(), inbox, error) && fs::remove(file, error))
     plat::logInfo("file deleted");
   interface_.updateSessions();
-  return folder;
+  return destination;
 }
 
 void KPPackageInstaller::cleanupInbox() {

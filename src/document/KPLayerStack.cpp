@@ -485,9 +485,15 @@ std::optional<std::string> KPLayerStack::jsonData() const {
 // are ignored. Layer images are flat random colours at most
 // kJSONLayerMaxSide long, so no project can ask for large allocations. Text
 // and shape items, and the filter, are taken only through their own checked
-// readers; an item that fails them is dropped (logged).
+// readers; an item that fails them is dropped (logged). A project that
+// yields no layer, or whose files cannot all be written, is refused too; the
+// project file is deleted only once the session's files are all written.
 bool KPLayerStack::deserializeFromJSON() {
-  const fs::path path = sessionPath(kProjectFileName);
+  return deserializeFromJSONInFolder(oZCommon::getLibraryFolder(true));
+}
+
+bool KPLayerStack::deserializeFromJSONInFolder(const fs::path& folder) {
+  const fs::path path = folder / kProjectFileName;
   const auto text = plat::FileUtils::readText(path, kMaxProjectFileBytes);
   if (!text) {
     plat::logError("No Data found");
@@ -510,13 +516,8 @@ bool KPLayerStack::deserializeFromJSON() {
     return false;
   }
 
-  std::error_code error;
-  fs::remove(path, error);
-  KPSession::getSession().markCurrentSession();
-  plat::AtomicFile::write(sessionPath(kHistoryFileName), std::string_view{});
   baseWidth_ = *width;
   baseHeight_ = *height;
-
   if (const Value* layers = project->find("layers"); layers && layers->isArray()) {
     const auto& objects = *layers->getArray();
     if (objects.size() > kMaxJSONLayers)
@@ -524,8 +525,25 @@ bool KPLayerStack::deserializeFromJSON() {
     const size_t count = std::min(objects.size(), kMaxJSONLayers);
     for (size_t i = 0; i < count; ++i) appendLayerFromJSON(objects[i]);
   }
-  serialize();
+  if (mLayers.empty()) {
+    plat::logError("The project {} yields no layer", path.string());
+    return false;
+  }
+  if (!writeSessionBuiltFromJSON(folder)) {
+    plat::logError("The session built from {} could not be written; the project file stays", path.string());
+    return false;
+  }
+  std::error_code error;
+  fs::remove(path, error);
   return true;
+}
+
+bool KPLayerStack::writeSessionBuiltFromJSON(const fs::path& folder) const {
+  const bool layersWritten = std::all_of(mLayers.begin(), mLayers.end(),
+                                         [&folder](const auto& layer) { return layer->serializeToFolder(folder); });
+  return layersWritten && serializeToFolder(folder) && KPIDManager::getIDManager().serializeToFolder(folder) &&
+         plat::AtomicFile::write(folder / kHistoryFileName, std::string_view{}) &&
+         plat::AtomicFile::write(folder / KPSession::kMarkFileName, std::string_view{});
 }
 
 // Shape items are sized for the layer image they were drawn on, so they are
@@ -580,7 +598,5 @@ bool KPLayerStack::appendLayerFromJSON(const Value& data) {
   drawItemsOfJSONLayer(*layer, storedSize);
   layer->updateThumbnailImageAndWait(true);
   mLayers.push_back(layer);
-  layer->serialize();
-  layer->serializeAttributes();
   return true;
 }

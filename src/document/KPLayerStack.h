@@ -169,15 +169,20 @@ class KPLayerStack : public KPLayerPlacements {
   plat::Value jsonValue() const;
   std::optional<std::string> jsonData() const;
   std::optional<std::string> jsonString() const { return jsonData(); }
-  // Builds the stack from "KPProject.json" in the session folder; see the
-  // .cpp for what is refused.
+  // Builds the stack from "KPProject.json" in the session folder and writes
+  // the session's files (layers, stack, counters, an empty history, the
+  // mark) beside it; see the .cpp for what is refused. False, and the project
+  // file kept, when nothing usable was built or a file was not written.
   bool deserializeFromJSON();
+  // The same for a session folder given explicitly (one being installed).
+  bool deserializeFromJSONInFolder(const std::filesystem::path& folder);
 
  private:
   // Reports an index outside the stack as a broken invariant of `where`.
   bool holdsIndex(int index, std::string_view where) const;
   static std::shared_ptr<KPMetalImage> unfilteredImageOf(KPLayer& layer);
   bool appendLayerFromJSON(const plat::Value& data);
+  bool writeSessionBuiltFromJSON(const std::filesystem::path& folder) const;
   static void drawItemsOfJSONLayer(KPLayer& layer, plat::Size storedSize);
   void raiseLayerIDCounterAboveLayers() const;
   std::shared_ptr<KPMetalImage> shadowTargetForLayer(const KPLayer& layer, plat::Size size) const;

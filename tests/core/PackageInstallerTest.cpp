@@ -7,7 +7,10 @@
 
 #include "StartupFixture.h"
 #include "core/KPPackageInstaller.h"
+#include "document/KPLayer.h"
+#include "document/KPLayerStack.h"
 #include "document/KPSession.h"
+#include "gpu/KPMetalContext.h"
 #include "maskscreens/oZMaskLibrary.h"
 #include "platform/foundation/FileUtils.h"
 
@@ -17,6 +20,11 @@ namespace {
 
 class PackageInstallerTest : public StartupTest {
  protected:
+  static bool gpuAvailable() {
+    const auto metal = KPMetalContext::defaultContext();
+    return metal && metal->device();
+  }
+
   void SetUp() override {
     StartupTest::SetUp();
     writeFile(inbox() / "dropped.vdl", "dropped by the system");
@@ -152,8 +160,10 @@ TEST_F(PackageInstallerTest, MissingStagingFileSaysTheCopyFailed) {
   EXPECT_EQ(entriesOf(inbox()).size(), 1u);
 }
 
-TEST_F(PackageInstallerTest, JSONProjectBecomesASessionAndOnlyAnInboxCopyIsDeleted) {
-  const std::string json = R"({"canvasSize": [100, 80], "layers": []})";
+TEST_F(PackageInstallerTest, JSONProjectBecomesASessionOfItsLayersAndOnlyAnInboxCopyIsDeleted) {
+  if (!gpuAvailable()) GTEST_SKIP() << "no GPU device";
+  const std::string json =
+      R"({"canvasSize": [100, 80], "layers": [{"blendInfo": {}}, {"blendInfo": {"scale": [0, 1]}}]})";
   const fs::path userFile = folder / "mine.vjt";
   writeFile(userFile, json);
   writeFile(inbox() / "sent.vjt", json);
@@ -165,14 +175,37 @@ TEST_F(PackageInstallerTest, JSONProjectBecomesASessionAndOnlyAnInboxCopyIsDelet
   for (const fs::path& session : {fromUser, fromInbox}) {
     ASSERT_FALSE(session.empty());
     EXPECT_EQ(session.parent_path(), dataRoot());
-    EXPECT_EQ(readFile(session / "KPProject.json"), json);
+    EXPECT_FALSE(fs::exists(session / "KPProject.json"));
     EXPECT_EQ(readFile(session / "historyFile"), "");
     EXPECT_EQ(readFile(session / "mark"), "");
+    const auto layers = KPLayerStack::readLayersInFolder(session);
+    ASSERT_TRUE(layers);
+    ASSERT_EQ(layers->size(), 1u);  // the layer without a usable placement is skipped
+    EXPECT_TRUE(fs::exists(session / ("layerImage_" + std::to_string(layers->front()->layerID()) + "_0")));
+    EXPECT_EQ(KPPackageInstaller::problemWithSessionFolder(session), "");
   }
   EXPECT_NE(fromUser, fromInbox);
   EXPECT_TRUE(fs::exists(userFile));
   EXPECT_FALSE(fs::exists(inbox() / "sent.vjt"));
   EXPECT_EQ(recorder.sessionUpdates, 2);
+  EXPECT_TRUE(recorder.messages.empty());
+}
+
+// Any JSON object used to become a listed session that opened empty.
+TEST_F(PackageInstallerTest, JSONProjectThatYieldsNoLayerIsRefusedAsCorruptedAndLeavesNoSession) {
+  if (!gpuAvailable()) GTEST_SKIP() << "no GPU device";
+  const auto before = entriesOf(dataRoot());
+  for (const std::string& text : {std::string(R"({"canvasSize": [100, 80], "layers": []})"),
+                                  std::string(R"({"canvasSize": [100, 80], "layers": [{"blendInfo": 3}]})"),
+                                  std::string(R"({"anything": true})")}) {
+    SCOPED_TRACE(text);
+    recorder.messages.clear();
+    writeFile(inbox() / "empty.vjt", text);
+    EXPECT_TRUE(KPPackageInstaller(recorder.interface()).installJSONProject(inbox() / "empty.vjt").empty());
+    EXPECT_EQ(recorder.messages, std::vector<std::string>{"Corrupted project"});
+    EXPECT_EQ(entriesOf(dataRoot()), before);
+  }
+  EXPECT_EQ(recorder.sessionUpdates, 0);
 }
 
 TEST_F(PackageInstallerTest, JSONProjectThatIsNotAnObjectIsRefusedAndKept) {
