@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "classic/KPCommonViewController.h"
 #include "core/oZCommon.h"
 #include "core/oZUtility.h"
 #include "document/KPLayerStack.h"
@@ -129,6 +130,17 @@ bool isUnpackLeftover(const std::string& name) {
           name.find(std::string(kIncomingSuffix) + ".staging-") != std::string::npos);
 }
 
+// What the data-folder root holds only while an install or an export runs:
+// unpack folders, staged package copies, and the project package being
+// shared (or the folder it is packed from).
+bool isLeftoverInDataRoot(const std::string& name) {
+  const std::string projectCopyPrefix = fs::path(KPPackageInstaller::kProjectStagingName).stem().string() + "-";
+  return isUnpackLeftover(name) || name == KPPackageInstaller::kProjectStagingName ||
+         name == KPPackageInstaller::kMaskStagingName ||
+         (name.starts_with(projectCopyPrefix) && name.ends_with(".zip")) ||
+         name.starts_with(KPCommonViewController::kProjectPrefix);
+}
+
 }  // namespace
 
 struct KPPackageInstaller::PackageKind {
@@ -162,6 +174,8 @@ fs::path KPPackageInstaller::stageOpenedFile(const fs::path& file, const char* s
   }
   fs::copy_file(file, staging, code);
   if (code) {
+    // A copy cut short by a full disk would keep the disk full.
+    plat::FileUtils::remove(staging);
     error = code.message();
     return {};
   }
@@ -209,6 +223,7 @@ KPPackageInstaller::Result KPPackageInstaller::install(const fs::path& stagingPa
   std::error_code error;
   fs::copy_file(stagingPath, workingCopy, error);
   if (error) {
+    plat::FileUtils::remove(workingCopy);
     interface_.showMessage("Unable copy file");
     finishFailure(stagingPath);
     return {.error = "cannot copy the package: " + error.message()};
@@ -308,13 +323,16 @@ void KPPackageInstaller::cleanupInbox() {
 
 void KPPackageInstaller::removeLeftovers() {
   const fs::path dataRoot = oZCommon::getLibraryFolder(false);
-  const std::string projectCopyPrefix = fs::path(kProjectStagingName).stem().string() + "-";
   for (const fs::path& entry : plat::FileUtils::contentsOfDirectory(dataRoot)) {
-    const std::string name = entry.filename().string();
-    if (isUnpackLeftover(name) || (name.starts_with(projectCopyPrefix) && name.ends_with(".zip")))
+    if (isLeftoverInDataRoot(entry.filename().string())) {
+      plat::logInfo("Removing {}, left behind by an install or export that was cut short", entry.string());
       plat::FileUtils::remove(entry);
+    }
   }
-  for (const fs::path& entry : plat::FileUtils::contentsOfDirectory(oZMaskLibrary::getMaskLibraryPath())) {
+  const fs::path masks = oZMaskLibrary::getMaskLibraryPath();
+  for (const fs::path& entry : plat::FileUtils::contentsOfDirectory(masks)) {
     if (isUnpackLeftover(entry.filename().string())) plat::FileUtils::remove(entry);
   }
+  plat::AtomicFile::removeInterruptedWrites(dataRoot);
+  plat::AtomicFile::removeInterruptedWrites(masks);
 }

@@ -59,10 +59,11 @@ class KPPackageInstaller {
   std::filesystem::path installJSONProject(const std::filesystem::path& file);
   // Deletes every entry of the Documents "Inbox" folder; errors are ignored.
   static void cleanupInbox();
-  // Removes what installs cut short by a crash left behind: hidden unpack
-  // folders (and the zip reader's staging folders inside them) in the data
-  // folder and the mask library, and extra project staging copies. For the
-  // start, before anything is opened.
+  // Removes what installs and exports cut short by a crash left behind:
+  // hidden unpack folders (and the zip reader's staging folders inside them)
+  // in the data folder and the mask library, the staged package copies, the
+  // project packages ("PRJ_...") made for sharing and the temporary files of
+  // interrupted atomic writes. For the start, before anything is opened.
   static void removeLeftovers();
 
   // The hidden folder beside `destination` in which its files are put

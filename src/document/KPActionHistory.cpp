@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <fstream>
 #include <optional>
+#include <utility>
 
 #include "core/CpuImageFiles.h"
 #include "core/oZCommon.h"
@@ -139,12 +140,23 @@ void KPActionHistory::disposeList(ActionList& list) {
   list.clear();
 }
 
-void KPActionHistory::disposeAll() {
-  disposeList(redoList_);
-  disposeList(undoList_);
-  if (currentAction_) currentAction_->dispose();
-  currentAction_.reset();
-  serialize();
+bool KPActionHistory::disposeAll() {
+  // The file gives up the steps before their files go, as in addAction: a
+  // stop in between must not leave a history whose steps read deleted files.
+  ActionList redone = std::exchange(redoList_, {});
+  ActionList undone = std::exchange(undoList_, {});
+  std::shared_ptr<KPAction> current = std::exchange(currentAction_, nullptr);
+  if (!serialize()) {
+    plat::logError("The history could not be emptied; its steps and their files are kept");
+    redoList_ = std::move(redone);
+    undoList_ = std::move(undone);
+    currentAction_ = std::move(current);
+    return false;
+  }
+  disposeList(redone);
+  disposeList(undone);
+  if (current) current->dispose();
+  return true;
 }
 
 bool KPActionHistory::serialize() const {

@@ -60,9 +60,10 @@ class KPActionHistory {
   bool isUndoStepBlendInfo(oZBlendInfo& info, int32_t& layerID) const;
   bool isRedoStepBlendInfo(oZBlendInfo& info, int32_t& layerID) const;
 
-  // Empties the history, deleting the files its actions own in the current
-  // session folder, and writes the 16-byte empty file.
-  void disposeAll();
+  // Empties the history: writes the 16-byte empty file, then deletes the
+  // files its actions own in the current session folder. False, and the
+  // history, its file and the files kept, when the file cannot be written.
+  bool disposeAll();
 
   // False when the file cannot be written; the history in memory stays valid.
   bool serialize() const;

@@ -233,21 +233,33 @@ TEST_F(PackageInstallerTest, OversizedPackageIsRefusedBeforeAnyCopy) {
   EXPECT_FALSE(fs::exists(dataRoot() / KPPackageInstaller::kMaskStagingName));
 }
 
-TEST_F(PackageInstallerTest, LeftoversOfInterruptedInstallsAreRemoved) {
+TEST_F(PackageInstallerTest, LeftoversOfInterruptedInstallsExportsAndWritesAreRemoved) {
   const fs::path library = oZMaskLibrary::getMaskLibraryPath();
-  for (const fs::path& leftover : {dataRoot() / ".A1.incoming", dataRoot() / "..A1.incoming.staging-x7Yz2Q",
-                                   library / ".B2.incoming", library / "..B2.incoming.staging-Qq1234"})
+  for (const fs::path& leftover : {library / ".B2.incoming", library / "..B2.incoming.staging-Qq1234"})
     writeFile(leftover / "historyFile", "");
-  writeFile(dataRoot() / "importedProject-C3.zip", "staged");
+  // Staged copies of an install killed before it ran or finished, the
+  // package (and its packing folder) of a share the editor ended during, and
+  // an atomic write cut short.
+  const std::vector<std::string> removedFolders = {".A1.incoming", "..A1.incoming.staging-x7Yz2Q", "PRJ_0F3A"};
+  const std::vector<std::string> removedFiles = {"importedProject-C3.zip", "importedProject.zip", "importedMask.zip",
+                                                 "PRJ_0F3A.vdl", ".sessionsInfo.tmp-Ab12Cd"};
+  for (const std::string& name : removedFolders) writeFile(dataRoot() / name / "historyFile", "");
+  for (const std::string& name : removedFiles) writeFile(dataRoot() / name, "cut short");
   writeFile(dataRoot() / "KEPT" / "historyFile", "");
+  writeFile(dataRoot() / "KEPT" / ".layerStack.tmp-x1Y2z3", "cut short");
   writeFile(dataRoot() / ".hidden-but-not-ours" / "x", "");
+  writeFile(dataRoot() / "notes.tmp-x1Y2z3", "");
+  writeFile(dataRoot() / ".notes.tmp-x1", "");
   writeFile(library / "ITEM" / "maskIcon.png", pngBytes());
-  const std::set<std::string> keptInRoot = {"KEPT", ".hidden-but-not-ours"};
+  writeFile(library / "ITEM" / ".maskInfo.tmp-Qw3rTy", "cut short");
+  const std::set<std::string> keptInRoot = {"KEPT", ".hidden-but-not-ours", "notes.tmp-x1Y2z3", ".notes.tmp-x1"};
 
   KPPackageInstaller::removeLeftovers();
 
-  for (const char* removed : {".A1.incoming", "..A1.incoming.staging-x7Yz2Q", "importedProject-C3.zip"})
-    EXPECT_FALSE(entriesOf(dataRoot()).count(removed)) << removed;
+  for (const auto& removed : {removedFolders, removedFiles})
+    for (const std::string& name : removed) EXPECT_FALSE(entriesOf(dataRoot()).count(name)) << name;
   for (const std::string& kept : keptInRoot) EXPECT_TRUE(entriesOf(dataRoot()).count(kept)) << kept;
+  EXPECT_EQ(entriesOf(dataRoot() / "KEPT"), std::set<std::string>{"historyFile"});
   EXPECT_EQ(entriesOf(library), std::set<std::string>{"ITEM"});
+  EXPECT_EQ(entriesOf(library / "ITEM"), std::set<std::string>{"maskIcon.png"});
 }

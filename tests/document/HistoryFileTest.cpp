@@ -23,6 +23,7 @@
 #include "document/KPAddLayerAction.h"
 #include "document/KPIDManager.h"
 #include "document/KPLayer.h"
+#include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/KeyedArchiver.h"
 
 namespace fs = std::filesystem;
@@ -277,12 +278,32 @@ TEST_F(HistoryFileTest, DisposeAllLeavesSixteenBytesAndDeletesOwnedFilesOnly) {
   history->addAction(std::make_shared<KPActionImageEdit>(*layerRecord(7, 1, kWhole), kWhole, kWhole));
   EXPECT_GT(historyBytes().size(), 16u);
 
-  history->disposeAll();
+  EXPECT_TRUE(history->disposeAll());
   EXPECT_EQ(historyBytes(), (std::vector<uint8_t>{1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
   EXPECT_FALSE(history->currentAction());
   // The deleted layer's files stay; an image edit leaves older versions alone.
   EXPECT_EQ(sessionFiles(),
             (std::vector<std::string>{"historyFile", "layerImage_3_2", "layerMask_3_2", "layerMask_7_0"}));
+}
+
+TEST_F(HistoryFileTest, DisposeAllThatCannotRewriteTheFileKeepsTheHistoryAndItsFiles) {
+  for (const char* name : {"layerImage_5_0", "layerMask_5_0", "layerImage_7_1", "layerMask_7_1"})
+    std::ofstream(sessionFile(name)) << "x";
+  history->addAction(std::make_shared<KPAddLayerAction>(*layerRecord(5, 0, kWhole)));
+  history->addAction(std::make_shared<KPActionImageEdit>(*layerRecord(7, 1, kWhole), kWhole, kWhole));
+  const auto filesBefore = sessionFiles();
+  const auto bytesBefore = historyBytes();
+
+  plat::AtomicFile::setFaultPointForTesting(plat::AtomicFile::FaultPoint::BeforeRename);
+  const bool disposed = history->disposeAll();
+  plat::AtomicFile::setFaultPointForTesting(plat::AtomicFile::FaultPoint::None);
+
+  EXPECT_FALSE(disposed);
+  EXPECT_EQ(sessionFiles(), filesBefore);
+  EXPECT_EQ(historyBytes(), bytesBefore);
+  ASSERT_TRUE(history->currentAction());
+  EXPECT_EQ(history->currentAction()->actionType(), KPAction::kImageEdit);
+  EXPECT_EQ(history->undoList().size(), 1u);
 }
 
 // current, two undo records, one redo record

@@ -4,6 +4,8 @@
 #include "platform/foundation/Log.h"
 
 #include <atomic>
+#include <system_error>
+#include <vector>
 
 namespace plat {
 
@@ -30,6 +32,20 @@ bool AtomicFile::write(const std::filesystem::path& path, std::string_view text,
   return write(path,
                std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
                durability);
+}
+
+void AtomicFile::removeInterruptedWrites(const std::filesystem::path& folder) noexcept {
+  std::error_code error;
+  std::vector<std::filesystem::path> leftovers;
+  for (std::filesystem::recursive_directory_iterator entry(folder, error), end; !error && entry != end;
+       entry.increment(error)) {
+    if (entry->is_regular_file(error) && AtomicFileStream::isTemporaryFileName(entry->path().filename().string()))
+      leftovers.push_back(entry->path());
+  }
+  for (const auto& leftover : leftovers) {
+    logInfo("Removing {}, left by a write that was cut short", leftover.string());
+    std::filesystem::remove(leftover, error);
+  }
 }
 
 void AtomicFile::setFaultPointForTesting(FaultPoint point, int writesBefore) noexcept {

@@ -30,6 +30,11 @@ class AtomicFile {
   static bool write(const std::filesystem::path& path, std::string_view text,
                     Durability durability = Durability::Durable) noexcept;
 
+  // Removes, anywhere under `folder`, the temporary files of writes a killed
+  // process left behind; no other name is touched. Only for a folder no
+  // write is under way in (at start, under the data-folder lock).
+  static void removeInterruptedWrites(const std::filesystem::path& folder) noexcept;
+
   // Where a write can be made to fail, so tests can show that an interrupted
   // write loses nothing. Process-wide; None in normal runs. With
   // `writesBefore` that many writes still go through, and every later one
