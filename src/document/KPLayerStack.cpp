@@ -46,6 +46,25 @@ fs::path sessionPath(const std::string& name) {
   return oZCommon::getLibraryPathForFileForSession(name, true);
 }
 
+// The next save would write over the only copy of what may still be
+// mended, so the file goes under a name no save uses first.
+void moveDamagedStackAside(const fs::path& stackFile) {
+  constexpr int kMaxKept = 1000;
+  std::error_code error;
+  for (int copy = 0; copy < kMaxKept; ++copy) {
+    std::string name = KPLayerStack::kDamagedStackFileName;
+    if (copy > 0) name += "-" + std::to_string(copy);
+    const fs::path aside = stackFile.parent_path() / name;
+    if (fs::exists(fs::symlink_status(aside, error))) continue;
+    fs::rename(stackFile, aside, error);
+    if (error) break;
+    plat::logError("The damaged layer stack was moved to {}", aside.string());
+    return;
+  }
+  plat::logError("The damaged layer stack {} could not be moved aside ({}); the next save replaces it",
+                 stackFile.string(), error ? error.message() : "too many kept already");
+}
+
 int64_t roundedSide(double side) {
   return static_cast<int64_t>(std::round(side));
 }
@@ -415,6 +434,7 @@ bool KPLayerStack::deserialize() {
     stackFileWasDamaged_ = true;
     plat::logError("The layer stack {} cannot be read", stackFile.string());
   }
+  if (stackFileWasDamaged_) moveDamagedStackAside(stackFile);
   if (const auto info = plat::PropertyList::read(sessionPath(kStackInfoFileName));
       info && info->isDictionary()) {
     baseWidth_ = storedSide(*info, "baseWidth");

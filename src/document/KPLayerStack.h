@@ -35,6 +35,10 @@ class KPLayerStack : public KPLayerPlacements {
  public:
   static constexpr const char* kStackFileName = "layerStack";
   static constexpr const char* kStackInfoFileName = "stackInfo";
+  // Where a "layerStack" that does not decode is kept ("layerStack.damaged",
+  // then "-1", "-2", ...), out of reach of the next save, until the session
+  // is deleted.
+  static constexpr const char* kDamagedStackFileName = "layerStack.damaged";
   static constexpr const char* kArchivedLayerClassName = "oZLayer";
   static constexpr const char* kProjectFileName = "KPProject.json";
   static constexpr const char* kHistoryFileName = "historyFile";
@@ -148,7 +152,8 @@ class KPLayerStack : public KPLayerPlacements {
   // redo a crash cut short is completed or dropped, first.
   bool deserialize();
   // Whether the last deserialize found a "layerStack" it could not read (a
-  // missing one is a new session's, not damage).
+  // missing one is a new session's, not damage). Such a file is moved aside
+  // (kDamagedStackFileName) before anything can write over it.
   bool stackFileWasDamaged() const { return stackFileWasDamaged_; }
   // The layers stored in another session's folder, given explicitly, with
   // no change to this process's state (counters, session folder). Empty

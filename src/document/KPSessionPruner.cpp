@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <stdio.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <optional>
@@ -105,7 +106,20 @@ class PruneRun {
 
   bool copyKeptFiles() {
     return copyIfPresent(folder_ / KPSession::kSnapshotFileName, KPSession::kSnapshotFileName) &&
-           copyIfPresent(folder_ / KPIDManager::kFileName, KPIDManager::kFileName);
+           copyIfPresent(folder_ / KPIDManager::kFileName, KPIDManager::kFileName) && copyDamagedStacks();
+  }
+
+  // Kept for mending until the session itself is deleted.
+  bool copyDamagedStacks() {
+    std::error_code error;
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder_, error)) {
+      const std::string name = entry.path().filename().string();
+      if (name.starts_with(KPLayerStack::kDamagedStackFileName)) names.push_back(name);
+    }
+    if (error) return failed("listing the damaged layer stacks", error);
+    return std::all_of(names.begin(), names.end(),
+                       [this](const std::string& name) { return copyIfPresent(folder_ / name, name); });
   }
 
   // The empty history keeps the old one's time, which orders the list.

@@ -309,6 +309,23 @@ TEST_F(LayerStackTest, ProjectJSONFromOutsideIsValidatedBeforeUse) {
   EXPECT_NE(huge->layerID(), first->layerID());
 }
 
+// The next save would write over a damaged stack, the only copy of what may
+// still be mended.
+TEST_F(LayerStackTest, ADamagedStackFileIsMovedAsideBeforeAnythingCanWriteOverIt) {
+  for (const std::string kept : {"layerStack.damaged", "layerStack.damaged-1"}) {
+    SCOPED_TRACE(kept);
+    std::ofstream(sessionFile("layerStack")) << "damaged " << kept;
+    KPLayerStack stack;
+    EXPECT_FALSE(stack.deserialize());
+    EXPECT_TRUE(stack.stackFileWasDamaged());
+    EXPECT_FALSE(fs::exists(sessionFile("layerStack")));
+    EXPECT_EQ(plat::FileUtils::readText(sessionFile(kept)), "damaged " + kept);
+  }
+  KPLayerStack fresh;
+  EXPECT_FALSE(fresh.deserialize());
+  EXPECT_FALSE(fresh.stackFileWasDamaged()) << "a missing stack is a new session's";
+}
+
 // The project file is the only copy of the project until the session's own
 // files are all written.
 TEST_F(LayerStackTest, AProjectWhoseSessionFilesCannotBeWrittenIsRefusedAndItsFileKept) {
