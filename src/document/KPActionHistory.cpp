@@ -17,6 +17,7 @@
 #include "document/KPHistoryStepFiles.h"
 #include "document/KPIDManager.h"
 #include "document/KPLayerStack.h"
+#include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Invariant.h"
 #include "platform/foundation/Log.h"
 
@@ -50,6 +51,7 @@ KPActionHistory::KPActionHistory(std::weak_ptr<KPActionContext> context) : conte
 
 void KPActionHistory::addAction(std::shared_ptr<KPAction> action) {
   if (disableCapture_ || !action) return;
+  std::shared_ptr<KPAction> previous = currentAction_;
   if (currentAction_) undoList_.push_back(currentAction_);
   currentAction_ = std::move(action);
   // The file gives up the undone steps before their files go: a stop in
@@ -57,11 +59,30 @@ void KPActionHistory::addAction(std::shared_ptr<KPAction> action) {
   // step's files under their names.
   ActionList undone = std::move(redoList_);
   redoList_.clear();
-  serialize();
+  if (!serialize()) {
+    refuseUnsavedStep(std::move(previous), std::move(undone));
+    return;
+  }
   currentAction_->protect();
   disposeList(undone);
   currentAction_->unprotect();
   if (const auto context = context_.lock()) context->saveProjectSnapshotImage();
+}
+
+void KPActionHistory::refuseUnsavedStep(std::shared_ptr<KPAction> previous, ActionList undone) {
+  const std::string reason = plat::AtomicFile::lastFailureOnThisThread();
+  std::shared_ptr<KPAction> unsaved = std::exchange(currentAction_, std::move(previous));
+  if (currentAction_) undoList_.pop_back();
+  redoList_ = std::move(undone);
+  plat::logError("\"{}\" was not saved ({}); it is taken back", unsaved->actionName(), reason);
+  const auto context = context_.lock();
+  if (!context) return;
+  // What a reopening would show, so that nothing on screen is lost later unseen.
+  disableCapture_ = true;
+  unsaved->undo(*context);
+  kpsteps::keepCurrentLayerValid(context->layerStack());
+  disableCapture_ = false;
+  context->showMessage(fmt::format("{}: {}", kUnsavedStepMessage, reason));
 }
 
 bool KPActionHistory::undo() {

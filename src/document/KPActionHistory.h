@@ -40,6 +40,7 @@ class KPActionHistory {
   static constexpr const char* kFileName = "historyFile";
   static constexpr int32_t kHistoryVersion = 1;
   static constexpr int32_t kMinimumSupportedVersion = 1;
+  static constexpr const char* kUnsavedStepMessage = "The change could not be saved";
 
   // Empty. The context must outlive every undo and redo; it is held weakly,
   // since the editor state that provides it owns the history.
@@ -49,7 +50,10 @@ class KPActionHistory {
   // the new one becomes current, the file is rewritten without the redo
   // list, then the redo list is disposed of (with the new action's files
   // hidden meanwhile) and the session preview saved. Ignored while an undo
-  // or redo runs.
+  // or redo runs. When the file cannot be written (a full disk, a read-only
+  // folder), the step is not recorded: the change is undone on screen, back
+  // to what the session's files hold, and the user is told why
+  // (kUnsavedStepMessage and the cause).
   void addAction(std::shared_ptr<KPAction> action);
   // Whether a step was taken; "Nothing to undo" / "Nothing to redo" is shown
   // otherwise.
@@ -96,7 +100,10 @@ class KPActionHistory {
   int32_t minimumSupportedVersion() const { return kMinimumSupportedVersion; }
 
  private:
+  using ActionList = std::vector<std::shared_ptr<KPAction>>;
+
   bool writeTo(const std::filesystem::path& path) const;
+  void refuseUnsavedStep(std::shared_ptr<KPAction> previous, ActionList undone);
   void makeTopLayerCurrentInClassic(KPActionContext& context) const;
   void disposeList(std::vector<std::shared_ptr<KPAction>>& list);
   // New layers must not take the ID, and so the files, of a layer a step

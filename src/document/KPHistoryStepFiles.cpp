@@ -1,6 +1,5 @@
 #include "document/KPHistoryStepFiles.h"
 
-#include <array>
 #include <system_error>
 
 #include "core/oZCommon.h"

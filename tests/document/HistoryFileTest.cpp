@@ -408,16 +408,36 @@ TEST_F(HistoryFileTest, GarbageCountsLengthsAndTypesAreRefusedWithoutHugeReads) 
   }
 }
 
-TEST_F(HistoryFileTest, AnUnwritableFileKeepsTheHistoryInMemory) {
-  const fs::path session = sessionFile(KPActionHistory::kFileName).parent_path();
-  fs::remove_all(session);
-  std::ofstream(session) << "a file where the session folder belongs";
+// On a full disk or in a read-only folder the step's files are not written:
+// a recorded step would offer an undo of a change a reopening never shows.
+TEST_F(HistoryFileTest, AStepWhoseFileCannotBeWrittenIsTakenBackAndTheUserToldWhy) {
+  struct WatchedDuplicate : KPActionDuplicateLayer {
+    using KPActionDuplicateLayer::KPActionDuplicateLayer;
+    int32_t undo(KPActionContext& /*context*/) override {
+      ++undos;
+      return -1;
+    }
+    int undos = 0;
+  };
   history->addAction(std::make_shared<KPActionLoadVdl>());
-  history->addAction(std::make_shared<KPActionDuplicateLayer>(1, 2));
-  EXPECT_FALSE(history->serialize());
-  EXPECT_EQ(history->undoList().size(), 1u);
-  EXPECT_EQ(history->currentAction()->actionType(), KPAction::kDuplicateLayer);
-  fs::remove(session);
+  history->addAction(std::make_shared<WatchedDuplicate>(1, 2));
+  ASSERT_TRUE(history->undo());
+  const auto bytesBefore = historyBytes();
+  const auto unsaved = std::make_shared<WatchedDuplicate>(1, 3);
+
+  plat::AtomicFile::setFaultPointForTesting(plat::AtomicFile::FaultPoint::BeforeRename);
+  history->addAction(unsaved);
+  plat::AtomicFile::setFaultPointForTesting(plat::AtomicFile::FaultPoint::None);
+
+  EXPECT_EQ(unsaved->undos, 1) << "the screen goes back to what the files hold";
+  EXPECT_EQ(history->currentAction()->actionType(), KPAction::kLoadVdl);
+  EXPECT_TRUE(history->undoList().empty());
+  ASSERT_EQ(history->redoList().size(), 1u) << "the undone step is still offered";
+  EXPECT_EQ(historyBytes(), bytesBefore);
+  ASSERT_FALSE(context->messages.empty());
+  EXPECT_TRUE(context->messages.back().starts_with(std::string(KPActionHistory::kUnsavedStepMessage) +
+                                                  ": interrupted before rename (test)"))
+      << context->messages.back();
 }
 
 // Recording a step after an undo deletes the undone steps' files. A stop

@@ -13,6 +13,7 @@ namespace {
 
 std::atomic<AtomicFile::FaultPoint> gFaultPoint{AtomicFile::FaultPoint::None};
 std::atomic<int> gWritesBeforeFault{0};
+thread_local std::string gLastFailure;
 
 }  // namespace
 
@@ -23,6 +24,7 @@ bool AtomicFile::write(const std::filesystem::path& path, std::span<const std::u
     return stream.append(bytes) && stream.commit(durability);
   } catch (const std::exception& error) {
     logError("Atomic write of {} failed: {}", path.string(), error.what());
+    noteFailure(error.what());
     return false;
   }
 }
@@ -32,6 +34,14 @@ bool AtomicFile::write(const std::filesystem::path& path, std::string_view text,
   return write(path,
                std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
                durability);
+}
+
+std::string AtomicFile::lastFailureOnThisThread() {
+  return gLastFailure;
+}
+
+void AtomicFile::noteFailure(std::string reason) {
+  gLastFailure = std::move(reason);
 }
 
 void AtomicFile::removeInterruptedWrites(const std::filesystem::path& folder) noexcept {

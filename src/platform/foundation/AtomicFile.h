@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace plat {
@@ -30,6 +31,10 @@ class AtomicFile {
   static bool write(const std::filesystem::path& path, std::string_view text,
                     Durability durability = Durability::Durable) noexcept;
 
+  // Why the last write of this thread that failed did ("cannot rename: No
+  // space left on device"); empty before any failure.
+  static std::string lastFailureOnThisThread();
+
   // Removes, anywhere under `folder`, the temporary files of writes a killed
   // process left behind; no other name is touched. Only for a folder no
   // write is under way in (at start, under the data-folder lock).
@@ -44,6 +49,10 @@ class AtomicFile {
   static FaultPoint faultPointForTesting() noexcept;
   // Whether a write reaching `point` fails now (counts the writes let through).
   static bool faultHitsForTesting(FaultPoint point) noexcept;
+
+ private:
+  friend class AtomicFileStream;
+  static void noteFailure(std::string reason);
 };
 
 }  // namespace plat

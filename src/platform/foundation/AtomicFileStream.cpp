@@ -63,7 +63,11 @@ AtomicFileStream::~AtomicFileStream() {
 }
 
 bool AtomicFileStream::fail(const char* what) {
-  if (!failed_) logError("Atomic write of {} failed: {} ({})", target_.string(), what, std::strerror(errno));
+  if (!failed_) {
+    const char* cause = std::strerror(errno);
+    logError("Atomic write of {} failed: {} ({})", target_.string(), what, cause);
+    AtomicFile::noteFailure(std::string(what) + ": " + cause);
+  }
   failed_ = true;
   return false;
 }
