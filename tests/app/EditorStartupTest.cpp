@@ -42,7 +42,7 @@ TEST(EditorStartupTest, ASecondEditorOnALockedDataFolderSaysSoAndTouchesNothing)
   testsupport::TempDir data;
   const fs::path library = data / "Library";
   // A new session the first editor has not marked as kept yet.
-  const fs::path unmarked = library / "0D6A0F7E-3C59-4A9E-9B43-6F1C1B2E7A10";
+  const fs::path unmarked = library / "VorandelData_" / "0D6A0F7E-3C59-4A9E-9B43-6F1C1B2E7A10";
   fs::create_directories(unmarked);
   std::ofstream(unmarked / "historyFile") << "";
   std::ofstream(unmarked / "layerStack") << "pixels of the first editor";
