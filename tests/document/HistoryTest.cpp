@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 
 #include "HistoryFixture.h"
 #include "document/KPActionBlendInfo.h"
@@ -47,6 +48,18 @@ class HistoryTest : public HistoryFixture {
   }
 
   KPLayerStack& stack() { return context->stack; }
+
+  // Removes the layer at `index` and records the deletion; `refit` changes
+  // the other layers' placements as the deletion does.
+  void deleteLayer(const std::shared_ptr<KPLayer>& layer, int index, const std::function<void()>& refit = {}) {
+    oZBlendInfoSnapShot before;
+    before.takeSnapshot(stack());
+    stack().removeLayer(index);
+    if (refit) refit();
+    oZBlendInfoSnapShot after;
+    after.takeSnapshot(stack());
+    history->addAction(std::make_shared<KPActionDeleteLayer>(*layer, index, before, after));
+  }
 };
 
 const oZBlendInfo kWhole = oZBlendInfoMakeDefault();
@@ -171,13 +184,8 @@ TEST_F(HistoryTest, DeleteUndoRestoresIndexPlacementsAndFiles) {
   const auto middle = addLayer(kQuarter);
   const auto top = addLayer(kWhole);
   editLayerPixels(middle);
-  oZBlendInfoSnapShot before;
-  before.takeSnapshot(stack());
-  stack().removeLayer(1);
-  stack().layerAtIndex(1)->setBlendInfo(kQuarter);  // the deletion refits the others
-  oZBlendInfoSnapShot after;
-  after.takeSnapshot(stack());
-  history->addAction(std::make_shared<KPActionDeleteLayer>(*middle, 1, before, after));
+  // The deletion refits the others.
+  deleteLayer(middle, 1, [this] { stack().layerAtIndex(1)->setBlendInfo(kQuarter); });
 
   ASSERT_TRUE(history->undo());
   EXPECT_EQ(stackIDs(), (std::vector<int32_t>{bottom->layerID(), middle->layerID(), top->layerID()}));
@@ -376,12 +384,7 @@ TEST_F(HistoryTest, ALayerAddedAfterTheCounterFileWasLostNeverTakesADeletedLayer
   const auto bottom = addLayer(kWhole);
   const auto deleted = addLayer(kQuarter);
   editLayerPixels(deleted);
-  oZBlendInfoSnapShot before;
-  before.takeSnapshot(stack());
-  stack().removeLayer(1);
-  oZBlendInfoSnapShot after;
-  after.takeSnapshot(stack());
-  history->addAction(std::make_shared<KPActionDeleteLayer>(*deleted, 1, before, after));
+  deleteLayer(deleted, 1);
   ASSERT_TRUE(stack().serialize());
   std::ofstream(sessionFile(KPIDManager::kFileName), std::ios::trunc) << "not a property list";
 
