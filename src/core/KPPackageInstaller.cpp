@@ -134,7 +134,8 @@ bool isUnpackLeftover(const std::string& name) {
 // unpack folders, staged package copies, and the project package being
 // shared (or the folder it is packed from).
 bool isLeftoverInDataRoot(const std::string& name) {
-  const std::string projectCopyPrefix = fs::path(KPPackageInstaller::kProjectStagingName).stem().string() + "-";
+  const std::string projectCopyPrefix =
+      fs::path(KPPackageInstaller::kProjectStagingName).stem().string() + "-";
   return isUnpackLeftover(name) || name == KPPackageInstaller::kProjectStagingName ||
          name == KPPackageInstaller::kMaskStagingName ||
          (name.starts_with(projectCopyPrefix) && name.ends_with(".zip")) ||

@@ -55,7 +55,8 @@ bool putStackInPlace(const StepFiles& files) {
 }  // namespace
 
 bool KPHistoryStepFiles::commit(const KPLayerStack& stack, const HistoryWriter& writeHistory) {
-  const StepFiles files(oZCommon::getLibraryPathForFileForSession(KPActionHistory::kFileName, true).parent_path());
+  const StepFiles files(
+      oZCommon::getLibraryPathForFileForSession(KPActionHistory::kFileName, true).parent_path());
   removePending(files);
   if (!writeHistory(pending(files.history)) ||
       !stack.writeStackFiles(pending(files.stack), pending(files.info))) {

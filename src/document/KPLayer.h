@@ -19,8 +19,8 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
-#include <string_view>
 #include <string>
+#include <string_view>
 
 #include "document/KPShadowParams.h"
 #include "document/oZBlendInfo.h"

@@ -559,9 +559,11 @@ bool KPLayerStack::deserializeFromJSONInFolder(const fs::path& folder) {
 }
 
 bool KPLayerStack::writeSessionBuiltFromJSON(const fs::path& folder) const {
-  const bool layersWritten = std::all_of(mLayers.begin(), mLayers.end(),
-                                         [&folder](const auto& layer) { return layer->serializeToFolder(folder); });
-  return layersWritten && serializeToFolder(folder) && KPIDManager::getIDManager().serializeToFolder(folder) &&
+  const bool layersWritten = std::all_of(mLayers.begin(), mLayers.end(), [&folder](const auto& layer) {
+    return layer->serializeToFolder(folder);
+  });
+  return layersWritten && serializeToFolder(folder) &&
+         KPIDManager::getIDManager().serializeToFolder(folder) &&
          plat::AtomicFile::write(folder / kHistoryFileName, std::string_view{}) &&
          plat::AtomicFile::write(folder / KPSession::kMarkFileName, std::string_view{});
 }

@@ -240,9 +240,11 @@ TEST_F(PackageInstallerTest, LeftoversOfInterruptedInstallsExportsAndWritesAreRe
   // Staged copies of an install killed before it ran or finished, the
   // package (and its packing folder) of a share the editor ended during, and
   // an atomic write cut short.
-  const std::vector<std::string> removedFolders = {".A1.incoming", "..A1.incoming.staging-x7Yz2Q", "PRJ_0F3A"};
-  const std::vector<std::string> removedFiles = {"importedProject-C3.zip", "importedProject.zip", "importedMask.zip",
-                                                 "PRJ_0F3A.vdl", ".sessionsInfo.tmp-Ab12Cd"};
+  const std::vector<std::string> removedFolders = {".A1.incoming", "..A1.incoming.staging-x7Yz2Q",
+                                                   "PRJ_0F3A"};
+  const std::vector<std::string> removedFiles = {"importedProject-C3.zip", "importedProject.zip",
+                                                 "importedMask.zip", "PRJ_0F3A.vdl",
+                                                 ".sessionsInfo.tmp-Ab12Cd"};
   for (const std::string& name : removedFolders) writeFile(dataRoot() / name / "historyFile", "");
   for (const std::string& name : removedFiles) writeFile(dataRoot() / name, "cut short");
   writeFile(dataRoot() / "KEPT" / "historyFile", "");
@@ -252,7 +254,8 @@ TEST_F(PackageInstallerTest, LeftoversOfInterruptedInstallsExportsAndWritesAreRe
   writeFile(dataRoot() / ".notes.tmp-x1", "");
   writeFile(library / "ITEM" / "maskIcon.png", pngBytes());
   writeFile(library / "ITEM" / ".maskInfo.tmp-Qw3rTy", "cut short");
-  const std::set<std::string> keptInRoot = {"KEPT", ".hidden-but-not-ours", "notes.tmp-x1Y2z3", ".notes.tmp-x1"};
+  const std::set<std::string> keptInRoot = {"KEPT", ".hidden-but-not-ours", "notes.tmp-x1Y2z3",
+                                            ".notes.tmp-x1"};
 
   KPPackageInstaller::removeLeftovers();
 

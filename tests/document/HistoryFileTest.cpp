@@ -436,7 +436,7 @@ TEST_F(HistoryFileTest, AStepWhoseFileCannotBeWrittenIsTakenBackAndTheUserToldWh
   EXPECT_EQ(historyBytes(), bytesBefore);
   ASSERT_FALSE(context->messages.empty());
   EXPECT_TRUE(context->messages.back().starts_with(std::string(KPActionHistory::kUnsavedStepMessage) +
-                                                  ": interrupted before rename (test)"))
+                                                   ": interrupted before rename (test)"))
       << context->messages.back();
 }
 

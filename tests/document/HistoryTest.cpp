@@ -51,7 +51,8 @@ class HistoryTest : public HistoryFixture {
 
   // Removes the layer at `index` and records the deletion; `refit` changes
   // the other layers' placements as the deletion does.
-  void deleteLayer(const std::shared_ptr<KPLayer>& layer, int index, const std::function<void()>& refit = {}) {
+  void deleteLayer(const std::shared_ptr<KPLayer>& layer, int index,
+                   const std::function<void()>& refit = {}) {
     oZBlendInfoSnapShot before;
     before.takeSnapshot(stack());
     stack().removeLayer(index);

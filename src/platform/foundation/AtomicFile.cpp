@@ -49,7 +49,8 @@ void AtomicFile::removeInterruptedWrites(const std::filesystem::path& folder) no
   std::vector<std::filesystem::path> leftovers;
   for (std::filesystem::recursive_directory_iterator entry(folder, error), end; !error && entry != end;
        entry.increment(error)) {
-    if (entry->is_regular_file(error) && AtomicFileStream::isTemporaryFileName(entry->path().filename().string()))
+    if (entry->is_regular_file(error) &&
+        AtomicFileStream::isTemporaryFileName(entry->path().filename().string()))
       leftovers.push_back(entry->path());
   }
   for (const auto& leftover : leftovers) {
