@@ -45,7 +45,7 @@ TEST_F(HistoryStepFilesTest, AStepCutShortAtAnyWriteReopensWithTheStackAgreeingW
       SCOPED_TRACE(testing::Message() << (undoing ? "undo" : "redo") << " cut after " << writes << " writes");
       const auto top = startSession(!undoing);
       plat::AtomicFile::setFaultPointForTesting(plat::AtomicFile::FaultPoint::BeforeRename, writes);
-      undoing ? history->undo() : history->redo();
+      EXPECT_TRUE(undoing ? history->undo() : history->redo());
       plat::AtomicFile::setFaultPointForTesting(plat::AtomicFile::FaultPoint::None);
 
       KPLayerStack reopenedStack;
