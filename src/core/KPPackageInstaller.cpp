@@ -132,14 +132,17 @@ bool isUnpackLeftover(const std::string& name) {
 
 // What the data-folder root holds only while an install or an export runs:
 // unpack folders, staged package copies, and the project package being
-// shared (or the folder it is packed from).
-bool isLeftoverInDataRoot(const std::string& name) {
+// shared. Folders named like a package are sessions (the sample projects).
+bool isLeftoverInDataRoot(const fs::path& entry) {
+  const std::string name = entry.filename().string();
   const std::string projectCopyPrefix =
       fs::path(KPPackageInstaller::kProjectStagingName).stem().string() + "-";
+  const bool sharedPackage = name.starts_with(KPCommonViewController::kProjectPrefix) &&
+                             name.ends_with(KPCommonViewController::kProjectExtension) &&
+                             plat::FileUtils::isRegularFile(entry);
   return isUnpackLeftover(name) || name == KPPackageInstaller::kProjectStagingName ||
          name == KPPackageInstaller::kMaskStagingName ||
-         (name.starts_with(projectCopyPrefix) && name.ends_with(".zip")) ||
-         name.starts_with(KPCommonViewController::kProjectPrefix);
+         (name.starts_with(projectCopyPrefix) && name.ends_with(".zip")) || sharedPackage;
 }
 
 }  // namespace
@@ -325,7 +328,7 @@ void KPPackageInstaller::cleanupInbox() {
 void KPPackageInstaller::removeLeftovers() {
   const fs::path dataRoot = oZCommon::getLibraryFolder(false);
   for (const fs::path& entry : plat::FileUtils::contentsOfDirectory(dataRoot)) {
-    if (isLeftoverInDataRoot(entry.filename().string())) {
+    if (isLeftoverInDataRoot(entry)) {
       plat::logInfo("Removing {}, left behind by an install or export that was cut short", entry.string());
       plat::FileUtils::remove(entry);
     }

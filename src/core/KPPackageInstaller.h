@@ -62,7 +62,7 @@ class KPPackageInstaller {
   // Removes what installs and exports cut short by a crash left behind:
   // hidden unpack folders (and the zip reader's staging folders inside them)
   // in the data folder and the mask library, the staged package copies, the
-  // project packages ("PRJ_...") made for sharing and the temporary files of
+  // project package files ("PRJ_....vdl") made for sharing and the temporary files of
   // interrupted atomic writes. For the start, before anything is opened.
   static void removeLeftovers();
 

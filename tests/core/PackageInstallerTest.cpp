@@ -238,10 +238,9 @@ TEST_F(PackageInstallerTest, LeftoversOfInterruptedInstallsExportsAndWritesAreRe
   for (const fs::path& leftover : {library / ".B2.incoming", library / "..B2.incoming.staging-Qq1234"})
     writeFile(leftover / "historyFile", "");
   // Staged copies of an install killed before it ran or finished, the
-  // package (and its packing folder) of a share the editor ended during, and
-  // an atomic write cut short.
-  const std::vector<std::string> removedFolders = {".A1.incoming", "..A1.incoming.staging-x7Yz2Q",
-                                                   "PRJ_0F3A"};
+  // package of a share the editor ended during, and an atomic write cut
+  // short. A folder named like a package is a session (the samples are).
+  const std::vector<std::string> removedFolders = {".A1.incoming", "..A1.incoming.staging-x7Yz2Q"};
   const std::vector<std::string> removedFiles = {"importedProject-C3.zip", "importedProject.zip",
                                                  "importedMask.zip", "PRJ_0F3A.vdl",
                                                  ".sessionsInfo.tmp-Ab12Cd"};
@@ -249,12 +248,13 @@ TEST_F(PackageInstallerTest, LeftoversOfInterruptedInstallsExportsAndWritesAreRe
   for (const std::string& name : removedFiles) writeFile(dataRoot() / name, "cut short");
   writeFile(dataRoot() / "KEPT" / "historyFile", "");
   writeFile(dataRoot() / "KEPT" / ".layerStack.tmp-x1Y2z3", "cut short");
+  writeFile(dataRoot() / "PRJ_6B30" / "historyFile", "");
   writeFile(dataRoot() / ".hidden-but-not-ours" / "x", "");
   writeFile(dataRoot() / "notes.tmp-x1Y2z3", "");
   writeFile(dataRoot() / ".notes.tmp-x1", "");
   writeFile(library / "ITEM" / "maskIcon.png", pngBytes());
   writeFile(library / "ITEM" / ".maskInfo.tmp-Qw3rTy", "cut short");
-  const std::set<std::string> keptInRoot = {"KEPT", ".hidden-but-not-ours", "notes.tmp-x1Y2z3",
+  const std::set<std::string> keptInRoot = {"KEPT", "PRJ_6B30", ".hidden-but-not-ours", "notes.tmp-x1Y2z3",
                                             ".notes.tmp-x1"};
 
   KPPackageInstaller::removeLeftovers();
