@@ -26,7 +26,7 @@ fs::path pending(const fs::path& file) {
   return fs::path(file).concat(KPHistoryStepFiles::kPendingSuffix);
 }
 
-bool exists(const fs::path& path) {
+bool isPresent(const fs::path& path) {
   std::error_code error;
   return fs::exists(path, error);
 }
@@ -38,7 +38,7 @@ void removePending(const StepFiles& files) {
 
 // A pending file that is present takes the place of its file.
 bool putInPlace(const fs::path& file) {
-  if (!exists(pending(file))) return true;
+  if (!isPresent(pending(file))) return true;
   std::error_code error;
   fs::rename(pending(file), file, error);
   if (error) plat::logError("Could not put {} in place: {}", file.string(), error.message());
@@ -74,13 +74,13 @@ bool KPHistoryStepFiles::commit(const KPLayerStack& stack, const HistoryWriter& 
 
 void KPHistoryStepFiles::finishInterrupted(const fs::path& sessionFolder) {
   const StepFiles files(sessionFolder);
-  if (exists(pending(files.history))) {
+  if (isPresent(pending(files.history))) {
     plat::logWarning("A history step in {} was cut short before it was saved; it is dropped",
                      sessionFolder.string());
     removePending(files);
     return;
   }
-  if (!exists(pending(files.stack)) && !exists(pending(files.info))) return;
+  if (!isPresent(pending(files.stack)) && !isPresent(pending(files.info))) return;
   plat::logWarning("A history step in {} was cut short after it was saved; it is completed",
                    sessionFolder.string());
   putStackInPlace(files);
