@@ -17,18 +17,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Run {
+struct EditorRun {
   int status = -1;
   std::string output;
 };
 
 // The program with its standard error, without a display: a start that got
 // past the data folder would stop at the display check instead.
-Run runEditor(const fs::path& dataFolder) {
+EditorRun runEditor(const fs::path& dataFolder) {
   const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER '" +
                               std::string(VORANDEL_EDITOR_PROGRAM) + "' --data-dir='" + dataFolder.string() +
                               "' 2>&1";
-  Run run;
+  EditorRun run;
   FILE* pipe = ::popen(command.c_str(), "r");
   if (!pipe) return run;
   std::array<char, 512> buffer{};
@@ -50,7 +50,7 @@ TEST(EditorStartupTest, ASecondEditorOnALockedDataFolderSaysSoAndTouchesNothing)
 
   std::optional<plat::DataFolderLock> firstEditor = plat::DataFolderLock::acquire(library);
   ASSERT_TRUE(firstEditor);
-  const Run second = runEditor(data.path());
+  const EditorRun second = runEditor(data.path());
   EXPECT_EQ(second.status, 1);
   EXPECT_NE(second.output.find("is in use by another window"), std::string::npos) << second.output;
   EXPECT_EQ(second.output.find("no display available"), std::string::npos) << second.output;
@@ -59,7 +59,7 @@ TEST(EditorStartupTest, ASecondEditorOnALockedDataFolderSaysSoAndTouchesNothing)
 
   // Once the first editor has gone, a start gets past the folder.
   firstEditor.reset();
-  const Run later = runEditor(data.path());
+  const EditorRun later = runEditor(data.path());
   EXPECT_EQ(later.output.find("is in use by another window"), std::string::npos) << later.output;
   EXPECT_NE(later.output.find("no display available"), std::string::npos) << later.output;
 }

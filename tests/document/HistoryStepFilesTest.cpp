@@ -26,12 +26,14 @@ class HistoryStepFilesTest : public HistoryFixture {
 
   // A new session of two added layers; the top one's add is undone for a redo.
   std::shared_ptr<KPLayer> startSession(bool undoTheTop) {
-    for (const fs::path& file : sessionFiles()) fs::remove(sessionFile(file));
+    for (const std::string& file : sessionFiles()) fs::remove(sessionFile(file));
     context = std::make_shared<RecordingContext>();
     history = std::make_unique<KPActionHistory>(context);
     addLayer(oZBlendInfoMakeDefault());
     const auto top = addLayer(oZBlendInfoMakeDefault());
-    if (undoTheTop) EXPECT_TRUE(history->undo());
+    if (undoTheTop) {
+      EXPECT_TRUE(history->undo());
+    }
     return top;
   }
 };
@@ -56,8 +58,8 @@ TEST_F(HistoryStepFilesTest, AStepCutShortAtAnyWriteReopensWithTheStackAgreeingW
       EXPECT_EQ(reopenedStack.layerForLayerID(top->layerID()) != nullptr, applied);
       EXPECT_EQ(reopened.undoList().size(), applied ? 1u : 0u);
       outcomes.insert(applied);
-      for (const fs::path& file : sessionFiles())
-        EXPECT_FALSE(file.string().ends_with(KPHistoryStepFiles::kPendingSuffix)) << file;
+      for (const std::string& file : sessionFiles())
+        EXPECT_FALSE(file.ends_with(KPHistoryStepFiles::kPendingSuffix)) << file;
     }
     EXPECT_EQ(outcomes, (std::set<bool>{false, true})) << "the cuts fell before and after the step";
   }
