@@ -13,6 +13,7 @@
 #include "core/KPApplication.h"
 #include "core/KPEditorStartupState.h"
 #include "maskscreens/KPMaskItemLink.h"
+#include "platform/foundation/DataFolderLock.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Application.h"
@@ -34,6 +35,18 @@ bool hasVisibleDisplay() {
   if (!driver) return false;
   const bool invisible = std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0;
   return !invisible || std::getenv("SDL_VIDEODRIVER") != nullptr;
+}
+
+// A second editor on the same folder would prune the first one's new
+// sessions and write over its layer files, so it opens nothing.
+int refuseDataFolderInUse() {
+  const std::string message = "The data folder " + plat::Paths::libraryDirectory().parent_path().string() +
+                              " is in use by another window. Close that window first.";
+  std::fprintf(stderr, "vorandel: %s\n", message.c_str());
+  if (hasVisibleDisplay())
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Vorandel", message.c_str(), nullptr);
+  SDL_Quit();
+  return 1;
 }
 
 int runEditor(const std::vector<std::string>& arguments) {
@@ -64,6 +77,8 @@ int main(int argc, char** argv) {
     if (argument.starts_with(kDataDirOption))
       plat::Paths::setDataDirectory(argument.substr(kDataDirOption.size()));
   }
+  const auto dataFolderLock = plat::DataFolderLock::acquire(plat::Paths::libraryDirectory());
+  if (!dataFolderLock) return refuseDataFolderInUse();
   if (!hasVisibleDisplay()) {
     std::fprintf(stderr,
                  "vorandel: no display available; set DISPLAY or WAYLAND_DISPLAY to run the editor\n");

@@ -10,8 +10,10 @@
 #include <utility>
 #include <vector>
 
+#include "classic/KPCommonViewController.h"
 #include "core/oZCommon.h"
 #include "core/oZUtility.h"
+#include "document/KPLayerStack.h"
 #include "masks/oZMaskHistory.h"
 #include "maskscreens/oZFileEncryptor.h"
 #include "maskscreens/oZMaskItem.h"
@@ -105,11 +107,42 @@ std::string problemWithFolder(const fs::path& folder, NameRule rule, const char*
 
 constexpr const char* kIncomingSuffix = ".incoming";
 
+// The session a project JSON describes, built in a new `folder`.
+bool buildSessionFromJSON(const std::string& text, const fs::path& folder) {
+  std::error_code error;
+  if (!fs::create_directory(folder, error) || !plat::AtomicFile::write(folder / kProjectFileName, text))
+    return false;
+  KPLayerStack stack;
+  return stack.deserializeFromJSONInFolder(folder);
+}
+
+bool renameIntoPlace(const fs::path& from, const fs::path& to) {
+  std::error_code error;
+  fs::rename(from, to, error);
+  if (error) plat::logError("Could not move {} into place: {}", from.string(), error.message());
+  return !error;
+}
+
 // A hidden unpack folder, or the zip reader's staging folder beside one.
 bool isUnpackLeftover(const std::string& name) {
   return name.starts_with('.') &&
          (name.ends_with(kIncomingSuffix) ||
           name.find(std::string(kIncomingSuffix) + ".staging-") != std::string::npos);
+}
+
+// What the data-folder root holds only while an install or an export runs:
+// unpack folders, staged package copies, and the project package being
+// shared. Folders named like a package are sessions (the sample projects).
+bool isLeftoverInDataRoot(const fs::path& entry) {
+  const std::string name = entry.filename().string();
+  const std::string projectCopyPrefix =
+      fs::path(KPPackageInstaller::kProjectStagingName).stem().string() + "-";
+  const bool sharedPackage = name.starts_with(KPCommonViewController::kProjectPrefix) &&
+                             name.ends_with(KPCommonViewController::kProjectExtension) &&
+                             plat::FileUtils::isRegularFile(entry);
+  return isUnpackLeftover(name) || name == KPPackageInstaller::kProjectStagingName ||
+         name == KPPackageInstaller::kMaskStagingName ||
+         (name.starts_with(projectCopyPrefix) && name.ends_with(".zip")) || sharedPackage;
 }
 
 }  // namespace
@@ -145,6 +178,8 @@ fs::path KPPackageInstaller::stageOpenedFile(const fs::path& file, const char* s
   }
   fs::copy_file(file, staging, code);
   if (code) {
+    // A copy cut short by a full disk would keep the disk full.
+    plat::FileUtils::remove(staging);
     error = code.message();
     return {};
   }
@@ -189,6 +224,7 @@ KPPackageInstaller::Result KPPackageInstaller::install(const fs::path& stagingPa
   std::error_code error;
   fs::copy_file(stagingPath, workingCopy, error);
   if (error) {
+    plat::FileUtils::remove(workingCopy);
     interface_.showMessage("Unable copy file");
     finishFailure(stagingPath);
     return {.error = "cannot copy the package: " + error.message()};
@@ -258,25 +294,27 @@ fs::path KPPackageInstaller::installJSONProject(const fs::path& file) {
   const auto document = text ? plat::Json::parse(*text) : std::nullopt;
   if (!document || !document->isDictionary()) {
     plat::logError("JSON project {} refused: not a JSON object of at most 64 MiB", file.string());
+    interface_.showMessage("Corrupted project");
     return {};
   }
-  const fs::path folder = oZCommon::getLibraryFolder(false) / oZUtility::getUUID();
-  if (fs::create_directory(folder, error)) plat::logInfo("Folder created");
-  if (!plat::AtomicFile::write(folder / kProjectFileName, *text)) {
-    // Without its document the session would be an empty entry in the list.
-    plat::FileUtils::remove(folder);
+  const fs::path destination = oZCommon::getLibraryFolder(false) / oZUtility::getUUID();
+  // Built in a hidden folder, so that no half-built session is ever listed.
+  const fs::path incoming = incomingFolderFor(destination);
+  plat::FileUtils::remove(incoming);
+  if (!buildSessionFromJSON(*text, incoming) || !renameIntoPlace(incoming, destination)) {
+    plat::logError("JSON project {} refused: it yields no session", file.string());
+    plat::FileUtils::remove(incoming);
+    interface_.showMessage("Corrupted project");
     return {};
   }
-  plat::logInfo("JSON File copied");
-  if (std::ofstream(folder / kHistoryFileName, std::ios::binary)) plat::logInfo("History file created");
-  std::ofstream(folder / kMarkFileName, std::ios::binary);
+  plat::logInfo("JSON project installed as {}", destination.string());
   // Only the copy the system dropped into the Inbox is ours to delete; a file
   // named on the command line is the user's own.
   const fs::path inbox = oZCommon::getDocPathForFile(kInboxFolderName);
   if (fs::equivalent(file.parent_path(), inbox, error) && fs::remove(file, error))
     plat::logInfo("file deleted");
   interface_.updateSessions();
-  return folder;
+  return destination;
 }
 
 void KPPackageInstaller::cleanupInbox() {
@@ -286,13 +324,16 @@ void KPPackageInstaller::cleanupInbox() {
 
 void KPPackageInstaller::removeLeftovers() {
   const fs::path dataRoot = oZCommon::getLibraryFolder(false);
-  const std::string projectCopyPrefix = fs::path(kProjectStagingName).stem().string() + "-";
   for (const fs::path& entry : plat::FileUtils::contentsOfDirectory(dataRoot)) {
-    const std::string name = entry.filename().string();
-    if (isUnpackLeftover(name) || (name.starts_with(projectCopyPrefix) && name.ends_with(".zip")))
+    if (isLeftoverInDataRoot(entry)) {
+      plat::logInfo("Removing {}, left behind by an install or export that was cut short", entry.string());
       plat::FileUtils::remove(entry);
+    }
   }
-  for (const fs::path& entry : plat::FileUtils::contentsOfDirectory(oZMaskLibrary::getMaskLibraryPath())) {
+  const fs::path masks = oZMaskLibrary::getMaskLibraryPath();
+  for (const fs::path& entry : plat::FileUtils::contentsOfDirectory(masks)) {
     if (isUnpackLeftover(entry.filename().string())) plat::FileUtils::remove(entry);
   }
+  plat::AtomicFile::removeInterruptedWrites(dataRoot);
+  plat::AtomicFile::removeInterruptedWrites(masks);
 }

@@ -2,7 +2,8 @@
 
 // Installs what other programs hand over: mask packages into a new item of
 // the mask library, project packages into a new session folder, JSON
-// projects as a new session holding "KPProject.json".
+// projects as a new session built from them by the layer stack (a JSON that
+// yields no layer is refused: "Corrupted project", no session made).
 //
 // Packages come from outside and are treated as hostile. The scrambled head
 // is undone on a working copy in the temporary folder, the archive is
@@ -60,14 +61,16 @@ class KPPackageInstaller {
 
   Result installMask(const std::filesystem::path& stagingPath);
   Result installProject(const std::filesystem::path& stagingPath);
-  // The new session folder, or an empty path when nothing was installed.
+  // The new session folder, or an empty path when nothing was installed
+  // (the user sees "Corrupted project"). Needs the GPU: the layers are drawn.
   std::filesystem::path installJSONProject(const std::filesystem::path& file);
   // Deletes every entry of the Documents "Inbox" folder; errors are ignored.
   static void cleanupInbox();
-  // Removes what installs cut short by a crash left behind: hidden unpack
-  // folders (and the zip reader's staging folders inside them) in the data
-  // folder and the mask library, and extra project staging copies. For the
-  // start, before anything is opened.
+  // Removes what installs and exports cut short by a crash left behind:
+  // hidden unpack folders (and the zip reader's staging folders inside them)
+  // in the data folder and the mask library, the staged package copies, the
+  // project package files ("PRJ_....vdl") made for sharing and the temporary files of
+  // interrupted atomic writes. For the start, before anything is opened.
   static void removeLeftovers();
 
   // The hidden folder beside `destination` in which its files are put

@@ -16,6 +16,7 @@
 #include <iosfwd>
 #include <memory>
 #include <string>
+#include <vector>
 
 class KPActionContext;
 
@@ -67,6 +68,8 @@ class KPAction {
   virtual void protect() {}
   virtual void unprotect() {}
   virtual void dispose() {}
+  // The layers the action names, present in the stack or not.
+  virtual std::vector<int32_t> layerIDs() const { return {}; }
   virtual std::string getDetails() const { return "Nothing done"; }
   virtual std::string getShortDescription() const { return "NOP"; }
 

@@ -19,6 +19,7 @@ class KPLayer;
 class KPActionAttributesChange : public KPAction {
  public:
   int32_t layerID() const { return layerID_; }
+  std::vector<int32_t> layerIDs() const override { return {layerID_}; }
   const std::optional<plat::Value>& attributesOld() const { return attributesOld_; }
   void setAttributesOld(std::optional<plat::Value> value) { attributesOld_ = std::move(value); }
   const std::optional<plat::Value>& attributesNew() const { return attributesNew_; }

@@ -21,6 +21,7 @@ class KPActionBlendInfo : public KPAction {
   KPActionBlendInfo(const oZBlendInfo& oldInfo, const oZBlendInfo& newInfo, const KPLayer& layer);
 
   int32_t layerID() const { return layerID_; }
+  std::vector<int32_t> layerIDs() const override { return {layerID_}; }
   int32_t primaryLayer() const { return layerID_; }
   const oZBlendInfo& oldInfo() const { return oldInfo_; }
   void setOldInfo(const oZBlendInfo& info) { oldInfo_ = info; }

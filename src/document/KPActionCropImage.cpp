@@ -32,7 +32,6 @@ void KPActionCropImage::applyCanvas(KPActionContext& context, plat::Size size,
     if (layer->shadowParams()) layer->setShadowPositionModified(true);
   }
   context.resetZoomForCurrentLayer();
-  stack.serialize();
 }
 
 int32_t KPActionCropImage::undo(KPActionContext& context) {

@@ -21,6 +21,7 @@ class KPActionDeleteLayer : public KPAction {
                       const oZBlendInfoSnapShot& infoNew);
 
   int32_t layerID() const { return layerID_; }
+  std::vector<int32_t> layerIDs() const override { return {layerID_}; }
   int32_t editSequence() const { return editSequence_; }
   int32_t layerIndex() const { return layerIndex_; }
   const oZBlendInfo& blendInfo() const { return blendInfo_; }

@@ -21,6 +21,7 @@ class KPActionDuplicateLayer : public KPAction {
   void unprotect() override;
   void dispose() override;
   std::string getDetails() const override;
+  std::vector<int32_t> layerIDs() const override { return {fromID_, toID_}; }
   std::string getShortDescription() const override;
   bool serializeForVersion(std::ostream& out, int32_t version) const override;
   bool deserializeForVersion(std::istream& in, int32_t version) override;

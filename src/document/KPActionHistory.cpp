@@ -2,8 +2,10 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <fstream>
 #include <optional>
+#include <utility>
 
 #include "core/CpuImageFiles.h"
 #include "core/oZCommon.h"
@@ -12,7 +14,10 @@
 #include "document/KPActionContext.h"
 #include "document/KPActionLayerSteps.h"
 #include "document/KPActionRecord.h"
+#include "document/KPHistoryStepFiles.h"
+#include "document/KPIDManager.h"
 #include "document/KPLayerStack.h"
+#include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Invariant.h"
 #include "platform/foundation/Log.h"
 
@@ -46,6 +51,7 @@ KPActionHistory::KPActionHistory(std::weak_ptr<KPActionContext> context) : conte
 
 void KPActionHistory::addAction(std::shared_ptr<KPAction> action) {
   if (disableCapture_ || !action) return;
+  std::shared_ptr<KPAction> previous = currentAction_;
   if (currentAction_) undoList_.push_back(currentAction_);
   currentAction_ = std::move(action);
   // The file gives up the undone steps before their files go: a stop in
@@ -53,11 +59,30 @@ void KPActionHistory::addAction(std::shared_ptr<KPAction> action) {
   // step's files under their names.
   ActionList undone = std::move(redoList_);
   redoList_.clear();
-  serialize();
+  if (!serialize()) {
+    refuseUnsavedStep(std::move(previous), std::move(undone));
+    return;
+  }
   currentAction_->protect();
   disposeList(undone);
   currentAction_->unprotect();
   if (const auto context = context_.lock()) context->saveProjectSnapshotImage();
+}
+
+void KPActionHistory::refuseUnsavedStep(std::shared_ptr<KPAction> previous, ActionList undone) {
+  const std::string reason = plat::AtomicFile::lastFailureOnThisThread();
+  std::shared_ptr<KPAction> unsaved = std::exchange(currentAction_, std::move(previous));
+  if (currentAction_) undoList_.pop_back();
+  redoList_ = std::move(undone);
+  plat::logError("\"{}\" was not saved ({}); it is taken back", unsaved->actionName(), reason);
+  const auto context = context_.lock();
+  if (!context) return;
+  // What a reopening would show, so that nothing on screen is lost later unseen.
+  disableCapture_ = true;
+  unsaved->undo(*context);
+  kpsteps::keepCurrentLayerValid(context->layerStack());
+  disableCapture_ = false;
+  context->showMessage(fmt::format("{}: {}", kUnsavedStepMessage, reason));
 }
 
 bool KPActionHistory::undo() {
@@ -80,7 +105,7 @@ bool KPActionHistory::undo() {
   currentAction_ = undoList_.back();
   undoList_.pop_back();
   disableCapture_ = false;
-  serialize();
+  serializeWithStack(context->layerStack());
   return true;
 }
 
@@ -103,7 +128,7 @@ bool KPActionHistory::redo() {
   redoList_.pop_back();
   disableCapture_ = false;
   makeTopLayerCurrentInClassic(*context);
-  serialize();
+  serializeWithStack(context->layerStack());
   context->saveProjectSnapshotImage();
   return true;
 }
@@ -136,16 +161,38 @@ void KPActionHistory::disposeList(ActionList& list) {
   list.clear();
 }
 
-void KPActionHistory::disposeAll() {
-  disposeList(redoList_);
-  disposeList(undoList_);
-  if (currentAction_) currentAction_->dispose();
-  currentAction_.reset();
-  serialize();
+bool KPActionHistory::disposeAll() {
+  // The file gives up the steps before their files go, as in addAction: a
+  // stop in between must not leave a history whose steps read deleted files.
+  ActionList redone = std::exchange(redoList_, {});
+  ActionList undone = std::exchange(undoList_, {});
+  std::shared_ptr<KPAction> current = std::exchange(currentAction_, nullptr);
+  if (!serialize()) {
+    plat::logError("The history could not be emptied; its steps and their files are kept");
+    redoList_ = std::move(redone);
+    undoList_ = std::move(undone);
+    currentAction_ = std::move(current);
+    return false;
+  }
+  disposeList(redone);
+  disposeList(undone);
+  if (current) current->dispose();
+  return true;
 }
 
 bool KPActionHistory::serialize() const {
-  return core::imagefiles::writeFileAtomically(historyPath(), [this](std::ostream& out) {
+  return writeTo(historyPath());
+}
+
+bool KPActionHistory::serializeWithStack(const KPLayerStack& stack) const {
+  const bool committed =
+      KPHistoryStepFiles::commit(stack, [this](const std::filesystem::path& path) { return writeTo(path); });
+  stack.serializeLayerAttributes();
+  return committed;
+}
+
+bool KPActionHistory::writeTo(const std::filesystem::path& path) const {
+  return core::imagefiles::writeFileAtomically(path, [this](std::ostream& out) {
     kprecord::writeInt32(out, historyVersion_);
     kprecord::writeInt32(out, currentAction_ ? 1 : 0);
     kprecord::writeInt32(out, static_cast<int32_t>(undoList_.size()));
@@ -159,6 +206,7 @@ bool KPActionHistory::serialize() const {
 
 bool KPActionHistory::deserialize() {
   restoreHiddenFiles();
+  KPHistoryStepFiles::finishInterrupted(oZCommon::getLibraryFolder(true));
   std::ifstream in(historyPath(), std::ios::binary);
   const auto version = in ? kprecord::readInt32(in) : std::nullopt;
   if (!version) return false;
@@ -199,7 +247,19 @@ bool KPActionHistory::deserialize() {
   if (redone) redoList_ = std::move(*redone);
   if (historyVersion_ < runningVersion) historyVersion_ = runningVersion;
   if (damaged || *version < runningVersion) serialize();
+  raiseLayerIDCounterAboveSteps();
   return true;
+}
+
+void KPActionHistory::raiseLayerIDCounterAboveSteps() const {
+  std::optional<int32_t> highest;
+  const auto take = [&highest](const std::shared_ptr<KPAction>& action) {
+    for (const int32_t layerID : action->layerIDs()) highest = std::max(highest.value_or(0), layerID);
+  };
+  if (currentAction_) take(currentAction_);
+  for (const auto& action : undoList_) take(action);
+  for (const auto& action : redoList_) take(action);
+  if (highest) KPIDManager::getIDManager().raiseLayerIDCounterAbove(*highest, "the history");
 }
 
 void KPActionHistory::restoreHiddenFiles() {

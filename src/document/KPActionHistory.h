@@ -9,7 +9,8 @@
 //   the current action's record (when hasCurrent is 1), the undo records
 //   from the oldest, the redo records from the first,
 //
-// all integers little-endian. The list has no length limit; the first action
+// all integers little-endian. Undo and redo write it together with the layer
+// stack's files, as one step (KPHistoryStepFiles). The list has no length limit; the first action
 // of a session stays applied (undo needs an action below the current one).
 //
 // The file is read back after crashes. Records carry no length, so nothing
@@ -23,6 +24,7 @@
 // or redo from recording new actions while the lists are rearranged.
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,12 +33,14 @@
 
 class KPAction;
 class KPActionContext;
+class KPLayerStack;
 
 class KPActionHistory {
  public:
   static constexpr const char* kFileName = "historyFile";
   static constexpr int32_t kHistoryVersion = 1;
   static constexpr int32_t kMinimumSupportedVersion = 1;
+  static constexpr const char* kUnsavedStepMessage = "The change could not be saved";
 
   // Empty. The context must outlive every undo and redo; it is held weakly,
   // since the editor state that provides it owns the history.
@@ -46,7 +50,10 @@ class KPActionHistory {
   // the new one becomes current, the file is rewritten without the redo
   // list, then the redo list is disposed of (with the new action's files
   // hidden meanwhile) and the session preview saved. Ignored while an undo
-  // or redo runs.
+  // or redo runs. When the file cannot be written (a full disk, a read-only
+  // folder), the step is not recorded: the change is undone on screen, back
+  // to what the session's files hold, and the user is told why
+  // (kUnsavedStepMessage and the cause).
   void addAction(std::shared_ptr<KPAction> action);
   // Whether a step was taken; "Nothing to undo" / "Nothing to redo" is shown
   // otherwise.
@@ -57,13 +64,18 @@ class KPActionHistory {
   bool isUndoStepBlendInfo(oZBlendInfo& info, int32_t& layerID) const;
   bool isRedoStepBlendInfo(oZBlendInfo& info, int32_t& layerID) const;
 
-  // Empties the history, deleting the files its actions own in the current
-  // session folder, and writes the 16-byte empty file.
-  void disposeAll();
+  // Empties the history: writes the 16-byte empty file, then deletes the
+  // files its actions own in the current session folder. False, and the
+  // history, its file and the files kept, when the file cannot be written.
+  bool disposeAll();
 
   // False when the file cannot be written; the history in memory stays valid.
   bool serialize() const;
-  // True when the file was read (see above for damaged files). A missing or
+  // The file and the stack's files written as one step (KPHistoryStepFiles),
+  // then the layers' attribute files; undo and redo save themselves so.
+  bool serializeWithStack(const KPLayerStack& stack) const;
+  // True when the file was read (see above for damaged files); the layer ID
+  // counter is then raised above every layer the steps name. A missing or
   // empty file, or one older than the minimum version, answers false and
   // changes nothing. Hidden version files left by a crash are restored first.
   bool deserialize();
@@ -88,8 +100,15 @@ class KPActionHistory {
   int32_t minimumSupportedVersion() const { return kMinimumSupportedVersion; }
 
  private:
+  using ActionList = std::vector<std::shared_ptr<KPAction>>;
+
+  bool writeTo(const std::filesystem::path& path) const;
+  void refuseUnsavedStep(std::shared_ptr<KPAction> previous, ActionList undone);
   void makeTopLayerCurrentInClassic(KPActionContext& context) const;
   void disposeList(std::vector<std::shared_ptr<KPAction>>& list);
+  // New layers must not take the ID, and so the files, of a layer a step
+  // would bring back.
+  void raiseLayerIDCounterAboveSteps() const;
 
   std::weak_ptr<KPActionContext> context_;
   std::vector<std::shared_ptr<KPAction>> undoList_;

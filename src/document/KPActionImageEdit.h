@@ -25,6 +25,7 @@ class KPActionImageEdit : public KPAction {
                     const std::optional<std::string>& name = std::nullopt);
 
   int32_t layerID() const { return layerID_; }
+  std::vector<int32_t> layerIDs() const override { return {layerID_}; }
   int32_t editSequence() const { return editSequence_; }
   const oZBlendInfo& oldInfo() const { return oldInfo_; }
   void setOldInfo(const oZBlendInfo& info) { oldInfo_ = info; }

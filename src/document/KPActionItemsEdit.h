@@ -20,6 +20,7 @@ class KPLayer;
 class KPActionItemsEdit : public KPAction {
  public:
   int32_t layerID() const { return layerID_; }
+  std::vector<int32_t> layerIDs() const override { return {layerID_}; }
   int32_t editSequence() const { return editSequence_; }
 
   int32_t undo(KPActionContext& context) override;

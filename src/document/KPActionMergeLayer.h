@@ -27,6 +27,7 @@ class KPActionMergeLayer : public KPAction {
   int32_t bottomEditSequence() const { return bottomEditSequence_; }
   const oZBlendInfo& bottomBlendInfo() const { return bottomBlendInfo_; }
   int32_t layerID() const { return layerID_; }
+  std::vector<int32_t> layerIDs() const override { return {topLayerID_, bottomLayerID_, layerID_}; }
 
   int32_t undo(KPActionContext& context) override;
   int32_t redo(KPActionContext& context) override;

@@ -21,6 +21,7 @@ class KPAddLayerAction : public KPAction {
   explicit KPAddLayerAction(const KPLayer& layer);
 
   int32_t layerID() const { return layerID_; }
+  std::vector<int32_t> layerIDs() const override { return {layerID_}; }
   const oZBlendInfo& blendInfo() const { return blendInfo_; }
   const std::optional<oZTextData>& textData() const { return textData_; }
   void setTextData(std::optional<oZTextData> text) { textData_ = std::move(text); }

@@ -54,6 +54,12 @@ bool KPIDManager::raiseCounterAbove(std::string_view key, int32_t highest) {
   return true;
 }
 
+void KPIDManager::raiseLayerIDCounterAbove(int32_t highest, std::string_view namedBy) {
+  if (raiseCounterAbove(kLayerIDKey, highest))
+    plat::logWarning("Layer ID counter was behind the layers {} names; raised above {}", namedBy, highest);
+  serialize();
+}
+
 bool KPIDManager::serialize() {
   return writeCountersTo(counterFilePath());
 }

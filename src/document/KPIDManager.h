@@ -36,6 +36,11 @@ class KPIDManager {
   // back from a session); true when the counter had to move.
   bool raiseCounterAbove(std::string_view key, int32_t highest);
 
+  // raiseCounterAbove for layer IDs read back from a session, logged with
+  // where they were named when the counter had to move; the counters are
+  // then written.
+  void raiseLayerIDCounterAbove(int32_t highest, std::string_view namedBy);
+
   // Writes the counters atomically to "IDManager" in the current session
   // folder; false (plus a log line) when that fails.
   bool serialize();

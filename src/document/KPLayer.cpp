@@ -321,6 +321,20 @@ std::string KPLayer::attributesFileName() const {
   return std::string(kAttributesFileBase) + "_" + std::to_string(layerID_);
 }
 
+std::optional<int32_t> KPLayer::layerIDOfFileName(std::string_view name) {
+  for (const std::string_view base : {kImageFileBase, kMaskFileBase, kAttributesFileBase}) {
+    if (!name.starts_with(base) || name.substr(base.size(), 1) != "_") continue;
+    const std::string_view digits = name.substr(base.size() + 1);
+    int32_t layerID = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), layerID);
+    const std::string_view rest(end, static_cast<size_t>(digits.data() + digits.size() - end));
+    if (error == std::errc() && end != digits.data() && layerID >= 0 &&
+        (rest.empty() || rest.starts_with('_') || rest.starts_with('.')))
+      return layerID;
+  }
+  return std::nullopt;
+}
+
 fs::path KPLayer::getAttributesPath() const {
   return sessionPath(attributesFileName());
 }

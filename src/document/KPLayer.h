@@ -20,6 +20,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "document/KPShadowParams.h"
 #include "document/oZBlendInfo.h"
@@ -155,6 +156,10 @@ class KPLayer : public plat::Archivable {
   std::string imageFileName(int32_t sequence) const { return versionedFileName(kImageFileBase, sequence); }
   std::string maskFileName(int32_t sequence) const { return versionedFileName(kMaskFileBase, sequence); }
   std::string attributesFileName() const;
+  // The layerID a session file is named after ("layerImage_<ID>_<version>",
+  // "layerMask_...", "layerAttributes_<ID>", also hidden); nothing for any
+  // other name.
+  static std::optional<int32_t> layerIDOfFileName(std::string_view name);
   bool hasImage() const;
   bool hasMask() const;
 

@@ -10,6 +10,7 @@
 #include "core/KPFormatUtil.h"
 #include "core/oZCommon.h"
 #include "core/oZUtility.h"
+#include "document/KPHistoryStepFiles.h"
 #include "document/KPIDManager.h"
 #include "document/KPLayer.h"
 #include "document/KPSession.h"
@@ -43,6 +44,25 @@ constexpr std::uintmax_t kMaxProjectFileBytes = 64u << 20;
 
 fs::path sessionPath(const std::string& name) {
   return oZCommon::getLibraryPathForFileForSession(name, true);
+}
+
+// The next save would write over the only copy of what may still be
+// mended, so the file goes under a name no save uses first.
+void moveDamagedStackAside(const fs::path& stackFile) {
+  constexpr int kMaxKept = 1000;
+  std::error_code error;
+  for (int copy = 0; copy < kMaxKept; ++copy) {
+    std::string name = KPLayerStack::kDamagedStackFileName;
+    if (copy > 0) name += "-" + std::to_string(copy);
+    const fs::path aside = stackFile.parent_path() / name;
+    if (fs::exists(fs::symlink_status(aside, error))) continue;
+    fs::rename(stackFile, aside, error);
+    if (error) break;
+    plat::logError("The damaged layer stack was moved to {}", aside.string());
+    return;
+  }
+  plat::logError("The damaged layer stack {} could not be moved aside ({}); the next save replaces it",
+                 stackFile.string(), error ? error.message() : "too many kept already");
 }
 
 int64_t roundedSide(double side) {
@@ -362,8 +382,12 @@ void KPLayerStack::setDummyLayerBlendInfo(const oZBlendInfo& info) {
 bool KPLayerStack::serialize() {
   if (mLayers.empty()) return false;
   const bool written = writeStackFiles(sessionPath(kStackFileName), sessionPath(kStackInfoFileName));
-  for (const auto& layer : mLayers) layer->serializeAttributes();
+  serializeLayerAttributes();
   return written;
+}
+
+void KPLayerStack::serializeLayerAttributes() const {
+  for (const auto& layer : mLayers) layer->serializeAttributes();
 }
 
 bool KPLayerStack::serializeToFolder(const fs::path& folder) const {
@@ -392,6 +416,7 @@ bool KPLayerStack::deserialize() {
   // the redo list; after a crash in that moment the newest versions would
   // stay hidden and the layers would open black.
   KPLayer().unhideData();
+  KPHistoryStepFiles::finishInterrupted(oZCommon::getLibraryFolder(true));
   mLayers.clear();
   stackFileWasDamaged_ = false;
   const fs::path stackFile = sessionPath(kStackFileName);
@@ -409,6 +434,7 @@ bool KPLayerStack::deserialize() {
     stackFileWasDamaged_ = true;
     plat::logError("The layer stack {} cannot be read", stackFile.string());
   }
+  if (stackFileWasDamaged_) moveDamagedStackAside(stackFile);
   if (const auto info = plat::PropertyList::read(sessionPath(kStackInfoFileName));
       info && info->isDictionary()) {
     baseWidth_ = storedSide(*info, "baseWidth");
@@ -430,14 +456,16 @@ std::optional<std::vector<std::shared_ptr<KPLayer>>> KPLayerStack::readLayersInF
 }
 
 void KPLayerStack::raiseLayerIDCounterAboveLayers() const {
-  if (mLayers.empty()) return;
-  int32_t highest = 0;
-  for (const auto& layer : mLayers) highest = std::max(highest, layer->layerID());
-  auto& ids = KPIDManager::getIDManager();
-  if (ids.raiseCounterAbove(KPIDManager::kLayerIDKey, highest)) {
-    plat::logWarning("Layer ID counter was behind the stack's layers; raised above {}", highest);
+  // A layer deleted or undone keeps its files for undo and redo; a new layer
+  // must not take its ID, or its files, after the counter file was lost.
+  std::optional<int32_t> highest;
+  for (const auto& layer : mLayers) highest = std::max(highest.value_or(0), layer->layerID());
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(oZCommon::getLibraryFolder(true), error)) {
+    if (const auto named = KPLayer::layerIDOfFileName(entry.path().filename().string()))
+      highest = std::max(highest.value_or(0), *named);
   }
-  ids.serialize();
+  if (highest) KPIDManager::getIDManager().raiseLayerIDCounterAbove(*highest, "the session folder");
 }
 
 void KPLayerStack::cleanup() {
@@ -477,9 +505,15 @@ std::optional<std::string> KPLayerStack::jsonData() const {
 // are ignored. Layer images are flat random colours at most
 // kJSONLayerMaxSide long, so no project can ask for large allocations. Text
 // and shape items, and the filter, are taken only through their own checked
-// readers; an item that fails them is dropped (logged).
+// readers; an item that fails them is dropped (logged). A project that
+// yields no layer, or whose files cannot all be written, is refused too; the
+// project file is deleted only once the session's files are all written.
 bool KPLayerStack::deserializeFromJSON() {
-  const fs::path path = sessionPath(kProjectFileName);
+  return deserializeFromJSONInFolder(oZCommon::getLibraryFolder(true));
+}
+
+bool KPLayerStack::deserializeFromJSONInFolder(const fs::path& folder) {
+  const fs::path path = folder / kProjectFileName;
   const auto text = plat::FileUtils::readText(path, kMaxProjectFileBytes);
   if (!text) {
     plat::logError("No Data found");
@@ -502,13 +536,8 @@ bool KPLayerStack::deserializeFromJSON() {
     return false;
   }
 
-  std::error_code error;
-  fs::remove(path, error);
-  KPSession::getSession().markCurrentSession();
-  plat::AtomicFile::write(sessionPath(kHistoryFileName), std::string_view{});
   baseWidth_ = *width;
   baseHeight_ = *height;
-
   if (const Value* layers = project->find("layers"); layers && layers->isArray()) {
     const auto& objects = *layers->getArray();
     if (objects.size() > kMaxJSONLayers)
@@ -516,8 +545,27 @@ bool KPLayerStack::deserializeFromJSON() {
     const size_t count = std::min(objects.size(), kMaxJSONLayers);
     for (size_t i = 0; i < count; ++i) appendLayerFromJSON(objects[i]);
   }
-  serialize();
+  if (mLayers.empty()) {
+    plat::logError("The project {} yields no layer", path.string());
+    return false;
+  }
+  if (!writeSessionBuiltFromJSON(folder)) {
+    plat::logError("The session built from {} could not be written; the project file stays", path.string());
+    return false;
+  }
+  std::error_code error;
+  fs::remove(path, error);
   return true;
+}
+
+bool KPLayerStack::writeSessionBuiltFromJSON(const fs::path& folder) const {
+  const bool layersWritten = std::all_of(mLayers.begin(), mLayers.end(), [&folder](const auto& layer) {
+    return layer->serializeToFolder(folder);
+  });
+  return layersWritten && serializeToFolder(folder) &&
+         KPIDManager::getIDManager().serializeToFolder(folder) &&
+         plat::AtomicFile::write(folder / kHistoryFileName, std::string_view{}) &&
+         plat::AtomicFile::write(folder / KPSession::kMarkFileName, std::string_view{});
 }
 
 // Shape items are sized for the layer image they were drawn on, so they are
@@ -572,7 +620,5 @@ bool KPLayerStack::appendLayerFromJSON(const Value& data) {
   drawItemsOfJSONLayer(*layer, storedSize);
   layer->updateThumbnailImageAndWait(true);
   mLayers.push_back(layer);
-  layer->serialize();
-  layer->serializeAttributes();
   return true;
 }

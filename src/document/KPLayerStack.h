@@ -35,6 +35,10 @@ class KPLayerStack : public KPLayerPlacements {
  public:
   static constexpr const char* kStackFileName = "layerStack";
   static constexpr const char* kStackInfoFileName = "stackInfo";
+  // Where a "layerStack" that does not decode is kept ("layerStack.damaged",
+  // then "-1", "-2", ...), out of reach of the next save, until the session
+  // is deleted.
+  static constexpr const char* kDamagedStackFileName = "layerStack.damaged";
   static constexpr const char* kArchivedLayerClassName = "oZLayer";
   static constexpr const char* kProjectFileName = "KPProject.json";
   static constexpr const char* kHistoryFileName = "historyFile";
@@ -135,13 +139,21 @@ class KPLayerStack : public KPLayerPlacements {
   // The same files, and the layers' attribute files, in another folder given
   // explicitly (a project being packed); true only when all were written.
   bool serializeToFolder(const std::filesystem::path& folder) const;
+  // "layerStack" and "stackInfo" as they are, to the paths given (an empty
+  // stack included); whether both were written.
+  bool writeStackFiles(const std::filesystem::path& stackPath, const std::filesystem::path& infoPath) const;
+  // Every layer's attribute file (see KPLayer::serializeAttributes).
+  void serializeLayerAttributes() const;
   // True when at least one layer was read. The layers' images are not
   // loaded. The session's layer ID counter is raised above every layerID
-  // read, so that new layers never take the files of existing ones.
-  // Version files left hidden by a crash are renamed back first.
+  // read and every one the session folder's layer files are named after,
+  // so that new layers never take the files of existing or deleted ones.
+  // Version files left hidden by a crash are renamed back, and an undo or
+  // redo a crash cut short is completed or dropped, first.
   bool deserialize();
   // Whether the last deserialize found a "layerStack" it could not read (a
-  // missing one is a new session's, not damage).
+  // missing one is a new session's, not damage). Such a file is moved aside
+  // (kDamagedStackFileName) before anything can write over it.
   bool stackFileWasDamaged() const { return stackFileWasDamaged_; }
   // The layers stored in another session's folder, given explicitly, with
   // no change to this process's state (counters, session folder). Empty
@@ -162,16 +174,20 @@ class KPLayerStack : public KPLayerPlacements {
   plat::Value jsonValue() const;
   std::optional<std::string> jsonData() const;
   std::optional<std::string> jsonString() const { return jsonData(); }
-  // Builds the stack from "KPProject.json" in the session folder; see the
-  // .cpp for what is refused.
+  // Builds the stack from "KPProject.json" in the session folder and writes
+  // the session's files (layers, stack, counters, an empty history, the
+  // mark) beside it; see the .cpp for what is refused. False, and the project
+  // file kept, when nothing usable was built or a file was not written.
   bool deserializeFromJSON();
+  // The same for a session folder given explicitly (one being installed).
+  bool deserializeFromJSONInFolder(const std::filesystem::path& folder);
 
  private:
   // Reports an index outside the stack as a broken invariant of `where`.
   bool holdsIndex(int index, std::string_view where) const;
-  bool writeStackFiles(const std::filesystem::path& stackPath, const std::filesystem::path& infoPath) const;
   static std::shared_ptr<KPMetalImage> unfilteredImageOf(KPLayer& layer);
   bool appendLayerFromJSON(const plat::Value& data);
+  bool writeSessionBuiltFromJSON(const std::filesystem::path& folder) const;
   static void drawItemsOfJSONLayer(KPLayer& layer, plat::Size storedSize);
   void raiseLayerIDCounterAboveLayers() const;
   std::shared_ptr<KPMetalImage> shadowTargetForLayer(const KPLayer& layer, plat::Size size) const;

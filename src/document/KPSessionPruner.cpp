@@ -3,12 +3,14 @@
 #include <fcntl.h>
 #include <stdio.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <optional>
 #include <system_error>
 #include <vector>
 
+#include "document/KPHistoryStepFiles.h"
 #include "document/KPIDManager.h"
 #include "document/KPLayer.h"
 #include "document/KPLayerStack.h"
@@ -104,7 +106,20 @@ class PruneRun {
 
   bool copyKeptFiles() {
     return copyIfPresent(folder_ / KPSession::kSnapshotFileName, KPSession::kSnapshotFileName) &&
-           copyIfPresent(folder_ / KPIDManager::kFileName, KPIDManager::kFileName);
+           copyIfPresent(folder_ / KPIDManager::kFileName, KPIDManager::kFileName) && copyDamagedStacks();
+  }
+
+  // Kept for mending until the session itself is deleted.
+  bool copyDamagedStacks() {
+    std::error_code error;
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder_, error)) {
+      const std::string name = entry.path().filename().string();
+      if (name.starts_with(KPLayerStack::kDamagedStackFileName)) names.push_back(name);
+    }
+    if (error) return failed("listing the damaged layer stacks", error);
+    return std::all_of(names.begin(), names.end(),
+                       [this](const std::string& name) { return copyIfPresent(folder_ / name, name); });
   }
 
   // The empty history keeps the old one's time, which orders the list.
@@ -190,9 +205,11 @@ bool KPSessionPruner::pruneSessionOfStore(const std::string& name, const KPSessi
     plat::logError("Pruning: {} is no session", name);
     return false;
   }
-  // Version files a crash left hidden are the newest ones; the copy must
-  // find them where the session, once opened, would put them back.
+  // Version files a crash left hidden are the newest ones, and an undo or
+  // redo cut short decides which stack the folder holds; the copy must find
+  // the files as the session, once opened, would have them.
   KPLayer::unhideDataInFolder(*folder);
+  KPHistoryStepFiles::finishInterrupted(*folder);
   // Files of layers that could not be read would be lost with the rest.
   const auto layers = KPLayerStack::readLayersInFolder(*folder);
   if (!layers) return false;

@@ -362,7 +362,6 @@ void KPToolsFrontPage::redo() {
 }
 
 void KPToolsFrontPage::afterHistoryStep() {
-  if (const auto stack = appData()->getLayerStack()) stack->serialize();
   requestRender();
   filterView_->setNeedsDisplay();
   if (const auto controller = viewController()) controller->updateLayerStackView();

@@ -201,13 +201,13 @@ TEST_F(AppDelegateTest, FileNamesWithURLCharactersOpenThatVeryFile) {
 
 TEST_F(AppDelegateTest, JSONProjectIsInstalledFromATimerAndUncovers) {
   launch();
-  writeFile(folder / "project.vjt", R"({"canvasSize": [10, 10]})");
+  writeFile(folder / "project.vjt", R"({"canvasSize": [10, 10], "layers": [{"blendInfo": {}}]})");
   EXPECT_TRUE(open(fileURL(folder / "project.vjt")));
   EXPECT_EQ(recorder.covers, std::vector<std::string>{"Reading project"});
   EXPECT_EQ(recorder.uncovers, 0);
   plat::RunLoop::main().advance(AppDelegate::kInstallDelay);
   ASSERT_EQ(sessionFolders().size(), 1u);
-  EXPECT_TRUE(fs::exists(sessionFolders()[0] / "KPProject.json"));
+  EXPECT_TRUE(fs::exists(sessionFolders()[0] / "layerStack"));
   EXPECT_EQ(recorder.uncovers, 1);
 }
 

@@ -8,8 +8,10 @@
 
 #include "StartupFixture.h"
 #include "core/KPPackageInstaller.h"
+#include "document/KPLayer.h"
 #include "document/KPLayerStack.h"
 #include "document/KPSession.h"
+#include "gpu/KPMetalContext.h"
 #include "maskscreens/oZMaskLibrary.h"
 #include "platform/foundation/FileUtils.h"
 
@@ -19,6 +21,11 @@ namespace {
 
 class PackageInstallerTest : public StartupTest {
  protected:
+  static bool gpuAvailable() {
+    const auto metal = KPMetalContext::defaultContext();
+    return metal && metal->device();
+  }
+
   void SetUp() override {
     StartupTest::SetUp();
     writeFile(inbox() / "dropped.vdl", "dropped by the system");
@@ -157,8 +164,10 @@ TEST_F(PackageInstallerTest, MissingStagingFileSaysTheCopyFailed) {
   EXPECT_EQ(entriesOf(inbox()).size(), 1u);
 }
 
-TEST_F(PackageInstallerTest, JSONProjectBecomesASessionAndOnlyAnInboxCopyIsDeleted) {
-  const std::string json = R"({"canvasSize": [100, 80], "layers": []})";
+TEST_F(PackageInstallerTest, JSONProjectBecomesASessionOfItsLayersAndOnlyAnInboxCopyIsDeleted) {
+  if (!gpuAvailable()) GTEST_SKIP() << "no GPU device";
+  const std::string json =
+      R"({"canvasSize": [100, 80], "layers": [{"blendInfo": {}}, {"blendInfo": {"scale": [0, 1]}}]})";
   const fs::path userFile = folder / "mine.vjt";
   writeFile(userFile, json);
   writeFile(inbox() / "sent.vjt", json);
@@ -170,14 +179,37 @@ TEST_F(PackageInstallerTest, JSONProjectBecomesASessionAndOnlyAnInboxCopyIsDelet
   for (const fs::path& session : {fromUser, fromInbox}) {
     ASSERT_FALSE(session.empty());
     EXPECT_EQ(session.parent_path(), dataRoot());
-    EXPECT_EQ(readFile(session / "KPProject.json"), json);
+    EXPECT_FALSE(fs::exists(session / "KPProject.json"));
     EXPECT_EQ(readFile(session / "historyFile"), "");
     EXPECT_EQ(readFile(session / "mark"), "");
+    const auto layers = KPLayerStack::readLayersInFolder(session);
+    ASSERT_TRUE(layers);
+    ASSERT_EQ(layers->size(), 1u);  // the layer without a usable placement is skipped
+    EXPECT_TRUE(fs::exists(session / ("layerImage_" + std::to_string(layers->front()->layerID()) + "_0")));
+    EXPECT_EQ(KPPackageInstaller::problemWithSessionFolder(session), "");
   }
   EXPECT_NE(fromUser, fromInbox);
   EXPECT_TRUE(fs::exists(userFile));
   EXPECT_FALSE(fs::exists(inbox() / "sent.vjt"));
   EXPECT_EQ(recorder.sessionUpdates, 2);
+  EXPECT_TRUE(recorder.messages.empty());
+}
+
+// Any JSON object used to become a listed session that opened empty.
+TEST_F(PackageInstallerTest, JSONProjectThatYieldsNoLayerIsRefusedAsCorruptedAndLeavesNoSession) {
+  if (!gpuAvailable()) GTEST_SKIP() << "no GPU device";
+  const auto before = entriesOf(dataRoot());
+  for (const std::string& text : {std::string(R"({"canvasSize": [100, 80], "layers": []})"),
+                                  std::string(R"({"canvasSize": [100, 80], "layers": [{"blendInfo": 3}]})"),
+                                  std::string(R"({"anything": true})")}) {
+    SCOPED_TRACE(text);
+    recorder.messages.clear();
+    writeFile(inbox() / "empty.vjt", text);
+    EXPECT_TRUE(KPPackageInstaller(recorder.interface()).installJSONProject(inbox() / "empty.vjt").empty());
+    EXPECT_EQ(recorder.messages, std::vector<std::string>{"Corrupted project"});
+    EXPECT_EQ(entriesOf(dataRoot()), before);
+  }
+  EXPECT_EQ(recorder.sessionUpdates, 0);
 }
 
 TEST_F(PackageInstallerTest, JSONProjectThatIsNotAnObjectIsRefusedAndKept) {
@@ -224,21 +256,36 @@ TEST_F(PackageInstallerTest, OversizedPackageIsRefusedBeforeAnyCopy) {
   EXPECT_FALSE(fs::exists(dataRoot() / KPPackageInstaller::kMaskStagingName));
 }
 
-TEST_F(PackageInstallerTest, LeftoversOfInterruptedInstallsAreRemoved) {
+TEST_F(PackageInstallerTest, LeftoversOfInterruptedInstallsExportsAndWritesAreRemoved) {
   const fs::path library = oZMaskLibrary::getMaskLibraryPath();
-  for (const fs::path& leftover : {dataRoot() / ".A1.incoming", dataRoot() / "..A1.incoming.staging-x7Yz2Q",
-                                   library / ".B2.incoming", library / "..B2.incoming.staging-Qq1234"})
+  for (const fs::path& leftover : {library / ".B2.incoming", library / "..B2.incoming.staging-Qq1234"})
     writeFile(leftover / "historyFile", "");
-  writeFile(dataRoot() / "importedProject-C3.zip", "staged");
+  // Staged copies of an install killed before it ran or finished, the
+  // package of a share the editor ended during, and an atomic write cut
+  // short. A folder named like a package is a session (the samples are).
+  const std::vector<std::string> removedFolders = {".A1.incoming", "..A1.incoming.staging-x7Yz2Q"};
+  const std::vector<std::string> removedFiles = {"importedProject-C3.zip", "importedProject.zip",
+                                                 "importedMask.zip", "PRJ_0F3A.vdl",
+                                                 ".sessionsInfo.tmp-Ab12Cd"};
+  for (const std::string& name : removedFolders) writeFile(dataRoot() / name / "historyFile", "");
+  for (const std::string& name : removedFiles) writeFile(dataRoot() / name, "cut short");
   writeFile(dataRoot() / "KEPT" / "historyFile", "");
+  writeFile(dataRoot() / "KEPT" / ".layerStack.tmp-x1Y2z3", "cut short");
+  writeFile(dataRoot() / "PRJ_6B30" / "historyFile", "");
   writeFile(dataRoot() / ".hidden-but-not-ours" / "x", "");
+  writeFile(dataRoot() / "notes.tmp-x1Y2z3", "");
+  writeFile(dataRoot() / ".notes.tmp-x1", "");
   writeFile(library / "ITEM" / "maskIcon.png", pngBytes());
-  const std::set<std::string> keptInRoot = {"KEPT", ".hidden-but-not-ours"};
+  writeFile(library / "ITEM" / ".maskInfo.tmp-Qw3rTy", "cut short");
+  const std::set<std::string> keptInRoot = {"KEPT", "PRJ_6B30", ".hidden-but-not-ours", "notes.tmp-x1Y2z3",
+                                            ".notes.tmp-x1"};
 
   KPPackageInstaller::removeLeftovers();
 
-  for (const char* removed : {".A1.incoming", "..A1.incoming.staging-x7Yz2Q", "importedProject-C3.zip"})
-    EXPECT_FALSE(entriesOf(dataRoot()).count(removed)) << removed;
+  for (const auto& removed : {removedFolders, removedFiles})
+    for (const std::string& name : removed) EXPECT_FALSE(entriesOf(dataRoot()).count(name)) << name;
   for (const std::string& kept : keptInRoot) EXPECT_TRUE(entriesOf(dataRoot()).count(kept)) << kept;
+  EXPECT_EQ(entriesOf(dataRoot() / "KEPT"), std::set<std::string>{"historyFile"});
   EXPECT_EQ(entriesOf(library), std::set<std::string>{"ITEM"});
+  EXPECT_EQ(entriesOf(library / "ITEM"), std::set<std::string>{"maskIcon.png"});
 }

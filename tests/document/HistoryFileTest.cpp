@@ -21,7 +21,9 @@
 #include "document/KPActionShapeEdit.h"
 #include "document/KPActionTextEdit.h"
 #include "document/KPAddLayerAction.h"
+#include "document/KPIDManager.h"
 #include "document/KPLayer.h"
+#include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/KeyedArchiver.h"
 
 namespace fs = std::filesystem;
@@ -276,12 +278,32 @@ TEST_F(HistoryFileTest, DisposeAllLeavesSixteenBytesAndDeletesOwnedFilesOnly) {
   history->addAction(std::make_shared<KPActionImageEdit>(*layerRecord(7, 1, kWhole), kWhole, kWhole));
   EXPECT_GT(historyBytes().size(), 16u);
 
-  history->disposeAll();
+  EXPECT_TRUE(history->disposeAll());
   EXPECT_EQ(historyBytes(), (std::vector<uint8_t>{1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
   EXPECT_FALSE(history->currentAction());
   // The deleted layer's files stay; an image edit leaves older versions alone.
   EXPECT_EQ(sessionFiles(),
             (std::vector<std::string>{"historyFile", "layerImage_3_2", "layerMask_3_2", "layerMask_7_0"}));
+}
+
+TEST_F(HistoryFileTest, DisposeAllThatCannotRewriteTheFileKeepsTheHistoryAndItsFiles) {
+  for (const char* name : {"layerImage_5_0", "layerMask_5_0", "layerImage_7_1", "layerMask_7_1"})
+    std::ofstream(sessionFile(name)) << "x";
+  history->addAction(std::make_shared<KPAddLayerAction>(*layerRecord(5, 0, kWhole)));
+  history->addAction(std::make_shared<KPActionImageEdit>(*layerRecord(7, 1, kWhole), kWhole, kWhole));
+  const auto filesBefore = sessionFiles();
+  const auto bytesBefore = historyBytes();
+
+  plat::AtomicFile::setFaultPointForTesting(plat::AtomicFile::FaultPoint::BeforeRename);
+  const bool disposed = history->disposeAll();
+  plat::AtomicFile::setFaultPointForTesting(plat::AtomicFile::FaultPoint::None);
+
+  EXPECT_FALSE(disposed);
+  EXPECT_EQ(sessionFiles(), filesBefore);
+  EXPECT_EQ(historyBytes(), bytesBefore);
+  ASSERT_TRUE(history->currentAction());
+  EXPECT_EQ(history->currentAction()->actionType(), KPAction::kImageEdit);
+  EXPECT_EQ(history->undoList().size(), 1u);
 }
 
 // current, two undo records, one redo record
@@ -386,16 +408,36 @@ TEST_F(HistoryFileTest, GarbageCountsLengthsAndTypesAreRefusedWithoutHugeReads) 
   }
 }
 
-TEST_F(HistoryFileTest, AnUnwritableFileKeepsTheHistoryInMemory) {
-  const fs::path session = sessionFile(KPActionHistory::kFileName).parent_path();
-  fs::remove_all(session);
-  std::ofstream(session) << "a file where the session folder belongs";
+// On a full disk or in a read-only folder the step's files are not written:
+// a recorded step would offer an undo of a change a reopening never shows.
+TEST_F(HistoryFileTest, AStepWhoseFileCannotBeWrittenIsTakenBackAndTheUserToldWhy) {
+  struct WatchedDuplicate : KPActionDuplicateLayer {
+    using KPActionDuplicateLayer::KPActionDuplicateLayer;
+    int32_t undo(KPActionContext& /*context*/) override {
+      ++undos;
+      return -1;
+    }
+    int undos = 0;
+  };
   history->addAction(std::make_shared<KPActionLoadVdl>());
-  history->addAction(std::make_shared<KPActionDuplicateLayer>(1, 2));
-  EXPECT_FALSE(history->serialize());
-  EXPECT_EQ(history->undoList().size(), 1u);
-  EXPECT_EQ(history->currentAction()->actionType(), KPAction::kDuplicateLayer);
-  fs::remove(session);
+  history->addAction(std::make_shared<WatchedDuplicate>(1, 2));
+  ASSERT_TRUE(history->undo());
+  const auto bytesBefore = historyBytes();
+  const auto unsaved = std::make_shared<WatchedDuplicate>(1, 3);
+
+  plat::AtomicFile::setFaultPointForTesting(plat::AtomicFile::FaultPoint::BeforeRename);
+  history->addAction(unsaved);
+  plat::AtomicFile::setFaultPointForTesting(plat::AtomicFile::FaultPoint::None);
+
+  EXPECT_EQ(unsaved->undos, 1) << "the screen goes back to what the files hold";
+  EXPECT_EQ(history->currentAction()->actionType(), KPAction::kLoadVdl);
+  EXPECT_TRUE(history->undoList().empty());
+  ASSERT_EQ(history->redoList().size(), 1u) << "the undone step is still offered";
+  EXPECT_EQ(historyBytes(), bytesBefore);
+  ASSERT_FALSE(context->messages.empty());
+  EXPECT_TRUE(context->messages.back().starts_with(std::string(KPActionHistory::kUnsavedStepMessage) +
+                                                   ": interrupted before rename (test)"))
+      << context->messages.back();
 }
 
 // Recording a step after an undo deletes the undone steps' files. A stop
@@ -423,6 +465,20 @@ TEST_F(HistoryFileTest, TheFileGivesUpTheRedoStepsBeforeTheirFilesGo) {
   EXPECT_EQ(std::vector<uint8_t>(undone->fileWhileDisposed.begin(), undone->fileWhileDisposed.begin() + 16),
             header);
   EXPECT_EQ(undone->fileWhileDisposed, historyBytes());
+}
+
+// A step may name a layer that neither the stack nor a file names any more;
+// a new layer must not take that ID either.
+TEST_F(HistoryFileTest, ReadingTheFileRaisesTheLayerIDCounterAboveEveryLayerItsStepsName) {
+  history->addAction(std::make_shared<KPActionLoadVdl>());
+  history->addAction(std::make_shared<KPActionDuplicateLayer>(1, 9));
+  history->addAction(std::make_shared<KPActionDuplicateLayer>(1, 4));
+  auto& ids = KPIDManager::getIDManager();
+  ids.reset();
+
+  KPActionHistory reopened(context);
+  ASSERT_TRUE(reopened.deserialize());
+  EXPECT_EQ(ids.getNextIDForKey(KPIDManager::kLayerIDKey), 10);
 }
 
 TEST_F(HistoryFileTest, NewerVersionsAreReadAndKept) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 
 #include "HistoryFixture.h"
 #include "document/KPActionBlendInfo.h"
@@ -14,6 +15,7 @@
 #include "document/KPActionMergeLayer.h"
 #include "document/KPActionMoveLayer.h"
 #include "document/KPActionTextEdit.h"
+#include "document/KPIDManager.h"
 #include "document/KPLayer.h"
 #include "support/Reports.h"
 
@@ -46,6 +48,19 @@ class HistoryTest : public HistoryFixture {
   }
 
   KPLayerStack& stack() { return context->stack; }
+
+  // Removes the layer at `index` and records the deletion; `refit` changes
+  // the other layers' placements as the deletion does.
+  void deleteLayer(const std::shared_ptr<KPLayer>& layer, int index,
+                   const std::function<void()>& refit = {}) {
+    oZBlendInfoSnapShot before;
+    before.takeSnapshot(stack());
+    stack().removeLayer(index);
+    if (refit) refit();
+    oZBlendInfoSnapShot after;
+    after.takeSnapshot(stack());
+    history->addAction(std::make_shared<KPActionDeleteLayer>(*layer, index, before, after));
+  }
 };
 
 const oZBlendInfo kWhole = oZBlendInfoMakeDefault();
@@ -170,13 +185,8 @@ TEST_F(HistoryTest, DeleteUndoRestoresIndexPlacementsAndFiles) {
   const auto middle = addLayer(kQuarter);
   const auto top = addLayer(kWhole);
   editLayerPixels(middle);
-  oZBlendInfoSnapShot before;
-  before.takeSnapshot(stack());
-  stack().removeLayer(1);
-  stack().layerAtIndex(1)->setBlendInfo(kQuarter);  // the deletion refits the others
-  oZBlendInfoSnapShot after;
-  after.takeSnapshot(stack());
-  history->addAction(std::make_shared<KPActionDeleteLayer>(*middle, 1, before, after));
+  // The deletion refits the others.
+  deleteLayer(middle, 1, [this] { stack().layerAtIndex(1)->setBlendInfo(kQuarter); });
 
   ASSERT_TRUE(history->undo());
   EXPECT_EQ(stackIDs(), (std::vector<int32_t>{bottom->layerID(), middle->layerID(), top->layerID()}));
@@ -367,6 +377,29 @@ TEST_F(HistoryTest, SessionOpenRestoresHiddenFilesAndMarksAnUnreadableHistory) {
   EXPECT_EQ(historyBytes().size(), 16u + 21u);
   EXPECT_FALSE(fresh.undo());
   EXPECT_EQ(reopened->messages.back(), "Nothing to undo");
+}
+
+// The counter file lost, the IDs of the layers the stack no longer holds
+// are still taken: their files wait for undo.
+TEST_F(HistoryTest, ALayerAddedAfterTheCounterFileWasLostNeverTakesADeletedLayersFiles) {
+  const auto bottom = addLayer(kWhole);
+  const auto deleted = addLayer(kQuarter);
+  editLayerPixels(deleted);
+  deleteLayer(deleted, 1);
+  ASSERT_TRUE(stack().serialize());
+  std::ofstream(sessionFile(KPIDManager::kFileName), std::ios::trunc) << "not a property list";
+
+  ASSERT_FALSE(KPIDManager::getIDManager().deserialize());
+  ASSERT_TRUE(stack().deserialize());
+  history = std::make_unique<KPActionHistory>(context);
+  ASSERT_TRUE(history->deserialize());
+  const auto added = addLayer(kWhole);
+  EXPECT_NE(added->layerID(), deleted->layerID());
+  ASSERT_TRUE(history->undo());
+  ASSERT_TRUE(history->undo());
+
+  ASSERT_EQ(stackIDs(), (std::vector<int32_t>{bottom->layerID(), deleted->layerID()}));
+  EXPECT_TRUE(colourNear(colourOf(*stack().layerAtIndex(1)), versionColour(deleted->layerID(), 1)));
 }
 
 }  // namespace

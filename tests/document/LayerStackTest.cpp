@@ -262,6 +262,8 @@ TEST_F(LayerStackTest, ProjectJSONFromOutsideIsValidatedBeforeUse) {
       {"zero canvas", R"({"canvasSize": [0, 100]})"},
       {"negative canvas", R"({"canvasSize": [100, -3]})"},
       {"huge canvas", R"({"canvasSize": [1e12, 100]})"},
+      {"no layer", R"({"canvasSize": [10, 10], "layers": []})"},
+      {"no usable layer", R"({"canvasSize": [10, 10], "layers": [{"blendInfo": {"scale": [0, 1]}}]})"},
   };
   for (const Case& c : refused) {
     SCOPED_TRACE(c.name);
@@ -271,6 +273,7 @@ TEST_F(LayerStackTest, ProjectJSONFromOutsideIsValidatedBeforeUse) {
     EXPECT_FALSE(stack.deserializeFromJSON());
     EXPECT_EQ(stack.numberOfLayers(), 0);
     EXPECT_FALSE(fs::exists(sessionFile("layerStack")));
+    EXPECT_EQ(fs::exists(sessionFile("KPProject.json")), c.file.has_value());
   }
 
   writeProject(R"({"canvasSize": [2000, 1000], "layers": [
@@ -304,6 +307,37 @@ TEST_F(LayerStackTest, ProjectJSONFromOutsideIsValidatedBeforeUse) {
   EXPECT_EQ(hugeSize.width, 1024);
   EXPECT_GE(hugeSize.height, 1);
   EXPECT_NE(huge->layerID(), first->layerID());
+}
+
+// The next save would write over a damaged stack, the only copy of what may
+// still be mended.
+TEST_F(LayerStackTest, ADamagedStackFileIsMovedAsideBeforeAnythingCanWriteOverIt) {
+  for (const std::string kept : {"layerStack.damaged", "layerStack.damaged-1"}) {
+    SCOPED_TRACE(kept);
+    std::ofstream(sessionFile("layerStack")) << "damaged " << kept;
+    KPLayerStack stack;
+    EXPECT_FALSE(stack.deserialize());
+    EXPECT_TRUE(stack.stackFileWasDamaged());
+    EXPECT_FALSE(fs::exists(sessionFile("layerStack")));
+    EXPECT_EQ(plat::FileUtils::readText(sessionFile(kept)), "damaged " + kept);
+  }
+  KPLayerStack fresh;
+  EXPECT_FALSE(fresh.deserialize());
+  EXPECT_FALSE(fresh.stackFileWasDamaged()) << "a missing stack is a new session's";
+}
+
+// The project file is the only copy of the project until the session's own
+// files are all written.
+TEST_F(LayerStackTest, AProjectWhoseSessionFilesCannotBeWrittenIsRefusedAndItsFileKept) {
+  if (!hasGpu) GTEST_SKIP() << "no headless GPU";
+  const std::string project = R"({"canvasSize": [200, 100], "layers": [{"blendInfo": {}}]})";
+  writeProject(project);
+  fs::create_directory(sessionFile("layerStack"));  // the stack cannot be written
+  KPLayerStack stack;
+  EXPECT_FALSE(stack.deserializeFromJSON());
+  EXPECT_EQ(plat::FileUtils::readText(sessionFile("KPProject.json")), project);
+  EXPECT_FALSE(fs::exists(sessionFile("historyFile")));
+  EXPECT_FALSE(fs::exists(sessionFile("mark")));
 }
 
 TEST_F(LayerStackTest, ProjectJSONItemsAreCheckedRescaledAndDrawnAndTheFilterBecomesTheAttributes) {

@@ -118,6 +118,18 @@ TEST_F(SessionPrunerTest, VersionFilesLeftHiddenByACrashAreKeptAsTheCurrentOnes)
   for (const auto& [name, bytes] : contents(folder)) EXPECT_FALSE(name.ends_with(".hidden")) << name;
 }
 
+TEST_F(SessionPrunerTest, DamagedStacksMovedAsideAreKeptUntilTheSessionIsDeleted) {
+  const fs::path folder = makeLayeredSession();
+  writeFile(folder / "layerStack.damaged", "first damage");
+  writeFile(folder / "layerStack.damaged-1", "second damage");
+  KPSession store(data);
+
+  ASSERT_TRUE(KPSessionPruner::pruneSessionOfStore("S", store));
+
+  EXPECT_EQ(readFile(folder / "layerStack.damaged"), "first damage");
+  EXPECT_EQ(readFile(folder / "layerStack.damaged-1"), "second damage");
+}
+
 TEST_F(SessionPrunerTest, RefusesWithoutTouchingAnythingWhenTheSessionCannotBePrunedWhole) {
   const fs::path folder = makeLayeredSession();
   makeSession("Other", 50, true);

@@ -199,7 +199,6 @@ void KPHomeFrontPage::maskViewRemoved() {
 
 void KPHomeFrontPage::undo() {
   if (const auto history = appData()->history()) history->undo();
-  layers().serialize();
   requestRender();
   if (const auto controller = viewController()) controller->updateLayerStackView();
   mFilterView->setNeedsDisplay();
@@ -207,7 +206,6 @@ void KPHomeFrontPage::undo() {
 
 void KPHomeFrontPage::redo() {
   if (const auto history = appData()->history()) history->redo();
-  layers().serialize();
   requestRender();
   if (const auto controller = viewController()) controller->updateLayerStackView();
   mFilterView->setNeedsDisplay();

@@ -4,12 +4,16 @@
 #include "platform/foundation/Log.h"
 
 #include <atomic>
+#include <system_error>
+#include <vector>
 
 namespace plat {
 
 namespace {
 
 std::atomic<AtomicFile::FaultPoint> gFaultPoint{AtomicFile::FaultPoint::None};
+std::atomic<int> gWritesBeforeFault{0};
+thread_local std::string gLastFailure;
 
 }  // namespace
 
@@ -20,6 +24,7 @@ bool AtomicFile::write(const std::filesystem::path& path, std::span<const std::u
     return stream.append(bytes) && stream.commit(durability);
   } catch (const std::exception& error) {
     logError("Atomic write of {} failed: {}", path.string(), error.what());
+    noteFailure(error.what());
     return false;
   }
 }
@@ -31,8 +36,37 @@ bool AtomicFile::write(const std::filesystem::path& path, std::string_view text,
                durability);
 }
 
-void AtomicFile::setFaultPointForTesting(FaultPoint point) noexcept {
+std::string AtomicFile::lastFailureOnThisThread() {
+  return gLastFailure;
+}
+
+void AtomicFile::noteFailure(std::string reason) {
+  gLastFailure = std::move(reason);
+}
+
+void AtomicFile::removeInterruptedWrites(const std::filesystem::path& folder) noexcept {
+  std::error_code error;
+  std::vector<std::filesystem::path> leftovers;
+  for (std::filesystem::recursive_directory_iterator entry(folder, error), end; !error && entry != end;
+       entry.increment(error)) {
+    if (entry->is_regular_file(error) &&
+        AtomicFileStream::isTemporaryFileName(entry->path().filename().string()))
+      leftovers.push_back(entry->path());
+  }
+  for (const auto& leftover : leftovers) {
+    logInfo("Removing {}, left by a write that was cut short", leftover.string());
+    std::filesystem::remove(leftover, error);
+  }
+}
+
+void AtomicFile::setFaultPointForTesting(FaultPoint point, int writesBefore) noexcept {
+  gWritesBeforeFault.store(writesBefore);
   gFaultPoint.store(point);
+}
+
+bool AtomicFile::faultHitsForTesting(FaultPoint point) noexcept {
+  if (gFaultPoint.load() != point) return false;
+  return gWritesBeforeFault.fetch_sub(1) <= 0;
 }
 
 AtomicFile::FaultPoint AtomicFile::faultPointForTesting() noexcept {

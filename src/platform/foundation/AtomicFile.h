@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace plat {
@@ -30,11 +31,28 @@ class AtomicFile {
   static bool write(const std::filesystem::path& path, std::string_view text,
                     Durability durability = Durability::Durable) noexcept;
 
+  // Why the last write of this thread that failed did ("cannot rename: No
+  // space left on device"); empty before any failure.
+  static std::string lastFailureOnThisThread();
+
+  // Removes, anywhere under `folder`, the temporary files of writes a killed
+  // process left behind; no other name is touched. Only for a folder no
+  // write is under way in (at start, under the data-folder lock).
+  static void removeInterruptedWrites(const std::filesystem::path& folder) noexcept;
+
   // Where a write can be made to fail, so tests can show that an interrupted
-  // write loses nothing. Process-wide; None in normal runs.
+  // write loses nothing. Process-wide; None in normal runs. With
+  // `writesBefore` that many writes still go through, and every later one
+  // fails, as if the process had been killed in the middle of a sequence.
   enum class FaultPoint { None, AfterTemporaryWrite, BeforeRename };
-  static void setFaultPointForTesting(FaultPoint point) noexcept;
+  static void setFaultPointForTesting(FaultPoint point, int writesBefore = 0) noexcept;
   static FaultPoint faultPointForTesting() noexcept;
+  // Whether a write reaching `point` fails now (counts the writes let through).
+  static bool faultHitsForTesting(FaultPoint point) noexcept;
+
+ private:
+  friend class AtomicFileStream;
+  static void noteFailure(std::string reason);
 };
 
 }  // namespace plat

@@ -29,8 +29,11 @@ void syncFolder(const std::filesystem::path& folder) {
   close(fd);
 }
 
+constexpr std::string_view kTemporaryInfix = ".tmp-";
+constexpr size_t kTemporarySuffixLength = 6;  // mkstemp's XXXXXX
+
 bool faultAt(AtomicFile::FaultPoint point) {
-  return AtomicFile::faultPointForTesting() == point;
+  return AtomicFile::faultHitsForTesting(point);
 }
 
 }  // namespace
@@ -40,9 +43,17 @@ AtomicFileStream::AtomicFileStream(std::filesystem::path target) : target_(std::
     fail("no file name");
     return;
   }
-  temporaryName_ = (target_.parent_path() / ("." + target_.filename().string() + ".tmp-XXXXXX")).string();
+  temporaryName_ =
+      (target_.parent_path() / ("." + target_.filename().string() + std::string(kTemporaryInfix) + "XXXXXX"))
+          .string();
   fd_ = mkstemp(temporaryName_.data());
   if (fd_ < 0) fail("cannot create a temporary file");
+}
+
+bool AtomicFileStream::isTemporaryFileName(std::string_view name) {
+  const size_t infix = name.rfind(kTemporaryInfix);
+  return name.starts_with('.') && infix != std::string_view::npos && infix > 1 &&
+         name.size() == infix + kTemporaryInfix.size() + kTemporarySuffixLength;
 }
 
 AtomicFileStream::~AtomicFileStream() {
@@ -52,7 +63,11 @@ AtomicFileStream::~AtomicFileStream() {
 }
 
 bool AtomicFileStream::fail(const char* what) {
-  if (!failed_) logError("Atomic write of {} failed: {} ({})", target_.string(), what, std::strerror(errno));
+  if (!failed_) {
+    const char* cause = std::strerror(errno);
+    logError("Atomic write of {} failed: {} ({})", target_.string(), what, cause);
+    AtomicFile::noteFailure(std::string(what) + ": " + cause);
+  }
   failed_ = true;
   return false;
 }

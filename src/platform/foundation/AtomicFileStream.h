@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <span>
+#include <string_view>
 
 #include "platform/foundation/AtomicFile.h"
 
@@ -35,6 +36,10 @@ class AtomicFileStream {
   // Flushes (Durable) and renames over the target, keeping the permissions
   // of the file it replaces (0644 for a new one).
   bool commit(AtomicFile::Durability durability = AtomicFile::Durability::Durable);
+
+  // Whether a file name is one of the temporary names a stream makes
+  // (".<target>.tmp-XXXXXX"), left behind only when the process was killed.
+  static bool isTemporaryFileName(std::string_view name);
 
  private:
   bool fail(const char* what);

@@ -46,6 +46,14 @@ TEST_F(AtomicFileTest, AnInterruptedWriteLeavesTheOldFileIntactAndNothingBehind)
   }
 }
 
+TEST_F(AtomicFileTest, AFaultAfterSomeWritesLetsThemThroughAndStopsEveryLaterOne) {
+  AtomicFile::setFaultPointForTesting(AtomicFile::FaultPoint::BeforeRename, 2);
+  std::vector<bool> written;
+  for (const char* name : {"a", "b", "c", "d"}) written.push_back(AtomicFile::write(dir / name, name));
+  EXPECT_EQ(written, (std::vector<bool>{true, true, false, false}));
+  EXPECT_EQ(folderEntries().size(), 2u);
+}
+
 TEST_F(AtomicFileTest, FailsCleanlyWhenTheFolderIsMissingOrThePathIsAFolder) {
   EXPECT_FALSE(AtomicFile::write(dir / "missing" / "file", "x"));
   std::filesystem::create_directory(dir / "folder");
