@@ -13,10 +13,12 @@
 #include "kova/main/KPLauncherViewController.h"
 #include "maskscreens/oZMaskLibrary.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/ProcessCaches.h"
 #include "platform/foundation/Timer.h"
 #include "platform/foundation/URLComponents.h"
 #include "platform/graphics/Image.h"
 #include "platform/imageio/ImageSource.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Screen.h"
 #include "uikit/NRWindow.h"
 
@@ -81,6 +83,17 @@ void AppDelegate::applicationDidEnterBackground(plat::ui::Application&) {
 void AppDelegate::applicationWillTerminate(plat::ui::Application&) {
   setPaused(true);
 }
+void AppDelegate::shutDown() {
+  setPaused(true);
+  auto& application = plat::ui::Application::shared();
+  if (window_ && application.keyWindow() == window_) application.setKeyWindow(nullptr);
+  launcherViewController_.reset();
+  window_.reset();
+  plat::ProcessCaches::emptyAll();
+  if (editorState_) editorState_->shutDown();
+  editorState_.reset();
+}
+
 void AppDelegate::applicationDidBecomeActive(plat::ui::Application&) {
   setPaused(false);
 }

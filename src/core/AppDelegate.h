@@ -50,6 +50,11 @@ class AppDelegate : public plat::ui::ApplicationDelegate {
   // True when the link carried an image id (also when the image was missing).
   bool editImageWithScheme(const std::string& url);
   void openLastSession();
+  // The end of the editor, on the main thread once its run loop has stopped:
+  // the screens go, the caches the process kept for them are emptied, and
+  // the editor state waits for its work in flight and goes too, so that
+  // nothing of the editor's is left for static destruction.
+  void shutDown();
 
   std::shared_ptr<NRWindow> window() const { return window_; }
   std::shared_ptr<KPLauncherViewController> launcherViewController() const { return launcherViewController_; }

@@ -1,6 +1,7 @@
 #include "platform/foundation/WorkerPool.h"
 
 #include "platform/foundation/Log.h"
+#include "platform/foundation/NeverDestroyed.h"
 
 #include <condition_variable>
 #include <deque>
@@ -36,8 +37,8 @@ void runJob(const std::function<void()>& job) {
 }  // namespace
 
 WorkerPool& WorkerPool::shared() {
-  static WorkerPool pool;
-  return pool;
+  static NeverDestroyed<WorkerPool> pool;
+  return *pool;
 }
 
 WorkerPool::WorkerPool() : state_(std::make_shared<State>()) {}
