@@ -16,6 +16,7 @@
 #include "platform/foundation/ProcessCaches.h"
 #include "platform/foundation/Timer.h"
 #include "platform/foundation/URLComponents.h"
+#include "platform/foundation/WorkerPool.h"
 #include "platform/graphics/Image.h"
 #include "platform/imageio/ImageSource.h"
 #include "platform/ui/Application.h"
@@ -85,6 +86,12 @@ void AppDelegate::applicationWillTerminate(plat::ui::Application&) {
 }
 void AppDelegate::shutDown() {
   setPaused(true);
+  // Work on the shared queues (an export being saved, a preview) uses the
+  // editor state, the screens and the GPU, so it ends first.
+  if (!plat::WorkerPool::shared().waitUntilIdle(kShutdownWaitSeconds)) {
+    plat::logWarning("Shutdown: work on the dispatch queues still running after {} s; ending without it",
+                     kShutdownWaitSeconds);
+  }
   auto& application = plat::ui::Application::shared();
   if (window_ && application.keyWindow() == window_) application.setKeyWindow(nullptr);
   launcherViewController_.reset();

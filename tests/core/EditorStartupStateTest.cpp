@@ -17,6 +17,7 @@
 #include "gpu/KPMetalImage.h"
 #include "masks/oZMaskHistory.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/Value.h"
 #include "platform/ui/Application.h"
 #include "support/EditorStateTest.h"
@@ -35,10 +36,10 @@ class EditorStartupStateTest : public EditorStateTest {
     EditorStateTest::TearDown();
   }
 
-  // Leaves a start-mask save with its writer and a preview that begins to
-  // draw on the background queue a moment later; the flag tells when the
-  // preview's GPU work has completed.
-  static std::shared_ptr<std::atomic<bool>> startWorkInFlight() {
+  // Leaves a start-mask save with its writer, and a preview and an export
+  // that begin to draw a moment later on the editor's background queue and
+  // on a global queue; the count tells how many drawings have completed.
+  static std::shared_ptr<std::atomic<int>> startWorkInFlight() {
     oZCommon::setSessionFolder("session");
     std::filesystem::create_directories(oZCommon::getLibraryFolder(true));
     const auto appData = oZAppData::getAppData();
@@ -48,14 +49,19 @@ class EditorStartupStateTest : public EditorStateTest {
     history->setStartMask(mask);
     history->setStartMaskModified(true);
     history->serializeStartMask();
-    auto drawn = std::make_shared<std::atomic<bool>>(false);
-    appData->backgroundQueue().async([drawn] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      auto preview = KPMetalImage::createWithSize({256, 256});
-      preview->fillWithColorRedGreenBlueAlphaChannelsWaitUntilCompleted(0, 0, 1, 1, 15, true);
-      *drawn = true;
-    });
+    auto drawn = std::make_shared<std::atomic<int>>(0);
+    appData->backgroundQueue().async([drawn] { drawLate(*drawn); });
+    // An export saves from a global queue.
+    plat::DispatchQueue::global().async([drawn] { drawLate(*drawn); });
     return drawn;
+  }
+
+  static void drawLate(std::atomic<int>& drawn) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    auto picture = KPMetalImage::createWithSize({256, 256});
+    ASSERT_TRUE(picture) << "the GPU was gone before the drawing";
+    picture->fillWithColorRedGreenBlueAlphaChannelsWaitUntilCompleted(0, 0, 1, 1, 15, true);
+    ++drawn;
   }
 
   static constexpr int kMaskSide = 2048;
@@ -96,11 +102,11 @@ TEST_F(EditorStartupStateTest, ShutdownFinishesTheWorkInFlightThenReleasesTheScr
   ASSERT_TRUE(launch());
   std::weak_ptr<oZAppData> appData = oZAppData::getAppData();
   std::weak_ptr<NRWindow> window = delegate_->window();
-  const auto previewDrawn = startWorkInFlight();
+  const auto drawn = startWorkInFlight();
   const auto startMaskFile = oZCommon::getLibraryFolder(true) / oZMaskHistory::kStartMaskFileName;
 
   delegate_->shutDown();
-  EXPECT_TRUE(*previewDrawn) << "the preview was still drawing when the editor state went";
+  EXPECT_EQ(*drawn, 2) << "a drawing was still running when the editor state went";
   oZImage stored;
   ASSERT_TRUE(stored.deserializeFromPath(startMaskFile)) << "the start mask was not on disk whole";
   EXPECT_EQ(stored.size(), (plat::Size{kMaskSide, kMaskSide}));

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -12,6 +14,8 @@
 #include "platform/foundation/ProcessCache.h"
 #include "platform/foundation/ProcessCaches.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Semaphore.h"
+#include "platform/foundation/WorkerPool.h"
 #include "support/Reports.h"
 
 // How the end of the process treats what is still alive: the services that
@@ -52,8 +56,8 @@ TEST(ProcessEndTest, ServicesStillWorkForObjectsReleasedInStaticDestruction) {
 
 // Records the order in which values of a cache are released.
 struct Tracked {
-  Tracked(std::string name, std::shared_ptr<std::vector<std::string>> released)
-      : name(std::move(name)), released(std::move(released)) {}
+  Tracked(std::string trackedName, std::shared_ptr<std::vector<std::string>> releases)
+      : name(std::move(trackedName)), released(std::move(releases)) {}
   ~Tracked() { released->push_back(name); }
   std::string name;
   std::shared_ptr<std::vector<std::string>> released;
@@ -108,6 +112,25 @@ TEST(ProcessEndTest, EmptyingOffTheMainThreadIsReportedAndLeavesTheCaches) {
   EXPECT_EQ(reports.takeInvariant("ProcessCaches::emptyAll"), 1);
   ASSERT_NE(*cache, nullptr);
   EXPECT_EQ(**cache, 7);
+}
+
+TEST(ProcessEndTest, WaitingForTheWorkerPoolCoversRunningAndQueuedJobsAndGivesUpOnABlockedOne) {
+  plat::WorkerPool pool;
+  std::atomic<int> finished = 0;
+  for (int i = 0; i < 3; ++i) {
+    pool.submit([&finished] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      ++finished;
+    });
+  }
+  ASSERT_TRUE(pool.waitUntilIdle(30));
+  EXPECT_EQ(finished, 3);
+
+  plat::Semaphore release;
+  pool.submit([&release] { release.wait(); });
+  EXPECT_FALSE(pool.waitUntilIdle(0.05));
+  release.signal();
+  EXPECT_TRUE(pool.waitUntilIdle(30));
 }
 
 }  // namespace
