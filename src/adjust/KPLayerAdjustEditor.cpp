@@ -40,6 +40,7 @@
 #include "kova/main/KPKovaViewController.h"
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/ProcessCache.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ViewAnimator.h"
@@ -74,8 +75,8 @@ struct EditorState {
 };
 
 EditorState& state() {
-  static EditorState shared;
-  return shared;
+  static plat::ProcessCache<EditorState> shared;
+  return *shared;
 }
 
 template <class Panel>

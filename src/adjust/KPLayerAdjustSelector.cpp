@@ -11,6 +11,7 @@
 #include "kova/panels/KPToolChooserCell.h"
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/ProcessCache.h"
 #include "platform/graphics/Font.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/CollectionViewFlowLayout.h"
@@ -32,8 +33,8 @@ constexpr double kDefaultWidth = 375;
 constexpr double kDefaultHeight = 400;
 
 std::shared_ptr<KPLayerAdjustSelector>& sharedSheet() {
-  static std::shared_ptr<KPLayerAdjustSelector> sheet;
-  return sheet;
+  static plat::ProcessCache<std::shared_ptr<KPLayerAdjustSelector>> sheet;
+  return *sheet;
 }
 
 Rect lowered(const Rect& frame) {

@@ -66,6 +66,12 @@ int runEditor(const std::vector<std::string>& arguments) {
   application.openFromCommandLine(arguments);
   plat::RunLoop::main().run();
   application.willTerminate();
+  // The window stops presenting and waking the run loop before the editor
+  // goes; the editor waits for its own work, so main returns with nothing of
+  // it left running or held.
+  desktop.reset();
+  delegate->shutDown();
+  application.setDelegate(nullptr);
   return 0;
 }
 

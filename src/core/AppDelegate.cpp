@@ -12,11 +12,16 @@
 #include "document/KPSession.h"
 #include "kova/main/KPLauncherViewController.h"
 #include "maskscreens/oZMaskLibrary.h"
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/ProcessCaches.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Timer.h"
 #include "platform/foundation/URLComponents.h"
+#include "platform/foundation/WorkerPool.h"
 #include "platform/graphics/Image.h"
 #include "platform/imageio/ImageSource.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Screen.h"
 #include "uikit/NRWindow.h"
 
@@ -38,6 +43,19 @@ std::optional<std::string> firstIdOf(const std::vector<plat::URLComponents::Quer
     if (item.name == "id") return item.value && !item.value->empty() ? item.value : std::nullopt;
   }
   return std::nullopt;
+}
+
+// Waits for the dispatch queues' jobs while running what they post to the
+// main queue, since some wait for that (a sync onto the main queue).
+bool finishDispatchedWork(double seconds) {
+  constexpr double kSlice = 0.01;
+  const auto clock = plat::Clock::steady();
+  const double deadline = clock->now() + seconds;
+  while (!plat::WorkerPool::shared().waitUntilIdle(kSlice)) {
+    plat::RunLoop::main().runPending();
+    if (clock->now() > deadline) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -81,6 +99,23 @@ void AppDelegate::applicationDidEnterBackground(plat::ui::Application&) {
 void AppDelegate::applicationWillTerminate(plat::ui::Application&) {
   setPaused(true);
 }
+void AppDelegate::shutDown() {
+  setPaused(true);
+  // Work on the shared queues (an export being saved, a preview) uses the
+  // editor state, the screens and the GPU, so it ends first.
+  if (!finishDispatchedWork(kShutdownWaitSeconds)) {
+    plat::logWarning("Shutdown: work on the dispatch queues still running after {} s; ending without it",
+                     kShutdownWaitSeconds);
+  }
+  auto& application = plat::ui::Application::shared();
+  if (window_ && application.keyWindow() == window_) application.setKeyWindow(nullptr);
+  launcherViewController_.reset();
+  window_.reset();
+  plat::ProcessCaches::emptyAll();
+  if (editorState_) editorState_->shutDown();
+  editorState_.reset();
+}
+
 void AppDelegate::applicationDidBecomeActive(plat::ui::Application&) {
   setPaused(false);
 }

@@ -26,6 +26,8 @@ class AppDelegate : public plat::ui::ApplicationDelegate {
   static constexpr const char* kEditImageKovaScheme = "imageeditvorandelkova";
   static constexpr const char* kImageToEditFileName = "vorandelImageToEdit.png";
   static constexpr double kInstallDelay = 0.04;
+  // How long the shutdown waits for work in flight on the dispatch queues.
+  static constexpr double kShutdownWaitSeconds = 30;
 
   using EditorStateFactory = std::function<std::shared_ptr<KPStartupEditorState>()>;
 
@@ -50,6 +52,12 @@ class AppDelegate : public plat::ui::ApplicationDelegate {
   // True when the link carried an image id (also when the image was missing).
   bool editImageWithScheme(const std::string& url);
   void openLastSession();
+  // The end of the editor, on the main thread once its run loop has stopped:
+  // work in flight on the dispatch queues ends, the screens go, the caches
+  // the process kept for them are emptied, and the editor state waits for its
+  // own work and goes too, so that nothing of the editor's is left running
+  // or held for static destruction.
+  void shutDown();
 
   std::shared_ptr<NRWindow> window() const { return window_; }
   std::shared_ptr<KPLauncherViewController> launcherViewController() const { return launcherViewController_; }

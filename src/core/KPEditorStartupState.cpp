@@ -48,3 +48,10 @@ void KPEditorStartupState::setPendingImageToEdit(std::shared_ptr<const plat::gra
 void KPEditorStartupState::setVideoEditorImageTag(std::string tag) {
   appData_->setVideoEditorImageTag(std::move(tag));
 }
+
+void KPEditorStartupState::shutDown() {
+  // The shared instance is released on this thread, not wherever this
+  // reference would go last.
+  appData_.reset();
+  oZAppData::shutDownSharedInstance();
+}

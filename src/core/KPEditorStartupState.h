@@ -24,6 +24,7 @@ class KPEditorStartupState : public KPStartupEditorState {
   void unloadCurrentProject() override;
   void setPendingImageToEdit(std::shared_ptr<const plat::graphics::Image> image) override;
   void setVideoEditorImageTag(std::string tag) override;
+  void shutDown() override;
 
  private:
   std::shared_ptr<oZAppData> appData_;

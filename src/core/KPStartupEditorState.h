@@ -22,4 +22,7 @@ class KPStartupEditorState {
   virtual void unloadCurrentProject() = 0;
   virtual void setPendingImageToEdit(std::shared_ptr<const plat::graphics::Image> image) = 0;
   virtual void setVideoEditorImageTag(std::string tag) = 0;
+  // The last call, at the end of the program: waits for the work the state
+  // left running and releases it.
+  virtual void shutDown() = 0;
 };

@@ -22,6 +22,7 @@
 #include "gpu/KPEditorCompositorEnvironment.h"
 #include "gpu/KPEditorProjectorEnvironment.h"
 #include "gpu/KPLayerAdjust.h"
+#include "gpu/KPMetalContext.h"
 #include "gpu/KPMetalImage.h"
 #include "masks/KPMaskSettings.h"
 #include "masks/oZMaskHistory.h"
@@ -29,6 +30,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/DisplayLink.h"
 #include "platform/foundation/Log.h"
+#include "platform/gpu/CommandBuffer.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/View.h"
@@ -93,6 +95,32 @@ void oZAppData::releaseSharedInstance() {
     std::lock_guard lock(shared.mutex);
     released = std::move(shared.instance);
   }
+}
+
+void oZAppData::shutDownSharedInstance() {
+  if (const auto instance = existingSharedInstance()) instance->finishWorkInFlight();
+  releaseSharedInstance();
+  KPFilterProjectorEnvironment::setCurrent(nullptr);
+  KPCompositorEnvironment::setCurrent(nullptr);
+  // The GPU runs in commit order: one empty command buffer completes after
+  // everything committed before it.
+  if (const auto commandBuffer = KPMetalContext::defaultContext()->newCommandBuffer()) {
+    commandBuffer->commit();
+    commandBuffer->waitUntilCompleted();
+  }
+}
+
+std::shared_ptr<oZAppData> oZAppData::existingSharedInstance() {
+  auto& shared = sharedInstance();
+  std::lock_guard lock(shared.mutex);
+  return shared.instance;
+}
+
+void oZAppData::finishWorkInFlight() const {
+  // A background step may hand a start mask to its writer, so the queue
+  // drains first.
+  backgroundQueue_.sync([] {});
+  if (const auto history = maskHistory()) history->waitForStartMaskSave();
 }
 
 oZAppData::oZAppData(ConstructionKey) : backgroundQueue_("METAL_BACKGROUND") {}

@@ -97,6 +97,11 @@ class oZAppData : public std::enable_shared_from_this<oZAppData>, public KPActio
   // Drops the shared instance (its display link stops); the next
   // getAppData() makes a new one. For the end of the program and for tests.
   static void releaseSharedInstance();
+  // The end of the shared instance at the end of the program: waits for the
+  // work it left running off the main thread (the steps on its background
+  // queue, a start-mask save), drops it and the GPU environments it
+  // installed, and waits for the GPU work committed until then.
+  static void shutDownSharedInstance();
 
   class ConstructionKey {
     friend class oZAppData;
@@ -370,6 +375,9 @@ class oZAppData : public std::enable_shared_from_this<oZAppData>, public KPActio
   static int64_t layerLimitForModel();
 
  private:
+  static std::shared_ptr<oZAppData> existingSharedInstance();
+  void finishWorkInFlight() const;
+
   struct Edition {
     bool kova = false;
     bool classic = false;

@@ -7,6 +7,7 @@
 #include "io/picker/KPPhotoBrowserViewController.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/ProcessCache.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationBar.h"
@@ -19,8 +20,8 @@ using namespace plat::ui;
 namespace {
 
 std::shared_ptr<KPSessionBrowserContainer>& container() {
-  static std::shared_ptr<KPSessionBrowserContainer> shared;
-  return shared;
+  static plat::ProcessCache<std::shared_ptr<KPSessionBrowserContainer>> shared;
+  return *shared;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/ProcessCache.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/Font.h"
 #include "platform/ui/Label.h"
@@ -30,8 +31,8 @@ constexpr double kSwitchScale = 0.8;
 constexpr double kSliderHeight = 44;
 
 std::shared_ptr<KPPeopleMaskSettings>& slot() {
-  static std::shared_ptr<KPPeopleMaskSettings> panel;
-  return panel;
+  static plat::ProcessCache<std::shared_ptr<KPPeopleMaskSettings>> panel;
+  return *panel;
 }
 
 std::shared_ptr<KPMaskSettings> maskSettings() {

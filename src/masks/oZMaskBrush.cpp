@@ -17,6 +17,7 @@
 #include "masks/KPMaskSettings.h"
 #include "masks/oZMaskToolDelegate.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/ProcessCache.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Semaphore.h"
 #include "platform/foundation/Timer.h"
@@ -38,8 +39,8 @@ constexpr int kAllChannels = 15;
 constexpr float kSoftPressure = 0.03f;
 
 std::shared_ptr<oZBlendGlassView>& loupeSlot() {
-  static std::shared_ptr<oZBlendGlassView> loupe;
-  return loupe;
+  static plat::ProcessCache<std::shared_ptr<oZBlendGlassView>> loupe;
+  return *loupe;
 }
 
 std::shared_ptr<KPMaskSettings> settings() {

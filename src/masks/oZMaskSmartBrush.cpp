@@ -22,6 +22,7 @@
 #include "platform/foundation/Analytics.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/ProcessCache.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Semaphore.h"
 #include "platform/foundation/Timer.h"
@@ -39,8 +40,8 @@ namespace {
 constexpr int kAllChannels = 15;
 
 std::shared_ptr<oZBlendGlassView>& loupeSlot() {
-  static std::shared_ptr<oZBlendGlassView> loupe;
-  return loupe;
+  static plat::ProcessCache<std::shared_ptr<oZBlendGlassView>> loupe;
+  return *loupe;
 }
 
 std::shared_ptr<KPMaskSettings> settings() {

@@ -3,6 +3,7 @@
 #include "core/oZUtility.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/ProcessCache.h"
 #include "platform/graphics/Font.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/ImageView.h"
@@ -16,13 +17,13 @@ using plat::graphics::Color;
 namespace {
 
 std::shared_ptr<oZAppCoverView>& coverSlot() {
-  static std::shared_ptr<oZAppCoverView> cover;
-  return cover;
+  static plat::ProcessCache<std::shared_ptr<oZAppCoverView>> cover;
+  return *cover;
 }
 
 std::shared_ptr<plat::ui::View>& freezeSlot() {
-  static std::shared_ptr<plat::ui::View> view;
-  return view;
+  static plat::ProcessCache<std::shared_ptr<plat::ui::View>> view;
+  return *view;
 }
 
 std::shared_ptr<plat::ui::View> topMostView() {

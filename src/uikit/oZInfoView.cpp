@@ -6,6 +6,7 @@
 #include "core/oZAppData.h"
 #include "gpu/KPDataUIInterface.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/ProcessCache.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/AttributedString.h"
 #include "platform/graphics/Font.h"
@@ -18,8 +19,8 @@ using plat::graphics::Color;
 namespace {
 
 std::shared_ptr<oZInfoView>& toastSlot() {
-  static std::shared_ptr<oZInfoView> toast;
-  return toast;
+  static plat::ProcessCache<std::shared_ptr<oZInfoView>> toast;
+  return *toast;
 }
 
 plat::graphics::Font toastFont() {

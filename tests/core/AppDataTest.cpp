@@ -15,6 +15,7 @@
 #include "features/oZEditFeature.h"
 #include "gpu/KPMetalImage.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/gpu/CommandBuffer.h"
 #include "platform/ui/Event.h"
 #include "platform/ui/View.h"
 #include "platform/ui/ViewController.h"

@@ -27,6 +27,7 @@ class FakeStartupEditorState : public KPStartupEditorState {
     pendingImage = std::move(image);
   }
   void setVideoEditorImageTag(std::string tag) override { videoEditorImageTag = std::move(tag); }
+  void shutDown() override { calls.push_back("shutDown"); }
 
   bool classic = false;
   bool paused = true;

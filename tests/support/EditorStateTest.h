@@ -16,15 +16,11 @@
 #include "core/oZAppData.h"
 #include "core/oZCommon.h"
 #include "core/oZSettings.h"
-#include "gpu/KPCompositorEnvironment.h"
-#include "gpu/KPFilterProjectorEnvironment.h"
 #include "gpu/KPMetalContext.h"
-#include "masks/oZMaskHistory.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/VirtualClock.h"
-#include "platform/gpu/CommandBuffer.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/DeviceProfile.h"
 #include "support/TempDir.h"
@@ -42,17 +38,9 @@ class EditorStateTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    // Work a test left running (a start-mask save, a background step) must end
-    // before the GPU and the editor state go.
-    const auto appData = oZAppData::getAppData();
-    if (const auto history = appData->maskHistory()) history->waitForStartMaskSave();
-    appData->backgroundQueue().sync([] {});
-    oZAppData::releaseSharedInstance();
-    KPFilterProjectorEnvironment::setCurrent(nullptr);
-    KPCompositorEnvironment::setCurrent(nullptr);
-    auto commandBuffer = KPMetalContext::defaultContext()->newCommandBuffer();
-    commandBuffer->commit();
-    commandBuffer->waitUntilCompleted();
+    // Work a test left running (a start-mask save, a background step) ends
+    // before the editor state goes, as at the end of the editor.
+    oZAppData::shutDownSharedInstance();
     plat::ui::Application::shared().setKeyWindow(nullptr);
     plat::RunLoop::resetMain(plat::Clock::steady());
     oZSettings::getSettings().resetValues();

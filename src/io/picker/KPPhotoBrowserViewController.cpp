@@ -15,6 +15,7 @@
 #include "io/stock/KPUnsplashBrowserContainer.h"
 #include "maskscreens/KPMaskBrowserContainer.h"
 #include "platform/foundation/Localization.h"
+#include "platform/foundation/ProcessCache.h"
 #include "platform/photos/ImageManager.h"
 #include "platform/photos/PhotoLibrary.h"
 #include "platform/ui/AlertController.h"
@@ -80,8 +81,8 @@ struct ProcessState {
 };
 
 ProcessState& state() {
-  static ProcessState processState;
-  return processState;
+  static plat::ProcessCache<ProcessState> processState;
+  return *processState;
 }
 
 Picker::SourceFactory defaultFactory(KPPhotoSourceType type) {

@@ -1,6 +1,7 @@
 #include "platform/foundation/DispatchQueue.h"
 
 #include "platform/foundation/Log.h"
+#include "platform/foundation/NeverDestroyed.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Semaphore.h"
 #include "platform/foundation/WorkerPool.h"
@@ -65,20 +66,20 @@ std::shared_ptr<DispatchQueue::Impl> DispatchQueue::makeImpl(Kind kind, std::str
 }
 
 DispatchQueue DispatchQueue::main() {
-  static const DispatchQueue queue(makeImpl(Kind::Main, "main", nullptr));
-  return queue;
+  static const NeverDestroyed<DispatchQueue> queue(DispatchQueue(makeImpl(Kind::Main, "main", nullptr)));
+  return *queue;
 }
 
 DispatchQueue DispatchQueue::global(DispatchQoS qos) {
-  static const std::array<DispatchQueue, 5> queues = [] {
+  static const NeverDestroyed<std::array<DispatchQueue, 5>> queues([] {
     auto make = [](DispatchQoS q) {
       return DispatchQueue(makeImpl(Kind::Concurrent, globalLabel(q), nullptr));
     };
     return std::array<DispatchQueue, 5>{make(DispatchQoS::Background), make(DispatchQoS::Utility),
                                         make(DispatchQoS::Default), make(DispatchQoS::UserInitiated),
                                         make(DispatchQoS::UserInteractive)};
-  }();
-  return queues[static_cast<std::size_t>(qos)];
+  }());
+  return (*queues)[static_cast<std::size_t>(qos)];
 }
 
 DispatchQueue::DispatchQueue(std::string label, std::shared_ptr<Clock> clock)

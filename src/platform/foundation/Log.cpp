@@ -6,6 +6,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/foundation/NeverDestroyed.h"
+
 namespace plat {
 namespace {
 
@@ -25,8 +27,8 @@ struct LogState {
 };
 
 LogState& state() {
-  static LogState instance;
-  return instance;
+  static NeverDestroyed<LogState> instance;
+  return *instance;
 }
 
 const char* prefix(LogLevel level) {

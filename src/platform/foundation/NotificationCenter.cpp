@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 
+#include "platform/foundation/NeverDestroyed.h"
+
 namespace plat {
 
 struct NotificationCenter::Record {
@@ -46,8 +48,8 @@ bool NotificationCenter::Observation::isActive() const {
 }
 
 NotificationCenter& NotificationCenter::defaultCenter() {
-  static NotificationCenter center;
-  return center;
+  static NeverDestroyed<NotificationCenter> center;
+  return *center;
 }
 
 std::shared_ptr<NotificationCenter::Record> NotificationCenter::add(const void* owner, std::string name,

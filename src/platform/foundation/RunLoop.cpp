@@ -2,6 +2,7 @@
 
 #include "platform/foundation/DeadlineList.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/NeverDestroyed.h"
 #include "platform/foundation/VirtualClock.h"
 
 #include <atomic>
@@ -72,12 +73,12 @@ struct RunLoop::State {
 };
 
 RunLoop& RunLoop::main() {
-  static const std::shared_ptr<RunLoop> loop = [] {
+  static const NeverDestroyed<std::shared_ptr<RunLoop>> loop([] {
     auto created = create(Clock::steady());
     created->state_->owner = kProcessMainThread;
     return created;
-  }();
-  return *loop;
+  }());
+  return **loop;
 }
 
 std::shared_ptr<RunLoop> RunLoop::create(std::shared_ptr<Clock> clock) {

@@ -1,7 +1,9 @@
 #include "platform/foundation/WorkerPool.h"
 
 #include "platform/foundation/Log.h"
+#include "platform/foundation/NeverDestroyed.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -15,6 +17,7 @@ namespace plat {
 struct WorkerPool::State {
   std::mutex mutex;
   std::condition_variable jobAdded;
+  std::condition_variable jobDone;
   std::deque<std::function<void()>> jobs;
   int threads = 0;
   int idle = 0;
@@ -36,8 +39,8 @@ void runJob(const std::function<void()>& job) {
 }  // namespace
 
 WorkerPool& WorkerPool::shared() {
-  static WorkerPool pool;
-  return pool;
+  static NeverDestroyed<WorkerPool> pool;
+  return *pool;
 }
 
 WorkerPool::WorkerPool() : state_(std::make_shared<State>()) {}
@@ -68,11 +71,19 @@ void WorkerPool::submit(std::function<void()> job) {
         runJob(next);
         next = nullptr;  // release what the job captured before sleeping
         threadLock.lock();
+        state->jobDone.notify_all();
       }
       --state->threads;
     }).detach();
   }
   state_->jobAdded.notify_one();
+}
+
+bool WorkerPool::waitUntilIdle(double seconds) {
+  std::unique_lock lock(state_->mutex);
+  // A thread counts as idle again only when it waits for the next job.
+  return state_->jobDone.wait_for(lock, std::chrono::duration<double>(seconds),
+                                  [this] { return state_->jobs.empty() && state_->idle == state_->threads; });
 }
 
 }  // namespace plat

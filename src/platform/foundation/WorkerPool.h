@@ -24,6 +24,10 @@ class WorkerPool {
   // Runs `job` on one of the pool's threads. An exception leaving the job is
   // logged and goes no further.
   void submit(std::function<void()> job);
+  // Blocks until no job is queued or running, or until `seconds` have
+  // passed; answers whether the pool became idle. For the end of the
+  // program, so that work in flight ends before what it uses goes.
+  bool waitUntilIdle(double seconds);
 
  private:
   struct State;

@@ -74,6 +74,11 @@ KeyPress keyPressFromSdl(const SDL_KeyboardEvent& event) {
   return press;
 }
 
+// Ctrl+Q ends the program as closing its window does.
+bool isQuitShortcut(const SDL_KeyboardEvent& event) {
+  return event.keysym.sym == SDLK_q && (event.keysym.mod & KMOD_CTRL) != 0;
+}
+
 }  // namespace
 
 struct DesktopWindow::Impl {
@@ -201,12 +206,16 @@ struct DesktopWindow::Impl {
     }
   }
 
+  void quit() {
+    closeRequested = true;
+    Application::shared().willTerminate();
+    RunLoop::main().stop();
+  }
+
   void handle(const SDL_Event& event) {
     switch (event.type) {
       case SDL_QUIT:
-        closeRequested = true;
-        Application::shared().willTerminate();
-        RunLoop::main().stop();
+        quit();
         break;
       case SDL_WINDOWEVENT:
         handleWindowEvent(event.window);
@@ -241,6 +250,10 @@ struct DesktopWindow::Impl {
         handleFinger(event.tfinger, event.type);
         break;
       case SDL_KEYDOWN:
+        if (isQuitShortcut(event.key)) {
+          quit();
+          break;
+        }
         input->keyDown(keyPressFromSdl(event.key));
         break;
       case SDL_TEXTINPUT:
