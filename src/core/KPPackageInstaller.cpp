@@ -105,6 +105,14 @@ std::string problemWithFolder(const fs::path& folder, NameRule rule, const char*
 
 constexpr const char* kIncomingSuffix = ".incoming";
 
+// A zip archive's first local header; a scrambled package never starts so.
+bool startsAsZipArchive(const fs::path& file) {
+  constexpr char kLocalHeader[4] = {'P', 'K', 3, 4};
+  char head[4] = {};
+  std::ifstream in(file, std::ios::binary);
+  return in.read(head, sizeof head) && std::equal(std::begin(head), std::end(head), std::begin(kLocalHeader));
+}
+
 // A hidden unpack folder, or the zip reader's staging folder beside one.
 bool isUnpackLeftover(const std::string& name) {
   return name.starts_with('.') &&
@@ -121,6 +129,9 @@ struct KPPackageInstaller::PackageKind {
   plat::ZipArchive::Limits limits;
   std::string (*validate)(const fs::path&);
   const char* failureMessage;
+  // A package that is a plain zip archive (one made by hand from a session
+  // folder) is taken as it is instead of being unscrambled.
+  bool takesPlainZip = false;
 };
 
 KPPackageInstaller::KPPackageInstaller(KPStartupInterface interface) : interface_(std::move(interface)) {}
@@ -174,7 +185,8 @@ KPPackageInstaller::Result KPPackageInstaller::installProject(const fs::path& st
                          oZCommon::getLibraryFolder(false),
                          plat::ZipArchive::Limits{.maxTotalBytes = kMaxProjectPackageBytes},
                          &problemWithSessionFolder,
-                         "Corrupted project"};
+                         "Corrupted project",
+                         true};
   Result result = install(stagingPath, kind);
   if (result.installed) {
     cleanupInbox();
@@ -212,7 +224,8 @@ KPPackageInstaller::Result KPPackageInstaller::install(const fs::path& stagingPa
 
 KPPackageInstaller::Result KPPackageInstaller::unpack(const fs::path& workingCopy,
                                                       const fs::path& destination, const PackageKind& kind) {
-  if (!oZFileEncryptor::decryptFileWithKey(workingCopy, kind.key))
+  const bool plainZip = kind.takesPlainZip && startsAsZipArchive(workingCopy);
+  if (!plainZip && !oZFileEncryptor::decryptFileWithKey(workingCopy, kind.key))
     return {.error = "cannot unscramble the package"};
   if (!plat::FileUtils::createDirectories(kind.destinationFolder))
     return {.error = "cannot create the destination"};
