@@ -14,6 +14,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -129,7 +130,11 @@ class ReadBackPixels : public oZPSDPixelSource {
 
 std::shared_ptr<KPLayerStack> plainStack(int width, int height, int layers) {
   auto stack = std::make_shared<KPLayerStack>();
-  for (int i = 0; i < layers; ++i) stack->addLayer(std::make_shared<KPLayer>());
+  for (int i = 0; i < layers; ++i) {
+    auto layer = std::make_shared<KPLayer>();
+    layer->setBlendInfo(oZBlendInfoMakeDefault());
+    stack->addLayer(layer);
+  }
   stack->updateBaseSize({double(width), double(height)});
   return stack;
 }
@@ -167,13 +172,28 @@ void BM_PsdWrite(benchmark::State& state) {
   state.counters["file_MB"] = double(std::filesystem::file_size(folder.path() / "layers.psd")) / 1e6;
 }
 
+// Where two files first differ; empty when they are the same.
+std::string firstDifference(const std::filesystem::path& a, const std::filesystem::path& b) {
+  const auto first = contents(a), second = contents(b);
+  if (!first || !second) return "a file is missing";
+  const auto [at, other] = std::mismatch(first->begin(), first->end(), second->begin(), second->end());
+  if (at == first->end() && other == second->end()) return {};
+  return "the files differ from byte " + std::to_string(at - first->begin()) + " (" +
+         std::to_string(first->size()) + " and " + std::to_string(second->size()) + " bytes)";
+}
+
 void BM_PsdWrite_Reference(benchmark::State& state) {
   const Pictures& pictures = Pictures::of(int(state.range(0)), int(state.range(1)), int(state.range(2)));
   BenchFolder folder;
   if (!writeWithEditor(pictures, folder.path() / "editor.psd") ||
-      !writeWithReference(pictures, folder.path() / "reference.psd") ||
-      contents(folder.path() / "editor.psd") != contents(folder.path() / "reference.psd")) {
-    state.SkipWithError("the reference does not write the editor's bytes");
+      !writeWithReference(pictures, folder.path() / "reference.psd")) {
+    state.SkipWithError("a write failed");
+    return;
+  }
+  if (const std::string difference =
+          firstDifference(folder.path() / "editor.psd", folder.path() / "reference.psd");
+      !difference.empty()) {
+    state.SkipWithError(("the reference does not write the editor's bytes: " + difference).c_str());
     return;
   }
   std::filesystem::remove(folder.path() / "editor.psd");
