@@ -1,7 +1,9 @@
-// Export speed. BM_PsdWrite writes a layered PSD file of 24 photographic
-// layers (gradients, noise, some transparency) from read-back pixels, against
-// one pass that copies the same layers into a buffer written to a file beside
-// it and flushed the same way (the memory and disk bound of any writer).
+// Export speed. BM_PsdWrite writes a layered PSD file (photographic layers:
+// gradients, noise, some transparency) from pixels already read back, in
+// three shapes: 100 layers of 1001 x 777, 10 of 4000 x 3000 and 2 of
+// 8000 x 8000. Its reference writes the same bytes the straightforward fast
+// way (PsdReferenceWriter: channel planes packed on all cores, one buffered
+// sequential write); the two files are compared once before timing.
 // BM_JpegExport encodes a composite at quality 0.99 with a normalised
 // metadata dictionary through the export's path, written atomically, against
 // OpenCV's imwrite of the same pixels (BGR made beforehand) at quality 99 into
@@ -12,12 +14,16 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
+#include <optional>
 
+#include "PsdReferenceWriter.h"
 #include "core/oZImage.h"
 #include "document/KPLayer.h"
 #include "document/KPLayerStack.h"
@@ -25,11 +31,11 @@
 #include "io/export/oZPSD.h"
 #include "io/export/oZPSDPixelSource.h"
 #include "platform/graphics/Image.h"
+#include "platform/imageio/ColorProfile.h"
 #include "platform/imageio/ImageDestination.h"
 
 namespace {
 
-constexpr int kLayers = 24;
 constexpr int kPictures = 4;
 
 class BenchFolder {
@@ -74,73 +80,127 @@ std::shared_ptr<oZImage> photo(int width, int height, int seed) {
   return image;
 }
 
+// The pictures of one document shape, made once: at most four distinct
+// layers (two at the largest size), cycled; the merged image has the
+// transparent surround, so its matting is part of the work.
 struct Pictures {
+  std::vector<std::shared_ptr<oZImage>> distinct;
   std::vector<std::shared_ptr<oZImage>> layers;
   int width = 0;
   int height = 0;
 
-  static const Pictures& of(int width, int height) {
+  static const Pictures& of(int width, int height, int layerCount) {
     static Pictures cached;
-    if (cached.width != width || cached.height != height) {
+    if (cached.width != width || cached.height != height || int(cached.layers.size()) != layerCount) {
+      cached.distinct.clear();
       cached.layers.clear();
       cached.width = width;
       cached.height = height;
-      for (int i = 0; i < kPictures; ++i) cached.layers.push_back(photo(width, height, i));
+      const int64_t pixels = int64_t(width) * height;
+      const int distinct = std::max(2, std::min(layerCount, pixels > 20'000'000 ? 2 : kPictures));
+      for (int i = 0; i < distinct; ++i) cached.distinct.push_back(photo(width, height, i));
+      for (int i = 0; i < layerCount; ++i) cached.layers.push_back(cached.distinct[size_t(i % distinct)]);
     }
     return cached;
   }
+  const oZImage& merged() const { return *distinct[1]; }
 };
 
+std::shared_ptr<oZImage> copyOf(const oZImage& image) {
+  auto copy = std::make_shared<oZImage>(image.width(), image.height());
+  copy->copyImage(image);
+  return copy;
+}
+
+// Hands out the pictures as the GPU source would: the merged image as a
+// fresh read-back (a copy).
 class ReadBackPixels : public oZPSDPixelSource {
  public:
   explicit ReadBackPixels(const Pictures& pictures) : pictures_(pictures) {}
   std::shared_ptr<oZImage> layerPixels(KPLayerStack&, int index, plat::Size) override {
-    return pictures_.layers[size_t(index % kPictures)];
+    return pictures_.layers[size_t(index)];
   }
-  std::shared_ptr<oZImage> compositePixels(KPLayerStack&, bool) override { return pictures_.layers[0]; }
+  std::shared_ptr<oZImage> compositePixels(KPLayerStack&, bool) override {
+    return copyOf(pictures_.merged());
+  }
 
  private:
   const Pictures& pictures_;
 };
 
-void BM_PsdWrite(benchmark::State& state) {
-  const int width = int(state.range(0)), height = int(state.range(1));
-  const Pictures& pictures = Pictures::of(width, height);
+std::shared_ptr<KPLayerStack> plainStack(int width, int height, int layers) {
   auto stack = std::make_shared<KPLayerStack>();
-  for (int i = 0; i < kLayers; ++i) stack->addLayer(std::make_shared<KPLayer>());
+  for (int i = 0; i < layers; ++i) {
+    auto layer = std::make_shared<KPLayer>();
+    layer->setBlendInfo(oZBlendInfoMakeDefault());
+    stack->addLayer(layer);
+  }
   stack->updateBaseSize({double(width), double(height)});
+  return stack;
+}
+
+bool writeWithEditor(const Pictures& pictures, const std::filesystem::path& file) {
+  oZPSD psd(plainStack(pictures.width, pictures.height, int(pictures.layers.size())));
+  psd.setPixelSource(std::make_shared<ReadBackPixels>(pictures));
+  return psd.writeToURLUsePreviewLayers(file, false);
+}
+
+bool writeWithReference(const Pictures& pictures, const std::filesystem::path& file) {
+  // The same copy of the merged image the editor's source makes.
+  const auto merged = copyOf(pictures.merged());
+  PsdReferenceWriter writer(plat::imageio::ColorProfile::sRGB().bytes());
+  return writer.write(pictures.layers, *merged, file);
+}
+
+std::optional<std::vector<char>> contents(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return std::nullopt;
+  return std::vector<char>(std::istreambuf_iterator<char>(in), {});
+}
+
+int64_t pixelBytes(const Pictures& pictures) {
+  return int64_t(pictures.layers.size() + 1) * pictures.width * pictures.height * 4;
+}
+
+void BM_PsdWrite(benchmark::State& state) {
+  const Pictures& pictures = Pictures::of(int(state.range(0)), int(state.range(1)), int(state.range(2)));
   BenchFolder folder;
   for (auto _ : state) {
-    oZPSD psd(stack);
-    psd.setPixelSource(std::make_shared<ReadBackPixels>(pictures));
-    if (!psd.writeToURLUsePreviewLayers(folder.path() / "layers.psd", false))
-      state.SkipWithError("write failed");
+    if (!writeWithEditor(pictures, folder.path() / "layers.psd")) state.SkipWithError("write failed");
   }
-  state.SetBytesProcessed(state.iterations() * int64_t(kLayers + 1) * width * height * 4);
+  state.SetBytesProcessed(state.iterations() * pixelBytes(pictures));
   state.counters["file_MB"] = double(std::filesystem::file_size(folder.path() / "layers.psd")) / 1e6;
 }
 
+// Where two files first differ; empty when they are the same.
+std::string firstDifference(const std::filesystem::path& a, const std::filesystem::path& b) {
+  const auto first = contents(a), second = contents(b);
+  if (!first || !second) return "a file is missing";
+  const auto [at, other] = std::mismatch(first->begin(), first->end(), second->begin(), second->end());
+  if (at == first->end() && other == second->end()) return {};
+  return "the files differ from byte " + std::to_string(at - first->begin()) + " (" +
+         std::to_string(first->size()) + " and " + std::to_string(second->size()) + " bytes)";
+}
+
 void BM_PsdWrite_Reference(benchmark::State& state) {
-  const int width = int(state.range(0)), height = int(state.range(1));
-  const Pictures& pictures = Pictures::of(width, height);
-  const size_t layerBytes = size_t(width) * size_t(height) * 4;
-  std::vector<uint8_t> buffer(layerBytes);
+  const Pictures& pictures = Pictures::of(int(state.range(0)), int(state.range(1)), int(state.range(2)));
   BenchFolder folder;
-  const auto temporary = folder.path() / ".copy.tmp";
-  const auto target = folder.path() / "copy.bin";
-  for (auto _ : state) {
-    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    bool ok = fd >= 0;
-    for (int i = 0; ok && i <= kLayers; ++i) {
-      std::memcpy(buffer.data(), pictures.layers[size_t(i % kPictures)]->pixelArray(), layerBytes);
-      ok = write(fd, buffer.data(), layerBytes) == ssize_t(layerBytes);
-    }
-    ok = ok && fsync(fd) == 0;
-    if (fd >= 0) close(fd);
-    ok = ok && std::rename(temporary.c_str(), target.c_str()) == 0;
-    if (!ok) state.SkipWithError("write failed");
+  if (!writeWithEditor(pictures, folder.path() / "editor.psd") ||
+      !writeWithReference(pictures, folder.path() / "reference.psd")) {
+    state.SkipWithError("a write failed");
+    return;
   }
-  state.SetBytesProcessed(state.iterations() * int64_t(kLayers + 1) * int64_t(layerBytes));
+  if (const std::string difference =
+          firstDifference(folder.path() / "editor.psd", folder.path() / "reference.psd");
+      !difference.empty()) {
+    state.SkipWithError(("the reference does not write the editor's bytes: " + difference).c_str());
+    return;
+  }
+  std::filesystem::remove(folder.path() / "editor.psd");
+  for (auto _ : state) {
+    if (!writeWithReference(pictures, folder.path() / "reference.psd")) state.SkipWithError("write failed");
+  }
+  state.SetBytesProcessed(state.iterations() * pixelBytes(pictures));
 }
 
 plat::Value normalisedMetadata() {
@@ -191,8 +251,9 @@ void BM_JpegExport_Reference(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * int64_t(width) * height);
 }
 
-void psdSizes(benchmark::internal::Benchmark* bench) {
-  bench->Args({1000, 750})->Args({2000, 1500})->Args({4000, 3000});
+// Width, height, layers.
+void psdShapes(benchmark::internal::Benchmark* bench) {
+  bench->Args({1001, 777, 100})->Args({4000, 3000, 10})->Args({8000, 8000, 2});
   bench->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 }
 
@@ -201,8 +262,8 @@ void jpegSizes(benchmark::internal::Benchmark* bench) {
   bench->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
 }
 
-BENCHMARK(BM_PsdWrite)->Apply(psdSizes);
-BENCHMARK(BM_PsdWrite_Reference)->Apply(psdSizes);
+BENCHMARK(BM_PsdWrite)->Apply(psdShapes);
+BENCHMARK(BM_PsdWrite_Reference)->Apply(psdShapes);
 BENCHMARK(BM_JpegExport)->Apply(jpegSizes);
 BENCHMARK(BM_JpegExport_Reference)->Apply(jpegSizes);
 

@@ -20,6 +20,8 @@ using plat::ui::MailComposeViewController;
 
 namespace {
 
+constexpr const char* kProjectPackageMimeType = "application/octet-stream";
+
 // The running edition's name in the mail's subject; the main edition keeps
 // the text as it is.
 std::string editionMailSubject() {
@@ -113,7 +115,10 @@ void ViewController::emailFile(const fs::path& file) {
     return;
   }
   auto composer = plat::ui::ViewController::make<MailComposeViewController>();
-  composer->addAttachmentDataMimeTypeFileName(std::move(*bytes), "application/zip", file.filename().string());
+  // The package's head is scrambled: a reader that took it for a zip archive
+  // would find it broken.
+  composer->addAttachmentDataMimeTypeFileName(std::move(*bytes), kProjectPackageMimeType,
+                                              file.filename().string());
   composer->setMailComposeDelegate(
       std::static_pointer_cast<plat::ui::MailComposeViewControllerDelegate>(self()));
   composer->setSubject(editionMailSubject());

@@ -123,6 +123,14 @@ bool renameIntoPlace(const fs::path& from, const fs::path& to) {
   return !error;
 }
 
+// A zip archive's first local header; a scrambled package never starts so.
+bool startsAsZipArchive(const fs::path& file) {
+  constexpr char kLocalHeader[4] = {'P', 'K', 3, 4};
+  char head[4] = {};
+  std::ifstream in(file, std::ios::binary);
+  return in.read(head, sizeof head) && std::equal(std::begin(head), std::end(head), std::begin(kLocalHeader));
+}
+
 // A hidden unpack folder, or the zip reader's staging folder beside one.
 bool isUnpackLeftover(const std::string& name) {
   return name.starts_with('.') &&
@@ -154,6 +162,9 @@ struct KPPackageInstaller::PackageKind {
   plat::ZipArchive::Limits limits;
   std::string (*validate)(const fs::path&);
   const char* failureMessage;
+  // A package that is a plain zip archive (one made by hand from a session
+  // folder) is taken as it is instead of being unscrambled.
+  bool takesPlainZip = false;
 };
 
 KPPackageInstaller::KPPackageInstaller(KPStartupInterface interface) : interface_(std::move(interface)) {}
@@ -204,9 +215,13 @@ KPPackageInstaller::Result KPPackageInstaller::installMask(const fs::path& stagi
 }
 
 KPPackageInstaller::Result KPPackageInstaller::installProject(const fs::path& stagingPath) {
-  const PackageKind kind{
-      kProjectWorkingName,    oZFileEncryptor::kProjectPackageKey, oZCommon::getLibraryFolder(false),
-      projectPackageLimits(), &problemWithSessionFolder,           "Corrupted project"};
+  const PackageKind kind{kProjectWorkingName,
+                         oZFileEncryptor::kProjectPackageKey,
+                         oZCommon::getLibraryFolder(false),
+                         projectPackageLimits(),
+                         &problemWithSessionFolder,
+                         "Corrupted project",
+                         true};
   Result result = install(stagingPath, kind);
   if (result.installed) {
     cleanupInbox();
@@ -245,7 +260,8 @@ KPPackageInstaller::Result KPPackageInstaller::install(const fs::path& stagingPa
 
 KPPackageInstaller::Result KPPackageInstaller::unpack(const fs::path& workingCopy,
                                                       const fs::path& destination, const PackageKind& kind) {
-  if (!oZFileEncryptor::decryptFileWithKey(workingCopy, kind.key))
+  const bool plainZip = kind.takesPlainZip && startsAsZipArchive(workingCopy);
+  if (!plainZip && !oZFileEncryptor::decryptFileWithKey(workingCopy, kind.key))
     return {.error = "cannot unscramble the package"};
   if (!plat::FileUtils::createDirectories(kind.destinationFolder))
     return {.error = "cannot create the destination"};

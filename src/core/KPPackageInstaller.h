@@ -6,7 +6,8 @@
 // yields no layer is refused: "Corrupted project", no session made).
 //
 // Packages come from outside and are treated as hostile. The scrambled head
-// is undone on a working copy in the temporary folder, the archive is
+// is undone on a working copy in the temporary folder (a project package
+// that is a plain zip archive is taken as it is), the archive is
 // unpacked by the foundation's safe extraction into a hidden folder beside
 // the destination, every file in it is checked (a flat folder of regular
 // files with the names the package kind may hold, its required file present,

@@ -317,7 +317,7 @@ TEST_F(ExportHandlingTest, AnUnsavableMaskEndsInError) {
 
 // The subject names the running edition, the body always the main one; the
 // package leaves the disk once the composer shows.
-TEST_F(ExportHandlingTest, AProjectPackageIsMailedAsAZipAttachment) {
+TEST_F(ExportHandlingTest, AProjectPackageIsMailedAsAnOpaqueAttachment) {
   struct Row {
     std::string identifier;
     std::string subject;
@@ -348,7 +348,9 @@ TEST_F(ExportHandlingTest, AProjectPackageIsMailedAsAZipAttachment) {
     EXPECT_NE(message.find("Subject: " + row.subject), std::string::npos);
     EXPECT_NE(message.find(base64Of("Vorandel X project. Open them with Vorandel X app.")), std::string::npos)
         << "the body keeps the main edition's name";
-    EXPECT_NE(message.find("Content-Type: application/zip; name=\"PRJ_TEST.vdl\""), std::string::npos);
+    EXPECT_NE(message.find("Content-Type: application/octet-stream; name=\"PRJ_TEST.vdl\""),
+              std::string::npos)
+        << "a scrambled package is no plain zip";
     EXPECT_NE(message.find(base64Of(kPackageBytes)), std::string::npos);
   }
 

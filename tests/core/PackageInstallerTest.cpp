@@ -19,6 +19,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The exclusive-or with 0 leaves a package as the zip archive it is.
+constexpr std::int8_t kNotScrambled = 0;
+
 class PackageInstallerTest : public StartupTest {
  protected:
   static bool gpuAvailable() {
@@ -94,6 +97,19 @@ TEST_F(PackageInstallerTest, MaskPackageBecomesALibraryItem) {
   EXPECT_EQ(recorder.maskLibraryUpdates, 1);
 }
 
+// A session folder zipped by hand, as a user sends it along.
+TEST_F(PackageInstallerTest, PlainZipOfASessionIsInstalledAsAProject) {
+  const fs::path package = makePackage("plain.zip", sessionFiles(), kNotScrambled);
+  KPPackageInstaller installer(recorder.interface());
+
+  const auto result = installer.installProject(stage(package, KPPackageInstaller::kProjectStagingName));
+
+  ASSERT_TRUE(result.installed) << result.error;
+  EXPECT_TRUE(KPSession::isSessionFolder(result.folder));
+  EXPECT_EQ(readFile(result.folder / "layerImage_3_12"), jpegBytes());
+  EXPECT_EQ(recorder.messages, std::vector<std::string>{"New project imported"});
+}
+
 TEST_F(PackageInstallerTest, RefusedPackagesLeaveNothingInstalled) {
   struct Case {
     const char* label;
@@ -125,6 +141,7 @@ TEST_F(PackageInstallerTest, RefusedPackagesLeaveNothingInstalled) {
       {"icon of another format", true, fakeIcon, oZFileEncryptor::kMaskPackageKey},
       {"mask scrambled with the project key", true, maskFiles(), oZFileEncryptor::kProjectPackageKey},
       {"80 MiB packed a thousandfold", false, bomb, oZFileEncryptor::kProjectPackageKey},
+      {"mask as a plain zip", true, maskFiles(), kNotScrambled},
   };
   int index = 0;
   for (const Case& c : cases) {

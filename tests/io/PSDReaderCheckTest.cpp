@@ -111,7 +111,7 @@ TEST_F(PSDReaderCheck, AReaderSeesTheStackAsItIs) {
     int opacity;
     const char* blend;
   } records[] = {
-      {"Layer0", true, 255, "norm"}, {"Layer1", false, 204, "mul "}, {"Layer2", true, 127, "lddg"}};
+      {"Layer0", true, 255, "norm"}, {"Layer1", false, 204, "mul "}, {"Layer2", true, 128, "lddg"}};
   for (size_t i = 0; i < 3; ++i) {
     const auto& layer = seen["layers"][i];
     EXPECT_EQ(layer["name"], records[i].name);

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <random>
 #include <sstream>
 
@@ -255,7 +257,7 @@ TEST(PSDLayerRecord, KeysOpacitiesAndUnwritableNames) {
   const struct {
     float opacity;
     int byte;
-  } opacities[] = {{0.5f, 127}, {1, 255}, {0, 0}, {1.5f, 255}, {-0.2f, 0}};
+  } opacities[] = {{0.5f, 128}, {0.3f, 77}, {0.002f, 1}, {1, 255}, {0, 0}, {1.5f, 255}, {-0.2f, 0}};
   for (const auto& o : opacities) EXPECT_EQ(oZPSDLayer::opacityByte(o.opacity), o.byte) << o.opacity;
 
   auto stack = smallDocument();
@@ -283,9 +285,10 @@ TEST(PSDDocument, SmallDocumentMatchesItsGoldenBytes) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1) << "no temporary left";
 
   const Bytes bytes = readFile(path);
-  const uint32_t layerInfoLength = be32(bytes, 26 + 4 + 4 + 4);
+  const uint32_t layerSection = 26 + 4 + 4 + be32(bytes, 26 + 4);
+  const uint32_t layerInfoLength = be32(bytes, layerSection + 4);
   EXPECT_EQ(layerInfoLength % 2, 0u);
-  EXPECT_EQ(be32(bytes, 26 + 4 + 4), layerInfoLength + 8) << "layer and mask section length";
+  EXPECT_EQ(be32(bytes, layerSection), layerInfoLength + 8) << "layer and mask section length";
 
   const auto golden = goldenPath("small-document.psd.hex");
   if (std::getenv("VORANDEL_UPDATE_GOLDENS")) {
@@ -392,4 +395,22 @@ TEST(PSDDocument, PreviewFitsTheLongerSideInto1024) {
   const Bytes bytes = readFile(folder / "preview.psd");
   EXPECT_EQ(be32(bytes, 14), 512u);
   EXPECT_EQ(be32(bytes, 18), 1024u);
+}
+
+// Another program sees the file's colour profile (image resource 1039) as
+// sRGB.
+TEST(PSDDocument, ExiftoolSeesTheSRGBProfile) {
+  if (std::system("command -v exiftool >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "exiftool is not installed (Debian: libimage-exiftool-perl)";
+  testsupport::TempDir folder;
+  oZPSD psd(smallDocument());
+  psd.setPixelSource(smallDocumentPixels());
+  ASSERT_TRUE(psd.writeToURLUsePreviewLayers(folder / "tagged.psd", false));
+  std::string output;
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(
+      popen(("exiftool -a -G1 " + (folder / "tagged.psd").string() + " 2>&1").c_str(), "r"), pclose);
+  ASSERT_TRUE(pipe);
+  for (int c = std::fgetc(pipe.get()); c != EOF; c = std::fgetc(pipe.get())) output += char(c);
+  EXPECT_NE(output.find("[ICC_Profile]   Profile Description             : sRGB"), std::string::npos)
+      << output;
 }

@@ -14,6 +14,7 @@
 #include "io/export/oZPSDStackPixels.h"
 #include "platform/foundation/AtomicFileStream.h"
 #include "platform/foundation/Log.h"
+#include "platform/imageio/ColorProfile.h"
 
 namespace {
 
@@ -110,8 +111,18 @@ void oZPSD::writeColorModeSection() {
   writer_.writeInt32(0);
 }
 
+// One resource: the ICC profile (1039) of the working space, sRGB, with an
+// empty name; its data is padded to an even length.
 void oZPSD::writeImageResourceSection() {
-  writer_.writeInt32(0);
+  const auto& profile = plat::imageio::ColorProfile::sRGB().bytes();
+  const std::size_t padding = profile.size() % 2;
+  writer_.writeInt32(static_cast<std::uint32_t>(4 + 2 + 2 + 4 + profile.size() + padding));
+  writer_.writeCharsLength("8BIM", 4);
+  writer_.writeInt16(kResourceICCProfile);
+  writer_.writeInt16(0);
+  writer_.writeInt32(static_cast<std::uint32_t>(profile.size()));
+  writer_.writeData(profile);
+  writer_.skipLength(padding);
 }
 
 bool oZPSD::writeLayerSection() {
@@ -128,7 +139,7 @@ bool oZPSD::writeLayerSection() {
   const plat::Size size = targetSize();
   for (const auto& layer : layers_) {
     layer->setUserPreview(usePreview_);
-    if (!layer->writeImageDataWithWriter(writer_, *pixelSource_, size)) return false;
+    if (!layer->writeImageDataWithWriter(writer_, *pixelSource_, size, packed_)) return false;
   }
   // The layer info's length must be even.
   if ((writer_.location() - layerInfoStart) % 2 != 0) writer_.writeUnsignedChar(0);
@@ -140,18 +151,6 @@ bool oZPSD::writeLayerSection() {
   if (!oZPSDLengthCheck::fitsLengthField(sectionLength, "layer and mask section")) return false;
   writer_.writeInt32AtLocation(static_cast<std::uint32_t>(sectionLength), sectionStart - 4);
   return writeGlobalImageDataWithWriter(writer_);
-}
-
-void oZPSD::matteOverWhite(oZImage& image) {
-  uint8_t* pixel = image.pixelArray();
-  const std::size_t count =
-      static_cast<std::size_t>(image.width()) * static_cast<std::size_t>(image.height());
-  for (std::size_t i = 0; i < count; ++i, pixel += 4) {
-    const unsigned alpha = pixel[3];
-    if (alpha == 255) continue;
-    for (int c = 0; c < 3; ++c)
-      pixel[c] = static_cast<uint8_t>((pixel[c] * alpha + 255 * (255 - alpha) + 127) / 255);
-  }
 }
 
 bool oZPSD::writeGlobalImageDataWithWriter(oZPSDWriter& writer) {
@@ -167,14 +166,13 @@ bool oZPSD::writeGlobalImageDataWithWriter(oZPSDWriter& writer) {
   }
   const auto width = static_cast<std::uint32_t>(composite->width());
   const auto height = static_cast<std::uint32_t>(composite->height());
-  matteOverWhite(*composite);
   // Red, green, blue, alpha: all row lengths first, then all rows.
   constexpr std::array<int, 4> kBytes{0, 1, 2, 3};
-  const auto channels = oZPSDPackedChannel::pack(*composite, kBytes);
+  oZPSDPackedChannel::pack(*composite, kBytes, packed_, oZPSDPackedChannel::Colour::MattedOverWhite);
   composite.reset();
   writer.writeInt16(1);  // PackBits
-  for (const auto& channel : channels) channel.writeRowLengths(writer);
-  for (const auto& channel : channels) channel.writeRows(writer);
+  for (const auto& channel : packed_) channel.writeRowLengths(writer);
+  for (const auto& channel : packed_) channel.writeRows(writer);
   writer.writeInt32AtLocation(height, imageHeightLocation_);
   writer.writeInt32AtLocation(width, imageHeightLocation_ + 4);
   return writer.ok();

@@ -10,12 +10,16 @@
 // temporary file beside the target, lengths patched in place, and renamed
 // over the target at the end; any failure (a size out of range, pixels that
 // cannot be read back, a write error) answers false and leaves no new file.
-// Memory stays bounded: one layer's pixels and one packed channel at a time.
+// Memory stays bounded: one layer's pixels and its packed channels at a
+// time, the channels' buffers reused from layer to layer.
 //
 // The merged image's fourth channel is transparency, which readers honour
 // only when the layer count is written negative; they then expect colour
 // matted over white, so merged pixels that are not opaque are matted (the
 // layers' channels stay straight).
+//
+// The pixels are in the working space, so the file is tagged with the sRGB
+// profile.
 //
 // Runs on the thread that owns the GPU work (the pixel source waits for it).
 
@@ -24,6 +28,7 @@
 #include <memory>
 #include <vector>
 
+#include "io/export/oZPSDPackedChannel.h"
 #include "io/export/oZPSDWriter.h"
 #include "platform/graphics/Geometry.h"
 
@@ -39,6 +44,7 @@ class oZPSD {
   static constexpr std::uint16_t kColorModeRGB = 3;
   static constexpr int kPreviewSide = 1024;
   static constexpr int kMaxSide = 30000;
+  static constexpr std::uint16_t kResourceICCProfile = 1039;
 
   static std::shared_ptr<oZPSD> PSDWithLayeredLayerStack(std::shared_ptr<KPLayerStack> stack);
   // No layers and no stack.
@@ -63,10 +69,6 @@ class oZPSD {
   bool writeLayerSection();
   bool writeGlobalImageDataWithWriter(oZPSDWriter& writer);
 
-  // Colour over white where alpha is below 255, as readers of the merged
-  // image expect; alpha unchanged.
-  static void matteOverWhite(oZImage& image);
-
  private:
   plat::Size targetSize() const;
 
@@ -74,6 +76,7 @@ class oZPSD {
   std::vector<std::shared_ptr<oZPSDLayer>> layers_;
   std::shared_ptr<KPLayerStack> stack_;
   std::shared_ptr<oZPSDPixelSource> pixelSource_;
+  std::vector<oZPSDPackedChannel> packed_;
   std::uint64_t imageHeightLocation_ = 0;
   bool usePreview_ = false;
 };

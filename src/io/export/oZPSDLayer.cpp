@@ -65,7 +65,7 @@ const char* oZPSDLayer::keyForBlendMode(int mode) {
 std::uint8_t oZPSDLayer::opacityByte(float opacity) {
   // Out-of-range opacities would wrap around in the byte.
   if (!(opacity > 0)) return 0;
-  return static_cast<std::uint8_t>(std::min(opacity, 1.0f) * 255.0f);
+  return static_cast<std::uint8_t>(std::lround(std::min(opacity, 1.0f) * 255.0f));
 }
 
 void oZPSDLayer::writeLayerInfoWithWriter(oZPSDWriter& writer) {
@@ -101,7 +101,8 @@ void oZPSDLayer::writeLayerInfoWithWriter(oZPSDWriter& writer) {
                               extraLengthLocation);
 }
 
-bool oZPSDLayer::writeImageDataWithWriter(oZPSDWriter& writer, oZPSDPixelSource& pixels, plat::Size size) {
+bool oZPSDLayer::writeImageDataWithWriter(oZPSDWriter& writer, oZPSDPixelSource& pixels, plat::Size size,
+                                          std::vector<oZPSDPackedChannel>& channels) {
   auto image = stack_ ? pixels.layerPixels(*stack_, layerIndex_, size) : nullptr;
   if (!image || image->isEmpty()) {
     plat::logError("PSD layer {} ({}) has no pixels to write", layerIndex_, name());
@@ -109,7 +110,7 @@ bool oZPSDLayer::writeImageDataWithWriter(oZPSDWriter& writer, oZPSDPixelSource&
   }
   const int width = image->width();
   const int height = image->height();
-  const auto channels = oZPSDPackedChannel::pack(*image, kChannelBytes);
+  oZPSDPackedChannel::pack(*image, kChannelBytes, channels);
   image.reset();
   for (std::size_t channel = 0; channel < kChannelCount; ++channel) {
     const auto& packed = channels[channel];

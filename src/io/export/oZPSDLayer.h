@@ -10,10 +10,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/graphics/Geometry.h"
 
 class KPLayerStack;
+class oZPSDPackedChannel;
 class oZPSDPixelSource;
 class oZPSDWriter;
 
@@ -36,12 +38,14 @@ class oZPSDLayer {
   void writeLayerInfoWithWriter(oZPSDWriter& writer);
   // The channel data of the layer drawn at `size`, then the record's
   // rectangle and channel lengths overwritten. False when the pixels cannot
-  // be had or the writer failed.
-  bool writeImageDataWithWriter(oZPSDWriter& writer, oZPSDPixelSource& pixels, plat::Size size);
+  // be had or the writer failed. `channels` holds the packing buffers, kept
+  // by the caller from layer to layer.
+  bool writeImageDataWithWriter(oZPSDWriter& writer, oZPSDPixelSource& pixels, plat::Size size,
+                                std::vector<oZPSDPackedChannel>& channels);
 
   // The 4-byte key of a blend mode; "norm" for Normal and unknown modes.
   static const char* keyForBlendMode(int mode);
-  // Opacity 0..1 as the record's byte, truncated (0.5 gives 127).
+  // Opacity 0..1 as the record's byte, rounded to the nearest (0.5 gives 128).
   static std::uint8_t opacityByte(float opacity);
 
   // "Layer" when no name was given.

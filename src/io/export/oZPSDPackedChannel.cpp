@@ -30,18 +30,37 @@ void deinterleave(const std::uint8_t* pixels, std::size_t width,
   }
 }
 
+// Colour over white where alpha is below 255, rounded to the nearest.
+void matteOverWhite(std::array<std::vector<std::uint8_t>, 4>& planes, std::size_t width) {
+  const std::uint8_t* alpha = planes[3].data();
+  for (std::size_t x = 0; x < width; ++x) {
+    const unsigned a = alpha[x];
+    if (a == 255) continue;
+    for (int c = 0; c < 3; ++c) {
+      std::uint8_t& value = planes[static_cast<std::size_t>(c)][x];
+      value = static_cast<std::uint8_t>((value * a + 255 * (255 - a) + 127) / 255);
+    }
+  }
+}
+
 }  // namespace
 
-std::vector<oZPSDPackedChannel> oZPSDPackedChannel::pack(const oZImage& image,
-                                                         std::span<const int> byteIndexes) {
+void oZPSDPackedChannel::prepare(std::size_t width, std::size_t height) {
+  slotSize_ = oZPSDWriter::maxPackedLength(width);
+  rowLengths_.assign(height, 0);
+  // Every row is written before it is read, so the buffer is not cleared.
+  if (capacity_ < slotSize_ * height) {
+    rows_ = std::make_unique_for_overwrite<std::uint8_t[]>(slotSize_ * height);
+    capacity_ = slotSize_ * height;
+  }
+}
+
+void oZPSDPackedChannel::pack(const oZImage& image, std::span<const int> byteIndexes,
+                              std::vector<oZPSDPackedChannel>& channels, Colour colour) {
   const auto width = static_cast<std::size_t>(image.width());
   const int height = image.height();
-  std::vector<oZPSDPackedChannel> channels(byteIndexes.size());
-  for (auto& channel : channels) {
-    channel.slotSize_ = oZPSDWriter::maxPackedLength(width);
-    channel.rowLengths_.assign(static_cast<std::size_t>(height), 0);
-    channel.rows_.resize(channel.slotSize_ * static_cast<std::size_t>(height));
-  }
+  channels.resize(byteIndexes.size());
+  for (auto& channel : channels) channel.prepare(width, static_cast<std::size_t>(height));
 
   std::atomic<int> nextRow{0};
   const auto work = [&] {
@@ -52,11 +71,11 @@ std::vector<oZPSDPackedChannel> oZPSDPackedChannel::pack(const oZImage& image,
       for (int y = first; y < std::min(height, first + kRowsPerTask); ++y) {
         const auto row = static_cast<std::size_t>(y);
         deinterleave(image.pixelArray() + row * width * 4, width, planes);
+        if (colour == Colour::MattedOverWhite) matteOverWhite(planes, width);
         for (std::size_t c = 0; c < channels.size(); ++c) {
           auto& channel = channels[c];
-          channel.rowLengths_[row] = static_cast<std::uint16_t>(
-              oZPSDWriter::packBitsDstN(planes[static_cast<std::size_t>(byteIndexes[c])].data(),
-                                        channel.rows_.data() + row * channel.slotSize_, width));
+          channel.rowLengths_[row] = static_cast<std::uint16_t>(oZPSDWriter::packBitsDstN(
+              planes[static_cast<std::size_t>(byteIndexes[c])].data(), channel.row(row), width));
         }
       }
     }
@@ -73,7 +92,6 @@ std::vector<oZPSDPackedChannel> oZPSDPackedChannel::pack(const oZImage& image,
     channel.packedBytes_ =
         std::accumulate(channel.rowLengths_.begin(), channel.rowLengths_.end(), std::uint64_t{0});
   }
-  return channels;
 }
 
 void oZPSDPackedChannel::writeRowLengths(oZPSDWriter& writer) const {
@@ -82,5 +100,5 @@ void oZPSDPackedChannel::writeRowLengths(oZPSDWriter& writer) const {
 
 void oZPSDPackedChannel::writeRows(oZPSDWriter& writer) const {
   for (std::size_t y = 0; y < rowLengths_.size(); ++y)
-    writer.writeCharsLength(rows_.data() + y * slotSize_, rowLengths_[y]);
+    writer.writeCharsLength(rows_.get() + y * slotSize_, rowLengths_[y]);
 }

@@ -35,7 +35,15 @@ struct EncoderFree {
 using ContextPtr = std::unique_ptr<heif_context, ContextFree>;
 using HandlePtr = std::unique_ptr<heif_image_handle, HandleFree>;
 using ImagePtr = std::unique_ptr<heif_image, ImageFree>;
+struct NclxFree {
+  void operator()(heif_color_profile_nclx* n) const { heif_nclx_color_profile_free(n); }
+};
+struct OptionsFree {
+  void operator()(heif_encoding_options* o) const { heif_encoding_options_free(o); }
+};
 using EncoderPtr = std::unique_ptr<heif_encoder, EncoderFree>;
+using NclxPtr = std::unique_ptr<heif_color_profile_nclx, NclxFree>;
+using OptionsPtr = std::unique_ptr<heif_encoding_options, OptionsFree>;
 
 bool failed(const heif_error& error, std::string_view what) {
   if (error.code == heif_error_Ok) return false;
@@ -211,6 +219,35 @@ ImagePtr heifImageFrom(const graphics::Image& image, bool keepAlpha) {
   return result;
 }
 
+// sRGB in HEIF's terms: BT.709 primaries and the sRGB tone curve, with the
+// YCbCr matrix libheif uses by default, full range.
+NclxPtr sRGBNclx() {
+  NclxPtr nclx(heif_nclx_color_profile_alloc());
+  if (!nclx) return nullptr;
+  nclx->full_range_flag = 1;
+  if (failed(heif_nclx_color_profile_set_color_primaries(nclx.get(), heif_color_primaries_ITU_R_BT_709_5),
+             "colour primaries") ||
+      failed(heif_nclx_color_profile_set_transfer_characteristics(nclx.get(),
+                                                                  heif_transfer_characteristic_IEC_61966_2_1),
+             "transfer characteristics") ||
+      failed(heif_nclx_color_profile_set_matrix_coefficients(nclx.get(),
+                                                             heif_matrix_coefficients_ITU_R_BT_601_6),
+             "matrix coefficients"))
+    return nullptr;
+  return nclx;
+}
+
+// The pixels are sRGB and the file says so in an nclx colour box. libheif
+// leaves that box out by default for the sake of old Apple decoders (iOS 12)
+// that refused files carrying it; every current reader takes it.
+OptionsPtr sRGBEncodingOptions(heif_color_profile_nclx* nclx) {
+  OptionsPtr options(heif_encoding_options_alloc());
+  if (!options) return nullptr;
+  options->output_nclx_profile = nclx;
+  options->macOS_compatibility_workaround_no_nclx_profile = 0;
+  return options;
+}
+
 }  // namespace
 
 bool HeifCodec::canEncode() {
@@ -243,6 +280,19 @@ std::optional<graphics::Image> HeifCodec::decode(std::span<const uint8_t> data) 
   return decodePixels(file->handle.get());
 }
 
+std::vector<uint8_t> HeifCodec::embeddedColorProfile(std::span<const uint8_t> data) {
+  auto file = openPrimary(data);
+  if (!file) return {};
+  heif_image_handle* handle = file->handle.get();
+  const heif_color_profile_type type = heif_image_handle_get_color_profile_type(handle);
+  if (type != heif_color_profile_type_prof && type != heif_color_profile_type_rICC) return {};
+  std::vector<uint8_t> bytes(heif_image_handle_get_raw_color_profile_size(handle));
+  if (bytes.empty() ||
+      failed(heif_image_handle_get_raw_color_profile(handle, bytes.data()), "colour profile"))
+    return {};
+  return bytes;
+}
+
 std::optional<std::vector<uint8_t>> HeifCodec::encode(const graphics::Image& image, double quality,
                                                       const EmbeddedMetadata& metadata) {
   if (image.isEmpty() || !canEncode()) return std::nullopt;
@@ -256,10 +306,15 @@ std::optional<std::vector<uint8_t>> HeifCodec::encode(const graphics::Image& ima
   heif_encoder_set_lossy_quality(encoder.get(),
                                  static_cast<int>(std::lround(std::clamp(quality, 0.0, 1.0) * 100.0)));
   ImagePtr heifImage = heifImageFrom(image, hasTransparency(image));
-  if (!heifImage) return std::nullopt;
+  const NclxPtr nclx = sRGBNclx();
+  const OptionsPtr options = nclx ? sRGBEncodingOptions(nclx.get()) : nullptr;
+  if (!heifImage || !options ||
+      failed(heif_image_set_nclx_color_profile(heifImage.get(), nclx.get()), "colour profile"))
+    return std::nullopt;
   heif_image_handle* rawHandle = nullptr;
-  if (failed(heif_context_encode_image(context.get(), heifImage.get(), encoder.get(), nullptr, &rawHandle),
-             "cannot be encoded")) {
+  if (failed(
+          heif_context_encode_image(context.get(), heifImage.get(), encoder.get(), options.get(), &rawHandle),
+          "cannot be encoded")) {
     return std::nullopt;
   }
   HandlePtr handle(rawHandle);

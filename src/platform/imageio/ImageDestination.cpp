@@ -3,6 +3,7 @@
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/AtomicFileStream.h"
 #include "platform/foundation/Log.h"
+#include "platform/imageio/ColorProfile.h"
 #include "platform/imageio/HeifCodec.h"
 #include "platform/imageio/ImageSource.h"
 #include "platform/imageio/JpegEncoder.h"
@@ -10,9 +11,60 @@
 #include "platform/imageio/MetadataTags.h"
 #include "platform/imageio/RasterCodec.h"
 
+#include <zlib.h>
+
 #include <algorithm>
+#include <cmath>
 
 namespace plat::imageio {
+
+namespace {
+
+constexpr int64_t kExifColorSpaceSRGB = 1;
+constexpr int64_t kResolutionUnitInch = 2;
+constexpr int64_t kResolutionUnitCentimetre = 3;
+constexpr uint8_t kJfifDotsPerInch = 1;
+constexpr uint8_t kJfifDotsPerCentimetre = 2;
+
+uint16_t jfifDensity(double resolution) {
+  return static_cast<uint16_t>(std::clamp(std::lround(resolution), 1L, 65535L));
+}
+
+// The resolution the EXIF block will say (the TIFF block's, else the DPI),
+// in JFIF's terms; only the aspect ratio when there is none.
+JpegEncoder::FileTags jfifDensityFor(const Value& properties) {
+  JpegEncoder::FileTags tags;
+  const Value* tiff = properties.find(kTiffBlock);
+  double x = 0, y = 0;
+  int64_t unit = kResolutionUnitInch;
+  if (tiff && tiff->contains("XResolution")) {
+    x = (*tiff)["XResolution"].asDouble();
+    y = tiff->contains("YResolution") ? (*tiff)["YResolution"].asDouble() : x;
+    unit = tiff->contains("ResolutionUnit") ? (*tiff)["ResolutionUnit"].asInt() : kResolutionUnitInch;
+  } else if (properties.contains(kDPIWidth) && properties.contains(kDPIHeight)) {
+    x = properties[kDPIWidth].asDouble();
+    y = properties[kDPIHeight].asDouble();
+  }
+  if (!(x > 0 && y > 0) || (unit != kResolutionUnitInch && unit != kResolutionUnitCentimetre)) return tags;
+  tags.densityUnit = unit == kResolutionUnitInch ? kJfifDotsPerInch : kJfifDotsPerCentimetre;
+  tags.xDensity = jfifDensity(x);
+  tags.yDensity = jfifDensity(y);
+  return tags;
+}
+
+// An sRGB chunk (perceptual intent) right after the IHDR chunk, which is
+// where a PNG file says how its colours are meant.
+std::vector<uint8_t> withSRGBChunk(std::vector<uint8_t> png) {
+  constexpr size_t kAfterHeader = 8 + 4 + 4 + 13 + 4;
+  if (png.size() < kAfterHeader) return png;
+  uint8_t chunk[13] = {0, 0, 0, 1, 's', 'R', 'G', 'B', 0};
+  const auto crc = static_cast<uint32_t>(crc32(0L, chunk + 4, 5));
+  for (int i = 0; i < 4; ++i) chunk[9 + i] = static_cast<uint8_t>(crc >> (24 - 8 * i));
+  png.insert(png.begin() + kAfterHeader, std::begin(chunk), std::end(chunk));
+  return png;
+}
+
+}  // namespace
 
 std::vector<std::string> ImageDestination::writableTypes() {
   std::vector<std::string> types{std::string(kTypeJpeg), std::string(kTypePng)};
@@ -60,6 +112,8 @@ Value ImageDestination::propertiesToWrite() const {
   if (Value* exif = properties.find(kExifBlock); exif && exif->isDictionary()) {
     (*exif)["PixelXDimension"] = image_->pixelWidth();
     (*exif)["PixelYDimension"] = image_->pixelHeight();
+    // The pixels are in the working space whatever the photo's were.
+    (*exif)["ColorSpace"] = kExifColorSpaceSRGB;
   }
   return properties;
 }
@@ -73,7 +127,9 @@ bool ImageDestination::encodeJpegStreaming(const Value& properties,
   if (!markers) return false;
   handled = true;
   const JpegEncoder::Marker list[] = {{0xE1, markers->app1}, {0xED, markers->app13}};
-  return JpegEncoder::encode(*image_, quality_, list, sink);
+  JpegEncoder::FileTags tags = jfifDensityFor(properties);
+  tags.iccProfile = ColorProfile::sRGB().bytes();
+  return JpegEncoder::encode(*image_, quality_, list, sink, tags);
 }
 
 std::optional<std::vector<uint8_t>> ImageDestination::finalize() const {
@@ -97,7 +153,9 @@ std::optional<std::vector<uint8_t>> ImageDestination::finalize() const {
   }
   auto encoded = RasterCodec::encode(*image_, format_, quality_);
   if (!encoded) return std::nullopt;
-  return MetadataCodec::writeIntoFile(*encoded, properties);
+  auto written = MetadataCodec::writeIntoFile(*encoded, properties);
+  if (written && format_ == ImageFormat::Png) return withSRGBChunk(std::move(*written));
+  return written;
 }
 
 bool ImageDestination::finalizeToFile(const std::filesystem::path& path) const {

@@ -5,6 +5,10 @@
 // an HEVC encoder. One image per destination; the property dictionary's
 // "{TIFF}", "{EXIF}", "{GPS}" and "{IPTC}" blocks and its top-level
 // "Orientation" and DPI go into the file as EXIF and IPTC (XMP in HEIC).
+// The pixels are in the working space, so every file is tagged sRGB (the
+// ICC profile in JPEG, the sRGB chunk in PNG, an nclx colour box in HEIC),
+// an "{EXIF}" block says ColorSpace 1 whatever the photo said, and a JPEG's
+// JFIF density is the resolution its EXIF block gives.
 
 #include "platform/foundation/Value.h"
 #include "platform/graphics/Image.h"

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/FileUtils.h"
 #include "platform/foundation/Log.h"
+#include "platform/imageio/ColorProfileReader.h"
 #include "platform/imageio/HeifCodec.h"
 #include "platform/imageio/ImageHeader.h"
 #include "platform/imageio/ImageResizer.h"
@@ -106,7 +107,11 @@ void ImageSource::fillProperties(const Value& blocks, int bitDepth, bool isGray,
 std::optional<graphics::Image> ImageSource::decodeStoredPixels() const {
   auto image =
       format_ == ImageFormat::Heic ? HeifCodec::decode(*data_) : RasterCodec::decode(*data_, format_);
-  if (!image) logWarning("Image pixels cannot be decoded ({})", type());
+  if (!image) {
+    logWarning("Image pixels cannot be decoded ({})", type());
+    return image;
+  }
+  ColorProfileReader::convertIntoWorkingSpace(*data_, format_, *image);
   return image;
 }
 

@@ -79,7 +79,7 @@ void finishDestination(j_compress_ptr info) {
 // Only plain data lives in this frame, so the jumps back into it skip no
 // destructor.
 bool compress(Compression& compression, const JpegEncoder::Pixels& image, int quality,
-              std::span<const JpegEncoder::Marker> markers) {
+              std::span<const JpegEncoder::Marker> markers, const JpegEncoder::FileTags& tags) {
   jpeg_compress_struct& info = compression.info;
   info.client_data = &compression;
   info.err = jpeg_std_error(&compression.errors);
@@ -100,12 +100,17 @@ bool compress(Compression& compression, const JpegEncoder::Pixels& image, int qu
   info.in_color_space = JCS_EXT_RGBA;
   jpeg_set_defaults(&info);
   jpeg_set_quality(&info, quality, TRUE);
+  info.density_unit = tags.densityUnit;
+  info.X_density = tags.xDensity;
+  info.Y_density = tags.yDensity;
   jpeg_start_compress(&info, TRUE);
   for (const auto& marker : markers) {
     if (marker.payload.empty()) continue;
     jpeg_write_marker(&info, marker.code, marker.payload.data(),
                       static_cast<unsigned>(marker.payload.size()));
   }
+  if (!tags.iccProfile.empty())
+    jpeg_write_icc_profile(&info, tags.iccProfile.data(), static_cast<unsigned>(tags.iccProfile.size()));
   const size_t stride = size_t(image.width) * 4;
   const uint8_t* pixels = image.rgba.data();
   while (info.next_scanline < info.image_height) {
@@ -120,12 +125,13 @@ bool compress(Compression& compression, const JpegEncoder::Pixels& image, int qu
 }  // namespace
 
 bool JpegEncoder::encode(const graphics::Image& image, double quality, std::span<const Marker> markers,
-                         const Sink& sink) {
-  return encode(Pixels{image.pixelWidth(), image.pixelHeight(), image.pixels()}, quality, markers, sink);
+                         const Sink& sink, const FileTags& tags) {
+  return encode(Pixels{image.pixelWidth(), image.pixelHeight(), image.pixels()}, quality, markers, sink,
+                tags);
 }
 
 bool JpegEncoder::encode(const Pixels& image, double quality, std::span<const Marker> markers,
-                         const Sink& sink) {
+                         const Sink& sink, const FileTags& tags) {
   if (image.width <= 0 || image.height <= 0 ||
       image.rgba.size() < size_t(image.width) * size_t(image.height) * 4) {
     logError("Unexpected error : no image to encode as JPEG");
@@ -135,7 +141,7 @@ bool JpegEncoder::encode(const Pixels& image, double quality, std::span<const Ma
   compression.sink = &sink;
   compression.chunk.resize(kChunkBytes);
   const int percent = static_cast<int>(std::lround(std::clamp(quality, 0.0, 1.0) * 100));
-  if (compress(compression, image, percent, markers)) return true;
+  if (compress(compression, image, percent, markers, tags)) return true;
   if (!compression.sinkRefused) {
     logError("Unexpected error : cannot encode a {}x{} JPEG: {}", image.width, image.height,
              compression.message);

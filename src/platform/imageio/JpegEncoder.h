@@ -14,6 +14,17 @@
 
 namespace plat::imageio {
 
+// What the file says about its pixels beyond the markers: the JFIF
+// density (unit 0 gives only the aspect ratio, 1 dots per inch, 2 dots per
+// centimetre) and the ICC profile written as APP2 markers (none when
+// empty).
+struct JpegFileTags {
+  uint8_t densityUnit = 0;
+  uint16_t xDensity = 1;
+  uint16_t yDensity = 1;
+  std::span<const uint8_t> iccProfile;
+};
+
 class JpegEncoder {
  public:
   // Takes each chunk of the file in order; false stops the encoding.
@@ -22,6 +33,8 @@ class JpegEncoder {
     int code;  // 0xE1 for APP1, 0xED for APP13
     std::span<const uint8_t> payload;
   };
+
+  using FileTags = JpegFileTags;
 
   // Rows of straight RGBA, tightly packed, owned by the caller.
   struct Pixels {
@@ -33,10 +46,11 @@ class JpegEncoder {
   // quality 0..1 as libjpeg's 0..100. False (and a log line) for an empty
   // image, a sink that refused, or an encoder error.
   static bool encode(const graphics::Image& image, double quality, std::span<const Marker> markers,
-                     const Sink& sink);
+                     const Sink& sink, const FileTags& tags = {});
   // The same from pixels held elsewhere, so a large image is encoded without
   // copying it into an Image first.
-  static bool encode(const Pixels& image, double quality, std::span<const Marker> markers, const Sink& sink);
+  static bool encode(const Pixels& image, double quality, std::span<const Marker> markers, const Sink& sink,
+                     const FileTags& tags = {});
   static std::optional<std::vector<uint8_t>> encodeToMemory(const graphics::Image& image, double quality,
                                                             std::span<const Marker> markers);
 };

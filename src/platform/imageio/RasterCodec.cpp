@@ -1,6 +1,7 @@
 #include "platform/imageio/RasterCodec.h"
 
 #include "platform/foundation/Log.h"
+#include "platform/imageio/ColorProfileReader.h"
 #include "platform/imageio/ImageHeader.h"
 #include "platform/imageio/PngChunkWalk.h"
 
@@ -122,6 +123,7 @@ bool RasterCodec::decodeColourInto(std::span<const uint8_t> data, ImageFormat fo
       header->isGray || header->hasAlpha)
     return false;
   if (!isWhole(data, format)) return false;
+  if (ColorProfileReader::needsConversion(data, format)) return false;
   cv::Mat decoded;
   try {
     const cv::Mat buffer(1, static_cast<int>(data.size()), CV_8U, const_cast<uint8_t*>(data.data()));

@@ -20,7 +20,8 @@ class RasterCodec {
   // width x height written into the red, green and blue of `rgba` (tightly
   // packed rows), its alpha left as it is: the same values decode() gives,
   // without a second full-size picture. False, with `rgba` untouched, for
-  // anything else (the caller then takes the general path).
+  // anything else, a picture tagged with a colour profile other than sRGB
+  // among them (the caller then takes the general path).
   static bool decodeColourInto(std::span<const uint8_t> data, ImageFormat format, int width, int height,
                                std::span<uint8_t> rgba);
   // JPEG (quality 0..1, alpha dropped) or PNG (straight alpha kept).

@@ -1,4 +1,5 @@
 #include "ImageTestPictures.h"
+#include "platform/imageio/ColorProfile.h"
 #include "platform/imageio/ImageDestination.h"
 #include "platform/imageio/ImageSource.h"
 #include "platform/imageio/JpegEncoder.h"
@@ -186,10 +187,15 @@ TEST(ImageRoundTrip, JpegFromPixelsIgnoresTheirAlpha) {
 
   std::vector<uint8_t> streamed;
   const JpegEncoder::Pixels pixels{translucent.pixelWidth(), translucent.pixelHeight(), translucent.pixels()};
-  ASSERT_TRUE(JpegEncoder::encode(pixels, 0.8, {}, [&streamed](std::span<const uint8_t> chunk) {
-    streamed.insert(streamed.end(), chunk.begin(), chunk.end());
-    return true;
-  }));
+  // An export is tagged sRGB; so is this file, to compare them whole.
+  const JpegEncoder::FileTags tags{.iccProfile = ColorProfile::sRGB().bytes()};
+  ASSERT_TRUE(JpegEncoder::encode(
+      pixels, 0.8, {},
+      [&streamed](std::span<const uint8_t> chunk) {
+        streamed.insert(streamed.end(), chunk.begin(), chunk.end());
+        return true;
+      },
+      tags));
   EXPECT_EQ(streamed, *expected);
   const JpegEncoder::Pixels tooFew{translucent.pixelWidth(), translucent.pixelHeight() + 1,
                                    translucent.pixels()};
@@ -234,6 +240,52 @@ TEST(ImageRoundTrip, DpiTravelsWithTheTopLevelKeys) {
   ASSERT_TRUE(source);
   EXPECT_DOUBLE_EQ(source->properties()["DPIWidth"].asDouble(), 300.0);
   EXPECT_DOUBLE_EQ(source->properties()["DPIHeight"].asDouble(), 150.0);
+}
+
+// The JFIF header says the resolution the EXIF block says, in its unit, so
+// readers that look at either agree.
+TEST(ImageRoundTrip, JfifDensityAgreesWithTheExifResolution) {
+  const struct {
+    const char* label;
+    Value properties;
+    int unit;  // JFIF: 0 aspect only, 1 per inch, 2 per centimetre
+    int x;
+    int y;
+  } cases[] = {
+      {"TIFF block",
+       Value::dictionary(
+           {{"{TIFF}",
+             Value::dictionary({{"XResolution", 300.0}, {"YResolution", 240.0}, {"ResolutionUnit", 2}})}}),
+       1, 300, 240},
+      {"centimetres",
+       Value::dictionary(
+           {{"{TIFF}",
+             Value::dictionary({{"XResolution", 118.11}, {"YResolution", 118.11}, {"ResolutionUnit", 3}})}}),
+       2, 118, 118},
+      {"top-level DPI", Value::dictionary({{"DPIWidth", 72.0}, {"DPIHeight", 72.0}}), 1, 72, 72},
+      {"no resolution", Value::dictionary(), 0, 1, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    auto destination = ImageDestination::create(kTypeJpeg, 0.9);
+    ASSERT_TRUE(destination);
+    destination->addImage(quadrants(16, 8), c.properties);
+    const auto bytes = destination->finalize();
+    ASSERT_TRUE(bytes);
+    // SOI, APP0 marker and length, "JFIF\0", version, then unit and densities.
+    ASSERT_GT(bytes->size(), 18u);
+    ASSERT_EQ(std::string(bytes->begin() + 6, bytes->begin() + 11), std::string("JFIF\0", 5));
+    const auto& b = *bytes;
+    EXPECT_EQ(b[13], c.unit);
+    EXPECT_EQ(b[14] << 8 | b[15], c.x);
+    EXPECT_EQ(b[16] << 8 | b[17], c.y);
+    if (c.unit == 0) continue;
+    const auto source = ImageSource::createWithData(*bytes);
+    ASSERT_TRUE(source);
+    const double perInch = c.unit == 2 ? 2.54 : 1.0;
+    EXPECT_NEAR(source->properties()["DPIWidth"].asDouble(), c.x * perInch, 0.5 * perInch);
+    EXPECT_NEAR(source->properties()["DPIHeight"].asDouble(), c.y * perInch, 0.5 * perInch);
+  }
 }
 
 TEST(ImageRoundTrip, ValuesOfTheWrongKindAreLeftOut) {
