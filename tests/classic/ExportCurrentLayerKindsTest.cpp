@@ -10,7 +10,6 @@
 #include "LayerPanelFixture.h"
 #include "adjust/KPLayerAdjustEditor.h"
 #include "adjust/KPLayerAdjustSelector.h"
-#include "classic/layers/KPAddLayerMenu.h"
 #include "classic/layers/KPLayerStackViewer.h"
 #include "document/KPSession.h"
 #include "io/export/KPExportViewController.h"
@@ -18,7 +17,6 @@
 #include "platform/photos/PhotoLibrary.h"
 #include "platform/ui/ActivityViewController.h"
 #include "platform/ui/Button.h"
-#include "platform/ui/CollectionView.h"
 #include "platform/ui/DesktopServices.h"
 #include "platform/ui/DocumentInteractionController.h"
 #include "platform/ui/ImageView.h"
@@ -61,18 +59,7 @@ class ExportCurrentLayerKindsTest : public LayerPanelTest {
   // As a user does: the add menu, the chooser, accept, then undo and redo
   // with the Home page's buttons.
   void addSaturationUndoRedo() {
-    openPanel();
-    driver->tapView(*panel()->addLayerButton());
-    settle(0.3);
-    ASSERT_TRUE(panel()->addLayerMenu());
-    panel()->addLayerMenu()->selectRow(KPAddLayerMenu::kAdjustment);
-    settle(0.5);
-    const auto chooser = KPLayerAdjustSelector::shared();
-    ASSERT_TRUE(chooser && chooser->isShown());
-    const auto grid = chooser->collectionView();
-    grid->delegate()->collectionViewDidSelectItemAtIndexPath(
-        *grid, plat::ui::IndexPath::forItemInSection(kSaturationChooserItem, 0));
-    settle(0.5);
+    addAdjustmentThroughMenu(kSaturationChooserItem);
     ASSERT_TRUE(KPLayerAdjustEditor::isEditorActive());
     KPLayerAdjustEditor::shared()->toolbarAccept();
     settle(0.5);
