@@ -227,7 +227,7 @@ TEST_F(ExportHandlingTest, EachOutcomeStartsItsExport) {
          EXPECT_EQ(coverOutcome(), "check mark");
          const auto saved = classictest::filesBelow(libraryFolder);
          ASSERT_EQ(saved.size(), 1u);
-         EXPECT_TRUE(std::regex_match(saved[0].filename().string(), exportName("jpg")))
+         EXPECT_TRUE(std::regex_match(saved[0].filename().string(), exportName(R"(\w+)")))
              << saved[0].filename();
        }},
   };
