@@ -2,6 +2,7 @@
 
 #include <mutex>
 #include <utility>
+#include <vector>
 
 #include "classic/KPCommonViewController.h"
 #include "classic/KPRatingCollecting.h"
@@ -21,6 +22,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Timer.h"
 #include "platform/imageio/ImageDestination.h"
+#include "platform/photos/PhotoLibrary.h"
 #include "platform/ui/ActivityViewController.h"
 #include "platform/ui/PopoverPresentationController.h"
 #include "uikit/oZAppCoverView.h"
@@ -49,6 +51,27 @@ constexpr int kPreserveMetadata = 2;
 const Encoding& blendedEncoding(int format) {
   const bool known = format >= 0 && format < static_cast<int>(std::size(kBlendedEncodings));
   return kBlendedEncodings[known ? format : 0];
+}
+
+// The encoded picture is never larger than its pixels.
+uintmax_t rawBytes(const plat::graphics::Image& image) {
+  return uintmax_t(image.pixelWidth()) * uintmax_t(image.pixelHeight()) * 4;
+}
+
+// Whether a failed save can be put down to a full disk: where the picture is
+// written first (the temporary folder) or where it goes (the photo library)
+// has less room than the picture could take.
+bool lacksRoomFor(uintmax_t bytes) {
+  std::vector<fs::path> folders{oZCommon::getTmpPathForFile("")};
+  if (const auto library = plat::photos::PhotoLibrary::shared()) folders.push_back(library->folder());
+  for (const fs::path& folder : folders) {
+    std::error_code error;
+    const auto space = fs::space(folder, error);
+    if (error || space.available >= bytes) continue;
+    plat::logError("No space left in {} for a picture of up to {} bytes", folder.string(), bytes);
+    return true;
+  }
+  return false;
 }
 
 struct RatingCollectors {
@@ -153,7 +176,11 @@ void KPCommonViewController::saveImage(const plat::graphics::Image& image, int s
                                        const plat::Value& metadata) {
   oZUtility::saveImageFormatQualityWithMetadataAlbumNameCompletionHandler(
       image, saveFormat, quality, metadata, oZSettings::getSettings().photoAlbumName(),
-      [self = sharedSelf()](bool success, const std::string&) { self->finishSave(success); });
+      [self = sharedSelf(), bytes = rawBytes(image)](bool success, const std::string&) {
+        if (success || !lacksRoomFor(bytes)) return self->finishSave(success);
+        self->imagePixels_.set(nullptr);
+        oZAppCoverView::uncoverWithMessage(L("No space left"));
+      });
 }
 
 void KPCommonViewController::finishSave(bool saved) {

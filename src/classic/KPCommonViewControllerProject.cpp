@@ -10,6 +10,7 @@
 
 #include "classic/KPCommonViewController.h"
 #include "classic/KPProjectLayerPacker.h"
+#include "core/ExportFileName.h"
 #include "core/oZAppData.h"
 #include "core/oZCommon.h"
 #include "core/oZUtility.h"
@@ -157,7 +158,9 @@ std::optional<fs::path> KPCommonViewController::writePSDFile() {
     plat::FileUtils::remove(written);
     return std::nullopt;
   }
-  const fs::path shared = oZCommon::getTmpPathForFile("PSD_" + oZUtility::getUUID() + ".psd");
+  // Saved from the sheet under this name; one left by an earlier run is stale.
+  const fs::path shared = oZCommon::getTmpPathForFile(ExportFileName::at(plat::Date::now(), "psd"));
+  plat::FileUtils::remove(shared);
   if (!fileSteps_.move(written, shared)) {
     plat::FileUtils::remove(written);
     plat::FileUtils::remove(shared);

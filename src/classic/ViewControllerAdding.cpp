@@ -589,6 +589,9 @@ void ViewController::doAddEmptylayer() {
 
 bool ViewController::dropInteractionCanHandleSession(ui::DropInteraction&, const ui::DropSession& session) {
   if (!session.canLoadImages() || appData()->currentFilter()) return false;
+  // Before a project is open (the session browser is coming up) there is no
+  // stack to add to; the browser takes the drop once it shows.
+  if (layers().numberOfLayers() == 0) return false;
   if (layers().numberOfLayers() >= appData()->maxNumLayerSupported()) {
     oZInfoView::showMessage(L("Maximum layers reached"));
     return false;

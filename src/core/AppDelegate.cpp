@@ -13,6 +13,8 @@
 #include "kova/main/KPLauncherViewController.h"
 #include "maskscreens/oZMaskLibrary.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/Localization.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/ProcessCaches.h"
 #include "platform/foundation/RunLoop.h"
@@ -22,6 +24,8 @@
 #include "platform/graphics/Image.h"
 #include "platform/imageio/ImageSource.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/DropInteraction.h"
+#include "platform/ui/DropSession.h"
 #include "platform/ui/Screen.h"
 #include "uikit/NRWindow.h"
 
@@ -56,6 +60,26 @@ bool finishDispatchedWork(double seconds) {
     if (clock->now() > deadline) return false;
   }
   return true;
+}
+
+// As if dropped on the middle of the window: the open project takes it as a
+// new layer, the session browser as a new project. At start the window is
+// still putting up its first screen, so the offer is made again for a while.
+void offerImageFile(const std::weak_ptr<NRWindow>& weakWindow, const KPStartupInterface& interface,
+                    const std::string& path, int attemptsLeft) {
+  const auto window = weakWindow.lock();
+  const plat::Rect bounds = window ? window->bounds() : plat::Rect{};
+  if (window && plat::ui::DropInteraction::offerDroppedFiles(*window, {path}, {bounds.midX(), bounds.midY()}))
+    return;
+  if (attemptsLeft <= 1) {
+    plat::logWarning("Nothing on the screen took the image {}", path);
+    interface.showMessage(L("Open a project to add the image"));
+    return;
+  }
+  plat::DispatchQueue::main().after(AppDelegate::kImageOfferInterval,
+                                    [weakWindow, interface, path, attemptsLeft] {
+                                      offerImageFile(weakWindow, interface, path, attemptsLeft - 1);
+                                    });
 }
 
 }  // namespace
@@ -150,6 +174,14 @@ bool AppDelegate::applicationOpenURLOptions(plat::ui::Application&, const std::s
   if (extension == "qmask") return openMaskPackage(*path);
   if (extension == "vdl" || extension == "zip") return openProjectPackage(*path);
   if (extension == "vjt") return openJSONProject(*path);
+  if (plat::ui::DropSession({*path}, {}).canLoadImages()) return openImageFile(*path);
+  plat::logWarning("{} is neither an image nor a document the editor opens", *path);
+  interface_.showMessage(L("This file cannot be opened"));
+  return false;
+}
+
+bool AppDelegate::openImageFile(const std::string& path) {
+  offerImageFile(window_, interface_, path, kImageOfferAttempts);
   return true;
 }
 

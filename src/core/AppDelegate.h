@@ -2,8 +2,9 @@
 
 // The program's answers to the application: the launch order, the pause flag
 // of the render loop across the life cycle, the "LastSession" quick action,
-// opened documents (mask packages, project packages, JSON projects) and the
-// edit-image links of the sibling video application.
+// opened documents (mask packages, project packages, JSON projects), image
+// files (as if dropped on the window), and the edit-image links of the
+// sibling video application.
 //
 // Main thread only. The project and JSON installers run from one-shot timers
 // of 0.04 s on the main run loop, so the cover they put up is drawn first.
@@ -28,6 +29,9 @@ class AppDelegate : public plat::ui::ApplicationDelegate {
   static constexpr double kInstallDelay = 0.04;
   // How long the shutdown waits for work in flight on the dispatch queues.
   static constexpr double kShutdownWaitSeconds = 30;
+  // An image file opened is offered to the screen this often until it is taken.
+  static constexpr double kImageOfferInterval = 0.25;
+  static constexpr int kImageOfferAttempts = 16;
 
   using EditorStateFactory = std::function<std::shared_ptr<KPStartupEditorState>()>;
 
@@ -69,6 +73,7 @@ class AppDelegate : public plat::ui::ApplicationDelegate {
   bool openMaskPackage(const std::string& path);
   bool openProjectPackage(const std::string& path);
   bool openJSONProject(const std::string& path);
+  bool openImageFile(const std::string& path);
   void takePendingImage(const std::string& tag);
 
   EditorStateFactory createEditorState_;

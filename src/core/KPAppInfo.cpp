@@ -7,6 +7,7 @@
 #include "core/KPOnlineSetting.h"
 #include "core/oZCommon.h"
 #include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/FileUtils.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/URLRequest.h"
@@ -92,11 +93,14 @@ fs::path KPAppInfo::filePath() const {
 
 void KPAppInfo::deserialize() {
   const fs::path path = filePath();
+  // A first start has no file yet: nothing to report.
+  if (!plat::FileUtils::exists(path)) return;
   auto stored = plat::PropertyList::read(path);
   std::lock_guard lock(mutex_);
   dictionary_ = plat::Value::dictionary();
   if (!stored || !stored->isDictionary()) {
-    plat::logInfo("Error occured deserializeing: no readable dictionary in {}", path.string());
+    plat::logWarning("The app info in {} is not a readable dictionary; starting from an empty one",
+                     path.string());
     return;
   }
   dictionary_ = std::move(*stored);
@@ -106,7 +110,7 @@ bool KPAppInfo::serialize() const {
   const fs::path path = filePath();
   std::lock_guard lock(mutex_);
   if (plat::PropertyList::write(dictionary_, path)) return true;
-  plat::logError("Error occured serializeing: could not write {}", path.string());
+  plat::logError("The app info could not be written to {}", path.string());
   return false;
 }
 

@@ -6,6 +6,7 @@
 #include <limits>
 #include <utility>
 
+#include "core/ExportFileName.h"
 #include "core/oZColorFunctions.h"
 #include "core/oZCommon.h"
 #include "core/oZImage.h"
@@ -638,9 +639,17 @@ void oZUtility::loadImageFromAssetAsyncCropRectCompletion(
 
 namespace {
 
+// Named as the library copy will be; in a folder of its own, so that two
+// saves within one second do not meet.
 std::filesystem::path temporarySaveFile(const SaveType& saveType) {
-  const std::string fileName = "KPX_" + oZUtility::getUUID() + "." + std::string(saveType.extension);
-  return oZCommon::getLibraryPathForFileForSession(fileName, false);
+  const std::filesystem::path folder = oZCommon::getTmpPathForFile("Save-" + oZUtility::getUUID());
+  plat::FileUtils::createDirectories(folder);
+  return folder / ExportFileName::at(plat::Date::now(), saveType.extension);
+}
+
+void removeTemporarySaveFile(const std::filesystem::path& file) {
+  plat::FileUtils::remove(file);
+  plat::FileUtils::remove(file.parent_path());
 }
 
 // Adds the written file to the library (and the album), then deletes it.
@@ -648,7 +657,7 @@ void insertTemporaryFile(const std::filesystem::path& file, const std::optional<
                          oZUtility::SaveCompletion completion) {
   oZUtility::SaveCompletion removeThenReport = [file, completion = std::move(completion)](
                                                    bool success, const std::string& error) {
-    plat::FileUtils::remove(file);
+    removeTemporarySaveFile(file);
     if (completion) completion(success, error);
   };
   if (albumName) {
@@ -667,7 +676,7 @@ void oZUtility::saveImageDataFormatWithMetadataAlbumNameCompletionHandler(
   if (!saveType) return failLater(std::move(completion), "unknown image format " + std::to_string(format));
   const std::filesystem::path file = temporarySaveFile(*saveType);
   if (!writeTemporaryImage(data, *saveType, metadata, file)) {
-    plat::FileUtils::remove(file);
+    removeTemporarySaveFile(file);
     return failLater(std::move(completion), "the image to save cannot be encoded");
   }
   insertTemporaryFile(file, albumName, std::move(completion));
@@ -684,7 +693,7 @@ void oZUtility::saveImageFormatQualityWithMetadataAlbumNameCompletionHandler(
   destination->addImage(image, saveType->type != plat::imageio::kTypePng ? metadata : plat::Value());
   const std::filesystem::path file = temporarySaveFile(*saveType);
   if (!destination->finalizeToFile(file)) {
-    plat::FileUtils::remove(file);
+    removeTemporarySaveFile(file);
     return failLater(std::move(completion), "the image to save cannot be encoded");
   }
   insertTemporaryFile(file, albumName, std::move(completion));

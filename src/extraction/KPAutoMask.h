@@ -23,6 +23,9 @@ class KPAutoMask {
   virtual ~KPAutoMask() = default;
 
   virtual bool maskCurrentLayer() { return false; }
+  // False when something the masker needs (a model file) is missing; it
+  // then finds nothing, and says in the log what is missing.
+  virtual bool isAvailable() { return true; }
 
   // `mask`'s alpha, scaled into `rect` (normalised to the layer) of the
   // current layer's alpha; everything outside becomes transparent. False

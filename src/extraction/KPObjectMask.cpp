@@ -8,6 +8,8 @@
 #include "core/oZImage8Bit.h"
 #include "core/oZUtility.h"
 #include "document/KPLayer.h"
+#include "extraction/DeepLabV3_1.h"
+#include "extraction/ISNet_8.h"
 #include "extraction/ImageCopies.h"
 #include "extraction/KPContoursFinder.h"
 #include "extraction/KPMLSegmentation.h"
@@ -21,6 +23,7 @@
 #include "platform/foundation/Analytics.h"
 #include "platform/foundation/Semaphore.h"
 #include "platform/ml/MultiArray.h"
+#include "platform/ml/SegmentationModel.h"
 
 namespace {
 
@@ -64,6 +67,12 @@ KPObjectMask::~KPObjectMask() = default;
 KPMLSegmentation& KPObjectMask::segmentation() {
   if (!mlModel_) mlModel_ = std::make_shared<KPMLSegmentation>();
   return *mlModel_;
+}
+
+bool KPObjectMask::isAvailable() {
+  const auto& model =
+      maskSettings()->peopleMaskUseDIS() ? ISNet_8::description() : DeepLabV3_1::description();
+  return plat::ml::SegmentationModel::locate(model).has_value();
 }
 
 bool KPObjectMask::doMaskCurrentLayer() {

@@ -35,6 +35,8 @@ class KPObjectMask : public KPAutoMask {
   ~KPObjectMask() override;
 
   bool maskCurrentLayer() override { return doMaskCurrentLayer(); }
+  // The model file the mask settings choose is in one of the model folders.
+  bool isAvailable() override;
   bool doMaskCurrentLayer();
   // Normalised to the layer; a negative size when no object was found.
   plat::Rect getBoundingBox();

@@ -334,7 +334,9 @@ void KPMaskFrontPage::doRunAutoMaskUse3rdParty(bool use3rdParty) {
     if (use3rdParty && appData()->isKovaVersion()) {
       if (!self->autoMask3rdParty) self->autoMask3rdParty = std::make_shared<KPMask3rdPartyAPI>();
       found = self->tryMaskers(self->autoMask3rdParty, self->autoMaskObject);
-    } else {
+    } else if (self->autoMaskObject->isAvailable()) {
+      // The saliency map stands in for an object the model missed; without
+      // the model there is no object mask to stand in for.
       if (!self->sailiencyMask) self->sailiencyMask = std::make_shared<KPSailiencyMask>();
       found = self->tryMaskers(self->autoMaskObject, self->sailiencyMask);
     }

@@ -43,22 +43,6 @@ class AdjustEditorTest : public LayerPanelTest {
     LayerPanelTest::TearDown();
   }
 
-  // Through the layer panel's add menu and the chooser, as a user does.
-  void addThroughMenu(int64_t chooserItem) {
-    openPanel();
-    driver->tapView(*panel()->addLayerButton());
-    settle(0.3);
-    ASSERT_TRUE(panel()->addLayerMenu());
-    panel()->addLayerMenu()->selectRow(KPAddLayerMenu::kAdjustment);
-    settle(0.5);
-    const auto chooser = KPLayerAdjustSelector::shared();
-    ASSERT_TRUE(chooser && chooser->isShown());
-    const auto grid = chooser->collectionView();
-    grid->delegate()->collectionViewDidSelectItemAtIndexPath(
-        *grid, plat::ui::IndexPath::forItemInSection(chooserItem, 0));
-    settle(0.5);
-  }
-
   static std::shared_ptr<KPLayerAdjustEditor> editor() { return KPLayerAdjustEditor::shared(); }
 
   void dragSlider(float to) {
@@ -140,7 +124,7 @@ class AdjustEditorTest : public LayerPanelTest {
 
 TEST_F(AdjustEditorTest, AVignetteLayerIsAddedEditedUndoneAndReopened) {
   presentSession();
-  addThroughMenu(13);
+  addAdjustmentThroughMenu(13);
   ASSERT_TRUE(KPLayerAdjustEditor::isEditorActive());
   ASSERT_EQ(layers().numberOfLayers(), 4);
   EXPECT_EQ(layers().currentLayerIndex(), 3);
@@ -207,7 +191,7 @@ TEST_F(AdjustEditorTest, AVignetteLayerIsAddedEditedUndoneAndReopened) {
 
 TEST_F(AdjustEditorTest, AGradientLayerFollowsItsHandles) {
   presentSession();
-  addThroughMenu(15);
+  addAdjustmentThroughMenu(15);
   ASSERT_TRUE(KPLayerAdjustEditor::isEditorActive());
   const auto layer = layers().layerAtIndex(3);
   const auto gradient = std::dynamic_pointer_cast<KPLayerAdjustGradientL>(layer->getAdjustment());

@@ -403,7 +403,7 @@ TEST_F(ClassicEndToEndTest, APhotoBecomesAProjectThatLeavesThroughTheExportDialo
     std::string extension;
   };
   for (const Offer& offer : {Offer{&KPExportViewController::exportProject, "PRJ_", ".vdl"},
-                             Offer{&KPExportViewController::exportPSD, "PSD_", ".psd"}}) {
+                             Offer{&KPExportViewController::exportPSD, "Vorandel ", ".psd"}}) {
     SCOPED_TRACE(offer.extension);
     driver->tapView(*editor()->exportButton());
     driver->advance(0.5);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <regex>
 #include <set>
 #include <thread>
 
@@ -46,6 +47,11 @@ class ExportWatchingPage : public KPFrontPage {
 };
 
 constexpr std::string_view kPackageBytes = "PK-package-bytes";
+
+// "Vorandel 2026-12-15 09.30.12.png", with " 2" and on where that is taken.
+std::regex exportName(const std::string& extension) {
+  return std::regex(R"(Vorandel \d{4}-\d\d-\d\d \d\d\.\d\d\.\d\d( \d+)?\.)" + extension);
+}
 
 std::string base64Of(std::string_view text) {
   return plat::Base64::encode(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
@@ -203,7 +209,7 @@ TEST_F(ExportHandlingTest, EachOutcomeStartsItsExport) {
       {"PSD", &KPExportViewController::exportPSD, false,
        [&] {
          const std::string offered = sheetFile();
-         EXPECT_TRUE(offered.starts_with("PSD_") && offered.ends_with(".psd")) << offered;
+         EXPECT_TRUE(std::regex_match(offered, exportName("psd"))) << offered;
        }},
       {"project", &KPExportViewController::exportProject, false,
        [&] {
@@ -219,7 +225,10 @@ TEST_F(ExportHandlingTest, EachOutcomeStartsItsExport) {
       {"photo library", &KPExportViewController::saveToCameraRoll, true,
        [&] {
          EXPECT_EQ(coverOutcome(), "check mark");
-         EXPECT_EQ(classictest::filesBelow(libraryFolder).size(), 1u);
+         const auto saved = classictest::filesBelow(libraryFolder);
+         ASSERT_EQ(saved.size(), 1u);
+         EXPECT_TRUE(std::regex_match(saved[0].filename().string(), exportName(R"(\w+)")))
+             << saved[0].filename();
        }},
   };
   for (const Row& row : rows) {
@@ -303,6 +312,24 @@ TEST_F(ExportHandlingTest, SavingToThePhotoLibraryWaitsForThePermission) {
           << "the current layer alone keeps its transparency";
     }
   }
+}
+
+// Saves within one second keep each its own file.
+TEST_F(ExportHandlingTest, SavedPicturesAreNamedAfterTheProgramAndTheTimeAndNeverReplaced) {
+  presentSession();
+  oZSettings::getSettings().setExportMaskFormat(2);
+  for (int save = 0; save < 2; ++save) {
+    screen->exportDialogCameraRoll(true);
+    EXPECT_EQ(coverOutcome(), "check mark");
+  }
+  const auto saved = classictest::filesBelow(libraryFolder);
+  ASSERT_EQ(saved.size(), 2u);
+  std::set<std::string> names;
+  for (const auto& file : saved) {
+    names.insert(file.filename().string());
+    EXPECT_TRUE(std::regex_match(file.filename().string(), exportName("png"))) << file.filename();
+  }
+  EXPECT_EQ(names.size(), 2u);
 }
 
 TEST_F(ExportHandlingTest, AnUnsavableMaskEndsInError) {

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <regex>
 #include <set>
 #include <thread>
 
@@ -297,7 +298,8 @@ TEST_F(ExportOperationsTest, AFailedLibrarySaveShowsErrorAndCountsNothing) {
   EXPECT_EQ(coverOutcome(), "Error");
   EXPECT_FALSE(screen->imagePixels());
   EXPECT_TRUE(otherRatings->events.empty());
-  for (const auto& name : exporttest::namesIn(dataFolder())) EXPECT_FALSE(name.starts_with("KPX_")) << name;
+  for (const auto& name : exporttest::namesIn(oZCommon::getTmpPathForFile("")))
+    EXPECT_FALSE(name.starts_with("Save-")) << name;
 }
 
 TEST_F(ExportOperationsTest, KovaEditionCountsSavesOnItsOwnCollector) {
@@ -553,7 +555,8 @@ void ExportOperationsTest::exportPSDAndCheck(const char* writtenName) {
   EXPECT_EQ(sheet->subject(), "Quenlor PSD") << "the product name is replaced in every edition";
   const fs::path file = sheet->activityItems()[0].file.value();
   const std::string name = file.filename().string();
-  EXPECT_TRUE(name.starts_with("PSD_") && name.ends_with(".psd") && name.size() == 4 + 36 + 4) << name;
+  EXPECT_TRUE(std::regex_match(name, std::regex(R"(Vorandel \d{4}-\d\d-\d\d \d\d\.\d\d\.\d\d\.psd)")))
+      << name;
   EXPECT_FALSE(fs::exists(oZCommon::getTmpPathForFile(writtenName)));
   const auto bytes = exporttest::readBytes(file);
   ASSERT_GT(bytes.size(), 26u);

@@ -17,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include "ClassicFixture.h"
+#include "adjust/KPLayerAdjustSelector.h"
+#include "classic/layers/KPAddLayerMenu.h"
 #include "classic/layers/KPLayerStackViewer.h"
 #include "core/KPApplication.h"
 #include "core/KPEditorStartupState.h"
@@ -28,6 +30,7 @@
 #include "platform/foundation/Analytics.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/CollectionView.h"
 #include "platform/ui/Label.h"
 #include "support/LayerNeighbourStandIns.h"
 #include "support/WrittenSession.h"
@@ -140,6 +143,21 @@ class LayerPanelTest : public ClassicScreenTest {
     ASSERT_TRUE(screen->layerStackViewer());
   }
   std::shared_ptr<KPLayerStackViewer> panel() const { return screen->layerStackViewer(); }
+  // Through the layer panel's add menu and the adjustment chooser, as a user does.
+  void addAdjustmentThroughMenu(int64_t chooserItem) {
+    openPanel();
+    driver->tapView(*panel()->addLayerButton());
+    settle(0.3);
+    ASSERT_TRUE(panel()->addLayerMenu());
+    panel()->addLayerMenu()->selectRow(KPAddLayerMenu::kAdjustment);
+    settle(0.5);
+    const auto chooser = KPLayerAdjustSelector::shared();
+    ASSERT_TRUE(chooser && chooser->isShown());
+    const auto grid = chooser->collectionView();
+    grid->delegate()->collectionViewDidSelectItemAtIndexPath(
+        *grid, plat::ui::IndexPath::forItemInSection(chooserItem, 0));
+    settle(0.5);
+  }
   // The row showing stack index `index`.
   std::shared_ptr<oZVListCell> rowOf(int index) const {
     return panel()->layerList()->cellForIndex(layers().numberOfLayers() - 1 - index);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -13,10 +14,15 @@
 #include "document/KPSession.h"
 #include "kova/main/KPLauncherViewController.h"
 #include "maskscreens/oZMaskLibrary.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/VirtualClock.h"
 #include "platform/graphics/ImageFiles.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/DropInteraction.h"
+#include "platform/ui/DropSession.h"
+#include "platform/ui/View.h"
+#include "platform/ui/ViewController.h"
 #include "uikit/NRWindow.h"
 
 namespace fs = std::filesystem;
@@ -63,6 +69,20 @@ class AppDelegateTest : public StartupTest {
 
   std::shared_ptr<FakeStartupEditorState> state = std::make_shared<FakeStartupEditorState>();
   std::shared_ptr<AppDelegate> delegate;
+};
+
+// Takes image files dropped on its view unless told to refuse.
+class ImageTaker : public plat::ui::DropInteractionDelegate {
+ public:
+  bool dropInteractionCanHandleSession(plat::ui::DropInteraction&,
+                                       const plat::ui::DropSession& session) override {
+    return !refuse && session.canLoadImages();
+  }
+  void dropInteractionPerformDrop(plat::ui::DropInteraction&, const plat::ui::DropSession& session) override {
+    dropped = session.items();
+  }
+  std::vector<fs::path> dropped;
+  bool refuse = false;
 };
 
 }  // namespace
@@ -113,8 +133,10 @@ TEST_F(AppDelegateTest, PauseFlagFollowsTheLifeCycle) {
     EXPECT_EQ(state->paused, step.paused);
   }
   EXPECT_EQ(recorder.pasteboardUpdates, 1);
-  // An opened URL also resumes rendering.
-  EXPECT_TRUE(open(fileURL(folder / "manual.pdf")));
+  // An opened URL also resumes rendering, even one refused.
+  plat::setLogSink([](plat::LogLevel, std::string_view) {});
+  EXPECT_FALSE(open(fileURL(folder / "manual.pdf")));
+  plat::setLogSink({});
   EXPECT_FALSE(state->paused);
 }
 
@@ -136,17 +158,65 @@ TEST_F(AppDelegateTest, DocumentsAreToldApartByTheirExactExtension) {
   launch();
   const fs::path capitals = makePackage("CAPS.QMASK", maskFiles(), oZFileEncryptor::kMaskPackageKey);
   writeFile(folder / "manual.pdf", "%PDF");
-  EXPECT_TRUE(open(fileURL(capitals)));
-  EXPECT_TRUE(open(fileURL(folder / "manual.pdf")));
+  plat::setLogSink([](plat::LogLevel, std::string_view) {});
+  EXPECT_FALSE(open(fileURL(capitals)));
+  EXPECT_FALSE(open(fileURL(folder / "manual.pdf")));
+  plat::setLogSink({});
   EXPECT_FALSE(fs::exists(dataRoot() / KPPackageInstaller::kMaskStagingName));
-  EXPECT_TRUE(recorder.messages.empty());
+  EXPECT_EQ(recorder.messages, std::vector<std::string>(2, "This file cannot be opened"));
   EXPECT_TRUE(recorder.covers.empty());
+  recorder.messages.clear();
 
   const fs::path mask = makePackage("m.qmask", maskFiles(), oZFileEncryptor::kMaskPackageKey);
   EXPECT_TRUE(open(fileURL(mask)));
   EXPECT_EQ(oZMaskLibrary::itemsInFolder(oZMaskLibrary::getMaskLibraryPath()).size(), 1u);
   EXPECT_EQ(recorder.messages, std::vector<std::string>{"New mask installed"});
   EXPECT_TRUE(recorder.covers.empty());
+}
+
+// An image file goes to the screen as a drop on the middle of the window,
+// offered again while the first screen comes up; a file that is neither an
+// image nor a document is refused with a message and a log line.
+TEST_F(AppDelegateTest, ImageFilesAreDroppedOnTheWindowAndOtherFilesAreRefusedAloud) {
+  launch();
+  const fs::path photo = folder / "photo.png";
+  writeFile(photo, "only the name counts for the offer");
+  // Over the launcher's first screens (they take drops too): a screen that
+  // takes drops only once it is ready.
+  plat::RunLoop::main().advance(1);
+  auto& window = *delegate->window();
+  ASSERT_FALSE(window.bounds().isEmpty());
+  const auto screen = plat::ui::View::make<plat::ui::View>(window.bounds());
+  window.addSubview(screen);
+  auto taker = std::make_shared<ImageTaker>();
+  taker->refuse = true;
+  const auto interaction = plat::ui::DropInteraction::make(taker);
+  interaction->attachToView(screen);
+  EXPECT_TRUE(open(fileURL(photo)));
+  plat::RunLoop::main().advance(AppDelegate::kImageOfferInterval * 2.5);
+  EXPECT_TRUE(taker->dropped.empty());
+  taker->refuse = false;
+  plat::RunLoop::main().advance(AppDelegate::kImageOfferInterval);
+  EXPECT_EQ(taker->dropped, std::vector<fs::path>{photo});
+  EXPECT_TRUE(recorder.messages.empty());
+
+  std::vector<std::string> lines;
+  plat::setLogSink([&](plat::LogLevel level, std::string_view line) {
+    if (level >= plat::LogLevel::Warning) lines.emplace_back(line);
+  });
+  taker->refuse = true;
+  EXPECT_TRUE(open(fileURL(photo)));
+  plat::RunLoop::main().advance(AppDelegate::kImageOfferInterval * AppDelegate::kImageOfferAttempts);
+  EXPECT_EQ(recorder.messages, std::vector<std::string>{"Open a project to add the image"});
+  writeFile(folder / "notes.txt", "text");
+  EXPECT_FALSE(open(fileURL(folder / "notes.txt")));
+  plat::setLogSink({});
+  EXPECT_EQ(recorder.messages.back(), "This file cannot be opened");
+  ASSERT_FALSE(lines.empty());
+  EXPECT_NE(lines.front().find("photo.png"), std::string::npos) << lines.front();
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+    return line.find("notes.txt") != std::string::npos;
+  }));
 }
 
 TEST_F(AppDelegateTest, ProjectPackagesInstallAfterTheCoverIsUp) {

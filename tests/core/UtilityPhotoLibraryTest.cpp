@@ -90,13 +90,13 @@ class UtilityPhotoLibraryTest : public CoreServicesTest {
     return Value::dictionary({{"{TIFF}", Value::dictionary({{"Software", "vorandel test"}})}});
   }
 
-  // Temporary save files left in the data folder.
+  // Temporary save files (and their folders) left behind.
   static std::vector<fs::path> leftovers() {
-    return plat::FileUtils::contentsOfDirectory(oZCommon::getLibraryFolder(false),
-                                                plat::FileUtils::Depth::Shallow,
-                                                [](const fs::directory_entry& entry) {
-                                                  return entry.path().filename().string().starts_with("KPX_");
-                                                });
+    return plat::FileUtils::contentsOfDirectory(
+        oZCommon::getTmpPathForFile(""), plat::FileUtils::Depth::Shallow,
+        [](const fs::directory_entry& entry) {
+          return entry.path().filename().string().starts_with("Save-");
+        });
   }
 
   static std::vector<std::shared_ptr<const photos::Asset>> allAssets() {

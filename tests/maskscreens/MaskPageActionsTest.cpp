@@ -4,6 +4,8 @@
 #include "maskscreens/MaskPageFixture.h"
 
 #include "core/KPAppInfo.h"
+#include "extraction/DeepLabV3_1.h"
+#include "extraction/ISNet_8.h"
 #include "extraction/KPAutoMask.h"
 #include "extraction/KPPeopleMaskSettings.h"
 #include "maskscreens/KPQuickMaskSelectorCommon.h"
@@ -13,6 +15,7 @@
 #include "maskscreens/oZQuickToolSelector.h"
 #include "platform/foundation/Analytics.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/ml/SegmentationModel.h"
 #include "platform/ui/CollectionView.h"
 #include "support/WrittenSession.h"
 #include "uikit/KPBottomStripCell.h"
@@ -282,4 +285,25 @@ TEST_F(MaskPageActionsTest, AutoMaskRunsOnAShortPressOpensItsOptionsOnALongOneAn
   settle(0.6);
   EXPECT_FALSE(picker->isShown());
   EXPECT_EQ(calls, (std::vector<std::string>{"object"}));
+}
+
+// Without its model files the object mask finds nothing: the saliency map is
+// no object mask, so it is not put in its place.
+TEST_F(MaskPageActionsTest, TheObjectMaskWithoutItsModelFilesChangesNothingAndSaysSo) {
+  ASSERT_FALSE(plat::ml::SegmentationModel::find(ISNet_8::description()));
+  ASSERT_FALSE(plat::ml::SegmentationModel::find(DeepLabV3_1::description()));
+  openPhotoSession();
+  showPage(KPMainViewController::kMaskPage);
+  ASSERT_TRUE(page());
+  const std::vector<uint8_t> alphaBefore = layerAlpha();
+  const int maskSteps = maskHistory()->numberOfUndo();
+  const size_t documentSteps = documentHistory()->undoList().size();
+  oZInfoView::showMessage("");
+  page()->runAutoMask(0);
+  ASSERT_TRUE(waitUntil([] { return !oZAppCoverView::isCovered(); }));
+  settle(0.3);
+  EXPECT_EQ(toastText(), "Nothing found");
+  EXPECT_EQ(layerAlpha(), alphaBefore);
+  EXPECT_EQ(maskHistory()->numberOfUndo(), maskSteps);
+  EXPECT_EQ(documentHistory()->undoList().size(), documentSteps);
 }

@@ -183,7 +183,11 @@ std::vector<fs::path> FileUtils::contentsOfDirectory(const fs::path& folder, Dep
       fs::directory_iterator it(folder, fs::directory_options::skip_permission_denied, error);
       for (; !error && it != fs::directory_iterator(); it.increment(error)) accept(*it);
     }
-    if (error) logFailure("Listing", folder, error);
+    // A folder not made yet lists as empty; that is no failure.
+    if (error == std::errc::no_such_file_or_directory)
+      logDebug("No folder at {}", folder.string());
+    else if (error)
+      logFailure("Listing", folder, error);
     std::sort(result.begin(), result.end());
   } catch (const std::exception& exception) {
     logWarning("Listing {} failed: {}", folder.string(), exception.what());

@@ -1,10 +1,13 @@
 #include "platform/photos/ChangeApplier.h"
 
+#include "platform/foundation/AtomicFileStream.h"
 #include "platform/foundation/FileUtils.h"
 #include "platform/foundation/Log.h"
 #include "platform/photos/LibraryFolderScanner.h"
 
 #include <algorithm>
+#include <fstream>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -29,6 +32,25 @@ fs::path unusedPath(const fs::path& folder, const fs::path& fileName) {
         folder / (fileName.stem().string() + " " + std::to_string(number) + fileName.extension().string());
   }
   return candidate;
+}
+
+// Through a temporary name beside the destination, so that a copy cut short
+// (a full disk) leaves no partial picture in the library; the stream logs
+// why a write failed.
+bool copyWhole(const fs::path& from, const fs::path& to) {
+  constexpr std::streamsize kChunk = 1 << 20;
+  std::ifstream in(from, std::ios::binary);
+  AtomicFileStream out(to);
+  std::vector<uint8_t> chunk(kChunk);
+  while (in && !out.failed()) {
+    in.read(reinterpret_cast<char*>(chunk.data()), kChunk);
+    out.append(std::span<const uint8_t>(chunk.data(), static_cast<size_t>(in.gcount())));
+  }
+  if (in.bad()) {
+    logError("Cannot read {} to copy it into the library", from.string());
+    return false;
+  }
+  return out.commit();
 }
 
 }  // namespace
@@ -121,7 +143,7 @@ bool ChangeApplier::createAsset(const ChangeRequest::Operation& operation, const
   }
   const fs::path destination =
       unusedPath(destinationFolder(operation.placeholder, request, model), operation.file.filename());
-  if (!FileUtils::copy(operation.file, destination)) {
+  if (!copyWhole(operation.file, destination)) {
     error = "cannot copy " + operation.file.string() + " into the library";
     return false;
   }

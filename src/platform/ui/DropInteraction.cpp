@@ -49,8 +49,8 @@ bool DropInteraction::offer(const DropSession& session) {
   return false;
 }
 
-bool DropInteraction::deliverDroppedFiles(Window& window, std::vector<std::filesystem::path> files,
-                                          Point point) {
+bool DropInteraction::offerDroppedFiles(Window& window, const std::vector<std::filesystem::path>& files,
+                                        Point point) {
   if (files.empty()) return false;
   const DropSession session(files, point);
   for (auto view = window.hitTestWithEvent(point, nullptr); view; view = view->superview()) {
@@ -58,6 +58,12 @@ bool DropInteraction::deliverDroppedFiles(Window& window, std::vector<std::files
       if (interaction->offer(session)) return true;
     }
   }
+  return false;
+}
+
+bool DropInteraction::deliverDroppedFiles(Window& window, std::vector<std::filesystem::path> files,
+                                          Point point) {
+  if (files.empty() || offerDroppedFiles(window, files, point)) return !files.empty();
   for (const auto& file : files)
     Application::shared().openURLOptions(Application::fileURLForPath(file.string()));
   return false;

@@ -43,6 +43,8 @@ class DropInteraction : public SharedOnly<DropInteraction> {
   // Hands files dropped at a window point to the view that takes them, or
   // else opens them through the application; answers whether a view took them.
   static bool deliverDroppedFiles(Window& window, std::vector<std::filesystem::path> files, Point point);
+  // Only the first half: answers whether a view took them.
+  static bool offerDroppedFiles(Window& window, const std::vector<std::filesystem::path>& files, Point point);
 
  protected:
   explicit DropInteraction(const std::shared_ptr<DropInteractionDelegate>& delegate) : delegate_(delegate) {}

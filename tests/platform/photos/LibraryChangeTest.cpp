@@ -1,4 +1,5 @@
 #include "PhotosTestSupport.h"
+#include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/FileUtils.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Log.h"
@@ -156,16 +157,25 @@ TEST_F(PhotosTest, FailedSaveLeavesNothingBehind) {
     const char* name;
     AuthorizationStatus status;
     std::filesystem::path file;
+    AtomicFile::FaultPoint copyFault = AtomicFile::FaultPoint::None;
   };
+  // A copy cut short (as on a full disk) leaves no partial picture.
   for (const Case& c : {Case{"not an image", AuthorizationStatus::Authorized, notAnImage},
                         Case{"missing file", AuthorizationStatus::Authorized, folder / "gone.png"},
-                        Case{"denied", AuthorizationStatus::Denied, picture}}) {
+                        Case{"denied", AuthorizationStatus::Denied, picture},
+                        Case{"copy cut short", AuthorizationStatus::Authorized, picture,
+                             AtomicFile::FaultPoint::BeforeRename}}) {
     library->setAuthorizationStatus(c.status);
+    AtomicFile::setFaultPointForTesting(c.copyFault);
     SaveResult result;
     library->saveImageFileToAlbum(c.file, std::string("Album"), result.handler());
     ASSERT_TRUE(waitFor([&] { return result.done.load(); }));
+    AtomicFile::setFaultPointForTesting(AtomicFile::FaultPoint::None);
     EXPECT_FALSE(result.success) << c.name;
     EXPECT_FALSE(result.error.empty()) << c.name;
+    EXPECT_TRUE(FileUtils::contentsOfDirectory(libraryFolder, FileUtils::Depth::Recursive).empty())
+        << c.name << ": "
+        << testing::PrintToString(FileUtils::contentsOfDirectory(libraryFolder, FileUtils::Depth::Recursive));
   }
   setLogSink({});
   library->setAuthorizationStatus(AuthorizationStatus::Authorized);
