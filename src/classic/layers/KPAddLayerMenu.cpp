@@ -9,6 +9,7 @@
 #include "core/oZUtility.h"
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/KeyCommands.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/ViewAnimator.h"
@@ -108,6 +109,9 @@ void KPAddLayerMenu::viewDidLoad() {
   mTouchObserver = KPTouchObserver::create();
   mTouchObserver->setDelegate(std::static_pointer_cast<KPTouchObserverDelegate>(self));
   mTouchObserver->addObserveView(view());
+  plat::ui::KeyCommands::setCloseAction(view(), [weak] {
+    if (const auto menu = weak.lock()) menu->touchedOutside(*menu->mTouchObserver);
+  });
 
   const auto root = view();
   root->setBackgroundColor(Color{0, 0, 0, 0.6});

@@ -146,6 +146,17 @@ std::optional<double> RunLoop::nextDeadline() const {
 }
 
 bool RunLoop::runOneDue() {
+  // Input that arrived while earlier work ran happened before what falls due
+  // now; it goes first, so that a timer never judges a gesture whose moves
+  // are still queued.
+  RunLoopEventSource source;
+  {
+    std::lock_guard lock(state_->mutex);
+    const auto deadline = state_->entries.earliestDeadline(static_cast<unsigned>(state_->mode));
+    if (!deadline || !state_->clock->hasReached(*deadline)) return false;
+    source = state_->eventSource;
+  }
+  if (source.poll) source.poll();
   std::function<void()> action;
   {
     std::lock_guard lock(state_->mutex);

@@ -6,6 +6,7 @@
 #include "platform/ui/ContextMenuConfiguration.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/KeyCommands.h"
 #include "platform/ui/LongPressGestureRecognizer.h"
 #include "platform/ui/TargetedPreview.h"
 #include "platform/ui/TouchCatcherView.h"
@@ -122,6 +123,9 @@ bool ContextMenuInteraction::presentMenuAtLocation(
   showPreview(*window);
   menuView_->setFrame(menuFrameInWindow(bounds, locationInWindow_, menuView_->frame().size));
   window->addSubview(menuView_);
+  KeyCommands::setCloseAction(menuView_, [weakSelf] {
+    if (auto self = weakSelf.lock()) self->dismissMenu();
+  });
   return true;
 }
 
