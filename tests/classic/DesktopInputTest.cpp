@@ -80,9 +80,12 @@ TEST_F(DesktopInputTest, KeysWithoutACommandChangeNothing) {
   const size_t steps = history()->undoList().size();
   const oZBlendInfo placement = layers().getCurrentLayer()->blendInfo();
   const int current = layers().getCurrentLayerIndex();
-  for (const auto& [key, modifiers] : std::vector<std::pair<Key, uint32_t>>{
-           {Key::Z, KeyModifierNone}, {Key::A, KeyModifierControl}, {Key::Space, KeyModifierNone},
-           {Key::Delete, KeyModifierNone}, {Key::F1, KeyModifierNone}, {Key::Return, KeyModifierNone}}) {
+  for (const auto& [key, modifiers] : std::vector<std::pair<Key, uint32_t>>{{Key::Z, KeyModifierNone},
+                                                                            {Key::A, KeyModifierControl},
+                                                                            {Key::Space, KeyModifierNone},
+                                                                            {Key::Delete, KeyModifierNone},
+                                                                            {Key::F1, KeyModifierNone},
+                                                                            {Key::Return, KeyModifierNone}}) {
     EXPECT_FALSE(driver->pressKey(key, modifiers));
   }
   settle(0.3);

@@ -9,7 +9,6 @@
 #include "core/oZUtility.h"
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/ui/KeyCommands.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/ViewAnimator.h"
@@ -109,9 +108,7 @@ void KPAddLayerMenu::viewDidLoad() {
   mTouchObserver = KPTouchObserver::create();
   mTouchObserver->setDelegate(std::static_pointer_cast<KPTouchObserverDelegate>(self));
   mTouchObserver->addObserveView(view());
-  plat::ui::KeyCommands::setCloseAction(view(), [weak] {
-    if (const auto menu = weak.lock()) menu->touchedOutside(*menu->mTouchObserver);
-  });
+  mTouchObserver->closeOnEscape(view());
 
   const auto root = view();
   root->setBackgroundColor(Color{0, 0, 0, 0.6});

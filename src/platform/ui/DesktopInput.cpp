@@ -40,11 +40,13 @@ DesktopInput::DesktopInput(TouchSynthesizer& touches, std::function<Window*()> w
 // Where the mouse's fingers are with the pointer at `point`, in the order
 // they went down.
 std::vector<Point> DesktopInput::mouseFingers(Point point) const {
-  if (button_ == MouseButton::Middle) return {{point.x - kPanSpread, point.y}, {point.x + kPanSpread, point.y}};
+  if (button_ == MouseButton::Middle)
+    return {{point.x - kPanSpread, point.y}, {point.x + kPanSpread, point.y}};
   if (!twoFingerDrag_) return {point};
   // Mirrored about where the drag began, the pointer's finger one spread
   // to its right.
-  return {{point.x + kPinchSpread, point.y}, {2 * dragStart_.x - point.x - kPinchSpread, 2 * dragStart_.y - point.y}};
+  return {{point.x + kPinchSpread, point.y},
+          {2 * dragStart_.x - point.x - kPinchSpread, 2 * dragStart_.y - point.y}};
 }
 
 void DesktopInput::mouseDown(Point point, MouseButton button, uint32_t modifiers, int clicks) {
@@ -66,7 +68,8 @@ void DesktopInput::mouseMove(Point point) {
   const std::vector<Point> fingers = mouseFingers(point);
   if (fingers[0] == touches_.location(mouseTouches_[0])) return;
   std::map<int, Point> moves;
-  for (size_t i = 0; i < mouseTouches_.size() && i < fingers.size(); ++i) moves[mouseTouches_[i]] = fingers[i];
+  for (size_t i = 0; i < mouseTouches_.size() && i < fingers.size(); ++i)
+    moves[mouseTouches_[i]] = fingers[i];
   touches_.touchesMove(moves);
 }
 

@@ -48,11 +48,11 @@ class VideoSubsystem {
 // by range.
 Key namedKey(SDL_Keycode code) {
   static const std::pair<SDL_Keycode, Key> table[] = {
-      {SDLK_BACKSPACE, Key::Backspace}, {SDLK_DELETE, Key::Delete},  {SDLK_LEFT, Key::Left},
-      {SDLK_RIGHT, Key::Right},         {SDLK_UP, Key::Up},          {SDLK_DOWN, Key::Down},
-      {SDLK_HOME, Key::Home},           {SDLK_END, Key::End},        {SDLK_PAGEUP, Key::PageUp},
-      {SDLK_PAGEDOWN, Key::PageDown},   {SDLK_INSERT, Key::Insert},  {SDLK_RETURN, Key::Return},
-      {SDLK_KP_ENTER, Key::Return},     {SDLK_TAB, Key::Tab},        {SDLK_ESCAPE, Key::Escape},
+      {SDLK_BACKSPACE, Key::Backspace}, {SDLK_DELETE, Key::Delete}, {SDLK_LEFT, Key::Left},
+      {SDLK_RIGHT, Key::Right},         {SDLK_UP, Key::Up},         {SDLK_DOWN, Key::Down},
+      {SDLK_HOME, Key::Home},           {SDLK_END, Key::End},       {SDLK_PAGEUP, Key::PageUp},
+      {SDLK_PAGEDOWN, Key::PageDown},   {SDLK_INSERT, Key::Insert}, {SDLK_RETURN, Key::Return},
+      {SDLK_KP_ENTER, Key::Return},     {SDLK_TAB, Key::Tab},       {SDLK_ESCAPE, Key::Escape},
       {SDLK_SPACE, Key::Space}};
   for (const auto& [sdl, key] : table) {
     if (sdl == code) return key;
@@ -225,7 +225,8 @@ struct DesktopWindow::Impl {
         if (event.wheel.which == SDL_TOUCH_MOUSEID) break;
         int x = 0, y = 0;
         SDL_GetMouseState(&x, &y);
-        input->wheel({double(x), double(y)}, wheelDeltaFromSdl(event.wheel), modifiersFromSdl(SDL_GetModState()));
+        input->wheel({double(x), double(y)}, wheelDeltaFromSdl(event.wheel),
+                     modifiersFromSdl(SDL_GetModState()));
         break;
       }
       case SDL_FINGERDOWN:
@@ -315,8 +316,8 @@ bool DesktopWindow::prepareGpuPresentation() {
 }
 
 Size DesktopWindow::fittedWindowSize(Size usableArea) {
-  const double fit = std::min({1.0, usableArea.width / kLargestFirstWindow.width,
-                               usableArea.height / kLargestFirstWindow.height});
+  const double fit = std::min(
+      {1.0, usableArea.width / kLargestFirstWindow.width, usableArea.height / kLargestFirstWindow.height});
   if (!(fit > 0)) return kLargestFirstWindow;
   return {std::round(kLargestFirstWindow.width * fit), std::round(kLargestFirstWindow.height * fit)};
 }
@@ -324,8 +325,8 @@ Size DesktopWindow::fittedWindowSize(Size usableArea) {
 Size DesktopWindow::firstWindowSize() {
   SDL_Rect usable{};
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0) {
-    logWarning("DesktopWindow : the display's usable area is unknown ({}); opening at {} x {}", SDL_GetError(),
-               kLargestFirstWindow.width, kLargestFirstWindow.height);
+    logWarning("DesktopWindow : the display's usable area is unknown ({}); opening at {} x {}",
+               SDL_GetError(), kLargestFirstWindow.width, kLargestFirstWindow.height);
     return kLargestFirstWindow;
   }
   return fittedWindowSize({double(usable.w), double(usable.h)});
@@ -343,9 +344,9 @@ std::unique_ptr<DesktopWindow> DesktopWindow::create(std::shared_ptr<Window> win
   const Size size = options.size ? *options.size : firstWindowSize();
   uint32_t flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   flags |= options.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
-  impl->sdlWindow.reset(SDL_CreateWindow(
-      options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-      static_cast<int>(std::lround(size.width)), static_cast<int>(std::lround(size.height)), flags));
+  impl->sdlWindow.reset(SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED,
+                                         SDL_WINDOWPOS_CENTERED, static_cast<int>(std::lround(size.width)),
+                                         static_cast<int>(std::lround(size.height)), flags));
   if (!impl->sdlWindow) {
     logError("DesktopWindow : cannot open a window: {}", SDL_GetError());
     return nullptr;

@@ -84,7 +84,8 @@ void HeadlessDriver::rightClick(Point point) {
   advance(kFrame);
 }
 
-void HeadlessDriver::mouseDrag(MouseButton button, uint32_t modifiers, const std::vector<Point>& path, int steps) {
+void HeadlessDriver::mouseDrag(MouseButton button, uint32_t modifiers, const std::vector<Point>& path,
+                               int steps) {
   if (path.empty()) return;
   steps = std::max(1, steps);
   desktop_->mouseDown(path.front(), button, modifiers);

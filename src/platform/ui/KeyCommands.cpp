@@ -112,7 +112,8 @@ bool escape(Window& window, TouchSynthesizer& touches) {
 }
 
 bool enter(Window& window, TouchSynthesizer& touches) {
-  if (auto alert = std::dynamic_pointer_cast<AlertController>(presentedTop())) return alert->pressKey({Key::Return});
+  if (auto alert = std::dynamic_pointer_cast<AlertController>(presentedTop()))
+    return alert->pressKey({Key::Return});
   return tapButton(KeyCommandRole::Done, window, touches);
 }
 

@@ -16,7 +16,8 @@ void LongPressGestureRecognizer::touchesBegan(const TouchList& began, const Even
     return;
   }
   if (touches().size() < required) return;
-  if (std::all_of(touches().begin(), touches().end(), [](const auto& touch) { return touch->isHeldPress(); })) {
+  if (std::all_of(touches().begin(), touches().end(),
+                  [](const auto& touch) { return touch->isHeldPress(); })) {
     setState(GestureState::Began);
     return;
   }

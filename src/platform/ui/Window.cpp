@@ -22,7 +22,8 @@ Window::~Window() = default;
 void Window::screenDidChangeSize() {
   setFrame(screen_->bounds());
   const Size size = bounds().size;
-  for (auto controller = rootViewController_; controller; controller = controller->presentedViewController()) {
+  for (auto controller = rootViewController_; controller;
+       controller = controller->presentedViewController()) {
     if (controller != rootViewController_) ModalPresenter::followWindowSize(*controller, *this);
     controller->viewWillTransitionToSize(size);
   }

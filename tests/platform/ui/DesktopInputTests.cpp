@@ -60,7 +60,8 @@ class DesktopInputTest : public ::testing::Test {
     rotation->setCancelsTouchesInView(false);
     pinch->setDelegate(allowBoth);
     pinch->addTarget([this](GestureRecognizer& r) {
-      if (r.state() == GestureState::Ended) pinchScales.push_back(static_cast<PinchGestureRecognizer&>(r).scale());
+      if (r.state() == GestureState::Ended)
+        pinchScales.push_back(static_cast<PinchGestureRecognizer&>(r).scale());
     });
     view->addGestureRecognizer(pinch);
     view->addGestureRecognizer(rotation);
@@ -198,13 +199,13 @@ TEST_F(DesktopInputTest, WheelScrollsTheDeepestScrollViewThatCanMoveThatWay) {
     Point strip;
   };
   const Case cases[] = {
-      {{0, -1}, KeyModifierNone, {0, 40}, {0, 0}},                  // down: the strip cannot, the list can
-      {{0, -0.25}, KeyModifierNone, {0, 50}, {0, 0}},               // a touchpad's fine step
-      {{0, -1}, KeyModifierShift, {0, 50}, {40, 0}},                // Shift turns it sideways
-      {{1, 0}, KeyModifierNone, {0, 50}, {80, 0}},                  // a sideways wheel
-      {{-5, 0}, KeyModifierNone, {0, 50}, {0, 0}},                  // held at the start
-      {{0, 100}, KeyModifierNone, {0, 0}, {0, 0}},                  // and at the top
-      {{0, -100}, KeyModifierNone, {0, 600}, {0, 0}},               // and at the bottom
+      {{0, -1}, KeyModifierNone, {0, 40}, {0, 0}},     // down: the strip cannot, the list can
+      {{0, -0.25}, KeyModifierNone, {0, 50}, {0, 0}},  // a touchpad's fine step
+      {{0, -1}, KeyModifierShift, {0, 50}, {40, 0}},   // Shift turns it sideways
+      {{1, 0}, KeyModifierNone, {0, 50}, {80, 0}},     // a sideways wheel
+      {{-5, 0}, KeyModifierNone, {0, 50}, {0, 0}},     // held at the start
+      {{0, 100}, KeyModifierNone, {0, 0}, {0, 0}},     // and at the top
+      {{0, -100}, KeyModifierNone, {0, 600}, {0, 0}},  // and at the bottom
   };
   for (const Case& c : cases) {
     input.wheel(overStrip, c.delta, c.modifiers);

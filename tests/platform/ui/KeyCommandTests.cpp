@@ -26,11 +26,11 @@ class KeyCommandTest : public ::testing::Test {
   void SetUp() override {
     driver.window().setRootViewController(root);
     root->view()->setFrame(driver.window().bounds());
-    for (const auto& [role, name] : std::vector<std::pair<KeyCommandRole, std::string>>{
-             {KeyCommandRole::Undo, "undo"},
-             {KeyCommandRole::Redo, "redo"},
-             {KeyCommandRole::Cancel, "cancel"},
-             {KeyCommandRole::Done, "done"}}) {
+    for (const auto& [role, name] :
+         std::vector<std::pair<KeyCommandRole, std::string>>{{KeyCommandRole::Undo, "undo"},
+                                                             {KeyCommandRole::Redo, "redo"},
+                                                             {KeyCommandRole::Cancel, "cancel"},
+                                                             {KeyCommandRole::Done, "done"}}) {
       buttons.push_back(addButton(name, role));
     }
   }
@@ -46,8 +46,8 @@ class KeyCommandTest : public ::testing::Test {
   }
 
   std::shared_ptr<AlertController> presentAlert(bool withCancel) {
-    auto alert =
-        AlertController::alertControllerWithTitleMessagePreferredStyle("Sure?", "", AlertControllerStyle::Alert);
+    auto alert = AlertController::alertControllerWithTitleMessagePreferredStyle("Sure?", "",
+                                                                                AlertControllerStyle::Alert);
     alert->addAction(AlertAction::actionWithTitleStyleHandler("Go", AlertActionStyle::Default,
                                                               [this](AlertAction&) { log.push_back("go"); }));
     if (withCancel) {
@@ -74,10 +74,8 @@ TEST_F(KeyCommandTest, KeysSendTheButtonsOfTheirRoles) {
     const char* sent;
   };
   const Case cases[] = {
-      {Key::Z, KeyModifierControl, "undo"},
-      {Key::Z, KeyModifierControl | KeyModifierShift, "redo"},
-      {Key::Y, KeyModifierControl, "redo"},
-      {Key::Escape, KeyModifierNone, "cancel"},
+      {Key::Z, KeyModifierControl, "undo"},   {Key::Z, KeyModifierControl | KeyModifierShift, "redo"},
+      {Key::Y, KeyModifierControl, "redo"},   {Key::Escape, KeyModifierNone, "cancel"},
       {Key::Return, KeyModifierNone, "done"},
   };
   for (const Case& c : cases) {
@@ -88,9 +86,13 @@ TEST_F(KeyCommandTest, KeysSendTheButtonsOfTheirRoles) {
 }
 
 TEST_F(KeyCommandTest, KeysWithoutACommandOrAButtonToSendChangeNothing) {
-  for (const auto& [key, modifiers] : std::vector<std::pair<Key, uint32_t>>{
-           {Key::Z, KeyModifierNone}, {Key::Z, KeyModifierAlt | KeyModifierControl}, {Key::Q, KeyModifierNone},
-           {Key::F5, KeyModifierNone}, {Key::Other, KeyModifierNone}, {Key::Escape, KeyModifierShift}}) {
+  for (const auto& [key, modifiers] :
+       std::vector<std::pair<Key, uint32_t>>{{Key::Z, KeyModifierNone},
+                                             {Key::Z, KeyModifierAlt | KeyModifierControl},
+                                             {Key::Q, KeyModifierNone},
+                                             {Key::F5, KeyModifierNone},
+                                             {Key::Other, KeyModifierNone},
+                                             {Key::Escape, KeyModifierShift}}) {
     EXPECT_FALSE(driver.pressKey(key, modifiers));
   }
   // Hidden, disabled, covered or gone buttons are not sent.

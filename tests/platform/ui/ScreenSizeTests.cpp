@@ -46,7 +46,8 @@ TEST(ScreenSizeTest, ANewSizeResizesThePresentedViewsAndTellsEachController) {
     EXPECT_EQ(full->view()->convertRectToView(full->view()->bounds(), nullptr), bounds)
         << "a full-screen controller covers the new screen";
     const Rect shown = sheet->view()->convertRectToView(sheet->view()->bounds(), nullptr);
-    EXPECT_TRUE(shown.minX() >= 0 && shown.minY() >= 0 && shown.maxX() <= size.width && shown.maxY() <= size.height)
+    EXPECT_TRUE(shown.minX() >= 0 && shown.minY() >= 0 && shown.maxX() <= size.width &&
+                shown.maxY() <= size.height)
         << "a sheet stays on the screen";
     EXPECT_EQ(sheet->view()->frame(), sheet->presentationController()->frameOfPresentedViewInContainerView());
     for (const auto& controller : {root, child, full, sheet}) EXPECT_EQ(controller->sizes.back(), size);
@@ -60,13 +61,13 @@ TEST(ScreenSizeTest, TheFirstWindowFitsTheUsableAreaAtMost1366By1024) {
     Size window;
   };
   const Case cases[] = {
-      {{1920, 1050}, {1366, 1024}},  // room to spare
-      {{1366, 1024}, {1366, 1024}},
-      {{1280, 720}, {960, 720}},     // height limits: scaled evenly
-      {{1024, 1200}, {1024, 768}},   // width limits
-      {{0, 0}, {1366, 1024}},        // unknown area: the largest
+      {{1920, 1050}, {1366, 1024}},                             // room to spare
+      {{1366, 1024}, {1366, 1024}}, {{1280, 720}, {960, 720}},  // height limits: scaled evenly
+      {{1024, 1200}, {1024, 768}},                              // width limits
+      {{0, 0}, {1366, 1024}},                                   // unknown area: the largest
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(DesktopWindow::fittedWindowSize(c.usable), c.window) << c.usable.width << "x" << c.usable.height;
+    EXPECT_EQ(DesktopWindow::fittedWindowSize(c.usable), c.window)
+        << c.usable.width << "x" << c.usable.height;
   }
 }
