@@ -3,7 +3,11 @@
 // closes the add-layer menu, keys without a command change nothing, and a
 // window resize reaches the screen presented by the launcher.
 
+#include <cmath>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "classic/LayerPanelFixture.h"
 #include "classic/layers/KPAddLayerMenu.h"

@@ -117,9 +117,8 @@ bool enter(Window& window, TouchSynthesizer& touches) {
   return tapButton(KeyCommandRole::Done, window, touches);
 }
 
-bool isControlWith(const KeyPress& key, Key letter, bool shift) {
-  const uint32_t wanted = KeyModifierControl | (shift ? KeyModifierShift : 0);
-  return key.key == letter && key.modifiers == wanted;
+bool isPressed(const KeyPress& key, Key wanted, uint32_t modifiers) {
+  return key.key == wanted && key.modifiers == modifiers;
 }
 
 }  // namespace
@@ -145,8 +144,9 @@ void KeyCommands::setCloseAction(const std::shared_ptr<View>& overlay, std::func
 }
 
 bool KeyCommands::perform(const KeyPress& key, Window& window, TouchSynthesizer& touches) {
-  if (isControlWith(key, Key::Z, false)) return tapButton(KeyCommandRole::Undo, window, touches);
-  if (isControlWith(key, Key::Z, true) || isControlWith(key, Key::Y, false))
+  constexpr uint32_t control = KeyModifierControl;
+  if (isPressed(key, Key::Z, control)) return tapButton(KeyCommandRole::Undo, window, touches);
+  if (isPressed(key, Key::Z, control | KeyModifierShift) || isPressed(key, Key::Y, control))
     return tapButton(KeyCommandRole::Redo, window, touches);
   if (key.modifiers != KeyModifierNone) return false;
   if (key.key == Key::Escape) return escape(window, touches);

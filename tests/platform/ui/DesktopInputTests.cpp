@@ -191,7 +191,7 @@ TEST_F(DesktopInputTest, WheelScrollsTheDeepestScrollViewThatCanMoveThatWay) {
   // A tall list with a wide strip in it, over the pinching view.
   const auto list = addScrollView({0, 0, 600, 400}, {600, 1000}, *view);
   const auto strip = addScrollView({0, 100, 600, 100}, {1500, 100}, *list);
-  const Point overStrip{300, 150};
+  const Point overStrip{300, 130};
   struct Case {
     WheelDelta delta;
     uint32_t modifiers;

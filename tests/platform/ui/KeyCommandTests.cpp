@@ -12,6 +12,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/HeadlessDriver.h"
 #include "platform/ui/KeyCommands.h"
+#include "platform/ui/PopoverPresentationController.h"
 #include "platform/ui/ViewController.h"
 
 using namespace plat;

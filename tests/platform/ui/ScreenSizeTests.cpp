@@ -8,6 +8,7 @@
 
 #include "platform/ui/DesktopWindow.h"
 #include "platform/ui/HeadlessDriver.h"
+#include "platform/ui/PresentationController.h"
 #include "platform/ui/ViewController.h"
 
 using namespace plat;
@@ -16,6 +17,9 @@ using namespace plat::ui;
 namespace {
 
 class SizeLog : public ViewController {
+ protected:
+  SizeLog() = default;
+
  public:
   std::vector<Size> sizes;
   void viewWillTransitionToSize(Size size) override {
@@ -50,7 +54,8 @@ TEST(ScreenSizeTest, ANewSizeResizesThePresentedViewsAndTellsEachController) {
                 shown.maxY() <= size.height)
         << "a sheet stays on the screen";
     EXPECT_EQ(sheet->view()->frame(), sheet->presentationController()->frameOfPresentedViewInContainerView());
-    for (const auto& controller : {root, child, full, sheet}) EXPECT_EQ(controller->sizes.back(), size);
+    for (const auto& controller : std::vector<std::shared_ptr<SizeLog>>{root, child, full, sheet})
+      EXPECT_EQ(controller->sizes.back(), size);
   }
   EXPECT_EQ(root->sizes.size(), 2u) << "once per change";
 }
