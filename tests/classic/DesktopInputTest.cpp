@@ -83,7 +83,7 @@ TEST_F(DesktopInputTest, KeysWithoutACommandChangeNothing) {
   presentSession();
   const size_t steps = history()->undoList().size();
   const oZBlendInfo placement = layers().getCurrentLayer()->blendInfo();
-  const int current = layers().getCurrentLayerIndex();
+  const int current = layers().currentLayerIndex();
   for (const auto& [key, modifiers] : std::vector<std::pair<Key, uint32_t>>{{Key::Z, KeyModifierNone},
                                                                             {Key::A, KeyModifierControl},
                                                                             {Key::Space, KeyModifierNone},
@@ -95,7 +95,7 @@ TEST_F(DesktopInputTest, KeysWithoutACommandChangeNothing) {
   settle(0.3);
   EXPECT_EQ(history()->undoList().size(), steps);
   EXPECT_TRUE(oZBlendInfoNearlyEqual(layers().getCurrentLayer()->blendInfo(), placement));
-  EXPECT_EQ(layers().getCurrentLayerIndex(), current);
+  EXPECT_EQ(layers().currentLayerIndex(), current);
   EXPECT_FALSE(screen->addLayerMenu());
   EXPECT_FALSE(screen->layerStackViewer());
 }
@@ -114,7 +114,8 @@ TEST_F(DesktopInputTest, AResizedWindowKeepsTheBarsOnScreenAndRefitsTheCanvas) {
     settle();
     const plat::Rect window{{0, 0}, size};
     EXPECT_EQ(screen->view()->convertRectToView(screen->view()->bounds(), nullptr), window);
-    for (const auto& button : {screen->rowButton(5), screen->layerStackButton()}) {
+    for (const std::shared_ptr<plat::ui::View>& button :
+         std::vector<std::shared_ptr<plat::ui::View>>{screen->rowButton(5), screen->layerStackButton()}) {
       const plat::Rect shown = button->convertRectToView(button->bounds(), nullptr);
       EXPECT_TRUE(shown.maxX() <= size.width && shown.maxY() <= size.height && shown.minX() >= 0 &&
                   shown.minY() >= 0)
