@@ -144,12 +144,12 @@ TEST_F(PhotoGridTest, TheWheelScrollsTheGridWithinItsEnds) {
   auto& collection = *grid->collectionView();
   const plat::Point over = driver->centerOfView(collection);
   const double top = collection.contentOffset().y;
-  EXPECT_FALSE(cellAt(*grid, 60)) << "off screen at first";
+  EXPECT_FALSE(cellAt(*grid, 40)) << "off screen at first";
   driver->wheel(over, {0, -10});
   driver->wheel(over, {0, -0.5});
   EXPECT_EQ(collection.contentOffset().y, top + 10.5 * plat::ui::DesktopInput::kWheelScrollStep);
   driver->advance(0.1);
-  EXPECT_TRUE(cellAt(*grid, 60)) << "the rows scrolled in are made";
+  EXPECT_TRUE(cellAt(*grid, 40)) << "the rows scrolled in are made";
   driver->wheel(over, {0, 1000});
   EXPECT_EQ(collection.contentOffset().y, top);
   driver->wheel(over, {0, -1000});

@@ -38,6 +38,7 @@
 #include "transform/YBTransformView.h"
 #include "uikit/KPAngleSelector.h"
 #include "uikit/KPBottomStripCell.h"
+#include "uikit/YBBlurButton.h"
 #include "uikit/oZAppCoverView.h"
 #include "uikit/oZSegmentedControl.h"
 #include "uikit/oZVirtualScrollView.h"
