@@ -25,6 +25,7 @@
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/Timer.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/KeyCommands.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/LayoutCallbackView.h"
 #include "platform/ui/ViewAnimator.h"
@@ -116,6 +117,11 @@ std::shared_ptr<YBBlurButton> KPMainViewController::rowButton(int index) const {
   if (index >= 0 && index < 3) return leftButtons_[static_cast<size_t>(index)];
   if (index >= 3 && index < 6) return rightButtons_[static_cast<size_t>(index - 3)];
   return nullptr;
+}
+
+void KPMainViewController::setHistoryButtonRoles() const {
+  plat::ui::KeyCommands::setRole(rowButton(0), plat::ui::KeyCommandRole::Undo);
+  plat::ui::KeyCommands::setRole(rowButton(1), plat::ui::KeyCommandRole::Redo);
 }
 
 std::shared_ptr<View> KPMainViewController::getExportButton() const {
@@ -211,10 +217,7 @@ void KPMainViewController::loadView() {
 }
 
 void KPMainViewController::layoutRootView() {
-  const Size size = view()->bounds().size;
-  if (size == lastRootSize_) return;
-  lastRootSize_ = size;
-  if (!frontPages_.empty()) viewWillTransitionToSize(size);
+  followRootSize();
 }
 
 // ---- Button placement
@@ -524,6 +527,18 @@ void KPMainViewController::fadeCanvasBackIn() {
 }
 
 void KPMainViewController::viewWillTransitionToSize(Size size) {
+  KPCommonViewController::viewWillTransitionToSize(size);
+  followRootSize();
+}
+
+// The platform's size transition and the root view's layout both report a
+// new size; the canvas is rebuilt once for each size, on the first report.
+void KPMainViewController::followRootSize() {
+  if (!isViewLoaded()) return;
+  const Size size = view()->bounds().size;
+  if (size == lastRootSize_) return;
+  lastRootSize_ = size;
+  if (frontPages_.empty()) return;
   if (plat::ui::ViewController::topMostController().get() != this) rotatePending_ = true;
   rebuildCanvasForSize(size);
 }

@@ -82,7 +82,7 @@ class KPMainViewController : public KPCommonViewController, public oZAutorotateH
   void setButtonLocationForOrientation(int64_t orientation);
   void setupFrontPages();
   // A change of the root view's size (window resize, tablet rotation).
-  virtual void viewWillTransitionToSize(plat::Size size);
+  void viewWillTransitionToSize(plat::Size size) override;
   void changeOrientationTo(int64_t orientation) override;
   void initZoom();
   virtual void showSelectionTools() {}
@@ -120,6 +120,9 @@ class KPMainViewController : public KPCommonViewController, public oZAutorotateH
   const std::shared_ptr<plat::ui::Button>& cornerButton() const { return cornerButton_; }
   // 0..2 leftButton1..3, 3..5 rightButton1..3.
   std::shared_ptr<YBBlurButton> rowButton(int index) const;
+  // A page that shows its undo and redo in the row's first two buttons says
+  // so, for the keys that send them.
+  void setHistoryButtonRoles() const;
   const std::shared_ptr<plat::ui::Label>& rightButtonLabel(int index) const {
     return rightLabels_.at(static_cast<size_t>(index));
   }
@@ -193,6 +196,7 @@ class KPMainViewController : public KPCommonViewController, public oZAutorotateH
 
  private:
   void layoutRootView();
+  void followRootSize();
 
   std::unique_ptr<KPMetalImageCropper> imageCropper_;
   std::array<PageFactory, kPageCount> pageFactories_;

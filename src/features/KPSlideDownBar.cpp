@@ -6,6 +6,7 @@
 #include "core/oZUtility.h"
 #include "platform/foundation/Log.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/KeyCommands.h"
 #include "platform/ui/PanGestureRecognizer.h"
 #include "platform/ui/ViewAnimator.h"
 #include "uikit/oZAppCoverView.h"
@@ -53,6 +54,8 @@ void KPSlideDownBar::installButtons(ui::View& view, double bottomMargin) {
   applyButton = makeButton({w - kButtonSize - kButtonInset, y, kButtonSize, kButtonSize}, "accept",
                            ui::AutoresizingFlexibleLeftMargin | ui::AutoresizingFlexibleTopMargin,
                            &KPSlideDownBar::runApply);
+  ui::KeyCommands::setRole(cancelButton, ui::KeyCommandRole::Cancel);
+  ui::KeyCommands::setRole(applyButton, ui::KeyCommandRole::Done);
   view.addSubview(applyButton);
   view.addSubview(cancelButton);
 }

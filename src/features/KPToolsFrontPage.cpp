@@ -181,6 +181,7 @@ void KPToolsFrontPage::setupButtons() {
   for (int index : {kRight1, kRight2, kRight3}) setButton(controller->rowButton(index), 0);
   setButtonImage(controller->rowButton(kLeft1), "undo");
   setButtonImage(controller->rowButton(kLeft2), "redo");
+  controller->setHistoryButtonRoles();
   setButtonImage(controller->rowButton(kRight3), "compareImage");
   connectButtons();
   for (int label = 0; label < 3; ++label) controller->rightButtonLabel(label)->setText("");

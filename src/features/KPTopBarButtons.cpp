@@ -8,6 +8,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/graphics/Font.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/KeyCommands.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ViewAnimator.h"
 
@@ -62,6 +63,8 @@ KPTopBarButtons::Bar KPTopBarButtons::makeBar(bool withTutorial) {
   bar.cancel = makeButton(kEdge, kButtonY, "cancel");
   bar.toggle = makeButton(kEdge + kGap, kButtonY, "viewFullStack");
   bar.accept = makeButton(kWidth - kEdge - kButtonSize, kButtonY, "accept");
+  ui::KeyCommands::setRole(bar.cancel, ui::KeyCommandRole::Cancel);
+  ui::KeyCommands::setRole(bar.accept, ui::KeyCommandRole::Done);
   bar.cancel->setAutoresizingMask(ui::AutoresizingFlexibleRightMargin);
   bar.toggle->setAutoresizingMask(ui::AutoresizingFlexibleRightMargin);
   bar.accept->setAutoresizingMask(ui::AutoresizingFlexibleLeftMargin);

@@ -485,6 +485,7 @@ void KPMaskFrontPage::setupButtons() {
     if (const auto text = controller->rightButtonLabel(label)) text->setText("");
   setButtonImage(controller->rowButton(kLeft1), "undoMask");
   setButtonImage(controller->rowButton(kLeft2), "redoMask");
+  controller->setHistoryButtonRoles();
   showMaskModeButton();
   connectButtons();
 }

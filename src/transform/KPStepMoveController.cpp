@@ -51,6 +51,7 @@ void KPStepMoveController::viewDidLoad() {
                            &KPStepMoveController::moveRight);
   mTouchObserver = KPTouchObserver::create();
   mTouchObserver->addObserveView(root);
+  mTouchObserver->closeOnEscape(root);
   mTouchObserver->setDelegate(std::static_pointer_cast<KPStepMoveController>(shared_from_this()));
 }
 

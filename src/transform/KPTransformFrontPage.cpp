@@ -148,6 +148,7 @@ void KPTransformFrontPage::setupButtons() {
   };
   setButton(controller->rowButton(0), 1, true, "undo");
   setButton(controller->rowButton(1), 1, true, "redo");
+  controller->setHistoryButtonRoles();
   setButton(controller->rowButton(2), 0, false);
   for (int index = 3; index < 6; ++index) setButton(controller->rowButton(index), 0, false);
   connect(0, &KPTransformFrontPage::undo);

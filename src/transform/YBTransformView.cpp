@@ -453,6 +453,11 @@ void YBTransformView::touchesBeganWithEvent(const plat::ui::TouchList& touches, 
   moveCount_ = 0;
   movingVertex_ = getVertexAtPoint(lastTouchPoint_);
   setNeedsDisplay();
+  // A press that is held long already (the desktop's right button) needs no wait.
+  if (touches.front()->isHeldPress()) {
+    cancelTimer(tapHoldTimer_);
+    longHold();
+  }
 }
 
 void YBTransformView::touchesMovedWithEvent(const plat::ui::TouchList& touches, const plat::ui::Event&) {

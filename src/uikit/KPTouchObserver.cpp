@@ -4,6 +4,7 @@
 
 #include "core/oZAppData.h"
 #include "platform/ui/Event.h"
+#include "platform/ui/KeyCommands.h"
 #include "platform/ui/Touch.h"
 #include "uikit/KPTouchObserverDelegate.h"
 
@@ -15,6 +16,15 @@ std::shared_ptr<KPTouchObserver> KPTouchObserver::create() {
 
 void KPTouchObserver::addObserveView(std::shared_ptr<plat::ui::View> view) {
   if (view) mViewsToObserve.push_back(std::move(view));
+}
+
+void KPTouchObserver::closeOnEscape(const std::shared_ptr<plat::ui::View>& popup) {
+  std::weak_ptr<KPTouchObserver> weak = weak_from_this();
+  plat::ui::KeyCommands::setCloseAction(popup, [weak] {
+    const auto self = weak.lock();
+    const auto host = self ? self->delegate() : nullptr;
+    if (host) host->touchedOutside(*self);
+  });
 }
 
 void KPTouchObserver::removeObserverView(const plat::ui::View* view) {

@@ -23,6 +23,8 @@ class KPTouchObserver : public KPTouchEventObserver, public std::enable_shared_f
   void setDelegate(std::weak_ptr<KPTouchObserverDelegate> delegate) { delegate_ = std::move(delegate); }
   // Null is ignored; a view may be listed twice.
   void addObserveView(std::shared_ptr<plat::ui::View> view);
+  // Escape closes `popup` while it is shown, as a touch outside does.
+  void closeOnEscape(const std::shared_ptr<plat::ui::View>& popup);
   // Removes the first entry of that very view.
   void removeObserverView(const plat::ui::View* view);
   const std::vector<std::shared_ptr<plat::ui::View>>& observedViews() const { return mViewsToObserve; }

@@ -12,6 +12,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/KeyCommands.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ViewAnimator.h"
 #include "platform/ui/VisualEffectView.h"
@@ -62,6 +63,8 @@ void oZImageMessageBox::loadView() {
   container->addSubview(label);
   container->addSubview(pictures);
   root->addSubview(container);
+  plat::ui::KeyCommands::setRole(okay, plat::ui::KeyCommandRole::Done);
+  plat::ui::KeyCommands::setRole(cancel, plat::ui::KeyCommandRole::Cancel);
   okayButton_ = okay;
   cancelButton_ = cancel;
   messageLabel_ = label;

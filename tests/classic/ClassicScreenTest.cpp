@@ -113,22 +113,15 @@ TEST_F(ClassicScreenTest, ZoomAnimationTakesItsZoomFromTheAnimatorNotTheQueue) {
 TEST_F(ClassicScreenTest, DesktopWheelAndModifierDragZoomTheCanvas) {
   present(kTablet, plat::InterfaceIdiom::Tablet);
   const auto geometry = KPDataUIInterface::getDataUIInterface();
-  plat::ui::TouchSynthesizer touches([this] { return driver->now(); });
-  plat::ui::DesktopInput desktop(touches, [this] { return driver->window().bounds().size; });
   const float fit = geometry->zoomInfo().zoomScale;
   const int before = screen->renderCount();
-  desktop.wheel({512, 380}, 1);
+  driver->wheel({512, 380}, {0, 1});
   settle(0.1);
   EXPECT_NEAR(geometry->zoomInfo().zoomScale, fit * 1.1f, 1e-4);
   EXPECT_GT(screen->renderCount(), before);
 
   const float wheeled = geometry->zoomInfo().zoomScale;
-  desktop.mouseDown({500, 380}, true);
-  for (int x = 520; x <= 600; x += 20) {
-    desktop.mouseMove({static_cast<double>(x), 380});
-    driver->advance(plat::ui::HeadlessDriver::kFrame);
-  }
-  desktop.mouseUp({600, 380});
+  driver->controlDrag({{500, 380}, {600, 380}}, 5);
   settle(0.1);
   EXPECT_GT(geometry->zoomInfo().zoomScale, wheeled);
   screenshot("tablet_zoomed");

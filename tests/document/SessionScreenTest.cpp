@@ -68,6 +68,21 @@ TEST_F(SessionScreenTest, TitleTotalsEveryListedSessionWhileTheGridShowsOnlyMark
   EXPECT_EQ(screen()->navigationItem()->leftBarButtonItems().size(), 1u);
 }
 
+// The desktop's wheel over the grid scrolls it; the screen around it stays.
+TEST_F(SessionScreenTest, TheWheelScrollsTheSessionGrid) {
+  for (int i = 0; i < 40; ++i) makeSession("S" + std::to_string(i), 10 + i, true);
+  KPSession store(data);
+  HeadlessDriver driver(phone());
+  present(driver, store);
+  const auto collection = grid()->collectionView();
+  const plat::Point over = driver.centerOfView(*collection);
+  const plat::Point start = collection->contentOffset();
+  driver.wheel(over, {0, -3});
+  EXPECT_EQ(collection->contentOffset().y, start.y + 3 * plat::ui::DesktopInput::kWheelScrollStep);
+  driver.wheel(over, {0, 3});
+  EXPECT_EQ(collection->contentOffset(), start);
+}
+
 TEST_F(SessionScreenTest, ChoosingASessionMakesItCurrentAfterClosingAndTheEditorLoadsIt) {
   makeSession("A", 10, true);
   makeSession("B", 20, true);

@@ -137,6 +137,25 @@ TEST_F(PhotoGridTest, PreheatingMovesOnlyAfterAThirdOfAScreen) {
   EXPECT_EQ(grid->previousPreheatRect().y(), height * 6 - height / 2);
 }
 
+// The desktop's wheel scrolls the grid by whole steps and fine touchpad
+// steps, never past its ends, and the rows it brings in are filled.
+TEST_F(PhotoGridTest, TheWheelScrollsTheGridWithinItsEnds) {
+  auto grid = showAlbum(R"({"assets": [)" + assetsJson("p", 200) + "]}");
+  auto& collection = *grid->collectionView();
+  const plat::Point over = driver->centerOfView(collection);
+  const double top = collection.contentOffset().y;
+  EXPECT_FALSE(cellAt(*grid, 40)) << "off screen at first";
+  driver->wheel(over, {0, -10});
+  driver->wheel(over, {0, -0.5});
+  EXPECT_EQ(collection.contentOffset().y, top + 10.5 * plat::ui::DesktopInput::kWheelScrollStep);
+  driver->advance(0.1);
+  EXPECT_TRUE(cellAt(*grid, 40)) << "the rows scrolled in are made";
+  driver->wheel(over, {0, 1000});
+  EXPECT_EQ(collection.contentOffset().y, top);
+  driver->wheel(over, {0, -1000});
+  EXPECT_EQ(collection.contentOffset(), collection.maximumContentOffset());
+}
+
 TEST_F(PhotoGridTest, TheRememberedPositionReturnsAfterScrollToLastPosition) {
   auto grid = showAlbum(R"({"assets": [)" + assetsJson("p", 200) + "]}");
   auto& collection = *grid->collectionView();

@@ -106,3 +106,36 @@ TEST_F(MaskPageEndToEndTest, StoppingOnThePageRebuildsTheAlphaFromTheMaskHistory
   reopenLastSession();
   expectOneEditMaskThatUndoes(edited, original);
 }
+
+// Control+Z and Control+Shift+Z on the mask page take back and bring back a
+// brush stroke as the page's undo and redo buttons do.
+TEST_F(MaskPageEndToEndTest, HistoryKeysUndoAndRedoAStrokeAsTheButtonsDo) {
+  openPhotoSession();
+  ASSERT_TRUE(currentLayer());
+  showPage(KPMainViewController::kMaskPage);
+  ASSERT_TRUE(page());
+  const auto original = layerAlpha();
+  stroke(along({{0.1, 0.2}, {0.3, 0.2}}, 12));
+  ASSERT_TRUE(waitUntil([] { return maskHistory()->numberOfUndo() == 1; }));
+  const auto stroked = layerAlpha();
+  ASSERT_NE(stroked, original);
+
+  const uint32_t control = plat::ui::KeyModifierControl;
+  for (const bool keys : {true, false}) {
+    SCOPED_TRACE(keys ? "keys" : "buttons");
+    if (keys) {
+      EXPECT_TRUE(driver->pressKey(plat::ui::Key::Z, control));
+    } else {
+      driver->tapView(*screen->rowButton(0));
+    }
+    EXPECT_TRUE(waitUntil([] { return maskHistory()->numberOfUndo() == 0; }));
+    EXPECT_EQ(layerAlpha(), original);
+    if (keys) {
+      EXPECT_TRUE(driver->pressKey(plat::ui::Key::Z, control | plat::ui::KeyModifierShift));
+    } else {
+      driver->tapView(*screen->rowButton(1));
+    }
+    EXPECT_TRUE(waitUntil([] { return maskHistory()->numberOfUndo() == 1; }));
+    EXPECT_EQ(layerAlpha(), stroked);
+  }
+}

@@ -6,8 +6,11 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "classic/LayerPanelFixture.h"
@@ -19,6 +22,7 @@
 #include "document/KPSession.h"
 #include "gpu/KPMetalImageCropper.h"
 #include "platform/foundation/FileUtils.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/TextField.h"
 #include "support/WrittenSession.h"
@@ -34,6 +38,7 @@
 #include "transform/YBTransformView.h"
 #include "uikit/KPAngleSelector.h"
 #include "uikit/KPBottomStripCell.h"
+#include "uikit/YBBlurButton.h"
 #include "uikit/oZAppCoverView.h"
 #include "uikit/oZSegmentedControl.h"
 #include "uikit/oZVirtualScrollView.h"
@@ -225,6 +230,33 @@ TEST_F(TransformToolsTest, CanvasCropTruncatesToWholePixelsAndUndoesExactly) {
   EXPECT_FALSE(home()->homeToolBottomBar()) << "the host heard that the tool ended";
   EXPECT_NE(layertest::analyticsLog().find("Crop Canvas"), std::string::npos);
   undoAndRedoThrough({before, documentState()});
+}
+
+// Escape sends the crop tool's cancel button: the tool closes and nothing
+// is applied; Return sends its accept button once there is something to apply.
+TEST_F(TransformToolsTest, EscapeCancelsTheCropToolAndReturnAcceptsIt) {
+  presentSession();
+  layers().updateBaseSize({1000, 800});
+  const DocumentState before = documentState();
+  const size_t steps = history()->undoList().size();
+  auto bar = openCrop();
+  ASSERT_TRUE(bar);
+  bar->cropView()->setCropRect({0, 0, 0.5, 0.5});
+  EXPECT_TRUE(driver->pressKey(plat::ui::Key::Escape));
+  settle(0.5);
+  EXPECT_FALSE(home()->homeToolBottomBar());
+  EXPECT_TRUE(sameDocument(documentState(), before));
+  EXPECT_EQ(history()->undoList().size(), steps);
+
+  bar = openCrop();
+  ASSERT_TRUE(bar);
+  EXPECT_FALSE(driver->pressKey(plat::ui::Key::Return)) << "accept is off: nothing to apply";
+  bar->cropView()->setCropRect({0, 0, 0.5, 0.5});
+  bar->checkIfCropEnabledAngle(bar->cropView()->getCropRect(), 0);
+  EXPECT_TRUE(driver->pressKey(plat::ui::Key::Return));
+  settle(0.5);
+  EXPECT_EQ(layers().baseSize(), (Size{500, 400}));
+  EXPECT_EQ(currentActionType(), KPAction::kCropImage);
 }
 
 TEST_F(TransformToolsTest, CanvasStraighteningAtARatioLivesInThePlacementsUntilAccept) {
@@ -424,6 +456,100 @@ TEST_F(TransformToolsTest, NudgesMoveAtLeastOneCanvasPixelAndCloseAsOneStep) {
     page->stepMoveClosed();
     EXPECT_EQ(history()->undoList().size(), steps + 1);
     EXPECT_EQ(currentActionType(), KPAction::kBlendInfo);
+  }
+}
+
+// A drag whose moves wait in the window's queue while the main thread is
+// busy past the long-press time is still a drag: the moves that arrived
+// first are handled first, the layer follows the pointer and no nudge pad
+// opens.
+TEST_F(TransformToolsTest, ADragWhoseMovesArriveLateMovesTheLayerAndOpensNoNudges) {
+  presentSession();
+  const auto page = openTransformPage();
+  ASSERT_TRUE(page);
+  const Rect shown = KPDataUIInterface::getDataUIInterface()->getImageRectOnScreen();
+  const oZBlendInfo before = layers().getCurrentLayer()->blendInfo();
+  const plat::Point c{shown.x() + shown.width() * (1 - before.offset.x - before.scale.width / 2),
+                      shown.y() + shown.height() * (1 - before.offset.y - before.scale.height / 2)};
+  const size_t steps = history()->undoList().size();
+  constexpr double kDrag = 60;
+
+  std::vector<plat::Point> queued;
+  const int finger = driver->touchDown(c);
+  plat::RunLoop::main().setEventSource({.poll = [&] {
+    for (const plat::Point& p : std::exchange(queued, {})) driver->touchMove(finger, p);
+  }});
+  // The main thread is busy when the moves come in; they wait in the queue.
+  const double now = driver->now();
+  plat::RunLoop::main().schedule(now + 0.1, [&] {
+    for (int step = 1; step <= 10; ++step) queued.push_back({c.x - kDrag * step / 10, c.y});
+  });
+  settle(YBTransformView::kLongPressDelay + 0.2);
+  plat::RunLoop::main().setEventSource({});
+  driver->touchUp(finger);
+  settle(0.3);
+
+  EXPECT_FALSE(page->stepMoveController() && page->stepMoveController()->isShown()) << "no nudge pad";
+  const oZBlendInfo after = layers().getCurrentLayer()->blendInfo();
+  // Snapping to the canvas edges may hold the box by up to a 40th of the view.
+  EXPECT_NEAR((after.offset.x - before.offset.x) * shown.width(), kDrag, shown.width() / 40 + 1);
+  EXPECT_NEAR(after.offset.y, before.offset.y, 1e-6);
+  EXPECT_EQ(history()->undoList().size(), steps + 1) << "one drag, one step";
+}
+
+// Control+Z, Control+Shift+Z and Control+Y on the Transform and Home pages
+// take the same history steps to the same documents and files as the
+// pages' undo and redo buttons.
+TEST_F(TransformToolsTest, HistoryKeysUndoAndRedoAsTheButtonsDo) {
+  presentSession();
+  auto page = openTransformPage();
+  ASSERT_TRUE(page);
+  const DocumentState before = documentState();
+  const size_t steps = history()->undoList().size();
+  const Rect shown = KPDataUIInterface::getDataUIInterface()->getImageRectOnScreen();
+  const oZBlendInfo& p = layers().getCurrentLayer()->blendInfo();
+  const plat::Point c{shown.x() + shown.width() * (1 - p.offset.x - p.scale.width / 2),
+                      shown.y() + shown.height() * (1 - p.offset.y - p.scale.height / 2)};
+  driver->drag({c, {c.x - 40, c.y + 20}});
+  settle(0.3);
+  ASSERT_EQ(history()->undoList().size(), steps + 1);
+  const DocumentState after = documentState();
+
+  using plat::ui::Key;
+  const uint32_t control = plat::ui::KeyModifierControl;
+  struct Way {
+    const char* name;
+    std::function<void()> undo;
+    std::function<void()> redo;
+  };
+  const std::vector<Way> ways{
+      {"keys", [&] { EXPECT_TRUE(driver->pressKey(Key::Z, control)); },
+       [&] { EXPECT_TRUE(driver->pressKey(Key::Z, control | plat::ui::KeyModifierShift)); }},
+      {"Control+Y", [&] { EXPECT_TRUE(driver->pressKey(Key::Z, control)); },
+       [&] { EXPECT_TRUE(driver->pressKey(Key::Y, control)); }},
+      {"buttons", [&] { driver->tapView(*screen->rowButton(0)); },
+       [&] { driver->tapView(*screen->rowButton(1)); }},
+  };
+  const auto finish = [&] {
+    for (int tick = 0; tick < 120 && page && page->isAnimating(); ++tick)
+      driver->advance(KPTransformFrontPage::kAnimationStep);
+    settle(0.5);
+  };
+  for (const auto pageIndex : {KPMainViewController::kTransformPage, KPMainViewController::kHomePage}) {
+    screen->bottomBarItemSelected(pageIndex);
+    settle(0.4);
+    page = std::dynamic_pointer_cast<KPTransformFrontPage>(screen->currentFrontPage());
+    for (const Way& way : ways) {
+      SCOPED_TRACE(std::string(way.name) + " on page " + std::to_string(pageIndex));
+      way.undo();
+      finish();
+      EXPECT_TRUE(sameDocument(documentState(), before));
+      EXPECT_EQ(history()->undoList().size(), steps);
+      way.redo();
+      finish();
+      EXPECT_TRUE(sameDocument(documentState(), after));
+      EXPECT_EQ(history()->undoList().size(), steps + 1);
+    }
   }
 }
 

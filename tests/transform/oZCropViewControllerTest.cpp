@@ -188,28 +188,28 @@ TEST_F(CropDialogTest, LeavingTheStackReportsACancelEvenAfterAnAccept) {
 
 TEST_F(CropDialogTest, TheMouseDragsTheRectangleDoubleClicksAndPinchesWithTheModifier) {
   plat::ui::TouchSynthesizer touches([this] { return driver->now(); });
-  plat::ui::DesktopInput desktop(touches, [this] { return driver->window().bounds().size; });
+  plat::ui::DesktopInput desktop(touches, [this] { return &driver->window(); });
   const Rect start = crop().cropRect();
   const Point edge = inWindow({start.maxX(), start.midY()});
-  desktop.mouseDown(edge, false);
+  desktop.mouseDown(edge, plat::ui::MouseButton::Left, plat::ui::KeyModifierNone);
   desktop.mouseMove({edge.x - 50, edge.y});
-  desktop.mouseUp({edge.x - 50, edge.y});
+  desktop.mouseUp({edge.x - 50, edge.y}, plat::ui::MouseButton::Left);
   EXPECT_EQ(crop().cropRect().width(), start.width() - 50);
 
-  // Dragging the pointer away from the window's centre spreads the two fingers.
+  // Dragging the pointer away from where the drag began spreads the two fingers.
   const Point pointer = inWindow({250, 120});
-  desktop.mouseDown(pointer, true);
+  desktop.mouseDown(pointer, plat::ui::MouseButton::Left, plat::ui::KeyModifierControl);
   for (int step = 1; step <= 8; ++step) {
     desktop.mouseMove({pointer.x + 10.0 * step, pointer.y - 6.0 * step});
     driver->advance(HeadlessDriver::kFrame);
   }
-  desktop.mouseUp({pointer.x + 80, pointer.y - 48});
+  desktop.mouseUp({pointer.x + 80, pointer.y - 48}, plat::ui::MouseButton::Left);
   settle();
   EXPECT_GT(scroll().zoomScale(), 1.2);
 
   const Point inside = inWindow({150, 120});
-  desktop.mouseDown(inside, false, 2);
-  desktop.mouseUp(inside);
+  desktop.mouseDown(inside, plat::ui::MouseButton::Left, plat::ui::KeyModifierNone, 2);
+  desktop.mouseUp(inside, plat::ui::MouseButton::Left);
   settle();
   EXPECT_EQ(crop().cropRect(), start);
   EXPECT_EQ(scroll().zoomScale(), 1);

@@ -326,11 +326,11 @@ TEST_F(VirtualScrollViewTest, GesturesThroughTheDriverAndTheDesktopLandTheCanvas
   // A desktop wheel step zooms about the pointer; two quick ones never
   // count as a double tap.
   plat::ui::TouchSynthesizer touches([this] { return driver->now(); });
-  plat::ui::DesktopInput desktop(touches, [this] { return driver->window().bounds().size; });
+  plat::ui::DesktopInput desktop(touches, [this] { return &driver->window(); });
   const Point pointer{260, 280};
   const Point under = fractionAt(pointer);
-  desktop.wheel(pointer, 1);
-  desktop.wheel(pointer, 1);
+  desktop.wheel(pointer, {0, 1}, plat::ui::KeyModifierNone);
+  desktop.wheel(pointer, {0, 1}, plat::ui::KeyModifierNone);
   driver->advance(plat::ui::HeadlessDriver::kFrame);
   EXPECT_NEAR(scrollView->zoomScale(), fitZoom * 1.1f * 1.1f, 1e-4);
   EXPECT_EQ(std::count(host->calls.begin(), host->calls.end(), "animate"), 0);
@@ -340,10 +340,10 @@ TEST_F(VirtualScrollViewTest, GesturesThroughTheDriverAndTheDesktopLandTheCanvas
   // A desktop pinch drag whose pointer jumps far towards the centre would
   // turn the zoom negative: that step is dropped.
   const float beforeDrag = scrollView->zoomScale();
-  desktop.mouseDown({250, 300}, true);
-  desktop.mouseMove({350, 300});  // the fingers three times as far apart
-  desktop.mouseMove({225, 300});  // then half as far as at first
-  desktop.mouseUp({225, 300});
+  desktop.mouseDown({250, 300}, plat::ui::MouseButton::Left, plat::ui::KeyModifierControl);
+  desktop.mouseMove({450, 300});  // the fingers three times as far apart
+  desktop.mouseMove({200, 300});  // then half as far as at first
+  desktop.mouseUp({200, 300}, plat::ui::MouseButton::Left);
   EXPECT_NEAR(scrollView->zoomScale(), beforeDrag * 3, 1e-4);
   EXPECT_EQ(host->calls.back(), "changed");
 

@@ -108,6 +108,7 @@ void KPAddLayerMenu::viewDidLoad() {
   mTouchObserver = KPTouchObserver::create();
   mTouchObserver->setDelegate(std::static_pointer_cast<KPTouchObserverDelegate>(self));
   mTouchObserver->addObserveView(view());
+  mTouchObserver->closeOnEscape(view());
 
   const auto root = view();
   root->setBackgroundColor(Color{0, 0, 0, 0.6});

@@ -100,6 +100,7 @@ void KPHomeFrontPage::setupButtons() {
   const bool panelHidden = !controller->layerStackVisible();
   setButton(controller->rowButton(kLeft1), 1, true, "undo");
   setButton(controller->rowButton(kLeft2), 1, true, "redo");
+  controller->setHistoryButtonRoles();
   setButton(controller->rowButton(kLeft3), 0, false);
   setButton(controller->rowButton(kRight1), 0, false);
   setButton(controller->rowButton(kRight2), 0, false);

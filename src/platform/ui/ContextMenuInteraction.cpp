@@ -5,6 +5,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/ContextMenuConfiguration.h"
 #include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/KeyCommands.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/LongPressGestureRecognizer.h"
 #include "platform/ui/TargetedPreview.h"
@@ -130,6 +131,9 @@ bool ContextMenuInteraction::presentMenuAtLocation(
   showPreview(*window);
   menuView_->setFrame(menuFrameInWindow(bounds, locationInWindow_, menuView_->frame().size));
   window->addSubview(menuView_);
+  KeyCommands::setCloseAction(menuView_, [weakSelf] {
+    if (auto self = weakSelf.lock()) self->dismissMenu();
+  });
   return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "platform/foundation/DisplayLink.h"
 #include "platform/foundation/Log.h"
@@ -43,41 +44,71 @@ class VideoSubsystem {
   bool ok_;
 };
 
-// Held down with the button, the mouse drives two mirrored fingers.
-constexpr SDL_Keymod kTwoFingerModifier = KMOD_CTRL;
+// The keys with a name of their own; letters, digits and function keys go
+// by range.
+Key namedKey(SDL_Keycode code) {
+  static const std::pair<SDL_Keycode, Key> table[] = {
+      {SDLK_BACKSPACE, Key::Backspace}, {SDLK_DELETE, Key::Delete}, {SDLK_LEFT, Key::Left},
+      {SDLK_RIGHT, Key::Right},         {SDLK_UP, Key::Up},         {SDLK_DOWN, Key::Down},
+      {SDLK_HOME, Key::Home},           {SDLK_END, Key::End},       {SDLK_PAGEUP, Key::PageUp},
+      {SDLK_PAGEDOWN, Key::PageDown},   {SDLK_INSERT, Key::Insert}, {SDLK_RETURN, Key::Return},
+      {SDLK_KP_ENTER, Key::Return},     {SDLK_TAB, Key::Tab},       {SDLK_ESCAPE, Key::Escape},
+      {SDLK_SPACE, Key::Space}};
+  for (const auto& [sdl, key] : table) {
+    if (sdl == code) return key;
+  }
+  return Key::Other;
+}
+
+Key keyFromSdl(SDL_Keycode code) {
+  if (code >= SDLK_a && code <= SDLK_z) return static_cast<Key>(static_cast<int>(Key::A) + (code - SDLK_a));
+  if (code >= SDLK_0 && code <= SDLK_9)
+    return static_cast<Key>(static_cast<int>(Key::Digit0) + (code - SDLK_0));
+  if (code >= SDLK_F1 && code <= SDLK_F12)
+    return static_cast<Key>(static_cast<int>(Key::F1) + (code - SDLK_F1));
+  return namedKey(code);
+}
+
+uint32_t modifiersFromSdl(uint16_t mod) {
+  uint32_t modifiers = KeyModifierNone;
+  if (mod & KMOD_SHIFT) modifiers |= KeyModifierShift;
+  if (mod & KMOD_CTRL) modifiers |= KeyModifierControl;
+  if (mod & KMOD_ALT) modifiers |= KeyModifierAlt;
+  return modifiers;
+}
 
 KeyPress keyPressFromSdl(const SDL_KeyboardEvent& event) {
-  static const std::pair<SDL_Keycode, Key> table[] = {{SDLK_BACKSPACE, Key::Backspace},
-                                                      {SDLK_DELETE, Key::Delete},
-                                                      {SDLK_LEFT, Key::Left},
-                                                      {SDLK_RIGHT, Key::Right},
-                                                      {SDLK_UP, Key::Up},
-                                                      {SDLK_DOWN, Key::Down},
-                                                      {SDLK_HOME, Key::Home},
-                                                      {SDLK_END, Key::End},
-                                                      {SDLK_RETURN, Key::Return},
-                                                      {SDLK_KP_ENTER, Key::Return},
-                                                      {SDLK_TAB, Key::Tab},
-                                                      {SDLK_ESCAPE, Key::Escape},
-                                                      {SDLK_a, Key::A},
-                                                      {SDLK_c, Key::C},
-                                                      {SDLK_v, Key::V},
-                                                      {SDLK_x, Key::X}};
-  KeyPress press;
-  for (const auto& [code, key] : table) {
-    if (code == event.keysym.sym) press.key = key;
-  }
-  const uint16_t mod = event.keysym.mod;
-  if (mod & KMOD_SHIFT) press.modifiers |= KeyModifierShift;
-  if (mod & KMOD_CTRL) press.modifiers |= KeyModifierControl;
-  if (mod & KMOD_ALT) press.modifiers |= KeyModifierAlt;
-  return press;
+  return {keyFromSdl(event.keysym.sym), modifiersFromSdl(event.keysym.mod), event.keysym.sym};
 }
 
 // Ctrl+Q ends the program as closing its window does.
 bool isQuitShortcut(const SDL_KeyboardEvent& event) {
   return event.keysym.sym == SDLK_q && (event.keysym.mod & KMOD_CTRL) != 0;
 }
+
+std::optional<MouseButton> mouseButtonFromSdl(uint8_t button) {
+  switch (button) {
+    case SDL_BUTTON_LEFT:
+      return MouseButton::Left;
+    case SDL_BUTTON_RIGHT:
+      return MouseButton::Right;
+    case SDL_BUTTON_MIDDLE:
+      return MouseButton::Middle;
+    default:
+      return std::nullopt;
+  }
+}
+
+// The wheel in steps, away from the user and to the right positive; a
+// touchpad's fractions kept.
+WheelDelta wheelDeltaFromSdl(const SDL_MouseWheelEvent& wheel) {
+  const double flip = wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1 : 1;
+  return {flip * double(wheel.preciseX), flip * double(wheel.preciseY)};
+}
+
+// The largest window of at most the largest size, scaled down evenly to
+// fit the display's usable area.
+constexpr Size kLargestFirstWindow{1366, 1024};
 
 }  // namespace
 
@@ -221,27 +252,20 @@ struct DesktopWindow::Impl {
         handleWindowEvent(event.window);
         break;
       case SDL_MOUSEBUTTONDOWN:
-        // Touch screens also send emulated mouse events; their fingers count once.
-        if (event.button.which != SDL_TOUCH_MOUSEID && event.button.button == SDL_BUTTON_LEFT) {
-          input->mouseDown({double(event.button.x), double(event.button.y)},
-                           (SDL_GetModState() & kTwoFingerModifier) != 0, event.button.clicks);
-        }
+      case SDL_MOUSEBUTTONUP:
+        handleButton(event.button);
         break;
       case SDL_MOUSEMOTION:
-        if (event.motion.which != SDL_TOUCH_MOUSEID && (event.motion.state & SDL_BUTTON_LMASK)) {
+        // Touch screens also send emulated mouse events; their fingers count once.
+        if (event.motion.which != SDL_TOUCH_MOUSEID)
           input->mouseMove({double(event.motion.x), double(event.motion.y)});
-        }
-        break;
-      case SDL_MOUSEBUTTONUP:
-        if (event.button.which != SDL_TOUCH_MOUSEID && event.button.button == SDL_BUTTON_LEFT) {
-          input->mouseUp({double(event.button.x), double(event.button.y)});
-        }
         break;
       case SDL_MOUSEWHEEL: {
+        if (event.wheel.which == SDL_TOUCH_MOUSEID) break;
         int x = 0, y = 0;
         SDL_GetMouseState(&x, &y);
-        const double steps = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y;
-        input->wheel({double(x), double(y)}, steps);
+        input->wheel({double(x), double(y)}, wheelDeltaFromSdl(event.wheel),
+                     modifiersFromSdl(SDL_GetModState()));
         break;
       }
       case SDL_FINGERDOWN:
@@ -278,6 +302,17 @@ struct DesktopWindow::Impl {
       }
       default:
         break;
+    }
+  }
+
+  void handleButton(const SDL_MouseButtonEvent& event) {
+    const auto button = mouseButtonFromSdl(event.button);
+    if (event.which == SDL_TOUCH_MOUSEID || !button) return;
+    const Point point{double(event.x), double(event.y)};
+    if (event.type == SDL_MOUSEBUTTONDOWN) {
+      input->mouseDown(point, *button, modifiersFromSdl(SDL_GetModState()), event.clicks);
+    } else {
+      input->mouseUp(point, *button);
     }
   }
 
@@ -323,6 +358,23 @@ bool DesktopWindow::prepareGpuPresentation() {
   return gpu::Device::configureDisplay({.platform = 1, .nativeDisplay = native->x11Display});
 }
 
+Size DesktopWindow::fittedWindowSize(Size usableArea) {
+  const double fit = std::min(
+      {1.0, usableArea.width / kLargestFirstWindow.width, usableArea.height / kLargestFirstWindow.height});
+  if (!(fit > 0)) return kLargestFirstWindow;
+  return {std::round(kLargestFirstWindow.width * fit), std::round(kLargestFirstWindow.height * fit)};
+}
+
+Size DesktopWindow::firstWindowSize() {
+  SDL_Rect usable{};
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) {
+    logWarning("DesktopWindow : the display's usable area is unknown ({}); opening at {} x {}",
+               SDL_GetError(), kLargestFirstWindow.width, kLargestFirstWindow.height);
+    return kLargestFirstWindow;
+  }
+  return fittedWindowSize({double(usable.w), double(usable.h)});
+}
+
 std::unique_ptr<DesktopWindow> DesktopWindow::create(std::shared_ptr<Window> window,
                                                      DesktopWindowOptions options) {
   if (!window) return nullptr;
@@ -332,12 +384,12 @@ std::unique_ptr<DesktopWindow> DesktopWindow::create(std::shared_ptr<Window> win
     logError("DesktopWindow : no video device: {}", SDL_GetError());
     return nullptr;
   }
-  const Rect bounds = window->screen().bounds();
+  const Size size = options.size ? *options.size : firstWindowSize();
   uint32_t flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   flags |= options.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
-  impl->sdlWindow.reset(SDL_CreateWindow(
-      options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-      static_cast<int>(std::lround(bounds.width())), static_cast<int>(std::lround(bounds.height())), flags));
+  impl->sdlWindow.reset(SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED,
+                                         SDL_WINDOWPOS_CENTERED, static_cast<int>(std::lround(size.width)),
+                                         static_cast<int>(std::lround(size.height)), flags));
   if (!impl->sdlWindow) {
     logError("DesktopWindow : cannot open a window: {}", SDL_GetError());
     return nullptr;
@@ -356,7 +408,7 @@ std::unique_ptr<DesktopWindow> DesktopWindow::create(std::shared_ptr<Window> win
   impl->eventTime = Impl::clockNow();
   impl->noteDrained();
   impl->touches = std::make_unique<TouchSynthesizer>([raw] { return raw->eventTime; });
-  impl->input = std::make_unique<DesktopInput>(*impl->touches, [raw] { return raw->windowSize(); });
+  impl->input = std::make_unique<DesktopInput>(*impl->touches, [raw] { return raw->window.get(); });
   impl->wakeEvent = SDL_RegisterEvents(1);
   // Text input (and an input method's window) only while a field has focus.
   SDL_StopTextInput();

@@ -3,7 +3,9 @@
 // The desktop front end: an SDL window that shows a Window's tree and feeds
 // it input. Window coordinates are points; the drawable's pixels over points
 // give the screen scale. Resizing the window resizes the screen (and so its
-// orientation); focus and minimising drive the application's lifecycle;
+// orientation) and goes on as a device's size change does
+// (Window::screenDidChangeSize); the mouse, wheel and keys are mapped as
+// DesktopInput says; focus and minimising drive the application's lifecycle;
 // files dropped on the window go to the view under the pointer that takes
 // them, or are opened through the application; closing it ends the main
 // run loop. While it is open, the general pasteboard uses the desktop
@@ -16,6 +18,7 @@
 // SDL's renderer. Main thread only.
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/ui/DesktopInput.h"
@@ -26,6 +29,9 @@ namespace plat::ui {
 struct DesktopWindowOptions {
   std::string title = "vorandel";
   bool hidden = false;
+  // In points; by default the first window's size (fittedWindowSize of the
+  // display's usable area).
+  std::optional<Size> size;
 };
 
 class DesktopWindow {
@@ -38,6 +44,9 @@ class DesktopWindow {
   // SDL's video subsystem stays up from here until SDL_Quit. False where
   // there is no X11 display or the device exists already.
   static bool prepareGpuPresentation();
+  // The first window's size in points: at most 1366 x 1024, scaled down
+  // evenly to fit the display's usable area.
+  static Size fittedWindowSize(Size usableArea);
   ~DesktopWindow();
   DesktopWindow(const DesktopWindow&) = delete;
   DesktopWindow& operator=(const DesktopWindow&) = delete;
@@ -53,6 +62,7 @@ class DesktopWindow {
  private:
   struct Impl;
   explicit DesktopWindow(std::unique_ptr<Impl> impl);
+  static Size firstWindowSize();
 
   std::unique_ptr<Impl> impl_;
 };

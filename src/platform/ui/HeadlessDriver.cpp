@@ -47,6 +47,7 @@ HeadlessDriver::HeadlessDriver(HeadlessScreenOptions options)
   screen_ = std::make_shared<Screen>(profile);
   window_ = View::make<Window>(screen_);
   window_->makeKeyAndVisible();
+  desktop_ = std::make_unique<DesktopInput>(touches_, [this] { return window_.get(); });
   frames_ = DisplayLink::create([this](DisplayLink&) {
     if (laidOutChange_ == View::changeCount()) return;
     window_->layoutIfNeeded();
@@ -68,7 +69,49 @@ bool HeadlessDriver::typeText(const std::string& text) {
 }
 
 bool HeadlessDriver::pressKey(Key key, uint32_t modifiers) {
-  return Keyboard::shared().sendKey({key, modifiers});
+  return desktop_->keyDown({key, modifiers});
+}
+
+void HeadlessDriver::wheel(Point point, WheelDelta delta, uint32_t modifiers) {
+  desktop_->wheel(point, delta, modifiers);
+  advance(kFrame);
+}
+
+void HeadlessDriver::rightClick(Point point) {
+  desktop_->mouseDown(point, MouseButton::Right, KeyModifierNone);
+  advance(kFrame);
+  desktop_->mouseUp(point, MouseButton::Right);
+  advance(kFrame);
+}
+
+void HeadlessDriver::mouseDrag(MouseButton button, uint32_t modifiers, const std::vector<Point>& path,
+                               int steps) {
+  if (path.empty()) return;
+  steps = std::max(1, steps);
+  desktop_->mouseDown(path.front(), button, modifiers);
+  for (size_t leg = 1; leg < path.size(); ++leg) {
+    for (int step = 1; step <= steps; ++step) {
+      advance(kFrame);
+      desktop_->mouseMove(lerp(path[leg - 1], path[leg], static_cast<double>(step) / steps));
+    }
+  }
+  advance(kFrame);
+  desktop_->mouseUp(path.back(), button);
+  advance(kFrame);
+}
+
+void HeadlessDriver::middleDrag(const std::vector<Point>& path, int steps) {
+  mouseDrag(MouseButton::Middle, KeyModifierNone, path, steps);
+}
+
+void HeadlessDriver::controlDrag(const std::vector<Point>& path, int steps) {
+  mouseDrag(MouseButton::Left, KeyModifierControl, path, steps);
+}
+
+void HeadlessDriver::resizeScreen(Size size) {
+  if (!screen_->setSize(size)) return;
+  window_->screenDidChangeSize();
+  advance(kFrame);
 }
 
 bool HeadlessDriver::pressAlertAction(const std::string& title) {

@@ -19,6 +19,7 @@
 #include "platform/foundation/VirtualClock.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/Compositor.h"
+#include "platform/ui/DesktopInput.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TouchSynthesizer.h"
 #include "platform/ui/Window.h"
@@ -74,10 +75,21 @@ class HeadlessDriver {
   void touchesMove(const std::map<int, Point>& moves);
   void touchesUp(const std::vector<int>& ids);
 
-  // Text typed and keys pressed, as the desktop's keyboard sends them to the
-  // first responder; false when nobody took them.
+  // Text typed and keys pressed, as the desktop's keyboard sends them: to
+  // the first responder, then to the key commands; false when nobody took
+  // them.
   bool typeText(const std::string& text);
   bool pressKey(Key key, uint32_t modifiers = 0);
+
+  // The mouse and wheel as the desktop window maps them; each call is one
+  // whole gesture, a frame between events.
+  void wheel(Point point, WheelDelta delta, uint32_t modifiers = 0);
+  void rightClick(Point point);
+  void middleDrag(const std::vector<Point>& path, int steps = 5);
+  void controlDrag(const std::vector<Point>& path, int steps = 5);
+
+  // The screen takes a new size, as the desktop window passes on a resize.
+  void resizeScreen(Size size);
 
   // Taps the button of the action with this title on the alert or action
   // sheet that is top-most, then lets its dismissal run (the handler has
@@ -99,8 +111,11 @@ class HeadlessDriver {
   std::shared_ptr<View> findViewByLabel(const std::string& label);
 
  private:
+  void mouseDrag(MouseButton button, uint32_t modifiers, const std::vector<Point>& path, int steps);
+
   std::shared_ptr<VirtualClock> clock_;
   TouchSynthesizer touches_;
+  std::unique_ptr<DesktopInput> desktop_;
   std::shared_ptr<Screen> screen_;
   std::shared_ptr<Window> window_;
   std::unique_ptr<Compositor> compositor_;

@@ -1,5 +1,6 @@
 #include "platform/ui/LongPressGestureRecognizer.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/ui/Touch.h"
@@ -15,6 +16,11 @@ void LongPressGestureRecognizer::touchesBegan(const TouchList& began, const Even
     return;
   }
   if (touches().size() < required) return;
+  if (std::all_of(touches().begin(), touches().end(),
+                  [](const auto& touch) { return touch->isHeldPress(); })) {
+    setState(GestureState::Began);
+    return;
+  }
   const int generation = ++pressGeneration_;
   scheduleAfter(minimumPressDuration_, [generation, required](GestureRecognizer& self) {
     auto& press = static_cast<LongPressGestureRecognizer&>(self);

@@ -1,7 +1,8 @@
 #pragma once
 
 // Recognises fingers held still for a minimum time; then follows them until
-// they lift. Continuous: Began once the time has passed, Changed on moves,
+// they lift. Continuous: Began once the time has passed (at once when every
+// finger is a held press, see Touch::isHeldPress), Changed on moves,
 // Ended on lift-off; fails on moving too far or lifting too early.
 
 #include <map>

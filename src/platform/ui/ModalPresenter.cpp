@@ -268,6 +268,15 @@ void ModalPresenter::dismiss(ViewController& controller, bool animated, Completi
   }
 }
 
+void ModalPresenter::followWindowSize(ViewController& presented, const Window& window) {
+  const auto presentation = presented.presentationController();
+  const auto container = presentation ? presentation->containerView() : nullptr;
+  if (!container || !presented.isViewLoaded() || presented.isBeingPresented() || presented.isBeingDismissed())
+    return;
+  container->setFrame(presentation->containerFrameInWindow(window));
+  presented.view()->setFrame(presentation->frameOfPresentedViewInContainerView());
+}
+
 void ModalPresenter::containerTapped(PresentationController& presentation) {
   auto presented = presentation.presentedViewController();
   if (!presented || !presentation.dismissesOnTapOutside() || presented->isBeingDismissed()) return;

@@ -12,6 +12,7 @@ namespace plat::ui {
 
 class PresentationController;
 class ViewController;
+class Window;
 
 class ModalPresenter {
  public:
@@ -20,6 +21,8 @@ class ModalPresenter {
   static bool present(ViewController& presenting, const std::shared_ptr<ViewController>& presented,
                       bool animated, Completion completion);
   static void dismiss(ViewController& controller, bool animated, Completion completion);
+  // Places the presented view and its container for the window's new size.
+  static void followWindowSize(ViewController& presented, const Window& window);
   // A tap in the container outside the presented view.
   static void containerTapped(PresentationController& presentation);
 };

@@ -16,7 +16,13 @@ double distance(Point a, Point b) {
 
 void TapGestureRecognizer::touchesBegan(const TouchList& began, const Event&) {
   ++gapGeneration_;  // the next tap arrived in time
-  for (const auto& touch : began) starts_[touch.get()] = touch->locationInWindow();
+  for (const auto& touch : began) {
+    if (touch->isHeldPress()) {
+      setState(GestureState::Failed);
+      return;
+    }
+    starts_[touch.get()] = touch->locationInWindow();
+  }
   mostTouchesThisTap_ = std::max(mostTouchesThisTap_, touches().size());
   if (mostTouchesThisTap_ > static_cast<size_t>(touchesRequired_)) setState(GestureState::Failed);
 }

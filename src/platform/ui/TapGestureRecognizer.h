@@ -2,7 +2,8 @@
 
 // Recognises a number of taps, each with a number of fingers, that stay
 // within a small distance of where they went down and follow each other
-// closely. Discrete: it ends (recognised) or fails.
+// closely. Discrete: it ends (recognised) or fails; a held press (the
+// desktop's right button) fails it.
 
 #include <map>
 

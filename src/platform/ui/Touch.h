@@ -51,6 +51,10 @@ class Touch {
   void setGestureRecognizers(std::vector<std::weak_ptr<GestureRecognizer>> recognizers) {
     recognizers_ = std::move(recognizers);
   }
+  // A press that stands for a finger already held long enough (the desktop's
+  // right button): long presses begin at once and taps do not count it.
+  bool isHeldPress() const { return heldPress_; }
+  void setHeldPress() { heldPress_ = true; }
   // Set once a recogniser has cancelled this touch for its view.
   bool isCancelledForView() const { return cancelledForView_; }
   void setCancelledForView() { cancelledForView_ = true; }
@@ -66,6 +70,7 @@ class Touch {
   std::vector<std::weak_ptr<GestureRecognizer>> recognizers_;
   std::map<std::string, std::any> attachments_;
   bool cancelledForView_ = false;
+  bool heldPress_ = false;
 };
 
 }  // namespace plat::ui

@@ -25,11 +25,22 @@ void TouchSynthesizer::send(const std::map<int, std::pair<TouchPhase, Point>>& c
   });
 }
 
-int TouchSynthesizer::touchDown(Point point, int tapCount) {
+int TouchSynthesizer::add(std::shared_ptr<Touch> touch) {
   const int id = nextId_++;
-  down_[id] = std::make_shared<Touch>(point, now_(), tapCount);
+  const Point point = touch->locationInWindow();
+  down_[id] = std::move(touch);
   send({{id, {TouchPhase::Began, point}}});
   return id;
+}
+
+int TouchSynthesizer::touchDown(Point point, int tapCount) {
+  return add(std::make_shared<Touch>(point, now_(), tapCount));
+}
+
+int TouchSynthesizer::heldTouchDown(Point point) {
+  auto touch = std::make_shared<Touch>(point, now_());
+  touch->setHeldPress();
+  return add(std::move(touch));
 }
 
 std::vector<int> TouchSynthesizer::touchesDown(const std::vector<Point>& points) {

@@ -20,6 +20,8 @@ class TouchSynthesizer {
   explicit TouchSynthesizer(std::function<double()> now);
 
   int touchDown(Point point, int tapCount = 1);
+  // A finger that counts as held long already (see Touch::isHeldPress).
+  int heldTouchDown(Point point);
   std::vector<int> touchesDown(const std::vector<Point>& points);
   // Unknown ids are ignored.
   void touchesMove(const std::map<int, Point>& moves);
@@ -32,6 +34,7 @@ class TouchSynthesizer {
 
  private:
   void send(const std::map<int, std::pair<TouchPhase, Point>>& changes);
+  int add(std::shared_ptr<Touch> touch);
   void lift(const std::vector<int>& ids, TouchPhase phase);
 
   std::function<double()> now_;

@@ -118,6 +118,10 @@ void ViewController::setModalPresentationStyle(ModalPresentationStyle style) {
   }
 }
 
+void ViewController::viewWillTransitionToSize(Size size) {
+  for (const auto& child : children_) child->viewWillTransitionToSize(size);
+}
+
 std::shared_ptr<ViewController> ViewController::topMostController() {
   const auto window = Application::shared().keyWindow();
   auto top = window ? window->rootViewController() : nullptr;

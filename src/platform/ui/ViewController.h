@@ -110,6 +110,12 @@ class ViewController : public Responder, public SharedOnly<ViewController> {
   // While presented: the controller that placed it.
   std::shared_ptr<PresentationController> presentationController() const { return presentationController_; }
 
+  // The screen took a new size (a desktop window resized, a device turned);
+  // the views have it already, as the platform resizes at once. Called on
+  // the window's root controller and up its presented chain; by default
+  // passed on to the children.
+  virtual void viewWillTransitionToSize(Size size);
+
   // The key window's root controller followed up its presented chain.
   static std::shared_ptr<ViewController> topMostController();
 

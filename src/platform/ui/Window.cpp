@@ -3,6 +3,7 @@
 #include <map>
 
 #include "platform/ui/Application.h"
+#include "platform/ui/ModalPresenter.h"
 #include "platform/ui/Touch.h"
 #include "platform/ui/ViewController.h"
 
@@ -20,6 +21,12 @@ Window::~Window() = default;
 
 void Window::screenDidChangeSize() {
   setFrame(screen_->bounds());
+  const Size size = bounds().size;
+  for (auto controller = rootViewController_; controller;
+       controller = controller->presentedViewController()) {
+    if (controller != rootViewController_) ModalPresenter::followWindowSize(*controller, *this);
+    controller->viewWillTransitionToSize(size);
+  }
 }
 
 void Window::setRootViewController(std::shared_ptr<ViewController> controller) {

@@ -19,7 +19,9 @@ class Window : public View {
   ~Window() override;
 
   Screen& screen() const { return *screen_; }
-  // Follows the screen's size (after a window resize or rotation).
+  // Follows the screen's size (after a window resize or rotation): the
+  // window, the presented views and their containers take it, then the
+  // root controller and those presented hear of it (viewWillTransitionToSize).
   void screenDidChangeSize();
 
   std::shared_ptr<ViewController> rootViewController() const { return rootViewController_; }

@@ -36,7 +36,7 @@ class DesktopWindowTest : public ::testing::Test {
   void SetUp() override {
     // SDL's off-screen driver: no display needed.
     setenv("SDL_VIDEODRIVER", "dummy", 1);
-    desktop = DesktopWindow::create(driver.windowPointer(), {.hidden = true});
+    desktop = DesktopWindow::create(driver.windowPointer(), {.hidden = true, .size = Size{320, 240}});
     if (!desktop) GTEST_SKIP() << "SDL cannot open its dummy video driver here";
   }
 
