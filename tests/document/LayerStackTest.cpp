@@ -407,7 +407,7 @@ TEST_F(LayerStackTest, ReadingAProjectMarksItsSession) {
         << "the shared session store belongs to an earlier test's data folder (ctest runs each alone)";
   const std::string session = sessions.createNewSession();
   fs::create_directories(oZCommon::getLibraryFolder(true));
-  writeProject(R"({"canvasSize": [100, 100], "layers": []})");
+  writeProject(R"({"canvasSize": [100, 100], "layers": [{"blendInfo": {"scale": [1, 1]}}]})");
   ASSERT_FALSE(sessions.isSessionMarked(session));
   KPLayerStack stack;
   ASSERT_TRUE(stack.deserializeFromJSON());

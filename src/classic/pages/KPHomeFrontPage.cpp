@@ -200,6 +200,7 @@ void KPHomeFrontPage::maskViewRemoved() {
 
 void KPHomeFrontPage::undo() {
   if (const auto history = appData()->history()) history->undo();
+  layers().serialize();
   requestRender();
   if (const auto controller = viewController()) controller->updateLayerStackView();
   mFilterView->setNeedsDisplay();
@@ -207,6 +208,7 @@ void KPHomeFrontPage::undo() {
 
 void KPHomeFrontPage::redo() {
   if (const auto history = appData()->history()) history->redo();
+  layers().serialize();
   requestRender();
   if (const auto controller = viewController()) controller->updateLayerStackView();
   mFilterView->setNeedsDisplay();

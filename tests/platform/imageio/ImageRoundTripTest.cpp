@@ -332,9 +332,11 @@ TEST(ImageRoundTrip, NumbersNoExifFieldHoldsAreLeftOut) {
   ASSERT_TRUE(source);
   const Value& exif = source->properties()["{EXIF}"];
   // The pixel size is the picture's own, written in place of the one given.
-  EXPECT_EQ(exif,
-            Value::dictionary(
-                {{"Flash", 16}, {"FocalLength", 4.2}, {"PixelXDimension", 16}, {"PixelYDimension", 8}}));
+  EXPECT_EQ(exif, Value::dictionary({{"Flash", 16},
+                                     {"FocalLength", 4.2},
+                                     {"ColorSpace", 1},
+                                     {"PixelXDimension", 16},
+                                     {"PixelYDimension", 8}}));
   const Value& gps = source->properties()["{GPS}"];
   EXPECT_FALSE(gps.contains("Latitude"));
   EXPECT_FALSE(gps.contains("Longitude"));
