@@ -78,6 +78,11 @@ void Texture::uploadOnGpu(const Region& region, const void* bytes, size_t bytesP
 
 bool Texture::replaceRegion(const Region& region, const void* bytes, size_t bytesPerRow) {
   if (!bytes || !checkRegion(region, bytesPerRow, "replaceRegion")) return false;
+  if (!descriptor_.cpuShared && worker_->onGpuThread()) {
+    // The GPU thread's own next command must see these pixels.
+    uploadOnGpu(region, bytes, bytesPerRow);
+    return true;
+  }
   if (!descriptor_.cpuShared) {
     // No CPU copy to keep in step: the rows are copied and uploaded in turn
     // with the committed work, and the caller does not wait for that work.
