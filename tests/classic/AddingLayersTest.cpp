@@ -13,6 +13,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/MenuAction.h"
+#include "support/FramesUntil.h"
 #include "support/TestFeature.h"
 #include "uikit/YBBlurButton.h"
 #include "uikit/oZVirtualScrollView.h"
@@ -75,12 +76,7 @@ class AddingLayersTest : public LayerPanelTest {
     }
   }
   bool waitUntil(const std::function<bool()>& done) {
-    for (int round = 0; round < 300; ++round) {
-      if (done()) return true;
-      driver->advance(plat::ui::HeadlessDriver::kFrame);
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return done();
+    return testsupport::framesUntil(done, [&] { driver->advance(plat::ui::HeadlessDriver::kFrame); });
   }
 
   void pressCanvasForMenu(double previewScale, const std::string& shot);

@@ -42,6 +42,7 @@
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "support/FramesUntil.h"
 #include "support/TurnedPhoto.h"
 #include "transform/oZCropViewController.h"
 #include "uikit/YBBlurButton.h"
@@ -144,15 +145,8 @@ class ClassicEndToEndTest : public EditorStateTest {
   std::shared_ptr<ViewController> editor() const { return launcher->mainScreen(); }
   static KPLayerStack& layers() { return oZAppData::getAppData()->layerStack(); }
 
-  // At least 600 frames, and while saves run on other threads up to a minute.
   bool waitUntil(const std::function<bool()>& done) {
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    for (int round = 0; round < 600 || std::chrono::steady_clock::now() < limit; ++round) {
-      if (done()) return true;
-      driver->advance(plat::ui::HeadlessDriver::kFrame);
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return done();
+    return testsupport::framesUntil(done, [&] { driver->advance(plat::ui::HeadlessDriver::kFrame); });
   }
 
   // Taps the photo in the Photos source's grid of `picker` and accepts the crop dialog.

@@ -27,6 +27,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/ViewAnimator.h"
 #include "support/EditorStateTest.h"
+#include "support/FramesUntil.h"
 #include "uikit/oZAppCoverView.h"
 
 namespace classictest {
@@ -119,13 +120,7 @@ class ClassicScreenTest : public EditorStateTest {
 
   // Runs the main loop until `done` holds; saves finish on other threads.
   bool runUntil(const std::function<bool()>& done) {
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > limit) return false;
-      driver->advance(0.02);
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
+    return testsupport::framesUntil(done, [&] { driver->advance(0.02); });
   }
 
   // What the cover ended with ("check mark", its last message, or "" when

@@ -15,6 +15,7 @@
 #include "platform/ui/CollectionViewCell.h"
 #include "platform/ui/CollectionViewFlowLayout.h"
 #include "platform/ui/Touch.h"
+#include "support/FramesUntil.h"
 #include "support/TestHomeTool.h"
 #include "transform/oZTransformSettingsViewController.h"
 #include "uikit/YBBlurButton.h"
@@ -37,12 +38,7 @@ class HomePageTest : public LayerPanelTest {
 
   // Frames pass until `done` holds: the tap's hit test answers from another thread.
   bool waitUntil(const std::function<bool()>& done) {
-    for (int round = 0; round < 300; ++round) {
-      if (done()) return true;
-      driver->advance(plat::ui::HeadlessDriver::kFrame);
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return done();
+    return testsupport::framesUntil(done, [&] { driver->advance(plat::ui::HeadlessDriver::kFrame); });
   }
 
   static void useClassicEdition() {

@@ -24,6 +24,7 @@
 #include "platform/graphics/BitmapContext.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/HeadlessDriver.h"
+#include "support/FramesUntil.h"
 
 class RecordingEditor : public plat::ui::ViewController, public KPSessionPhotoBrowserDelegate {
  protected:
@@ -88,15 +89,14 @@ class SessionScreensTest : public SessionFixture {
   }
 
   // Lets animations end and the background queues' results arrive (until
-  // `done` holds, when given, for a few real seconds at most).
+  // `done` holds, when given).
   static bool settle(plat::ui::HeadlessDriver& driver, const std::function<bool()>& done = {}) {
-    for (int step = 0; step < 1000; ++step) {
+    if (done) return testsupport::framesUntil(done, [&] { driver.advance(0.05); });
+    for (int step = 0; step <= 30; ++step) {
       driver.advance(0.05);
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
-      if (done && done()) return true;
-      if (!done && step >= 30) return true;
     }
-    return false;
+    return true;
   }
 
   // A plain picture of one colour.

@@ -21,6 +21,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/PresentationController.h"
+#include "support/FramesUntil.h"
 #include "uikit/UIKitScreenTest.h"
 #include "uikit/oZInfoView.h"
 #include "uikit/oZSegmentedControl.h"
@@ -112,12 +113,9 @@ class ExportDialogTest : public UIKitScreenTest {
   }
   // The previews are made on the background queue and stored on the main thread.
   void waitForPreviews(KPExportViewController& dialog) {
-    for (int i = 0;
-         i < 500 && !(dialog.currentLayerImage() && dialog.blendedImage() && dialog.otherBlendedImage());
-         ++i) {
-      driver->advance(plat::ui::HeadlessDriver::kFrame);
-      std::this_thread::sleep_for(std::chrono::milliseconds(4));
-    }
+    EXPECT_TRUE(testsupport::framesUntil(
+        [&] { return dialog.currentLayerImage() && dialog.blendedImage() && dialog.otherBlendedImage(); },
+        [&] { driver->advance(plat::ui::HeadlessDriver::kFrame); }));
     driver->advance(0.3);
   }
   static std::array<uint8_t, 4> pixel(const oZImage& image, int x, int y) {

@@ -14,6 +14,7 @@
 #include "io/photos/KPPhotoLibraryManager.h"
 #include "platform/foundation/Json.h"
 #include "platform/photos/PhotoLibrary.h"
+#include "support/FramesUntil.h"
 #include "support/TempDir.h"
 #include "uikit/UIKitScreenTest.h"
 
@@ -34,12 +35,7 @@ class PhotosScreenFixture : public UIKitScreenTest {
 
   // Lets frames pass until `done` holds: answers come from other threads.
   bool waitUntil(const std::function<bool()>& done) {
-    for (int round = 0; round < 600; ++round) {
-      if (done()) return true;
-      driver->advance(plat::ui::HeadlessDriver::kFrame);
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return done();
+    return testsupport::framesUntil(done, [&] { driver->advance(plat::ui::HeadlessDriver::kFrame); });
   }
 
   // `count` flat photos "p0".. "p<count-1>", oldest first, each a shade of its own.

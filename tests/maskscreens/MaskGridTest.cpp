@@ -14,6 +14,7 @@
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/CollectionViewFlowLayout.h"
 #include "platform/ui/ImageView.h"
+#include "support/FramesUntil.h"
 
 using plat::ui::IndexPath;
 
@@ -67,12 +68,7 @@ class MaskGridTest : public MaskLibraryFixture {
             IndexPath::forItemInSection(item, 0)));
   }
   bool waitUntil(const std::function<bool()>& done) {
-    for (int round = 0; round < 300; ++round) {
-      if (done()) return true;
-      driver->advance(plat::ui::HeadlessDriver::kFrame);
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return done();
+    return testsupport::framesUntil(done, [&] { driver->advance(plat::ui::HeadlessDriver::kFrame); });
   }
 
   std::shared_ptr<RecordingMaskDelegate> delegate = std::make_shared<RecordingMaskDelegate>();

@@ -28,6 +28,7 @@
 #include "maskscreens/KPMaskFrontPage.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/Label.h"
+#include "support/FramesUntil.h"
 #include "uikit/YBBlurButton.h"
 #include "uikit/oZInfoView.h"
 
@@ -105,12 +106,7 @@ class MaskPageFixture : public ClassicScreenTest {
 
   // Waits for work queued on "METAL_BACKGROUND" and its hops to the main thread.
   bool waitUntil(const std::function<bool()>& done) {
-    for (int round = 0; round < 400; ++round) {
-      if (done()) return true;
-      driver->advance(plat::ui::HeadlessDriver::kFrame);
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return done();
+    return testsupport::framesUntil(done, [&] { driver->advance(plat::ui::HeadlessDriver::kFrame); });
   }
 
   static std::vector<uint8_t> alphaOf(const std::shared_ptr<KPMetalImage>& image) {

@@ -22,6 +22,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/TextField.h"
+#include "support/FramesUntil.h"
 #include "text/oZFontPickerViewController.h"
 #include "uikit/oZInfoView.h"
 
@@ -48,11 +49,7 @@ class MaskPicturePanelsTest : public MaskSettingsTest {
   // Lets the main loop run until `done` holds (answers from other queues).
   template <typename Done>
   bool waitFor(Done done) {
-    for (int i = 0; i < 200 && !done(); ++i) {
-      driver->advance(0.05);
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return done();
+    return testsupport::framesUntil(done, [&] { driver->advance(0.05); });
   }
   // The texture tool's next tick takes the handed picture: its size.
   plat::Size textureToolTakes() {

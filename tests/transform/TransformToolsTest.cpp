@@ -25,6 +25,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/TextField.h"
+#include "support/FramesUntil.h"
 #include "support/WrittenSession.h"
 #include "transform/KPBaseCropBottomBar.h"
 #include "transform/KPBaseCropView.h"
@@ -166,12 +167,7 @@ class TransformToolsTest : public LayerPanelTest {
   }
   // Frames pass until `done` holds: background work answers from another thread.
   bool waitUntil(const std::function<bool()>& done) {
-    for (int round = 0; round < 400; ++round) {
-      if (done()) return true;
-      driver->advance(plat::ui::HeadlessDriver::kFrame);
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return done();
+    return testsupport::framesUntil(done, [&] { driver->advance(plat::ui::HeadlessDriver::kFrame); });
   }
   // Undoes the last `states.size() - 1` steps, checking each state; the
   // stack is written after each step, as the editor's undo button does.
