@@ -74,15 +74,26 @@ void KPActionHistory::refuseUnsavedStep(std::shared_ptr<KPAction> previous, Acti
   std::shared_ptr<KPAction> unsaved = std::exchange(currentAction_, std::move(previous));
   if (currentAction_) undoList_.pop_back();
   redoList_ = std::move(undone);
-  plat::logError("\"{}\" was not saved ({}); it is taken back", unsaved->actionName(), reason);
+  takeBack(*unsaved, reason);
+}
+
+void KPActionHistory::takeBackUnwrittenStep(const std::shared_ptr<KPAction>& step,
+                                            const std::string& reason) {
+  if (!step) return;
+  if (const auto context = takeBack(*step, reason)) context->layerStack().serialize();
+}
+
+std::shared_ptr<KPActionContext> KPActionHistory::takeBack(KPAction& unsaved, const std::string& reason) {
+  plat::logError("\"{}\" was not saved ({}); it is taken back", unsaved.actionName(), reason);
   const auto context = context_.lock();
-  if (!context) return;
+  if (!context) return nullptr;
   // What a reopening would show, so that nothing on screen is lost later unseen.
   disableCapture_ = true;
-  unsaved->undo(*context);
+  unsaved.undo(*context);
   kpsteps::keepCurrentLayerValid(context->layerStack());
   disableCapture_ = false;
   context->showMessage(fmt::format("{}: {}", kUnsavedStepMessage, reason));
+  return context;
 }
 
 bool KPActionHistory::undo() {

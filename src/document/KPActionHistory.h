@@ -55,6 +55,11 @@ class KPActionHistory {
   // to what the session's files hold, and the user is told why
   // (kUnsavedStepMessage and the cause).
   void addAction(std::shared_ptr<KPAction> action);
+  // For a change whose own files (pixels, mask) could not be written: it is
+  // not recorded but undone on screen, back to what the session's files hold,
+  // the stack is rewritten so, and the user is told why (kUnsavedStepMessage
+  // and `reason`).
+  void takeBackUnwrittenStep(const std::shared_ptr<KPAction>& step, const std::string& reason);
   // Whether a step was taken; "Nothing to undo" / "Nothing to redo" is shown
   // otherwise.
   bool undo();
@@ -104,6 +109,8 @@ class KPActionHistory {
 
   bool writeTo(const std::filesystem::path& path) const;
   void refuseUnsavedStep(std::shared_ptr<KPAction> previous, ActionList undone);
+  // Undoes a step that was not saved, with capture off, and tells the user.
+  std::shared_ptr<KPActionContext> takeBack(KPAction& unsaved, const std::string& reason);
   void makeTopLayerCurrentInClassic(KPActionContext& context) const;
   void disposeList(std::vector<std::shared_ptr<KPAction>>& list);
   // New layers must not take the ID, and so the files, of a layer a step

@@ -33,6 +33,7 @@
 #include "gpu/KPMetalImageView.h"
 #include "masks/oZMaskHistory.h"
 #include "platform/foundation/Analytics.h"
+#include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/Invariant.h"
 #include "platform/foundation/Localization.h"
@@ -591,19 +592,30 @@ void KPToolsFrontPage::prepareAndRunApply(const std::shared_ptr<KPLayer>& layer,
   }
   layer->setEditSequence(layer->editSequence() + 1);
   layer->disposeImageAndMask();
-  layer->serializeLayerImage();
+  bool written = layer->serializeLayerImage();
   layer->drawCompletedOnLayer();
   layer->updateThumbnailImageAndWait(false);
   if (filter->affectsAlpha()) {
     layer->setShadowSourceModified(true);
-    layer->serializeLayerMask();
+    written = layer->serializeLayerMask() && written;
     data->resetMaskHistory();
   }
-  stack->serialize();
-  if (const auto history = data->history()) {
-    history->addAction(std::make_shared<KPActionImageEditFilter>(*layer, oldAttributes, oldPlacement,
-                                                                 layer->blendInfo(), mEditName));
+  const auto step = std::make_shared<KPActionImageEditFilter>(*layer, oldAttributes, oldPlacement,
+                                                              layer->blendInfo(), mEditName);
+  const auto history = data->history();
+  if (!written) {
+    // The layer must not be left naming files that are not there.
+    const std::string reason = plat::AtomicFile::lastFailureOnThisThread();
+    if (history) {
+      history->takeBackUnwrittenStep(step, reason);
+    } else {
+      plat::reportInvariant("KPToolsFrontPage::prepareAndRunApply",
+                            "no history to take back an unwritten apply");
+    }
+    return;
   }
+  stack->serialize();
+  if (history) history->addAction(step);
   data->markIfCurrentSesionNotInternal();
 }
 

@@ -16,6 +16,7 @@
 #include "features/oZFeatureSettingsStore.h"
 #include "gpu/KPMetalImageView.h"
 #include "masks/oZMaskHistory.h"
+#include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -558,6 +559,36 @@ TEST_F(ToolsPageTest, AfterEachKindOfApplyTheReopenedSessionReadsEveryLayerFromI
     ASSERT_TRUE(page);
     page->undo();
     settle();
+    EXPECT_EQ(toolspage::pixelsOf(oZAppData::getAppData()->getCurrentLayer()->image()), storedBefore);
+  }
+}
+
+// On a full disk the applied pixels cannot be written: the apply is taken
+// back on screen, no step is recorded, the user is told why, and the session
+// reopens with the layer as its files hold it.
+TEST_F(ToolsPageTest, AnApplyWhoseFilesCannotBeWrittenIsTakenBackAndTheUserTold) {
+  for (const bool alpha : {false, true}) {
+    SCOPED_TRACE(alpha ? "alpha" : "colour");
+    TearDown();
+    SetUp();
+    present();
+    const auto storedBefore = testsupport::storedPixelsOf(*top);
+    const int sequence = top->editSequence();
+    configure = [alpha](auto& f) { f.alpha = alpha; };
+    startFeature();
+    settle(0.1);
+    const size_t steps = historySteps();
+    plat::AtomicFile::setFaultPointForTesting(plat::AtomicFile::FaultPoint::BeforeRename);
+    page->toolbarAccept();
+    plat::AtomicFile::setFaultPointForTesting(plat::AtomicFile::FaultPoint::None);
+    settle();
+    ASSERT_FALSE(page->isRunning());
+    EXPECT_EQ(historySteps(), steps);
+    EXPECT_EQ(top->editSequence(), sequence);
+    EXPECT_EQ(toolspage::pixelsOf(top->image()), storedBefore);
+    EXPECT_TRUE(toast().starts_with(KPActionHistory::kUnsavedStepMessage)) << toast();
+
+    reopenLastSession();
     EXPECT_EQ(toolspage::pixelsOf(oZAppData::getAppData()->getCurrentLayer()->image()), storedBefore);
   }
 }
