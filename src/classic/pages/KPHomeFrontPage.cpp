@@ -199,16 +199,18 @@ void KPHomeFrontPage::maskViewRemoved() {
 // ---- Top bar
 
 void KPHomeFrontPage::undo() {
-  if (const auto history = appData()->history()) history->undo();
-  layers().serialize();
+  // A step taken writes the stack with the history; with none, it is written here.
+  const auto history = appData()->history();
+  if (!history || !history->undo()) layers().serialize();
   requestRender();
   if (const auto controller = viewController()) controller->updateLayerStackView();
   mFilterView->setNeedsDisplay();
 }
 
 void KPHomeFrontPage::redo() {
-  if (const auto history = appData()->history()) history->redo();
-  layers().serialize();
+  // A step taken writes the stack with the history; with none, it is written here.
+  const auto history = appData()->history();
+  if (!history || !history->redo()) layers().serialize();
   requestRender();
   if (const auto controller = viewController()) controller->updateLayerStackView();
   mFilterView->setNeedsDisplay();
