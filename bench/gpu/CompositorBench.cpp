@@ -61,16 +61,30 @@ class MaskedEditing : public KPCompositorEnvironment {
   std::shared_ptr<KPMetalImage> mask_;
 };
 
-// Translucent layers in every blend mode; most cover the canvas, every sixth
-// is moved, scaled or turned, or all are when `allPlaced`.
+enum class Cover {
+  kMost,     // most layers cover the canvas, every sixth is moved, scaled or turned
+  kPlaced,   // every layer is moved, scaled or turned
+  kQuarter,  // each layer covers a quarter of the canvas, on the pixel grid
+};
+
+// A quarter-cover layer's top-left corner on a 4 by 6 grid of places over
+// the canvas's top-left quarter, in canvas fractions.
+plat::Point quarterOrigin(int layer) {
+  return {0.5 * (layer % 4) / 3, 0.5 * (layer / 4) / 5};
+}
+
+// Translucent layers in every blend mode, placed as `cover` says.
 std::shared_ptr<KPLayerStack> makeStack(const std::vector<std::shared_ptr<KPMetalImage>>& pictures,
-                                        int layers, int width, int height, bool allPlaced) {
+                                        int layers, int width, int height, Cover cover) {
   auto stack = std::make_shared<KPLayerStack>();
   for (int i = 0; i < layers; ++i) {
     const auto& picture = pictures[size_t(i) % pictures.size()];
     auto layer = KPLayer::initDummyWithImage(picture, picture);
     oZBlendInfo info = oZBlendInfoMakeDefault();
-    if (allPlaced || i % 6 == 3) {
+    if (cover == Cover::kQuarter) {
+      info.scale = {0.5, 0.5};
+      info.offset = {quarterOrigin(i).x, quarterOrigin(i).y};
+    } else if (cover == Cover::kPlaced || i % 6 == 3) {
       info.scale = {0.9, 0.9};
       info.offset = {0.01 * (i % 10), 0.01 * (i % 7)};
       info.angle = i % 12 == 9 ? 0.3f : 0.0f;
@@ -128,18 +142,19 @@ struct Screen {
   std::unique_ptr<KPLayerVisualizer> visualizer;
 };
 
-Screen makeScreen(int layers, bool allPlaced) {
+Screen makeScreen(int layers, Cover cover) {
   const Canvas canvas{kScreenSide, kScreenSide};
-  Screen screen{makeStack(uploadPictures(canvas), layers, canvas.width, canvas.height, allPlaced), nullptr};
+  const Canvas pictures = cover == Cover::kQuarter ? Canvas{kScreenSide / 2, kScreenSide / 2} : canvas;
+  Screen screen{makeStack(uploadPictures(pictures), layers, canvas.width, canvas.height, cover), nullptr};
   screen.visualizer = std::make_unique<KPLayerVisualizer>(screen.stack);
   const plat::Size side{double(kScreenSide), double(kScreenSide)};
   screen.visualizer->updateVisibilityWithBaseSizeFameSizeZoomAndOffset(side, side, 1, {0, 0});
   return screen;
 }
 
-void screenComposite(benchmark::State& state, bool allPlaced) {
+void screenComposite(benchmark::State& state, Cover cover) {
   useMask({kScreenSide, kScreenSide});
-  Screen screen = makeScreen(kLayers, allPlaced);
+  Screen screen = makeScreen(kLayers, cover);
   runComposite(state, [&] { return screen.visualizer->getFlattenVisibleImageOnePass(); });
   KPCompositorEnvironment::setCurrent(nullptr);
 }
@@ -158,16 +173,17 @@ void memoryBound(benchmark::State& state, Canvas canvas) {
 }
 
 void BM_ScreenComposite24Layers(benchmark::State& state) {
-  screenComposite(state, false);
+  screenComposite(state, Cover::kMost);
 }
 void BM_ScreenComposite24Layers_Reference(benchmark::State& state) {
   memoryBound(state, {kScreenSide, kScreenSide});
 }
 
 // The least the screen composite's reads cost on this GPU: one draw over the
-// screen whose fragments only fetch the same layers' texels at their pixel
-// and add them up (no blending, mask, box test or filtering).
-constexpr const char* kFetchFloorSource = R"(
+// screen whose fragments only fetch the layers' texels at their pixel, where
+// the layer covers it, and add them up (no blending, mask or filtering).
+std::string fetchFloorSource(Cover cover) {
+  std::string source = R"(
 //! vertex fetch_floor_vertex
 void main() {
   gl_Position = vec4(float((gl_VertexID & 1) * 4 - 1), float((gl_VertexID >> 1) * 4 - 1), 0.0, 1.0);
@@ -178,25 +194,37 @@ layout(location = 0) out vec4 result;
 void main() {
   ivec2 pixel = ivec2(gl_FragCoord.xy);
   vec4 sum = vec4(0.0);
-  for (int i = 0; i < 24; ++i) sum += texelFetch(layers[i], pixel, 0);
-  result = sum;
-}
 )";
+  if (cover != Cover::kQuarter) {
+    source += "  for (int i = 0; i < 24; ++i) sum += texelFetch(layers[i], pixel, 0);\n";
+  } else {
+    const int side = kScreenSide / 2;
+    for (int i = 0; i < kLayers; ++i) {
+      const int x = int(quarterOrigin(i).x * kScreenSide), y = int(quarterOrigin(i).y * kScreenSide);
+      source += "  if (all(greaterThanEqual(pixel, ivec2(" + std::to_string(x) + ", " + std::to_string(y) +
+                "))) && all(lessThan(pixel, ivec2(" + std::to_string(x + side) + ", " +
+                std::to_string(y + side) + "))))\n    sum += texelFetch(layers[" + std::to_string(i) +
+                "], pixel - ivec2(" + std::to_string(x) + ", " + std::to_string(y) + "), 0);\n";
+    }
+  }
+  return source + "  result = sum;\n}\n";
+}
 static_assert(kLayers == 24, "the fetch floor's program reads 24 layers");
 
-void BM_ScreenComposite24Layers_FetchFloor(benchmark::State& state) {
+void fetchFloor(benchmark::State& state, Cover cover) {
   const auto context = KPMetalContext::defaultContext();
   const auto& device = context->device();
   if (!device) return state.SkipWithError("no GPU device");
   std::string error;
-  auto library = device->newLibraryWithSource(kFetchFloorSource, error);
+  auto library = device->newLibraryWithSource(fetchFloorSource(cover), error);
   if (!library) return state.SkipWithError(error.c_str());
   plat::gpu::RenderPipelineDescriptor descriptor;
   descriptor.vertexFunction = library->makeFunction("fetch_floor_vertex");
   descriptor.fragmentFunction = library->makeFunction("fetch_floor_fragment");
   auto pipeline = device->newRenderPipelineState(descriptor, error);
   if (!pipeline) return state.SkipWithError(error.c_str());
-  const auto layers = uploadPictures({kScreenSide, kScreenSide});
+  const int pictureSide = cover == Cover::kQuarter ? kScreenSide / 2 : kScreenSide;
+  const auto layers = uploadPictures({pictureSide, pictureSide});
   const auto target = KPMetalImage::createWithSize({double(kScreenSide), double(kScreenSide)});
   plat::gpu::RenderPassDescriptor pass;
   pass.colorAttachment.texture = target->texture();
@@ -213,9 +241,36 @@ void BM_ScreenComposite24Layers_FetchFloor(benchmark::State& state) {
   });
 }
 
+void BM_ScreenComposite24Layers_FetchFloor(benchmark::State& state) {
+  fetchFloor(state, Cover::kMost);
+}
+
+// Each layer a quarter of the canvas at staggered places: only the pixels a
+// layer covers need its texels.
+void BM_ScreenComposite24QuarterLayers(benchmark::State& state) {
+  screenComposite(state, Cover::kQuarter);
+}
+void BM_ScreenComposite24QuarterLayers_Reference(benchmark::State& state) {
+  const int side = kScreenSide / 2;
+  std::vector<std::vector<uint8_t>> layers;
+  std::vector<benchbound::Placed> placed;
+  for (int i = 0; i < kLayers; ++i) layers.push_back(pattern(side, side, i));
+  for (int i = 0; i < kLayers; ++i)
+    placed.push_back({layers[size_t(i)].data(), int(quarterOrigin(i).x * kScreenSide),
+                      int(quarterOrigin(i).y * kScreenSide), side, side});
+  std::vector<uint8_t> result(size_t(kScreenSide) * kScreenSide * 4);
+  for (auto _ : state) {
+    benchbound::readCoveredOnce(placed, result.data(), kScreenSide, kScreenSide);
+    benchmark::DoNotOptimize(result.data());
+  }
+}
+void BM_ScreenComposite24QuarterLayers_Floor(benchmark::State& state) {
+  fetchFloor(state, Cover::kQuarter);
+}
+
 // Every layer moved or scaled: no entry lies on the target's pixel grid.
 void BM_ScreenComposite24PlacedLayers(benchmark::State& state) {
-  screenComposite(state, true);
+  screenComposite(state, Cover::kPlaced);
 }
 void BM_ScreenComposite24PlacedLayers_Reference(benchmark::State& state) {
   memoryBound(state, {kScreenSide, kScreenSide});
@@ -223,7 +278,7 @@ void BM_ScreenComposite24PlacedLayers_Reference(benchmark::State& state) {
 
 void BM_Flatten24Layers(benchmark::State& state) {
   const Canvas canvas{kFlattenWidth, kFlattenHeight};
-  auto stack = makeStack(uploadPictures(canvas), kLayers, canvas.width, canvas.height, false);
+  auto stack = makeStack(uploadPictures(canvas), kLayers, canvas.width, canvas.height, Cover::kMost);
   KPLayerVisualizer visualizer(stack);
   visualizer.setBlendForSave(true);
   const plat::Size size{double(kFlattenWidth), double(kFlattenHeight)};
@@ -245,7 +300,7 @@ void BM_Flatten24Layers_Reference(benchmark::State& state) {
 // driver's code generation for the new program and the draw).
 void stackShapeChange(benchmark::State& state, int layers, bool standIn) {
   if (!KPMetalContext::defaultContext()->device()) return state.SkipWithError("no GPU device");
-  Screen screen = makeScreen(layers, false);
+  Screen screen = makeScreen(layers, Cover::kMost);
   auto& stack = screen.stack;
   auto& visualizer = *screen.visualizer;
   visualizer.setDrawsStandIn(standIn);
@@ -296,7 +351,7 @@ void stackShapeChange(benchmark::State& state, int layers, bool standIn) {
 // their programs are taken from the recent ones.
 void stackShapeToggle(benchmark::State& state, int layers) {
   if (!KPMetalContext::defaultContext()->device()) return state.SkipWithError("no GPU device");
-  Screen screen = makeScreen(layers, false);
+  Screen screen = makeScreen(layers, Cover::kMost);
   auto& visualizer = *screen.visualizer;
   auto toggled = screen.stack->layerAtIndex(layers / 2);
   for (int i = 0; i < 2; ++i) {
@@ -336,6 +391,15 @@ void BM_StackShapeToggle24(benchmark::State& state) {
 BENCHMARK(BM_ScreenComposite24Layers)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_ScreenComposite24Layers_Reference)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_ScreenComposite24Layers_FetchFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_ScreenComposite24QuarterLayers)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_ScreenComposite24QuarterLayers_Reference)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(1.0);
+BENCHMARK(BM_ScreenComposite24QuarterLayers_Floor)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(1.0);
 BENCHMARK(BM_ScreenComposite24PlacedLayers)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_ScreenComposite24PlacedLayers_Reference)
     ->Unit(benchmark::kMillisecond)

@@ -37,4 +37,21 @@ void readEveryLayerOnce(const std::vector<const uint8_t*>& layers, uint8_t* resu
   });
 }
 
+void readCoveredOnce(const std::vector<Placed>& layers, uint8_t* result, int width, int height) {
+  const size_t rowBytes = size_t(width) * 4;
+  cv::parallel_for_(cv::Range(0, height), [&](const cv::Range& range) {
+    std::vector<uint8_t> row(rowBytes);
+    for (int y = range.start; y < range.end; ++y) {
+      std::fill(row.begin(), row.end(), uint8_t{0});
+      for (const Placed& layer : layers) {
+        if (y < layer.y || y >= layer.y + layer.height) continue;
+        const uint8_t* incoming = layer.pixels + size_t(y - layer.y) * size_t(layer.width) * 4;
+        uint8_t* into = row.data() + size_t(layer.x) * 4;
+        for (size_t i = 0; i < size_t(layer.width) * 4; ++i) into[i] |= incoming[i];
+      }
+      std::memcpy(result + size_t(y) * rowBytes, row.data(), rowBytes);
+    }
+  });
+}
+
 }  // namespace benchbound
