@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "platform/graphics/PixelMath.h"
 
@@ -94,20 +95,32 @@ void appendDevicePath(cairo_t* cr, const Path& path, const AffineTransform& user
 }
 
 SurfacePtr surfaceFromImage(const Image& source) {
-  const Image image = source.uprightImage();
-  if (image.isEmpty()) return nullptr;
-  SurfacePtr surface(
-      cairo_image_surface_create(CAIRO_FORMAT_ARGB32, image.pixelWidth(), image.pixelHeight()));
+  if (source.isEmpty()) return nullptr;
+  // Stored pixels are used as they are unless they must be turned upright.
+  std::optional<Image> turned;
+  if (source.orientation() != Orientation::Up) turned = source.uprightImage();
+  const Image& image = turned ? *turned : source;
+  const int width = image.pixelWidth();
+  const int height = image.pixelHeight();
+  SurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
   if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return nullptr;
   cairo_surface_flush(surface.get());
   unsigned char* data = cairo_image_surface_get_data(surface.get());
   const int stride = cairo_image_surface_get_stride(surface.get());
-  for (int y = 0; y < image.pixelHeight(); ++y) {
+  const uint8_t* pixels = image.pixels().data();
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* in = pixels + static_cast<size_t>(y) * static_cast<size_t>(width) * 4;
     auto* row = reinterpret_cast<uint32_t*>(data + static_cast<size_t>(y) * stride);
-    for (int x = 0; x < image.pixelWidth(); ++x) {
-      const Rgba8 p = image.pixelAt(x, y);
-      row[x] = (uint32_t{p.a} << 24) | (uint32_t{multiplyBytes(p.r, p.a)} << 16) |
-               (uint32_t{multiplyBytes(p.g, p.a)} << 8) | multiplyBytes(p.b, p.a);
+    for (int x = 0; x < width; ++x, in += 4) {
+      const unsigned a = in[3];
+      if (a == 255) {
+        row[x] = 0xff000000u | (uint32_t{in[0]} << 16) | (uint32_t{in[1]} << 8) | in[2];
+      } else if (a == 0) {
+        row[x] = 0;
+      } else {
+        row[x] = (uint32_t{a} << 24) | (uint32_t{multiplyBytes(in[0], a)} << 16) |
+                 (uint32_t{multiplyBytes(in[1], a)} << 8) | multiplyBytes(in[2], a);
+      }
     }
   }
   cairo_surface_mark_dirty(surface.get());
@@ -122,14 +135,22 @@ Image imageFromSurface(cairo_surface_t* surface, double scale) {
   const unsigned char* data = cairo_image_surface_get_data(surface);
   Image image(width, height, scale);
   if (image.isEmpty() || !data) return image;
+  uint8_t* out = image.mutablePixels().data();
   for (int y = 0; y < height; ++y) {
     const auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride);
-    for (int x = 0; x < width; ++x) {
+    for (int x = 0; x < width; ++x, out += 4) {
       const uint32_t w = row[x];
       const unsigned a = w >> 24;
-      image.setPixelAt(x, y,
-                       {divideByAlpha((w >> 16) & 0xff, a), divideByAlpha((w >> 8) & 0xff, a),
-                        divideByAlpha(w & 0xff, a), static_cast<uint8_t>(a)});
+      if (a == 255) {
+        out[0] = static_cast<uint8_t>(w >> 16);
+        out[1] = static_cast<uint8_t>(w >> 8);
+        out[2] = static_cast<uint8_t>(w);
+      } else {
+        out[0] = divideByAlpha((w >> 16) & 0xff, a);
+        out[1] = divideByAlpha((w >> 8) & 0xff, a);
+        out[2] = divideByAlpha(w & 0xff, a);
+      }
+      out[3] = static_cast<uint8_t>(a);
     }
   }
   return image;
