@@ -82,7 +82,9 @@ std::vector<int> encodeParameters(ImageFormat format, double quality) {
     case ImageFormat::Jpeg:
       return {cv::IMWRITE_JPEG_QUALITY, percent(quality)};
     default:
-      return {cv::IMWRITE_PNG_COMPRESSION, 6};
+      // zlib's fastest level: a photo shrinks little more at the slower
+      // levels, which take several times as long on a 12-megapixel export.
+      return {cv::IMWRITE_PNG_COMPRESSION, 1};
   }
 }
 
