@@ -555,6 +555,7 @@ void KPMainViewController::rebuildCanvasForSize(Size size) {
     view->setAlpha(0);
   }
   // The platform resizes at once: the transition completes here.
+  setButtonLocationForOrientation(oZAppData::getAppData()->currentOrientation());
   installNewVisualizer();
   scrollView_->resetZoomAnimated(false);
   if (oZAppData::getAppData()->layerStack().numberOfLayers() > 0) resetZoomForCurrentLayer();

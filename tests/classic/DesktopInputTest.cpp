@@ -104,7 +104,7 @@ TEST_F(DesktopInputTest, KeysWithoutACommandChangeNothing) {
 // window size lays out its bars again and refits the canvas.
 // Disabled while it fails: after a resize to 800 x 600 or 700 x 900 the
 // add-layer button or the layer-stack button lies outside the window.
-TEST_F(DesktopInputTest, DISABLED_AResizedWindowKeepsTheBarsOnScreenAndRefitsTheCanvas) {
+TEST_F(DesktopInputTest, AResizedWindowKeepsTheBarsOnScreenAndRefitsTheCanvas) {
   presentSession(kTablet, plat::InterfaceIdiom::Tablet);
   driver->window().setRootViewController(nullptr);
   auto root = plat::ui::ViewController::make<plat::ui::ViewController>();
@@ -121,7 +121,7 @@ TEST_F(DesktopInputTest, DISABLED_AResizedWindowKeepsTheBarsOnScreenAndRefitsThe
       const plat::Rect shown = button->convertRectToView(button->bounds(), nullptr);
       EXPECT_TRUE(shown.maxX() <= size.width && shown.maxY() <= size.height && shown.minX() >= 0 &&
                   shown.minY() >= 0)
-          << size.width << "x" << size.height;
+          << size.width << "x" << size.height << ": a button at " << shown.minX() << "," << shown.minY();
     }
     const plat::Rect canvas = KPDataUIInterface::getDataUIInterface()->getImageRectOnScreen();
     EXPECT_TRUE(canvas.maxX() <= size.width + 0.5 && canvas.maxY() <= size.height + 0.5) << "the canvas fits";
