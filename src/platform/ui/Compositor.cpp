@@ -207,6 +207,7 @@ struct Compositor::Impl {
   std::vector<std::shared_ptr<Texture>> freeTextures;
   std::vector<std::shared_ptr<Texture>> usedTextures;
   std::map<float, std::unique_ptr<gpu::GaussianBlur>> blurs;
+  std::shared_ptr<gpu::CommandBuffer> lastFrame;
 
   struct CachedContent {
     std::weak_ptr<View> view;
@@ -645,6 +646,7 @@ struct Compositor::Impl {
     commandBuffer->setLabel("Compositor");
     for (const Pass& pass : passes) encode(commandBuffer, pass);
     commandBuffer->commit();
+    lastFrame = commandBuffer;
     passes.clear();
     pruneCache();
     return target;
@@ -667,6 +669,11 @@ std::unique_ptr<Compositor> Compositor::create() {
     return nullptr;
   }
   return std::unique_ptr<Compositor>(new Compositor(std::move(impl)));
+}
+
+bool Compositor::frameInFlight() const {
+  const auto& frame = impl_->lastFrame;
+  return frame && frame->status() < gpu::CommandBufferStatus::Completed;
 }
 
 const std::shared_ptr<gpu::Device>& Compositor::device() const {

@@ -36,6 +36,11 @@ class Compositor {
   std::shared_ptr<gpu::Texture> render(View& root, double scale);
   // The same, waited for and read back.
   graphics::Image renderImage(View& root, double scale);
+  // Whether the GPU has yet to finish the last frame render() committed. A
+  // window that draws a new frame only once the last one is done keeps no
+  // more than one frame queued however slow the GPU is, so work that other
+  // threads queue behind it (an export, a read-back) waits one frame at most.
+  bool frameInFlight() const;
 
   const std::shared_ptr<gpu::Device>& device() const;
 

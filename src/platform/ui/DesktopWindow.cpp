@@ -430,6 +430,9 @@ bool DesktopWindow::isCloseRequested() const {
 
 bool DesktopWindow::presentIfChanged() {
   if (impl_->presentedOnce && impl_->presentedChange == View::changeCount()) return false;
+  // A GPU slower than the display link would otherwise queue frames without
+  // end, and everything queued behind them would wait longer and longer.
+  if (impl_->compositor && impl_->compositor->frameInFlight()) return false;
   if (impl_->compositor) {
     const auto frame = impl_->compositor->render(*impl_->window, impl_->window->screen().scale());
     impl_->presentedChange = View::changeCount();

@@ -2,10 +2,15 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <future>
 #include <numbers>
+#include <thread>
 
+#include "platform/gpu/CommandBuffer.h"
+#include "platform/gpu/CommandQueue.h"
 #include "platform/gpu/Device.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/ImageFiles.h"
@@ -405,4 +410,28 @@ TEST_F(CompositorTest, FrostedEffectFadesOutWithinAnAnimation) {
   driver.advance(0.6);
   EXPECT_EQ(scene.panel->effectAmount(), 0);
   EXPECT_EQ(compositor_->renderImage(*scene.root, 1).pixelAt(55, 20).g, 255);
+}
+
+// A frame stays in flight while the GPU is busy with earlier work and no
+// longer once it has run; a window draws its next frame only then.
+TEST_F(CompositorTest, AFrameIsInFlightUntilTheGpuHasRunIt) {
+  auto root = coloured({0, 0, 40, 40}, {1, 1, 1, 1});
+  EXPECT_FALSE(compositor_->frameInFlight());
+  // Drawn once first, so that the frame below makes nothing that waits for the GPU.
+  compositor_->renderImage(*root, 1);
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  auto busy = compositor_->device()->commandQueue()->commandBuffer();
+  busy->encodeCustom([released] { released.wait(); });
+  busy->commit();
+  ASSERT_TRUE(compositor_->render(*root, 1));
+  EXPECT_TRUE(compositor_->frameInFlight());
+  release.set_value();
+  auto fence = compositor_->device()->commandQueue()->commandBuffer();
+  fence->commit();
+  fence->waitUntilCompleted();
+  // Completion is marked on the completion thread, after the GPU thread's run.
+  for (int wait = 0; wait < 2000 && compositor_->frameInFlight(); ++wait)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_FALSE(compositor_->frameInFlight());
 }
