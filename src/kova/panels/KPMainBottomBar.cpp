@@ -2,6 +2,7 @@
 
 #include "core/oZAppData.h"
 #include "core/oZUtility.h"
+#include "kova/panels/CollectionViewOwner.h"
 #include "kova/panels/KPMainBottomBarDelegate.h"
 #include "platform/foundation/Localization.h"
 #include "platform/ui/CollectionView.h"
@@ -61,11 +62,7 @@ void KPMainBottomBar::viewDidLoad() {
         return ui::View::make<KPBottomStripCell>(Rect{{0, 0}, bar ? bar->itemSize() : Size{}});
       },
       KPBottomStripCell::kReuseIdentifier);
-  collectionView_->setDelegate(std::shared_ptr<ui::CollectionViewDelegate>(
-      self,
-      static_cast<ui::CollectionViewDelegate*>(static_cast<ui::CollectionViewDelegateFlowLayout*>(this))));
-  collectionView_->setDataSource(
-      std::shared_ptr<ui::CollectionViewDataSource>(self, static_cast<ui::CollectionViewDataSource*>(this)));
+  serveCollectionView(*collectionView_, self);
   collectionView_->setBackgroundColor(Color::clear());
   collectionView_->setShowsHorizontalScrollIndicator(false);
   collectionView_->collectionViewLayout()->invalidateLayout();

@@ -4,6 +4,7 @@
 
 #include "core/oZAppData.h"
 #include "core/oZUtility.h"
+#include "kova/panels/CollectionViewOwner.h"
 #include "kova/panels/KPSlidingStripCell.h"
 #include "kova/panels/KPSlidingStripDelegate.h"
 #include "platform/ui/Button.h"
@@ -85,11 +86,7 @@ void KPSlidingStrip::setupIfNeeded() {
         },
         KPSlidingStripCell::kReuseIdentifier);
     collectionView_->setBackgroundColor(Color::clear());
-    collectionView_->setDelegate(std::shared_ptr<ui::CollectionViewDelegate>(
-        self,
-        static_cast<ui::CollectionViewDelegate*>(static_cast<ui::CollectionViewDelegateFlowLayout*>(this))));
-    collectionView_->setDataSource(std::shared_ptr<ui::CollectionViewDataSource>(
-        self, static_cast<ui::CollectionViewDataSource*>(this)));
+    serveCollectionView(*collectionView_, self);
     collectionView_->setShowsHorizontalScrollIndicator(false);
     addSubview(collectionView_);
     if (level_ != 0) makeBackButton();
