@@ -4,11 +4,12 @@
 #include <cmath>
 
 #include "core/oZColorFunctions.h"
-#include "core/oZNamedColors.h"
 #include "core/oZUtility.h"
 #include "gpu/KPMetalContext.h"
 #include "gpu/KPMetalImage.h"
 #include "gpu/KPMetalImageView.h"
+#include "kova/panels/PointScaling.h"
+#include "kova/panels/SchemeColors.h"
 #include "platform/foundation/Log.h"
 #include "platform/graphics/Path.h"
 #include "platform/ui/Application.h"
@@ -124,7 +125,7 @@ Size KPFloatingColorPicker::preferredSize() const {
 
 void KPFloatingColorPicker::applyBorder(View& view) const {
   view.setBorderWidth(1);
-  if (auto border = oZNamedColor("textPrimaryColorDark-1")) view.setBorderColor(*border);
+  view.setBorderColor(textPrimaryColorDark1());
 }
 
 void KPFloatingColorPicker::loadView() {
@@ -155,7 +156,7 @@ void KPFloatingColorPicker::viewDidLoad() {
     paletteView_ =
         View::make<KPColorPaletteView>(Rect{kMargin, kMargin, width - 2 * kMargin, kPaletteViewHeight});
     paletteView_->setAutoresizingMask(kFlexibleWidth);
-    paletteView_->setColorBorderColor(oZNamedColor("textPrimaryColorDark-1"));
+    paletteView_->setColorBorderColor(textPrimaryColorDark1());
     paletteView_->setDelegate(std::static_pointer_cast<KPFloatingColorPicker>(shared_from_this()));
     root->addSubview(paletteView_);
     y = kPaletteViewHeight + kMargin;
@@ -232,7 +233,7 @@ void KPFloatingColorPicker::buildLeftColumn() {
   if (!dropper) return;
   if (auto icon = oZUtility::imageNamed("colorPicker")) dropperView_->setImage(*icon);
   dropperView_->setContentMode(plat::ui::ContentMode::Center);
-  dropperView_->setBackgroundColor(oZNamedColor("backgroundLight"));
+  dropperView_->setBackgroundColor(backgroundLight());
   dropperView_->setCornerRadius(5);
   applyBorder(*dropperView_);
   root->addSubview(dropperView_);
@@ -246,7 +247,7 @@ void KPFloatingColorPicker::setupLoupe() {
   plat::graphics::Path ring = plat::graphics::Path::ellipseInRect(frame);
   ring.addEllipseInRect(frame.insetBy(kLoupeRing, kLoupeRing));
   pickerCrossHair_->setMaskPath(ring, plat::graphics::FillRule::EvenOdd);
-  const auto outline = oZNamedColor("schemeColorDark").value_or(Color::black());
+  const Color outline = schemeColorDark();
   pickerCrossHair_->setBorderWidth(1);
   pickerCrossHair_->setBorderColor(outline);
   const Rect inner = frame.insetBy(kLoupeRing - 1, kLoupeRing - 1);
@@ -343,9 +344,9 @@ KPFloatingColorPicker::MarkerCenters KPFloatingColorPicker::markerCenters() cons
 
 Color KPFloatingColorPicker::colorFromMarkers(Point field, Point strip, Point alpha) const {
   Hsla color = hslaOf(currentColorInternal_);
-  const Size f = mHSIView_->bounds().size;
-  const auto fx = static_cast<float>(field.x / f.width);
-  const auto fy = static_cast<float>(field.y / f.height);
+  const Point fraction = normalized(field, mHSIView_->bounds().size);
+  const auto fx = static_cast<float>(fraction.x);
+  const auto fy = static_cast<float>(fraction.y);
   switch (fieldMode()) {
     case 3:
       color.hsl.h = fx;

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/oZNamedColors.h"
 #include "core/oZUtility.h"
+#include "kova/panels/SchemeColors.h"
 #include "kova/panels/SchemeFont.h"
 #include "platform/foundation/Invariant.h"
 #include "platform/foundation/Localization.h"
@@ -26,11 +26,6 @@ using plat::graphics::GraphicsContext;
 namespace {
 
 constexpr double kCornerRadius = 3;
-constexpr int kHintStyleBold = 3;
-
-Color named(const char* name, Color fallback) {
-  return oZNamedColor(name).value_or(fallback);
-}
 
 }  // namespace
 
@@ -289,7 +284,7 @@ void KPGradientPickerView::colorPickerClosed(KPFloatingColorPicker&) {
 void KPGradientPickerView::draw(GraphicsContext& context) {
   if (!mPreviewImage_) return;
   const Rect strip = stripRect();
-  const Color text = named("textPrimaryColor-1", Color::white());
+  const Color text = textPrimaryColor1();
   {
     GraphicsContext::StateSaver saver(context);
     if (mCheckerboard_) context.setFillPattern(*mCheckerboard_);
@@ -305,7 +300,7 @@ void KPGradientPickerView::draw(GraphicsContext& context) {
     GraphicsContext::StateSaver saver(context);
     context.setLineWidth(1);
     context.setStrokeColor(text);
-    context.setFillColor(named("backgroundDark", Color::black()));
+    context.setFillColor(backgroundDark());
     context.fill(line);
     context.stroke(line);
     const auto thumb = plat::graphics::Path::roundedRect(
@@ -323,9 +318,9 @@ void KPGradientPickerView::draw(GraphicsContext& context) {
 
 void KPGradientPickerView::drawHint(GraphicsContext& context) const {
   plat::graphics::TextAttributes attributes;
-  attributes.font = schemeFontOfSizeStyle(kHintFontSize, kHintStyleBold);
-  attributes.foregroundColor = named("textPrimaryColor-1", Color::white());
-  attributes.strokeColor = named("backgroundLight", Color::black());
+  attributes.font = schemeFont(kHintFontSize, KPSchemeStyle::bold);
+  attributes.foregroundColor = textPrimaryColor1();
+  attributes.strokeColor = backgroundLight();
   attributes.strokeWidth = -1.5;
   const plat::graphics::AttributedString hint(L("Tap to add more control points"), attributes);
   const Rect strip = stripRect();

@@ -5,28 +5,14 @@
 // rounded base. Only the icon turns with the device orientation; the title
 // stays upright. The badge `proIcon` is hidden unless a chooser shows it.
 
-#include <cstdint>
 #include <memory>
 
-#include "platform/ui/CollectionViewCell.h"
+#include "kova/panels/KPIconCaptionCell.h"
 
-namespace plat::ui {
-class ImageView;
-class Label;
-}  // namespace plat::ui
-
-class KPToolChooserCell : public plat::ui::CollectionViewCell {
+class KPToolChooserCell : public KPIconCaptionCell {
  public:
   static constexpr const char* kReuseIdentifier = "KPToolChooserCell";
 
-  void setSelected(bool selected) override;
-  int64_t orientation() const { return orientation_; }
-  // 1 upright, 3 a quarter turn clockwise, anything else a quarter turn back.
-  void setOrientation(int64_t orientation);
-
-  const std::shared_ptr<plat::ui::View>& baseView() const { return baseView_; }
-  const std::shared_ptr<plat::ui::ImageView>& imageView() const { return imageView_; }
-  const std::shared_ptr<plat::ui::Label>& label() const { return label_; }
   const std::shared_ptr<plat::ui::ImageView>& proIcon() const { return proIcon_; }
 
  protected:
@@ -36,9 +22,5 @@ class KPToolChooserCell : public plat::ui::CollectionViewCell {
  private:
   void setupViews();
 
-  std::shared_ptr<plat::ui::View> baseView_;
-  std::shared_ptr<plat::ui::ImageView> imageView_;
-  std::shared_ptr<plat::ui::Label> label_;
   std::shared_ptr<plat::ui::ImageView> proIcon_;
-  int64_t orientation_ = 1;
 };

@@ -64,6 +64,24 @@ std::shared_ptr<PresentationController> makePresentationController(
   return presentation;
 }
 
+// The view over the window that holds a presented view; it tells the
+// presentation controller around each of its layout passes.
+class PresentationContainerView : public TouchCatcherView {
+ protected:
+  PresentationContainerView(std::function<void()> onTap, std::weak_ptr<PresentationController> presentation)
+      : TouchCatcherView(std::move(onTap)), presentation_(std::move(presentation)) {}
+
+  void layoutSubviews() override {
+    const auto presentation = presentation_.lock();
+    if (presentation) presentation->containerViewWillLayoutSubviews();
+    TouchCatcherView::layoutSubviews();
+    if (presentation) presentation->containerViewDidLayoutSubviews();
+  }
+
+ private:
+  std::weak_ptr<PresentationController> presentation_;
+};
+
 // The context lives while its transition runs and is let go once the
 // call that ended it has returned.
 void releaseLater(std::shared_ptr<TransitionContext> context) {
@@ -91,9 +109,11 @@ bool ModalPresenter::present(ViewController& presenting, const std::shared_ptr<V
   auto presentation = makePresentationController(presenting, presented, *window);
   // Holds the presented view over the window; catches touches that miss it.
   std::weak_ptr<PresentationController> weakPresentation = presentation;
-  auto container = View::make<TouchCatcherView>([weakPresentation] {
-    if (auto shown = weakPresentation.lock()) ModalPresenter::containerTapped(*shown);
-  });
+  auto container = View::make<PresentationContainerView>(
+      [weakPresentation] {
+        if (auto shown = weakPresentation.lock()) ModalPresenter::containerTapped(*shown);
+      },
+      weakPresentation);
   container->setFrame(presentation->containerFrameInWindow(*window));
   container->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
   window->addSubview(container);
@@ -116,7 +136,6 @@ bool ModalPresenter::present(ViewController& presenting, const std::shared_ptr<V
   presented->view();
   if (hidesPresenter) presenting.beginAppearanceTransition(false, animated);
   presented->beginAppearanceTransition(true, animated);
-  presentation->presentationTransitionWillBegin();
 
   std::shared_ptr<ViewControllerAnimatedTransitioning> animator;
   if (auto delegate = presented->transitioningDelegate()) {
@@ -160,6 +179,9 @@ bool ModalPresenter::present(ViewController& presenting, const std::shared_ptr<V
   context->setInitialFrame(TransitionKey::From, presenting.view()->frame());
   context->setFinalFrame(TransitionKey::From, presenting.view()->frame());
   presented->transition_ = context;
+  presentation->setTransitionCoordinator(context);
+  presentation->presentationTransitionWillBegin();
+  context->startAlongsideAnimations(animator ? animator->transitionDuration(*context) : 0);
   if (animator) {
     animator->animateTransition(*context);
   } else {
@@ -212,7 +234,6 @@ void ModalPresenter::dismiss(ViewController& controller, bool animated, Completi
   if (hidesPresenter && presenting->isViewLoaded()) presenting->view()->setHidden(false);
   presented->beginAppearanceTransition(false, animated);
   if (hidesPresenter) presenting->beginAppearanceTransition(true, animated);
-  presentation->dismissalTransitionWillBegin();
 
   std::shared_ptr<ViewControllerAnimatedTransitioning> animator;
   if (auto delegate = presented->transitioningDelegate()) {
@@ -261,6 +282,9 @@ void ModalPresenter::dismiss(ViewController& controller, bool animated, Completi
   context->setInitialFrame(TransitionKey::From, shown);
   context->setFinalFrame(TransitionKey::To, presenting->view()->frame());
   presented->transition_ = context;
+  presentation->setTransitionCoordinator(context);
+  presentation->dismissalTransitionWillBegin();
+  context->startAlongsideAnimations(animator ? animator->transitionDuration(*context) : 0);
   if (animator) {
     animator->animateTransition(*context);
   } else {

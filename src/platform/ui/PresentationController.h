@@ -15,6 +15,7 @@
 namespace plat::ui {
 
 class PresentationControllerDelegate;
+class TransitionContext;
 class View;
 class Window;
 
@@ -43,6 +44,12 @@ class PresentationController : public SharedOnly<PresentationController> {
   virtual void presentationTransitionDidEnd(bool /*completed*/) {}
   virtual void dismissalTransitionWillBegin() {}
   virtual void dismissalTransitionDidEnd(bool /*completed*/) {}
+  // Around each layout pass of the container view.
+  virtual void containerViewWillLayoutSubviews() {}
+  virtual void containerViewDidLayoutSubviews() {}
+  // The presentation or dismissal under way (null between them), to animate
+  // alongside it.
+  std::shared_ptr<TransitionContext> transitionCoordinator() const { return transition_.lock(); }
   // Whether the presenter's view is hidden while this is shown.
   virtual bool shouldRemovePresentersView() const;
   // Whether a tap in the container outside the presented view dismisses.
@@ -59,6 +66,9 @@ class PresentationController : public SharedOnly<PresentationController> {
     presenting_ = presenting;
   }
   void setContainerView(std::shared_ptr<View> container) { container_ = std::move(container); }
+  void setTransitionCoordinator(const std::shared_ptr<TransitionContext>& transition) {
+    transition_ = transition;
+  }
 
  protected:
   PresentationController(const std::shared_ptr<ViewController>& presented,
@@ -68,6 +78,7 @@ class PresentationController : public SharedOnly<PresentationController> {
   std::weak_ptr<ViewController> presented_;
   std::weak_ptr<ViewController> presenting_;
   std::shared_ptr<View> container_;
+  std::weak_ptr<TransitionContext> transition_;
   std::weak_ptr<PresentationControllerDelegate> delegate_;
   ModalPresentationStyle style_ = ModalPresentationStyle::Custom;
 };

@@ -1,7 +1,10 @@
 #include "platform/ui/TransitionContext.h"
 
+#include <utility>
+
 #include "platform/foundation/Log.h"
 #include "platform/ui/View.h"
+#include "platform/ui/ViewAnimator.h"
 #include "platform/ui/ViewController.h"
 
 namespace plat::ui {
@@ -50,7 +53,44 @@ void TransitionContext::completeTransition(bool didComplete) {
   }
   completed_ = true;
   if (auto completion = std::move(completion_)) completion(didComplete);
+  for (const auto& alongside : std::exchange(alongsideCompletions_, {})) {
+    if (alongside) alongside(didComplete);
+  }
   if (auto followUp = std::move(followUp_)) followUp(didComplete);
+}
+
+namespace {
+
+void runAnimation(double duration, const std::function<void()>& animation) {
+  if (duration > 0) {
+    ViewAnimator::animateWithDuration(duration, animation);
+  } else {
+    ViewAnimator::performWithoutAnimation(animation);
+  }
+}
+
+}  // namespace
+
+bool TransitionContext::animateAlongsideTransition(std::function<void()> animation, Completion completion) {
+  if (completed_) return false;
+  alongsideCompletions_.push_back(std::move(completion));
+  if (!animation) return true;
+  if (alongsideDuration_) {
+    runAnimation(0, animation);
+  } else {
+    alongside_.push_back(std::move(animation));
+  }
+  return true;
+}
+
+void TransitionContext::startAlongsideAnimations(double duration) {
+  if (alongsideDuration_) return;
+  alongsideDuration_ = duration;
+  const auto animations = std::exchange(alongside_, {});
+  if (animations.empty()) return;
+  runAnimation(duration, [&animations] {
+    for (const auto& animation : animations) animation();
+  });
 }
 
 bool TransitionContext::setFollowUp(Completion followUp) {

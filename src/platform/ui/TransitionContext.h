@@ -3,9 +3,14 @@
 // What an animator of a presentation or dismissal works with: the container
 // view, the controllers and views on both sides, their frames, and the call
 // that ends the transition. Ending it twice is ignored (with a log line).
+// It is also the transition's coordinator: animations others want to run
+// alongside start with the transition's own animation, for its duration,
+// and their completions run once the transition has ended.
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "platform/graphics/Geometry.h"
 
@@ -41,6 +46,14 @@ class TransitionContext {
   bool setFollowUp(Completion followUp);
   bool hasFollowUp() const { return static_cast<bool>(followUp_); }
 
+  // Runs `animation` alongside the transition (at once and without
+  // animation when the transition's animation has already started) and
+  // `completion` after the transition has ended; false once it has ended.
+  bool animateAlongsideTransition(std::function<void()> animation, Completion completion = {});
+  // For the presenter: starts the alongside animations, `duration` seconds
+  // long (not animated for 0).
+  void startAlongsideAnimations(double duration);
+
  private:
   std::shared_ptr<View> container_;
   std::shared_ptr<ViewController> from_;
@@ -50,6 +63,9 @@ class TransitionContext {
   Rect final_[2];
   Completion completion_;
   Completion followUp_;
+  std::vector<std::function<void()>> alongside_;
+  std::vector<Completion> alongsideCompletions_;
+  std::optional<double> alongsideDuration_;
   bool completed_ = false;
 };
 
