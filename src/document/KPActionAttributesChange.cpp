@@ -40,8 +40,8 @@ int32_t KPActionAttributesChange::redo(KPActionContext& context) {
 bool KPActionAttributesChange::serializeForVersion(std::ostream& out, int32_t version) const {
   KPAction::serializeForVersion(out, version);
   kprecord::writeInt32(out, layerID_);
-  kprecord::writeBlob(out, attributesOld_);
-  kprecord::writeBlob(out, attributesNew_);
+  kpsteps::writeAttributesBlob(out, attributesOld_);
+  kpsteps::writeAttributesBlob(out, attributesNew_);
   return static_cast<bool>(out);
 }
 
@@ -49,10 +49,9 @@ bool KPActionAttributesChange::deserializeForVersion(std::istream& in, int32_t v
   if (!KPAction::deserializeForVersion(in, version)) return false;
   const auto layerID = kprecord::readInt32(in);
   if (!layerID) return false;
-  const auto admitted = kpsteps::admittedValues(false, false);
-  auto before = kprecord::readBlob(in, admitted);
+  auto before = kpsteps::readAttributesBlob(in, false);
   if (!before.fits) return false;
-  auto after = kprecord::readBlob(in, admitted);
+  auto after = kpsteps::readAttributesBlob(in, false);
   if (!after.fits) return false;
   layerID_ = *layerID;
   attributesOld_ = std::move(before.value);

@@ -39,13 +39,13 @@ int32_t KPActionImageEditFilter::redo(KPActionContext& context) {
 
 bool KPActionImageEditFilter::serializeForVersion(std::ostream& out, int32_t version) const {
   KPActionImageEdit::serializeForVersion(out, version);
-  kprecord::writeBlob(out, attributes_);
+  kpsteps::writeAttributesBlob(out, attributes_);
   return static_cast<bool>(out);
 }
 
 bool KPActionImageEditFilter::deserializeForVersion(std::istream& in, int32_t version) {
   if (!KPActionImageEdit::deserializeForVersion(in, version)) return false;
-  auto blob = kprecord::readBlob(in, kpsteps::admittedValues(true, true));
+  auto blob = kpsteps::readAttributesBlob(in, true);
   if (!blob.fits) return false;
   attributes_ = std::move(blob.value);
   return true;

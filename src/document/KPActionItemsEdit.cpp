@@ -19,9 +19,10 @@ size_t countOf(const std::optional<plat::Value>& items) {
 }
 
 // Length 0 is an empty list; an archive that does not decode stays absent.
-bool readList(std::istream& in, const plat::KeyedUnarchiver::Options& admitted,
-              std::optional<plat::Value>& list) {
-  const auto blob = kprecord::readBlob(in, admitted);
+// Text lists hold text objects.
+bool readList(std::istream& in, bool texts, std::optional<plat::Value>& list) {
+  const auto blob =
+      texts ? kpsteps::readTextListBlob(in) : kprecord::readBlob(in, kpsteps::admittedValues(false, true));
   if (!blob.fits) return false;
   list = blob.stored ? blob.value : plat::Value::array();
   return true;
@@ -73,8 +74,12 @@ bool KPActionItemsEdit::serializeForVersion(std::ostream& out, int32_t version) 
   KPAction::serializeForVersion(out, version);
   kprecord::writeInt32(out, layerID_);
   kprecord::writeInt32(out, editSequence_);
-  kprecord::writeBlob(out, itemsOld_);
-  kprecord::writeBlob(out, itemsNew_);
+  for (const auto& items : {itemsOld_, itemsNew_}) {
+    if (kind_.admitsTextItems)
+      kpsteps::writeTextListBlob(out, items);
+    else
+      kprecord::writeBlob(out, items);
+  }
   return static_cast<bool>(out);
 }
 
@@ -83,8 +88,8 @@ bool KPActionItemsEdit::deserializeForVersion(std::istream& in, int32_t version)
   const auto layerID = kprecord::readInt32(in);
   const auto editSequence = kprecord::readInt32(in);
   if (!layerID || !editSequence) return false;
-  const auto admitted = kpsteps::admittedValues(kind_.admitsTextItems, true);
-  if (!readList(in, admitted, itemsOld_) || !readList(in, admitted, itemsNew_)) return false;
+  if (!readList(in, kind_.admitsTextItems, itemsOld_) || !readList(in, kind_.admitsTextItems, itemsNew_))
+    return false;
   layerID_ = *layerID;
   editSequence_ = *editSequence;
   return true;

@@ -1,11 +1,16 @@
 #include "document/KPActionLayerSteps.h"
 
 #include <algorithm>
+#include <functional>
 
+#include "document/KPActionRecord.h"
 #include "document/KPLayer.h"
+#include "document/KPLayerItemsArchive.h"
 #include "document/KPLayerStack.h"
 #include "platform/foundation/Archivable.h"
 #include "platform/foundation/Invariant.h"
+#include "platform/foundation/KeyedArchiver.h"
+#include "platform/foundation/Log.h"
 
 namespace kpsteps {
 
@@ -74,9 +79,46 @@ plat::KeyedUnarchiver::Options admittedValues(bool textItems, bool shapeItems) {
        {plat::ArchiveClass::kArray, plat::ArchiveClass::kMutableArray, plat::ArchiveClass::kDictionary,
         plat::ArchiveClass::kMutableDictionary, plat::ArchiveClass::kNumber, plat::ArchiveClass::kString})
     options.allowedClasses.emplace(name);
-  if (textItems) options.allowedClasses.emplace("KPTextData");
+  if (textItems) KPLayerItemsArchive::admitTextItems(options);
   if (shapeItems) options.allowedClasses.emplace("KPShapeData");
   return options;
+}
+
+namespace {
+
+kprecord::Blob readItemBlob(
+    std::istream& in, const plat::KeyedUnarchiver::Options& admitted,
+    const std::function<std::optional<plat::Value>(const plat::ArchiveItem&)>& convert) {
+  auto archive = kprecord::readArchive(in);
+  if (!archive.fits || !archive.bytes) return {.fits = archive.fits, .stored = false, .value = std::nullopt};
+  const auto item = plat::KeyedUnarchiver::unarchiveItem(*archive.bytes, admitted);
+  auto value = item ? convert(*item) : std::nullopt;
+  if (!value) plat::logWarning("A history record holds an archive that does not decode; taken as absent");
+  return {.fits = true, .stored = true, .value = std::move(value)};
+}
+
+}  // namespace
+
+void writeAttributesBlob(std::ostream& out, const std::optional<plat::Value>& attributes) {
+  std::optional<plat::Value::Data> archive;
+  if (attributes)
+    archive =
+        plat::KeyedArchiver::archivedDataWithRootItem(KPLayerItemsArchive::archiveAttributes(*attributes));
+  kprecord::writeArchive(out, archive);
+}
+
+kprecord::Blob readAttributesBlob(std::istream& in, bool shapeItems) {
+  return readItemBlob(in, admittedValues(true, shapeItems), [](const plat::ArchiveItem& item) {
+    return std::optional<plat::Value>(KPLayerItemsArchive::attributesFromArchive(item));
+  });
+}
+
+void writeTextListBlob(std::ostream& out, const std::optional<plat::Value>& items) {
+  kprecord::writeArchive(out, items ? KPLayerItemsArchive::archivedTextList(*items) : std::nullopt);
+}
+
+kprecord::Blob readTextListBlob(std::istream& in) {
+  return readItemBlob(in, admittedValues(true, false), &KPLayerItemsArchive::textListFromArchive);
 }
 
 }  // namespace kpsteps

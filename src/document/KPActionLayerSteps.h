@@ -6,10 +6,12 @@
 // current layer index inside the stack.
 
 #include <cstdint>
+#include <iosfwd>
 #include <memory>
 #include <optional>
 #include <string_view>
 
+#include "document/KPActionRecord.h"
 #include "document/oZBlendInfo.h"
 #include "platform/foundation/KeyedUnarchiver.h"
 #include "platform/foundation/Value.h"
@@ -50,5 +52,13 @@ void keepCurrentLayerValid(KPLayerStack& stack);
 // The value types the blob readers admit: arrays, dictionaries, numbers and
 // strings, plus text and shape items as asked.
 plat::KeyedUnarchiver::Options admittedValues(bool textItems, bool shapeItems);
+
+// Blobs of attribute dictionaries and of text lists keep the texts as text
+// objects (KPLayerItemsArchive). A blob that does not decode reads as
+// absent; a damaged text list inside attributes is dropped from them.
+void writeAttributesBlob(std::ostream& out, const std::optional<plat::Value>& attributes);
+kprecord::Blob readAttributesBlob(std::istream& in, bool shapeItems);
+void writeTextListBlob(std::ostream& out, const std::optional<plat::Value>& items);
+kprecord::Blob readTextListBlob(std::istream& in);
 
 }  // namespace kpsteps

@@ -68,9 +68,7 @@ std::optional<std::string> readName(std::istream& in) {
   return name;
 }
 
-void writeBlob(std::ostream& out, const std::optional<plat::Value>& value) {
-  std::optional<plat::Value::Data> archive;
-  if (value) archive = plat::KeyedArchiver::archivedDataWithRootValue(*value);
+void writeArchive(std::ostream& out, const std::optional<plat::Value::Data>& archive) {
   if (!archive) {
     writeInt32(out, 0);
     return;
@@ -79,15 +77,27 @@ void writeBlob(std::ostream& out, const std::optional<plat::Value>& value) {
   out.write(reinterpret_cast<const char*>(archive->data()), static_cast<std::streamsize>(archive->size()));
 }
 
-Blob readBlob(std::istream& in, const plat::KeyedUnarchiver::Options& admitted) {
+ArchiveBytes readArchive(std::istream& in) {
   const auto length = readInt32(in);
   if (!length) return {};
-  if (*length < 1) return {.fits = true, .stored = false, .value = std::nullopt};
+  if (*length < 1) return {.fits = true};
   if (!streamHolds(in, uint64_t(*length))) return {};
   std::vector<uint8_t> bytes(static_cast<size_t>(*length));
   in.read(reinterpret_cast<char*>(bytes.data()), *length);
   if (!in) return {};
-  auto value = plat::KeyedUnarchiver::unarchiveValue(bytes, admitted);
+  return {.fits = true, .bytes = std::move(bytes)};
+}
+
+void writeBlob(std::ostream& out, const std::optional<plat::Value>& value) {
+  std::optional<plat::Value::Data> archive;
+  if (value) archive = plat::KeyedArchiver::archivedDataWithRootValue(*value);
+  writeArchive(out, archive);
+}
+
+Blob readBlob(std::istream& in, const plat::KeyedUnarchiver::Options& admitted) {
+  auto archive = readArchive(in);
+  if (!archive.fits || !archive.bytes) return {.fits = archive.fits, .stored = false, .value = std::nullopt};
+  auto value = plat::KeyedUnarchiver::unarchiveValue(*archive.bytes, admitted);
   if (!value) plat::logWarning("A history record holds an archive that does not decode; taken as absent");
   return {.fits = true, .stored = true, .value = std::move(value)};
 }

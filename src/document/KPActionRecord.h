@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/foundation/KeyedUnarchiver.h"
 #include "platform/foundation/Value.h"
@@ -35,6 +36,16 @@ void writeName(std::ostream& out, std::string_view name);
 // Nothing when the length is negative, does not fit in the stream, or the
 // terminating zero byte is missing.
 std::optional<std::string> readName(std::istream& in);
+
+// A keyed archive as a blob; nothing is written as length 0.
+void writeArchive(std::ostream& out, const std::optional<plat::Value::Data>& archive);
+// `fits` is false when the length runs past the stream; `bytes` is absent
+// for length 0.
+struct ArchiveBytes {
+  bool fits = false;
+  std::optional<std::vector<uint8_t>> bytes;
+};
+ArchiveBytes readArchive(std::istream& in);
 
 // An absent value, or one the archiver refuses, is written as length 0.
 void writeBlob(std::ostream& out, const std::optional<plat::Value>& value);

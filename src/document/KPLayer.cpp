@@ -14,6 +14,7 @@
 #include "core/oZImage8Bit.h"
 #include "core/oZUtility.h"
 #include "document/KPIDManager.h"
+#include "document/KPLayerItemsArchive.h"
 #include "gpu/KPActiveFilter.h"
 #include "gpu/KPCheckboardProjector.h"
 #include "gpu/KPLayerAdjust.h"
@@ -465,7 +466,9 @@ bool KPLayer::writeAttributesTo(const fs::path& path) const {
   for (const char* key : {kTextDataKey, kShapeDataKey}) {
     Value* items = stored.find(key);
     if (!items) continue;
-    auto archive = plat::KeyedArchiver::archivedDataWithRootValue(*items);
+    auto archive = std::string_view(key) == kTextDataKey
+                       ? KPLayerItemsArchive::archivedTextList(*items)
+                       : plat::KeyedArchiver::archivedDataWithRootValue(*items);
     if (archive)
       *items = Value(std::move(*archive));
     else
@@ -489,7 +492,9 @@ void KPLayer::deserializeAttributes() {
     if (!archive) continue;
     std::optional<Value> items;
     if (const auto* bytes = archive->getData())
-      items = plat::KeyedUnarchiver::unarchiveValue(*bytes, itemArchiveOptions());
+      items = std::string_view(key) == kTextDataKey
+                  ? KPLayerItemsArchive::unarchivedTextList(*bytes)
+                  : plat::KeyedUnarchiver::unarchiveValue(*bytes, itemArchiveOptions());
     if (items && items->isArray())
       *archive = std::move(*items);
     else
@@ -732,7 +737,7 @@ bool KPLayer::parseLayerData(const Value& data, plat::Size& layerSize) {
 
   attributes_ = Value::dictionary();
   if (const Value* filter = data.find("filter")) attributes_ = filterAttributesFromJSONData(*filter);
-  if (const Value* text = data.find("text")) setTextData(itemsFromJSONData<KPTextData>(*text, "text"));
+  if (const Value* text = data.find("text")) setTextData(KPTextData::dataFromJSONItems(*text));
   if (const Value* shape = data.find("shape")) setShapeData(itemsFromJSONData<KPShapeData>(*shape, "shape"));
   shadowParams_.reset();
   if (const Value* shadow = data.find("shadow")) {
@@ -754,7 +759,7 @@ void KPLayer::encodeWithCoder(plat::KeyedArchiver& coder) const {
   oZBlendInfoEncode(blendInfo_, coder);
   coder.encodeValue("hidden", Value(hidden_));
   coder.encodeObject("shadowParams", shadowParams_);
-  coder.encodeValue("attributes", attributes_);
+  coder.encodeItem("attributes", KPLayerItemsArchive::archiveAttributes(attributes_));
 }
 
 std::shared_ptr<plat::Archivable> KPLayer::initWithCoder(plat::KeyedUnarchiver& coder) {
@@ -769,8 +774,8 @@ std::shared_ptr<plat::Archivable> KPLayer::initWithCoder(plat::KeyedUnarchiver& 
   if (coder.containsKey("shadowParams"))
     layer->shadowParams_ = coder.decodeObjectOfType<KPShadowParams>("shadowParams");
   if (coder.containsKey("attributes")) {
-    auto attributes = coder.decodeValue("attributes");
-    if (attributes) layer->setAttributes(std::move(*attributes));
+    auto attributes = coder.decodeItem("attributes");
+    if (attributes) layer->setAttributes(KPLayerItemsArchive::attributesFromArchive(*attributes));
   }
   if (coder.failed()) return nullptr;
   return layer;
@@ -778,5 +783,6 @@ std::shared_ptr<plat::Archivable> KPLayer::initWithCoder(plat::KeyedUnarchiver& 
 
 void KPLayer::registerArchiveClass() {
   KPShadowParams::registerArchiveClass();
+  KPTextData::registerArchiveClass();
   plat::ArchiveClassRegistry::registerClass(kClassName, &KPLayer::initWithCoder);
 }

@@ -755,6 +755,7 @@ oZBlendInfo KPToolsFrontPage::computeBlendInfoWithOldSizeAndOldBlendInfoForCropR
 // ---- Text and shape paths
 
 void KPToolsFrontPage::drawItemsOnLayer(Items kind, KPLayer& layer) {
+  if (kind == Items::Text) return KPTextData::drawTextItemsOnLayer(layer);
   const Size size = layer.image()->size();
   const auto shared = KPMetalImage::createWithShareableMemoryWithSize(size);
   shared->copyImageWaitUntilCompleted(layer.image(), true);
@@ -767,15 +768,9 @@ void KPToolsFrontPage::drawItemsOnLayer(Items kind, KPLayer& layer) {
     plat::graphics::GraphicsContext::StateSaver saver(*context);
     context->scaleBy(1, -1);
     context->translateBy(0, -size.height);
-    const auto items = kind == Items::Text ? layer.textData() : layer.shapeData();
+    const auto items = layer.shapeData();
     if (const auto* list = items ? items->getArray() : nullptr) {
-      for (const auto& item : *list) {
-        if (kind == Items::Text) {
-          KPTextData::applyTextOnContextOnBuffer(item, *context, true);
-        } else {
-          KPShapeData::applyShapeOnContextOnBuffer(item, *context, true);
-        }
-      }
+      for (const auto& item : *list) KPShapeData::applyShapeOnContextOnBuffer(item, *context, true);
     }
   }
   layer.image()->copyImageWaitUntilCompleted(shared, true);

@@ -80,9 +80,19 @@ class ClassicScreenTest : public EditorStateTest {
   // two-layer session (a full-canvas blue under a rotated orange half).
   void present(plat::Size size = kPhone, plat::InterfaceIdiom idiom = plat::InterfaceIdiom::Phone,
                bool withLayers = true) {
+    startDriver(size, idiom);
+    if (withLayers) addTwoLayers();
+    showScreen();
+  }
+
+  // The driver makes a new main run loop: the editor state made after it
+  // ticks its display link on that loop.
+  void startDriver(plat::Size size = kPhone, plat::InterfaceIdiom idiom = plat::InterfaceIdiom::Phone) {
     driver = std::make_unique<plat::ui::HeadlessDriver>(plat::ui::HeadlessScreenOptions{size, idiom, 1});
     KPDataUIInterface::create();
-    if (withLayers) addTwoLayers();
+  }
+
+  void showScreen() {
     screen = plat::ui::ViewController::make<ViewController>();
     driver->window().setRootViewController(screen);
     driver->advance(plat::ui::HeadlessDriver::kFrame);
@@ -104,8 +114,9 @@ class ClassicScreenTest : public EditorStateTest {
     screen.reset();
     driver.reset();
     oZAppData::releaseSharedInstance();
+    startDriver();
     oZAppData::getAppData()->setLoadingLastSession(true);
-    present(kPhone, plat::InterfaceIdiom::Phone, false);
+    showScreen();
     screen->openBrowserOrLastSession();
     settle(1.0);
   }

@@ -23,8 +23,10 @@
 #include "document/KPAddLayerAction.h"
 #include "document/KPIDManager.h"
 #include "document/KPLayer.h"
+#include "document/KPLayerItemsArchive.h"
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/KeyedArchiver.h"
+#include "text/KPTextData.h"
 
 namespace fs = std::filesystem;
 using plat::Value;
@@ -221,10 +223,10 @@ TEST_F(HistoryFileTest, EveryRecordTypeHasItsExactBytesAndReadsBackUnchanged) {
 }
 
 TEST_F(HistoryFileTest, BlobsHoldKeyedArchivesAndReadBackAsTheTypesSay) {
-  const Value attributes =
-      Value::dictionary({{"brightness", 0.25}, {"textData", Value::array({Value("a")})}});
-  const Value items = Value::array({Value::dictionary({{"text", "Hello"}})});
-  const auto archive = plat::KeyedArchiver::archivedDataWithRootValue(items);
+  const Value items = Value::array({KPTextData::fromData(Value::dictionary({{"text", "Hello"}}))->getData()});
+  const Value attributes = Value::dictionary({{"brightness", 0.25}, {"textData", items}});
+  // Text lists are stored as text objects.
+  const auto archive = KPLayerItemsArchive::archivedTextList(items);
   ASSERT_TRUE(archive);
 
   // Text edit: head, ID, sequence, then length-prefixed archives.

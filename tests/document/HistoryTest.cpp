@@ -18,6 +18,7 @@
 #include "document/KPIDManager.h"
 #include "document/KPLayer.h"
 #include "support/Reports.h"
+#include "text/KPTextData.h"
 
 namespace fs = std::filesystem;
 using plat::Value;
@@ -319,7 +320,7 @@ TEST_F(HistoryTest, StepsOutOfStepWithTheStackAreReported) {
 TEST_F(HistoryTest, AttributeAndItemActionsSwapDictionariesAndLists) {
   addLayer(kWhole);
   const auto layer = addLayer(kWhole);
-  const Value items = Value::array({Value::dictionary({{"text", "Hi"}})});
+  const Value items = Value::array({KPTextData::fromData(Value::dictionary({{"text", "Hi"}}))->getData()});
   layer->setTextData(items);
   history->addAction(std::make_shared<KPActionTextEdit>(*layer, std::nullopt, items));
   context->calls.clear();

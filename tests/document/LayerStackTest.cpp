@@ -357,15 +357,17 @@ TEST_F(LayerStackTest, ProjectJSONItemsAreCheckedRescaledAndDrawnAndTheFilterBec
   });
 
   // Layer 0: 1000 px wide on the new canvas, stored 500 wide: shapes scale by 2.
-  // Layer 1: no usable "layerSize", so its shape keeps its scale.
+  // Layer 1: no usable "layerSize", so its shape keeps its scale; one damaged
+  // text drops its texts.
   // Layer 2: a filter only; layer 3: a filter the filter refuses, and
   // "text"/"shape" that are no arrays.
   writeProject(R"({"canvasSize": [2000, 1000], "layers": [
       {"blendInfo": {"scale": [0.5, 1]}, "layerSize": [500, 500],
        "filter": {"on": true, "payload": "x"},
-       "text": [{"text": "Hi", "scale": 0.5}, {"text": 5}, "no object"],
+       "text": [{"text": "Hi", "scale": 0.5}],
        "shape": [{"shapeID": 1, "scale": 1.5}, {"shapeID": 1, "opacity": 9}]},
-      {"blendInfo": {"scale": [0.5, 1]}, "shape": [{"scale": 1.5}]},
+      {"blendInfo": {"scale": [0.5, 1]}, "shape": [{"scale": 1.5}],
+       "text": [{"text": "Hi"}, {"text": 5}, "no object"]},
       {"blendInfo": {"scale": [0.5, 1]}, "filter": {"on": true}},
       {"blendInfo": {"scale": [0.5, 1]}, "filter": {"on": "yes"}, "text": "Hi", "shape": {}}]})");
   KPLayerStack stack;
@@ -373,11 +375,14 @@ TEST_F(LayerStackTest, ProjectJSONItemsAreCheckedRescaledAndDrawnAndTheFilterBec
   ASSERT_EQ(stack.numberOfLayers(), 4);
 
   const auto items = stack.layerAtIndex(0);
-  EXPECT_EQ(items->attributes(),
-            Value::dictionary(
-                {{"on", true},
-                 {"textData", Value::array({Value::dictionary({{"text", "Hi"}, {"scale", 0.5}})})},
-                 {"shapeData", Value::array({Value::dictionary({{"shapeID", 1}, {"scale", 3.0}})})}}));
+  EXPECT_EQ(
+      items->attributes(),
+      Value::dictionary(
+          {{"on", true},
+           {"textData",
+            Value::array(
+                {KPTextData::fromData(Value::dictionary({{"text", "Hi"}, {"scale", 0.5}}))->getData()})},
+           {"shapeData", Value::array({Value::dictionary({{"shapeID", 1}, {"scale", 3.0}})})}}));
   ASSERT_EQ(drawn.size(), 3u);
   EXPECT_EQ(drawn[0].kind, 't');
   EXPECT_EQ(drawn[1].kind, 's');
@@ -385,6 +390,7 @@ TEST_F(LayerStackTest, ProjectJSONItemsAreCheckedRescaledAndDrawnAndTheFilterBec
   EXPECT_EQ(drawn[1].items.getArray()->at(0)["scale"], Value(3.0));  // drawn at the new scale
   EXPECT_EQ(drawn[2].items.getArray()->at(0)["scale"], Value(1.5));
   EXPECT_EQ(stack.layerAtIndex(1)->shapeData()->getArray()->at(0)["scale"], Value(1.5));
+  EXPECT_FALSE(stack.layerAtIndex(1)->attributes().contains("textData")) << "a damaged text drops the list";
 
   // A filter-only layer keeps its filter in its attributes file.
   const auto filtered = stack.layerAtIndex(2);

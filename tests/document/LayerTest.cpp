@@ -18,6 +18,7 @@
 #include "platform/foundation/PropertyList.h"
 #include "support/ArchiveKeys.h"
 #include "support/TempDir.h"
+#include "text/KPTextData.h"
 
 namespace fs = std::filesystem;
 using plat::Value;
@@ -218,7 +219,8 @@ TEST_F(LayerTest, AttributesFileHoldsOnlyLayersWithContentAndItemsComeBackFromTh
   EXPECT_TRUE(layer.serializeAttributes());
   EXPECT_FALSE(fs::exists(layer.getAttributesPath()));  // no content: a stale file goes
 
-  const Value text = Value::array({Value::dictionary({{"string", "hello"}, {"size", 12.5}})});
+  const Value text = Value::array(
+      {KPTextData::fromData(Value::dictionary({{"text", "hello"}, {"scale", 0.25}}))->getData()});
   const Value shapes = Value::array({Value::dictionary({{"kind", 3}})});
   layer.setTextData(text);
   layer.setShapeData(shapes);

@@ -1,0 +1,253 @@
+// The redraw of a 6000 x 4000 layer's texts (without reloading its stored
+// image) with three texts at scale 0.5: one shadowed, one outlined, one
+// curved and filled with a tile. The reference draws the same glyph outlines
+// with cairo directly, blurs the shadow with OpenCV's GaussianBlur (on every
+// core), and makes the same one read-back and one upload of the layer.
+
+#include <benchmark/benchmark.h>
+
+#include <cairo.h>
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "core/oZImage.h"
+#include "core/oZUtility.h"
+#include "document/KPLayer.h"
+#include "gpu/KPMetalImage.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/graphics/AffineTransform.h"
+#include "platform/graphics/Font.h"
+#include "platform/graphics/FontRegistry.h"
+#include "platform/graphics/GlyphLine.h"
+#include "text/KPTextData.h"
+
+namespace {
+
+constexpr int kWidth = 6000;
+constexpr int kHeight = 4000;
+
+plat::Value texts() {
+  KPTextData shadowed;
+  shadowed.setText("Shadowed text");
+  shadowed.setCenter({0.5, 0.2});
+  shadowed.setShadowOpacity(0.8);
+  shadowed.setShadowOffset({0.6, 0.6});
+  shadowed.setShadowBlurRadius(0.5);
+  KPTextData outlined;
+  outlined.setText("Outlined text");
+  outlined.setOutlineWidth(-3);
+  outlined.setOutlineColor({0.1, 0.1, 0.6, 1});
+  KPTextData curved;
+  curved.setText("Curved and tiled");
+  curved.setCenter({0.5, 0.8});
+  curved.setCurvature(0.4);
+  curved.setTextTextureIndex(2);
+  plat::Value items = plat::Value::array();
+  for (auto* text : {&shadowed, &outlined, &curved}) {
+    text->setScale(0.5);
+    items.push_back(text->getData());
+  }
+  return items;
+}
+
+std::shared_ptr<KPLayer> photoLayer() {
+  oZImage pixels(kWidth, kHeight);
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) {
+      uint8_t* p = pixels.getPixelY(x, y);
+      p[0] = uint8_t(x * 255 / kWidth);
+      p[1] = uint8_t(y * 255 / kHeight);
+      p[2] = 120;
+      p[3] = 255;
+    }
+  return KPLayer::initDummyWithImage(KPMetalImage::createWithImage(pixels), nullptr);
+}
+
+void addCores(benchmark::State& state) {
+  state.counters["cores"] = double(std::thread::hardware_concurrency());
+}
+
+void BM_RenderLayerText(benchmark::State& state) {
+  plat::graphics::FontRegistry::addResourceFonts(plat::Bundle::resourceDirectory());
+  const auto layer = photoLayer();
+  layer->setTextData(texts());
+  // The first redraw loads the tile and the fonts, as the first text does.
+  KPTextData::renderLayerTextStandAlone(*layer, false);
+  for (auto _ : state) KPTextData::renderLayerTextStandAlone(*layer, false);
+  addCores(state);
+}
+
+// ---- reference
+
+struct SurfaceDeleter {
+  void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
+};
+struct ContextDeleter {
+  void operator()(cairo_t* cairo) const { cairo_destroy(cairo); }
+};
+struct PatternDeleter {
+  void operator()(cairo_pattern_t* pattern) const { cairo_pattern_destroy(pattern); }
+};
+using Surface = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
+using Context = std::unique_ptr<cairo_t, ContextDeleter>;
+using Pattern = std::unique_ptr<cairo_pattern_t, PatternDeleter>;
+
+// One line's glyph outlines at 300 points, fitted to half the layer's width
+// about a centre.
+struct Outline {
+  plat::graphics::Path path;
+  double scale = 1;
+  plat::Point center;
+};
+
+Outline outline(const char* text, plat::Point center) {
+  const auto font = plat::graphics::Font::namedOrSystem("Arial-BoldMT", 300);
+  const auto line = plat::graphics::GlyphLine::shape(font, text);
+  const plat::Rect ink = line.imageBounds();
+  Outline result;
+  result.scale = 0.5 * kWidth / ink.size.width;
+  result.center = {center.x * kWidth, center.y * kHeight};
+  result.path = line.outline().transformed(plat::AffineTransform::translation(
+      -ink.origin.x - ink.size.width / 2, -ink.origin.y - ink.size.height / 2));
+  return result;
+}
+
+void tracePath(cairo_t* cairo, const Outline& outline) {
+  cairo_new_path(cairo);
+  cairo_save(cairo);
+  cairo_translate(cairo, outline.center.x, outline.center.y);
+  cairo_scale(cairo, outline.scale, outline.scale);
+  for (const auto& element : outline.path.elements()) {
+    const auto* p = element.points;
+    using Type = plat::graphics::Path::ElementType;
+    switch (element.type) {
+      case Type::MoveTo:
+        cairo_move_to(cairo, p[0].x, p[0].y);
+        break;
+      case Type::LineTo:
+        cairo_line_to(cairo, p[0].x, p[0].y);
+        break;
+      case Type::QuadCurveTo: {
+        double x0 = 0, y0 = 0;
+        cairo_get_current_point(cairo, &x0, &y0);
+        cairo_curve_to(cairo, x0 + 2.0 / 3 * (p[0].x - x0), y0 + 2.0 / 3 * (p[0].y - y0),
+                       p[1].x + 2.0 / 3 * (p[0].x - p[1].x), p[1].y + 2.0 / 3 * (p[0].y - p[1].y), p[1].x,
+                       p[1].y);
+        break;
+      }
+      case Type::CurveTo:
+        cairo_curve_to(cairo, p[0].x, p[0].y, p[1].x, p[1].y, p[2].x, p[2].y);
+        break;
+      case Type::CloseSubpath:
+        cairo_close_path(cairo);
+        break;
+    }
+  }
+  cairo_restore(cairo);
+}
+
+// The overlay (cairo's premultiplied BGRA) over the straight RGBA pixels by
+// its coverage, alpha kept: the same last step as the redraw.
+void composite(const uint8_t* overlay, int stride, oZImage& pixels) {
+  for (int y = 0; y < kHeight; ++y) {
+    const uint8_t* over = overlay + size_t(y) * size_t(stride);
+    uint8_t* row = pixels.pixelArray() + size_t(y) * kWidth * 4;
+    for (int x = 0; x < kWidth; ++x, over += 4, row += 4) {
+      const unsigned coverage = over[3];
+      if (coverage == 0) continue;
+      const unsigned rest = 255 - coverage;
+      row[0] = uint8_t((over[2] * 255U + row[0] * rest + 127) / 255);
+      row[1] = uint8_t((over[1] * 255U + row[1] * rest + 127) / 255);
+      row[2] = uint8_t((over[0] * 255U + row[2] * rest + 127) / 255);
+    }
+  }
+}
+
+void BM_RenderLayerText_Reference(benchmark::State& state) {
+  plat::graphics::FontRegistry::addResourceFonts(plat::Bundle::resourceDirectory());
+  const auto layer = photoLayer();
+  const Outline shadowed = outline("Shadowed text", {0.5, 0.2});
+  const Outline outlined = outline("Outlined text", {0.5, 0.5});
+  const Outline curved = outline("Curved and tiled", {0.5, 0.8});
+  const double diagonal = std::hypot(kWidth, kHeight);
+  const double offset = diagonal * 0.1 / 40;
+  const double sigma = 0.5 * diagonal / 100 / 2;
+
+  const auto tileImage = oZUtility::imageNamed("tile3");
+  Surface tile(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 96, 96));
+  if (tileImage) {
+    cairo_surface_flush(tile.get());
+    uint8_t* data = cairo_image_surface_get_data(tile.get());
+    const int stride = cairo_image_surface_get_stride(tile.get());
+    const auto pixels = tileImage->pixels();
+    for (int y = 0; y < 96; ++y)
+      for (int x = 0; x < 96; ++x) {
+        const uint8_t* p = pixels.data() + (size_t(y) * 96 + size_t(x)) * 4;
+        uint8_t* q = data + size_t(y) * size_t(stride) + size_t(x) * 4;
+        q[0] = p[2];
+        q[1] = p[1];
+        q[2] = p[0];
+        q[3] = 255;
+      }
+    cairo_surface_mark_dirty(tile.get());
+  }
+  Pattern tilePattern(cairo_pattern_create_for_surface(tile.get()));
+  cairo_pattern_set_extend(tilePattern.get(), CAIRO_EXTEND_REPEAT);
+
+  Surface overlay(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight));
+  Surface shadow(cairo_image_surface_create(CAIRO_FORMAT_A8, kWidth, kHeight));
+  const auto run = [&] {
+    const auto pixels = layer->image()->getPixelRepresentation();
+    {
+      Context mask(cairo_create(shadow.get()));
+      cairo_set_operator(mask.get(), CAIRO_OPERATOR_CLEAR);
+      cairo_paint(mask.get());
+      cairo_set_operator(mask.get(), CAIRO_OPERATOR_OVER);
+      tracePath(mask.get(), shadowed);
+      cairo_fill(mask.get());
+    }
+    cairo_surface_flush(shadow.get());
+    cv::Mat alpha(kHeight, kWidth, CV_8UC1, cairo_image_surface_get_data(shadow.get()),
+                  size_t(cairo_image_surface_get_stride(shadow.get())));
+    cv::GaussianBlur(alpha, alpha, {0, 0}, sigma);
+    cairo_surface_mark_dirty(shadow.get());
+
+    Context cairo(cairo_create(overlay.get()));
+    cairo_set_operator(cairo.get(), CAIRO_OPERATOR_CLEAR);
+    cairo_paint(cairo.get());
+    cairo_set_operator(cairo.get(), CAIRO_OPERATOR_OVER);
+    cairo_set_source_rgba(cairo.get(), 0, 0, 0, 0.8);
+    cairo_mask_surface(cairo.get(), shadow.get(), offset, offset);
+    cairo_set_source_rgb(cairo.get(), 1, 1, 1);
+    tracePath(cairo.get(), shadowed);
+    cairo_fill(cairo.get());
+    tracePath(cairo.get(), outlined);
+    cairo_fill_preserve(cairo.get());
+    cairo_set_source_rgb(cairo.get(), 0.1, 0.1, 0.6);
+    cairo_set_line_width(cairo.get(), 0.03 * 300 * outlined.scale);
+    cairo_stroke(cairo.get());
+    cairo_set_source(cairo.get(), tilePattern.get());
+    tracePath(cairo.get(), curved);
+    cairo_fill(cairo.get());
+    cairo_surface_flush(overlay.get());
+    composite(cairo_image_surface_get_data(overlay.get()), cairo_image_surface_get_stride(overlay.get()),
+              *pixels);
+    layer->image()->updateTexture(*pixels);
+  };
+  run();
+  for (auto _ : state) run();
+  addCores(state);
+}
+
+BENCHMARK(BM_RenderLayerText)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+BENCHMARK(BM_RenderLayerText_Reference)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+
+}  // namespace
+
+BENCHMARK_MAIN();
