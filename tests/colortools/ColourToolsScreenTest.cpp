@@ -5,6 +5,7 @@
 // undo and redo; the session reopened with the canvas unchanged and a tool
 // reopened at its defaults. Then the Target circle's touches and gestures.
 
+#include <cstring>
 #include <filesystem>
 #include <optional>
 
@@ -295,10 +296,14 @@ TEST_F(ColourToolsScreenTest, EachToolAppliesItsTwinAsOneStepThatUndoesRedoesAnd
   showToolsPage();
   const auto reopened = testsupport::screenComposite(oZAppData::getAppData()->layerStack(), size);
   ASSERT_TRUE(reopened);
-  EXPECT_EQ(reopened->pixelArray() == nullptr, false);
-  EXPECT_TRUE(std::equal(shown->pixelArray(),
-                         shown->pixelArray() + size_t(shown->width() * shown->height() * 4),
-                         reopened->pixelArray()))
+  // Within one step: layers that were never reloaded still hold their
+  // painted pixels, which the reopen reads back from their JPEG colour files.
+  const auto asPixels = [](const oZImage& image) {
+    std::vector<Rgba> pixels(size_t(image.width() * image.height()));
+    std::memcpy(pixels.data(), image.pixelArray(), pixels.size() * 4);
+    return pixels;
+  };
+  EXPECT_EQ(colourtest::offByMoreThanOne(asPixels(*reopened), asPixels(*shown)), 0)
       << "the canvas is unchanged after the reopen";
 
   ASSERT_TRUE(startTool("Temperature"));
