@@ -9,6 +9,6 @@ class KPColorEnhanceSettings : public KPColorToolSliderSettings {
  protected:
   KPColorEnhanceSettings()
       : KPColorToolSliderSettings(std::vector<Section>{{"Red", "colorEnhanceRed", 200, -0.5f},
-                                   {"Green", "colorEnhanceGreen", 200, -0.5f},
-                                   {"Blue", "colorEnhanceBlue", 200, -0.5f}}) {}
+                                                       {"Green", "colorEnhanceGreen", 200, -0.5f},
+                                                       {"Blue", "colorEnhanceBlue", 200, -0.5f}}) {}
 };

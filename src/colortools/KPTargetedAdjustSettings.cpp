@@ -5,11 +5,12 @@
 #include "features/oZFeatureSettingsStore.h"
 
 KPTargetedAdjustSettings::KPTargetedAdjustSettings()
-    : KPColorToolSliderSettings(std::vector<Section>{{"Brightness", "targetedAdjustBrightness", 200, -0.5f, true},
-                                 {"Contrast", "targetedAdjustContrast", 200, -0.5f, true},
-                                 {"Exposure", "targetedAdjustExposure", 200, -0.5f, true},
-                                 {"Saturation", "targetedAdjustSatutation", 200, -0.5f, true},
-                                 {"Hue", "targetedAdjustHue", 360, -0.5f, true}}) {}
+    : KPColorToolSliderSettings(
+          std::vector<Section>{{"Brightness", "targetedAdjustBrightness", 200, -0.5f, true},
+                               {"Contrast", "targetedAdjustContrast", 200, -0.5f, true},
+                               {"Exposure", "targetedAdjustExposure", 200, -0.5f, true},
+                               {"Saturation", "targetedAdjustSatutation", 200, -0.5f, true},
+                               {"Hue", "targetedAdjustHue", 360, -0.5f, true}}) {}
 
 void KPTargetedAdjustSettings::willUpdateSettings() {
   oZAppData::getAppData()->featureSettings()->setFinalChange(false);
