@@ -4,8 +4,6 @@
 #include "features/KPToolSettingsDelegate.h"
 #include "platform/foundation/Localization.h"
 #include "platform/ui/Button.h"
-#include "platform/ui/ViewAnimator.h"
-#include "uikit/KPColorPicker.h"
 #include "uikit/oZSlider.h"
 
 namespace ui = plat::ui;
@@ -55,16 +53,14 @@ void KPAdjustColorSettings::showButtonColor(double red, double green, double blu
 }
 
 void KPAdjustColorSettings::color() {
-  if (mColorPicker) return;
   const auto* kind = dynamic_cast<const KPLayerAdjustColor*>(adjust().get());
   if (!kind) return;
   const oZRGBAColor start{
       {uint8_t(kind->red * 255), uint8_t(kind->green * 255), uint8_t(kind->blue * 255), 255}};
-  mColorPicker = ui::ViewController::make<KPColorPicker>();
-  mColorPicker->setDelegate(std::shared_ptr<KPColorPickerDelegate>(
-      std::static_pointer_cast<KPAdjustColorSettings>(shared_from_this()),
-      static_cast<KPColorPickerDelegate*>(this)));
-  mColorPicker->showColorPickerAboveWithColor(int(view()->frame().size.height), start);
+  mColorPicker.open(std::shared_ptr<KPColorPickerDelegate>(
+                        std::static_pointer_cast<KPAdjustColorSettings>(shared_from_this()),
+                        static_cast<KPColorPickerDelegate*>(this)),
+                    int(view()->frame().size.height), start);
 }
 
 bool KPAdjustColorSettings::takeColor(const oZRGBAColor& color) {
@@ -88,9 +84,5 @@ void KPAdjustColorSettings::colorPickerColorChanged(const oZRGBAColor& color) {
 }
 
 void KPAdjustColorSettings::colorPickerClosed() {
-  if (!mColorPicker) return;
-  const auto picker = std::exchange(mColorPicker, nullptr);
-  ui::ViewAnimator::animateWithDuration(
-      kPickerFade, [picker] { picker->view()->setAlpha(0); },
-      [picker](bool) { picker->view()->removeFromSuperview(); });
+  mColorPicker.close(kPickerFade);
 }

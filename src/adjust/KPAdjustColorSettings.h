@@ -12,11 +12,11 @@
 
 #include "features/KPToolSettings.h"
 #include "uikit/KPColorPickerDelegate.h"
+#include "uikit/KPColorPickerHolder.h"
 
 namespace plat::ui {
 class Button;
 }
-class KPColorPicker;
 
 class KPAdjustColorSettings : public KPToolSettings, public KPColorPickerDelegate {
  public:
@@ -32,7 +32,7 @@ class KPAdjustColorSettings : public KPToolSettings, public KPColorPickerDelegat
   void colorPickerClosed() override;
 
   std::shared_ptr<plat::ui::Button> colorButton() const { return colorButton_.lock(); }
-  const std::shared_ptr<KPColorPicker>& colorPicker() const { return mColorPicker; }
+  const std::shared_ptr<KPColorPicker>& colorPicker() const { return mColorPicker.picker(); }
 
  protected:
   KPAdjustColorSettings() = default;
@@ -46,5 +46,5 @@ class KPAdjustColorSettings : public KPToolSettings, public KPColorPickerDelegat
   void showButtonColor(double red, double green, double blue);
 
   std::weak_ptr<plat::ui::Button> colorButton_;
-  std::shared_ptr<KPColorPicker> mColorPicker;
+  KPColorPickerHolder mColorPicker;
 };

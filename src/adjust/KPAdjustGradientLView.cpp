@@ -4,7 +4,6 @@
 
 #include "adjust/KPLayerAdjustGradientL.h"
 #include "core/oZAppData.h"
-#include "core/oZSettings.h"
 #include "core/oZUtility.h"
 #include "document/KPLayer.h"
 #include "features/KPToolViewDelegate.h"
@@ -13,6 +12,7 @@
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/Path.h"
 #include "platform/ui/Touch.h"
+#include "uikit/KPHandleDrawing.h"
 
 using plat::Point;
 using plat::graphics::Color;
@@ -137,15 +137,5 @@ void KPAdjustGradientLView::drawLineOnContext(plat::graphics::GraphicsContext& c
 
 void KPAdjustGradientLView::drawFilledCircleOnContext(plat::graphics::GraphicsContext& context, Point at,
                                                       double radius) const {
-  plat::graphics::GraphicsContext::StateSaver saver(context);
-  const plat::Rect circle{at.x - radius, at.y - radius, 2 * radius, 2 * radius};
-  context.setBlendMode(plat::graphics::BlendMode::Clear);
-  context.fillEllipseInRect(circle);
-  context.setBlendMode(plat::graphics::BlendMode::Normal);
-  context.setStrokeColor(Color::white(0.6));
-  context.setLineWidth(1);
-  context.stroke(plat::graphics::Path::ellipseInRect(circle));
-  context.setFillColor(oZSettings::getSettings().getSchemeColorPrimary().withAlpha(0.8));
-  context.fillEllipseInRect(
-      {circle.origin.x + 0.5, circle.origin.y + 0.5, circle.size.width - 1, circle.size.height - 1});
+  handledrawing::drawFilledHandle(context, at, radius);
 }

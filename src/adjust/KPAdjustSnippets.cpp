@@ -1,6 +1,7 @@
 #include "adjust/KPAdjustSnippets.h"
 
 #include <map>
+#include <mutex>
 #include <string_view>
 #include <vector>
 
@@ -15,11 +16,11 @@ namespace {
 constexpr std::string_view kMarker = "\n//= ";
 constexpr std::string_view kLike = " like ";
 
-std::map<std::string, std::string> splitSnippets() {
+std::map<std::string, std::string> splitSnippets(const std::string& fileStem) {
   std::map<std::string, std::string> snippets;
   std::vector<std::pair<std::string, std::string>> aliases;
   const auto& sources = vorandelEmbeddedShaderSources();
-  const auto file = sources.find("adjust");
+  const auto file = sources.find(fileStem);
   if (file == sources.end()) return snippets;
   const std::string& text = file->second;
   size_t start = text.find(kMarker);
@@ -50,10 +51,14 @@ std::map<std::string, std::string> splitSnippets() {
 
 }  // namespace
 
-std::string KPAdjustSnippets::definitionNamed(const std::string& name) {
-  static const std::map<std::string, std::string> snippets = splitSnippets();
-  const auto found = snippets.find(name);
-  if (found != snippets.end()) return found->second;
-  plat::logError("src/shaders/adjust.glsl has no adjustment function \"{}\"", name);
+std::string KPAdjustSnippets::definitionNamed(const std::string& name, const std::string& file) {
+  static std::mutex lock;
+  static std::map<std::string, std::map<std::string, std::string>> files;
+  std::lock_guard guard(lock);
+  auto split = files.find(file);
+  if (split == files.end()) split = files.emplace(file, splitSnippets(file)).first;
+  const auto found = split->second.find(name);
+  if (found != split->second.end()) return found->second;
+  plat::logError("src/shaders/{}.glsl has no shared function \"{}\"", file, name);
   return {};
 }

@@ -12,5 +12,7 @@ class KPAdjustSnippets {
  public:
   KPAdjustSnippets() = delete;
   // The whole text of the named function; empty (and logged) when unknown.
-  static std::string definitionNamed(const std::string& name);
+  // Other shader files mark shared functions the same way; `file` names one
+  // by its stem ("colortools").
+  static std::string definitionNamed(const std::string& name, const std::string& file = "adjust");
 };

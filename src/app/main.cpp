@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "adjust/KPLayerAdjustEditor.h"
+#include "colortools/KPColorTools.h"
 #include "core/AppDelegate.h"
 #include "core/KPApplication.h"
 #include "core/KPEditorStartupState.h"
@@ -56,6 +57,7 @@ int runEditor(const std::vector<std::string>& arguments) {
   application.setDelegate(delegate);
   KPLayerAdjustEditor::installLinks();
   KPTransformTools::install();
+  KPColorTools::install();
   KPMaskItemLink::install();
   const KPApplication touchHandOver(application, [delegate] { return delegate->editorState(); });
   application.didFinishLaunchingWithOptions();

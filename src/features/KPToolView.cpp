@@ -36,7 +36,8 @@ double KPToolView::clockNow() const {
   return (clock_ ? clock_ : plat::RunLoop::main().clock())->now();
 }
 
-bool KPToolView::publishStoreKeys(const std::vector<std::string_view>& keys) {
+bool KPToolView::publishStoreKeys(const std::vector<std::string_view>& keys,
+                                  const plat::Value::Dictionary& extra, bool withMustRender) {
   const auto store = oZAppData::getAppData()->featureSettings();
   const double now = clockNow();
   const bool finalChange = store->finalChange();
@@ -47,7 +48,8 @@ bool KPToolView::publishStoreKeys(const std::vector<std::string_view>& keys) {
   for (std::string_view key : keys) {
     if (auto value = store->valueForKey(key)) params.set(key, std::move(*value));
   }
-  params.set("mustRender", finalChange);
+  for (const auto& [key, value] : extra) params.set(key, value);
+  if (withMustRender) params.set("mustRender", finalChange);
   params.set("paramID", mParamID);
   pushParams(plat::Value(std::move(params)));
   return true;

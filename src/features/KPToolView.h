@@ -85,9 +85,11 @@ class KPToolView : public plat::ui::View {
 
   // Subclasses that publish override it; 1000/60 ms unless they say otherwise.
   virtual double minimumPublishIntervalMs() const { return kDefaultPublishIntervalMs; }
-  // The publishing rule: a dictionary of `keys` with the store's values plus
-  // "mustRender" and "paramID", pushed unless throttled. True when pushed.
-  bool publishStoreKeys(const std::vector<std::string_view>& keys);
+  // The publishing rule: a dictionary of `keys` with the store's values, then
+  // `extra`, then "mustRender" (unless `withMustRender` is false) and
+  // "paramID", pushed unless throttled. True when pushed.
+  bool publishStoreKeys(const std::vector<std::string_view>& keys, const plat::Value::Dictionary& extra = {},
+                        bool withMustRender = true);
   // Seconds on the view's clock.
   double clockNow() const;
 

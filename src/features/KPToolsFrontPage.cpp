@@ -540,6 +540,9 @@ void KPToolsFrontPage::toolbarAccept() {
   if (const auto controller = viewController()) controller->scrollView()->setTargetView(filterView_);
   if (mToolView->isTextEditor()) return applyTextEdit();
   if (mToolView->isShapeEditor()) return applyShapeEdit();
+  // Held until the apply has run: a tool view's release may reset store
+  // values that its filter reads.
+  const auto toolView = mToolView;
   dropToolView();
   if (const auto undo = appData()->featureUndoRedoManager()) undo->removeAllUndoRedo();
 

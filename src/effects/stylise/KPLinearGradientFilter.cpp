@@ -4,6 +4,7 @@
 #include <cstring>
 #include <numbers>
 
+#include "adjust/KPAdjustSnippets.h"
 #include "core/oZAppData.h"
 #include "features/oZFeatureSettingsStore.h"
 #include "gpu/KPBlendFunctionLibrary.h"
@@ -67,7 +68,7 @@ void main() {
   vec3 gradientPixel = texture(colorTexture, vec2(colorX, 0.5)).rgb;
   vec3 blended = BLEND_FUNC(gradientPixel, inputPixel.rgb);
   vec4 result = vec4(mix(inputPixel.rgb, blended, gradientAlpha), inputPixel.a);
-  fragColor = mix(result, inputPixel, mask.a);
+  fragColor = eraserWeighted(inputPixel, result, mask);
 }
 )";
 
@@ -104,7 +105,8 @@ std::optional<std::string> KPLinearGradientFilter::getShaderCode() const {
   }
   std::string text = kTemplate;
   kpcompositor::replaceAll(text, "BLEND_FUNC", function);
-  return KPBlendFunctionLibrary::text() + text;
+  return KPBlendFunctionLibrary::text() + KPAdjustSnippets::definitionNamed("eraserWeighted", "colortools") +
+         text;
 }
 
 bool KPLinearGradientFilter::hasPipelineChanged() const {

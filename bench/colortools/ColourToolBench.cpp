@@ -1,0 +1,218 @@
+// The colour tools' passes at 4096 x 4096 on this GPU, each run waited for
+// and its uniforms rebuilt as on every render, against OpenCV doing the
+// equivalent on all cores (Mixer: cv::transform; Colorize, Temperature and
+// Targeted: RGB to HLS and back around the per-pixel change; Balance:
+// cv::LUT) and against the pass's floor: one read of the input and one
+// write of the target.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "colortools/KPBalanceFilter.h"
+#include "colortools/KPChannelMixerFilter.h"
+#include "colortools/KPColorizeFilter.h"
+#include "colortools/KPTargetedAdjustFilter.h"
+#include "colortools/KPTemperatureFilter.h"
+#include "core/oZAppData.h"
+#include "core/oZImage.h"
+#include "features/oZFeatureSettingsStore.h"
+#include "gpu/KPMetalContext.h"
+#include "gpu/KPMetalImage.h"
+#include "platform/foundation/Paths.h"
+#include "platform/gpu/CommandBuffer.h"
+#include "support/FloorPass.h"
+
+namespace {
+
+constexpr int kSide = 4096;
+
+std::shared_ptr<oZFeatureSettingsStore> store() {
+  static const bool dataFolder = [] {
+    const auto folder = std::filesystem::temp_directory_path() / "vorandel-colour-tool-bench";
+    std::filesystem::create_directories(folder);
+    plat::Paths::setDataDirectory(folder);
+    return true;
+  }();
+  (void)dataFolder;
+  return oZAppData::getAppData()->featureSettings();
+}
+
+cv::Mat patternedPixels() {
+  cv::Mat pixels(kSide, kSide, CV_8UC4);
+  uint32_t state = 12345;
+  for (auto it = pixels.begin<cv::Vec4b>(); it != pixels.end<cv::Vec4b>(); ++it) {
+    state = state * 1664525u + 1013904223u;
+    *it = cv::Vec4b(uint8_t(state >> 24), uint8_t(state >> 16), uint8_t(state >> 8), 255);
+  }
+  return pixels;
+}
+
+std::shared_ptr<KPMetalImage> patternedImage() {
+  const cv::Mat pixels = patternedPixels();
+  oZImage image(kSide, kSide);
+  std::memcpy(image.pixelArray(), pixels.data, pixels.total() * 4);
+  return KPMetalImage::createWithImage(image);
+}
+
+// Values off every tool's neutral point.
+void setToolValues() {
+  const auto s = store();
+  s->setColorizeAmount(0.7);
+  s->setTemperatureTemperature(0.2f);
+  s->setTemperatureTint(0.7f);
+  s->setBalanceSRed(0.2f);
+  s->setBalanceMGreen(0.8f);
+  s->setBalanceHBlue(0.3f);
+  s->setChannelMixerGreenWeightRed(0.6f);
+  s->setChannelMixerRedWeightBlue(0.4f);
+  s->setTargetedAdjustSatutation(0.8f);
+  s->setTargetedAdjustHue(0.3f);
+  s->setTargetedAdjustBrightness(0.6f);
+}
+
+void runPass(benchmark::State& state, const std::function<std::shared_ptr<KPFilterProjector>()>& make) {
+  if (!KPMetalContext::defaultContext()->device()) return state.SkipWithError("no GPU device");
+  setToolValues();
+  const auto pass = make();
+  pass->setApplying(true);
+  const auto input = patternedImage();
+  const auto target =
+      KPMetalImage::createWithSizeAndUsage(input->size(), KPMetalImage::kReadWriteRenderUsage);
+  const auto run = [&] {
+    const auto commandBuffer = KPMetalContext::defaultContext()->newCommandBuffer();
+    pass->runFilterBlendInfoBaseSizeViewSizeContentOffsetZoomOnTargetCommandBuffer(
+        input, oZBlendInfoMakeDefault(), input->size(), input->size(), {0, 0}, 1, target, commandBuffer);
+    commandBuffer->commit();
+    commandBuffer->waitUntilCompleted();
+  };
+  run();  // builds the program and the tool's first-render resources
+  for (auto _ : state) run();
+}
+
+void runFloor(benchmark::State& state) {
+  const auto context = KPMetalContext::defaultContext();
+  std::string error;
+  const auto pass = benchfloor::FloorPass::create(context->device(), 1, error);
+  if (!pass) return state.SkipWithError(error.c_str());
+  const auto input = patternedImage();
+  const auto target = KPMetalImage::createWithSize({double(kSide), double(kSide)});
+  const auto run = [&] {
+    const auto commandBuffer = context->newCommandBuffer();
+    pass->encode(*commandBuffer, {input->texture()}, target->texture());
+    commandBuffer->commit();
+    commandBuffer->waitUntilCompleted();
+  };
+  run();
+  for (auto _ : state) run();
+}
+
+// RGBA to HLS and back with `change` applied to every HLS pixel on all
+// cores; alpha carried over.
+void hlsRoundTrip(benchmark::State& state, const std::function<void(cv::Vec3b&)>& change) {
+  const cv::Mat source = patternedPixels();
+  cv::Mat rgb, hls, result(source.size(), CV_8UC4);
+  for (auto _ : state) {
+    cv::cvtColor(source, rgb, cv::COLOR_RGBA2RGB);
+    cv::cvtColor(rgb, hls, cv::COLOR_RGB2HLS);
+    hls.forEach<cv::Vec3b>([&](cv::Vec3b& pixel, const int*) { change(pixel); });
+    cv::cvtColor(hls, rgb, cv::COLOR_HLS2RGB);
+    const std::array<int, 8> fromTo{0, 0, 1, 1, 2, 2, 3, 3};
+    const std::array<cv::Mat, 2> inputs{rgb, source};
+    cv::mixChannels(inputs.data(), 2, &result, 1, fromTo.data(), 4);
+    benchmark::DoNotOptimize(result.data);
+  }
+}
+
+void mixerReference(benchmark::State& state) {
+  const cv::Mat source = patternedPixels();
+  const cv::Matx44f weights(1, 0.4f, 0, 0, 0, 1, 0, 0, -0.4f, 0, 1, 0, 0, 0, 0, 1);
+  cv::Mat result;
+  for (auto _ : state) {
+    cv::transform(source, result, weights);
+    benchmark::DoNotOptimize(result.data);
+  }
+}
+
+void balanceReference(benchmark::State& state) {
+  setToolValues();
+  KPBalanceFilter filter;
+  filter.readBalances();
+  filter.createLookupImage();
+  cv::Mat lut(1, 256, CV_8UC4);
+  for (int i = 0; i < 256; ++i) {
+    const uint8_t* entry = filter.lookupImage().getPixelY(i, 0);
+    lut.at<cv::Vec4b>(0, i) = cv::Vec4b(entry[0], entry[1], entry[2], uint8_t(i));
+  }
+  const cv::Mat source = patternedPixels();
+  cv::Mat result;
+  for (auto _ : state) {
+    cv::LUT(source, lut, result);
+    benchmark::DoNotOptimize(result.data);
+  }
+}
+
+struct Tool {
+  const char* name;
+  std::function<std::shared_ptr<KPFilterProjector>()> make;
+  std::function<void(benchmark::State&)> reference;
+};
+
+const std::vector<Tool>& tools() {
+  static const std::vector<Tool> list{
+      {"Colorize", [] { return KPFilterProjector::create<KPColorizeFilter>(); },
+       [](benchmark::State& s) {
+         hlsRoundTrip(s, [](cv::Vec3b& p) {
+           p[0] = 20;
+           p[2] = uint8_t((p[2] + 200) / 2);
+         });
+       }},
+      {"Temperature", [] { return KPFilterProjector::create<KPTemperatureFilter>(); },
+       [](benchmark::State& s) {
+         hlsRoundTrip(s, [](cv::Vec3b& p) { p[2] = uint8_t((p[2] * 3 + 255) / 4); });
+       }},
+      {"Balance", [] { return KPFilterProjector::create<KPBalanceFilter>(); }, balanceReference},
+      {"ChannelMixer", [] { return KPFilterProjector::create<KPChannelMixerFilter>(); }, mixerReference},
+      {"TargetedAdjust", [] { return KPFilterProjector::create<KPTargetedAdjustFilter>(); },
+       [](benchmark::State& s) {
+         hlsRoundTrip(s, [](cv::Vec3b& p) {
+           p[0] = uint8_t((p[0] + 30) % 180);
+           p[2] = uint8_t(std::min(255, p[2] * 5 / 4));
+         });
+       }},
+  };
+  return list;
+}
+
+[[maybe_unused]] const bool registered = [] {
+  for (const auto& tool : tools()) {
+    const std::string name = tool.name;
+    const auto make = tool.make;
+    benchmark::RegisterBenchmark(("BM_ColourToolPass/" + name).c_str(),
+                                 [make](benchmark::State& state) { runPass(state, make); })
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark(("BM_ColourToolPass_Reference/" + name).c_str(), tool.reference)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark(("BM_ColourToolPass_Floor/" + name).c_str(), runFloor)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+  }
+  return true;
+}();
+
+}  // namespace
+
+BENCHMARK_MAIN();

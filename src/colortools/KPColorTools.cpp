@@ -1,0 +1,43 @@
+#include "colortools/KPColorTools.h"
+
+#include "colortools/KPBalanceFilter.h"
+#include "colortools/KPBalanceSettings.h"
+#include "colortools/KPBalanceView.h"
+#include "colortools/KPChannelMixerFilter.h"
+#include "colortools/KPChannelMixerSettings.h"
+#include "colortools/KPChannelMixerView.h"
+#include "colortools/KPColorEnhanceFilter.h"
+#include "colortools/KPColorEnhanceSettings.h"
+#include "colortools/KPColorEnhanceView.h"
+#include "colortools/KPColorizeFilter.h"
+#include "colortools/KPColorizeSettings.h"
+#include "colortools/KPColorizeView.h"
+#include "colortools/KPTargetedAdjustFilter.h"
+#include "colortools/KPTargetedAdjustSettings.h"
+#include "colortools/KPTargetedAdjustView.h"
+#include "colortools/KPTemperatureFilter.h"
+#include "colortools/KPTemperatureSettings.h"
+#include "colortools/KPTemperatureView.h"
+#include "features/oZFeatureClassRegistry.h"
+
+namespace {
+
+template <class Filter, class View, class Settings>
+void registerTriple(const std::string& stem) {
+  oZFeatureClassRegistry::registerFilter(stem + "Filter", [] { return KPFilterProjector::create<Filter>(); });
+  oZFeatureClassRegistry::registerView(stem + "View",
+                                       [](plat::Rect frame) { return plat::ui::View::make<View>(frame); });
+  oZFeatureClassRegistry::registerSettings(stem + "Settings",
+                                           [] { return plat::ui::ViewController::make<Settings>(); });
+}
+
+}  // namespace
+
+void KPColorTools::install() {
+  registerTriple<KPColorizeFilter, KPColorizeView, KPColorizeSettings>("KPColorize");
+  registerTriple<KPTemperatureFilter, KPTemperatureView, KPTemperatureSettings>("KPTemperature");
+  registerTriple<KPBalanceFilter, KPBalanceView, KPBalanceSettings>("KPBalance");
+  registerTriple<KPChannelMixerFilter, KPChannelMixerView, KPChannelMixerSettings>("KPChannelMixer");
+  registerTriple<KPTargetedAdjustFilter, KPTargetedAdjustView, KPTargetedAdjustSettings>("KPTargetedAdjust");
+  registerTriple<KPColorEnhanceFilter, KPColorEnhanceView, KPColorEnhanceSettings>("KPColorEnhance");
+}

@@ -1,0 +1,271 @@
+// The colour tools' views and panels on a headless phone: what each view
+// publishes, the store group each release resets, the panels' sections and
+// sliders, the final callbacks (finalChange YES before the host hears), the
+// extension panels and the colour picker; screenshots of each.
+
+#include <set>
+
+#include "colortools/ColourToolFixture.h"
+#include "colortools/KPBalanceExtension.h"
+#include "colortools/KPChannelMixerExtension.h"
+#include "colortools/KPChannelMixerFilter.h"
+#include "colortools/KPChannelMixerSettings.h"
+#include "colortools/KPColorTools.h"
+#include "colortools/KPColorizeSettings.h"
+#include "colortools/KPTemperatureSettings.h"
+#include "features/FeatureScreenTest.h"
+#include "features/KPToolView.h"
+#include "features/oZFeatureSettingsStore.h"
+#include "platform/ui/Button.h"
+#include "uikit/KPColorPicker.h"
+#include "uikit/oZCheckButtonView.h"
+#include "uikit/oZSegmentedControl.h"
+#include "uikit/oZSlider.h"
+
+namespace {
+
+using testsupport::RecordingSettingsHost;
+
+using colourtest::store;
+
+std::set<std::string> keysOf(const plat::Value& dictionary) {
+  const auto keys = dictionary.getDictionary()->keys();
+  return {keys.begin(), keys.end()};
+}
+
+class ColourToolPanelsTest : public FeatureScreenTest {
+ protected:
+  void SetUp() override {
+    FeatureScreenTest::SetUp();
+    KPColorTools::install();
+  }
+
+  // The panel of that stem, shown at the bottom of the screen, telling `host`.
+  template <class Panel = KPToolSettings>
+  std::shared_ptr<Panel> showPanel(const std::string& stem) {
+    auto panel = std::dynamic_pointer_cast<Panel>(oZFeatureClassRegistry::makeSettings(stem + "Settings"));
+    EXPECT_TRUE(panel) << stem;
+    if (!panel) return nullptr;
+    panel->setDelegate(host);
+    auto bar = panel->view();
+    const double height = bar->frame().size.height;
+    bar->setFrame({0, kPhone.height - height, kPhone.width, height});
+    screen->view()->addSubview(bar);
+    panel->showExtendedSettingsIfRequired();
+    driver->advance(0.3);
+    return panel;
+  }
+  std::shared_ptr<RecordingSettingsHost> host = std::make_shared<RecordingSettingsHost>();
+};
+
+}  // namespace
+
+TEST_F(ColourToolPanelsTest, EachViewPublishesItsKeysAndItsReleaseResetsItsGroup) {
+  struct Row {
+    std::string stem;
+    std::set<std::string> keys;
+    // Moves the group off its defaults; `isDefault` tells whether it is back.
+    std::function<void()> change;
+    std::function<bool()> isDefault;
+  };
+  const std::vector<Row> rows{
+      {"KPColorize",
+       {"mustRender", "paramID"},
+       [] { store()->setColorizeAmount(0.9); },
+       [] { return store()->colorizeAmount() == 0.5; }},
+      {"KPTemperature",
+       {"temperatureTemperature", "temperatureTint", "paramID"},
+       [] { store()->setTemperatureTint(0.1f); },
+       [] { return store()->temperatureTint() == 0.5f; }},
+      {"KPBalance",
+       {"balanceSRed", "balanceSGreen", "balanceSBlue", "balanceMRed", "balanceMGreen", "balanceMBlue",
+        "balanceHRed", "balanceHGreen", "balanceHBlue", "mustRender", "paramID"},
+       [] { store()->setBalanceMBlue(0.1f); },
+       [] { return store()->balanceMBlue() == 0.5f; }},
+      {"KPChannelMixer",
+       {"paramID"},
+       [] { store()->setChannelMixerIsGrey(true); },
+       [] { return !store()->channelMixerIsGrey(); }},
+      {"KPTargetedAdjust",
+       {"targetedAdjustCenterX", "targetedAdjustCenterY", "targetedAdjustRadius",
+        "targetedAdjustUpdatingTarget", "mustRender", "paramID"},
+       [] { store()->setTargetedAdjustRadius(0.05f); },
+       [] { return store()->targetedAdjustRadius() == 0.3f; }},
+      {"KPColorEnhance",
+       {"colorEnhanceRed", "colorEnhanceGreen", "colorEnhanceBlue", "mustRender", "paramID"},
+       [] { store()->setColorEnhanceGreen(0.8f); },
+       [] { return store()->colorEnhanceGreen() == 0.5f; }},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.stem);
+    auto view = oZFeatureClassRegistry::makeView(row.stem + "View", {0, 0, 375, 500});
+    ASSERT_TRUE(view);
+    while (view->popParams()) {
+    }
+    row.change();
+    store()->setFinalChange(true);
+    view->publishParams();
+    const auto published = view->popParams();
+    ASSERT_TRUE(published);
+    EXPECT_EQ(keysOf(*published), row.keys);
+    EXPECT_EQ((*published)["paramID"].asInt(), 1) << "a new view counts from 1";
+    EXPECT_FALSE(row.isDefault());
+    view.reset();
+    EXPECT_TRUE(row.isDefault()) << "the release resets the group";
+  }
+}
+
+TEST_F(ColourToolPanelsTest, SectionsPutTheirStoreValueOnTheSliderAndBack) {
+  struct Row {
+    std::string stem;
+    int64_t section;
+    const char* key;
+    float scale;
+    float bias;
+  };
+  const std::vector<Row> rows{
+      {"KPColorize", 0, "colorizeAmount", 100, 0},
+      {"KPTemperature", 1, "temperatureTint", 200, -0.5f},
+      {"KPTargetedAdjust", 3, "targetedAdjustSatutation", 200, -0.5f},
+      {"KPTargetedAdjust", 4, "targetedAdjustHue", 360, -0.5f},
+      {"KPColorEnhance", 2, "colorEnhanceBlue", 200, -0.5f},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.key);
+    auto panel = showPanel(row.stem);
+    ASSERT_TRUE(panel);
+    store()->setValueForKey(plat::Value(0.8), row.key);
+    panel->selectCategory(row.section);
+    EXPECT_FLOAT_EQ(panel->sliderView()->value(), 0.8f);
+    EXPECT_FLOAT_EQ(panel->sliderView()->scale(), row.scale);
+    EXPECT_FLOAT_EQ(panel->sliderView()->bias(), row.bias);
+    host->calls.clear();
+    colourtest::dragSlider(*panel, 0.25f);
+    EXPECT_FLOAT_EQ(float(store()->valueForKey(row.key)->asDouble()), 0.25f);
+    EXPECT_EQ(host->calls.back(), "changed:1");
+    panel->view()->removeFromSuperview();
+  }
+}
+
+// Every final callback makes the store's change final before the host
+// hears of it; the passing ones leave it passing.
+TEST_F(ColourToolPanelsTest, FinalCallbacksSetFinalChangeBeforeTellingTheHost) {
+  auto mixer = showPanel<KPChannelMixerSettings>("KPChannelMixer");
+  ASSERT_TRUE(mixer);
+  EXPECT_EQ(mixer->sliderView()->alpha(), 0);
+  screenshot("colour_mixer_panel_phone");
+  store()->setFinalChange(false);
+  mixer->greyCheckbutton()->setChecked(true);
+  mixer->greyScale();
+  EXPECT_TRUE(store()->channelMixerIsGrey());
+  EXPECT_EQ(host->calls, (std::vector<std::string>{"changed:1"}));
+
+  auto extension = std::dynamic_pointer_cast<KPChannelMixerExtension>(mixer->getSettings());
+  ASSERT_TRUE(extension);
+  // Output green, input red at 1: the weight 2 at byte 12.
+  extension->segment()->setSelectedSegmentIndex(1);
+  extension->segmentControlSegmentSelected(*extension->segment(), 1);
+  auto& red = *extension->slider(0);
+  host->calls.clear();
+  extension->sliderValueWillChange(red);
+  red.setValue(1);
+  extension->sliderValueChanging(red, 1);
+  screenshot("colour_mixer_extension_drag_phone");
+  extension->sliderValueChanged(red, 1);
+  EXPECT_EQ(host->calls, (std::vector<std::string>{"changing:0", "changed:1"}));
+  EXPECT_FLOAT_EQ(store()->channelMixerRedWeightGreen(), 1);
+  EXPECT_FLOAT_EQ(KPFilterProjector::create<KPChannelMixerFilter>()->makeBlock().weights[3], 2);
+  // Snaps at the nearest of the weights -1, 0, 1.
+  red.setValue(0.4f);
+  extension->updateParams();
+  EXPECT_FLOAT_EQ(red.snapAt(), 0.5f);
+  red.setValue(0.3f);
+  extension->updateParams();
+  EXPECT_FLOAT_EQ(red.snapAt(), 0.25f);
+  red.setValue(0.375f);
+  extension->updateParams();
+  EXPECT_FLOAT_EQ(red.snapAt(), 0.25f) << "a tie keeps the snap point";
+
+  host->calls.clear();
+  store()->setFinalChange(false);
+  mixer->resetSettings();
+  EXPECT_FALSE(store()->channelMixerIsGrey());
+  EXPECT_FALSE(mixer->greyCheckbutton()->checked());
+  EXPECT_FLOAT_EQ(extension->slider(0)->value(), 0.5f) << "the extension shows the reset values";
+  EXPECT_EQ(host->calls, (std::vector<std::string>{"changed:1"}));
+}
+
+TEST_F(ColourToolPanelsTest, BalanceExtensionEditsTheChosenTone) {
+  auto panel = showPanel<KPToolSettingsExtendedBase>("KPBalance");
+  ASSERT_TRUE(panel);
+  auto extension = std::dynamic_pointer_cast<KPBalanceExtension>(panel->getSettings());
+  ASSERT_TRUE(extension);
+  screenshot("colour_balance_panel_phone");
+  extension->segment()->setSelectedSegmentIndex(1);
+  extension->segmentControlSegmentSelected(*extension->segment(), 1);
+  EXPECT_EQ(store()->balanceCurrentTone(), 1);
+  auto& red = *extension->slider(0);
+  extension->sliderValueWillChange(red);
+  red.setValue(0.8f);
+  extension->sliderValueChanging(red, 0.8f);
+  extension->sliderValueChanged(red, 0.8f);
+  EXPECT_FLOAT_EQ(store()->balanceMRed(), 0.8f) << "\"Midtone\" and red change only balanceMRed";
+  EXPECT_FLOAT_EQ(store()->balanceSRed(), 0.5f);
+  EXPECT_FLOAT_EQ(store()->balanceHRed(), 0.5f);
+  EXPECT_EQ(host->calls, (std::vector<std::string>{"changing:0", "changed:1"}));
+  screenshot("colour_balance_midtone_phone");
+
+  host->calls.clear();
+  store()->setFinalChange(false);
+  panel->resetSettings();
+  EXPECT_FLOAT_EQ(store()->balanceMRed(), 0.5f);
+  EXPECT_EQ(store()->balanceCurrentTone(), 0);
+  EXPECT_EQ(extension->segment()->selectedSegmentIndex(), 0u);
+  EXPECT_EQ(host->calls, (std::vector<std::string>{"changed:1"}));
+}
+
+TEST_F(ColourToolPanelsTest, ColorizePickerWritesTheColourAndASecondPressIsIgnored) {
+  auto panel = showPanel<KPColorizeSettings>("KPColorize");
+  ASSERT_TRUE(panel);
+  screenshot("colour_colorize_panel_phone");
+  panel->color();
+  const auto picker = panel->colorPicker();
+  ASSERT_TRUE(picker);
+  panel->color();
+  EXPECT_EQ(panel->colorPicker(), picker) << "a second press while the picker is open does nothing";
+  driver->advance(0.4);
+  screenshot("colour_colorize_picker_phone");
+
+  panel->colorPickerColorChanging(oZRGBAColor{{255, 0, 51, 255}});
+  panel->colorPickerColorChanged(oZRGBAColor{{0, 102, 255, 255}});
+  EXPECT_EQ(host->calls, (std::vector<std::string>{"changing:0", "changed:1"}));
+  const auto color = store()->colorizeColor();
+  EXPECT_DOUBLE_EQ(color.green, 0.4);
+  EXPECT_DOUBLE_EQ(color.blue, 1);
+  EXPECT_DOUBLE_EQ(color.alpha, 1);
+  const auto title = panel->colorButton()->titleColorForState(plat::ui::ControlStateNormal);
+  EXPECT_DOUBLE_EQ(title.red, 1);
+  EXPECT_DOUBLE_EQ(title.green, 0.6);
+  EXPECT_DOUBLE_EQ(title.blue, 0) << "the title in the inverse colour";
+
+  panel->colorPickerClosed();
+  EXPECT_FALSE(panel->colorPicker());
+  driver->advance(0.3);
+  EXPECT_EQ(picker->view()->superview(), nullptr);
+}
+
+TEST_F(ColourToolPanelsTest, TemperatureTracksRunFromCoolToWarmAndGreenToMagenta) {
+  auto panel = showPanel<KPTemperatureSettings>("KPTemperature");
+  ASSERT_TRUE(panel);
+  screenshot("colour_temperature_panel_phone");
+  const auto& temperature = panel->temperatureSliderImage();
+  const auto& tint = panel->tintSliderImage();
+  ASSERT_EQ(temperature.width(), 100);
+  ASSERT_EQ(temperature.height(), 2);
+  const uint8_t* first = temperature.getPixelY(0, 1);
+  EXPECT_EQ((std::array<int, 4>{first[0], first[1], first[2], first[3]}),
+            (std::array<int, 4>{0, 128, 255, 255}));
+  const uint8_t* last = tint.getPixelY(99, 0);
+  // (99 x right + 1 x left) / 100: green (0, 255, 0) to magenta (255, 0, 128).
+  EXPECT_EQ((std::array<int, 3>{last[0], last[1], last[2]}), (std::array<int, 3>{252, 2, 126}));
+}

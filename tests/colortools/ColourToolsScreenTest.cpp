@@ -1,0 +1,444 @@
+// The colour tools from end to end on the classic editor's Tools page over a
+// written session: each registered tool opened from its record, its panel
+// (or, for Target, the circle) driven, applied as one undo step with a new
+// image file and the mask file untouched, the pixels those of the C++ twin;
+// undo and redo; the session reopened with the canvas unchanged and a tool
+// reopened at its defaults. Then the Target circle's touches and gestures.
+
+#include <cstring>
+#include <filesystem>
+#include <optional>
+
+#include "classic/LayerPanelFixture.h"
+#include "colortools/ColourToolFixture.h"
+#include "colortools/KPBalanceExtension.h"
+#include "colortools/KPBalanceFilter.h"
+#include "colortools/KPChannelMixerExtension.h"
+#include "colortools/KPChannelMixerFilter.h"
+#include "colortools/KPColorTools.h"
+#include "colortools/KPColorizeFilter.h"
+#include "colortools/KPColorizeSettings.h"
+#include "colortools/KPTargetedAdjustFilter.h"
+#include "colortools/KPTargetedAdjustView.h"
+#include "colortools/KPTemperatureFilter.h"
+#include "core/KPApplication.h"
+#include "core/KPEditorStartupState.h"
+#include "document/KPActionHistory.h"
+#include "features/KPToolsBottomStrip.h"
+#include "features/KPToolsFrontPage.h"
+#include "features/oZFeatureSettingsStore.h"
+#include "platform/foundation/FileUtils.h"
+#include "platform/ui/PanGestureRecognizer.h"
+#include "platform/ui/PinchGestureRecognizer.h"
+#include "support/StackComposite.h"
+#include "uikit/oZSegmentedControl.h"
+#include "uikit/oZSlider.h"
+
+namespace {
+
+using colourtest::Rgba;
+using colourtest::Twin;
+namespace math = colortoolmath;
+
+using colourtest::store;
+
+constexpr int kLayerWidth = 32;
+constexpr int kLayerHeight = 24;
+
+// A ramp in every channel; the left quarter half-transparent.
+Rgba layerPixel(int x, int y) {
+  return {uint8_t(15 + 7 * x), uint8_t(30 + 9 * y), uint8_t(220 - 4 * x - 3 * y), uint8_t(x < 8 ? 128 : 255)};
+}
+
+std::optional<std::vector<uint8_t>> fileBytes(const std::optional<std::filesystem::path>& path) {
+  return path ? plat::FileUtils::readFile(*path) : std::nullopt;
+}
+
+size_t historySteps() {
+  const auto history = oZAppData::getAppData()->history();
+  return history->undoList().size() + (history->currentAction() ? 1 : 0);
+}
+
+template <class Filter>
+std::shared_ptr<Filter> runningFilter() {
+  return std::dynamic_pointer_cast<Filter>(oZAppData::getAppData()->currentFilter());
+}
+
+}  // namespace
+
+class ColourToolsScreenTest : public LayerPanelTest {
+ protected:
+  void SetUp() override {
+    LayerPanelTest::SetUp();
+    KPColorTools::install();
+  }
+
+  // A blue canvas under the ramp layer (current), on the Tools page.
+  void presentColourSession() {
+    present(kPhone, plat::InterfaceIdiom::Phone, false);
+    const auto state = std::make_shared<KPEditorStartupState>(oZAppData::getAppData());
+    application = std::make_unique<KPApplication>(plat::ui::Application::shared(), [state] { return state; });
+    addWrittenLayer(layertest::paintedImage(40, 30,
+                                            [](int, int) {
+                                              return Rgba{40, 90, 220, 255};
+                                            }),
+                    oZBlendInfoMakeDefault());
+    addWrittenLayer(layertest::paintedImage(kLayerWidth, kLayerHeight, layerPixel),
+                    classictest::placement(0.6, 0.2));
+    testsupport::startHistory();
+    screen->resetZoomForCurrentLayer();
+    settle();
+    showToolsPage();
+  }
+  void showToolsPage() {
+    screen->bottomBarItemSelected(KPMainViewController::kToolsPage);
+    settle();
+  }
+  std::shared_ptr<KPToolsFrontPage> page() const {
+    return std::dynamic_pointer_cast<KPToolsFrontPage>(screen->currentFrontPage());
+  }
+  static std::shared_ptr<KPLayer> top() { return oZAppData::getAppData()->getCurrentLayer(); }
+
+  // The record of that name from the page's strip, started as a tap on its cell starts it.
+  bool startTool(const std::string& name) {
+    const auto tools = page();
+    if (!tools) return false;
+    for (const auto& category : tools->toolsStrip()->toolDetails())
+      for (const auto& feature : category)
+        if (feature && feature->name() == name) {
+          tools->bottomStripFeatureSelected(*feature);
+          settle(0.3);
+          return tools->isRunning();
+        }
+    return false;
+  }
+  // Applies once the tool's queued dictionaries are drained.
+  void apply() {
+    for (int round = 0; round < 20 && page()->isRunning(); ++round) {
+      page()->toolbarAccept();
+      settle(0.1);
+    }
+    settle();
+  }
+  template <class Panel>
+  std::shared_ptr<Panel> panel() const {
+    return std::dynamic_pointer_cast<Panel>(page()->toolSettings());
+  }
+  template <class Extension>
+  std::shared_ptr<Extension> extension() const {
+    const auto base = panel<KPToolSettingsExtendedBase>();
+    return base ? std::dynamic_pointer_cast<Extension>(base->getSettings()) : nullptr;
+  }
+  std::shared_ptr<KPTargetedAdjustView> targetView() const {
+    return std::dynamic_pointer_cast<KPTargetedAdjustView>(page()->toolView());
+  }
+  // The circle's centre in window points.
+  plat::Point circleCentre() const {
+    const auto view = targetView();
+    const auto inView = KPDataUIInterface::getDataUIInterface()
+                            ->convertCurrentLayerPointToViewPoint(
+                                {store()->targetedAdjustCenterX(), store()->targetedAdjustCenterY()})
+                            .value_or(plat::Point{});
+    return view->convertPointToView(inView, nullptr);
+  }
+  static double circleRadiusInPoints() {
+    return KPDataUIInterface::getDataUIInterface()->getImageRectOnScreen().size.width *
+           store()->targetedAdjustRadius();
+  }
+  // A one-finger drag through `points`, one move each.
+  void dragThrough(const std::vector<plat::Point>& points) {
+    const int id = driver->touchDown(points.front());
+    for (size_t i = 1; i < points.size(); ++i) driver->touchMove(id, points[i]);
+    driver->touchUp(id);
+    settle(0.05);
+  }
+};
+
+TEST_F(ColourToolsScreenTest, EachToolAppliesItsTwinAsOneStepThatUndoesRedoesAndSurvivesAReopen) {
+  presentColourSession();
+  ASSERT_TRUE(page());
+  struct Tool {
+    std::string name;
+    // Drives the panel or the canvas while the tool runs.
+    std::function<void()> drive;
+    // The twin of the values the running filter renders with.
+    std::function<Twin()> twin;
+  };
+  const std::vector<Tool> tools{
+      {"Colorize",
+       [this] {
+         const auto colorize = panel<KPColorizeSettings>();
+         ASSERT_TRUE(colorize);
+         colorize->colorPickerColorChanged(oZRGBAColor{{30, 200, 90, 255}});
+         colourtest::dragSlider(*colorize, 0.8f);
+       },
+       [] {
+         const auto block = runningFilter<KPColorizeFilter>()->makeBlock();
+         return Twin([block](const math::Rgb& c, float, float) {
+           return math::colorize(c, {block.color[0], block.color[1], block.color[2]}, block.amount);
+         });
+       }},
+      {"Temperature",
+       [this] {
+         const auto temperature = panel<KPToolSettings>();
+         temperature->selectCategory(0);
+         colourtest::dragSlider(*temperature, 0.15f);
+         temperature->selectCategory(1);
+         colourtest::dragSlider(*temperature, 0.85f);
+       },
+       [] {
+         const auto block = runningFilter<KPTemperatureFilter>()->makeBlock();
+         return Twin([block](const math::Rgb& c, float, float) {
+           return math::temperature(c, block.hue, block.saturation, block.lightness, block.strength);
+         });
+       }},
+      {"Balance",
+       [this] {
+         const auto balance = extension<KPBalanceExtension>();
+         ASSERT_TRUE(balance);
+         colourtest::chooseSegment(*balance, 2);
+         colourtest::dragExtensionSlider(*balance, 1, 0.9f);
+         colourtest::chooseSegment(*balance, 0);
+         colourtest::dragExtensionSlider(*balance, 0, 0.2f);
+       },
+       [] {
+         const auto filter = runningFilter<KPBalanceFilter>();
+         filter->readBalances();
+         filter->createLookupImage();
+         std::array<Rgba, 256> lookup{};
+         for (int i = 0; i < 256; ++i)
+           std::copy_n(filter->lookupImage().getPixelY(i, 0), 4, lookup[size_t(i)].begin());
+         return Twin([lookup](const math::Rgb& c, float, float) {
+           math::Rgb out{};
+           for (size_t k = 0; k < 3; ++k) out[k] = lookup[size_t(std::lround(c[k] * 255))][k] / 255.0f;
+           return out;
+         });
+       }},
+      {"Channel Mixer",
+       [this] {
+         const auto mixer = extension<KPChannelMixerExtension>();
+         ASSERT_TRUE(mixer);
+         colourtest::dragExtensionSlider(*mixer, 1, 0.65f);
+         colourtest::chooseSegment(*mixer, 2);
+         colourtest::dragExtensionSlider(*mixer, 0, 0.6f);
+       },
+       [] {
+         const auto block = runningFilter<KPChannelMixerFilter>()->makeBlock();
+         std::array<float, 9> weights{};
+         std::copy_n(block.weights, 9, weights.begin());
+         const bool grey = block.grey != 0;
+         return Twin([weights, grey](const math::Rgb& c, float, float) {
+           return math::channelMix(c, weights, grey);
+         });
+       }},
+      {"Target",
+       [this] {
+         const plat::Point c = circleCentre();
+         std::vector<plat::Point> path;
+         for (int step = 0; step <= 10; ++step) path.push_back({c.x + 2 * step, c.y + step});
+         dragThrough(path);
+         const auto target = panel<KPToolSettings>();
+         target->selectCategory(3);
+         colourtest::dragSlider(*target, 0.9f);
+         target->selectCategory(4);
+         colourtest::dragSlider(*target, 0.3f);
+         settle(0.4);
+       },
+       [] {
+         const auto b = runningFilter<KPTargetedAdjustFilter>()->makeBlock({kLayerWidth, kLayerHeight});
+         const math::TargetedValues values{b.centerX,       b.centerY,    b.innerFraction, b.radius,
+                                           b.inverseAspect, b.brightness, b.contrast,      b.exposure,
+                                           b.hueAngle,      b.saturation};
+         return Twin([values](const math::Rgb& c, float u, float v) {
+           return math::targetedAdjust(c, u, v, values);
+         });
+       }},
+  };
+  for (const auto& tool : tools) {
+    SCOPED_TRACE(tool.name);
+    const auto layer = top();
+    ASSERT_TRUE(layer);
+    const auto before = testsupport::pixelsOf(layer->image());
+    const auto storedBefore = testsupport::storedPixelsOf(*layer);
+    const auto oldImageFile = layer->getImagePathForWrite();
+    const auto maskBefore = fileBytes(layer->getMaskPathForRead());
+    const size_t steps = historySteps();
+    ASSERT_TRUE(startTool(tool.name));
+    screenshot("colour_tool_" + tool.name);
+    tool.drive();
+    settle(0.2);
+    const Twin twin = tool.twin();
+    apply();
+    ASSERT_FALSE(page()->isRunning());
+    EXPECT_EQ(historySteps(), steps + 1) << "one undo step";
+    EXPECT_NE(layer->getImagePathForWrite(), oldImageFile) << "a new image file";
+    EXPECT_EQ(fileBytes(layer->getMaskPathForRead()), maskBefore) << "the mask file untouched";
+    const auto want = colourtest::expectedPixels(
+        twin, kLayerWidth, kLayerHeight, [&](int x, int y) { return before[size_t(y * kLayerWidth + x)]; });
+    const auto applied = testsupport::pixelsOf(layer->image());
+    EXPECT_EQ(colourtest::offByMoreThanOne(applied, want), 0) << "the twin's pixels";
+    EXPECT_NE(colourtest::offByMoreThanOne(applied, before), 0) << "the tool changed the layer";
+    const auto storedApplied = testsupport::storedPixelsOf(*layer);
+
+    page()->undo();
+    settle();
+    EXPECT_EQ(testsupport::pixelsOf(top()->image()), storedBefore) << "undo";
+    page()->redo();
+    settle();
+    EXPECT_EQ(testsupport::pixelsOf(top()->image()), storedApplied) << "redo";
+  }
+
+  const auto size = oZAppData::getAppData()->layerStack().baseSize();
+  const auto shown = testsupport::screenComposite(oZAppData::getAppData()->layerStack(), size);
+  ASSERT_TRUE(shown);
+  application.reset();
+  reopenLastSession();
+  showToolsPage();
+  const auto reopened = testsupport::screenComposite(oZAppData::getAppData()->layerStack(), size);
+  ASSERT_TRUE(reopened);
+  // Within one step: layers that were never reloaded still hold their
+  // painted pixels, which the reopen reads back from their JPEG colour files.
+  const auto asPixels = [](const oZImage& image) {
+    std::vector<Rgba> pixels(size_t(image.width() * image.height()));
+    std::memcpy(pixels.data(), image.pixelArray(), pixels.size() * 4);
+    return pixels;
+  };
+  EXPECT_EQ(colourtest::offByMoreThanOne(asPixels(*reopened), asPixels(*shown)), 0)
+      << "the canvas is unchanged after the reopen";
+
+  ASSERT_TRUE(startTool("Temperature"));
+  EXPECT_FLOAT_EQ(store()->temperatureTemperature(), 0.5f);
+  EXPECT_FLOAT_EQ(panel<KPToolSettings>()->sliderView()->value(), 0.5f)
+      << "a reopened tool starts at its defaults";
+  page()->toolbarCancel();
+  settle();
+}
+
+// ---- The Target circle
+
+TEST_F(ColourToolsScreenTest, TheTargetCircleMovesResizesAndATapTogglesCanvasMode) {
+  presentColourSession();
+  ASSERT_TRUE(startTool("Target"));
+  const auto view = targetView();
+  ASSERT_TRUE(view);
+  screenshot("colour_target_circle");
+  EXPECT_FLOAT_EQ(store()->targetedAdjustRadius(), 0.3f) << "every opening starts at 0.3";
+
+  // A drag of 10 moves from inside the rim moves the circle and is no tap.
+  const plat::Point c = circleCentre();
+  const float x0 = store()->targetedAdjustCenterX();
+  std::vector<plat::Point> path;
+  for (int step = 0; step <= 10; ++step) path.push_back({c.x + 3 * step, c.y});
+  dragThrough(path);
+  EXPECT_GT(store()->targetedAdjustCenterX(), x0);
+  EXPECT_FALSE(view->canvasMode());
+
+  // From beyond the rim to the centre: the radius stops at 0.
+  const plat::Point moved = circleCentre();
+  const double rim = circleRadiusInPoints();
+  path.clear();
+  for (int step = 0; step <= 12; ++step) path.push_back({moved.x + (rim + 10) * (12 - step) / 12, moved.y});
+  dragThrough(path);
+  EXPECT_EQ(store()->targetedAdjustRadius(), 0) << "never negative";
+
+  // With the circle that small, a touch 10 points from the centre still moves it.
+  const plat::Point small = circleCentre();
+  EXPECT_EQ(view->getActionAtPoint(view->convertPointFromView({small.x + 10, small.y}, nullptr)),
+            KPTargetedAdjustView::kMove);
+  EXPECT_EQ(view->getActionAtPoint(view->convertPointFromView({small.x + 20, small.y}, nullptr)),
+            KPTargetedAdjustView::kResize);
+
+  // A tap (7 moves at most) switches canvas mode on; in it a drag moves nothing;
+  // the next tap switches it off.
+  store()->setTargetedAdjustRadius(0.3f);
+  const plat::Point here = circleCentre();
+  path.assign(8, here);
+  dragThrough(path);
+  EXPECT_TRUE(view->canvasMode());
+  screenshot("colour_target_canvas_mode");
+  const float xBefore = store()->targetedAdjustCenterX();
+  const auto centreNow = circleCentre();
+  path.clear();
+  for (int step = 0; step <= 10; ++step) path.push_back({centreNow.x + 3 * step, centreNow.y});
+  const int id = driver->touchDown(path.front());
+  for (size_t i = 1; i < path.size(); ++i) driver->touchMove(id, path[i]);
+  driver->touchUp(id);
+  settle(0.05);
+  EXPECT_FLOAT_EQ(store()->targetedAdjustCenterX(), xBefore) << "canvas mode moves nothing";
+  driver->tap(centreNow);
+  settle(0.05);
+  EXPECT_FALSE(view->canvasMode());
+  screenshot("colour_target_circle_back");
+  page()->toolbarCancel();
+  settle();
+}
+
+// The updating flag of the dictionaries: 1 while a gesture runs, 0 once it
+// ended, was cancelled or failed; a pinch scales the radius by its change.
+TEST_F(ColourToolsScreenTest, TargetGesturesCountDownWhenEndedCancelledOrFailed) {
+  presentColourSession();
+  ASSERT_TRUE(startTool("Target"));
+  const auto view = targetView();
+  ASSERT_TRUE(view);
+  const auto lastFlag = [&] {
+    double flag = -1;
+    while (const auto params = view->popParams())
+      if (const auto* value = params->find("targetedAdjustUpdatingTarget")) flag = value->asDouble();
+    return flag;
+  };
+  const auto pinch = view->pinchRecognizer();
+  const auto pan = view->panRecognizer();
+  ASSERT_TRUE(pinch && pan);
+
+  // The view's own clock, a frame on between steps, so that no step is throttled.
+  const auto clock = std::make_shared<plat::VirtualClock>(100);
+  view->setClock(clock);
+  store()->setTargetedAdjustRadius(0.2f);
+  pinch->applyState(plat::ui::GestureState::Began);
+  pinch->setScale(1);
+  view->scale(*pinch);
+  clock->advance(0.02);
+  pinch->applyState(plat::ui::GestureState::Changed);
+  pinch->setScale(1.5);
+  view->scale(*pinch);
+  EXPECT_FLOAT_EQ(store()->targetedAdjustRadius(), 0.3f);
+  EXPECT_EQ(lastFlag(), 1);
+  pinch->applyState(plat::ui::GestureState::Ended);
+  view->scale(*pinch);
+  EXPECT_EQ(view->gestureCount(), 0);
+
+  for (const auto end :
+       {plat::ui::GestureState::Ended, plat::ui::GestureState::Cancelled, plat::ui::GestureState::Failed}) {
+    SCOPED_TRACE(int(end));
+    pinch->applyState(plat::ui::GestureState::Began);
+    view->scale(*pinch);
+    pinch->applyState(end);
+    view->scale(*pinch);
+    EXPECT_EQ(view->gestureCount(), 0);
+    EXPECT_EQ(lastFlag(), 0);
+
+    pan->applyState(plat::ui::GestureState::Began);
+    view->move(*pan);
+    EXPECT_EQ(view->gestureCount(), 1);
+    pan->applyState(end);
+    view->move(*pan);
+    EXPECT_EQ(view->gestureCount(), 0);
+    store()->setFinalChange(true);
+    view->publishParams();
+    EXPECT_EQ(lastFlag(), 0);
+  }
+
+  // A two-finger pan moves the circle by the pan's change.
+  const float x0 = store()->targetedAdjustCenterX();
+  pan->applyState(plat::ui::GestureState::Began);
+  pan->setTranslationInView({0, 0}, view.get());
+  view->move(*pan);
+  pan->applyState(plat::ui::GestureState::Changed);
+  pan->setTranslationInView({30, 0}, view.get());
+  view->move(*pan);
+  EXPECT_GT(store()->targetedAdjustCenterX(), x0);
+  pan->applyState(plat::ui::GestureState::Ended);
+  view->move(*pan);
+  page()->toolbarCancel();
+  settle();
+}
