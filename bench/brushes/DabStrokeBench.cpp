@@ -297,8 +297,10 @@ void BM_DabStroke_Floor(benchmark::State& state) {
   state.counters["dabs"] = static_cast<double>(stroke.dabCount());
 }
 
+// Argument 0 the Paint preset, 1 the Effect preset (bench/ratios.py pairs
+// plain arguments only).
 void presets(benchmark::internal::Benchmark* benchmark) {
-  benchmark->ArgName("preset")->Arg(kPaintPR1)->Arg(kEffectPR1)->Unit(benchmark::kMillisecond)->UseRealTime();
+  benchmark->Arg(kPaintPR1)->Arg(kEffectPR1)->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 
 }  // namespace
