@@ -1,0 +1,112 @@
+// Brush engine: the dab painter's instanced draw. Each instance is one dab
+// record (std430, 112 bytes, vertex binding 2); the quad corners come from
+// binding 0 and the tip texture coordinates from binding 1, read by
+// gl_VertexID. Fragment textures 0 to 4 are the brush tips, 5 the canvas (a
+// snapshot of the target for the smudge, the clone source for the clone, an
+// empty texture for paint); the uniforms are at fragment binding 16.
+//
+// A dab covers its quad by the alpha of its tip times its opacity (and the
+// alpha of its colour). Its colour is the record's when useDabColor is 1,
+// else the tip's own (the paint colour or a picked piece of the canvas).
+
+struct BezierDabInstance {
+  float opacity;
+  float padding0a;
+  float padding0b;
+  float padding0c;
+  vec4 color;
+  mat4 transform;
+  int tipIndex;
+  int padding1;
+  float pickOffsetX;
+  float pickOffsetY;
+};
+
+#define BEZIER_DAB_VERTEX_STAGE(TIP_BINDING)                                 \
+  layout(std430, binding = 0) readonly buffer DabCorners {                   \
+    vec2 corners[];                                                          \
+  };                                                                         \
+  layout(std430, binding = TIP_BINDING) readonly buffer DabTipCoordinates {  \
+    vec2 tipCoordinates[];                                                   \
+  };                                                                         \
+  layout(std430, binding = 2) readonly buffer DabInstances {                 \
+    BezierDabInstance dabs[];                                                \
+  };                                                                         \
+  layout(location = 0) out vec2 tipCoord;                                    \
+  layout(location = 1) out vec2 canvasCoord;                                 \
+  layout(location = 2) flat out vec4 dabColor;                               \
+  layout(location = 3) flat out float dabOpacity;                            \
+  layout(location = 4) flat out int dabTip;                                  \
+  void main() {                                                              \
+    BezierDabInstance dab = dabs[gl_InstanceID];                             \
+    gl_Position = dab.transform * vec4(corners[gl_VertexID], 0.0, 1.0);     \
+    tipCoord = tipCoordinates[gl_VertexID];                                  \
+    canvasCoord = vec2(gl_Position.x * 0.5 + 0.5, 0.5 - gl_Position.y * 0.5); \
+    dabColor = dab.color;                                                    \
+    dabOpacity = dab.opacity;                                                \
+    dabTip = dab.tipIndex;                                                   \
+  }
+
+#define BEZIER_DAB_FRAGMENT_INPUTS                                           \
+  layout(binding = 0) uniform sampler2D tip0;                                \
+  layout(binding = 1) uniform sampler2D tip1;                                \
+  layout(binding = 2) uniform sampler2D tip2;                                \
+  layout(binding = 3) uniform sampler2D tip3;                                \
+  layout(binding = 4) uniform sampler2D tip4;                                \
+  layout(binding = 5) uniform sampler2D canvas;                              \
+  layout(std430, binding = 16) readonly buffer BezierPainterUniforms {       \
+    vec2 cloneDelta;                                                         \
+    vec2 clonePoint;                                                         \
+    float useDabColor;                                                       \
+    float flipH;                                                             \
+    float flipV;                                                             \
+    float padding;                                                           \
+  };                                                                         \
+  layout(location = 0) in vec2 tipCoord;                                     \
+  layout(location = 1) in vec2 canvasCoord;                                  \
+  layout(location = 2) flat in vec4 dabColor;                                \
+  layout(location = 3) flat in float dabOpacity;                             \
+  layout(location = 4) flat in int dabTip;                                   \
+  layout(location = 0) out vec4 fragColor;                                   \
+  vec4 tipTexel() {                                                          \
+    switch (dabTip) {                                                        \
+      case 1: return texture(tip1, tipCoord);                                \
+      case 2: return texture(tip2, tipCoord);                                \
+      case 3: return texture(tip3, tipCoord);                                \
+      case 4: return texture(tip4, tipCoord);                                \
+      default: return texture(tip0, tipCoord);                               \
+    }                                                                        \
+  }
+
+//! vertex bezier_painter_vertex_shader
+BEZIER_DAB_VERTEX_STAGE(1)
+
+// Paint and smudge. Where the canvas texture has pixels (the smudge's
+// snapshot) the dab's colour is carried over the colour under it by the
+// dab's coverage; the paint type's empty canvas leaves the colour as it is.
+//! fragment bezier_painter_fragment_shader
+BEZIER_DAB_FRAGMENT_INPUTS
+void main() {
+  vec4 tip = tipTexel();
+  float coverage = tip.a * dabOpacity * dabColor.a;
+  vec3 colour = useDabColor > 0.5 ? dabColor.rgb : tip.rgb;
+  vec4 under = texture(canvas, canvasCoord);
+  colour = mix(colour, mix(under.rgb, colour, coverage), under.a);
+  fragColor = vec4(colour, coverage);
+}
+
+//! vertex bezier_cloner_vertex_shader
+BEZIER_DAB_VERTEX_STAGE(3)
+
+// The clone source is read at the fragment's position (0 to 1 of the
+// target) mirrored about clonePoint by flipH and flipV and moved by
+// cloneDelta, both in the same units.
+//! fragment bezier_cloner_fragment_shader
+BEZIER_DAB_FRAGMENT_INPUTS
+void main() {
+  vec4 tip = tipTexel();
+  float coverage = tip.a * dabOpacity;
+  vec2 sourceCoord = clonePoint + (canvasCoord - clonePoint) * vec2(flipH, flipV) + cloneDelta;
+  vec4 source = texture(canvas, sourceCoord);
+  fragColor = vec4(source.rgb, coverage * source.a);
+}
