@@ -186,6 +186,8 @@ struct Limits {
   uint32_t maxComputeBuffers = 0;
   uint32_t maxPointSize = 0;
   uint32_t maxThreadsPerThreadgroup = 0;
+  // Bytes one storage block (a compute or render buffer binding) may span.
+  uint64_t maxStorageBufferBlockSize = 0;
 };
 
 struct PixelFormatInfo {

@@ -169,6 +169,9 @@ void GpuWorker::readLimits() {
   glGetFloatv(GL_POINT_SIZE_RANGE, pointRange);
   limits_.maxPointSize = uint32_t(pointRange[1]);
   limits_.maxThreadsPerThreadgroup = get(GL_MAX_COMPUTE_WORK_GROUP_INVOCATIONS);
+  GLint64 blockSize = 0;
+  glGetInteger64v(GL_MAX_SHADER_STORAGE_BLOCK_SIZE, &blockSize);
+  limits_.maxStorageBufferBlockSize = uint64_t(blockSize < 0 ? 0 : blockSize);
 }
 
 GpuWorker::~GpuWorker() {

@@ -1,0 +1,421 @@
+// Object removal: the whole inpainting run (KPInpainter, until the target is
+// final) on synthetic photo-like pictures of 1600 and 3000 pixels with a
+// round hole 120 pixels across, against OpenCV's inpainting of the full
+// picture (Telea and Navier-Stokes, radius 3, every core), and against the
+// floor of the same run on this GPU: the dispatches and draws the driver
+// makes (count and size per level from the driver's own rules) with bodies
+// that read each input once and write their outputs, plus the same
+// read-backs, uploads and CPU passes over the field.
+//
+// The crop, and so the working size (380 -> 1600), follows the hole, not the
+// picture: both sizes run nearly the same GPU work.
+
+#include <benchmark/benchmark.h>
+
+#include <opencv2/imgproc.hpp>
+#include <opencv2/photo.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "brushes/KPInpaintPyramid.h"
+#include "brushes/KPInpainter.h"
+#include "brushes/KPNNF.h"
+#include "core/oZImage.h"
+#include "gpu/KPMetalContext.h"
+#include "gpu/KPMetalImage.h"
+#include "platform/gpu/Buffer.h"
+#include "platform/gpu/CommandBuffer.h"
+#include "platform/gpu/CommandQueue.h"
+#include "platform/gpu/ComputeCommandEncoder.h"
+#include "platform/gpu/ComputePipelineState.h"
+#include "platform/gpu/Device.h"
+#include "platform/gpu/ShaderLibrary.h"
+#include "platform/gpu/Texture.h"
+#include "support/FloorPass.h"
+
+namespace {
+
+using namespace plat::gpu;
+
+constexpr int kHoleRadius = 60;
+
+// Smooth light, a few soft shapes, fine texture and noise, from a fixed seed.
+const cv::Mat& photo(int side) {
+  static std::map<int, cv::Mat> pictures;
+  cv::Mat& rgba = pictures[side];
+  if (!rgba.empty()) return rgba;
+  cv::Mat rgb(side, side, CV_8UC3);
+  for (int y = 0; y < side; ++y) {
+    for (int x = 0; x < side; ++x) {
+      const double u = double(x) / side;
+      const double v = double(y) / side;
+      const double texture = 12.0 * std::sin(x * 0.21) * std::cos(y * 0.17);
+      rgb.at<cv::Vec3b>(y, x) = cv::Vec3b(cv::saturate_cast<uint8_t>(90 + 100 * u + texture),
+                                          cv::saturate_cast<uint8_t>(120 + 60 * v - texture),
+                                          cv::saturate_cast<uint8_t>(160 - 80 * u * v + texture / 2));
+    }
+  }
+  for (int i = 0; i < 12; ++i) {
+    const cv::Point centre(side * (i * 37 % 100) / 100, side * (i * 61 % 100) / 100);
+    cv::circle(rgb, centre, side / 12, cv::Scalar(40 + i * 15, 200 - i * 10, 90 + i * 7), cv::FILLED,
+               cv::LINE_AA);
+  }
+  cv::GaussianBlur(rgb, rgb, cv::Size(0, 0), 1.5);
+  cv::Mat noise(side, side, CV_8UC3);
+  cv::RNG rng(11);
+  rng.fill(noise, cv::RNG::UNIFORM, 0, 9);
+  rgb += noise;
+  cv::cvtColor(rgb, rgba, cv::COLOR_RGB2RGBA);
+  return rgba;
+}
+
+cv::Mat holeMask(int side) {
+  cv::Mat mask(side, side, CV_8UC1, cv::Scalar(0));
+  cv::circle(mask, {side / 2, side / 2}, kHoleRadius, cv::Scalar(255), cv::FILLED);
+  return mask;
+}
+
+// The picture with the hole's alpha at 0.
+std::shared_ptr<KPMetalImage> markedImage(int side) {
+  cv::Mat rgba = photo(side).clone();
+  const cv::Mat mask = holeMask(side);
+  for (int y = 0; y < side; ++y)
+    for (int x = 0; x < side; ++x)
+      if (mask.at<uint8_t>(y, x)) rgba.at<cv::Vec4b>(y, x)[3] = 0;
+  oZImage pixels(side, side);
+  std::memcpy(pixels.pixelArray(), rgba.data, rgba.total() * 4);
+  auto image =
+      KPMetalImage::createWithSizeAndUsage({double(side), double(side)}, KPMetalImage::kReadWriteRenderUsage);
+  image->updateTexture(pixels);
+  return image;
+}
+
+void addContext(benchmark::State& state) {
+  state.counters["cores"] = double(std::thread::hardware_concurrency());
+}
+
+void BM_InpaintTelea(benchmark::State& state) {
+  const int side = int(state.range(0));
+  const auto context = KPMetalContext::defaultContext();
+  if (!context || !context->device()) return state.SkipWithError("no GPU device");
+  const auto image = markedImage(side);
+  const auto target =
+      KPMetalImage::createWithSizeAndUsage(image->size(), KPMetalImage::kReadWriteRenderUsage);
+  KPInpainter inpainter;
+  // Pipelines are built on first use; keep that out of the timing.
+  if (inpainter.inpaintImageOnTarget(image, target) != KPInpainter::kDone)
+    return state.SkipWithError("the run did not fill");
+  for (auto _ : state) {
+    inpainter.inpaintImageOnTarget(image, target);
+    auto commandBuffer = context->newCommandBuffer();
+    commandBuffer->commit();
+    commandBuffer->waitUntilCompleted();
+  }
+  addContext(state);
+}
+
+void runOpenCv(benchmark::State& state, int method) {
+  const int side = int(state.range(0));
+  cv::Mat rgb;
+  cv::cvtColor(photo(side), rgb, cv::COLOR_RGBA2RGB);
+  const cv::Mat mask = holeMask(side);
+  cv::Mat result;
+  for (auto _ : state) {
+    cv::inpaint(rgb, mask, result, 3.0, method);
+    benchmark::DoNotOptimize(result.data);
+  }
+  addContext(state);
+}
+
+void BM_InpaintTelea_Reference(benchmark::State& state) {
+  runOpenCv(state, cv::INPAINT_TELEA);
+}
+
+void BM_InpaintNS(benchmark::State& state) {
+  BM_InpaintTelea(state);
+}
+
+void BM_InpaintNS_Reference(benchmark::State& state) {
+  runOpenCv(state, cv::INPAINT_NS);
+}
+
+// The floor's kernels: each reads its inputs once per pixel and writes its
+// outputs.
+const char* const kFloorKernels = R"(
+struct Entry { int sourceIndex; float distance; };
+//! kernel floor_field
+layout(local_size_x = 8, local_size_y = 8) in;
+layout(binding = 0) uniform sampler2D source;
+layout(binding = 1) uniform sampler2D destination;
+layout(binding = 2) uniform sampler2D marker;
+layout(std430, binding = 0) buffer Field { Entry field[]; };
+layout(std430, binding = 1) readonly buffer Size { ivec2 size; };
+void main() {
+  ivec2 p = ivec2(gl_GlobalInvocationID.xy);
+  if (any(greaterThanEqual(p, size))) return;
+  int k = p.x + p.y * size.x;
+  vec4 sum = texelFetch(source, p, 0) + texelFetch(destination, p, 0) + texelFetch(marker, p, 0);
+  field[k] = Entry(field[k].sourceIndex + 1, field[k].distance + sum.r);
+}
+//! kernel floor_copy_field
+layout(local_size_x = 8, local_size_y = 8) in;
+layout(std430, binding = 0) writeonly buffer Copy { Entry copy[]; };
+layout(std430, binding = 1) readonly buffer Field { Entry field[]; };
+layout(std430, binding = 2) readonly buffer Size { ivec2 size; };
+void main() {
+  ivec2 p = ivec2(gl_GlobalInvocationID.xy);
+  if (any(greaterThanEqual(p, size))) return;
+  int k = p.x + p.y * size.x;
+  copy[k] = field[min(k, field.length() - 1)];
+}
+//! kernel floor_render
+layout(local_size_x = 8, local_size_y = 8) in;
+layout(binding = 0) uniform sampler2D source;
+layout(binding = 1, rgba8) uniform writeonly image2D target;
+layout(binding = 2) uniform sampler2D weights;
+layout(std430, binding = 0) readonly buffer Field { Entry field[]; };
+layout(std430, binding = 1) readonly buffer Size { ivec2 size; };
+void main() {
+  ivec2 p = ivec2(gl_GlobalInvocationID.xy);
+  if (any(greaterThanEqual(p, size))) return;
+  vec4 colour = texelFetch(source, p, 0) * texelFetch(weights, p, 0).a;
+  imageStore(target, p, colour + field[p.x + p.y * size.x].distance);
+}
+)";
+
+// One level of the floor run: its three images and its field.
+struct FloorLevel {
+  uint32_t width = 0;
+  uint32_t height = 0;
+  std::shared_ptr<Texture> source;
+  std::shared_ptr<Texture> destination;
+  std::shared_ptr<Texture> weights;
+  std::shared_ptr<Buffer> field;
+  std::shared_ptr<Buffer> clone;
+};
+
+class FloorRun {
+ public:
+  FloorRun(std::shared_ptr<Device> device, int side) : device_(std::move(device)), side_(uint32_t(side)) {}
+
+  bool build(std::string& error) {
+    auto library = device_->newLibraryWithSource(kFloorKernels, error);
+    if (!library) return false;
+    fieldKernel_ = device_->newComputePipelineState(library->makeFunction("floor_field"), error);
+    copyKernel_ = device_->newComputePipelineState(library->makeFunction("floor_copy_field"), error);
+    renderKernel_ = device_->newComputePipelineState(library->makeFunction("floor_render"), error);
+    oneInput_ = benchfloor::FloorPass::create(device_, 1, error);
+    twoInputs_ = benchfloor::FloorPass::create(device_, 2, error);
+    if (!fieldKernel_ || !copyKernel_ || !renderKernel_ || !oneInput_ || !twoInputs_) return false;
+    planLevels();
+    picture_ = newTexture(side_, side_);
+    target_ = newTexture(side_, side_);
+    crop_ = newTexture(cropSide_, cropSide_);
+    cropCopy_ = newTexture(cropSide_, cropSide_);
+    small_ = newTexture(std::min(cropSide_, 256u), std::min(cropSide_, 256u));
+    working_ = newTexture(workingSide_, workingSide_);
+    return true;
+  }
+
+  void run() {
+    auto queue = device_->commandQueue();
+    auto draw = [&](const benchfloor::FloorPass& pass, std::vector<std::shared_ptr<Texture>> inputs,
+                    const std::shared_ptr<Texture>& target) {
+      auto commandBuffer = queue->commandBuffer();
+      pass.encode(*commandBuffer, inputs, target);
+      commandBuffer->commit();
+    };
+    // Copy in, the mark's scan, the crop's scan.
+    draw(*oneInput_, {picture_}, target_);
+    target_->readAll();
+    target_->readAll();
+    // Crop, threshold, pre-fill (a read-back, an upload, the alpha copy and
+    // the projection), scaling to the working size.
+    draw(*oneInput_, {target_}, crop_);
+    draw(*oneInput_, {crop_}, cropCopy_);
+    draw(*oneInput_, {crop_}, small_);
+    const auto smallPixels = small_->readAll();
+    small_->replaceRegion({0, 0, small_->width(), small_->height()}, smallPixels.data(), small_->width() * 4);
+    draw(*oneInput_, {crop_}, small_);
+    draw(*twoInputs_, {small_, cropCopy_}, crop_);
+    draw(*oneInput_, {crop_}, working_);
+    draw(*oneInput_, {crop_}, working_);
+    buildPyramid(draw);
+    refine();
+    // Lab to RGB, back to the crop's size, the projection.
+    const auto& finest = levels_.back();
+    draw(*oneInput_, {finest.destination}, finest.source);
+    draw(*oneInput_, {finest.source}, crop_);
+    draw(*twoInputs_, {crop_, picture_}, target_);
+    auto last = queue->commandBuffer();
+    last->commit();
+    last->waitUntilCompleted();
+  }
+
+ private:
+  std::shared_ptr<Texture> newTexture(uint32_t width, uint32_t height) const {
+    TextureDescriptor descriptor;
+    descriptor.width = width;
+    descriptor.height = height;
+    descriptor.usage = TextureUsage::ShaderRead | TextureUsage::ShaderWrite | TextureUsage::RenderTarget;
+    return device_->newTexture(descriptor);
+  }
+
+  // The level sizes, patch and cycles by the driver's own rules.
+  void planLevels() {
+    const plat::Rect mark{double(side_) / 2 - kHoleRadius, double(side_) / 2 - kHoleRadius, 2.0 * kHoleRadius,
+                          2.0 * kHoleRadius};
+    const plat::Rect crop = KPInpainter::cropSquare(mark, {double(side_), double(side_)});
+    cropSide_ = uint32_t(std::max(crop.size.width, crop.size.height));
+    const float scale = KPInpainter::workingScale(cropSide_, KPInpainter::workingSizeCap(true, 0));
+    workingSide_ = uint32_t(std::round(cropSide_ * double(scale)));
+    patch_ = KPInpainter::patchSizeForLongerSide(workingSide_);
+    const int count = KPInpaintPyramid::levelCountForPatch(patch_);
+    const auto coarsest = uint32_t(KPInpaintPyramid::coarsestLongerSide(workingSide_, count));
+    for (int i = 0; i < count; ++i) {
+      FloorLevel level;
+      level.width = level.height = coarsest << i;
+      level.source = newTexture(level.width, level.height);
+      level.destination = newTexture(level.width, level.height);
+      level.weights = newTexture(level.width, level.height);
+      const size_t bytes = size_t(level.width) * level.height * sizeof(KPNNF::Entry);
+      level.field = device_->newBuffer(bytes);
+      level.clone = device_->newBuffer(bytes);
+      levels_.push_back(level);
+    }
+  }
+
+  template <typename Draw>
+  void buildPyramid(const Draw& draw) {
+    const size_t lastComputed = levels_.size() - 3;
+    for (size_t i = 0; i < levels_.size(); ++i) {
+      auto& level = levels_[i];
+      draw(*oneInput_, {working_}, level.source);
+      if (i + 1 < levels_.size()) {
+        draw(*oneInput_, {level.source}, level.destination);
+        draw(*oneInput_, {working_}, level.destination);
+        draw(*oneInput_, {level.destination}, level.source);
+      } else {
+        draw(*oneInput_, {level.source}, level.destination);
+      }
+      if (i > lastComputed) {
+        draw(*oneInput_, {levels_[lastComputed].weights}, level.weights);
+        continue;
+      }
+      const auto pixels = level.destination->readAll();
+      level.weights->replaceRegion({0, 0, level.width, level.height}, pixels.data(), level.width * 4);
+    }
+  }
+
+  void dispatch(const std::shared_ptr<ComputePipelineState>& kernel, const FloorLevel& level,
+                const std::shared_ptr<Buffer>& first, const std::shared_ptr<Buffer>& second) {
+    auto commandBuffer = device_->commandQueue()->commandBuffer();
+    auto encoder = commandBuffer->computeCommandEncoder();
+    encoder->setComputePipelineState(kernel);
+    const int32_t size[2] = {int32_t(level.width), int32_t(level.height)};
+    if (kernel != copyKernel_) {
+      encoder->setTexture(level.source, 0);
+      encoder->setTexture(level.destination, 1);
+      encoder->setTexture(level.weights, 2);
+    }
+    encoder->setBuffer(first, 0, 0);
+    if (second) encoder->setBuffer(second, 0, 1);
+    encoder->setBytes(size, sizeof(size), second ? 2 : 1);
+    encoder->dispatchThreads({level.width, level.height, 1}, {8, 8, 1});
+    encoder->endEncoding();
+    commandBuffer->commit();
+    commandBuffer->waitUntilCompleted();
+  }
+
+  // The search, rebuild and alpha-fill passes of the driver, level by level.
+  void refine() {
+    const int coarseLevels = KPInpainter::coarseLevelsForPatch(patch_);
+    for (size_t i = 0; i < levels_.size(); ++i) {
+      auto& level = levels_[i];
+      if (i == 0) {
+        level.destination->readAll();
+        dispatch(fieldKernel_, level, level.field, nullptr);
+      } else {
+        dispatch(copyKernel_, level, level.field, levels_[i - 1].field);
+      }
+      for (int cycle = 0; cycle < KPInpainter::cyclesForLevel(int64_t(i)); ++cycle) {
+        if (i == 0 || cycle > 0) {
+          for (int pass = 0; pass < 5; ++pass) {
+            if (int(i) < coarseLevels) {
+              dispatch(fieldKernel_, level, level.field, nullptr);
+              if (patch_ >= 6) dispatch(fieldKernel_, level, level.field, nullptr);
+              dispatch(fieldKernel_, level, level.field, nullptr);
+            }
+            dispatch(fieldKernel_, level, level.field, nullptr);
+          }
+        }
+        if (i > 0) {
+          dispatch(copyKernel_, level, level.clone, level.field);
+          // The clone's images and the normalisation's two passes over it.
+          auto commandBuffer = device_->commandQueue()->commandBuffer();
+          oneInput_->encode(*commandBuffer, {level.source}, level.weights);
+          oneInput_->encode(*commandBuffer, {level.destination}, level.weights);
+          commandBuffer->commit();
+          normalizeOnCpu(level);
+          dispatch(renderKernel_, level, level.clone, nullptr);
+        }
+      }
+    }
+  }
+
+  static void normalizeOnCpu(const FloorLevel& level) {
+    auto* entries = static_cast<KPNNF::Entry*>(level.clone->contents());
+    KPNNF::normalizeEntries(entries, level.clone->length() / sizeof(KPNNF::Entry));
+  }
+
+  std::shared_ptr<Device> device_;
+  uint32_t side_;
+  uint32_t cropSide_ = 0;
+  uint32_t workingSide_ = 0;
+  int32_t patch_ = 5;
+  std::shared_ptr<ComputePipelineState> fieldKernel_;
+  std::shared_ptr<ComputePipelineState> copyKernel_;
+  std::shared_ptr<ComputePipelineState> renderKernel_;
+  std::unique_ptr<benchfloor::FloorPass> oneInput_;
+  std::unique_ptr<benchfloor::FloorPass> twoInputs_;
+  std::shared_ptr<Texture> picture_;
+  std::shared_ptr<Texture> target_;
+  std::shared_ptr<Texture> crop_;
+  std::shared_ptr<Texture> cropCopy_;
+  std::shared_ptr<Texture> small_;
+  std::shared_ptr<Texture> working_;
+  std::vector<FloorLevel> levels_;
+};
+
+void BM_InpaintTelea_Floor(benchmark::State& state) {
+  const auto context = KPMetalContext::defaultContext();
+  if (!context || !context->device()) return state.SkipWithError("no GPU device");
+  FloorRun floor(context->device(), int(state.range(0)));
+  std::string error;
+  if (!floor.build(error)) return state.SkipWithError(error.c_str());
+  floor.run();
+  for (auto _ : state) floor.run();
+  addContext(state);
+}
+
+BENCHMARK(BM_InpaintTelea)->Arg(1600)->Arg(3000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_InpaintTelea_Reference)->Arg(1600)->Arg(3000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_InpaintTelea_Floor)
+    ->Arg(1600)
+    ->Arg(3000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+BENCHMARK(BM_InpaintNS)->Arg(1600)->Arg(3000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_InpaintNS_Reference)->Arg(1600)->Arg(3000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

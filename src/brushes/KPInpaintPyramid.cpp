@@ -1,0 +1,97 @@
+#include "brushes/KPInpaintPyramid.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "brushes/KPInnerGlow.h"
+#include "core/oZUtility.h"
+#include "gpu/KPBlurTool.h"
+#include "gpu/KPMTLRGB2LabFilter.h"
+#include "gpu/KPMetalContext.h"
+#include "gpu/KPMetalImage.h"
+#include "platform/foundation/Invariant.h"
+
+namespace {
+constexpr float kLevelBlurRadius = 0.8f;
+constexpr int kAlphaChannel = 8;
+}  // namespace
+
+int KPInpaintPyramid::levelCountForPatch(int32_t patchSize) {
+  return patchSize < 6 ? 7 : 6;
+}
+
+double KPInpaintPyramid::coarsestLongerSide(double longerSide, int levels) {
+  const float exponent = std::log2(float(longerSide)) - float(levels - 1);
+  return std::round(std::pow(2.0, double(exponent)));
+}
+
+int KPInpaintPyramid::weightsAmount(double coarsestSide, double levelSide) {
+  return levelSide > 0.0 ? int(coarsestSide / levelSide) : 0;
+}
+
+KPInpaintPyramid::KPInpaintPyramid(const std::shared_ptr<KPMetalImage>& image, int32_t patchSize, float scale,
+                                   bool hInpainting, plat::Rect cropRect)
+    : horizontalInpainting_(hInpainting), patchSize_(patchSize), scale_(scale), cropRect_(cropRect) {
+  if (!image || !image->texture()) {
+    plat::reportInvariant("KPInpaintPyramid::KPInpaintPyramid", "needs a working image");
+    return;
+  }
+  const plat::Size working = image->size();
+  const int levels = levelCountForPatch(patchSize);
+  const double coarsest = coarsestLongerSide(std::max(working.width, working.height), levels);
+  const plat::Size coarsestSize = oZUtility::getMaxSizeForMaxDimArbitrarySize(int(coarsest), working);
+  KPMTLRGB2LabFilter toLab(KPMetalContext::defaultContext());
+  toLab.filterImageOnTarget(image, image);
+  for (int i = 0; i < levels; ++i) {
+    const double factor = std::pow(2.0, double(i));
+    const plat::Size size{coarsestSize.width * factor, coarsestSize.height * factor};
+    levelSources_.push_back(KPMetalImage::createWithSizeAndUsage(size, KPMetalImage::kReadWriteRenderUsage));
+    levelDestinations_.push_back(
+        KPMetalImage::createWithSizeAndUsage(size, KPMetalImage::kReadWriteRenderUsage));
+    levelWeights_.push_back(KPMetalImage::createWithSize(size));
+  }
+  for (size_t i = 0; i < size_t(levels); ++i) buildLevel(i, image, coarsest);
+}
+
+void KPInpaintPyramid::buildLevel(size_t level, const std::shared_ptr<KPMetalImage>& image,
+                                  double coarsestSide) {
+  const size_t levels = levelSources_.size();
+  const auto& source = levelSources_[level];
+  const auto& destination = levelDestinations_[level];
+  // Every step is ordered by the one queue; the glow's read-back waits for it.
+  source->copyImage(image);
+  if (level + 1 < levels) {
+    KPBlurTool().blurImageBlurRadiusOnTarget(source, kLevelBlurRadius, destination);
+    destination->copyChannelsChannels(image, kAlphaChannel);
+    source->copyImage(destination);
+  } else {
+    destination->copyImage(source);
+  }
+  const size_t lastComputed = levels >= 3 ? levels - 3 : 0;
+  if (level > lastComputed) {
+    levelWeights_[level]->copyImage(levelWeights_[lastComputed]);
+    return;
+  }
+  const plat::Size size = destination->size();
+  KPInnerGlow().innerGlowOfOnAmount(destination, levelWeights_[level],
+                                    weightsAmount(coarsestSide, std::max(size.width, size.height)));
+}
+
+std::shared_ptr<KPMetalImage> KPInpaintPyramid::sourceAtLevel(int64_t level) const {
+  if (level >= 0 && level < numberOfLevels()) return levelSources_[size_t(level)];
+  plat::reportInvariant("KPInpaintPyramid::sourceAtLevel", "level {} outside 0..{}", level,
+                        numberOfLevels() - 1);
+  return nullptr;
+}
+
+std::shared_ptr<KPMetalImage> KPInpaintPyramid::destinationAtLevel(int64_t level) const {
+  if (level >= 0 && level < numberOfLevels()) return levelDestinations_[size_t(level)];
+  plat::reportInvariant("KPInpaintPyramid::destinationAtLevel", "level {} outside 0..{}", level,
+                        numberOfLevels() - 1);
+  return nullptr;
+}
+
+std::shared_ptr<KPMetalImage> KPInpaintPyramid::weightsAtLevel(int64_t level) const {
+  if (level >= 0 && level < numberOfLevels()) return levelWeights_[size_t(level)];
+  return nullptr;
+}

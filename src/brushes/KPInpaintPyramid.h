@@ -1,0 +1,58 @@
+#pragma once
+
+// The levels of one inpainting run, coarsest first: per level the source the
+// patches come from (the working image in Lab; its colour blurred at every
+// level but the finest, its alpha the mark scaled: 0 hole, 1 known), the
+// destination that is rebuilt (at first a copy of the source) and the
+// weights that mark the holes for the field (red the known mask, green and
+// alpha that mask dilated; blurred at level 0). Seven levels with the
+// 5-pixel patch, else six; the coarsest has a longer side of about 1/64
+// (1/32) of the working image's.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/graphics/Geometry.h"
+
+class KPMetalImage;
+
+class KPInpaintPyramid {
+ public:
+  // Builds every level from the working image, whose mark is in its alpha;
+  // the working image is converted to Lab in place.
+  KPInpaintPyramid(const std::shared_ptr<KPMetalImage>& image, int32_t patchSize, float scale,
+                   bool hInpainting, plat::Rect cropRect);
+
+  int64_t numberOfLevels() const { return int64_t(levelSources_.size()); }
+  // A level outside 0 .. numberOfLevels() - 1 is a programming error:
+  // reported, and null answered.
+  std::shared_ptr<KPMetalImage> sourceAtLevel(int64_t level) const;
+  std::shared_ptr<KPMetalImage> destinationAtLevel(int64_t level) const;
+  // Null outside the levels.
+  std::shared_ptr<KPMetalImage> weightsAtLevel(int64_t level) const;
+
+  bool horizontalInpainting() const { return horizontalInpainting_; }
+  int32_t patchSize() const { return patchSize_; }
+  float scale() const { return scale_; }
+  plat::Rect cropRect() const { return cropRect_; }
+
+  // 7 below a patch of 6, else 6.
+  static int levelCountForPatch(int32_t patchSize);
+  // The coarsest level's longer side: 2 to the power (log2 of the working
+  // image's longer side - (levels - 1)), rounded half away from zero.
+  static double coarsestLongerSide(double longerSide, int levels);
+  // The blurred inner glow's amount at a level whose longer side is `levelSide`.
+  static int weightsAmount(double coarsestSide, double levelSide);
+
+ private:
+  void buildLevel(size_t level, const std::shared_ptr<KPMetalImage>& image, double coarsestSide);
+
+  std::vector<std::shared_ptr<KPMetalImage>> levelSources_;
+  std::vector<std::shared_ptr<KPMetalImage>> levelDestinations_;
+  std::vector<std::shared_ptr<KPMetalImage>> levelWeights_;
+  bool horizontalInpainting_ = false;
+  int32_t patchSize_ = 0;
+  float scale_ = 1.0f;
+  plat::Rect cropRect_;
+};

@@ -1,0 +1,307 @@
+#include "brushes/KPInpainter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include "brushes/KPInpaintPyramid.h"
+#include "brushes/KPNNF.h"
+#include "brushes/KPOuterGlow.h"
+#include "brushes/oZPrimitiveInPainter.h"
+#include "core/oZCommon.h"
+#include "core/oZImage.h"
+#include "core/oZUtility.h"
+#include "gpu/KPMTLLab2RGBFilter.h"
+#include "gpu/KPMetalContext.h"
+#include "gpu/KPMetalImage.h"
+#include "gpu/KPMetalImageCropper.h"
+#include "gpu/KPPixelProjector.h"
+#include "gpu/KPThresholdAlphaFilter.h"
+#include "platform/foundation/Invariant.h"
+#include "platform/gpu/Device.h"
+
+namespace {
+
+constexpr double kMinimumWorkingSide = 1600.0;
+constexpr double kNewerClassCap = 4032.0;
+constexpr double kOlderClassCap = 3000.0;
+constexpr double kWideningSide = 1600.0;
+constexpr double kWidenAbove = 256.0;
+constexpr double kMinimumHalfCrop = 190.0;
+constexpr int kPreFillMaxSide = 256;
+constexpr int kWideningAmount = 3;
+constexpr float kKnownThreshold = 0.95f;
+constexpr float kMaxMarkedRatio = 0.5f;
+constexpr float kHorizontalAspectBelow = 4.0f;
+constexpr int kAlphaChannel = 8;
+constexpr uint32_t kColourWriteMask = 14;
+constexpr int kSearchPasses = 5;
+constexpr int kDownsampleSampleSize = 3;
+const plat::Size kSearchRange{0.3, 0.09};
+
+// First and last marked (alpha not 255) column and row, and how many pixels
+// are marked.
+struct MarkBounds {
+  int x0 = 0;
+  int y0 = 0;
+  int x1 = 0;
+  int y1 = 0;
+  size_t count = 0;
+};
+
+std::optional<MarkBounds> findMark(const oZImage& image) {
+  MarkBounds bounds{image.width(), image.height(), -1, -1, 0};
+  const uint8_t* pixels = image.pixelArray();
+  for (int y = 0; y < image.height(); ++y) {
+    const uint8_t* row = pixels + size_t(y) * size_t(image.width()) * 4;
+    for (int x = 0; x < image.width(); ++x) {
+      if (row[size_t(x) * 4 + 3] == 255) continue;
+      ++bounds.count;
+      bounds.x0 = std::min(bounds.x0, x);
+      bounds.x1 = std::max(bounds.x1, x);
+      bounds.y0 = std::min(bounds.y0, y);
+      bounds.y1 = std::max(bounds.y1, y);
+    }
+  }
+  if (bounds.count == 0) return std::nullopt;
+  return bounds;
+}
+
+plat::Rect markRectOf(const MarkBounds& bounds) {
+  return {double(bounds.x0), double(bounds.y0), double(bounds.x1 - bounds.x0), double(bounds.y1 - bounds.y0)};
+}
+
+double longerSideOf(plat::Size size) {
+  return std::max(size.width, size.height);
+}
+
+}  // namespace
+
+KPInpainter::KPInpainter() = default;
+KPInpainter::~KPInpainter() = default;
+
+int32_t KPInpainter::resultCodeForRatio(float ratio) {
+  if (ratio == 0.0f) return kNothingMarked;
+  if (ratio > kMaxMarkedRatio) return kTooMuchMarked;
+  return kDone;
+}
+
+bool KPInpainter::shouldWidenMark(plat::Rect markRect) {
+  return markRect.size.width > kWidenAbove && markRect.size.height > kWidenAbove;
+}
+
+bool KPInpainter::isHorizontalForAspect(float markAspect) {
+  return markAspect < kHorizontalAspectBelow;
+}
+
+plat::Rect KPInpainter::cropSquare(plat::Rect markRect, plat::Size imageSize) {
+  const double centreX = markRect.origin.x + markRect.size.width / 2.0;
+  const double centreY = markRect.origin.y + markRect.size.height / 2.0;
+  const double half = std::max({markRect.size.width, markRect.size.height, kMinimumHalfCrop});
+  const double left = std::max(centreX - half, 0.0);
+  const double top = std::max(centreY - half, 0.0);
+  const double right = std::min(centreX + half, imageSize.width);
+  const double bottom = std::min(centreY + half, imageSize.height);
+  return {left, top, std::max(right - left, 0.0), std::max(bottom - top, 0.0)};
+}
+
+float KPInpainter::workingScale(double longerSide, double cap) {
+  if (longerSide <= 0.0) return 1.0f;
+  float scale = 1.0f;
+  if (longerSide < kMinimumWorkingSide) scale = float(kMinimumWorkingSide / longerSide);
+  if (longerSide > cap) scale = float(cap / longerSide);
+  return scale;
+}
+
+int32_t KPInpainter::patchSizeForLongerSide(double workingLongerSide) {
+  auto patch = int32_t(workingLongerSide * 11.0 / 4000.0);
+  if (patch % 2 == 0) ++patch;
+  return std::clamp(patch, int32_t(5), int32_t(11));
+}
+
+double KPInpainter::workingSizeCap(bool newerDeviceClass, uint64_t maxStorageBlockBytes) {
+  const double cap = newerDeviceClass ? kNewerClassCap : kOlderClassCap;
+  if (maxStorageBlockBytes == 0) return cap;
+  // The finest level may exceed the working size by up to half the coarsest
+  // level's scale (32 pixels with seven levels).
+  const double fieldSide = std::floor(std::sqrt(double(maxStorageBlockBytes) / double(sizeof(KPNNF::Entry))));
+  return std::min(cap, fieldSide - 32.0);
+}
+
+bool KPInpainter::isNewerDeviceClass() {
+  return oZCommon::isInterfaceiPhone() ? oZCommon::isiPhone7OrAbove() : oZCommon::isiPadProOrAbove();
+}
+
+int KPInpainter::coarseLevelsForPatch(int32_t patchSize) {
+  return patchSize == 5 ? 2 : 1;
+}
+
+int KPInpainter::cyclesForLevel(int64_t level) {
+  if (level <= 1) return 4;
+  if (level <= 4) return 3;
+  return 1;
+}
+
+double KPInpainter::currentWorkingSizeCap() const {
+  const auto context = KPMetalContext::defaultContext();
+  const uint64_t limit =
+      context && context->device() ? context->device()->limits().maxStorageBufferBlockSize : uint64_t(0);
+  return workingSizeCap(isNewerDeviceClass(), limit);
+}
+
+std::shared_ptr<KPMetalImage> KPInpainter::scaleImageScale(const std::shared_ptr<KPMetalImage>& image,
+                                                           float scale) {
+  const plat::Size size = image->size();
+  auto scaled = KPMetalImage::createWithSizeAndUsage(
+      {std::round(size.width * double(scale)), std::round(size.height * double(scale))},
+      KPMetalImage::kReadWriteRenderUsage);
+  scaled->copyImage(image);
+  return scaled;
+}
+
+plat::Rect KPInpainter::getInpaintRectMarkerAreaRatio(const std::shared_ptr<KPMetalImage>& image,
+                                                      float& ratio) const {
+  ratio = 0.0f;
+  const auto pixels = image->getPixelRepresentation();
+  if (!pixels || pixels->isEmpty()) return {};
+  const auto bounds = findMark(*pixels);
+  if (!bounds) return {};
+  ratio = float(bounds->count) / float(size_t(pixels->width()) * size_t(pixels->height()));
+  return markRectOf(*bounds);
+}
+
+void KPInpainter::expandMarkedArea(const std::shared_ptr<KPMetalImage>& image) const {
+  const auto copy = scaleImageScale(image, float(kWideningSide / longerSideOf(image->size())));
+  KPOuterGlow().outerGlowOfOnAmount(copy, copy, kWideningAmount);
+  image->copyChannelsChannels(copy, kAlphaChannel);
+}
+
+std::shared_ptr<KPMetalImage> KPInpainter::cropInPaintImageCropRect(
+    const std::shared_ptr<KPMetalImage>& image, plat::Rect& cropRect) {
+  const auto pixels = image->getPixelRepresentation();
+  const auto bounds = pixels ? findMark(*pixels) : std::nullopt;
+  if (!bounds) {
+    cropRect = {0, 0, 1, 1};
+    return image;
+  }
+  lastInpaintRect_ = {double(bounds->x0), double(bounds->y0), double(bounds->x1 - bounds->x0 + 1),
+                      double(bounds->y1 - bounds->y0 + 1)};
+  const plat::Size size = image->size();
+  const plat::Rect square = cropSquare(markRectOf(*bounds), size);
+  auto crop = KPMetalImage::createWithSizeAndUsage(square.size, KPMetalImage::kReadWriteRenderUsage);
+  if (!cropper_) cropper_ = std::make_unique<KPMetalImageCropper>();
+  cropper_->cropImageWithCropRectOnTarget(image, square, crop);
+  cropRect = {square.origin.x / size.width, square.origin.y / size.height, square.size.width / size.width,
+              square.size.height / size.height};
+  return crop;
+}
+
+void KPInpainter::primitiveInpaintImageIsHorizontal(const std::shared_ptr<KPMetalImage>& crop,
+                                                    bool& isHorizontal) {
+  const plat::Size smallSize = oZUtility::getMaxSizeForMaxDimArbitrarySize(kPreFillMaxSide, crop->size());
+  const auto small = KPMetalImage::createWithSizeAndUsage(smallSize, KPMetalImage::kReadWriteRenderUsage);
+  small->copyImage(crop);
+  const auto mark = small->getPixelRepresentation();
+  if (!mark) return;
+  oZImage work;
+  work.copyImage(*mark);
+  const oZPrimitiveInPainter painter;
+  painter.inpaintMaskedHole(work);
+  work.stackBlurImage(1);
+  work.copyAlpha(*mark);
+  if (isHorizontal && !painter.inpaintHorizontalMaskedHole(work)) isHorizontal = false;
+  if (!isHorizontal) painter.inpaintMaskedHole(work);
+  small->updateTexture(work);
+  small->copyChannelsChannels(crop, kAlphaChannel);
+  if (!projector_) projector_ = std::make_unique<KPPixelProjector>(kColourWriteMask);
+  projector_->projectImageOnTargetInsideRect(small, crop, {0, 0, 1, 1});
+}
+
+std::shared_ptr<KPInpaintPyramid> KPInpainter::constructPyramidMarkAspect(
+    const std::shared_ptr<KPMetalImage>& image, float markAspect) {
+  plat::Rect cropRect;
+  const auto crop = cropInPaintImageCropRect(image, cropRect);
+  if (!threshold_) threshold_ = std::make_shared<KPThresholdAlphaFilter>(KPMetalContext::defaultContext());
+  threshold_->setThreshold(kKnownThreshold);
+  threshold_->filterImageOnTarget(crop, crop);
+  bool horizontal = isHorizontalForAspect(markAspect);
+  primitiveInpaintImageIsHorizontal(crop, horizontal);
+  const double longer = longerSideOf(crop->size());
+  const float scale = workingScale(longer, currentWorkingSizeCap());
+  const auto working = scale == 1.0f ? crop : scaleImageScale(crop, scale);
+  const int32_t patch = patchSizeForLongerSide(longerSideOf(working->size()));
+  return std::make_shared<KPInpaintPyramid>(working, patch, scale, horizontal, cropRect);
+}
+
+void KPInpainter::refine(const KPInpaintPyramid& pyramid) const {
+  const int32_t patch = pyramid.patchSize();
+  const int coarseLevels = coarseLevelsForPatch(patch);
+  std::shared_ptr<KPNNF> field;
+  for (int64_t level = 0; level < pyramid.numberOfLevels(); ++level) {
+    const auto source = pyramid.sourceAtLevel(level);
+    const auto destination = pyramid.destinationAtLevel(level);
+    const auto marker = pyramid.weightsAtLevel(level);
+    if (level == 0) {
+      field = std::make_shared<KPNNF>(destination->size(), source->size(), patch);
+      field->setSrcImage(source);
+      field->setDstImage(destination);
+      if (pyramid.horizontalInpainting()) {
+        field->initializeWithNearestXAndMarker(marker);
+      } else {
+        field->initializeWithNearestEuclideanAndMarker(marker);
+      }
+    } else {
+      field = field->cloneAndScaleUp2xWithSourceDestinationWithMarker(source, destination, marker);
+      if (!field) return;
+    }
+    for (int cycle = 0; cycle < cyclesForLevel(level); ++cycle) {
+      if (level == 0 && cycle == 0)
+        destination->fillWithColorRedGreenBlueAlphaChannels(0, 0, 0, 1, kAlphaChannel);
+      if (level == 0 || cycle > 0) {
+        for (int pass = kSearchPasses; pass >= 1; --pass) {
+          if (level < coarseLevels) {
+            field->runIterationInRangeForwardWithMarker(kSearchRange, pass % 2 == 1, marker);
+            if (patch >= 6) field->downsampleWithMarkerSampleSize(marker, kDownsampleSampleSize);
+            field->probeNeighboursWithMarker(marker);
+          }
+          field->probeNeighboursWithMarker(marker);
+        }
+      }
+      if (level > 0) {
+        const auto rebuild = field->clone();
+        rebuild->normalize();
+        rebuild->inpaintImageWithMarker(destination, marker);
+      }
+      destination->fillWithColorRedGreenBlueAlphaChannels(0, 0, 0, 1, kAlphaChannel);
+    }
+  }
+}
+
+void KPInpainter::writeBack(const KPInpaintPyramid& pyramid, const std::shared_ptr<KPMetalImage>& target) {
+  auto finest = pyramid.destinationAtLevel(pyramid.numberOfLevels() - 1);
+  if (!finest) return;
+  if (!toRgb_) toRgb_ = std::make_unique<KPMTLLab2RGBFilter>(KPMetalContext::defaultContext());
+  toRgb_->filterImageOnTarget(finest, finest);
+  if (pyramid.scale() != 1.0f) finest = scaleImageScale(finest, 1.0f / pyramid.scale());
+  if (!projector_) projector_ = std::make_unique<KPPixelProjector>(kColourWriteMask);
+  projector_->projectImageOnTargetInsideRect(finest, target, pyramid.cropRect());
+}
+
+int32_t KPInpainter::inpaintImageOnTarget(const std::shared_ptr<KPMetalImage>& image,
+                                          const std::shared_ptr<KPMetalImage>& target) {
+  if (!image || !target || !image->texture() || image->size() != target->size()) {
+    plat::reportInvariant("KPInpainter::inpaintImageOnTarget", "needs an image and a target of one size");
+    return kNothingMarked;
+  }
+  target->copyImage(image);
+  float ratio = 0.0f;
+  const plat::Rect mark = getInpaintRectMarkerAreaRatio(target, ratio);
+  if (const int32_t code = resultCodeForRatio(ratio); code != kDone) return code;
+  if (shouldWidenMark(mark)) expandMarkedArea(target);
+  const float aspect = float(mark.size.width) / float(mark.size.height);
+  const auto pyramid = constructPyramidMarkAspect(target, aspect);
+  if (pyramid->numberOfLevels() == 0) return kDone;
+  refine(*pyramid);
+  writeBack(*pyramid, target);
+  return kDone;
+}

@@ -1,0 +1,430 @@
+#include "brushes/KPNNF.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <mutex>
+
+#include "brushes/KPHoleMaps.h"
+#include "brushes/KPInnerGlow.h"
+#include "core/oZImage.h"
+#include "gpu/KPMetalContext.h"
+#include "gpu/KPMetalImage.h"
+#include "platform/foundation/Invariant.h"
+#include "platform/foundation/Log.h"
+#include "platform/gpu/Buffer.h"
+#include "platform/gpu/CommandBuffer.h"
+#include "platform/gpu/ComputeCommandEncoder.h"
+#include "platform/gpu/ComputePipelineState.h"
+#include "platform/gpu/Device.h"
+#include "platform/gpu/ShaderLibrary.h"
+#include "platform/gpu/Texture.h"
+
+using plat::gpu::ComputeCommandEncoder;
+using plat::gpu::ComputePipelineState;
+
+namespace {
+
+constexpr uint32_t kGroupSide = 8;
+constexpr uint8_t kRowKnownAlpha = 128;
+constexpr int kWeightMapAmount = 7;
+
+enum Kernel : size_t {
+  kRandomize,
+  kIteration,
+  kProbe,
+  kAsImage,
+  kRender,
+  kRenderNoPatch,
+  kRenderWeighted,
+  kClone,
+  kScaleUp,
+  kScaleDown,
+  kDownSample,
+  kUpdate,
+  kKernelCount
+};
+
+// In the order the field builds them.
+constexpr std::array<const char*, kKernelCount> kKernelNames{"random_init_nnf",
+                                                             "run_iteration_nnf",
+                                                             "probe_neighbours_nnf",
+                                                             "nnf_as_image",
+                                                             "render_image_nnf",
+                                                             "render_image_no_patch_nnf",
+                                                             "render_image_weighted_nnf",
+                                                             "clone_nnf",
+                                                             "scale_up_nnf",
+                                                             "scale_down_nnf",
+                                                             "downsample_nnf",
+                                                             "update_distance_nnf"};
+
+uint32_t side(double value) {
+  return value <= 0.0 ? 0u : uint32_t(value);
+}
+
+uint32_t groups(uint32_t pixels) {
+  return (pixels + kGroupSide - 1) / kGroupSide;
+}
+
+}  // namespace
+
+// The twelve pipelines, built once per context; a kernel that does not build
+// logs and stays empty, and dispatches with it are skipped.
+struct KPNNF::Pipelines {
+  std::array<std::shared_ptr<ComputePipelineState>, kKernelCount> kernels;
+
+  static std::shared_ptr<const Pipelines> shared(const std::shared_ptr<KPMetalContext>& context) {
+    static std::mutex mutex;
+    static std::weak_ptr<KPMetalContext> builtFor;
+    static std::shared_ptr<const Pipelines> built;
+    std::lock_guard lock(mutex);
+    if (built && builtFor.lock() == context) return built;
+    auto pipelines = std::make_shared<Pipelines>();
+    for (size_t i = 0; i < kKernelCount; ++i) {
+      std::string error;
+      auto function = context->library() ? context->library()->makeFunction(kKernelNames[i]) : nullptr;
+      if (!function) error = std::string("no kernel function ") + kKernelNames[i];
+      if (function) pipelines->kernels[i] = context->device()->newComputePipelineState(function, error);
+      if (!pipelines->kernels[i]) plat::logError("Unexpected error : {}", error);
+    }
+    built = pipelines;
+    builtFor = context;
+    return built;
+  }
+};
+
+namespace {
+
+// One command buffer with one compute encoder, committed and waited for.
+void dispatchAndWait(const KPMetalContext& context, const std::shared_ptr<ComputePipelineState>& pipeline,
+                     const char* label, uint32_t width, uint32_t height,
+                     const std::function<void(ComputeCommandEncoder&)>& bind) {
+  if (!pipeline) return;
+  auto commandBuffer = context.newCommandBuffer();
+  if (!commandBuffer) return;
+  commandBuffer->setLabel(label);
+  auto encoder = commandBuffer->computeCommandEncoder();
+  if (!encoder) return;
+  encoder->setLabel(label);
+  encoder->setComputePipelineState(pipeline);
+  bind(*encoder);
+  encoder->dispatchThreadgroups({groups(width), groups(height), 1}, {kGroupSide, kGroupSide, 1});
+  encoder->endEncoding();
+  commandBuffer->commit();
+  commandBuffer->waitUntilCompleted();
+}
+
+}  // namespace
+
+KPNNF::KPNNF(plat::Size destinationSize, plat::Size sourceSize, int patchSize)
+    : KPNNF(destinationSize, sourceSize, patchSize, std::make_shared<int32_t>(1)) {}
+
+KPNNF::KPNNF(plat::Size destinationSize, plat::Size sourceSize, int patchSize,
+             std::shared_ptr<int32_t> seedCounter)
+    : context_(KPMetalContext::defaultContext()),
+      seedCounter_(std::move(seedCounter)),
+      patchSize_(patchSize),
+      kernelPatchSize_(patchSize),
+      srcSize_(sourceSize),
+      dstSize_(destinationSize) {
+  if (!context_ || !context_->device()) return;
+  const auto& device = context_->device();
+  const uint64_t length = uint64_t(side(dstSize_.height)) * uint64_t(side(dstSize_.width)) * sizeof(Entry);
+  const uint64_t limit = device->limits().maxStorageBufferBlockSize;
+  if (length == 0 || (limit != 0 && length > limit)) {
+    plat::reportInvariant("KPNNF::KPNNF", "a field of {} x {} needs {} bytes; one storage block holds {}",
+                          dstSize_.width, dstSize_.height, length, limit);
+  } else {
+    nnf_ = device->newBuffer(size_t(length));
+  }
+  pipelines_ = Pipelines::shared(context_);
+  uniformBuffer_ = device->newBuffer(sizeof(Uniforms));
+  writeUniforms();
+}
+
+KPNNF::~KPNNF() = default;
+
+void KPNNF::writeUniforms() {
+  if (!uniformBuffer_ || !uniformBuffer_->valid()) return;
+  Uniforms uniforms;
+  uniforms.dstWidth = side(dstSize_.width);
+  uniforms.dstHeight = side(dstSize_.height);
+  uniforms.srcWidth = side(srcSize_.width);
+  uniforms.srcHeight = side(srcSize_.height);
+  uniforms.patchSize = kernelPatchSize_;
+  uniforms.halfPatchSize = kernelPatchSize_ / 2;
+  std::memcpy(uniformBuffer_->contents(), &uniforms, sizeof(Uniforms));
+}
+
+std::vector<KPNNF::Entry> KPNNF::entries() const {
+  if (!nnf_ || !nnf_->valid()) return {};
+  std::vector<Entry> copy(nnf_->length() / sizeof(Entry));
+  std::memcpy(copy.data(), nnf_->contents(), copy.size() * sizeof(Entry));
+  return copy;
+}
+
+bool KPNNF::hasImages(const char* operation) const {
+  if (!nnf_ || !pipelines_) return false;
+  if (srcImage_ && dstImage_ && srcImage_->size() == srcSize_ && dstImage_->size() == dstSize_) return true;
+  plat::reportInvariant(operation, "needs source and destination images of {} x {} and {} x {}",
+                        srcSize_.width, srcSize_.height, dstSize_.width, dstSize_.height);
+  return false;
+}
+
+bool KPNNF::hasTarget(const std::shared_ptr<KPMetalImage>& target, const char* operation) const {
+  if (!nnf_ || !pipelines_) return false;
+  if (target && target->size() == dstSize_) return true;
+  plat::reportInvariant(operation, "needs a target of {} x {}", dstSize_.width, dstSize_.height);
+  return false;
+}
+
+float KPNNF::nextSeed() {
+  const float seed = float(*seedCounter_) / 1000.0f;
+  ++*seedCounter_;
+  return seed;
+}
+
+std::vector<int32_t> KPNNF::nearestXIndices(const oZImage& destination) {
+  const int width = destination.width();
+  std::vector<int32_t> indices(size_t(width) * size_t(destination.height()));
+  for (size_t i = 0; i < indices.size(); ++i) indices[i] = int32_t(i);
+  for (int y = 0; y < destination.height(); ++y) {
+    const uint8_t* row = destination.pixelArray() + size_t(y) * size_t(width) * 4;
+    int32_t* rowIndices = indices.data() + size_t(y) * size_t(width);
+    for (const auto& run : KPHoleMaps::holeRunsOfRow(row, width, kRowKnownAlpha)) {
+      if (run.left < 0 && run.right < 0) continue;
+      for (int x = run.start; x <= run.end; ++x) {
+        int bound = run.left < 0 ? run.right : run.left;
+        if (run.left >= 0 && run.right >= 0 && std::abs(run.right - x) <= std::abs(x - run.left)) {
+          bound = run.right;
+        }
+        rowIndices[x] = bound + y * width;
+      }
+    }
+  }
+  return indices;
+}
+
+std::vector<int32_t> KPNNF::nearestEuclideanIndices(const oZImage& destination) {
+  const size_t count = size_t(destination.width()) * size_t(destination.height());
+  std::vector<uint8_t> mask(count);
+  for (size_t i = 0; i < count; ++i) mask[i] = destination.pixelArray()[i * 4 + 3] != 255 ? 255 : 0;
+  return KPHoleMaps::nearestZeroIndices(mask.data(), destination.width(), destination.height());
+}
+
+void KPNNF::writeIndices(const std::vector<int32_t>& indices) {
+  auto* entries = static_cast<Entry*>(nnf_->contents());
+  const size_t count = std::min(indices.size(), nnf_->length() / sizeof(Entry));
+  for (size_t i = 0; i < count; ++i) entries[i] = {indices[i], 0.0f};
+}
+
+void KPNNF::initializeWithNearestXAndMarker(const std::shared_ptr<KPMetalImage>& marker) {
+  if (!hasImages("KPNNF::initializeWithNearestXAndMarker")) return;
+  *seedCounter_ = 1;
+  const auto pixels = dstImage_->getPixelRepresentation();
+  if (!pixels) return;
+  writeIndices(nearestXIndices(*pixels));
+  updateDistancesWithMarker(marker);
+}
+
+void KPNNF::initializeWithNearestEuclideanAndMarker(const std::shared_ptr<KPMetalImage>& marker) {
+  if (!hasImages("KPNNF::initializeWithNearestEuclideanAndMarker")) return;
+  *seedCounter_ = 1;
+  const auto pixels = dstImage_->getPixelRepresentation();
+  if (!pixels) return;
+  writeIndices(nearestEuclideanIndices(*pixels));
+  updateDistancesWithMarker(marker);
+}
+
+void KPNNF::searchWith(const std::shared_ptr<ComputePipelineState>& pipeline,
+                       const std::shared_ptr<KPMetalImage>& marker, bool seeded, bool fieldTwice,
+                       const void* extra, size_t extraLength, const char* operation) {
+  if (!hasImages(operation)) return;
+  if (!marker || marker->size() != dstSize_) {
+    plat::reportInvariant(operation, "needs a marker of {} x {}", dstSize_.width, dstSize_.height);
+    return;
+  }
+  if (seeded) {
+    auto* uniforms = static_cast<Uniforms*>(uniformBuffer_->contents());
+    uniforms->seed = nextSeed();
+  }
+  dispatchAndWait(*context_, pipeline, operation, side(dstSize_.width), side(dstSize_.height),
+                  [&](ComputeCommandEncoder& encoder) {
+                    encoder.setTexture(srcImage_->texture(), 0);
+                    encoder.setTexture(dstImage_->texture(), 1);
+                    encoder.setTexture(marker->texture(), 2);
+                    encoder.setBuffer(nnf_, 0, 0);
+                    uint32_t next = 1;
+                    if (fieldTwice) encoder.setBuffer(nnf_, 0, next++);
+                    encoder.setBuffer(uniformBuffer_, 0, next++);
+                    if (extra) encoder.setBytes(extra, extraLength, next);
+                  });
+}
+
+void KPNNF::randomizeWithMarker(const std::shared_ptr<KPMetalImage>& marker) {
+  *seedCounter_ = 1;
+  searchWith(pipelines_ ? pipelines_->kernels[kRandomize] : nullptr, marker, true, false, nullptr, 0,
+             "KPNNF::randomizeWithMarker");
+}
+
+void KPNNF::runIterationInRangeForwardWithMarker(plat::Size range, bool forward,
+                                                 const std::shared_ptr<KPMetalImage>& marker) {
+  if (uniformBuffer_ && uniformBuffer_->valid()) {
+    auto* uniforms = static_cast<Uniforms*>(uniformBuffer_->contents());
+    uniforms->forward = forward ? 1 : 0;
+    uniforms->rangeWidth = float(range.width);
+    uniforms->rangeHeight = float(range.height);
+  }
+  searchWith(pipelines_ ? pipelines_->kernels[kIteration] : nullptr, marker, true, true, nullptr, 0,
+             "KPNNF::runIterationInRangeForwardWithMarker");
+}
+
+void KPNNF::downsampleWithMarkerSampleSize(const std::shared_ptr<KPMetalImage>& marker, int32_t sampleSize) {
+  searchWith(pipelines_ ? pipelines_->kernels[kDownSample] : nullptr, marker, false, false, &sampleSize,
+             sizeof(sampleSize), "KPNNF::downsampleWithMarkerSampleSize");
+}
+
+void KPNNF::probeNeighboursWithMarker(const std::shared_ptr<KPMetalImage>& marker) {
+  searchWith(pipelines_ ? pipelines_->kernels[kProbe] : nullptr, marker, true, true, nullptr, 0,
+             "KPNNF::probeNeighboursWithMarker");
+}
+
+void KPNNF::updateDistancesWithMarker(const std::shared_ptr<KPMetalImage>& marker) {
+  searchWith(pipelines_ ? pipelines_->kernels[kUpdate] : nullptr, marker, false, false, nullptr, 0,
+             "KPNNF::updateDistancesWithMarker");
+}
+
+std::shared_ptr<KPNNF> KPNNF::clone() const {
+  auto copy = std::make_shared<KPNNF>(dstSize_, srcSize_, kernelPatchSize_, seedCounter_);
+  copy->patchSize_ = patchSize_;
+  if (srcImage_) copy->srcImage_ = srcImage_->createDuplicate();
+  if (dstImage_) copy->dstImage_ = dstImage_->createDuplicate();
+  if (weightMap_) copy->weightMap_ = weightMap_->createDuplicate();
+  if (!nnf_ || !copy->nnf_ || !pipelines_) return copy;
+  dispatchAndWait(*context_, pipelines_->kernels[kClone], "KPNNF::clone", side(dstSize_.width),
+                  side(dstSize_.height), [&](ComputeCommandEncoder& encoder) {
+                    encoder.setBuffer(copy->nnf_, 0, 0);
+                    encoder.setBuffer(nnf_, 0, 1);
+                    encoder.setBuffer(uniformBuffer_, 0, 2);
+                  });
+  return copy;
+}
+
+std::shared_ptr<KPNNF> KPNNF::rescaled(const std::shared_ptr<KPMetalImage>& source,
+                                       const std::shared_ptr<KPMetalImage>& destination,
+                                       const std::shared_ptr<KPMetalImage>& marker, bool up) const {
+  const char* operation = up ? "KPNNF::cloneAndScaleUp2xWithSourceDestinationWithMarker"
+                             : "KPNNF::cloneAndScaleDown2xWithSourceDestinationWithMarker";
+  if (!source || !destination || !marker || marker->size() != destination->size()) {
+    plat::reportInvariant(operation, "needs a source, a destination and a marker of the destination's size");
+    return nullptr;
+  }
+  auto field = std::make_shared<KPNNF>(destination->size(), source->size(), kernelPatchSize_, seedCounter_);
+  field->patchSize_ = patchSize_;
+  field->srcImage_ = source;
+  field->dstImage_ = destination;
+  if (!nnf_ || !field->nnf_ || !pipelines_) return field;
+  dispatchAndWait(*context_, pipelines_->kernels[up ? kScaleUp : kScaleDown], operation,
+                  side(destination->size().width), side(destination->size().height),
+                  [&](ComputeCommandEncoder& encoder) {
+                    encoder.setTexture(destination->texture(), 0);
+                    encoder.setTexture(source->texture(), 1);
+                    encoder.setTexture(marker->texture(), 2);
+                    encoder.setBuffer(field->nnf_, 0, 0);
+                    encoder.setBuffer(nnf_, 0, 1);
+                    encoder.setBuffer(uniformBuffer_, 0, 2);
+                  });
+  return field;
+}
+
+std::shared_ptr<KPNNF> KPNNF::cloneAndScaleUp2xWithSourceDestinationWithMarker(
+    const std::shared_ptr<KPMetalImage>& source, const std::shared_ptr<KPMetalImage>& destination,
+    const std::shared_ptr<KPMetalImage>& marker) const {
+  return rescaled(source, destination, marker, true);
+}
+
+std::shared_ptr<KPNNF> KPNNF::cloneAndScaleDown2xWithSourceDestinationWithMarker(
+    const std::shared_ptr<KPMetalImage>& source, const std::shared_ptr<KPMetalImage>& destination,
+    const std::shared_ptr<KPMetalImage>& marker) const {
+  return rescaled(source, destination, marker, false);
+}
+
+void KPNNF::normalizeEntries(Entry* entries, size_t count) {
+  if (count == 0) return;
+  double sum = 0.0;
+  for (size_t i = 0; i < count; ++i) sum += entries[i].distance;
+  const double mean = sum / double(count);
+  double squares = 0.0;
+  for (size_t i = 0; i < count; ++i) squares += (entries[i].distance - mean) * (entries[i].distance - mean);
+  const double deviation = count > 1 ? std::sqrt(squares / double(count - 1)) : 0.0;
+  for (size_t i = 0; i < count; ++i) {
+    entries[i].distance = deviation > 0.0 ? float(std::abs((entries[i].distance - mean) / deviation)) : 0.0f;
+  }
+}
+
+void KPNNF::normalize() {
+  if (!nnf_ || !nnf_->valid() || nnf_->length() < 4) return;
+  normalizeEntries(static_cast<Entry*>(nnf_->contents()), nnf_->length() / sizeof(Entry));
+}
+
+void KPNNF::renderWith(const std::shared_ptr<ComputePipelineState>& pipeline,
+                       const std::shared_ptr<KPMetalImage>& target,
+                       const std::shared_ptr<KPMetalImage>& weights, const char* operation) {
+  if (!hasImages(operation) || !hasTarget(target, operation)) return;
+  dispatchAndWait(*context_, pipeline, operation, side(dstSize_.width), side(dstSize_.height),
+                  [&](ComputeCommandEncoder& encoder) {
+                    encoder.setTexture(srcImage_->texture(), 0);
+                    encoder.setTexture(target->texture(), 1);
+                    if (weights) encoder.setTexture(weights->texture(), 2);
+                    encoder.setBuffer(nnf_, 0, 0);
+                    encoder.setBuffer(uniformBuffer_, 0, 1);
+                  });
+}
+
+void KPNNF::inpaintImageWithMarker(const std::shared_ptr<KPMetalImage>& target,
+                                   const std::shared_ptr<KPMetalImage>& marker) {
+  if (!marker || marker->size() != dstSize_) {
+    plat::reportInvariant("KPNNF::inpaintImageWithMarker", "needs a marker of {} x {}", dstSize_.width,
+                          dstSize_.height);
+    return;
+  }
+  renderWith(pipelines_ ? pipelines_->kernels[kRenderWeighted] : nullptr, target, marker,
+             "KPNNF::inpaintImageWithMarker");
+}
+
+void KPNNF::renderImage(const std::shared_ptr<KPMetalImage>& target) {
+  renderWith(pipelines_ ? pipelines_->kernels[kRender] : nullptr, target, nullptr, "KPNNF::renderImage");
+}
+
+void KPNNF::renderImageNoPatch(const std::shared_ptr<KPMetalImage>& target) {
+  renderWith(pipelines_ ? pipelines_->kernels[kRenderNoPatch] : nullptr, target, nullptr,
+             "KPNNF::renderImageNoPatch");
+}
+
+void KPNNF::renderImageWeighted(const std::shared_ptr<KPMetalImage>& target) {
+  if (!weightMap_) {
+    plat::reportInvariant("KPNNF::renderImageWeighted", "needs the weight map of computePixelWeights");
+    return;
+  }
+  renderWith(pipelines_ ? pipelines_->kernels[kRenderWeighted] : nullptr, target, weightMap_,
+             "KPNNF::renderImageWeighted");
+}
+
+void KPNNF::computePixelWeights() {
+  if (!hasImages("KPNNF::computePixelWeights")) return;
+  weightMap_ = KPMetalImage::createWithSize(dstSize_);
+  weightMap_->copyImage(dstImage_);
+  KPInnerGlow().innerGlowOfOnAmount(weightMap_->createDuplicate(), weightMap_, kWeightMapAmount);
+}
+
+std::shared_ptr<KPMetalImage> KPNNF::asImage() {
+  if (!hasImages("KPNNF::asImage")) return nullptr;
+  auto image = KPMetalImage::createWithSizeAndUsage(dstSize_, KPMetalImage::kReadWriteRenderUsage);
+  auto* uniforms = static_cast<Uniforms*>(uniformBuffer_->contents());
+  uniforms->seed = nextSeed();
+  renderWith(pipelines_->kernels[kAsImage], image, nullptr, "KPNNF::asImage");
+  return image;
+}
