@@ -47,9 +47,10 @@ void addCores(benchmark::State& state) {
   state.counters["cores"] = double(std::thread::hardware_concurrency());
 }
 
-// The chain draws seven passes over the whole image: the blur's three (rows,
-// columns, interleave), saturation, Sobel, suppression and inclusion.
-constexpr int kChainPasses = 7;
+// The chain draws six passes over the whole image: the blur's three (rows,
+// columns, interleave), Sobel, suppression and inclusion (the saturation
+// pass, at saturation 1 a copy, is left out).
+constexpr int kChainPasses = 6;
 
 // The map read back into one CPU image kept between runs, as the reference
 // keeps its output matrices: a fresh image each time would time the

@@ -1,7 +1,9 @@
 #include "extraction/oZContourFiller.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <iostream>
 
 #include "gpu/KPCVImage.h"
@@ -12,6 +14,36 @@ namespace {
 constexpr uint8_t kWall = 0;
 constexpr uint8_t kRegion = 255;
 constexpr uint8_t kIslandMark = 4;
+
+// A pixel's bytes as one native word: the span loops then work a word at a
+// time, which the compiler turns into vector code.
+constexpr bool kLittleEndian = std::endian::native == std::endian::little;
+constexpr uint32_t kRedBits = kLittleEndian ? 0x000000FFu : 0xFF000000u;
+constexpr uint32_t kAlphaBits = kLittleEndian ? 0xFF000000u : 0x000000FFu;
+
+uint32_t wordAt(const uint8_t* pixel) {
+  uint32_t word = 0;
+  std::memcpy(&word, pixel, sizeof(word));
+  return word;
+}
+
+void invertAlpha(uint8_t* pixels, int count) {
+  for (int i = 0; i < count; ++i) {
+    const uint32_t word = wordAt(pixels + 4 * i) ^ kAlphaBits;
+    std::memcpy(pixels + 4 * i, &word, sizeof(word));
+  }
+}
+
+// A wall pixel the fill covered: red and alpha both 0.
+constexpr uint32_t kFilledWallBits = kRedBits | kAlphaBits;
+constexpr int kScanChunk = 16;
+
+// Whether none of the kScanChunk pixels from `pixels` is a covered wall pixel.
+bool noFilledWall(const uint8_t* pixels) {
+  uint32_t least = kFilledWallBits;
+  for (int i = 0; i < kScanChunk; ++i) least = std::min(least, wordAt(pixels + 4 * i) & kFilledWallBits);
+  return least != 0;
+}
 
 }  // namespace
 
@@ -149,8 +181,7 @@ void oZContourFiller::lineStep(LineState& line, int x, int y, Span span) {
 void oZContourFiller::toggleSpan(int fence, int row, int column) {
   const int from = column > fence ? fence + 1 : column;
   const int to = column > fence ? column : fence;
-  uint8_t* pixel = tracer_.pixelAt(from, row);
-  for (int x = from; x <= to; ++x, pixel += 4) pixel[3] = static_cast<uint8_t>(~pixel[3]);
+  invertAlpha(tracer_.pixelAt(from, row), to - from + 1);
 }
 
 void oZContourFiller::traverseContourFrom(int x, int y) {
@@ -204,14 +235,30 @@ void oZContourFiller::runIslandFinder(int x, int y) {
 }
 
 // Filled wall pixels of a span, from the fence outwards, belong to islands.
+// Runs of pixels with none are passed over a chunk at a time; a found island
+// changes pixels further on, so the scan reads on after it.
 void oZContourFiller::examineSpan(int row, int column) {
   const int fence = line_.startX;
-  const int hint = column > fence ? 1 : 0;
-  const int step = column > fence ? 1 : -1;
-  const int first = column > fence ? fence + 1 : fence;
-  for (int x = first; step > 0 ? x <= column : x >= column; x += step) {
+  const auto examine = [&](int x, int hint) {
     const uint8_t* pixel = tracer_.pixelAt(x, row);
-    if (pixel[3] == 0 && pixel[0] == kWall) findContourEdgeAndMarkIsland(x, row, pixel, hint);
+    if ((wordAt(pixel) & kFilledWallBits) == 0) findContourEdgeAndMarkIsland(x, row, pixel, hint);
+  };
+  if (column > fence) {
+    for (int x = fence + 1; x <= column;) {
+      if (column - x >= kScanChunk - 1 && noFilledWall(tracer_.pixelAt(x, row))) {
+        x += kScanChunk;
+        continue;
+      }
+      examine(x++, 1);
+    }
+    return;
+  }
+  for (int x = fence; x >= column;) {
+    if (x - column >= kScanChunk - 1 && noFilledWall(tracer_.pixelAt(x - kScanChunk + 1, row))) {
+      x -= kScanChunk;
+      continue;
+    }
+    examine(x--, 0);
   }
 }
 

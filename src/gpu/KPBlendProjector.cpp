@@ -7,6 +7,7 @@
 #include "gpu/KPMetalImage.h"
 #include "gpu/KPMultiLayerBlender.h"
 #include "gpu/KPPassResources.h"
+#include "gpu/KPPixelGrid.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Semaphore.h"
 #include "platform/gpu/Buffer.h"
@@ -48,8 +49,13 @@ void KPBlendProjector::initPipelines(const std::shared_ptr<KPLayerAdjust>& layer
 }
 
 std::string KPBlendProjector::programForBlendMode(int32_t mode,
-                                                  const std::shared_ptr<KPLayerAdjust>& layerAdjust) const {
+                                                  const std::shared_ptr<KPLayerAdjust>& layerAdjust,
+                                                  unsigned onPixels) const {
   std::string text = kpcompositor::blendProjectorTemplate();
+  const auto fetch = [&](unsigned kind) { return (onPixels & kind) ? "alignedTexel" : "texture"; };
+  replaceAll(text, "TOP_FETCH", fetch(kTopOnPixels));
+  replaceAll(text, "BOTTOM_FETCH", fetch(kBottomOnPixels));
+  replaceAll(text, "MASK_FETCH", fetch(kMaskOnPixels));
   const uint64_t type = layerAdjust ? layerAdjust->type() : 0;
   if (type >= 1 && type <= 17) {
     std::string definition = layerAdjust->getAdjustFunctionDefinition();
@@ -77,25 +83,47 @@ std::string KPBlendProjector::programForBlendMode(int32_t mode,
 }
 
 std::shared_ptr<RenderPipelineState> KPBlendProjector::pipelineForMode(
-    int32_t mode, const std::shared_ptr<KPLayerAdjust>& layerAdjust) {
-  const size_t index = size_t(mode);
-  if (attempted_[index]) return mPipelineState_[index];
-  attempted_[index] = true;
+    int32_t mode, const std::shared_ptr<KPLayerAdjust>& layerAdjust, unsigned onPixels) {
+  auto& pipeline = mPipelineState_[size_t(mode)][onPixels];
+  if (attempted_[size_t(mode)][onPixels]) return pipeline;
+  attempted_[size_t(mode)][onPixels] = true;
   ++compileCount_;
   std::string error;
-  auto library = context_->device()->newLibraryWithSource(programForBlendMode(mode, layerAdjust), error);
+  auto library =
+      context_->device()->newLibraryWithSource(programForBlendMode(mode, layerAdjust, onPixels), error);
   if (library) {
     RenderPipelineDescriptor descriptor;
     descriptor.label = fmt::format("BL_PR_{}", mode);
     descriptor.vertexFunction = library->makeFunction("blend_projector_vertex_shader");
     descriptor.fragmentFunction = library->makeFunction("blend_pojector_fragment_shader");
     descriptor.colorAttachment.pixelFormat = PixelFormat::RGBA8Unorm;
-    mPipelineState_[index] = context_->device()->newRenderPipelineState(descriptor, error);
+    pipeline = context_->device()->newRenderPipelineState(descriptor, error);
   }
-  if (!mPipelineState_[index])
-    plat::logError("KPBlendProjector: no program for blend mode {}: {}", mode, error);
-  return mPipelineState_[index];
+  if (!pipeline) plat::logError("KPBlendProjector: no program for blend mode {}: {}", mode, error);
+  return pipeline;
 }
+
+namespace {
+
+// Which of the pass's inputs lie on the target's pixel grid. The bottom is
+// read at (quad coordinate - 0.5) * scale + centre.
+unsigned inputsOnPixels(const oZBlendInfo& b, const KPBlendProjector::Quad& vertices, plat::Size target,
+                        const KPMetalImage& image, const KPMetalImage& onImage, const KPMetalImage& mask,
+                        plat::Point centre, plat::Size scale) {
+  unsigned onPixels = 0;
+  if (KPPixelGrid::entryOnPixels(b, vertices, target, image.size()))
+    onPixels |= KPBlendProjector::kTopOnPixels;
+  if (KPPixelGrid::entryOnPixels(b, vertices, target, mask.size()))
+    onPixels |= KPBlendProjector::kMaskOnPixels;
+  if (scale.width > 0 && scale.height > 0 &&
+      KPPixelGrid::placedOnPixels(vertices, target,
+                                  {centre.x / scale.width - 0.5, centre.y / scale.height - 0.5},
+                                  {1 / scale.width, 1 / scale.height}, onImage.size()))
+    onPixels |= KPBlendProjector::kBottomOnPixels;
+  return onPixels;
+}
+
+}  // namespace
 
 void KPBlendProjector::
     projectImageOnImageWithBlendInfoLayerAdjustAndMaskWithSignBaseAspectCenterPointScaleAndVerticesOnTargetCommandBuffer(
@@ -112,7 +140,9 @@ void KPBlendProjector::
   for (const auto* picture : {&image, &onImage, &mask, &target})
     if (!*picture || !(*picture)->texture()) return;
   initPipelines(layerAdjust);
-  auto pipeline = pipelineForMode(b.blendMode, layerAdjust);
+  const unsigned onPixels =
+      inputsOnPixels(b, vertices, target->size(), *image, *onImage, *mask, centerPoint, scale);
+  auto pipeline = pipelineForMode(b.blendMode, layerAdjust, onPixels);
   if (!kppass::pipelineBuilt(pipeline != nullptr, "KPBlendProjector")) return;
 
   const BlendProjectorVSBuffer placement{

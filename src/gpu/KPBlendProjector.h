@@ -7,7 +7,8 @@
 // be the same image. One program per blend mode, generated from a template
 // and compiled on the first draw in that mode; all are dropped when the merge
 // choice or the adjustment kind changes. A mode whose program does not build
-// encodes nothing (logged).
+// encodes nothing (logged). Inputs on the target's pixel grid are fetched
+// texel by texel, in a program of their own per mode.
 
 #include <array>
 #include <cstdint>
@@ -74,10 +75,16 @@ class KPBlendProjector {
       const std::shared_ptr<KPMetalImage>& mask, bool negative, float baseAspect, plat::Point centerPoint,
       plat::Size scale, const Quad& vertices, const std::shared_ptr<KPMetalImage>& target);
 
+  // The inputs that lie on the target's pixel grid (KPPixelGrid): the
+  // program fetches their texels without filtering, which reads the same
+  // bytes as a filtered sample at the pixel centres, for less work.
+  enum OnPixels : unsigned { kTopOnPixels = 1, kBottomOnPixels = 2, kMaskOnPixels = 4, kOnPixelsKinds = 8 };
+
   // Drops the programs when the merge choice or the adjustment kind changed.
   void initPipelines(const std::shared_ptr<KPLayerAdjust>& layerAdjust);
   // The program text for one mode (header included).
-  std::string programForBlendMode(int32_t mode, const std::shared_ptr<KPLayerAdjust>& layerAdjust) const;
+  std::string programForBlendMode(int32_t mode, const std::shared_ptr<KPLayerAdjust>& layerAdjust,
+                                  unsigned onPixels = 0) const;
 
   bool drawInverted() const { return drawInverted_; }
   void setDrawInverted(bool value) { drawInverted_ = value; }
@@ -95,13 +102,15 @@ class KPBlendProjector {
 
  private:
   std::shared_ptr<plat::gpu::RenderPipelineState> pipelineForMode(
-      int32_t mode, const std::shared_ptr<KPLayerAdjust>& layerAdjust);
+      int32_t mode, const std::shared_ptr<KPLayerAdjust>& layerAdjust, unsigned onPixels);
 
   std::shared_ptr<KPMetalContext> context_;
   std::shared_ptr<plat::gpu::SamplerState> mSampleState_;
-  std::array<std::shared_ptr<plat::gpu::RenderPipelineState>, KPBlendFunctionLibrary::kModeCount>
-      mPipelineState_{};
-  std::array<bool, KPBlendFunctionLibrary::kModeCount> attempted_{};
+  // By mode, then by the inputs on the pixel grid.
+  template <typename T>
+  using ByModeAndFetch = std::array<std::array<T, kOnPixelsKinds>, KPBlendFunctionLibrary::kModeCount>;
+  ByModeAndFetch<std::shared_ptr<plat::gpu::RenderPipelineState>> mPipelineState_{};
+  ByModeAndFetch<bool> attempted_{};
   std::shared_ptr<plat::gpu::Buffer> mTextureBuffer_;
   std::shared_ptr<plat::gpu::Buffer> mInvertedTextureBuffer_;
   std::shared_ptr<plat::Semaphore> inFlightSemaphore_;

@@ -39,13 +39,17 @@ struct MLBlenderAlphaBuffer {
 };
 )";
 
-constexpr const char* kMultiLayerStages = R"(
+constexpr const char* kMultiLayerBoxTest = R"(
 float insideBox(vec2 v, vec2 bottomLeft, vec2 topRight) {
   vec2 s = step(bottomLeft, v) - step(topRight, v);
   return s.x * s.y;
 }
 
-// The texel under a coordinate that falls on texel centres (an entry on the
+)";
+
+// Shared with the blend projector, whose inputs may lie on the pixel grid too.
+constexpr const char* kAlignedTexelFunctions =
+    R"(// The texel under a coordinate that falls on texel centres (an entry on the
 // target's pixel grid): what a filtered sample there reads, without the
 // filtering. Outside the texture the nearest edge texel, as clamping would.
 ivec2 alignedTexelIndex(sampler2D layer, vec2 coordinate) {
@@ -55,7 +59,9 @@ ivec2 alignedTexelIndex(sampler2D layer, vec2 coordinate) {
 vec4 alignedTexel(sampler2D layer, vec2 coordinate) {
   return texelFetch(layer, alignedTexelIndex(layer, coordinate), 0);
 }
+)";
 
+constexpr const char* kMultiLayerStages = R"(
 //! vertex ml_blender_vertex_shader
 layout(std430, binding = 0) readonly buffer MLBlenderCorners { vec2 corners[]; };
 layout(std430, binding = 1) readonly buffer MLBlenderTexCoords { vec2 cornerTexCoords[]; };
@@ -249,16 +255,27 @@ layout(std430, binding = 0) readonly buffer BlendProjectorCorners { vec2 corners
 layout(std430, binding = 1) readonly buffer BlendProjectorTexCoords { vec2 cornerTexCoords[]; };
 layout(std430, binding = 2) readonly buffer BlendProjectorVSBlock { BlendProjectorVSBuffer placement; };
 layout(location = 0) out vec2 texCoords;
-layout(location = 1) out vec2 texCoordinateRotated;
+layout(location = 1) out vec2 texCoordinateRotated;PLACED_VERTEX_FLAT_OUTPUTS
 void main() {
   vec2 tc = cornerTexCoords[gl_VertexID];
   gl_Position = vec4(corners[gl_VertexID], 0.0, 1.0);
   texCoords = tc;
   vec2 c = (tc + placement.offset) * placement.scale;
   c = rotatePoint(vec2(placement.aspect * c.x, c.y), vec2(placement.aspect * 0.5, 0.5), placement.angle);
-  texCoordinateRotated = vec2(c.x / placement.aspect, c.y);
+  texCoordinateRotated = vec2(c.x / placement.aspect, c.y);PLACED_VERTEX_FLAT_WRITES
 }
 )";
+
+// The blend projector's per-draw values reach its fragments as flat inputs,
+// so that no fragment reads the buffer for them: the opacity and the
+// cleared-bottom and negative-mask flags, and the bottom's centre and scale.
+constexpr const char* kBlendProjectorFlatOutputs = R"(
+layout(std430, binding = 16) readonly buffer BlendProjectorFSBlock { BlendProjectorFSBuffer uniforms; };
+layout(location = 2) flat out vec4 drawFlags;
+layout(location = 3) flat out vec4 bottomPlacement;)";
+constexpr const char* kBlendProjectorFlatWrites = R"(
+  drawFlags = vec4(uniforms.alphaTop, uniforms.isEmptyBottomLayer, uniforms.isNegativeMask, 0.0);
+  bottomPlacement = vec4(uniforms.imageCenter, uniforms.imageScale);)";
 
 // The normal and the merge blend of one layer over a bottom image, shared by
 // the blend and blend filter projectors under the names each gives them; the
@@ -293,6 +310,8 @@ layout(binding = 1) uniform sampler2D bottomTexture;
 layout(binding = 2) uniform sampler2D maskTexture;
 layout(location = 0) in vec2 texCoords;
 layout(location = 1) in vec2 texCoordinateRotated;
+layout(location = 2) flat in vec4 drawFlags;
+layout(location = 3) flat in vec4 bottomPlacement;
 layout(location = 0) out vec4 fragColor;
 
 ADJUST_FUNCTION_IF_NEEDED
@@ -300,15 +319,15 @@ ADJUST_FUNCTION_IF_NEEDED
 TOP_OVER_BOTTOM_BLENDS
 
 void main() {
-  vec4 pixelTop = texture(topTexture, texCoordinateRotated);
-  vec4 maskPixel = texture(maskTexture, texCoordinateRotated);
-  vec4 pixelBot = texture(bottomTexture, (texCoords - 0.5) * uniforms.imageScale + uniforms.imageCenter);
+  vec4 pixelTop = TOP_FETCH(topTexture, texCoordinateRotated);
+  vec4 maskPixel = MASK_FETCH(maskTexture, texCoordinateRotated);
+  vec4 pixelBot = BOTTOM_FETCH(bottomTexture, (texCoords - 0.5) * bottomPlacement.zw + bottomPlacement.xy);
   vec2 inside = step(vec2(0.0), texCoordinateRotated) * step(texCoordinateRotated, vec2(1.0));
   float border = inside.x * inside.y;
-  float positive = uniforms.alphaTop * pixelTop.a * maskPixel.a * border;
-  float negative = uniforms.alphaTop * min(1.0, (pixelTop.a + 1.0 - maskPixel.a) * border);
-  float alpha = mix(positive, negative, uniforms.isNegativeMask);
-  pixelBot = mix(pixelBot, vec4(0.0), uniforms.isEmptyBottomLayer);
+  float positive = drawFlags.x * pixelTop.a * maskPixel.a * border;
+  float negative = drawFlags.x * min(1.0, (pixelTop.a + 1.0 - maskPixel.a) * border);
+  float alpha = mix(positive, negative, drawFlags.z);
+  pixelBot = mix(pixelBot, vec4(0.0), drawFlags.y);
   ADJUST_TOP_PIXEL_IF_NEEDED
   ADJUST_SPECIFIC_CODE
   fragColor = blendPixels(pixelTop, pixelBot, alpha);
@@ -480,7 +499,8 @@ void replaceAll(std::string& text, const std::string& placeholder, const std::st
 
 const std::string& multiLayerBlenderTemplate() {
   static const std::string text = std::string(kMultiLayerHead) + kPlacementFunctions + "\n" +
-                                  KPBlendFunctionLibrary::text() + kMultiLayerStages;
+                                  KPBlendFunctionLibrary::text() + kMultiLayerBoxTest +
+                                  kAlignedTexelFunctions + kMultiLayerStages;
   return text;
 }
 
@@ -505,17 +525,21 @@ const std::string& mergeBlendWrapperTemplate() {
   return text;
 }
 
-std::string placedVertexStage(const char* name) {
+std::string placedVertexStage(const char* name, const char* flatOutputs = "", const char* flatWrites = "") {
   std::string stage = kPlacedVertexStage;
   replaceAll(stage, "PLACED_VERTEX_NAME", name);
+  replaceAll(stage, "PLACED_VERTEX_FLAT_OUTPUTS", flatOutputs);
+  replaceAll(stage, "PLACED_VERTEX_FLAT_WRITES", flatWrites);
   return stage;
 }
 
 const std::string& blendProjectorTemplate() {
   static const std::string text = [] {
-    std::string t = std::string(kBlendProjectorHead) + kPlacementFunctions + "\n" +
-                    KPBlendFunctionLibrary::text() + kBlendProjectorStages;
-    replaceAll(t, "PLACED_VERTEX_STAGE", placedVertexStage("blend_projector_vertex_shader"));
+    std::string t = std::string(kBlendProjectorHead) + kPlacementFunctions + "\n" + kAlignedTexelFunctions +
+                    "\n" + KPBlendFunctionLibrary::text() + kBlendProjectorStages;
+    replaceAll(t, "PLACED_VERTEX_STAGE",
+               placedVertexStage("blend_projector_vertex_shader", kBlendProjectorFlatOutputs,
+                                 kBlendProjectorFlatWrites));
     replaceAll(t, "TOP_OVER_BOTTOM_BLENDS", topOverBottomBlends());
     return t;
   }();

@@ -15,6 +15,7 @@
 #include "gpu/KPLayerAdjust.h"
 #include "gpu/KPMetalImage.h"
 #include "gpu/KPPassResources.h"
+#include "gpu/KPPixelGrid.h"
 #include "gpu/KPProgramPrebuilder.h"
 #include "platform/foundation/Log.h"
 #include "platform/gpu/Buffer.h"
@@ -68,31 +69,6 @@ std::vector<EntryFacts> factsOf(const KPMultiLayerBlender::Entries& layers, cons
                      KPLayerAdjust::adjustmentForLayer(*layers[i])});
   }
   return facts;
-}
-
-// One axis of the pixel-grid check: the entry coordinate at pixel centre x is
-// ((x + 0.5 - quadStart) / quadLength + offset) / scale, in texels times
-// `texels`; it lands on texel centres when one texel spans one pixel and the
-// two grids are a whole number of pixels apart. The tolerance is a thousandth
-// of a texel over the whole quad, far below what filtering could show.
-bool alignedAxis(double quadStart, double quadLength, double offset, double scale, double texels) {
-  constexpr double kTolerance = 1e-3;
-  if (quadLength <= 0 || scale <= 0 || texels <= 0) return false;
-  if (std::abs(texels / (scale * quadLength) - 1) * std::max(texels, quadLength) > kTolerance) return false;
-  const double shift = offset / scale * texels - quadStart;
-  return std::abs(shift - std::round(shift)) < kTolerance;
-}
-
-// Whether the entry's texels lie on the target's pixels, so that a filtered
-// sample at any pixel centre is the texel under it.
-bool pixelAligned(const oZBlendInfo& b, const KPMultiLayerBlender::Quad& v, plat::Size target,
-                  plat::Size texture) {
-  const bool upright = v[0] == v[4] && v[2] == v[6] && v[1] == v[3] && v[5] == v[7];
-  if (b.angle != 0 || !upright) return false;
-  return alignedAxis((v[0] + 1) / 2 * target.width, (v[2] - v[0]) / 2 * target.width,
-                     b.offset.x - (1 - b.scale.width), b.scale.width, texture.width) &&
-         alignedAxis((1 - v[5]) / 2 * target.height, (v[5] - v[1]) / 2 * target.height,
-                     b.offset.y - (1 - b.scale.height), b.scale.height, texture.height);
 }
 
 std::string coordinateName(const EntryFacts& entry, size_t k) {
@@ -327,8 +303,8 @@ std::vector<bool> KPMultiLayerBlender::pixelAlignment(const Entries& layers, boo
   const plat::Size frame = target.size();
   std::vector<bool> aligned;
   for (const auto& layer : layers)
-    aligned.push_back(
-        pixelAligned(layer->blendInfo(), vertices, frame, imageToSample(*layer, forSave, frame)->size()));
+    aligned.push_back(KPPixelGrid::entryOnPixels(layer->blendInfo(), vertices, frame,
+                                                 imageToSample(*layer, forSave, frame)->size()));
   return aligned;
 }
 
@@ -429,7 +405,8 @@ bool KPMultiLayerBlender::
   if (!commandBuffer || !mask || !mask->texture() || !target || !target->texture()) return false;
   pixelAligned_ = pixelAlignment(layers, forSave, vertices, *target);
   const size_t masked = currentLayer >= 0 && size_t(currentLayer) < layers.size() ? size_t(currentLayer) : 0;
-  maskPixelAligned_ = pixelAligned(layers[masked]->blendInfo(), vertices, target->size(), mask->size());
+  maskPixelAligned_ =
+      KPPixelGrid::entryOnPixels(layers[masked]->blendInfo(), vertices, target->size(), mask->size());
   if (recompilationNeededCurrentLayer(layers, currentLayer)) {
     pipelinesIntitialized_ = false;
     awaitedProgram_.clear();

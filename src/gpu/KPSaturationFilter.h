@@ -8,6 +8,9 @@ class KPSaturationFilter : public KPImageFilter {
   KPSaturationFilter();
   KPSaturationFilter(int channels, const std::shared_ptr<KPMetalContext>& context);
 
+  // Whether the pass gives back every colour as it is (saturation 1).
+  bool keepsColours() const { return param(kKPImageFilterSaturation) == 1.0; }
+
  protected:
   void updateUniformsInputTexture(plat::gpu::RenderCommandEncoder& encoder,
                                   const std::shared_ptr<plat::gpu::Texture>& input) override;

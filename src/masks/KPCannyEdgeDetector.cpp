@@ -52,22 +52,34 @@ void KPCannyEdgeDetector::filterTextureOnTargetCommandBuffer(
   const auto input = KPMetalImage::createWithTextureNoCopy(source);
   const auto output = KPMetalImage::createWithTextureNoCopy(target);
   const auto scratch = scratchFor(0, input->size());
+  const auto second = scratchFor(1, input->size());
+  // At saturation 1 the saturation pass would copy the blurred colours as
+  // they are, so the gradient reads them where the blur left them.
+  const bool saturates = !saturation_->keepsColours();
   if (!blursStraightInto(source, target)) {
     KPBlurTool().blurImageBlurRadiusOnTargetCommandBuffer(input, kBlurRadius, scratch, commandBuffer);
-    saturation_->filterImageOnTargetCommandBuffer(scratch, output, commandBuffer);
-    sobel_->filterImageOnTargetCommandBuffer(output, scratch, commandBuffer);
-    suppress_->filterImageOnTargetCommandBuffer(scratch, output, commandBuffer);
-    include_->filterImageOnTargetCommandBuffer(output, scratch, commandBuffer);
+    if (saturates) {
+      saturation_->filterImageOnTargetCommandBuffer(scratch, second, commandBuffer);
+      sobel_->filterImageOnTargetCommandBuffer(second, output, commandBuffer);
+    } else {
+      sobel_->filterImageOnTargetCommandBuffer(scratch, output, commandBuffer);
+    }
+    suppress_->filterImageOnTargetCommandBuffer(output, second, commandBuffer);
+    // The scratch image keeps the blurred alpha, which the copy hands on.
+    include_->filterImageOnTargetCommandBuffer(second, scratch, commandBuffer);
     output->copyImageCommandBuffer(scratch, commandBuffer);
     return;
   }
   // The same result without the final copy: the blur (all four channels)
   // goes into the target, whose alpha the colour-only passes then leave as
   // the copy would have left it.
-  const auto second = scratchFor(1, input->size());
   blur_->encode(commandBuffer, source, target);
-  saturation_->filterImageOnTargetCommandBuffer(output, scratch, commandBuffer);
-  sobel_->filterImageOnTargetCommandBuffer(scratch, second, commandBuffer);
+  if (saturates) {
+    saturation_->filterImageOnTargetCommandBuffer(output, scratch, commandBuffer);
+    sobel_->filterImageOnTargetCommandBuffer(scratch, second, commandBuffer);
+  } else {
+    sobel_->filterImageOnTargetCommandBuffer(output, second, commandBuffer);
+  }
   suppress_->filterImageOnTargetCommandBuffer(second, scratch, commandBuffer);
   include_->filterImageOnTargetCommandBuffer(scratch, output, commandBuffer);
 }

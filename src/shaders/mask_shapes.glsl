@@ -36,12 +36,19 @@
 // every pixel: the vertex stage works them out with the same functions and
 // hands them on unchanged, so the pixels come out exactly as when each
 // fragment worked them out itself, for a fraction of the cost on a software
-// rasteriser.
+// rasteriser. The rest of the figure the fragments use comes the same way
+// (a fragment reading a storage buffer costs as much again there):
+// `shapePlace` holds the centre, the aspect and the hardness, `shapeCorner`
+// the corner radius.
 #define MASK_SHAPE_UNIFORMS                                                  \
-  MASK_SHAPE_BLOCK                                                           \
   layout(location = 0) in vec2 texCoord;                                    \
   layout(location = 1) flat in vec4 shapeTerms;                             \
-  layout(location = 0) out vec4 fragColor;
+  layout(location = 2) flat in vec4 shapePlace;                             \
+  layout(location = 3) flat in float shapeCorner;                           \
+  layout(location = 0) out vec4 fragColor;                                  \
+  MaskShape figure() {                                                      \
+    return MaskShape(shapePlace.xy, vec2(0.0), 0.0, shapePlace.z, shapePlace.w, shapeCorner); \
+  }
 
 // Half extents below this are taken as this, so a figure of no size is a
 // point rather than a division by zero.
@@ -122,42 +129,46 @@ float rectGradient(vec2 t, MaskShape f, vec4 terms) {
 MASK_SHAPE_BLOCK
 MASK_FIGURE_QUAD_INPUTS
 layout(location = 1) flat out vec4 shapeTerms;
+layout(location = 2) flat out vec4 shapePlace;
+layout(location = 3) flat out float shapeCorner;
 void main() {
   MASK_FIGURE_QUAD_CORNER
   shapeTerms = vec4(sin(shape.angle), cos(shape.angle), shapeHalfExtents(shape.size, shape.aspect));
+  shapePlace = vec4(shape.centre, shape.aspect, shape.hardness);
+  shapeCorner = shape.cornerRadius;
 }
 
 //! fragment mask_ellipse_solid_in_fragment_shader
 MASK_SHAPE_UNIFORMS
-void main() { fragColor = maskValue(ellipseSolid(texCoord, shape, shapeTerms)); }
+void main() { fragColor = maskValue(ellipseSolid(texCoord, figure(), shapeTerms)); }
 
 //! fragment mask_ellipse_solid_out_fragment_shader
 MASK_SHAPE_UNIFORMS
-void main() { fragColor = maskValue(1.0 - ellipseSolid(texCoord, shape, shapeTerms)); }
+void main() { fragColor = maskValue(1.0 - ellipseSolid(texCoord, figure(), shapeTerms)); }
 
 //! fragment mask_ellipse_gradient_in_fragment_shader
 MASK_SHAPE_UNIFORMS
-void main() { fragColor = maskValue(ellipseGradient(texCoord, shape, shapeTerms)); }
+void main() { fragColor = maskValue(ellipseGradient(texCoord, figure(), shapeTerms)); }
 
 //! fragment mask_ellipse_gradient_out_fragment_shader
 MASK_SHAPE_UNIFORMS
-void main() { fragColor = maskValue(1.0 - ellipseGradient(texCoord, shape, shapeTerms)); }
+void main() { fragColor = maskValue(1.0 - ellipseGradient(texCoord, figure(), shapeTerms)); }
 
 //! fragment mask_rect_solid_in_fragment_shader
 MASK_SHAPE_UNIFORMS
-void main() { fragColor = maskValue(rectSolid(texCoord, shape, shapeTerms)); }
+void main() { fragColor = maskValue(rectSolid(texCoord, figure(), shapeTerms)); }
 
 //! fragment mask_rect_solid_out_fragment_shader
 MASK_SHAPE_UNIFORMS
-void main() { fragColor = maskValue(1.0 - rectSolid(texCoord, shape, shapeTerms)); }
+void main() { fragColor = maskValue(1.0 - rectSolid(texCoord, figure(), shapeTerms)); }
 
 //! fragment mask_rect_gradient_in_fragment_shader
 MASK_SHAPE_UNIFORMS
-void main() { fragColor = maskValue(rectGradient(texCoord, shape, shapeTerms)); }
+void main() { fragColor = maskValue(rectGradient(texCoord, figure(), shapeTerms)); }
 
 //! fragment mask_rect_gradient_out_fragment_shader
 MASK_SHAPE_UNIFORMS
-void main() { fragColor = maskValue(1.0 - rectGradient(texCoord, shape, shapeTerms)); }
+void main() { fragColor = maskValue(1.0 - rectGradient(texCoord, figure(), shapeTerms)); }
 
 // Where a figure's value is known to be one end of its range, the pass fills
 // with it instead of running the figure's function.
