@@ -2,6 +2,10 @@
 
 #include <fmt/format.h>
 
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
 #include "platform/foundation/Semaphore.h"
 #include "platform/gpu/CommandBuffer.h"
 #include "platform/gpu/Device.h"
@@ -22,12 +26,67 @@ std::shared_ptr<SamplerState> makeLinearClampSampler(const KPMetalContext& conte
   return context.device()->newSamplerState(sampler);
 }
 
+namespace {
+
+// Pipelines in use, by everything that makes them: a pass made while another
+// user holds the same pipeline (the screen's compositor while an export
+// flattens) takes it instead of compiling and linking it again. Entries hold
+// no pipeline alive.
+class LivePipelines {
+ public:
+  static std::string keyOf(const KPMetalContext& context, const PipelineRequest& request) {
+    return fmt::format(
+        "{}|{}|{}|{}|{}|{}|{}|{}|{}|{}|{}|{}", static_cast<const void*>(context.device().get()),
+        static_cast<const void*>(context.library().get()), request.label, request.vertexFunction,
+        request.fragmentFunction, static_cast<uint32_t>(request.pixelFormat), request.writeMask,
+        request.blendingEnabled, static_cast<uint32_t>(request.sourceRGBBlendFactor),
+        static_cast<uint32_t>(request.sourceAlphaBlendFactor),
+        static_cast<uint32_t>(request.destinationRGBBlendFactor),
+        static_cast<uint32_t>(request.destinationAlphaBlendFactor));
+  }
+  std::shared_ptr<RenderPipelineState> find(const std::string& key) {
+    std::lock_guard lock(mutex_);
+    const auto found = pipelines_.find(key);
+    return found == pipelines_.end() ? nullptr : found->second.lock();
+  }
+  void keep(const std::string& key, const std::shared_ptr<RenderPipelineState>& pipeline) {
+    std::lock_guard lock(mutex_);
+    std::erase_if(pipelines_, [](const auto& entry) { return entry.second.expired(); });
+    pipelines_[key] = pipeline;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::unordered_map<std::string, std::weak_ptr<RenderPipelineState>> pipelines_;
+};
+
+LivePipelines& livePipelines() {
+  static LivePipelines pipelines;
+  return pipelines;
+}
+
+std::shared_ptr<RenderPipelineState> buildRenderPipeline(const KPMetalContext& context,
+                                                         const PipelineRequest& request, std::string& error);
+
+}  // namespace
+
 std::shared_ptr<RenderPipelineState> makeRenderPipeline(const KPMetalContext& context,
                                                         const PipelineRequest& request, std::string& error) {
   if (!context.device()) {
     error = "no GPU device";
     return nullptr;
   }
+  const std::string key = LivePipelines::keyOf(context, request);
+  if (auto live = livePipelines().find(key)) return live;
+  auto built = buildRenderPipeline(context, request, error);
+  if (built) livePipelines().keep(key, built);
+  return built;
+}
+
+namespace {
+
+std::shared_ptr<RenderPipelineState> buildRenderPipeline(const KPMetalContext& context,
+                                                         const PipelineRequest& request, std::string& error) {
   RenderPipelineDescriptor descriptor;
   descriptor.label = request.label;
   descriptor.vertexFunction = context.library()->makeFunction(request.vertexFunction);
@@ -47,6 +106,8 @@ std::shared_ptr<RenderPipelineState> makeRenderPipeline(const KPMetalContext& co
   descriptor.colorAttachment.destinationAlphaBlendFactor = request.destinationAlphaBlendFactor;
   return context.device()->newRenderPipelineState(descriptor, error);
 }
+
+}  // namespace
 
 bool pipelineBuilt(bool built, std::string_view pass) {
   if (!built)
