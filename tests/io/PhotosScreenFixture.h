@@ -34,6 +34,13 @@ class PhotosScreenFixture : public UIKitScreenTest {
   }
 
   // Lets frames pass until `done` holds: answers come from other threads.
+  // Lets a fixed run of frames pass, for checks that something does not happen.
+  void letFramesPass(int frames = 600) {
+    for (int frame = 0; frame < frames; ++frame) {
+      driver->advance(plat::ui::HeadlessDriver::kFrame);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  }
   bool waitUntil(const std::function<bool()>& done) {
     return testsupport::framesUntil(done, [&] { driver->advance(plat::ui::HeadlessDriver::kFrame); });
   }

@@ -186,7 +186,7 @@ TEST_F(StockBrowserTest, OnePageRequestRunsAtATimeAndANewSearchDropsTheOldOne) {
   ASSERT_TRUE(
       waitUntil([&] { return source->fetchedImageInfo().size() == 50 && !source->pageRequestRunning(); }));
   driver->advance(1.2);
-  waitUntil([] { return false; });
+  letFramesPass();
   EXPECT_EQ(source->fetchedImageInfo().size(), 50u);
   EXPECT_EQ(source->headerLabel()->alpha(), 0);
   EXPECT_EQ(source->collectionView()->alpha(), 1);
@@ -350,7 +350,7 @@ TEST_F(StockBrowserTest, UnsplashSendsNoNoticeToAnotherHost) {
   driver->tapView(*firstCell(*source));
   ASSERT_TRUE(waitUntil([&] { return picker->cropViewController() != nullptr; }));
   driver->advance(0.3);
-  waitUntil([] { return false; });
+  letFramesPass();
   EXPECT_TRUE(elsewhere.requests().empty());
   EXPECT_EQ(pageTargets().size(), 1u);
 }
