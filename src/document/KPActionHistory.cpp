@@ -79,7 +79,10 @@ void KPActionHistory::refuseUnsavedStep(std::shared_ptr<KPAction> previous, Acti
 
 void KPActionHistory::takeBackUnwrittenStep(const std::shared_ptr<KPAction>& step,
                                             const std::string& reason) {
-  if (!step) return;
+  if (!step) {
+    plat::reportInvariant("KPActionHistory::takeBackUnwrittenStep", "no step to take back ({})", reason);
+    return;
+  }
   if (const auto context = takeBack(*step, reason)) context->layerStack().serialize();
 }
 

@@ -548,15 +548,16 @@ void KPToolsFrontPage::toolbarAccept() {
 
   const auto filter = appData()->currentFilter();
   const auto layer = appData()->getCurrentLayer();
+  bool applied = false;
   if (!layer || !layer->image()) {
     plat::reportInvariant("KPToolsFrontPage::toolbarAccept", "a feature ran without a current layer");
   } else {
-    prepareAndRunApply(layer, filter);
+    applied = prepareAndRunApply(layer, filter);
   }
-  finishFeature(true);
+  finishFeature(applied);
 }
 
-void KPToolsFrontPage::prepareAndRunApply(const std::shared_ptr<KPLayer>& layer,
+bool KPToolsFrontPage::prepareAndRunApply(const std::shared_ptr<KPLayer>& layer,
                                           const std::shared_ptr<KPFilterProjector>& filter) {
   const auto data = appData();
   const auto stack = data->getLayerStack();
@@ -615,11 +616,12 @@ void KPToolsFrontPage::prepareAndRunApply(const std::shared_ptr<KPLayer>& layer,
       plat::reportInvariant("KPToolsFrontPage::prepareAndRunApply",
                             "no history to take back an unwritten apply");
     }
-    return;
+    return false;
   }
   stack->serialize();
   if (history) history->addAction(step);
   data->markIfCurrentSesionNotInternal();
+  return true;
 }
 
 void KPToolsFrontPage::finishFeature(bool applied) {

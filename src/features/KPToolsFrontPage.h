@@ -156,7 +156,8 @@ class KPToolsFrontPage : public KPFrontPage,
   void finishFeature(bool applied);
   void animateToIdleButtons();
   void dropToolView();
-  void prepareAndRunApply(const std::shared_ptr<KPLayer>& layer,
+  // False when the result could not be written and the apply was taken back.
+  bool prepareAndRunApply(const std::shared_ptr<KPLayer>& layer,
                           const std::shared_ptr<KPFilterProjector>& filter);
   void applyItemsEdit(Items kind);
   void cancelItemsEdit(Items kind);
