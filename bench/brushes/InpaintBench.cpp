@@ -418,4 +418,3 @@ BENCHMARK(BM_InpaintNS_Reference)->Arg(1600)->Arg(3000)->Unit(benchmark::kMillis
 
 }  // namespace
 
-BENCHMARK_MAIN();
