@@ -10,8 +10,8 @@
 
 #include <random>
 
+#include "core/RowBands.h"
 #include "core/oZImage.h"
-#include "support/RowBands.h"
 
 namespace {
 
@@ -37,15 +37,15 @@ void BM_StackBlur_Reference(benchmark::State& state) {
   const auto radius = static_cast<int>(state.range(0));
   cv::Mat image(kSide, kSide, CV_8UC4);
   fillNoise(image.data, size_t{kSide} * kSide * 4);
-  const benchbands::Filter box = [&](const cv::Mat& in, cv::Mat& out) {
+  const rowbands::Filter box = [&](const cv::Mat& in, cv::Mat& out) {
     cv::boxFilter(in, out, -1, cv::Size(2 * radius + 1, 2 * radius + 1), cv::Point(-1, -1), true,
                   cv::BORDER_REPLICATE);
   };
   cv::Mat blurred;
-  if (!benchbands::bandsMatchOneCall(image, blurred, box))
+  if (!rowbands::bandsMatchOneCall(image, blurred, box))
     return state.SkipWithError("the banded box filter differs from one call");
   for (auto _ : state) {
-    benchbands::filterInRowBands(image, blurred, box);
+    rowbands::filterInRowBands(image, blurred, box);
     benchmark::DoNotOptimize(blurred.data);
   }
   state.SetItemsProcessed(state.iterations() * kSide * kSide);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "MemoryBound.h"
+#include "core/RowBands.h"
 #include "platform/gpu/Buffer.h"
 #include "platform/gpu/CommandBuffer.h"
 #include "platform/gpu/CommandQueue.h"
@@ -28,7 +29,6 @@
 #include "platform/gpu/RenderPipelineState.h"
 #include "platform/gpu/ShaderLibrary.h"
 #include "platform/gpu/Texture.h"
-#include "support/RowBands.h"
 
 namespace {
 
@@ -254,12 +254,12 @@ void dilateOnCpu(benchmark::State& state, int shape) {
   const int side = int(state.range(0));
   const cv::Mat source = picture(2);
   const cv::Mat element = cv::getStructuringElement(shape, cv::Size(side, side));
-  const benchbands::Filter dilate = [&](const cv::Mat& in, cv::Mat& out) { cv::dilate(in, out, element); };
+  const rowbands::Filter dilate = [&](const cv::Mat& in, cv::Mat& out) { cv::dilate(in, out, element); };
   cv::Mat destination;
-  if (!benchbands::bandsMatchOneCall(source, destination, dilate))
+  if (!rowbands::bandsMatchOneCall(source, destination, dilate))
     return state.SkipWithError("the banded dilation differs from one call");
   CpuTimePerIteration cpu(state);
-  for (auto _ : state) benchbands::filterInRowBands(source, destination, dilate);
+  for (auto _ : state) rowbands::filterInRowBands(source, destination, dilate);
 }
 
 void BM_DilateSquare(benchmark::State& state) {

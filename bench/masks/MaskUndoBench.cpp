@@ -7,9 +7,12 @@
 #include <opencv2/core.hpp>
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/oZAppData.h"
@@ -27,6 +30,8 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/VirtualClock.h"
 #include "platform/gpu/CommandBuffer.h"
+#include "platform/gpu/Texture.h"
+#include "support/FloorPass.h"
 
 namespace fs = std::filesystem;
 
@@ -112,6 +117,11 @@ void BM_MaskUndo(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * (kSteps - 1) * kSide * kSide);
 }
 
+// A step file: the action's header, the image's (format, height, width), the
+// values and a table of one 32-bit row offset per row.
+constexpr size_t kValuesOffset = 41 + 12;
+constexpr size_t kFileSize = kValuesOffset + size_t(kSide) * kSide + size_t(kSide) * 4;
+
 // A step file's whole bytes, in one read.
 bool readWhole(const fs::path& path, std::vector<char>& bytes) {
   std::error_code error;
@@ -139,10 +149,6 @@ void BM_MaskUndo_Reference(benchmark::State& state) {
   auto& undoSession = session();
   std::vector<uint8_t> alpha;
   std::vector<char> file;
-  // The action's header, the image's (format, height, width), the values and
-  // a table of one 32-bit row offset per row.
-  constexpr size_t kValuesOffset = 41 + 12;
-  constexpr size_t kFileSize = kValuesOffset + size_t(kSide) * kSide + size_t(kSide) * 4;
   for (auto _ : state) {
     alpha = undoSession.start();
     for (int number = 1; number < kSteps; ++number) {
@@ -155,8 +161,56 @@ void BM_MaskUndo_Reference(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * (kSteps - 1) * kSide * kSide);
 }
 
+// The replay's floor on this GPU: the start mask read once into the target,
+// then per step its file read once, its values uploaded, and one pass that
+// reads them and the target once into the other of two targets; the next
+// step is read and uploaded while the GPU works, as the replay does.
+void BM_MaskUndo_Floor(benchmark::State& state) {
+  auto& undoSession = session();
+  const auto context = KPMetalContext::defaultContext();
+  std::string error;
+  const auto copy = benchfloor::FloorPass::create(context->device(), 1, error);
+  const auto merge = benchfloor::FloorPass::create(context->device(), 2, error);
+  if (!copy || !merge) return state.SkipWithError(error.c_str());
+  const plat::Size side{double(kSide), double(kSide)};
+  const auto start = KPMetalImage::createWithSize(side);
+  std::array<std::shared_ptr<KPMetalImage>, 2> targets{KPMetalImage::createWithSize(side),
+                                                       KPMetalImage::createWithSize(side)};
+  const auto load = [&undoSession](int number) {
+    return std::async(std::launch::async, [&undoSession, number]() -> std::shared_ptr<KPMetalImage> {
+      std::vector<char> file;
+      if (!readWhole(undoSession.stepPath(number), file) || file.size() != kFileSize) return nullptr;
+      auto mask = KPMetalImage::createSingleChannelWithSizePixelFormatAndUsage(
+          {double(kSide), double(kSide)}, plat::gpu::PixelFormat::R8Unorm, KPMetalImage::kDefaultUsage);
+      if (!mask->texture()->replaceRegion({0, 0, uint32_t(kSide), uint32_t(kSide)},
+                                          file.data() + kValuesOffset, size_t(kSide)))
+        return nullptr;
+      return mask;
+    });
+  };
+  for (auto _ : state) {
+    auto commandBuffer = context->newCommandBuffer();
+    copy->encode(*commandBuffer, {start->texture()}, targets[0]->texture());
+    commandBuffer->commit();
+    auto next = load(1);
+    for (int number = 1; number < kSteps; ++number) {
+      const auto mask = next.get();
+      if (!mask) return state.SkipWithError("a step file is missing or not the size of the mask");
+      if (number + 1 < kSteps) next = load(number + 1);
+      const auto& from = targets[size_t(number - 1) % 2];
+      const auto& to = targets[size_t(number) % 2];
+      commandBuffer = context->newCommandBuffer();
+      merge->encode(*commandBuffer, {mask->texture(), from->texture()}, to->texture());
+      commandBuffer->commit();
+    }
+    finishGpuWork();
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * (kSteps - 1) * kSide * kSide);
+}
+
 BENCHMARK(BM_MaskUndo)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(BM_MaskUndo_Reference)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+BENCHMARK(BM_MaskUndo_Floor)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 
 }  // namespace
 

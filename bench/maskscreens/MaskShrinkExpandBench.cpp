@@ -11,9 +11,9 @@
 #include <random>
 #include <thread>
 
+#include "core/RowBands.h"
 #include "core/oZImage.h"
 #include "maskscreens/oZMaskShrinkExpand.h"
-#include "support/RowBands.h"
 
 namespace {
 
@@ -51,12 +51,12 @@ void BM_MaskShrinkExpand_Reference(benchmark::State& state) {
   const int side = int(state.range(0));
   const cv::Mat alpha = mask(side);
   const cv::Mat kernel = cv::Mat::ones(kKernel, kKernel, CV_8U);
-  const benchbands::Filter dilate = [&](const cv::Mat& in, cv::Mat& out) { cv::dilate(in, out, kernel); };
+  const rowbands::Filter dilate = [&](const cv::Mat& in, cv::Mat& out) { cv::dilate(in, out, kernel); };
   cv::Mat out;
-  if (!benchbands::bandsMatchOneCall(alpha, out, dilate))
+  if (!rowbands::bandsMatchOneCall(alpha, out, dilate))
     return state.SkipWithError("the banded dilation differs from one call");
   for (auto _ : state) {
-    benchbands::filterInRowBands(alpha, out, dilate);
+    rowbands::filterInRowBands(alpha, out, dilate);
     benchmark::DoNotOptimize(out.data);
   }
   addCores(state);

@@ -264,12 +264,14 @@ void KPLayerAdjustSelector::captureBottomBars() {
   const auto canvas = KPDataUIInterface::getDataUIInterface();
   const double bars = double(canvas->bottomBarHeight() + canvas->bottomStripHeight());
   if (!bottomCapturedScreenView_) bottomCapturedScreenView_ = ui::View::make<ui::ImageView>(Rect{});
-  bottomCapturedScreenView_->setImage(oZUtility::captureScreen2());
+  const Rect hostBounds = host->bounds();
+  const Rect barsFrame{0, hostBounds.height() - bars, hostBounds.width(), bars};
+  // Only the bars show through the view, so only they are drawn.
+  bottomCapturedScreenView_->setImage(oZUtility::captureScreen2Rect(barsFrame));
   bottomCapturedScreenView_->setContentMode(ui::ContentMode::BottomLeft);
   bottomCapturedScreenView_->setClipsToBounds(true);
   bottomCapturedScreenView_->setBackgroundColor(Color{1, 0, 0, 1});
-  const Rect hostBounds = host->bounds();
-  bottomCapturedScreenView_->setFrame({0, hostBounds.height() - bars, hostBounds.width(), bars});
+  bottomCapturedScreenView_->setFrame(barsFrame);
   host->addSubview(bottomCapturedScreenView_);
 }
 

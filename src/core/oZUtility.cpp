@@ -509,6 +509,25 @@ Image oZUtility::captureScreen2() {
                      plat::graphics::BitmapKind::PremultipliedLast);
 }
 
+Image oZUtility::captureScreen2Rect(const plat::Rect& rect) {
+  const auto window = keyWindowToCapture();
+  if (!window) return {};
+  const auto controller = topMostController();
+  if (!controller) {
+    plat::logWarning("No view controller to capture");
+    return {};
+  }
+  const double scale = window->screen().scale();
+  auto context = captureContext(rect.size, scale, plat::graphics::BitmapKind::PremultipliedLast);
+  if (!context) {
+    plat::logWarning("Nothing to capture: the region is {} x {}", rect.size.width, rect.size.height);
+    return {};
+  }
+  const Image part = controller->view()->snapshotOfRect(rect, scale);
+  if (!part.isEmpty()) context->drawImage(part, {0, 0, rect.size.width, rect.size.height});
+  return context->makeImage();
+}
+
 // ---- Process ----
 
 std::string oZUtility::getUUID() {

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "core/RowBands.h"
 #include "core/oZImage.h"
 #include "core/oZUtility.h"
 
@@ -51,13 +52,18 @@ void oZMaskShrinkExpand::applyTo(oZImage& source, int k, bool expand) {
   } else {
     const cv::Mat kernel = cv::Mat::ones(k, k, CV_8U);
     const auto operation = expand ? cv::MORPH_DILATE : cv::MORPH_ERODE;
-    cv::morphologyEx(in, out, operation, kernel, cv::Point(-1, -1), 1, cv::BORDER_CONSTANT,
-                     cv::morphologyDefaultBorderValue());
+    rowbands::filterInRowBands(in, out, [&](const cv::Mat& band, cv::Mat& result) {
+      cv::morphologyEx(band, result, operation, kernel, cv::Point(-1, -1), 1, cv::BORDER_CONSTANT,
+                       cv::morphologyDefaultBorderValue());
+    });
   }
   cv::Mat full = out;
   if (source.width() != width_ || source.height() != height_)
     cv::resize(out, full, cv::Size(source.width(), source.height()), 0, 0, cv::INTER_LINEAR);
   cv::Mat rgba(source.height(), source.width(), CV_8UC4, source.pixelArray());
-  cv::insertChannel(full, rgba, 3);
+  rowbands::forEachRowBand(rgba.rows, [&](int firstRow, int endRow) {
+    cv::Mat rows = rgba.rowRange(firstRow, endRow);
+    cv::insertChannel(full.rowRange(firstRow, endRow), rows, 3);
+  });
   source.forceAlphaDirty();
 }

@@ -84,6 +84,30 @@ TEST_F(UtilityCaptureTest, CaptureScreen2IsTheTopViewKeepingTransparency) {
   EXPECT_EQ(image.pixelAt(40, 39).a, 0);
 }
 
+// A part is drawn alone, views drawn as a group (faded, shadowed) included,
+// and matches the same pixels of the whole capture.
+TEST_F(UtilityCaptureTest, CaptureOfARectIsThatPartOfTheWholeCapture) {
+  HeadlessDriver driver(smallScreen());
+  showScene(driver);
+  auto faded = plat::ui::View::make<plat::ui::View>(Rect{12, 8, 20, 9});
+  faded->setBackgroundColor(Color{0, 0, 1, 1});
+  faded->setAlpha(0.5);
+  faded->setShadowOpacity(1);
+  faded->setShadowRadius(2);
+  faded->setShadowOffset({1, 1});
+  rootView_->addSubview(faded);
+  const Image whole = oZUtility::captureScreen2();
+  const Rect part{7, 6, 30, 13};
+  const Image image = oZUtility::captureScreen2Rect(part);
+  ASSERT_EQ(image.pixelWidth(), 60);
+  ASSERT_EQ(image.pixelHeight(), 26);
+  EXPECT_EQ(image.scale(), 2);
+  for (int y = 0; y < image.pixelHeight(); ++y)
+    for (int x = 0; x < image.pixelWidth(); ++x)
+      ASSERT_EQ(image.pixelAt(x, y), whole.pixelAt(x + 14, y + 12)) << x << ", " << y;
+  EXPECT_TRUE(oZUtility::captureScreen2Rect({0, 0, 0, 5}).isEmpty());
+}
+
 TEST_F(UtilityCaptureTest, NothingToCaptureGivesAnEmptyImage) {
   {
     HeadlessDriver driver(smallScreen());

@@ -516,12 +516,18 @@ Rect View::convertRectFromView(const Rect& rect, const View* view) const {
   return map ? map->projectRect(rect).value_or(Rect{}) : Rect{};
 }
 
+double View::snapshotScale(double scale) const {
+  if (scale > 0) return scale;
+  const Window* host = window();
+  return host ? host->screen().scale() : 1.0;
+}
+
 graphics::Image View::snapshot(double scale) const {
-  if (scale <= 0) {
-    const Window* host = window();
-    scale = host ? host->screen().scale() : 1.0;
-  }
-  return ViewRenderer::renderSnapshot(const_cast<View&>(*this), scale);
+  return ViewRenderer::renderSnapshot(const_cast<View&>(*this), snapshotScale(scale));
+}
+
+graphics::Image View::snapshotOfRect(const Rect& rect, double scale) const {
+  return ViewRenderer::renderSnapshot(const_cast<View&>(*this), snapshotScale(scale), rect);
 }
 
 void View::drawHierarchyInRect(graphics::GraphicsContext& context, const Rect& rect) const {

@@ -258,6 +258,8 @@ class View : public Responder, public AnimationTarget, public SharedOnly<View> {
   // 1 outside a window) into an image of the bounds' size; the empty image
   // for an empty view.
   graphics::Image snapshot(double scale = 0) const;
+  // The part `rect` of the bounds of that image, drawn alone.
+  graphics::Image snapshotOfRect(const Rect& rect, double scale = 0) const;
   // Draws the view and its subtree into `rect` of the context's user space,
   // at the resolution the context's transform gives the rectangle.
   void drawHierarchyInRect(graphics::GraphicsContext& context, const Rect& rect) const;
@@ -323,6 +325,8 @@ class View : public Responder, public AnimationTarget, public SharedOnly<View> {
   virtual void tintColorDidChange() {}
 
  private:
+  // `scale`, or the window's screen scale for 0 (1 outside a window).
+  double snapshotScale(double scale) const;
   struct Presentation {
     std::optional<Point> center;
     std::optional<Rect> bounds;

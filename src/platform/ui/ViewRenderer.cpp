@@ -365,14 +365,18 @@ void drawSubtree(GraphicsContext& context, View& view, const Target& target, boo
 
 graphics::Image ViewRenderer::renderSnapshot(View& view, double scale) {
   view.layoutIfNeeded();
-  const Rect bounds = view.bounds();
+  return renderSnapshot(view, scale, view.bounds());
+}
+
+graphics::Image ViewRenderer::renderSnapshot(View& view, double scale, const Rect& region) {
+  view.layoutIfNeeded();
   RenderPass pass{&view};
-  const Target target{static_cast<int>(std::ceil(bounds.width() * scale)),
-                      static_cast<int>(std::ceil(bounds.height() * scale)), scale, &pass};
+  const Target target{static_cast<int>(std::ceil(region.width() * scale)),
+                      static_cast<int>(std::ceil(region.height() * scale)), scale, &pass};
   if (target.pixelWidth <= 0 || target.pixelHeight <= 0) return {};
   auto context = BitmapContext::create(target.pixelWidth, target.pixelHeight, {.scale = scale});
   if (!context) return {};
-  context->translateBy(-bounds.x(), -bounds.y());
+  context->translateBy(-region.x(), -region.y());
   drawSubtree(*context, view, target, false);
   return context->makeImage();
 }
