@@ -38,6 +38,7 @@
 #include "gpu/KPLayerVisualizer.h"
 #include "gpu/KPMetalImageView.h"
 #include "kova/main/KPKovaViewController.h"
+#include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/ProcessCache.h"
@@ -470,21 +471,27 @@ void KPLayerAdjustEditor::applyEdit() {
   const auto stack = appData->getLayerStack();
   const auto layer = appData->getCurrentLayer();
   if (!layer) return;
-  layer->serialize();
-  stack->serialize();
+  const bool written = layer->serialize();
+  const std::string failure = written ? std::string() : plat::AtomicFile::lastFailureOnThisThread();
+  if (written) stack->serialize();
   if (!layer->getAdjustment()) return;
-  appData->markIfCurrentSesionNotInternal();
   std::shared_ptr<KPAction> action;
   if (isAddingLayer_) {
     action = std::make_shared<KPAddLayerAction>(*layer);
   } else {
     action = std::make_shared<KPActionLayerAdjust>(*layer, originalParams_, layer->attributes());
   }
-  appData->history()->addAction(action);
+  if (written) {
+    appData->markIfCurrentSesionNotInternal();
+    appData->history()->addAction(action);
+  }
   layer->getAdjustment()->leaveEditMode();
   state().active = false;
   tellPanelHiding(true);
   close();
+  // A layer whose files are not there must not stay on screen to be lost
+  // unseen at the next start.
+  if (!written) appData->history()->takeBackUnwrittenStep(action, failure);
 }
 
 void KPLayerAdjustEditor::cancelEdit() {

@@ -12,6 +12,7 @@
 #include "adjust/KPLayerAdjustVignette.h"
 #include "classic/LayerPanelFixture.h"
 #include "classic/layers/KPAddLayerMenu.h"
+#include "document/KPActionHistory.h"
 #include "document/KPActionLayerAdjust.h"
 #include "document/KPAddLayerAction.h"
 #include "document/KPIDManager.h"
@@ -20,6 +21,7 @@
 #include "features/KPToolSettings.h"
 #include "features/oZFeatureSettingsStore.h"
 #include "kova/main/KPKovaViewController.h"
+#include "platform/foundation/AtomicFile.h"
 #include "platform/ui/CollectionView.h"
 #include "support/StackComposite.h"
 #include "uikit/YBBlurButton.h"
@@ -187,6 +189,28 @@ TEST_F(AdjustEditorTest, AVignetteLayerIsAddedEditedUndoneAndReopened) {
   EXPECT_EQ(reopened->layerAtIndex(3)->attributes()[KPLayer::kAdjustmentParamsKey],
             accepted[KPLayer::kAdjustmentParamsKey]);
   expectFlattenMatchesReference("reopened", *reopened);
+}
+
+// On a full disk the new layer's files cannot be written: the layer is taken
+// off the screen, no step is recorded, the user is told why, and the session
+// reopens without it.
+TEST_F(AdjustEditorTest, ANewLayerWhoseFilesCannotBeWrittenIsTakenBackAndTheUserTold) {
+  presentSession();
+  addAdjustmentThroughMenu(13);
+  ASSERT_TRUE(KPLayerAdjustEditor::isEditorActive());
+  ASSERT_EQ(layers().numberOfLayers(), 4);
+  const size_t steps = history()->undoList().size();
+  dragSlider(0.8f);
+  // The layer's image and mask do not fit; the small files after them do.
+  plat::AtomicFile::setFaultPointForTesting(plat::AtomicFile::FaultPoint::BeforeRename, 0, 2);
+  editor()->toolbarAccept();
+  plat::AtomicFile::setFaultPointForTesting(plat::AtomicFile::FaultPoint::None);
+  settle(0.3);
+  EXPECT_FALSE(KPLayerAdjustEditor::isEditorActive());
+  EXPECT_EQ(layers().numberOfLayers(), 3);
+  EXPECT_EQ(history()->undoList().size(), steps);
+  EXPECT_TRUE(toast().starts_with(KPActionHistory::kUnsavedStepMessage)) << toast();
+  EXPECT_EQ(reopenSession()->numberOfLayers(), 3);
 }
 
 TEST_F(AdjustEditorTest, AGradientLayerFollowsItsHandles) {

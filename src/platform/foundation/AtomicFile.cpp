@@ -4,6 +4,7 @@
 #include "platform/foundation/Log.h"
 
 #include <atomic>
+#include <limits>
 #include <system_error>
 #include <vector>
 
@@ -13,6 +14,7 @@ namespace {
 
 std::atomic<AtomicFile::FaultPoint> gFaultPoint{AtomicFile::FaultPoint::None};
 std::atomic<int> gWritesBeforeFault{0};
+std::atomic<int> gFailingWrites{std::numeric_limits<int>::max()};
 thread_local std::string gLastFailure;
 
 }  // namespace
@@ -59,14 +61,16 @@ void AtomicFile::removeInterruptedWrites(const std::filesystem::path& folder) no
   }
 }
 
-void AtomicFile::setFaultPointForTesting(FaultPoint point, int writesBefore) noexcept {
+void AtomicFile::setFaultPointForTesting(FaultPoint point, int writesBefore, int failingWrites) noexcept {
   gWritesBeforeFault.store(writesBefore);
+  gFailingWrites.store(failingWrites < 0 ? std::numeric_limits<int>::max() : failingWrites);
   gFaultPoint.store(point);
 }
 
 bool AtomicFile::faultHitsForTesting(FaultPoint point) noexcept {
   if (gFaultPoint.load() != point) return false;
-  return gWritesBeforeFault.fetch_sub(1) <= 0;
+  if (gWritesBeforeFault.fetch_sub(1) > 0) return false;
+  return gFailingWrites.fetch_sub(1) > 0;
 }
 
 AtomicFile::FaultPoint AtomicFile::faultPointForTesting() noexcept {

@@ -43,9 +43,13 @@ class AtomicFile {
   // Where a write can be made to fail, so tests can show that an interrupted
   // write loses nothing. Process-wide; None in normal runs. With
   // `writesBefore` that many writes still go through, and every later one
-  // fails, as if the process had been killed in the middle of a sequence.
+  // fails, as if the process had been killed in the middle of a sequence;
+  // with `failingWrites` of 0 or more only that many fail and the ones after
+  // them go through again, as on a disk that holds small files but not large
+  // ones.
   enum class FaultPoint { None, AfterTemporaryWrite, BeforeRename };
-  static void setFaultPointForTesting(FaultPoint point, int writesBefore = 0) noexcept;
+  static void setFaultPointForTesting(FaultPoint point, int writesBefore = 0,
+                                      int failingWrites = -1) noexcept;
   static FaultPoint faultPointForTesting() noexcept;
   // Whether a write reaching `point` fails now (counts the writes let through).
   static bool faultHitsForTesting(FaultPoint point) noexcept;
