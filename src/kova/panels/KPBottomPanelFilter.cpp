@@ -213,6 +213,23 @@ void KPBottomPanelFilter::checkIfTextOrAdjustmentLayer() {
   const bool text = layer && layer->hasText();
   const bool adjustment = layer && layer->isAdjustment();
   showRow(!text && !adjustment, text, adjustment);
+  placeNotices(text && adjustment);
+}
+
+// Both notices at once share the room beside the merge button, one above
+// the other, so that neither is written over the other.
+void KPBottomPanelFilter::placeNotices(bool both) {
+  const Rect button = mergeTextButton_->frame();
+  const double width = view()->bounds().width();
+  const double height = button.height();
+  const double beside = button.origin.x - 2 * kInfoMargin;
+  if (!both) {
+    textInfoLabel_->setFrame({kInfoMargin, kInfoMargin, beside, height});
+    adjustmentInfoLabel_->setFrame({kInfoMargin, kInfoMargin, width - 2 * kInfoMargin, height});
+    return;
+  }
+  textInfoLabel_->setFrame({kInfoMargin, kInfoMargin, beside, height / 2});
+  adjustmentInfoLabel_->setFrame({kInfoMargin, kInfoMargin + height / 2, beside, height / 2});
 }
 
 void KPBottomPanelFilter::showRow(bool show, bool text, bool adjustment) {

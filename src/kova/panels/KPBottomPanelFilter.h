@@ -9,7 +9,8 @@
 // text or an adjustment layer cannot be filtered: the row then gives way to
 // a notice, and for text to a button that merges the text into the layer's
 // pixels (behind the cover "Merging...", one undo step), after which the
-// row comes back. The icons turn with the device for as long as the panel
+// row comes back. A text layer that is also an adjustment layer shows both
+// notices, one above the other. The icons turn with the device for as long as the panel
 // exists. The delegate is held weakly; calls are skipped while there is
 // none. Main thread only.
 
@@ -98,6 +99,7 @@ class KPBottomPanelFilter : public KPSlidingBottomPanel,
   std::shared_ptr<plat::ui::Label> makeInfoLabel(const std::string& text, plat::Rect frame) const;
   // Row shown and touchable, or hidden behind the notices.
   void showRow(bool show, bool text, bool adjustment);
+  void placeNotices(bool both);
 
   std::shared_ptr<plat::ui::CollectionView> collectionView_;
   std::shared_ptr<plat::ui::CollectionViewFlowLayout> flowLayout_;

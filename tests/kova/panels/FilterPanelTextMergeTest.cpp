@@ -74,10 +74,11 @@ class FilterPanelTextMergeTest : public ClassicScreenTest {
     showScreen();
     testsupport::startHistory();
     settle();
+    plain = canvas();
     KPTextData item;
     item.setText("Merge me");
     item.setCenter({0.5, 0.5});
-    item.setScale(0.5);
+    item.setScale(1.5);
     item.setTextColor({1, 1, 1, 1});
     const auto layer = current();
     const auto old = layer->textData();
@@ -108,6 +109,14 @@ class FilterPanelTextMergeTest : public ClassicScreenTest {
     return testsupport::screenComposite(*oZAppData::getAppData()->getLayerStack(), kCanvas);
   }
 
+  // The canvas drawn afresh, then the screen.
+  void canvasShot(const std::string& name) {
+    KPDataUIInterface::getDataUIInterface()->setNeedsRender(true);
+    settle(0.2);
+    screenshot(name);
+  }
+
+  std::shared_ptr<oZImage> plain;
   std::shared_ptr<MergeRecorder> recorder = std::make_shared<MergeRecorder>();
   std::shared_ptr<KPBottomPanelFilter> panel;
 };
@@ -120,9 +129,10 @@ TEST_F(FilterPanelTextMergeTest, TheMergeButtonMergesTheTextInOneStepThatSurvive
   showPanel();
   ASSERT_EQ(panel->mergeTextButton()->alpha(), 1);
   EXPECT_EQ(panel->collectionView()->alpha(), 0);
-  screenshot("filter_panel_text_notice");
+  canvasShot("filter_panel_text_notice");
   const auto withText = canvas();
-  ASSERT_TRUE(withText);
+  ASSERT_TRUE(withText && plain);
+  EXPECT_GT(shareBeyond(*withText, *plain, 8), 0.01) << "the text shows";
   const size_t steps = history()->undoList().size();
 
   // A tap that ends at once, so that the steps after it can be watched.
@@ -147,7 +157,7 @@ TEST_F(FilterPanelTextMergeTest, TheMergeButtonMergesTheTextInOneStepThatSurvive
   EXPECT_EQ(history()->currentAction()->actionName(), "Merge Text");
   EXPECT_EQ(history()->undoList().size(), steps + 1) << "one undo step";
   EXPECT_LT(shareBeyond(*canvas(), *withText, 4), 0.002) << "the merged text looks as before";
-  screenshot("filter_panel_text_merged");
+  canvasShot("filter_panel_text_merged");
 
   panel.reset();
   reopenLastSession();

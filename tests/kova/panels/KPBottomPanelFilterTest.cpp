@@ -181,7 +181,15 @@ TEST_F(FilterPanelTest, TextAndAdjustmentLayersShowTheirNotices) {
     EXPECT_EQ(panel->textInfoLabel()->alpha(), c.text ? 1 : 0);
     EXPECT_EQ(panel->mergeTextButton()->alpha(), c.text ? 1 : 0);
     EXPECT_EQ(panel->adjustmentInfoLabel()->alpha(), c.adjustment ? 1 : 0);
-    if (c.text && c.adjustment) screenshot("filter_panel_both_notices");
+    if (c.text && c.adjustment) {
+      const plat::Rect text = panel->textInfoLabel()->frame();
+      const plat::Rect adjustment = panel->adjustmentInfoLabel()->frame();
+      EXPECT_GE(adjustment.origin.y, text.origin.y + text.height()) << "one above the other";
+      EXPECT_LE(adjustment.origin.x + adjustment.width(), panel->mergeTextButton()->frame().origin.x);
+      screenshot("filter_panel_both_notices");
+    } else {
+      EXPECT_EQ(panel->adjustmentInfoLabel()->frame().width(), panel->view()->bounds().width() - 6);
+    }
   }
 }
 
