@@ -2,7 +2,7 @@
 
 #include "core/oZAppData.h"
 #include "core/oZUtility.h"
-#include "kova/panels/CollectionViewOwner.h"
+#include "kova/panels/BottomStripRow.h"
 #include "kova/panels/KPMainBottomBarDelegate.h"
 #include "platform/foundation/Localization.h"
 #include "platform/ui/CollectionView.h"
@@ -21,7 +21,6 @@ namespace ui = plat::ui;
 
 namespace {
 
-constexpr double kExtraSlot = 0.1;
 constexpr double kBackgroundAlpha = 0.2;
 
 }  // namespace
@@ -40,9 +39,7 @@ void KPMainBottomBar::loadView() {
   });
   root->setFrame(Rect{{0, 0}, kDesignSize});
   root->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
-  collectionView_ =
-      ui::View::make<ui::CollectionView>(kRowFrame, std::make_shared<ui::CollectionViewFlowLayout>());
-  collectionView_->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleBottomMargin);
+  collectionView_ = makeBottomStripRow(kRowFrame);
   root->addSubview(collectionView_);
   setView(root);
 }
@@ -55,45 +52,15 @@ void KPMainBottomBar::viewDidLoad() {
                {L("Filter"), "mainTabFilter"},
                {L("Blend"), "transformSectionBlend"}};
   const auto self = std::static_pointer_cast<KPMainBottomBar>(shared_from_this());
-  const std::weak_ptr<KPMainBottomBar> weakSelf = self;
-  collectionView_->registerCellFactoryForReuseIdentifier(
-      [weakSelf]() -> std::shared_ptr<ui::CollectionViewCell> {
-        const auto bar = weakSelf.lock();
-        return ui::View::make<KPBottomStripCell>(Rect{{0, 0}, bar ? bar->itemSize() : Size{}});
-      },
-      KPBottomStripCell::kReuseIdentifier);
-  serveCollectionView(*collectionView_, self);
-  collectionView_->setBackgroundColor(Color::clear());
-  collectionView_->setShowsHorizontalScrollIndicator(false);
-  collectionView_->collectionViewLayout()->invalidateLayout();
-  ui::ViewAnimator::performWithoutAnimation(
-      [&] { collectionView_->setCollectionViewLayout(makeFlowLayout()); });
-  collectionView_->setShowsHorizontalScrollIndicator(false);
+  flowLayout_ = prepareBottomStripRow(*collectionView_, self, cellInfo_.size());
   const auto appData = oZAppData::getAppData();
   currentOrientation_ = appData->currentOrientation();
   appData->registerAutorotateObject(std::static_pointer_cast<oZAutorotateHandler>(self));
   registeredWith_ = appData;
 }
 
-Size KPMainBottomBar::itemSize() const {
-  const Size row = collectionView_ ? collectionView_->bounds().size : Size{};
-  return {row.width / (static_cast<double>(cellInfo_.size()) + kExtraSlot), row.height};
-}
-
-std::shared_ptr<ui::CollectionViewFlowLayout> KPMainBottomBar::makeFlowLayout() {
-  flowLayout_ = std::make_shared<ui::CollectionViewFlowLayout>();
-  flowLayout_->setMinimumInteritemSpacing(1);
-  flowLayout_->setMinimumLineSpacing(1);
-  flowLayout_->setScrollDirection(ui::ScrollDirection::Horizontal);
-  flowLayout_->setSectionInset({0, 1, 0, 1});
-  flowLayout_->setItemSize(itemSize());
-  return flowLayout_;
-}
-
 void KPMainBottomBar::viewDidLayoutSubviews() {
-  if (!flowLayout_) return;
-  flowLayout_->setItemSize(itemSize());
-  flowLayout_->invalidateLayout();
+  if (flowLayout_) resizeBottomStripItems(*collectionView_, *flowLayout_, cellInfo_.size());
 }
 
 int64_t KPMainBottomBar::collectionViewNumberOfItemsInSection(ui::CollectionView&, int64_t) {
@@ -102,20 +69,7 @@ int64_t KPMainBottomBar::collectionViewNumberOfItemsInSection(ui::CollectionView
 
 std::shared_ptr<ui::CollectionViewCell> KPMainBottomBar::collectionViewCellForItemAtIndexPath(
     ui::CollectionView& view, const IndexPath& indexPath) {
-  auto dequeued =
-      view.dequeueReusableCellWithReuseIdentifierForIndexPath(KPBottomStripCell::kReuseIdentifier, indexPath);
-  if (const auto cell = std::dynamic_pointer_cast<KPBottomStripCell>(dequeued))
-    configureCell(*cell, indexPath.item);
-  return dequeued;
-}
-
-void KPMainBottomBar::configureCell(KPBottomStripCell& cell, int64_t row) const {
-  const auto& item = cellInfo_.at(static_cast<size_t>(row));
-  cell.label()->setText(item.name);
-  cell.imageView()->setImage(oZUtility::imageNamed(item.icon).value_or(plat::graphics::Image{}));
-  cell.imageView()->setTemplate(true);
-  cell.setExpandedCell(false);
-  cell.setOrientation(currentOrientation_);
+  return bottomStripCell(view, indexPath, cellInfo_, currentOrientation_);
 }
 
 void KPMainBottomBar::collectionViewDidSelectItemAtIndexPath(ui::CollectionView&,
@@ -154,15 +108,6 @@ void KPMainBottomBar::deselectAll() {
 void KPMainBottomBar::changeOrientationTo(int64_t orientation) {
   if (orientation == currentOrientation_) return;
   currentOrientation_ = orientation;
-  ui::ViewAnimator::animateWithDuration(kOrientationDuration, [&] { applyOrientationToCells(orientation); });
-}
-
-void KPMainBottomBar::applyOrientationToCells(int64_t orientation) {
-  if (!collectionView_) return;
-  const auto count = static_cast<int64_t>(cellInfo_.size());
-  for (int64_t row = 0; row < count; ++row) {
-    const auto cell = std::dynamic_pointer_cast<KPBottomStripCell>(
-        collectionView_->cellForItemAtIndexPath(IndexPath::forItemInSection(row, 0)));
-    if (cell) cell->setOrientation(orientation);
-  }
+  if (collectionView_)
+    turnBottomStripCells(*collectionView_, cellInfo_.size(), orientation, kOrientationDuration);
 }

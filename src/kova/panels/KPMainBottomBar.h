@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/oZAutorotateHandler.h"
+#include "kova/panels/BottomStripItem.h"
 #include "platform/ui/CollectionViewDataSource.h"
 #include "platform/ui/CollectionViewDelegateFlowLayout.h"
 #include "platform/ui/ViewController.h"
@@ -36,10 +37,7 @@ class KPMainBottomBar : public plat::ui::ViewController,
   static constexpr plat::Size kDesignSize{375, 136};
   static constexpr plat::Rect kRowFrame{0, 8, 375, 64};
 
-  struct Item {
-    std::string name;  // localised
-    std::string icon;
-  };
+  using Item = BottomStripItem;
 
   ~KPMainBottomBar() override;
 
@@ -71,11 +69,6 @@ class KPMainBottomBar : public plat::ui::ViewController,
   void viewDidLayoutSubviews();
 
  private:
-  std::shared_ptr<plat::ui::CollectionViewFlowLayout> makeFlowLayout();
-  plat::Size itemSize() const;
-  void configureCell(KPBottomStripCell& cell, int64_t row) const;
-  void applyOrientationToCells(int64_t orientation);
-
   std::weak_ptr<KPMainBottomBarDelegate> delegate_;
   std::shared_ptr<plat::ui::CollectionView> collectionView_;
   std::shared_ptr<plat::ui::CollectionViewFlowLayout> flowLayout_;

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "core/oZUtility.h"
+#include "kova/panels/UpperCased.h"
 #include "platform/graphics/Font.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
@@ -30,12 +31,6 @@ constexpr double kTitleY = 80;
 constexpr double kTitleHeight = 30;
 constexpr double kCloseWidth = 105;
 constexpr double kCloseHeight = 52;
-
-std::string upperCased(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  return text;
-}
 
 }  // namespace
 

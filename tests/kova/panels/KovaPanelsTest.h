@@ -81,8 +81,14 @@ class KovaPanelsTest : public EditorStateTest {
   void SetUp() override {
     EditorStateTest::SetUp();
     ASSERT_TRUE(plat::graphics::FontRegistry::addResourceFonts(testsupport::sourcePath("resources")));
-    driver = std::make_unique<plat::ui::HeadlessDriver>(
-        plat::ui::HeadlessScreenOptions{kPhone, plat::InterfaceIdiom::Phone, 1});
+    restartOn(kPhone, plat::InterfaceIdiom::Phone);
+  }
+
+  // A new device of this size and idiom showing a new host.
+  void restartOn(plat::Size size, plat::InterfaceIdiom idiom) {
+    host.reset();
+    driver.reset();
+    driver = std::make_unique<plat::ui::HeadlessDriver>(plat::ui::HeadlessScreenOptions{size, idiom, 1});
     host = plat::ui::ViewController::make<PanelHost>();
     driver->window().setRootViewController(host);
     driver->advance(plat::ui::HeadlessDriver::kFrame);
