@@ -5,6 +5,7 @@
 // undo and redo; the session reopened with the canvas unchanged and a tool
 // reopened at its defaults. Then the Target circle's touches and gestures.
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -441,4 +442,28 @@ TEST_F(ColourToolsScreenTest, TargetGesturesCountDownWhenEndedCancelledOrFailed)
   view->move(*pan);
   page()->toolbarCancel();
   settle();
+}
+
+// The view draws the radius in widths of the canvas; the pass measures it in
+// widths of the layer. On a layer smaller or larger than the canvas both
+// must put the rim at the same place on screen.
+TEST_F(ColourToolsScreenTest, TheTargetRadiusMeetsTheSameRimOnLayersSmallerAndLargerThanTheCanvas) {
+  presentColourSession();
+  for (const double scale : {0.5, 1.6}) {
+    SCOPED_TRACE(scale);
+    top()->setBlendInfo(classictest::placement(scale, 0.1));
+    settle();
+    ASSERT_TRUE(startTool("Target"));
+    store()->setTargetedAdjustRadius(0.25f);
+    const auto ui = KPDataUIInterface::getDataUIInterface();
+    const auto left = ui->convertCurrentLayerPointToViewPoint({0, 0.5});
+    const auto right = ui->convertCurrentLayerPointToViewPoint({1, 0.5});
+    ASSERT_TRUE(left && right);
+    const double layerWidthOnScreen = std::hypot(right->x - left->x, right->y - left->y);
+    const auto block = runningFilter<KPTargetedAdjustFilter>()->makeBlock({kLayerWidth, kLayerHeight});
+    EXPECT_NEAR(block.radius * layerWidthOnScreen, circleRadiusInPoints(), 1e-3 * circleRadiusInPoints());
+    EXPECT_NEAR(block.radius, 0.25 / scale, 1e-6);
+    page()->toolbarCancel();
+    settle();
+  }
 }
