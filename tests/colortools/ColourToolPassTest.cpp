@@ -2,6 +2,8 @@
 // fixture, with and without an eraser selection; every tool but Colorize is
 // neutral at its defaults; Colour enhance draws the layer unchanged.
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "colortools/ColourToolFixture.h"
@@ -12,6 +14,7 @@
 #include "colortools/KPTargetedAdjustFilter.h"
 #include "colortools/KPTemperatureFilter.h"
 #include "features/oZFeatureSettingsStore.h"
+#include "gpu/KPBlurTool.h"
 
 namespace {
 
@@ -149,6 +152,51 @@ TEST_F(ColourToolTest, TheEraserSelectionKeepsTheInputWhereItIsOpaque) {
     for (size_t i = 0; i < want.size(); ++i)
       if (int(i % colourtest::kWidth) < colourtest::kWidth / 2) want[i] = input[i];
     EXPECT_EQ(colourtest::offByMoreThanOne(got, want), 0);
+  }
+}
+
+// With the fast blur the base pass softens the selection (the blur tool at
+// the selection radius) before the shader weighs the effect by it: across the
+// selection's edge each pixel lies between the effect and the input by the
+// blurred alpha, a ramp and not a step.
+TEST_F(ColourToolTest, TheBlurredEraserSelectionWeighsTheEffectByTheBlurredAlpha) {
+  // The fixture's aspect, which the Targeted adjust twin assumes.
+  constexpr int kWide = 150;
+  constexpr int kHigh = 100;
+  const auto pixel = [](int x, int y) {
+    return Rgba{uint8_t(40 + x), uint8_t(60 + y), uint8_t(210 - x), uint8_t(y < 50 ? 255 : 160)};
+  };
+  environment->selection = testsupport::paintedImage(kWide, kHigh, [](int x, int) {
+    return Rgba{0, 0, 0, uint8_t(x < kWide / 2 ? 255 : 0)};
+  });
+  auto blurred = KPMetalImage::createWithSizeAndUsage({kWide, kHigh}, KPMetalImage::kReadWriteRenderUsage);
+  KPBlurTool().blurImageBlurRadiusOnTarget(environment->selection, KPFilterProjector::kSelectionBlurRadius,
+                                           blurred);
+  const auto weights = testsupport::pixelsOf(blurred);
+  const auto softened =
+      std::count_if(weights.begin(), weights.end(), [](const Rgba& w) { return w[3] > 10 && w[3] < 245; });
+  ASSERT_GT(softened, 4 * kHigh) << "the blur leaves a ramp across the edge";
+  const auto input = testsupport::paintedImage(kWide, kHigh, pixel);
+  const auto inputPixels = testsupport::pixelsOf(input);
+  for (const auto& each : cases()) {
+    SCOPED_TRACE(each.name);
+    oZAppData::releaseSharedInstance();
+    const auto [pass, twin] = each.make();
+    pass->setFastBlurSupported(true);
+    const auto got = run(*pass, input);
+    const auto effect = colourtest::expectedPixels(twin, kWide, kHigh, pixel);
+    std::vector<Rgba> want(effect.size());
+    int between = 0;
+    for (size_t i = 0; i < want.size(); ++i) {
+      const float a = weights[i][3] / 255.0f;
+      for (size_t c = 0; c < 3; ++c)
+        want[i][c] = uint8_t(std::lround(effect[i][c] + (inputPixels[i][c] - effect[i][c]) * a));
+      want[i][3] = inputPixels[i][3];
+      between += colourtest::offByMoreThanOne({want[i]}, {effect[i]}) > 0 &&
+                 colourtest::offByMoreThanOne({want[i]}, {inputPixels[i]}) > 0;
+    }
+    EXPECT_EQ(colourtest::offByMoreThanOne(got, want), 0);
+    EXPECT_GT(between, 0) << "some pixels lie strictly between the input and the effect";
   }
 }
 
