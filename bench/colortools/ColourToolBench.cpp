@@ -1,9 +1,15 @@
 // The colour tools' passes at 4096 x 4096 on this GPU, each run waited for
 // and its uniforms rebuilt as on every render, against OpenCV doing the
 // equivalent on all cores (Mixer: cv::transform; Colorize, Temperature and
-// Targeted: RGB to HLS and back around the per-pixel change; Balance:
-// cv::LUT) and against the pass's floor: one read of the input and one
-// write of the target.
+// Targeted: RGB to HLS and back around the per-pixel change; Balance,
+// Histogram: cv::LUT; Clarity, Recover: a blur and cv::LUT; Colour range:
+// RGB to HSV; Colour map: grey and cv::LUT) and against the pass's floor:
+// one read of the input and one write of the target.
+//
+// Recover's first render on a 6000 x 4000 layer (read-back, luminance, both
+// blurs, upload, pass) against the same read-back and upload around OpenCV's
+// grey conversion and two box filters of the same radii, and against the
+// read-back, upload and floor pass alone.
 
 #include <benchmark/benchmark.h>
 
@@ -22,10 +28,16 @@
 
 #include "colortools/KPBalanceFilter.h"
 #include "colortools/KPChannelMixerFilter.h"
+#include "colortools/KPClarityFilter.h"
+#include "colortools/KPColorMapFilter.h"
+#include "colortools/KPColorRangeFilter.h"
 #include "colortools/KPColorizeFilter.h"
+#include "colortools/KPHistogramFilter.h"
+#include "colortools/KPRecoverFilter.h"
 #include "colortools/KPTargetedAdjustFilter.h"
 #include "colortools/KPTemperatureFilter.h"
 #include "core/oZAppData.h"
+#include "core/oZCommon.h"
 #include "core/oZImage.h"
 #include "features/oZFeatureSettingsStore.h"
 #include "gpu/KPMetalContext.h"
@@ -80,6 +92,100 @@ void setToolValues() {
   s->setTargetedAdjustSatutation(0.8f);
   s->setTargetedAdjustHue(0.3f);
   s->setTargetedAdjustBrightness(0.6f);
+  s->setSelectiveColorAngle(0.3);
+  s->setSelectiveColorSaturation(0.8);
+  s->setClarityAmount(0.7f);
+  s->setRecoverShadow(0.6f);
+  s->setRecoverHighlight(0.4f);
+  s->setRecoverDetails(0.3f);
+  s->setColorMapAmount(0.8f);
+  oZImage ramp(512, 1);
+  for (int x = 0; x < 512; ++x) {
+    uint8_t* p = ramp.getPixelY(x, 0);
+    p[0] = uint8_t(x / 2);
+    p[1] = uint8_t(255 - x / 2);
+    p[2] = 90;
+    p[3] = 255;
+  }
+  s->setColorMapImage(KPMetalImage::createWithImage(ramp));
+}
+
+KPHistogramFilter::Values benchLevels() {
+  auto values = KPHistogramFilter::kDefaults;
+  values[0] = 0.1f;
+  values[1] = 0.4f;
+  values[5] = 0.9f;
+  return values;
+}
+
+plat::Value benchLevelsDictionary() {
+  plat::Value::Array array;
+  for (const float value : benchLevels()) array.emplace_back(double(value));
+  plat::Value::Dictionary dictionary;
+  dictionary.set("histogramParams", plat::Value(std::move(array)));
+  return plat::Value(std::move(dictionary));
+}
+
+// A 4-channel table for cv::LUT; alpha through unchanged.
+cv::Mat lookupTable(const std::function<cv::Vec3b(int)>& entry) {
+  cv::Mat lut(1, 256, CV_8UC4);
+  for (int i = 0; i < 256; ++i) {
+    const cv::Vec3b e = entry(i);
+    lut.at<cv::Vec4b>(0, i) = cv::Vec4b(e[0], e[1], e[2], uint8_t(i));
+  }
+  return lut;
+}
+
+void histogramReference(benchmark::State& state) {
+  oZImage map(256, 1);
+  KPHistogramFilter::createToneMap(benchLevels(), map);
+  const cv::Mat lut = lookupTable([&](int i) {
+    const uint8_t* e = map.getPixelY(i, 0);
+    return cv::Vec3b(map.getPixelY(e[0], 0)[3], map.getPixelY(e[1], 0)[3], map.getPixelY(e[2], 0)[3]);
+  });
+  const cv::Mat source = patternedPixels();
+  cv::Mat result;
+  for (auto _ : state) {
+    cv::LUT(source, lut, result);
+    benchmark::DoNotOptimize(result.data);
+  }
+}
+
+// A blur of `side` pixels, then a table.
+void blurAndLookupReference(benchmark::State& state, int side) {
+  const cv::Mat lut = lookupTable([](int i) {
+    const auto v = uint8_t(std::min(255, i * 5 / 4));
+    return cv::Vec3b(v, v, v);
+  });
+  const cv::Mat source = patternedPixels();
+  cv::Mat blurred, result;
+  for (auto _ : state) {
+    cv::blur(source, blurred, cv::Size(side, side));
+    cv::LUT(blurred, lut, result);
+    benchmark::DoNotOptimize(result.data);
+  }
+}
+
+void hsvReference(benchmark::State& state) {
+  const cv::Mat source = patternedPixels();
+  cv::Mat rgb, hsv;
+  for (auto _ : state) {
+    cv::cvtColor(source, rgb, cv::COLOR_RGBA2RGB);
+    cv::cvtColor(rgb, hsv, cv::COLOR_RGB2HSV);
+    benchmark::DoNotOptimize(hsv.data);
+  }
+}
+
+void colourMapReference(benchmark::State& state) {
+  const cv::Mat lut = lookupTable([](int i) { return cv::Vec3b(uint8_t(i / 2), uint8_t(255 - i / 2), 90); });
+  const cv::Mat source = patternedPixels();
+  cv::Mat grey, wide, result;
+  for (auto _ : state) {
+    cv::cvtColor(source, grey, cv::COLOR_RGBA2GRAY);
+    cv::cvtColor(grey, wide, cv::COLOR_GRAY2RGBA);
+    cv::LUT(wide, lut, result);
+    benchmark::DoNotOptimize(result.data);
+  }
 }
 
 void runPass(benchmark::State& state, const std::function<std::shared_ptr<KPFilterProjector>()>& make) {
@@ -191,8 +297,101 @@ const std::vector<Tool>& tools() {
            p[2] = uint8_t(std::min(255, p[2] * 5 / 4));
          });
        }},
+      {"ColourRange", [] { return KPFilterProjector::create<KPColorRangeFilter>(); }, hsvReference},
+      {"Histogram",
+       [] {
+         auto pass = KPFilterProjector::create<KPHistogramFilter>();
+         pass->updateParams(benchLevelsDictionary());
+         return pass;
+       },
+       histogramReference},
+      {"Clarity", [] { return KPFilterProjector::create<KPClarityFilter>(); },
+       [](benchmark::State& s) { blurAndLookupReference(s, 9); }},
+      {"Recover", [] { return KPFilterProjector::create<KPRecoverFilter>(); },
+       [](benchmark::State& s) { blurAndLookupReference(s, 2 * 41 + 1); }},
+      {"ColourMap", [] { return KPFilterProjector::create<KPColorMapFilter>(); }, colourMapReference},
   };
   return list;
+}
+
+// ---- Recover's first render
+
+constexpr int kLayerWidth = 6000;
+constexpr int kLayerHeight = 4000;
+
+std::shared_ptr<KPMetalImage> layerImage() {
+  cv::Mat pixels(kLayerHeight, kLayerWidth, CV_8UC4);
+  cv::randu(pixels, cv::Scalar::all(0), cv::Scalar::all(256));
+  oZImage image(kLayerWidth, kLayerHeight);
+  std::memcpy(image.pixelArray(), pixels.data, pixels.total() * 4);
+  return KPMetalImage::createWithImage(image);
+}
+
+void waitFor(const std::function<void(const std::shared_ptr<plat::gpu::CommandBuffer>&)>& encode) {
+  const auto commandBuffer = KPMetalContext::defaultContext()->newCommandBuffer();
+  encode(commandBuffer);
+  commandBuffer->commit();
+  commandBuffer->waitUntilCompleted();
+}
+
+void recoverFirstRender(benchmark::State& state) {
+  if (!KPMetalContext::defaultContext()->device()) return state.SkipWithError("no GPU device");
+  setToolValues();
+  const auto input = layerImage();
+  const auto target =
+      KPMetalImage::createWithSizeAndUsage(input->size(), KPMetalImage::kReadWriteRenderUsage);
+  KPFilterProjector::create<KPRecoverFilter>();  // the program, built once
+  for (auto _ : state) {
+    state.PauseTiming();
+    const auto pass = KPFilterProjector::create<KPRecoverFilter>();
+    pass->setApplying(true);
+    state.ResumeTiming();
+    waitFor([&](const auto& commandBuffer) {
+      pass->runFilterBlendInfoBaseSizeViewSizeContentOffsetZoomOnTargetCommandBuffer(
+          input, oZBlendInfoMakeDefault(), input->size(), input->size(), {0, 0}, 1, target, commandBuffer);
+    });
+  }
+}
+
+// Read-back and upload around `middle`, then the floor pass over the upload.
+void readBackUploadAndFloor(benchmark::State& state,
+                            const std::function<void(const cv::Mat&, cv::Mat&)>& middle) {
+  const auto context = KPMetalContext::defaultContext();
+  std::string error;
+  const auto floor = benchfloor::FloorPass::create(context->device(), 2, error);
+  if (!floor) return state.SkipWithError(error.c_str());
+  const auto input = layerImage();
+  const auto target = KPMetalImage::createWithSize(input->size());
+  for (auto _ : state) {
+    const auto pixels = input->getPixelRepresentation();
+    const cv::Mat layer(kLayerHeight, kLayerWidth, CV_8UC4, pixels->pixelArray());
+    cv::Mat blurs(kLayerHeight, kLayerWidth, CV_8UC4, cv::Scalar::all(0));
+    middle(layer, blurs);
+    oZImage upload(kLayerWidth, kLayerHeight);
+    std::memcpy(upload.pixelArray(), blurs.data, blurs.total() * 4);
+    const auto uploaded = KPMetalImage::createWithImage(upload);
+    waitFor([&](const auto& commandBuffer) {
+      floor->encode(*commandBuffer, {input->texture(), uploaded->texture()}, target->texture());
+    });
+  }
+}
+
+void recoverFirstRenderReference(benchmark::State& state) {
+  const auto [wide, narrow] =
+      KPRecoverFilter::blurRadiiFor({kLayerWidth, kLayerHeight}, oZCommon::getPreviewResolution());
+  readBackUploadAndFloor(state, [wide, narrow](const cv::Mat& layer, cv::Mat& blurs) {
+    cv::Mat grey, wideBlur, narrowBlur;
+    cv::cvtColor(layer, grey, cv::COLOR_RGBA2GRAY);
+    cv::boxFilter(grey, wideBlur, -1, cv::Size(2 * wide + 1, 2 * wide + 1));
+    cv::boxFilter(grey, narrowBlur, -1, cv::Size(2 * narrow + 1, 2 * narrow + 1));
+    const std::array<int, 4> fromTo{0, 3, 1, 2};
+    const std::array<cv::Mat, 2> inputs{wideBlur, narrowBlur};
+    cv::mixChannels(inputs.data(), 2, &blurs, 1, fromTo.data(), 2);
+  });
+}
+
+void recoverFirstRenderFloor(benchmark::State& state) {
+  readBackUploadAndFloor(state, [](const cv::Mat&, cv::Mat&) {});
 }
 
 [[maybe_unused]] const bool registered = [] {
@@ -210,6 +409,15 @@ const std::vector<Tool>& tools() {
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
   }
+  benchmark::RegisterBenchmark("BM_RecoverFirstRender", recoverFirstRender)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
+  benchmark::RegisterBenchmark("BM_RecoverFirstRender_Reference", recoverFirstRenderReference)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
+  benchmark::RegisterBenchmark("BM_RecoverFirstRender_Floor", recoverFirstRenderFloor)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
   return true;
 }();
 

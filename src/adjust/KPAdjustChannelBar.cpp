@@ -8,9 +8,7 @@
 #include "platform/foundation/Log.h"
 #include "uikit/oZSegmentedControl.h"
 
-namespace {
-
-std::vector<oZSegmentedControl::Item> dotImages() {
+std::vector<oZSegmentedControl::Item> KPAdjustChannelBar::dotImages() {
   std::vector<oZSegmentedControl::Item> items;
   for (const char* name : {"dotWhite", "dotRed", "dotGreen", "dotBlue"}) {
     if (auto image = oZUtility::imageNamed(name)) {
@@ -22,8 +20,6 @@ std::vector<oZSegmentedControl::Item> dotImages() {
   }
   return items;
 }
-
-}  // namespace
 
 void KPAdjustChannelBar::viewDidLoad() {
   KPAdjustExtendedBar::viewDidLoad();

@@ -9,8 +9,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "adjust/KPAdjustExtendedBar.h"
+#include "uikit/oZSegmentedControl.h"
 #include "uikit/oZSegmentedControlDelegate.h"
 
 class KPAdjustChannelBar : public KPAdjustExtendedBar, public oZSegmentedControlDelegate {
@@ -20,6 +22,8 @@ class KPAdjustChannelBar : public KPAdjustExtendedBar, public oZSegmentedControl
   void doReset() override;
 
   const std::shared_ptr<oZSegmentedControl>& channelSegment() const { return channelSegment_; }
+  // The chooser's four dots: master white, red, green, blue.
+  static std::vector<oZSegmentedControl::Item> dotImages();
 
  protected:
   KPAdjustChannelBar() = default;

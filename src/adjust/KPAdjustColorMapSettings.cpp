@@ -28,7 +28,7 @@ constexpr int kVisiblePresets = 7;
 using Rgb = std::array<uint8_t, 3>;
 // Colours of the stops at 0, 1/6, ..., 1 of each preset.
 constexpr std::array<std::array<Rgb, KPAdjustColorMapSettings::kPresetStops>,
-                     KPAdjustColorMapSettings::kPresetCount>
+                     KPAdjustColorMapSettings::kPresetRows>
     kPresetTable{{
         {{{0, 0, 0}, {0, 0, 255}, {0, 255, 255}, {0, 255, 0}, {255, 255, 0}, {255, 0, 0}, {255, 255, 255}}},
         {{{255, 255, 255},
@@ -73,6 +73,13 @@ constexpr std::array<std::array<Rgb, KPAdjustColorMapSettings::kPresetStops>,
           {238, 231, 10},
           {243, 180, 10},
           {227, 21, 8}}},
+        {{{23, 4, 158},
+          {23, 4, 158},
+          {23, 4, 158},
+          {254, 0, 26},
+          {254, 0, 26},
+          {254, 0, 26},
+          {245, 247, 17}}},
     }};
 
 std::string formatted(const char* format, int value) {
@@ -93,7 +100,7 @@ KPAdjustStopsSettings::Stops KPAdjustColorMapSettings::stops() const {
 }
 
 void KPAdjustColorMapSettings::setColorsForIndexColors(int index, PresetColors& colors) {
-  if (index < 0 || index >= kPresetCount) return;
+  if (index < 0 || index >= kPresetRows) return;
   for (size_t k = 0; k < colors.size(); ++k) {
     const Rgb& rgb = kPresetTable[size_t(index)][k];
     colors[k] = oZRGBAColor{{rgb[0], rgb[1], rgb[2], 255}};
@@ -102,7 +109,7 @@ void KPAdjustColorMapSettings::setColorsForIndexColors(int index, PresetColors& 
 
 KPAdjustColorMapSettings::PresetStops KPAdjustColorMapSettings::presetStops(int index) {
   PresetStops stops;
-  if (index < 0 || index >= kPresetCount) return stops;
+  if (index < 0 || index >= kPresetRows) return stops;
   PresetColors colors{};
   setColorsForIndexColors(index, colors);
   for (int k = 0; k < kPresetStops; ++k) {
@@ -119,17 +126,21 @@ void KPAdjustColorMapSettings::setColorAtPositionColor(int k, const oZRGBAColor&
   for (size_t c = 0; c < 3; ++c) (*lists.colors)[size_t(4 * k) + c] = color.color[c] / 255.0;
 }
 
+void KPAdjustColorMapSettings::willLoadPreset() {
+  if (auto* kind = dynamic_cast<KPLayerAdjustColorMap*>(adjust().get())) kind->resetParams();
+}
+
 void KPAdjustColorMapSettings::loadPresetForIndex(int index) {
-  auto* kind = dynamic_cast<KPLayerAdjustColorMap*>(adjust().get());
-  if (!kind || index < 0 || index >= kPresetCount) return;
-  kind->resetParams();
-  kind->colors.clear();
-  kind->positions.clear();
+  if (index < 0 || index >= kPresetRows || !stops()) return;
+  willLoadPreset();
+  const auto lists = stops();
+  lists.colors->clear();
+  lists.positions->clear();
   PresetColors colors{};
   setColorsForIndexColors(index, colors);
   for (const auto& end : {colors.front(), colors.back()}) {
-    for (size_t c = 0; c < 3; ++c) kind->colors.push_back(end.color[c] / 255.0);
-    kind->colors.push_back(1);
+    for (size_t c = 0; c < 3; ++c) lists.colors->push_back(end.color[c] / 255.0);
+    lists.colors->push_back(1);
   }
   // Each inner stop is one sixth from the next, so none is refused.
   for (int k = 1; k < kPresetStops - 1; ++k) addControlAt(k / double(kPresetStops - 1));

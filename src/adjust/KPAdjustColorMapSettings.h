@@ -14,7 +14,9 @@
 
 class KPAdjustColorMapSettings : public KPAdjustStopsSettings {
  public:
+  // Cells of the strip; the table has one row more, which no cell shows.
   static constexpr int kPresetCount = 7;
+  static constexpr int kPresetRows = 8;
   static constexpr int kPresetStops = 7;
   static constexpr double kPresetStripHeight = KPAdjustPresetStrip::kHeight;
   using PresetColors = std::array<oZRGBAColor, kPresetStops>;
@@ -25,7 +27,7 @@ class KPAdjustColorMapSettings : public KPAdjustStopsSettings {
   Stops stops() const override;
 
   void loadPresetForIndex(int index);
-  // Preset `index`'s colours of the stops at 0, 1/6, ..., 1 (alpha 255);
+  // Preset `index`'s colours (0..kPresetRows - 1) of the stops at 0, 1/6, ..., 1 (alpha 255);
   // `colors` untouched for an index outside the table.
   static void setColorsForIndexColors(int index, PresetColors& colors);
   // The stops loading a preset leaves over an opaque ramp (alpha 1), as the
@@ -52,6 +54,8 @@ class KPAdjustColorMapSettings : public KPAdjustStopsSettings {
   void viewDidLoad() override;
   void viewWillLayoutSubviews() override;
   void tellTouchEnded() override;
+  // Before a preset replaces the stops.
+  virtual void willLoadPreset();
 
  private:
   bool isPresetStrip(const plat::ui::CollectionView& view) const;

@@ -37,15 +37,6 @@ std::shared_ptr<ui::Label> makeLabel(Rect frame) {
   return label;
 }
 
-// Puts the ends first, from a right knob at 1, so that no knob is clamped
-// against the previous channel's knobs; the middle last, where it belongs.
-void placeKnobs(oZTriSliderView& slider, float low, float mid, float high, bool withMiddle) {
-  slider.setRightSliderValue(1);
-  slider.setLeftSliderValue(low);
-  slider.setRightSliderValue(high);
-  if (withMiddle) slider.setMiddleSliderValue(mid);
-}
-
 }  // namespace
 
 void KPAdjustLevelsExtension::loadView() {
@@ -96,6 +87,16 @@ std::shared_ptr<KPMetalImage> KPAdjustLevelsExtension::compositeBeneath(KPLayerS
     if (const auto layer = stack.layerAtIndex(i)) layer->setHidden(hidden[k]);
   }
   return flat;
+}
+
+// Puts the ends first, from a right knob at 1, so that no knob is clamped
+// against the previous channel's knobs; the middle last, where it belongs.
+void KPAdjustLevelsExtension::placeKnobs(oZTriSliderView& slider, float low, float mid, float high,
+                                         bool withMiddle) {
+  slider.setRightSliderValue(1);
+  slider.setLeftSliderValue(low);
+  slider.setRightSliderValue(high);
+  if (withMiddle) slider.setMiddleSliderValue(mid);
 }
 
 oZImage KPAdjustLevelsExtension::createImageFromColorToColor(const oZRGBAColor& from, const oZRGBAColor& to) {

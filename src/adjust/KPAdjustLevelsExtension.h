@@ -40,6 +40,8 @@ class KPAdjustLevelsExtension : public KPToolExtendedSettings, public oZTriSlide
   // The layers below `current` composited over black at `longestSide`,
   // with `current` and every layer above it hidden for the call only.
   static std::shared_ptr<KPMetalImage> compositeBeneath(KPLayerStack& stack, int current, int longestSide);
+  // Sets the knobs in an order that no earlier knob can clamp.
+  static void placeKnobs(oZTriSliderView& slider, float low, float mid, float high, bool withMiddle);
   // A strip of 100 x 1 pixels from A towards B.
   static oZImage createImageFromColorToColor(const oZRGBAColor& from, const oZRGBAColor& to);
 

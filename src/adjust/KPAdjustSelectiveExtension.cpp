@@ -78,10 +78,28 @@ KPLayerAdjustSelective* KPAdjustSelectiveExtension::kind() const {
   return dynamic_cast<KPLayerAdjustSelective*>(adjust().get());
 }
 
+std::optional<KPAdjustSelectiveExtension::Values> KPAdjustSelectiveExtension::values() const {
+  const auto* selective = kind();
+  if (!selective) return std::nullopt;
+  return Values{selective->angle,      selective->range,     selective->hue,
+                selective->saturation, selective->intensity, selective->invert};
+}
+
+void KPAdjustSelectiveExtension::setValues(const Values& values) {
+  if (auto* selective = kind()) {
+    selective->angle = values.angle;
+    selective->range = values.range;
+    selective->hue = values.hue;
+    selective->saturation = values.saturation;
+    selective->intensity = values.intensity;
+    selective->invert = values.invert;
+  }
+}
+
 void KPAdjustSelectiveExtension::showDial() {
-  if (const auto* selective = kind(); selective && angleRangeView_) {
-    angleRangeView_->setAngle(selective->angle * kTurn);
-    angleRangeView_->setRange(selective->range);
+  if (const auto v = values(); v && angleRangeView_) {
+    angleRangeView_->setAngle(v->angle * kTurn);
+    angleRangeView_->setRange(v->range);
   }
 }
 
@@ -104,25 +122,26 @@ void KPAdjustSelectiveExtension::updateSliderImages() {
 }
 
 void KPAdjustSelectiveExtension::syncSliders() {
-  const auto* selective = kind();
-  if (!selective || !isViewLoaded()) return;
-  intensitySlider()->setValue(float(selective->intensity));
-  saturationSlider()->setValue(float(selective->saturation));
-  hueSlider()->setValue(float(selective->hue));
+  const auto v = values();
+  if (!v || !isViewLoaded()) return;
+  intensitySlider()->setValue(float(v->intensity));
+  saturationSlider()->setValue(float(v->saturation));
+  hueSlider()->setValue(float(v->hue));
   showDial();
-  invertCheckbox_->setChecked(selective->invert);
+  invertCheckbox_->setChecked(v->invert);
 }
 
 void KPAdjustSelectiveExtension::updateParams() {
-  auto* selective = kind();
-  if (!selective) return;
-  selective->saturation = double(saturationSlider()->value());
-  selective->hue = double(hueSlider()->value());
-  selective->intensity = double(intensitySlider()->value());
-  selective->range = angleRangeView_->range();
+  auto v = values();
+  if (!v) return;
+  v->saturation = double(saturationSlider()->value());
+  v->hue = double(hueSlider()->value());
+  v->intensity = double(intensitySlider()->value());
+  v->range = angleRangeView_->range();
   double angle = angleRangeView_->angle();
   if (angle < 0) angle += kTurn;
-  selective->angle = angle / kTurn;
+  v->angle = angle / kTurn;
+  setValues(*v);
 }
 
 void KPAdjustSelectiveExtension::hideBackground() {
@@ -130,7 +149,10 @@ void KPAdjustSelectiveExtension::hideBackground() {
 }
 
 void KPAdjustSelectiveExtension::invert() {
-  if (auto* selective = kind()) selective->invert = invertCheckbox_->checked();
+  if (auto v = values()) {
+    v->invert = invertCheckbox_->checked();
+    setValues(*v);
+  }
   tellHost(true);
 }
 

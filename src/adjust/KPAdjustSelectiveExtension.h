@@ -12,6 +12,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 
 #include "adjust/KPAngleRangeDelegate.h"
 #include "core/oZImage.h"
@@ -28,6 +29,12 @@ class KPAdjustSelectiveExtension : public KPToolExtendedSettings,
                                    public KPAngleRangeDelegate {
  public:
   static constexpr double kHeight = 218;
+
+  // What the panel edits; `angle` is a fraction of a turn.
+  struct Values {
+    double angle = 0, range = 0, hue = 0, saturation = 0, intensity = 0;
+    bool invert = false;
+  };
 
   double getHeight() const override { return kHeight; }
   void syncSliders() override;
@@ -60,11 +67,15 @@ class KPAdjustSelectiveExtension : public KPToolExtendedSettings,
   KPAdjustSelectiveExtension() = default;
   void loadView() override;
   void viewDidLoad() override;
+  // The values edited (the adjustment's here), or nothing.
+  virtual std::optional<Values> values() const;
+  virtual void setValues(const Values& values);
+  // Tells the host of a passing or a final change.
+  virtual void tellHost(bool final);
 
  private:
   KPLayerAdjustSelective* kind() const;
   void showDial();
-  void tellHost(bool final);
 
   std::shared_ptr<plat::ui::View> containerView_;
   std::shared_ptr<KPColorCircleView> colorCircleView_;

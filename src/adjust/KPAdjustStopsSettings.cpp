@@ -124,6 +124,7 @@ void KPAdjustStopsSettings::createPreviewImage() {
                                                              floats(*lists.positions));
   if (const auto picture = image_->getUIImage(); picture && gradientPreview())
     gradientPreview()->setImage(*picture);
+  rampPainted();
 }
 
 void KPAdjustStopsSettings::placeStopViews(size_t k, double position, bool selected) {

@@ -108,6 +108,8 @@ class KPAdjustStopsSettings : public KPToolSettings,
   void showStopEditor(bool show);
   // The message the host gets at the end of a touch on the bar.
   virtual void tellTouchEnded() = 0;
+  // After every painting of the ramp (every change of the stops ends in one).
+  virtual void rampPainted() {}
   // Adds an inner stop at a fraction of the bar; false when refused.
   bool addControlAt(double position);
   void setMovingSliderIndex(int index) { movingSliderIndex_ = index; }

@@ -88,17 +88,22 @@ oZCurve KPLayerAdjustLevels::createCurveWithLevelsLimits(const KPLevelsTriplate&
   return curve;
 }
 
+std::array<uint8_t, 256> KPLayerAdjustLevels::levelsTable(const KPLevelsTriplate& levels,
+                                                          const KPLevelsPair& limits) {
+  auto curve = createCurveWithLevelsLimits(levels, limits);
+  const auto samples = KPToneMap::sample(curve);
+  const auto byte = [](double fraction) { return int(uint8_t(int64_t(255 * float(fraction)))); };
+  const int inLo = byte(levels.low), inHi = byte(levels.high);
+  const int outLo = byte(limits.low), outHi = byte(limits.high);
+  std::array<uint8_t, 256> table{};
+  for (int j = 0; j < 256; ++j)
+    table[size_t(j)] = uint8_t(j <= inLo ? outLo : j >= inHi ? outHi : samples[size_t(j)]);
+  return table;
+}
+
 void KPLayerAdjustLevels::fillLookupImage(oZImage& image) const {
   std::array<std::array<uint8_t, 256>, 4> tables{};
-  for (size_t k = 0; k < 4; ++k) {
-    auto curve = createCurveWithLevelsLimits(inLevels[k], outLevels[k]);
-    const auto samples = KPToneMap::sample(curve);
-    const auto byte = [](double fraction) { return int(uint8_t(int64_t(255 * float(fraction)))); };
-    const int inLo = byte(inLevels[k].low), inHi = byte(inLevels[k].high);
-    const int outLo = byte(outLevels[k].low), outHi = byte(outLevels[k].high);
-    for (int j = 0; j < 256; ++j)
-      tables[k][size_t(j)] = uint8_t(j <= inLo ? outLo : j >= inHi ? outHi : samples[size_t(j)]);
-  }
+  for (size_t k = 0; k < 4; ++k) tables[k] = levelsTable(inLevels[k], outLevels[k]);
   const auto& value = tables[3];
   fillColumns(image, [&](int j) {
     const auto i = size_t(j);

@@ -30,6 +30,9 @@ class KPLayerAdjustLevels : public KPLayerAdjustLookup {
   // Input low equal to input high has no middle point: the table's
   // thresholds then decide every entry.
   static oZCurve createCurveWithLevelsLimits(const KPLevelsTriplate& levels, const KPLevelsPair& limits);
+  // One channel's output level per input level: the output low up to the
+  // input low, the output high from the input high, the curve between.
+  static std::array<uint8_t, 256> levelsTable(const KPLevelsTriplate& levels, const KPLevelsPair& limits);
 
   // Red, green, blue, value.
   std::array<KPLevelsTriplate, 4> inLevels;

@@ -4,9 +4,11 @@
 
 #include "core/oZAppData.h"
 #include "core/oZUtility.h"
+#include "document/KPLayer.h"
 #include "features/oZFeatureSettingsStore.h"
 #include "gpu/KPMTLCopyFilter.h"
 #include "gpu/KPMetalImage.h"
+#include "platform/foundation/Log.h"
 #include "platform/gpu/RenderCommandEncoder.h"
 
 KPTargetedAdjustFilter::KPTargetedAdjustFilter(std::shared_ptr<KPMetalContext> context)
@@ -19,7 +21,13 @@ float KPTargetedAdjustFilter::hueAngleOf(float hue) {
   return float((h < 0.5 ? (0.5 - h) * std::numbers::pi : (h - 0.5) * -std::numbers::pi) * 2);
 }
 
-TargetedAdjustFilterFSUniform KPTargetedAdjustFilter::makeBlock(plat::Size inputSize) const {
+double KPTargetedAdjustFilter::currentLayerWidthInCanvas() {
+  const auto layer = oZAppData::getAppData()->getCurrentLayer();
+  return layer ? layer->blendInfo().scale.width : 1;
+}
+
+TargetedAdjustFilterFSUniform KPTargetedAdjustFilter::makeBlock(plat::Size inputSize,
+                                                                double layerWidthInCanvas) const {
   const auto store = oZAppData::getAppData()->featureSettings();
   TargetedAdjustFilterFSUniform block{};
   block.centerX = paramOrStore("targetedAdjustCenterX");
@@ -31,6 +39,13 @@ TargetedAdjustFilterFSUniform KPTargetedAdjustFilter::makeBlock(plat::Size input
   } else {
     block.radius = store->targetedAdjustRadius();
     block.updatingTarget = store->targetedAdjustUpdatingTarget() ? 1 : 0;
+  }
+  if (layerWidthInCanvas > 0) {
+    block.radius = float(block.radius / layerWidthInCanvas);
+  } else {
+    plat::logError(
+        "KPTargetedAdjustFilter: a layer {} canvas widths wide; the radius is left in canvas widths",
+        layerWidthInCanvas);
   }
   block.aspect = float(inputSize.width / inputSize.height);
   block.inverseAspect = 1.0f / block.aspect;

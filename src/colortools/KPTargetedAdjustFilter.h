@@ -46,8 +46,14 @@ class KPTargetedAdjustFilter : public KPColorToolFilter {
 
   // Hue 0..1 as radians: pi at 0, 0 at 0.5, -pi at 1.
   static float hueAngleOf(float hue);
-  // The block for an input of `inputSize`.
-  TargetedAdjustFilterFSUniform makeBlock(plat::Size inputSize) const;
+  // The width of the current layer on the canvas, in canvas widths (its
+  // placement's scale); 1 without a current layer.
+  static double currentLayerWidthInCanvas();
+  // The block for an input of `inputSize`. The store keeps the radius in
+  // widths of the canvas, as the view draws it; the shader measures in widths
+  // of the layer, so the radius is divided by `layerWidthInCanvas`.
+  TargetedAdjustFilterFSUniform makeBlock(plat::Size inputSize,
+                                          double layerWidthInCanvas = currentLayerWidthInCanvas()) const;
   const std::shared_ptr<KPMetalImage>& blurImage() const { return mBlurImage; }
 
  protected:

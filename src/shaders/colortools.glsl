@@ -59,6 +59,76 @@ vec3 hslToRgb(vec3 hsl) {
               hueToChannel(p, q, hsl.x - 1.0 / 3.0));
 }
 
+// A channel 0..1 as the level 0..255 a lookup is read at.
+int levelOf(float x) {
+  return int(clamp(x, 0.0, 1.0) * 255.0 + 0.5);
+}
+
+// Hue (fraction of a turn: red 0, green 1/3, blue 2/3; greys 0),
+// saturation and value.
+vec3 rgbToHsv(vec3 c) {
+  float high = max(c.r, max(c.g, c.b));
+  float range = high - min(c.r, min(c.g, c.b));
+  float h = 0.0;
+  if (range > 0.0) {
+    if (high == c.r) {
+      float x = (c.g - c.b) / range;
+      h = x - 6.0 * floor(x / 6.0);
+    } else if (high == c.g) {
+      h = (c.b - c.r) / range + 2.0;
+    } else {
+      h = (c.r - c.g) / range + 4.0;
+    }
+  }
+  return vec3(h / 6.0, high > 0.0 ? range / high : 0.0, high);
+}
+
+vec3 hsvToRgb(vec3 hsv) {
+  float h6 = (hsv.x - floor(hsv.x)) * 6.0;
+  float i = floor(h6);
+  float f = h6 - i;
+  float v = hsv.z;
+  float s = hsv.y;
+  float p = v * (1.0 - s);
+  float q = v * (1.0 - s * f);
+  float t = v * (1.0 - s * (1.0 - f));
+  int sector = int(i);
+  if (sector == 0) return vec3(v, t, p);
+  if (sector == 1) return vec3(q, v, p);
+  if (sector == 2) return vec3(p, v, t);
+  if (sector == 3) return vec3(p, q, v);
+  if (sector == 4) return vec3(t, p, v);
+  return vec3(v, p, q);
+}
+
+// The hue of a colour's levels as a level of the 255-step hue circle
+// (rounded; greys 0), in integer arithmetic.
+int hueLevelOf(vec3 c) {
+  ivec3 l = ivec3(levelOf(c.r), levelOf(c.g), levelOf(c.b));
+  int high = max(l.r, max(l.g, l.b));
+  int range = high - min(l.r, min(l.g, l.b));
+  if (range == 0) return 0;
+  int sixths;
+  if (high == l.r) {
+    sixths = l.g - l.b < 0 ? l.g - l.b + 6 * range : l.g - l.b;
+  } else if (high == l.g) {
+    sixths = l.b - l.r + 2 * range;
+  } else {
+    sixths = l.r - l.g + 4 * range;
+  }
+  return (510 * sixths + 6 * range) / (12 * range);
+}
+
+// A lookup texel's byte.
+float byteOf(float stored) {
+  return floor(stored * 255.0 + 0.5);
+}
+
+// A lookup byte as a signed change, 0 at 127, 1 at 255.
+float changeOf(float stored) {
+  return (byteOf(stored) - 127.0) / 128.0;
+}
+
 //! fragment colorize_filter_fragment_shader
 layout(std430, binding = 17) readonly buffer ColorizeFilterFSUniform {
   float colorRed;
@@ -171,4 +241,131 @@ void main() {
   vec3 axis = vec3(0.57735026919);
   c = c * cos(hueAngle) + cross(axis, c) * sin(hueAngle) + axis * dot(axis, c) * (1.0 - cos(hueAngle));
   writeToolPixel(pixel, mix(pixel.rgb, clamp(c, 0.0, 1.0), weight), texture(selectionTexture, texCoord));
+}
+
+//! fragment selective_color_filter_fragment_shader
+layout(std430, binding = 17) readonly buffer ColorRangeFilterFSUniform {
+  float unused;
+};
+layout(binding = 1) uniform sampler2D selectionTexture;
+layout(binding = 2) uniform sampler2D lookupTexture;
+layout(binding = 3) uniform sampler2D blurredTexture;
+// The lookup's changes (bytes R saturation, G hue, B intensity) by the
+// membership of the pixel's hue (byte A), halved where the blurred
+// neighbourhood's hue lies outside the range.
+void main() {
+  vec4 pixel;
+  if (!readLayerPixel(pixel)) return;
+  vec3 hsv = rgbToHsv(pixel.rgb);
+  float member = texelFetch(lookupTexture, ivec2(hueLevelOf(pixel.rgb), 0), 0).a;
+  float aroundMember =
+      texelFetch(lookupTexture, ivec2(hueLevelOf(texture(blurredTexture, texCoord).rgb), 0), 0).a;
+  float weight = member * (0.5 + 0.5 * aroundMember);
+  vec4 changes = texelFetch(lookupTexture, ivec2(0, 0), 0);
+  float h = hsv.x + 0.5 * changeOf(changes.g) * weight;
+  float s = clamp(hsv.y * (1.0 + changeOf(changes.r) * weight), 0.0, 1.0);
+  float v = clamp(hsv.z * (1.0 + changeOf(changes.b) * weight), 0.0, 1.0);
+  writeToolPixel(pixel, hsvToRgb(vec3(h - floor(h), s, v)), texture(selectionTexture, texCoord));
+}
+
+//! fragment histogram_filter_fragment_shader
+layout(binding = 1) uniform sampler2D mapTexture;
+layout(binding = 2) uniform sampler2D selectionTexture;
+// Each channel through its own map (R, G, B), then through the master map (A).
+void main() {
+  vec4 pixel;
+  if (!readLayerPixel(pixel)) return;
+  vec3 effect;
+  for (int k = 0; k < 3; ++k) {
+    float channel = texelFetch(mapTexture, ivec2(levelOf(pixel[k]), 0), 0)[k];
+    effect[k] = texelFetch(mapTexture, ivec2(levelOf(channel), 0), 0).a;
+  }
+  writeToolPixel(pixel, effect, texture(selectionTexture, texCoord));
+}
+
+//! fragment clarity_filter_fragment_shader
+layout(std430, binding = 17) readonly buffer ClarityFilterFSUniform {
+  float vibrance;
+  float amount;
+};
+layout(binding = 1) uniform sampler2D bandTexture;
+layout(binding = 2) uniform sampler2D curveTexture;
+layout(binding = 3) uniform sampler2D selectionTexture;
+// The luminance moved towards its band curves (weighted by the local shares
+// of the bands), by the amount and the centre weight; then vibrance, which
+// moves dull colours more than vivid ones.
+void main() {
+  vec4 pixel;
+  if (!readLayerPixel(pixel)) return;
+  ivec3 levels = ivec3(levelOf(pixel.r), levelOf(pixel.g), levelOf(pixel.b));
+  int l = (2125 * levels.r + 7154 * levels.g + 465 * levels.b) / 10000;
+  vec4 shares = texture(bandTexture, texCoord);
+  float total = shares.r + shares.g + shares.b + shares.a;
+  float lf = float(l) / 255.0;
+  float stretched = lf;
+  if (total > 0.001) {
+    vec4 curves = texelFetch(curveTexture, ivec2(l, 0), 0);
+    vec4 curveBytes = vec4(byteOf(curves.r), byteOf(curves.g), byteOf(curves.b), byteOf(curves.a)) / 255.0;
+    stretched = dot(shares, curveBytes) / total;
+  }
+  float centre = byteOf(texelFetch(curveTexture, ivec2(l, 1), 0).r) / 255.0;
+  float delta = (stretched - lf) * amount * centre;
+  vec3 c = pixel.rgb + vec3(delta);
+  float grey = dot(c, kLumaWeights);
+  float saturation = max(c.r, max(c.g, c.b)) - min(c.r, min(c.g, c.b));
+  float vibranceChange = (vibrance - 0.5) * 2.0;
+  vec3 effect = mix(vec3(grey), c, 1.0 + vibranceChange * (1.0 - clamp(saturation, 0.0, 1.0)));
+  writeToolPixel(pixel, effect, texture(selectionTexture, texCoord));
+}
+
+//! fragment recover_filter_fragment_shader
+layout(std430, binding = 17) readonly buffer RecoverFilterFSUniform {
+  float shadow3;
+  float highlight3;
+  float details;
+};
+layout(binding = 1) uniform sampler2D blurredTexture;
+layout(binding = 2) uniform sampler2D lookupTexture;
+layout(binding = 3) uniform sampler2D selectionTexture;
+// Dark surroundings (the wide blur) lift the luminance along the exposure
+// curve, bright ones lower it along the darkening curve; details add the
+// difference from the narrow blur. The change is added to every channel.
+void main() {
+  vec4 pixel;
+  if (!readLayerPixel(pixel)) return;
+  ivec3 levels = ivec3(levelOf(pixel.r), levelOf(pixel.g), levelOf(pixel.b));
+  int level = (299 * levels.r + 587 * levels.g + 114 * levels.b) / 1000;
+  float l = float(level) / 255.0;
+  vec4 blurred = texture(blurredTexture, texCoord);
+  float wide = byteOf(blurred.a) / 255.0;
+  float narrow = byteOf(blurred.b) / 255.0;
+  vec4 entry = texelFetch(lookupTexture, ivec2(level, 0), 0);
+  float shadowWeight = clamp(shadow3 * (1.0 - wide) * (1.0 - wide), 0.0, 1.0);
+  float highlightWeight = clamp(highlight3 * wide * wide, 0.0, 1.0);
+  float target = l + (byteOf(entry.r) / 255.0 - l) * shadowWeight;
+  target += (byteOf(entry.g) / 255.0 - l) * highlightWeight;
+  target += details * 2.0 * (l - narrow);
+  writeToolPixel(pixel, pixel.rgb + vec3(target - l), texture(selectionTexture, texCoord));
+}
+
+//! fragment color_map_filter_fragment_shader
+layout(std430, binding = 17) readonly buffer ColorMapFilterFSUniform {
+  float amount;
+  float levelOffset;
+};
+layout(binding = 1) uniform sampler2D rampTexture;
+layout(binding = 2) uniform sampler2D selectionTexture;
+// The ramp's column at the mean of the channels plus the offset, mixed in by
+// the amount; the ramp's alpha scales the pixel's, by the amount too.
+void main() {
+  vec4 pixel;
+  if (!readLayerPixel(pixel)) return;
+  int width = textureSize(rampTexture, 0).x;
+  float position = clamp((pixel.r + pixel.g + pixel.b) / 3.0 + levelOffset, 0.0, 1.0);
+  vec4 entry = texelFetch(rampTexture, ivec2(int(position * float(width - 1) + 0.5), 0), 0);
+  vec3 mapped = mix(pixel.rgb, entry.rgb, amount);
+  float alphaFactor = 1.0 + (entry.a - 1.0) * amount;
+  vec4 weighted = eraserWeighted(pixel, vec4(clamp(mapped, 0.0, 1.0), pixel.a * alphaFactor),
+                                 texture(selectionTexture, texCoord));
+  fragColor = vec4(weighted.rgb, weighted.a * layerAlpha);
 }

@@ -91,6 +91,15 @@ inline void dragExtensionSlider(KPAdjustColorSliderExtension& extension, size_t 
   extension.sliderValueChanged(slider, value);
 }
 
+// A dictionary carrying `levels` as "histogramParams".
+inline plat::Value levelsParams(const std::vector<double>& levels) {
+  plat::Value::Array array;
+  for (const double level : levels) array.emplace_back(level);
+  plat::Value::Dictionary dictionary;
+  dictionary.set("histogramParams", plat::Value(std::move(array)));
+  return plat::Value(std::move(dictionary));
+}
+
 inline void chooseSegment(KPAdjustColorSliderExtension& extension, int index) {
   extension.segment()->setSelectedSegmentIndex(uint32_t(index));
   extension.segmentControlSegmentSelected(*extension.segment(), index);

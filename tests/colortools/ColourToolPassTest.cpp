@@ -2,16 +2,26 @@
 // fixture, with and without an eraser selection; every tool but Colorize is
 // neutral at its defaults; Colour enhance draws the layer unchanged.
 
+#include <algorithm>
+#include <cmath>
+#include <optional>
 #include <string>
 
 #include "colortools/ColourToolFixture.h"
 #include "colortools/KPBalanceFilter.h"
 #include "colortools/KPChannelMixerFilter.h"
+#include "colortools/KPClarityFilter.h"
 #include "colortools/KPColorEnhanceFilter.h"
+#include "colortools/KPColorMapFilter.h"
+#include "colortools/KPColorRangeFilter.h"
 #include "colortools/KPColorizeFilter.h"
+#include "colortools/KPHistogramFilter.h"
+#include "colortools/KPRecoverFilter.h"
 #include "colortools/KPTargetedAdjustFilter.h"
 #include "colortools/KPTemperatureFilter.h"
 #include "features/oZFeatureSettingsStore.h"
+#include "gpu/KPBlurTool.h"
+#include "uikit/KPLinearGradientMaker.h"
 
 namespace {
 
@@ -44,6 +54,51 @@ Case mixerCase(const std::string& name, bool grey) {
                                return math::channelMix(c, weights, grey);
                              })};
           }};
+}
+
+// A picture's pixels, read once on first use (after the pass's run made it).
+class LazyPixels {
+ public:
+  explicit LazyPixels(std::function<std::shared_ptr<KPMetalImage>()> image) : image_(std::move(image)) {}
+  // The pixel at layer fraction (u, v) of the picture.
+  Rgba at(float u, float v) {
+    if (!pixels_) {
+      const auto image = image_();
+      width_ = int(image->size().width);
+      height_ = int(image->size().height);
+      pixels_ = testsupport::pixelsOf(image);
+    }
+    const int x = std::min(int(u * float(width_)), width_ - 1);
+    const int y = std::min(int(v * float(height_)), height_ - 1);
+    return (*pixels_)[size_t(y * width_ + x)];
+  }
+
+ private:
+  std::function<std::shared_ptr<KPMetalImage>()> image_;
+  std::optional<std::vector<Rgba>> pixels_;
+  int width_ = 0, height_ = 0;
+};
+
+math::Lookup lookupOf(const oZImage& image, int row = 0) {
+  math::Lookup lookup{};
+  for (int i = 0; i < 256; ++i) std::copy_n(image.getPixelY(i, row), 4, lookup[size_t(i)].begin());
+  return lookup;
+}
+
+// The store's default stops painted into a row of `width`, as the colour
+// map panel leaves them; opaque unless `alpha` says otherwise.
+oZImage rampOf(int width, float alpha = 1) {
+  oZImage ramp(width, 1);
+  std::vector<float> colors = *store()->colorMapColors();
+  for (size_t k = 3; k < colors.size(); k += 4) colors[k] = alpha;
+  KPLinearGradientMaker::paintGradientOnForColorsAtPositions(ramp, colors, *store()->colorMapPositions());
+  return ramp;
+}
+
+std::vector<std::array<uint8_t, 4>> rowOf(const oZImage& ramp) {
+  std::vector<std::array<uint8_t, 4>> row(size_t(ramp.width()));
+  for (int x = 0; x < ramp.width(); ++x) std::copy_n(ramp.getPixelY(x, 0), 4, row[size_t(x)].begin());
+  return row;
 }
 
 std::vector<Case> cases() {
@@ -111,6 +166,79 @@ std::vector<Case> cases() {
                             return math::targetedAdjust(c, u, v, values);
                           })};
        }},
+      {"Colour range",
+       [] {
+         store()->setSelectiveColorAngle(0.3);
+         store()->setSelectiveColorRange(0.6);
+         store()->setSelectiveColorHue(0.8);
+         store()->setSelectiveColorSaturation(0.3);
+         store()->setSelectiveColorIntensity(0.7);
+         auto pass = KPFilterProjector::create<KPColorRangeFilter>();
+         const auto lookup = KPColorRangeFilter::lookupFor(KPColorRangeFilter::storeValues());
+         auto blurred = std::make_shared<LazyPixels>([pass] { return pass->blurImage(); });
+         return std::pair{std::shared_ptr<KPFilterProjector>(pass),
+                          Twin([lookup, blurred](const math::Rgb& c, float u, float v) {
+                            return math::colorRange(c, math::fromBytes(blurred->at(u, v)), lookup);
+                          })};
+       }},
+      {"Histogram",
+       [] {
+         auto pass = KPFilterProjector::create<KPHistogramFilter>();
+         const std::vector<double> levels{0.1, 0.3, 0.9, 0.2,  0.5, 0.8, 0,   0.6, 1, 0.05,
+                                          0.4, 0.7, 0.1, 0.95, 0,   1,   0.2, 0.9, 0, 0.8};
+         pass->updateParams(colourtest::levelsParams(levels));
+         pass->createMapImage();
+         const auto map = lookupOf(pass->mapImage());
+         return std::pair{
+             std::shared_ptr<KPFilterProjector>(pass),
+             Twin([map](const math::Rgb& c, float, float) { return math::histogramMap(c, map); })};
+       }},
+      {"Clarity",
+       [] {
+         store()->setClarityAmount(0.9f);
+         store()->setClarityVibrance(0.8f);
+         store()->setClarityRadius(0);
+         auto pass = KPFilterProjector::create<KPClarityFilter>();
+         auto bands = std::make_shared<LazyPixels>([pass] { return pass->blurTarget(); });
+         return std::pair{
+             std::shared_ptr<KPFilterProjector>(pass),
+             Twin([pass, bands](const math::Rgb& c, float u, float v) {
+               math::ClarityValues values{lookupOf(pass->histogramImage()), {}, 0.8f, 0.9f};
+               for (int i = 0; i < 256; ++i)
+                 values.centreWeight[size_t(i)] = pass->histogramImage().getPixelY(i, 1)[0];
+               const Rgba share = bands->at(u, v);
+               return math::clarity(
+                   c, {share[0] / 255.0f, share[1] / 255.0f, share[2] / 255.0f, share[3] / 255.0f}, values);
+             })};
+       }},
+      {"Recover",
+       [] {
+         store()->setRecoverShadow(0.7f);
+         store()->setRecoverHighlight(0.6f);
+         store()->setRecoverDetails(0.5f);
+         auto pass = KPFilterProjector::create<KPRecoverFilter>();
+         return std::pair{
+             std::shared_ptr<KPFilterProjector>(pass), Twin([pass](const math::Rgb& c, float u, float v) {
+               const oZImage& blurred = pass->blurredImage24Bit();
+               const uint8_t* at =
+                   blurred.getPixelY(int(u * float(blurred.width())), int(v * float(blurred.height())));
+               const math::RecoverValues values{lookupOf(pass->lookupTable()), 0.7f * 3, 0.6f * 3, 0.5f};
+               return math::recover(c, at[3] / 255.0f, at[2] / 255.0f, values);
+             })};
+       }},
+      {"Colour map",
+       [] {
+         store()->setColorMapAmount(0.8f);
+         store()->setColorMapLevel(0.3f);
+         const oZImage ramp = rampOf(90);
+         store()->setColorMapImage(KPMetalImage::createWithImage(ramp));
+         auto pass = KPFilterProjector::create<KPColorMapFilter>();
+         const auto row = rowOf(ramp);
+         return std::pair{std::shared_ptr<KPFilterProjector>(pass),
+                          Twin([row](const math::Rgb& c, float, float) {
+                            return math::colorMap(c, row, 0.8f, KPColorMapFilter::levelOffsetOf(0.3f)).color;
+                          })};
+       }},
   };
 }
 
@@ -152,6 +280,51 @@ TEST_F(ColourToolTest, TheEraserSelectionKeepsTheInputWhereItIsOpaque) {
   }
 }
 
+// With the fast blur the base pass softens the selection (the blur tool at
+// the selection radius) before the shader weighs the effect by it: across the
+// selection's edge each pixel lies between the effect and the input by the
+// blurred alpha, a ramp and not a step.
+TEST_F(ColourToolTest, TheBlurredEraserSelectionWeighsTheEffectByTheBlurredAlpha) {
+  // The fixture's aspect, which the Targeted adjust twin assumes.
+  constexpr int kWide = 150;
+  constexpr int kHigh = 100;
+  const auto pixel = [](int x, int y) {
+    return Rgba{uint8_t(40 + x), uint8_t(60 + y), uint8_t(210 - x), uint8_t(y < 50 ? 255 : 160)};
+  };
+  environment->selection = testsupport::paintedImage(kWide, kHigh, [](int x, int) {
+    return Rgba{0, 0, 0, uint8_t(x < kWide / 2 ? 255 : 0)};
+  });
+  auto blurred = KPMetalImage::createWithSizeAndUsage({kWide, kHigh}, KPMetalImage::kReadWriteRenderUsage);
+  KPBlurTool().blurImageBlurRadiusOnTarget(environment->selection, KPFilterProjector::kSelectionBlurRadius,
+                                           blurred);
+  const auto weights = testsupport::pixelsOf(blurred);
+  const auto softened =
+      std::count_if(weights.begin(), weights.end(), [](const Rgba& w) { return w[3] > 10 && w[3] < 245; });
+  ASSERT_GT(softened, 4 * kHigh) << "the blur leaves a ramp across the edge";
+  const auto input = testsupport::paintedImage(kWide, kHigh, pixel);
+  const auto inputPixels = testsupport::pixelsOf(input);
+  for (const auto& each : cases()) {
+    SCOPED_TRACE(each.name);
+    oZAppData::releaseSharedInstance();
+    const auto [pass, twin] = each.make();
+    pass->setFastBlurSupported(true);
+    const auto got = run(*pass, input);
+    const auto effect = colourtest::expectedPixels(twin, kWide, kHigh, pixel);
+    std::vector<Rgba> want(effect.size());
+    int between = 0;
+    for (size_t i = 0; i < want.size(); ++i) {
+      const float a = weights[i][3] / 255.0f;
+      for (size_t c = 0; c < 3; ++c)
+        want[i][c] = uint8_t(std::lround(effect[i][c] + (inputPixels[i][c] - effect[i][c]) * a));
+      want[i][3] = inputPixels[i][3];
+      between += colourtest::offByMoreThanOne({want[i]}, {effect[i]}) > 0 &&
+                 colourtest::offByMoreThanOne({want[i]}, {inputPixels[i]}) > 0;
+    }
+    EXPECT_EQ(colourtest::offByMoreThanOne(got, want), 0);
+    EXPECT_GT(between, 0) << "some pixels lie strictly between the input and the effect";
+  }
+}
+
 TEST_F(ColourToolTest, EveryToolButColorizeIsNeutralAtItsDefaults) {
   const auto input = testsupport::pixelsOf(fixture());
   const std::vector<std::pair<std::string, std::function<std::shared_ptr<KPFilterProjector>()>>> passes{
@@ -160,6 +333,11 @@ TEST_F(ColourToolTest, EveryToolButColorizeIsNeutralAtItsDefaults) {
       {"Channel mixer", [] { return KPFilterProjector::create<KPChannelMixerFilter>(); }},
       {"Targeted adjust", [] { return KPFilterProjector::create<KPTargetedAdjustFilter>(); }},
       {"Colour enhance", [] { return KPFilterProjector::create<KPColorEnhanceFilter>(); }},
+      {"Colour range", [] { return KPFilterProjector::create<KPColorRangeFilter>(); }},
+      {"Histogram", [] { return KPFilterProjector::create<KPHistogramFilter>(); }},
+      {"Clarity", [] { return KPFilterProjector::create<KPClarityFilter>(); }},
+      {"Recover", [] { return KPFilterProjector::create<KPRecoverFilter>(); }},
+      {"Colour map without a ramp", [] { return KPFilterProjector::create<KPColorMapFilter>(); }},
   };
   for (const auto& [name, make] : passes) {
     SCOPED_TRACE(name);
@@ -179,4 +357,26 @@ TEST_F(ColourToolTest, ColourEnhanceDrawsTheLayerUnchanged) {
   EXPECT_EQ(run(*pass, fixture()), testsupport::pixelsOf(fixture()));
   EXPECT_TRUE(pass->shouldDoubleTapZoom());
   EXPECT_FALSE(pass->hasEraser());
+}
+
+// The ramp's alpha scales the pixel's alpha by the amount: applying Colour
+// map rewrites the mask.
+TEST_F(ColourToolTest, ColourMapScalesAlphaByTheRampsAlphaAndTheAmount) {
+  store()->setColorMapAmount(0.5f);
+  const oZImage ramp = rampOf(64, 0.2f);
+  store()->setColorMapImage(KPMetalImage::createWithImage(ramp));
+  const auto pass = KPFilterProjector::create<KPColorMapFilter>();
+  EXPECT_TRUE(pass->affectsAlpha());
+  const auto got = run(*pass, fixture());
+  const auto row = rowOf(ramp);
+  std::vector<Rgba> want;
+  for (int y = 0; y < colourtest::kHeight; ++y)
+    for (int x = 0; x < colourtest::kWidth; ++x) {
+      const Rgba p = colourtest::fixturePixel(x, y);
+      const auto mapped =
+          math::colorMap(math::fromBytes(p), row, 0.5f, KPColorMapFilter::levelOffsetOf(0.5f));
+      want.push_back(math::toBytes(mapped.color, uint8_t(std::lround(p[3] * mapped.alphaFactor))));
+    }
+  EXPECT_EQ(colourtest::offByMoreThanOne(got, want), 0);
+  EXPECT_LT(got[0][3], 255) << "an opaque pixel loses alpha";
 }

@@ -5,19 +5,34 @@
 // undo and redo; the session reopened with the canvas unchanged and a tool
 // reopened at its defaults. Then the Target circle's touches and gestures.
 
+#include <array>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <numbers>
 #include <optional>
 
+#include "adjust/KPAdjustLevelsExtension.h"
+#include "adjust/KPAngleRangeView.h"
+#include "adjust/KPColorCircleView.h"
 #include "classic/LayerPanelFixture.h"
 #include "colortools/ColourToolFixture.h"
 #include "colortools/KPBalanceExtension.h"
 #include "colortools/KPBalanceFilter.h"
 #include "colortools/KPChannelMixerExtension.h"
 #include "colortools/KPChannelMixerFilter.h"
+#include "colortools/KPClarityFilter.h"
+#include "colortools/KPColorMapFilter.h"
+#include "colortools/KPColorMapSettings.h"
+#include "colortools/KPColorRangeExtension.h"
+#include "colortools/KPColorRangeFilter.h"
 #include "colortools/KPColorTools.h"
 #include "colortools/KPColorizeFilter.h"
 #include "colortools/KPColorizeSettings.h"
+#include "colortools/KPHistogramExtension.h"
+#include "colortools/KPHistogramFilter.h"
+#include "colortools/KPHistogramSettings.h"
+#include "colortools/KPRecoverFilter.h"
 #include "colortools/KPTargetedAdjustFilter.h"
 #include "colortools/KPTargetedAdjustView.h"
 #include "colortools/KPTemperatureFilter.h"
@@ -30,9 +45,12 @@
 #include "platform/foundation/FileUtils.h"
 #include "platform/ui/PanGestureRecognizer.h"
 #include "platform/ui/PinchGestureRecognizer.h"
+#include "platform/ui/Touch.h"
 #include "support/StackComposite.h"
 #include "uikit/oZSegmentedControl.h"
 #include "uikit/oZSlider.h"
+#include "uikit/oZTriSliderView.h"
+#include "uikit/oZVSlider.h"
 
 namespace {
 
@@ -59,6 +77,12 @@ size_t historySteps() {
   return history->undoList().size() + (history->currentAction() ? 1 : 0);
 }
 
+std::vector<std::array<uint8_t, 4>> rampRow(const oZImage& ramp) {
+  std::vector<std::array<uint8_t, 4>> row(size_t(ramp.width()));
+  for (int x = 0; x < ramp.width(); ++x) std::copy_n(ramp.getPixelY(x, 0), 4, row[size_t(x)].begin());
+  return row;
+}
+
 template <class Filter>
 std::shared_ptr<Filter> runningFilter() {
   return std::dynamic_pointer_cast<Filter>(oZAppData::getAppData()->currentFilter());
@@ -74,7 +98,7 @@ class ColourToolsScreenTest : public LayerPanelTest {
   }
 
   // A blue canvas under the ramp layer (current), on the Tools page.
-  void presentColourSession() {
+  void presentColourSession(const std::function<Rgba(int, int)>& pixel = layerPixel) {
     present(kPhone, plat::InterfaceIdiom::Phone, false);
     const auto state = std::make_shared<KPEditorStartupState>(oZAppData::getAppData());
     application = std::make_unique<KPApplication>(plat::ui::Application::shared(), [state] { return state; });
@@ -83,7 +107,7 @@ class ColourToolsScreenTest : public LayerPanelTest {
                                               return Rgba{40, 90, 220, 255};
                                             }),
                     oZBlendInfoMakeDefault());
-    addWrittenLayer(layertest::paintedImage(kLayerWidth, kLayerHeight, layerPixel),
+    addWrittenLayer(layertest::paintedImage(kLayerWidth, kLayerHeight, pixel),
                     classictest::placement(0.6, 0.2));
     testsupport::startHistory();
     screen->resetZoomForCurrentLayer();
@@ -163,6 +187,8 @@ TEST_F(ColourToolsScreenTest, EachToolAppliesItsTwinAsOneStepThatUndoesRedoesAnd
     std::function<void()> drive;
     // The twin of the values the running filter renders with.
     std::function<Twin()> twin;
+    // The applied alpha of a pixel, for the one tool that changes it.
+    std::function<std::function<uint8_t(const Rgba&)>()> alpha = nullptr;
   };
   const std::vector<Tool> tools{
       {"Colorize",
@@ -253,6 +279,147 @@ TEST_F(ColourToolsScreenTest, EachToolAppliesItsTwinAsOneStepThatUndoesRedoesAnd
            return math::targetedAdjust(c, u, v, values);
          });
        }},
+      {"Range",
+       [this] {
+         const auto range = extension<KPColorRangeExtension>();
+         ASSERT_TRUE(range);
+         auto& dial = *range->angleRangeView();
+         dial.setAngle(std::numbers::pi * 0.6);
+         range->angleChanged(dial, dial.angle());
+         auto& saturation = *range->saturationSlider();
+         saturation.setValue(0.9f);
+         range->sliderValueChanging(saturation, 0.9f);
+         range->sliderValueChanged(saturation, 0.9f);
+         colourtest::dragSlider(*panel<KPToolSettings>(), 0.7f);
+         settle(0.2);
+         screenshot("colour_tool_range_dial");
+       },
+       [] {
+         const auto filter = runningFilter<KPColorRangeFilter>();
+         const auto lookup = KPColorRangeFilter::lookupFor(KPColorRangeFilter::storeValues());
+         const auto blurred = std::make_shared<std::vector<Rgba>>(testsupport::pixelsOf(filter->blurImage()));
+         const int width = int(filter->blurImage()->size().width);
+         const int height = int(filter->blurImage()->size().height);
+         return Twin([lookup, blurred, width, height](const math::Rgb& c, float u, float v) {
+           const int x = std::min(int(u * float(width)), width - 1);
+           const int y = std::min(int(v * float(height)), height - 1);
+           return math::colorRange(c, math::fromBytes((*blurred)[size_t(y * width + x)]), lookup);
+         });
+       }},
+      {"Histogram",
+       [this] {
+         const auto levels = extension<KPHistogramExtension>();
+         ASSERT_TRUE(levels);
+         const auto histogram = panel<KPHistogramSettings>();
+         histogram->segmentControlSegmentSelected(*histogram->channelSegment(), 1);
+         KPAdjustLevelsExtension::placeKnobs(*levels->trisliderView(), 0.15f, 0.3f, 0.85f, true);
+         levels->sliderMovedKnobAtPosition(*levels->trisliderView(), 0, 0.15f);
+         histogram->segmentControlSegmentSelected(*histogram->channelSegment(), 0);
+         KPAdjustLevelsExtension::placeKnobs(*levels->bisliderView(), 0.1f, 0, 0.9f, false);
+         levels->sliderMovedKnobAtPosition(*levels->bisliderView(), 2, 0.9f);
+         settle(0.2);
+         screenshot("colour_tool_histogram_master");
+       },
+       [] {
+         const auto filter = runningFilter<KPHistogramFilter>();
+         filter->createMapImage();
+         math::Lookup map{};
+         for (int i = 0; i < 256; ++i)
+           std::copy_n(filter->mapImage().getPixelY(i, 0), 4, map[size_t(i)].begin());
+         return Twin([map](const math::Rgb& c, float, float) { return math::histogramMap(c, map); });
+       }},
+      {"Clarity",
+       [this] {
+         const auto clarity = panel<KPToolSettings>();
+         clarity->selectCategory(0);
+         colourtest::dragSlider(*clarity, 0.9f);
+         clarity->selectCategory(1);
+         colourtest::dragSlider(*clarity, 0.1f);
+         clarity->selectCategory(2);
+         colourtest::dragSlider(*clarity, 0.8f);
+         settle(0.2);
+         screenshot("colour_tool_clarity_vibrance");
+       },
+       [] {
+         const auto filter = runningFilter<KPClarityFilter>();
+         const auto block = filter->makeBlock();
+         math::ClarityValues values{{}, {}, block.vibrance, block.amount};
+         for (int i = 0; i < 256; ++i) {
+           std::copy_n(filter->histogramImage().getPixelY(i, 0), 4, values.curves[size_t(i)].begin());
+           values.centreWeight[size_t(i)] = filter->histogramImage().getPixelY(i, 1)[0];
+         }
+         const auto bands = std::make_shared<std::vector<Rgba>>(testsupport::pixelsOf(filter->blurTarget()));
+         const int width = int(filter->blurTarget()->size().width);
+         const int height = int(filter->blurTarget()->size().height);
+         return Twin([values, bands, width, height](const math::Rgb& c, float u, float v) {
+           const int x = std::min(int(u * float(width)), width - 1);
+           const int y = std::min(int(v * float(height)), height - 1);
+           const Rgba share = (*bands)[size_t(y * width + x)];
+           return math::clarity(
+               c, {share[0] / 255.0f, share[1] / 255.0f, share[2] / 255.0f, share[3] / 255.0f}, values);
+         });
+       }},
+      {"Recover",
+       [this] {
+         const auto recover = panel<KPToolSettings>();
+         recover->selectCategory(0);
+         colourtest::dragSlider(*recover, 0.8f);
+         recover->selectCategory(1);
+         colourtest::dragSlider(*recover, 0.6f);
+         recover->selectCategory(2);
+         colourtest::dragSlider(*recover, 0.4f);
+         settle(0.2);
+         screenshot("colour_tool_recover_details");
+       },
+       [] {
+         const auto filter = runningFilter<KPRecoverFilter>();
+         const auto block = filter->makeBlock();
+         math::RecoverValues values{{}, block.shadow3, block.highlight3, block.details};
+         for (int i = 0; i < 256; ++i)
+           std::copy_n(filter->lookupTable().getPixelY(i, 0), 4, values.lookup[size_t(i)].begin());
+         const oZImage& blurred = filter->blurredImage24Bit();
+         std::vector<Rgba> pixels(size_t(blurred.width() * blurred.height()));
+         std::memcpy(pixels.data(), blurred.pixelArray(), pixels.size() * 4);
+         const int width = blurred.width(), height = blurred.height();
+         return Twin([values, pixels, width, height](const math::Rgb& c, float u, float v) {
+           const int x = std::min(int(u * float(width)), width - 1);
+           const int y = std::min(int(v * float(height)), height - 1);
+           const Rgba at = pixels[size_t(y * width + x)];
+           return math::recover(c, at[3] / 255.0f, at[2] / 255.0f, values);
+         });
+       }},
+      {"Color Map",
+       [this] {
+         const auto map = panel<KPColorMapSettings>();
+         ASSERT_TRUE(map);
+         map->selectCategory(3);
+         const auto strip = map->presetCollectionView();
+         strip->delegate()->collectionViewDidSelectItemAtIndexPath(
+             *strip, plat::ui::IndexPath::forItemInSection(3, 0));
+         map->selectCategory(0);
+         map->editColorForPoint({0, 0});
+         map->colorPickerColorChanged(oZRGBAColor{{240, 40, 20, 96}});
+         map->colorPickerClosed();
+         map->selectCategory(1);
+         colourtest::dragSlider(*map, 0.8f);
+         settle(0.3);
+         screenshot("colour_tool_color_map");
+       },
+       [this] {
+         const auto row = rampRow(*panel<KPColorMapSettings>()->image());
+         const auto block = runningFilter<KPColorMapFilter>()->makeBlock();
+         return Twin([row, block](const math::Rgb& c, float, float) {
+           return math::colorMap(c, row, block.amount, block.levelOffset).color;
+         });
+       },
+       [this] {
+         const auto row = rampRow(*panel<KPColorMapSettings>()->image());
+         const auto block = runningFilter<KPColorMapFilter>()->makeBlock();
+         return std::function<uint8_t(const Rgba&)>([row, block](const Rgba& p) {
+           const auto mapped = math::colorMap(math::fromBytes(p), row, block.amount, block.levelOffset);
+           return uint8_t(std::lround(p[3] * mapped.alphaFactor));
+         });
+       }},
   };
   for (const auto& tool : tools) {
     SCOPED_TRACE(tool.name);
@@ -268,13 +435,20 @@ TEST_F(ColourToolsScreenTest, EachToolAppliesItsTwinAsOneStepThatUndoesRedoesAnd
     tool.drive();
     settle(0.2);
     const Twin twin = tool.twin();
+    const auto alpha = tool.alpha ? tool.alpha() : nullptr;
     apply();
     ASSERT_FALSE(page()->isRunning());
     EXPECT_EQ(historySteps(), steps + 1) << "one undo step";
     EXPECT_NE(layer->getImagePathForWrite(), oldImageFile) << "a new image file";
-    EXPECT_EQ(fileBytes(layer->getMaskPathForRead()), maskBefore) << "the mask file untouched";
-    const auto want = colourtest::expectedPixels(
-        twin, kLayerWidth, kLayerHeight, [&](int x, int y) { return before[size_t(y * kLayerWidth + x)]; });
+    if (alpha) {
+      EXPECT_NE(fileBytes(layer->getMaskPathForRead()), maskBefore) << "the mask file rewritten";
+    } else {
+      EXPECT_EQ(fileBytes(layer->getMaskPathForRead()), maskBefore) << "the mask file untouched";
+    }
+    auto want = colourtest::expectedPixels(twin, kLayerWidth, kLayerHeight,
+                                           [&](int x, int y) { return before[size_t(y * kLayerWidth + x)]; });
+    if (alpha)
+      for (size_t i = 0; i < want.size(); ++i) want[i][3] = alpha(before[i]);
     const auto applied = testsupport::pixelsOf(layer->image());
     EXPECT_EQ(colourtest::offByMoreThanOne(applied, want), 0) << "the twin's pixels";
     EXPECT_NE(colourtest::offByMoreThanOne(applied, before), 0) << "the tool changed the layer";
@@ -439,6 +613,112 @@ TEST_F(ColourToolsScreenTest, TargetGesturesCountDownWhenEndedCancelledOrFailed)
   EXPECT_GT(store()->targetedAdjustCenterX(), x0);
   pan->applyState(plat::ui::GestureState::Ended);
   view->move(*pan);
+  page()->toolbarCancel();
+  settle();
+}
+
+// The view draws the radius in widths of the canvas; the pass measures it in
+// widths of the layer. On a layer smaller or larger than the canvas both
+// must put the rim at the same place on screen.
+TEST_F(ColourToolsScreenTest, TheTargetRadiusMeetsTheSameRimOnLayersSmallerAndLargerThanTheCanvas) {
+  presentColourSession();
+  for (const double scale : {0.5, 1.6}) {
+    SCOPED_TRACE(scale);
+    top()->setBlendInfo(classictest::placement(scale, 0.1));
+    settle();
+    ASSERT_TRUE(startTool("Target"));
+    store()->setTargetedAdjustRadius(0.25f);
+    const auto ui = KPDataUIInterface::getDataUIInterface();
+    const auto left = ui->convertCurrentLayerPointToViewPoint({0, 0.5});
+    const auto right = ui->convertCurrentLayerPointToViewPoint({1, 0.5});
+    ASSERT_TRUE(left && right);
+    const double layerWidthOnScreen = std::hypot(right->x - left->x, right->y - left->y);
+    const auto block = runningFilter<KPTargetedAdjustFilter>()->makeBlock({kLayerWidth, kLayerHeight});
+    EXPECT_NEAR(block.radius * layerWidthOnScreen, circleRadiusInPoints(), 1e-3 * circleRadiusInPoints());
+    EXPECT_NEAR(block.radius, 0.25 / scale, 1e-6);
+    page()->toolbarCancel();
+    settle();
+  }
+}
+
+// The hue the ring shows under the dial is the hue the lookup selects: the
+// dial turned onto the ring's cyan changes the cyan stripe and nothing else.
+TEST_F(ColourToolsScreenTest, TheDialOnTheRingsCyanChangesOnlyCyan) {
+  const std::array<Rgba, 4> stripes{
+      {{220, 30, 30, 255}, {30, 200, 40, 255}, {20, 200, 210, 255}, {30, 40, 220, 255}}};
+  presentColourSession([&](int x, int) { return stripes[size_t(x / 8)]; });
+  ASSERT_TRUE(startTool("Range"));
+  const auto range = extension<KPColorRangeExtension>();
+  ASSERT_TRUE(range);
+  // The ring's cyan: the fraction of the turn whose ring colour is nearest (0, 1, 1).
+  float cyan = 0;
+  double nearest = 10;
+  for (int k = 0; k < KPColorCircleView::kSegments; ++k) {
+    const float t = float(k) / KPColorCircleView::kSegments;
+    const auto c = KPColorCircleView::hueColor(t);
+    const double d = c.red * c.red + (1 - c.green) * (1 - c.green) + (1 - c.blue) * (1 - c.blue);
+    if (d < nearest) {
+      nearest = d;
+      cyan = t;
+    }
+  }
+  const auto& dial = range->angleRangeView();
+  const plat::Size side = dial->bounds().size;
+  const double radius = std::min(side.width, side.height) * 0.4;
+  const double angle = 2 * std::numbers::pi * double(cyan);
+  const plat::Point onRing = dial->convertPointToView(
+      {side.width / 2 + radius * std::cos(angle), side.height / 2 + radius * std::sin(angle)}, nullptr);
+  // Straight to the dial's touch handlers.
+  auto touch = std::make_shared<plat::ui::Touch>(plat::Point{onRing.x + 2, onRing.y + 2}, driver->now());
+  const plat::ui::Event event(driver->now(), {touch});
+  dial->touchesBeganWithEvent({touch}, event);
+  touch->update(plat::ui::TouchPhase::Moved, onRing, driver->now());
+  dial->touchesMovedWithEvent({touch}, event);
+  touch->update(plat::ui::TouchPhase::Ended, onRing, driver->now());
+  dial->touchesEndedWithEvent({touch}, event);
+  settle(0.1);
+  EXPECT_NEAR(store()->selectiveColorAngle(), double(cyan), 0.01);
+  auto& intensity = *range->intensitySlider();
+  intensity.setValue(0.1f);
+  range->sliderValueChanging(intensity, 0.1f);
+  range->sliderValueChanged(intensity, 0.1f);
+  settle(0.2);
+  screenshot("colour_range_cyan");
+  const auto before = testsupport::pixelsOf(top()->image());
+  apply();
+  const auto after = testsupport::pixelsOf(top()->image());
+  for (int y = 0; y < kLayerHeight; ++y)
+    for (int x = 0; x < kLayerWidth; ++x) {
+      const size_t i = size_t(y * kLayerWidth + x);
+      if (x / 8 == 2) {
+        ASSERT_LT(after[i][2] + 40, before[i][2]) << x << "," << y << ": cyan darkened";
+      } else {
+        ASSERT_EQ(after[i], before[i]) << x << "," << y << ": other hues untouched";
+      }
+    }
+}
+
+// Auto level works from the layer's image once per panel: a second press
+// gives the same levels even after the layer changed.
+TEST_F(ColourToolsScreenTest, AutoLevelReusesItsFirstAnalysis) {
+  presentColourSession();
+  ASSERT_TRUE(startTool("Histogram"));
+  const auto levels = extension<KPHistogramExtension>();
+  ASSERT_TRUE(levels);
+  levels->autoLevel();
+  const auto first = std::vector<float>(store()->histogramParams().begin(), store()->histogramParams().end());
+  EXPECT_EQ(first[0], 0);
+  EXPECT_EQ(first[1], 0.5f);
+  EXPECT_EQ(first[2], 1);
+  for (size_t k = 12; k < 20; k += 2) EXPECT_EQ((std::pair{first[k], first[k + 1]}), (std::pair{0.0f, 1.0f}));
+  EXPECT_GT(first[3], 0) << "red clipped at its darkest levels";
+  EXPECT_FLOAT_EQ(first[4], (first[3] + first[5]) * 0.5f);
+  EXPECT_TRUE(store()->finalChange());
+  screenshot("colour_histogram_auto_level");
+  top()->image()->fillWithColorRedGreenBlueAlphaChannels(0, 0, 0, 1, 0xF);
+  store()->histogramParams()[3] = 0;
+  levels->autoLevel();
+  EXPECT_EQ(std::vector<float>(store()->histogramParams().begin(), store()->histogramParams().end()), first);
   page()->toolbarCancel();
   settle();
 }

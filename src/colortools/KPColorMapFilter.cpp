@@ -1,0 +1,30 @@
+#include "colortools/KPColorMapFilter.h"
+
+#include "core/oZAppData.h"
+#include "features/oZFeatureSettingsStore.h"
+#include "gpu/KPMetalImage.h"
+#include "platform/gpu/RenderCommandEncoder.h"
+
+KPColorMapFilter::KPColorMapFilter(std::shared_ptr<KPMetalContext> context)
+    : KPColorToolFilter(sizeof(ColorMapFilterFSUniform), std::move(context)) {}
+
+float KPColorMapFilter::levelOffsetOf(float level) {
+  return (level - 0.5f) * 1.5f;
+}
+
+std::shared_ptr<KPMetalImage> KPColorMapFilter::ramp() {
+  auto image = oZAppData::getAppData()->featureSettings()->colorMapImage();
+  return image && image->texture() ? image : nullptr;
+}
+
+ColorMapFilterFSUniform KPColorMapFilter::makeBlock() const {
+  return {ramp() ? paramOrStore("colorMapAmount") : 0.0f, levelOffsetOf(paramOrStore("colorMapLevel"))};
+}
+
+void KPColorMapFilter::composeCommandEncoderForInput(plat::gpu::RenderCommandEncoder& encoder,
+                                                     const KPFilterProjectorInput& input) {
+  const auto image = ramp();
+  const ColorMapFilterFSUniform block = makeBlock();
+  bindBlock(encoder, &block, sizeof(block));
+  encoder.setFragmentTexture((image ? image : input.inputImage)->texture(), 1);
+}

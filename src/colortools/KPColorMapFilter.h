@@ -1,0 +1,42 @@
+#pragma once
+
+// Colour map's pass: each pixel through the ramp the panel painted and left
+// in the store (colorMapImage, one row; never in a dictionary), at the mean
+// of its channels plus the level's offset, mixed in by the amount; the ramp's
+// alpha scales the pixel's, so applying rewrites the mask too. Until the
+// panel has painted a ramp the pass draws the layer unchanged: amount 0, with
+// the layer itself standing in at texture 1.
+
+#include <cstddef>
+#include <memory>
+
+#include "colortools/KPColorToolFilter.h"
+
+struct ColorMapFilterFSUniform {
+  float amount;
+  float levelOffset;
+};
+static_assert(sizeof(ColorMapFilterFSUniform) == 8);
+static_assert(offsetof(ColorMapFilterFSUniform, levelOffset) == 4);
+
+class KPColorMapFilter : public KPColorToolFilter {
+ public:
+  explicit KPColorMapFilter(std::shared_ptr<KPMetalContext> context = KPMetalContext::defaultContext());
+
+  bool affectsAlpha() const override { return true; }
+  int selectionTextureIndex() const override { return 2; }
+  std::string getFragmentShader() const override { return "color_map_filter_fragment_shader"; }
+
+  // (level - 0.5) x 1.5.
+  static float levelOffsetOf(float level);
+  // The block for the current values; amount 0 without a ramp.
+  ColorMapFilterFSUniform makeBlock() const;
+
+ protected:
+  void composeCommandEncoderForInput(plat::gpu::RenderCommandEncoder& encoder,
+                                     const KPFilterProjectorInput& input) override;
+  std::string passName() const override { return "KPColorMapFilter"; }
+
+ private:
+  static std::shared_ptr<KPMetalImage> ramp();
+};

@@ -1,0 +1,61 @@
+#pragma once
+
+// Colour range's pass: on every render a 256-entry hue lookup (bytes R, G, B
+// the saturation, hue and intensity values, byte A each hue's membership in
+// the range around the dial's hue, or outside it when inverted), uploaded in
+// place at texture 2; once per filter a copy of the input no longer than
+// 1024 pixels a side, blurred at radius 10, at texture 3. All values come
+// from the store. The 4-byte block carries nothing.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "colortools/KPColorToolFilter.h"
+#include "colortools/KPColorToolMath.h"
+#include "core/oZImage.h"
+
+class KPBlurTool;
+class KPMTLCopyFilter;
+
+class KPColorRangeFilter : public KPColorToolFilter {
+ public:
+  static constexpr int kReducedMaxDim = 1024;
+  static constexpr float kBlurRadius = 10;
+
+  struct Values {
+    double angle, range, hue, saturation, intensity;
+    bool invert;
+  };
+
+  explicit KPColorRangeFilter(std::shared_ptr<KPMetalContext> context = KPMetalContext::defaultContext());
+  ~KPColorRangeFilter() override;
+
+  bool isTypeProjected() const override { return true; }
+  bool worksOnHalfImage() const override { return true; }
+  int selectionTextureIndex() const override { return 1; }
+  std::string getFragmentShader() const override { return "selective_color_filter_fragment_shader"; }
+
+  static colortoolmath::Lookup lookupFor(const Values& values);
+  static Values storeValues();
+  void createLookupTable();
+  const oZImage& lookupImage() const { return mLookupImage; }
+  const std::shared_ptr<KPMetalImage>& blurImage() const { return mBlurImage; }
+  // How often the blurred copy has been made (a test's counting hook).
+  int blurBuilds() const { return blurBuilds_; }
+
+ protected:
+  void appendAdditionalEncodersForInput(const std::shared_ptr<plat::gpu::CommandBuffer>& commandBuffer,
+                                        const KPFilterProjectorInput& input) override;
+  void composeCommandEncoderForInput(plat::gpu::RenderCommandEncoder& encoder,
+                                     const KPFilterProjectorInput& input) override;
+  std::string passName() const override { return "KPColorRangeFilter"; }
+
+ private:
+  oZImage mLookupImage{256, 1};
+  std::shared_ptr<KPMetalImage> mLookupTexture;
+  std::unique_ptr<KPBlurTool> mBlurTool;
+  std::unique_ptr<KPMTLCopyFilter> mCopyFilter;
+  std::shared_ptr<KPMetalImage> mBlurImage;
+  int blurBuilds_ = 0;
+};

@@ -1,0 +1,47 @@
+#pragma once
+
+// Histogram's pass: the 20 level values (from the last dictionary's
+// "histogramParams", else the filter's own defaults, never the store) turned
+// on every render into a 256-entry map: bytes R, G, B the red, green and blue
+// level maps, byte A the master's, which the shader applies after each
+// channel's own. The pass has no uniform block.
+
+#include <array>
+#include <memory>
+
+#include "colortools/KPColorToolFilter.h"
+#include "core/oZImage.h"
+
+class oZCurve;
+
+class KPHistogramFilter : public KPColorToolFilter {
+ public:
+  static constexpr size_t kValueCount = 20;
+  using Values = std::array<float, kValueCount>;
+  static constexpr Values kDefaults{0, 0.5f, 1, 0, 0.5f, 1, 0, 0.5f, 1, 0, 0.5f, 1, 0, 1, 0, 1, 0, 1, 0, 1};
+
+  explicit KPHistogramFilter(std::shared_ptr<KPMetalContext> context = KPMetalContext::defaultContext());
+
+  int selectionTextureIndex() const override { return 2; }
+  std::string getFragmentShader() const override { return "histogram_filter_fragment_shader"; }
+
+  // Element `index` of the dictionary's "histogramParams", else of `params`.
+  float getParam(int index) const;
+  static oZCurve createCurveWithMinInMidInMaxInMinOutMaxOut(float minIn, float midIn, float maxIn,
+                                                            float minOut, float maxOut);
+  // Fills the map from the 20 values.
+  static void createToneMap(const Values& values, oZImage& map);
+  // Reads the values and fills mapImage.
+  void createMapImage();
+  const oZImage& mapImage() const { return mapImage_; }
+
+ protected:
+  void composeCommandEncoderForInput(plat::gpu::RenderCommandEncoder& encoder,
+                                     const KPFilterProjectorInput& input) override;
+  std::string passName() const override { return "KPHistogramFilter"; }
+
+ private:
+  Values params_ = kDefaults;
+  oZImage mapImage_{256, 1};
+  std::shared_ptr<KPMetalImage> glMapImage_;
+};

@@ -1,0 +1,6 @@
+#include "colortools/KPHistogramView.h"
+
+#include "features/oZFeatureSettingsStore.h"
+
+KPHistogramView::KPHistogramView(plat::Rect frame)
+    : KPColorToolView(frame, {"histogramParams"}, true, &oZFeatureSettingsStore::resetHistogram) {}
