@@ -8,6 +8,7 @@
 #include "brushes/KPBrushSettingsLib.h"
 #include "brushes/KPBrushTipLib.h"
 #include "brushsettings/KPBrushChooserDelegate.h"
+#include "brushsettings/KPBrushQuestion.h"
 #include "brushsettings/KPBrushTipCell.h"
 #include "classic/KPCommonViewController.h"
 #include "core/oZAppData.h"
@@ -702,14 +703,8 @@ void KPBrushChooser::deleteCustomTip(int64_t row) {
         if (normal.empty() && effect.empty()) return;
         if (const auto listener = self->delegate()) listener->settingsRemoved();
       }));
-  if (const auto popover = sheet->popoverPresentationController()) {
-    if (const auto cell = tipGrid_->cellForItemAtIndexPath(ui::IndexPath::forItemInSection(row, 0))) {
-      popover->setSourceView(cell);
-      popover->setSourceRect(cell->bounds());
-    }
-  }
   deleteQuestion_ = sheet;
-  presenter->presentViewControllerAnimatedCompletion(sheet, true);
+  KPBrushQuestion::presentAtCell(sheet, tipGrid_, row);
 }
 
 void KPBrushChooser::doDeleteCustomBrush(int64_t row) {

@@ -6,6 +6,7 @@
 #include "brushes/KPBrushTipLib.h"
 #include "brushsettings/KPBrushChooser.h"
 #include "brushsettings/KPBrushPreset.h"
+#include "brushsettings/KPBrushQuestion.h"
 #include "brushsettings/KPBrushSnapshot.h"
 #include "core/oZAppData.h"
 #include "core/oZUtility.h"
@@ -122,6 +123,7 @@ void KPBrushSettingsPanel::loadView() {
         ui::View::make<ui::Label>(Rect{kMargin, kSliderRowY, kLabelWidth, KPToolSettings::kSliderHeight});
     label->setText(L("Brush Size"));
     label->setTextColor(Color::white());
+    label->setAdjustsFontSizeToFitWidth(true);
     root->addSubview(label);
     brushSizeLabel_ = label;
   }
@@ -539,15 +541,8 @@ void KPBrushSettingsPanel::deleteCustomSettingsAt(int64_t row) {
       L("Delete"), ui::AlertActionStyle::Destructive, [weakSelf, row](ui::AlertAction&) {
         if (const auto panel = weakSelf.lock()) panel->deletePresetRow(row);
       }));
-  const auto strip = presetCollectionView();
-  if (const auto popover = question->popoverPresentationController(); popover && strip) {
-    if (const auto cell = strip->cellForItemAtIndexPath(ui::IndexPath::forItemInSection(row, 0))) {
-      popover->setSourceView(cell);
-      popover->setSourceRect(cell->bounds());
-    }
-  }
   deletionQuestion_ = question;
-  presenter->presentViewControllerAnimatedCompletion(question, true);
+  KPBrushQuestion::presentAtCell(question, presetCollectionView(), row);
 }
 
 void KPBrushSettingsPanel::deletePresetRow(int64_t row) {
