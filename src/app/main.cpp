@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "adjust/KPLayerAdjustEditor.h"
+#include "brushsettings/KPBrushSettings.h"
 #include "colortools/KPColorTools.h"
 #include "core/AppDelegate.h"
 #include "core/KPApplication.h"
@@ -58,6 +59,7 @@ int runEditor(const std::vector<std::string>& arguments) {
   KPLayerAdjustEditor::installLinks();
   KPTransformTools::install();
   KPColorTools::install();
+  KPBrushSettings::install();
   KPMaskItemLink::install();
   const KPApplication touchHandOver(application, [delegate] { return delegate->editorState(); });
   application.didFinishLaunchingWithOptions();

@@ -13,7 +13,10 @@
 using plat::Rect;
 using plat::ui::View;
 
-oZBrushSizePreview::oZBrushSizePreview(std::function<float()> softness) : softness_(std::move(softness)) {}
+oZBrushSizePreview::oZBrushSizePreview(std::function<float()> softness, std::function<float()> size)
+    : softness_(std::move(softness)), size_(std::move(size)) {
+  if (!size_) size_ = [] { return oZAppData::getAppData()->maskSettings()->brushSize(); };
+}
 
 oZBrushSizePreview::~oZBrushSizePreview() {
   if (timer_) timer_->invalidate();
@@ -39,7 +42,7 @@ void oZBrushSizePreview::showFor(const std::shared_ptr<View>& panel) {
   timer_ = plat::Timer::scheduled(kWatchInterval, true, [this](plat::Timer&) { observeMovement(); });
   if (!display_) {
     display_ = View::make<oZBrushSizeDisplayView>(Rect{{0, 0}, kSize});
-    display_->setGetBrushSize([] { return oZAppData::getAppData()->maskSettings()->brushSize(); });
+    display_->setGetBrushSize(size_);
     display_->setGetSmoothness(softness_);
   }
   const auto& host = top->view();

@@ -27,7 +27,8 @@ class oZBrushSizePreview {
   // How much higher than the screen's centre it sits on phones.
   static constexpr double kPhoneLift = 90;
 
-  explicit oZBrushSizePreview(std::function<float()> softness);
+  // The size comes from `size` when given, else from the mask settings.
+  explicit oZBrushSizePreview(std::function<float()> softness, std::function<float()> size = {});
   ~oZBrushSizePreview();
   oZBrushSizePreview(const oZBrushSizePreview&) = delete;
   oZBrushSizePreview& operator=(const oZBrushSizePreview&) = delete;
@@ -44,6 +45,7 @@ class oZBrushSizePreview {
   plat::Rect panelFrameInWindow() const;
 
   std::function<float()> softness_;
+  std::function<float()> size_;
   std::shared_ptr<oZBrushSizeDisplayView> display_;
   std::shared_ptr<plat::Timer> timer_;
   std::weak_ptr<plat::ui::View> panel_;

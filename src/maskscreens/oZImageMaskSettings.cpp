@@ -10,36 +10,16 @@
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/Log.h"
-#include "platform/foundation/Timer.h"
 #include "platform/photos/PhotoLibrary.h"
-#include "platform/ui/AlertController.h"
 #include "platform/ui/Button.h"
 #include "uikit/oZAppCoverView.h"
 #include "uikit/oZCheckButtonView.h"
 #include "uikit/oZInfoView.h"
 #include "uikit/oZSlider.h"
 
-using plat::photos::AuthorizationStatus;
 namespace ui = plat::ui;
 
-namespace {
-
-// Limited access lets the user pick from the photos they shared, so it
-// counts as granted.
-bool isGranted(AuthorizationStatus status) {
-  return status == AuthorizationStatus::Authorized || status == AuthorizationStatus::Limited;
-}
-
-AuthorizationStatus libraryStatus() {
-  return plat::photos::PhotoLibrary::shared()->authorizationStatusForAccessLevel(
-      plat::photos::AccessLevel::ReadWrite);
-}
-
-}  // namespace
-
-oZImageMaskSettings::~oZImageMaskSettings() {
-  stopPermissionWatch();
-}
+oZImageMaskSettings::~oZImageMaskSettings() = default;
 
 void oZImageMaskSettings::loadView() {
   oZMaskSettings::loadView();
@@ -84,55 +64,11 @@ void oZImageMaskSettings::sliderCancelled(oZSlider&) {
 // ---- Permission ----
 
 void oZImageMaskSettings::loadImageAsMask() {
-  const AuthorizationStatus status = libraryStatus();
-  if (status == AuthorizationStatus::NotDetermined) {
-    requestPermissionToAccessPhotos();
-  } else if (isGranted(status)) {
-    launchNewPhotoBrowser();
-  } else {
-    showNoPhotoPermission();
-  }
-}
-
-void oZImageMaskSettings::requestPermissionToAccessPhotos() {
-  *photoPermission_ = -1;
-  stopPermissionWatch();
   const std::weak_ptr<ViewController> weakSelf = shared_from_this();
-  mPhotoPermissionTimer_ = plat::Timer::scheduled(kPermissionWatchInterval, true, [weakSelf](plat::Timer&) {
+  photoAccess_.requestThen([weakSelf] {
     if (const auto self = std::static_pointer_cast<oZImageMaskSettings>(weakSelf.lock()))
-      self->photoBrowserTimer();
+      self->launchNewPhotoBrowser();
   });
-  plat::photos::PhotoLibrary::shared()->requestAuthorizationForAccessLevel(
-      plat::photos::AccessLevel::ReadWrite,
-      [answer = photoPermission_](AuthorizationStatus status) { *answer = isGranted(status) ? 1 : 0; });
-}
-
-void oZImageMaskSettings::photoBrowserTimer() {
-  const int answer = *photoPermission_;
-  if (answer < 0) return;
-  stopPermissionWatch();
-  if (answer == 1)
-    launchNewPhotoBrowser();
-  else
-    showNoPhotoPermission();
-}
-
-void oZImageMaskSettings::stopPermissionWatch() {
-  if (!mPhotoPermissionTimer_) return;
-  mPhotoPermissionTimer_->invalidate();
-  mPhotoPermissionTimer_.reset();
-}
-
-void oZImageMaskSettings::showNoPhotoPermission() {
-  const auto top = oZUtility::topMostController();
-  if (!top) return;
-  auto alert = ui::AlertController::alertControllerWithTitleMessagePreferredStyle(
-      L("Permission"),
-      L("You have not granted permission to access your photos. Please go to your device's Settings "
-        "app->Privacy->Photos to grant permission."),
-      ui::AlertControllerStyle::Alert);
-  alert->addAction(ui::AlertAction::actionWithTitleStyleHandler(L("Okay"), ui::AlertActionStyle::Default));
-  top->presentViewControllerAnimatedCompletion(alert, true);
 }
 
 void oZImageMaskSettings::launchNewPhotoBrowser() {

@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 
+#include "io/picker/KPPhotoAccess.h"
 #include "io/picker/KPPhotoBrowserDelegate.h"
 #include "maskscreens/oZMaskSettings.h"
 
@@ -26,7 +27,6 @@ class oZImage;
 
 class oZImageMaskSettings : public oZMaskSettings, public KPPhotoBrowserDelegate {
  public:
-  static constexpr double kPermissionWatchInterval = 0.1;
   static constexpr uint64_t kPickerSources = 19;
 
   ~oZImageMaskSettings() override;
@@ -35,7 +35,7 @@ class oZImageMaskSettings : public oZMaskSettings, public KPPhotoBrowserDelegate
   static std::shared_ptr<oZImage> cappedPicture(const plat::graphics::Image& picture);
 
   void loadImageAsMask();
-  int photoPermission() const { return *photoPermission_; }
+  int photoPermission() const { return photoAccess_.answer(); }
 
   std::shared_ptr<plat::ui::Button> mLoadButton() const { return mLoadButton_.lock(); }
   std::shared_ptr<oZSlider> mSliderContrast() const { return mSliderContrast_.lock(); }
@@ -46,7 +46,7 @@ class oZImageMaskSettings : public oZMaskSettings, public KPPhotoBrowserDelegate
   const std::shared_ptr<KPPhotoBrowserViewController>& mPhotoBrowserController() const {
     return mPhotoBrowserController_;
   }
-  bool isWaitingForPermission() const { return mPhotoPermissionTimer_ != nullptr; }
+  bool isWaitingForPermission() const { return photoAccess_.isWaiting(); }
 
   void sliderValueWillChange(oZSlider& slider) override;
   void sliderValueChanging(oZSlider& slider, float value) override;
@@ -69,10 +69,6 @@ class oZImageMaskSettings : public oZMaskSettings, public KPPhotoBrowserDelegate
 
  private:
   void maskParamsChanging();
-  void requestPermissionToAccessPhotos();
-  void photoBrowserTimer();
-  void stopPermissionWatch();
-  void showNoPhotoPermission();
   void launchNewPhotoBrowser();
   // Converts on the background queue and stores the result on the main one.
   static void handOverPicture(plat::graphics::Image picture);
@@ -85,8 +81,5 @@ class oZImageMaskSettings : public oZMaskSettings, public KPPhotoBrowserDelegate
   std::weak_ptr<plat::ui::Label> mContrastLabel_;
   std::weak_ptr<plat::ui::Label> mBrightnessLabel_;
   std::shared_ptr<KPPhotoBrowserViewController> mPhotoBrowserController_;
-  std::shared_ptr<plat::Timer> mPhotoPermissionTimer_;
-  // -1 waiting for the library's answer, 0 refused, 1 granted; written by
-  // the answer on another thread.
-  std::shared_ptr<std::atomic<int>> photoPermission_ = std::make_shared<std::atomic<int>>(-1);
+  KPPhotoAccess photoAccess_;
 };
