@@ -124,6 +124,8 @@ class KPKovaViewController : public KPCommonViewController,
   static plat::graphics::Color contextButtonColor();
   // White text with a black outline, for every caption of the screen.
   static plat::graphics::TextAttributes labelAttributes();
+  // A caption in labelAttributes, centred.
+  static plat::graphics::AttributedString caption(const std::string& text);
   static const char* viewMaskImageName(int mode);
 
   // --- stacks

@@ -71,6 +71,12 @@ plat::graphics::TextAttributes KPKovaViewController::labelAttributes() {
   return attributes;
 }
 
+plat::graphics::AttributedString KPKovaViewController::caption(const std::string& text) {
+  plat::graphics::AttributedString styled(text, labelAttributes());
+  styled.setParagraphStyle({.alignment = plat::graphics::TextAlignment::Center});
+  return styled;
+}
+
 std::shared_ptr<ui::Button> KPKovaViewController::contextButton(size_t index) const {
   return index < contextButtons_.size() ? contextButtons_[index] : nullptr;
 }
@@ -284,6 +290,9 @@ void KPKovaViewController::setupViews() {
   acceptButton_->setCornerRadius(acceptButton_->bounds().size.width / 2);
   acceptButton_->setBackgroundColor(primary);
   addLayerButton_->setCornerRadius(6);
+  addLayerButton_->setImagesAreTemplates(true);
+  addLayerButton_->setTintColor(Color::white());
+  addLayerButton_->setImageForState(oZUtility::imageNamed("add"), ui::ControlStateNormal);
   addLayerButton_->setBackgroundColor(primary.withAlpha(0.85));
 
   topAnimatingContainer_ = View::make<View>(topBarContainer_->bounds());
@@ -323,7 +332,7 @@ void KPKovaViewController::setupButtons() {
   for (const auto& control : controls) containerView_->addSubview(control);
   for (const auto& label : {rightButton2Label_, rightButton3Label_, addLayerLabel_})
     label->setShadowColor(std::nullopt);
-  addLayerLabel_->setAttributedText(plat::graphics::AttributedString(L("Layer"), labelAttributes()));
+  addLayerLabel_->setAttributedText(caption(L("Layer")));
   cornerButton_->setBackgroundColor(Color::clear());
   cornerButton_->setAlpha(0);
 }

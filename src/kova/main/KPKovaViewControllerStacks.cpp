@@ -218,10 +218,9 @@ void KPKovaViewController::applyContextButtonsAnimated(const KPContextButtonSet&
             button.setAlpha(0);
           }
           button.setBackgroundColor(look.color.value_or(contextButtonColor()));
-          if (const auto& caption = captions[i]) {
-            if (look.title)
-              caption->setAttributedText(plat::graphics::AttributedString(*look.title, labelAttributes()));
-            caption->setAlpha(look.title ? 1 : 0);
+          if (const auto& label = captions[i]) {
+            if (look.title) label->setAttributedText(KPKovaViewController::caption(*look.title));
+            label->setAlpha(look.title ? 1 : 0);
           }
         }
         acceptButton_->setAlpha(0);
