@@ -451,11 +451,11 @@ void KPLayerAdjustEditor::showCurrentLayer() {
   KPDataUIInterface::getDataUIInterface()->setNeedsRender(true);
 }
 
-void KPLayerAdjustEditor::contextButtonPressed(int64_t button, int64_t setID) {
+void KPLayerAdjustEditor::contextButtonTouchedDown(int64_t button, int64_t setID) {
   if (button == kCompareButton && setID == kContextButtonSetID) hideCurrentLayer();
 }
 
-void KPLayerAdjustEditor::contextButtonReleasedInside(int64_t button, int64_t setID) {
+void KPLayerAdjustEditor::contextButtonTapped(int64_t button, int64_t setID) {
   if (button == kCompareButton && setID == kContextButtonSetID) showCurrentLayer();
 }
 

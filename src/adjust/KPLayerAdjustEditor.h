@@ -86,10 +86,10 @@ class KPLayerAdjustEditor : public KPToolSettingsDelegate,
   void hideCurrentLayer();
   void showCurrentLayer();
   // Kova context buttons.
-  void contextButtonReleasedInside(int64_t button, int64_t setID) override;
-  void contextButtonPressed(int64_t button, int64_t setID) override;
+  void contextButtonTapped(int64_t button, int64_t setID) override;
+  void contextButtonTouchedDown(int64_t button, int64_t setID) override;
   void contextButtonReleasedOutside(int64_t button, int64_t setID) override;
-  void contextAcceptButtonReleased(int64_t) override {}
+  void acceptButtonTapped(int64_t) override {}
 
   const std::shared_ptr<KPEditorToolbar>& toolbar() const { return toolbar_; }
   const std::shared_ptr<KPToolSettings>& bottomBar() const { return bottomBar_; }

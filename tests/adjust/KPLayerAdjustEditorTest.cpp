@@ -433,11 +433,11 @@ TEST_F(AdjustEditorTest, TheKovaScreenIsAskedForChromeAndContextButtons) {
   EXPECT_TRUE(kova->chrome->hideOldBottomBar && kova->chrome->hideLayerStack &&
               !kova->chrome->showContextMenu);
   const auto layer = layers().layerAtIndex(3);
-  editor()->contextButtonPressed(5, 13);
+  editor()->contextButtonTouchedDown(5, 13);
   EXPECT_TRUE(layer->hidden());
   editor()->contextButtonReleasedOutside(5, 13);
   EXPECT_FALSE(layer->hidden());
-  editor()->contextButtonPressed(4, 13);
+  editor()->contextButtonTouchedDown(4, 13);
   EXPECT_FALSE(layer->hidden());
   editor()->toolSettingsApply();
   EXPECT_EQ(kova->calls, (std::vector<std::string>{"contextMenu off", "pushContextButtons", "pushUILayer",

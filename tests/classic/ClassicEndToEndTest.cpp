@@ -142,7 +142,9 @@ class ClassicEndToEndTest : public EditorStateTest {
     driver.reset();
   }
 
-  std::shared_ptr<ViewController> editor() const { return launcher->mainScreen(); }
+  std::shared_ptr<ViewController> editor() const {
+    return std::dynamic_pointer_cast<ViewController>(launcher->mainScreen());
+  }
   static KPLayerStack& layers() { return oZAppData::getAppData()->layerStack(); }
 
   bool waitUntil(const std::function<bool()>& done) {

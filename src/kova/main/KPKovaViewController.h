@@ -1,37 +1,314 @@
 #pragma once
 
-// What the adjustment-layer editor and the other sections' tools use of the
-// Kova main screen: its canvas and scroll view, its context-menu flag, the
-// stacks of chrome layers and context-button sets, and the refresh after a
-// stack change. The Kova main screen implements it.
+// The Kova interface's main screen, presented full screen by the launcher.
+// It owns the canvas views, the context buttons around the canvas and three
+// stacks: screen layers (a top toolbar, an overlay over the canvas and a
+// bottom bar pushed and popped together), context-button sets (the shown
+// set's delegate gets the button events) and edit sections (the current
+// one gets the hooks of KPEditSection). Its first layout pass builds the
+// canvas views and pushes the root button set and the tool section with its
+// screen layer; 0.1 s after loading it starts the route to the session
+// screen, through the photo library's permission when that is undecided.
+//
+// Chrome animations last 0.2 s (zero-length when not animated; completions
+// still run). animatingCount gates the taps on the screen's own button
+// sets, isUILayerAnimating the section toggles. Sections other than the
+// tool section come from a factory table by type; a toggle of a type that
+// has none is logged and changes nothing. Main thread only.
 
+#include <array>
+#include <atomic>
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "classic/KPCommonViewController.h"
+#include "core/Atomic.h"
+#include "core/KPRenderLoop.h"
+#include "core/oZAutorotateHandler.h"
+#include "document/KPSessionPhotoBrowserDelegate.h"
+#include "kova/main/KPContextButtonDelegate.h"
 #include "kova/main/KPContextButtonSet.h"
+#include "kova/main/KPEditSectionDelegate.h"
+#include "kova/main/KPPhotoPermissionReason.h"
 #include "kova/main/KPScreenUILayer.h"
+#include "kova/main/KPSectionType.h"
+#include "platform/graphics/AttributedString.h"
+#include "platform/graphics/Color.h"
+#include "platform/ui/ViewControllerTransitioningDelegate.h"
+#include "uikit/oZVirtualScrollViewDelegate.h"
 
+class KPEditSection;
+class KPLayerStackViewer;
+class KPLayerVisualizer;
 class KPMetalImageView;
+class KPPhotoBrowserViewController;
+class KPSessionViewController;
+class LeftToRightTransition;
+class RightToLeftTransition;
 class oZVirtualScrollView;
+namespace plat {
+class Timer;
+namespace photos {
+enum class AuthorizationStatus;
+}
+namespace ui {
+class Button;
+class Control;
+class ImageView;
+class Label;
+class View;
+}  // namespace ui
+}  // namespace plat
 
-class KPKovaViewController : public KPCommonViewController {
+class KPKovaViewController : public KPCommonViewController,
+                             public KPRenderLoop,
+                             public oZAutorotateHandler,
+                             public oZVirtualScrollViewDelegate,
+                             public KPSessionPhotoBrowserDelegate,
+                             public KPContextButtonDelegate,
+                             public KPEditSectionDelegate,
+                             public plat::ui::ViewControllerTransitioningDelegate {
  public:
-  virtual std::shared_ptr<KPMetalImageView> imageView() const = 0;
-  virtual std::shared_ptr<oZVirtualScrollView> scrollView() const = 0;
-  virtual bool enableContextMenu() const = 0;
-  virtual void setEnableContextMenu(bool enable) = 0;
-  // Shows the layer's chrome over the one beneath (0.2 s when animated); the
-  // completion runs at the end.
+  static constexpr int64_t rootContextButtonSetID = 0;
+  static constexpr int64_t transformContextButtonSetID = 1;
+  static constexpr int64_t maskContextButtonSetID = 2;
+  static constexpr int64_t filterContextButtonSetID = 200;
+  static constexpr double kChromeDuration = 0.2;
+  static constexpr double kChromeDrop = 22;
+  static constexpr double kStartUpDelay = 0.1;
+  static constexpr double kPermissionPoll = 0.1;
+  static constexpr double kCanvasFadeDelay = 2.0;
+  static constexpr double kCanvasFadeDuration = 1.0;
+  static constexpr int kViewMaskModes = 6;
+  static constexpr double kButtonSide = 40;
+  static constexpr const char* kSampleImageName = "sampleSquareImage.jpg";
+
+  // Makes the section of a type for the screen; filled in by the sections.
+  using SectionFactory =
+      std::function<std::shared_ptr<KPEditSection>(const std::shared_ptr<KPKovaViewController>&)>;
+  static void setSectionFactory(KPSectionType type, SectionFactory factory);
+  static void resetSectionFactories();
+
+  ~KPKovaViewController() override;
+
+  // A preview instance (set before the view loads): no start-up, no
+  // registrations, the sample image over the canvas.
+  bool isDummy() const { return isDummy_; }
+  void setIsDummy(bool dummy) { isDummy_ = dummy; }
+
+  // --- canvas and chrome
+  virtual std::shared_ptr<KPMetalImageView> imageView() const { return imageView_; }
+  virtual std::shared_ptr<oZVirtualScrollView> scrollView() const { return scrollView_; }
+  const std::shared_ptr<KPLayerVisualizer>& layerVisualizer() const { return layerVisualizer_; }
+  virtual bool enableContextMenu() const { return enableContextMenuInternal_; }
+  virtual void setEnableContextMenu(bool enable);
+  const std::shared_ptr<plat::ui::View>& containerView() const { return containerView_; }
+  const std::shared_ptr<plat::ui::View>& topBarContainer() const { return topBarContainer_; }
+  const std::shared_ptr<plat::ui::View>& topToolbarView() const { return topToolbarView_; }
+  const std::shared_ptr<plat::ui::View>& bottomContainer() const { return bottomContainer_; }
+  const std::shared_ptr<plat::ui::View>& topAnimatingContainer() const { return topAnimatingContainer_; }
+  // Index 0 to 5: left buttons 1 to 3, right buttons 1 to 3.
+  std::shared_ptr<plat::ui::Button> contextButton(size_t index) const;
+  const std::shared_ptr<plat::ui::Button>& acceptButton() const { return acceptButton_; }
+  const std::shared_ptr<plat::ui::Button>& cornerButton() const { return cornerButton_; }
+  const std::shared_ptr<plat::ui::Button>& addLayerButton() const { return addLayerButton_; }
+  const std::shared_ptr<plat::ui::Label>& addLayerLabel() const { return addLayerLabel_; }
+  const std::shared_ptr<plat::ui::Label>& rightButton2Label() const { return rightButton2Label_; }
+  const std::shared_ptr<plat::ui::Label>& rightButton3Label() const { return rightButton3Label_; }
+  const std::shared_ptr<plat::ui::ImageView>& sampleImageView() const { return sampleImageView_; }
+  static plat::graphics::Color contextButtonColor();
+  // White text with a black outline, for every caption of the screen.
+  static plat::graphics::TextAttributes labelAttributes();
+  // A caption in labelAttributes, centred.
+  static plat::graphics::AttributedString caption(const std::string& text);
+  static const char* viewMaskImageName(int mode);
+
+  // --- stacks
+  const std::vector<KPScreenUILayer>& pushedUILayers() const { return pushedUILayers_; }
+  const std::vector<KPContextButtonSet>& pushedContextButtons() const { return pushedContextButtons_; }
+  const std::vector<std::shared_ptr<KPEditSection>>& pushedSections() const { return pushedSections_; }
+  std::shared_ptr<KPEditSection> currentSection() const { return currentSection_.get(); }
+  std::shared_ptr<KPContextButtonDelegate> contextButonDelegate() const {
+    return contextButonDelegate_.lock();
+  }
+  int64_t animatingCount() const { return animatingCount_.get(); }
+  bool isUILayerAnimating() const { return isUILayerAnimating_.get(); }
+  bool pauseRender() const { return pauseRender_.get(); }
+  void setPauseRender(bool pause) { pauseRender_.set(pause); }
+
   virtual void pushUILayerAnimatedCompletion(KPScreenUILayer layer, bool animated,
-                                             std::function<void()> completion) = 0;
-  // Brings back the layer beneath; nothing happens when none is pushed.
-  virtual void popUILayerAnimatedCompletion(bool animated, std::function<void()> completion) = 0;
-  virtual void pushContextButtonsAnimated(KPContextButtonSet set, bool animated) = 0;
-  virtual void popContextButtonsAnimated(bool animated) = 0;
-  // Refreshes the layer-stack viewer, runs the section's hook and writes the stack.
-  virtual void loLayerStackModified() = 0;
+                                             std::function<void()> completion);
+  // Nothing happens, and the completion is dropped, when no layer is pushed.
+  virtual void popUILayerAnimatedCompletion(bool animated, std::function<void()> completion);
+  virtual void pushContextButtonsAnimated(KPContextButtonSet set, bool animated);
+  virtual void popContextButtonsAnimated(bool animated);
+  // Shows a set without touching the stack or the receiver of the events.
+  void setContextButtonsAnimated(const KPContextButtonSet& set, bool animated);
+  void showAcceptButton(bool show);
+  // 0 to 2 left 1 to 3, 3 accept, 4 to 6 right 1 to 3: a green disc flashes
+  // over the button.
+  void highlightContextButton(int64_t button);
+  void toggleTransformSection();
+  void toggleMaskSection();
+  void toggleFilterSection();
+  void openTransformSection();
+  void openMaskSection();
+  void undo();
+  void redo();
+  void setViewLayerButtonEnabled(bool enabled);
+  // The actions of the context buttons' and the accept button's press,
+  // release inside and release outside.
+  void contextButtonPressed(plat::ui::Control& sender);
+  void contextButtonReleasedInside(plat::ui::Control& sender);
+  void contextButtonReleasedOutside(plat::ui::Control& sender);
+  // The section's stack-modified hook.
+  virtual void loLayerStackModified();
+
+  // --- the screen's own button sets
+  void contextButtonTapped(int64_t index, int64_t setID) override;
+  void contextButtonTouchedDown(int64_t, int64_t) override {}
+  void contextButtonReleasedOutside(int64_t, int64_t) override {}
+  void acceptButtonTapped(int64_t setID) override;
+  void sectionFinished(KPEditSection& section) override;
+
+  // --- start-up and permission
+  void openBrowserOrLastSession();
+  void openBrowser();
+  void presentSessionScreen();
+  void requestPermissionToAccessPhotos();
+  void handleAuthorizationStatus(plat::photos::AuthorizationStatus status);
+  void photoPermissionTimerFired();
+  void showNoPhotoPermission();
+  void openSettingsAndContinue();
+  void continueAfterPermission();
+  void continueAddPhoto(plat::photos::AuthorizationStatus status);
+  void openPhotoBrowserForNewLayer();
+  static void removeOpenInFile();
+  bool isAddingLayer() const { return isAddingLayer_.get(); }
+  void setIsAddingLayer(bool adding) { isAddingLayer_.set(adding); }
+  KPPhotoPermissionReason photoPermissionReason() const { return photoPermissionReason_; }
+  void setPhotoPermissionReason(KPPhotoPermissionReason reason) { photoPermissionReason_ = reason; }
+  int photoPermission() const { return *photoPermission_; }
+  const std::shared_ptr<plat::Timer>& photoPermissionTimer() const { return photoPermissionTimer_; }
+  const std::shared_ptr<KPSessionViewController>& sessionVC() const { return sessionVC_; }
+  const std::shared_ptr<KPPhotoBrowserViewController>& photoBrowserController() const {
+    return photoBrowserController_;
+  }
+
+  // --- layout
+  void cycleLayerViewColor();
+  // The height of a bar area; a view anchored to the bottom keeps its
+  // bottom edge.
+  static void setHeightConstraint(plat::ui::View& view, double height);
+
+  // --- the render loop and the rotation registry
+  void runRenderLoop() override {}
+  void changeOrientationTo(int64_t orientation) override;
+  void viewWillTransitionToSize(plat::Size size) override;
+
+  // --- the canvas's gesture layer
+  void zoomChanged(oZVirtualScrollView& view) override;
+  void zoomChanging(oZVirtualScrollView& view) override;
+  bool shouldDoubleTapZoom(oZVirtualScrollView& view) override;
+  void animateZoomFromZoomScaleAndFromContentOffsetToZoomScaleToContentOffset(oZVirtualScrollView&, float,
+                                                                              plat::Point, float,
+                                                                              plat::Point) override {}
+
+  // --- the session screen and the picker
+  void photoBrowserLoadAssetWithCropRectFixedSize(const std::string& assetIdentifier,
+                                                  const plat::Rect& cropRect,
+                                                  std::optional<plat::Size> fixedSize) override;
+  void photoBrowserLoadImageWithCropRectFixedSize(const plat::graphics::Image& image,
+                                                  const plat::Rect& cropRect,
+                                                  std::optional<plat::Size> fixedSize) override;
+  void photoBrowserMaskAtIndex(int32_t index) override;
+  void photoBrowserCancelled() override;
+  void photoBrowserWillCancel() override;
+  void photoBrowserLoadCurrentSession() override;
+  void photoBrowserCurrentSessionDeleted() override;
+  std::shared_ptr<plat::ui::ViewControllerAnimatedTransitioning>
+  animationControllerForPresentedControllerPresentingControllerSourceController(
+      plat::ui::ViewController&, plat::ui::ViewController&, plat::ui::ViewController&) override;
+  std::shared_ptr<plat::ui::ViewControllerAnimatedTransitioning> animationControllerForDismissedController(
+      plat::ui::ViewController&) override;
 
  protected:
-  KPKovaViewController() = default;
+  KPKovaViewController();
+  void loadView() override;
+  void viewDidLoad() override;
+  void viewDidAppear(bool animated) override;
+  virtual void viewDidLayoutSubviews();
+
+ private:
+  static std::map<KPSectionType, SectionFactory>& sectionFactories();
+  std::shared_ptr<KPKovaViewController> self();
+  std::weak_ptr<KPKovaViewController> weakSelf();
+  // Layout.
+  void makeOutlets(plat::Size screen);
+  void setupViews();
+  void setupButtons();
+  static void styleContextButton(plat::ui::Button& button);
+  void refreshAfterPendingRotation();
+  void pushRootSection();
+  void showSampleImage();
+  void wireContextButtons();
+  // Stacks.
+  void applyContextButtonsAnimated(const KPContextButtonSet& set, bool animated);
+  void animateChrome(bool animated, const std::function<void()>& animations, std::function<void()> done);
+  void fadeLayerStackViewer(double alpha);
+  std::optional<size_t> contextButtonIndex(const plat::ui::Control& sender) const;
+  KPContextButtonSet sectionButtonSet(KPSectionType type, const std::shared_ptr<KPEditSection>& section);
+  void openSection(KPSectionType type);
+  void toggleSection(KPSectionType type);
+  void closeCurrentSection(std::function<void()> then);
+  void forEachSection(const std::function<void(KPEditSection&)>& hook) const;
+  // Start-up.
+  void startFirstRunSequence();
+  void presentAlert(const std::shared_ptr<plat::ui::ViewController>& alert);
+  void finishPhotoBrowser(const char* outcome);
+
+  std::shared_ptr<KPMetalImageView> imageView_;
+  std::shared_ptr<oZVirtualScrollView> scrollView_;
+  std::shared_ptr<KPLayerVisualizer> layerVisualizer_;
+  Atomic<bool> isAddingLayer_{false};
+  KPPhotoPermissionReason photoPermissionReason_ = KPPhotoPermissionReason::none;
+  // Shared with the library's answer, which comes on another thread.
+  std::shared_ptr<std::atomic<int>> photoPermission_ = std::make_shared<std::atomic<int>>(-1);
+  std::shared_ptr<plat::Timer> photoPermissionTimer_;
+  std::shared_ptr<KPSessionViewController> sessionVC_;
+  std::shared_ptr<LeftToRightTransition> dismissTransition_;
+  std::shared_ptr<RightToLeftTransition> presentTransition_;
+  Atomic<std::shared_ptr<KPEditSection>> currentSection_;
+  std::vector<std::shared_ptr<KPEditSection>> pushedSections_;
+  std::vector<KPScreenUILayer> pushedUILayers_;
+  std::vector<KPContextButtonSet> pushedContextButtons_;
+  std::weak_ptr<KPContextButtonDelegate> contextButonDelegate_;
+  std::shared_ptr<KPLayerStackViewer> layerStackViewer_;
+  std::shared_ptr<KPPhotoBrowserViewController> photoBrowserController_;
+  bool enableContextMenuInternal_ = true;
+  bool isDummy_ = false;
+  Atomic<int64_t> animatingCount_{0};
+  bool isRotatePending_ = true;
+  Atomic<bool> pauseRender_{false};
+  Atomic<bool> isUILayerAnimating_{false};
+  bool layerStackVisible_ = false;
+
+  std::shared_ptr<plat::ui::View> topAnimatingContainer_;
+  std::shared_ptr<plat::ui::View> containerView_;
+  std::shared_ptr<plat::ui::View> bottomContainer_;
+  std::shared_ptr<plat::ui::View> topBarContainer_;
+  std::shared_ptr<plat::ui::View> topToolbarView_;
+  std::array<std::shared_ptr<plat::ui::Button>, 6> contextButtons_;
+  std::shared_ptr<plat::ui::Button> acceptButton_;
+  std::shared_ptr<plat::ui::Button> cornerButton_;
+  std::shared_ptr<plat::ui::Button> addLayerButton_;
+  std::shared_ptr<plat::ui::Label> addLayerLabel_;
+  std::shared_ptr<plat::ui::Label> rightButton2Label_;
+  std::shared_ptr<plat::ui::Label> rightButton3Label_;
+  std::shared_ptr<plat::ui::ImageView> sampleImageView_;
 };

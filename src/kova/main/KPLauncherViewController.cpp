@@ -1,42 +1,75 @@
 #include "kova/main/KPLauncherViewController.h"
 
 #include "classic/ViewController.h"
-#include "platform/foundation/Log.h"
+#include "core/oZAppData.h"
+#include "core/oZSettings.h"
+#include "kova/main/KPKovaViewController.h"
+#include "platform/graphics/Color.h"
+#include "platform/ui/View.h"
 
 namespace {
 
-std::weak_ptr<KPLauncherViewController>& shownLauncher() {
+std::weak_ptr<KPLauncherViewController>& sharedLauncher() {
   static std::weak_ptr<KPLauncherViewController> launcher;
   return launcher;
 }
 
 }  // namespace
 
+void KPLauncherViewController::viewDidLoad() {
+  plat::ui::ViewController::viewDidLoad();
+  view()->setBackgroundColor(plat::graphics::Color{0.15, 0.15, 0.15, 1});
+  sharedLauncher() = std::static_pointer_cast<KPLauncherViewController>(shared_from_this());
+}
+
 void KPLauncherViewController::viewDidAppear(bool animated) {
   plat::ui::ViewController::viewDidAppear(animated);
-  shownLauncher() = std::static_pointer_cast<KPLauncherViewController>(shared_from_this());
-  if (appeared_) return;
-  appeared_ = true;
-  presentMainScreen();
+  if (launchedOnce_) return;
+  launchedOnce_ = true;
+  isKovaUI_ = oZSettings::getSettings().useKovaUI();
+  viewController_ = makeMainController(isKovaUI_);
+  viewController_->setModalPresentationStyle(plat::ui::ModalPresentationStyle::FullScreen);
+  presentViewControllerAnimatedCompletion(viewController_, false);
 }
 
-void KPLauncherViewController::presentMainScreen() {
-  mainScreen_ = plat::ui::ViewController::make<::ViewController>();
-  mainScreen_->setRunsStartUp(true);
-  mainScreen_->setModalPresentationStyle(plat::ui::ModalPresentationStyle::FullScreen);
-  presentViewControllerAnimatedCompletion(mainScreen_, false);
-}
-
-void KPLauncherViewController::reloadUI() {
-  const auto launcher = shownLauncher().lock();
-  if (!launcher) return;
-  std::weak_ptr<KPLauncherViewController> weak = launcher;
-  launcher->dismissViewControllerAnimatedCompletion(false, [weak] {
-    if (const auto self = weak.lock()) self->presentMainScreen();
-  });
+std::shared_ptr<KPCommonViewController> KPLauncherViewController::makeMainController(bool kova) {
+  if (kova) return plat::ui::ViewController::make<KPKovaViewController>();
+  auto classic = plat::ui::ViewController::make<::ViewController>();
+  classic->setRunsStartUp(true);
+  return classic;
 }
 
 void KPLauncherViewController::switchUIToKova(bool kova) {
-  plat::logInfo("Interface switch to {} requested; only the classic screen exists yet",
-                kova ? "Kova" : "classic");
+  if (const auto launcher = sharedLauncher().lock()) launcher->switchUI(kova);
+}
+
+void KPLauncherViewController::reloadUI() {
+  if (const auto launcher = sharedLauncher().lock()) launcher->reload();
+}
+
+void KPLauncherViewController::switchUI(bool kova) {
+  if (kova == isKovaUI_) return;
+  isKovaUI_ = kova;
+  dismissAndPresentAgain();
+}
+
+void KPLauncherViewController::reload() {
+  if (!launchedOnce_) return;
+  dismissAndPresentAgain();
+}
+
+void KPLauncherViewController::dismissAndPresentAgain() {
+  std::weak_ptr<KPLauncherViewController> weak =
+      std::static_pointer_cast<KPLauncherViewController>(shared_from_this());
+  dismissViewControllerAnimatedCompletion(false, [weak] {
+    if (const auto self = weak.lock()) self->presentMainController();
+  });
+}
+
+// The preference decides, not the argument of the switch.
+void KPLauncherViewController::presentMainController() {
+  viewController_ = makeMainController(oZSettings::getSettings().useKovaUI());
+  oZAppData::getAppData()->userInterfaceSwitched();
+  viewController_->setModalPresentationStyle(plat::ui::ModalPresentationStyle::FullScreen);
+  presentViewControllerAnimatedCompletion(viewController_, false);
 }

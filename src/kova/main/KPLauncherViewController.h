@@ -1,35 +1,49 @@
 #pragma once
 
-// The window's root view controller. On its first appearance it presents,
-// full screen, the editor's main screen. The Kova main screen is not part of
-// the program yet, so the classic screen is presented whatever `useKovaUI`
-// says, and switchUIToKova() has nothing else to show. The launcher shown
-// last is the one reloadUI() works on.
+// The window's root view controller. It shows nothing of its own: on its
+// first appearance it presents, full screen, the main screen of the
+// interface that `useKovaUI` chooses (the Kova main screen or the classic
+// screen), and it is the one place that replaces that screen, when the
+// choice changes and when the editor must be rebuilt for an image handed
+// over by another program. The old screen is released once it has been
+// dismissed; the editor state's registries hold it weakly and drop it.
+// The launcher loaded last is the one the class operations work on.
+// Main thread only.
 
 #include <memory>
 
 #include "platform/ui/ViewController.h"
 
-class ViewController;
+class KPCommonViewController;
 
 class KPLauncherViewController : public plat::ui::ViewController {
  protected:
   KPLauncherViewController() = default;
+  void viewDidLoad() override;
   void viewDidAppear(bool animated) override;
 
  public:
-  // Dismisses the presented main screen and presents a new one, which opens
-  // a pending image to edit.
+  // Dismisses the presented main screen and presents a new one of the
+  // chosen interface, which opens a pending image to edit; nothing before
+  // the first appearance.
   static void reloadUI();
-  // Shows the Kova (true) or the classic main screen when the other one is
-  // shown.
+  // Presents the main screen that `useKovaUI` chooses, unless the interface
+  // asked for (true: Kova) is the one shown.
   static void switchUIToKova(bool kova);
 
-  const std::shared_ptr<::ViewController>& mainScreen() const { return mainScreen_; }
+  virtual void switchUI(bool kova);
+  virtual void reload();
+
+  const std::shared_ptr<KPCommonViewController>& mainScreen() const { return viewController_; }
+  bool isKovaUI() const { return isKovaUI_; }
+  bool launchedOnce() const { return launchedOnce_; }
 
  private:
-  void presentMainScreen();
+  static std::shared_ptr<KPCommonViewController> makeMainController(bool kova);
+  void presentMainController();
+  void dismissAndPresentAgain();
 
-  std::shared_ptr<::ViewController> mainScreen_;
-  bool appeared_ = false;
+  std::shared_ptr<KPCommonViewController> viewController_;
+  bool isKovaUI_ = false;
+  bool launchedOnce_ = false;
 };

@@ -1,0 +1,397 @@
+// The Kova main screen's state, start-up and the route to the session
+// screen through the photo library's permission.
+
+#include "kova/main/KPKovaViewController.h"
+
+#include <filesystem>
+
+#include "core/oZAppData.h"
+#include "core/oZCommon.h"
+#include "document/KPLayerStack.h"
+#include "document/KPSession.h"
+#include "document/KPSessionViewController.h"
+#include "gpu/KPDataUIInterface.h"
+#include "io/picker/KPPhotoBrowserViewController.h"
+#include "kova/main/KPEditSection.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/Localization.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/Timer.h"
+#include "platform/photos/PhotoLibrary.h"
+#include "platform/ui/AlertAction.h"
+#include "platform/ui/AlertController.h"
+#include "platform/ui/DesktopServices.h"
+#include "platform/ui/View.h"
+#include "screens/KPWhatsNewController.h"
+#include "uikit/LeftToRightTransition.h"
+#include "uikit/RightToLeftTransition.h"
+#include "uikit/oZAppCoverView.h"
+#include "uikit/oZVirtualScrollView.h"
+
+namespace ui = plat::ui;
+using plat::photos::AuthorizationStatus;
+
+namespace {
+
+std::shared_ptr<oZAppData> appData() {
+  return oZAppData::getAppData();
+}
+
+AuthorizationStatus libraryStatus() {
+  const auto library = plat::photos::PhotoLibrary::shared();
+  return library ? library->authorizationStatus() : AuthorizationStatus::Denied;
+}
+
+// An alert's handler runs inside its dismissal; what presents another
+// screen waits until the alert has gone.
+void continueLater(const std::weak_ptr<KPKovaViewController>& weak, void (KPKovaViewController::*step)()) {
+  plat::DispatchQueue::main().async([weak, step] {
+    if (const auto screen = weak.lock()) ((*screen).*step)();
+  });
+}
+
+}  // namespace
+
+std::map<KPSectionType, KPKovaViewController::SectionFactory>& KPKovaViewController::sectionFactories() {
+  static std::map<KPSectionType, SectionFactory> factories;
+  return factories;
+}
+
+KPKovaViewController::KPKovaViewController()
+    : scrollView_(ui::View::make<oZVirtualScrollView>(plat::Rect{})) {}
+
+KPKovaViewController::~KPKovaViewController() {
+  if (photoPermissionTimer_) photoPermissionTimer_->invalidate();
+}
+
+void KPKovaViewController::setSectionFactory(KPSectionType type, SectionFactory factory) {
+  if (factory) {
+    sectionFactories()[type] = std::move(factory);
+  } else {
+    sectionFactories().erase(type);
+  }
+}
+
+void KPKovaViewController::resetSectionFactories() {
+  sectionFactories().clear();
+}
+
+std::shared_ptr<KPKovaViewController> KPKovaViewController::self() {
+  return std::static_pointer_cast<KPKovaViewController>(shared_from_this());
+}
+
+std::weak_ptr<KPKovaViewController> KPKovaViewController::weakSelf() {
+  return self();
+}
+
+void KPKovaViewController::setEnableContextMenu(bool enable) {
+  // The canvas's context menu joins the scroll view with the context-menu
+  // interaction; until then only the flag changes.
+  enableContextMenuInternal_ = enable;
+}
+
+// ---- Lifecycle
+
+void KPKovaViewController::viewDidLoad() {
+  KPCommonViewController::viewDidLoad();
+  const auto geometry = KPDataUIInterface::getDataUIInterface();
+  geometry->setViewController(std::static_pointer_cast<KPCommonViewController>(self()));
+  setHeightConstraint(*bottomContainer_, geometry->bottomBarHeight() + geometry->bottomStripHeight());
+  setHeightConstraint(*topBarContainer_, geometry->topBarHeight());
+  setHeightConstraint(*topToolbarView_, geometry->topBarHeight());
+  if (isDummy_) return;
+  if (!appData()->editingInternalSession()) startFirstRunSequence();
+  appData()->registerRenderObject(std::static_pointer_cast<KPRenderLoop>(self()));
+  appData()->registerAutorotateObject(std::static_pointer_cast<oZAutorotateHandler>(self()));
+}
+
+// The first-run pages are not part of the program yet: the start-up goes
+// straight to its decision, as the classic screen's does.
+void KPKovaViewController::startFirstRunSequence() {
+  oZAppCoverView::freezeUI();
+  auto weak = weakSelf();
+  plat::Timer::scheduled(kStartUpDelay, false, [weak](plat::Timer&) {
+    if (const auto screen = weak.lock()) screen->openBrowserOrLastSession();
+  });
+}
+
+void KPKovaViewController::viewDidAppear(bool animated) {
+  KPCommonViewController::viewDidAppear(animated);
+  if (appData()->pendingImageToEdit()) {
+    plat::logInfo("An image to edit waits; the Kova screen opens it once it can load images");
+  }
+}
+
+// ---- Start-up
+
+void KPKovaViewController::openBrowserOrLastSession() {
+  const auto& store = KPSession::getSession();
+  if (store.lastActiveSession() && appData()->loadingLastSession()) {
+    plat::logInfo("The last session was asked for; the Kova screen cannot load sessions yet");
+    oZAppCoverView::unfreezeUI();
+    return;
+  }
+  auto weak = weakSelf();
+  KPWhatsNewController::showInVCWithVcCompletion(self(), [weak] {
+    if (const auto screen = weak.lock()) screen->openBrowser();
+  });
+}
+
+void KPKovaViewController::openBrowser() {
+  oZAppCoverView::unfreezeUI();
+  if (isAddingLayer_.get()) return;
+  photoPermissionReason_ = KPPhotoPermissionReason::loadSession;
+  if (const auto section = currentSection()) section->projectWillUnload();
+  appData()->projectMayUnload();
+  isAddingLayer_.set(true);
+  if (libraryStatus() == AuthorizationStatus::NotDetermined) {
+    requestPermissionToAccessPhotos();
+  } else {
+    // The session screen does not need the library.
+    continueAfterPermission();
+  }
+  if (const auto section = currentSection()) section->sessionBrowserWillOpen();
+}
+
+void KPKovaViewController::presentSessionScreen() {
+  KPSessionViewController::updateSessions();
+  sessionVC_ = ui::ViewController::make<KPSessionViewController>();
+  sessionVC_->setBrowserDelegate(std::static_pointer_cast<KPSessionPhotoBrowserDelegate>(self()));
+  sessionVC_->setShowCancelButton(appData()->layerStack().numberOfLayers() > 0);
+  sessionVC_->setTransitioningDelegate(
+      std::static_pointer_cast<ui::ViewControllerTransitioningDelegate>(self()));
+  presentTransition_ = std::make_shared<RightToLeftTransition>();
+  dismissTransition_ = std::make_shared<LeftToRightTransition>();
+  sessionVC_->setModalInPresentation(true);
+  sessionVC_->setModalPresentationStyle(ui::ModalPresentationStyle::Custom);
+  auto weak = weakSelf();
+  presentViewControllerAnimatedCompletion(sessionVC_, true, [weak] {
+    if (const auto screen = weak.lock()) screen->presentTransition_.reset();
+  });
+}
+
+std::shared_ptr<ui::ViewControllerAnimatedTransitioning>
+KPKovaViewController::animationControllerForPresentedControllerPresentingControllerSourceController(
+    ui::ViewController&, ui::ViewController&, ui::ViewController&) {
+  return presentTransition_;
+}
+
+std::shared_ptr<ui::ViewControllerAnimatedTransitioning>
+KPKovaViewController::animationControllerForDismissedController(ui::ViewController&) {
+  return dismissTransition_;
+}
+
+// ---- Photo permission
+
+// A request made while another is open replaces it: the old poll stops, so
+// that one answer leads to one continuation.
+void KPKovaViewController::requestPermissionToAccessPhotos() {
+  *photoPermission_ = -1;
+  if (photoPermissionTimer_) photoPermissionTimer_->invalidate();
+  auto weak = weakSelf();
+  photoPermissionTimer_ = plat::Timer::scheduled(kPermissionPoll, true, [weak](plat::Timer&) {
+    if (const auto screen = weak.lock()) screen->photoPermissionTimerFired();
+  });
+  const auto library = plat::photos::PhotoLibrary::shared();
+  if (!library) {
+    handleAuthorizationStatus(AuthorizationStatus::Denied);
+    return;
+  }
+  library->requestAuthorization([weak](AuthorizationStatus status) {
+    if (const auto screen = weak.lock()) screen->handleAuthorizationStatus(status);
+  });
+}
+
+// On the library's thread: only the answer is written here.
+void KPKovaViewController::handleAuthorizationStatus(AuthorizationStatus status) {
+  switch (status) {
+    case AuthorizationStatus::NotDetermined:
+    case AuthorizationStatus::Restricted: {
+      *photoPermission_ = 0;
+      auto weak = weakSelf();
+      // A running poll shows the alert itself; one alert is enough.
+      plat::DispatchQueue::main().async([weak] {
+        const auto screen = weak.lock();
+        if (screen && !screen->photoPermissionTimer_) screen->showNoPhotoPermission();
+      });
+      break;
+    }
+    case AuthorizationStatus::Denied:
+      *photoPermission_ = 0;
+      break;
+    case AuthorizationStatus::Authorized:
+    case AuthorizationStatus::Limited:
+      *photoPermission_ = 1;
+      break;
+  }
+}
+
+// The route stays marked as under way until the answer is seen, so that a
+// second start meanwhile is refused.
+void KPKovaViewController::photoPermissionTimerFired() {
+  const int answer = *photoPermission_;
+  if (answer < 0) return;
+  isAddingLayer_.set(false);
+  if (photoPermissionTimer_) photoPermissionTimer_->invalidate();
+  photoPermissionTimer_.reset();
+  if (answer == 1) {
+    continueAfterPermission();
+  } else {
+    showNoPhotoPermission();
+  }
+}
+
+void KPKovaViewController::showNoPhotoPermission() {
+  isAddingLayer_.set(false);
+  if (const auto shown = presentedViewController();
+      shown && std::dynamic_pointer_cast<ui::AlertController>(shown)) {
+    plat::logInfo("The photo permission alert is on screen already");
+    return;
+  }
+  auto alert = ui::AlertController::alertControllerWithTitleMessagePreferredStyle(
+      L("Permission"),
+      L("You have not granted permission to access your photos. Would you like to do it now?"),
+      ui::AlertControllerStyle::Alert);
+  auto weak = weakSelf();
+  alert->addAction(ui::AlertAction::actionWithTitleStyleHandler(
+      L("Sure"), ui::AlertActionStyle::Default,
+      [weak](auto&) { continueLater(weak, &KPKovaViewController::openSettingsAndContinue); }));
+  alert->addAction(ui::AlertAction::actionWithTitleStyleHandler(
+      L("Not now"), ui::AlertActionStyle::Destructive,
+      [weak](auto&) { continueLater(weak, &KPKovaViewController::continueAfterPermission); }));
+  presentAlert(alert);
+}
+
+void KPKovaViewController::presentAlert(const std::shared_ptr<ui::ViewController>& alert) {
+  if (!presentViewControllerAnimatedCompletion(alert, true)) {
+    plat::logWarning("The Kova screen could not present the photo permission alert");
+  }
+}
+
+void KPKovaViewController::openSettingsAndContinue() {
+  if (!ui::DesktopServices::shared().openApplicationSettings()) {
+    plat::logInfo("No settings page of the application to open");
+  }
+  continueAfterPermission();
+}
+
+void KPKovaViewController::continueAfterPermission() {
+  switch (photoPermissionReason_) {
+    case KPPhotoPermissionReason::loadSession:
+      presentSessionScreen();
+      break;
+    case KPPhotoPermissionReason::addPhoto:
+      openPhotoBrowserForNewLayer();
+      break;
+    case KPPhotoPermissionReason::none:
+    case KPPhotoPermissionReason::savePhoto:
+      break;
+  }
+}
+
+void KPKovaViewController::continueAddPhoto(AuthorizationStatus status) {
+  auto weak = weakSelf();
+  plat::DispatchQueue::main().async([weak, status] {
+    const auto screen = weak.lock();
+    if (!screen) return;
+    switch (status) {
+      case AuthorizationStatus::NotDetermined:
+        screen->requestPermissionToAccessPhotos();
+        break;
+      case AuthorizationStatus::Restricted:
+      case AuthorizationStatus::Denied:
+        screen->showNoPhotoPermission();
+        break;
+      case AuthorizationStatus::Authorized:
+      case AuthorizationStatus::Limited:
+        screen->openPhotoBrowserForNewLayer();
+        break;
+    }
+  });
+}
+
+void KPKovaViewController::openPhotoBrowserForNewLayer() {
+  removeOpenInFile();
+  photoBrowserController_ = KPPhotoBrowserViewController::launchPhotoBrowserWithDelegateForTypesActiveType(
+      std::static_pointer_cast<KPPhotoBrowserDelegate>(self()), 31,
+      KPPhotoBrowserViewController::kTypePhotos);
+}
+
+void KPKovaViewController::removeOpenInFile() {
+  std::error_code error;
+  std::filesystem::remove(oZCommon::getLibraryPathForFileForSession(kOpenInFileName, false), error);
+}
+
+// ---- What the session screen and the picker answer
+
+void KPKovaViewController::finishPhotoBrowser(const char* outcome) {
+  isAddingLayer_.set(false);
+  plat::logInfo("The Kova screen cannot act on \"{}\" from the session screen or the picker yet", outcome);
+}
+
+void KPKovaViewController::photoBrowserLoadAssetWithCropRectFixedSize(const std::string&, const plat::Rect&,
+                                                                      std::optional<plat::Size>) {
+  finishPhotoBrowser("load asset");
+}
+
+void KPKovaViewController::photoBrowserLoadImageWithCropRectFixedSize(const plat::graphics::Image&,
+                                                                      const plat::Rect&,
+                                                                      std::optional<plat::Size>) {
+  finishPhotoBrowser("load image");
+}
+
+void KPKovaViewController::photoBrowserMaskAtIndex(int32_t) {
+  finishPhotoBrowser("mask");
+}
+
+void KPKovaViewController::photoBrowserCancelled() {
+  if (const auto section = currentSection()) section->photoBrowserCancelled();
+  finishPhotoBrowser("cancelled");
+}
+
+void KPKovaViewController::photoBrowserWillCancel() {}
+
+void KPKovaViewController::photoBrowserLoadCurrentSession() {
+  finishPhotoBrowser("load session");
+}
+
+void KPKovaViewController::photoBrowserCurrentSessionDeleted() {
+  finishPhotoBrowser("session deleted");
+}
+
+// ---- Rotation and the canvas's gestures
+
+void KPKovaViewController::forEachSection(const std::function<void(KPEditSection&)>& hook) const {
+  // A hook may change the stack; it runs over the sections as they were.
+  const auto sections = pushedSections_;
+  for (const auto& section : sections) hook(*section);
+}
+
+void KPKovaViewController::changeOrientationTo(int64_t orientation) {
+  forEachSection(
+      [orientation](KPEditSection& section) { section.orientationWillChangeTo(orientation, 0.3); });
+  forEachSection([orientation](KPEditSection& section) { section.orientationChangedTo(orientation); });
+}
+
+void KPKovaViewController::viewWillTransitionToSize(plat::Size size) {
+  KPCommonViewController::viewWillTransitionToSize(size);
+  forEachSection([size](KPEditSection& section) { section.viewWillTransitionTo(size); });
+  forEachSection([size](KPEditSection& section) { section.viewDidTransitionTo(size); });
+}
+
+void KPKovaViewController::zoomChanged(oZVirtualScrollView&) {
+  if (const auto section = currentSection()) section->zoomChanged();
+}
+
+void KPKovaViewController::zoomChanging(oZVirtualScrollView&) {
+  if (const auto section = currentSection()) section->zoomChanging();
+}
+
+bool KPKovaViewController::shouldDoubleTapZoom(oZVirtualScrollView&) {
+  const auto section = currentSection();
+  return !section || section->shouldDoubleTapZoom();
+}
+
+void KPKovaViewController::loLayerStackModified() {
+  if (const auto section = currentSection()) section->layerStackModified();
+}
