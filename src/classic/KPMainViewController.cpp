@@ -12,6 +12,7 @@
 #include "document/KPLayer.h"
 #include "document/KPLayerStack.h"
 #include "document/KPUndoRedoManager.h"
+#include "effects/stylise/KPFilterFrontPage.h"
 #include "features/KPToolsFrontPage.h"
 #include "gpu/KPDataUIInterface.h"
 #include "gpu/KPLayerVisualizer.h"
@@ -56,8 +57,8 @@ double turnFor(int64_t orientation) {
   return -std::numbers::pi / 2;
 }
 
-std::shared_ptr<KPFrontPage> placeholderPage() {
-  return KPFrontPage::make<KPFrontPage>();
+std::shared_ptr<KPFrontPage> filterPage() {
+  return KPFilterFrontPage::create();
 }
 
 std::shared_ptr<KPFrontPage> homePage() {
@@ -91,8 +92,8 @@ Rect offsetBy(Rect rect, double dx, double dy) {
 const std::array<KPMainViewController::PageFactory, KPMainViewController::kPageCount>&
 KPMainViewController::defaultPageFactories() {
   // Home, Transform, Mask, Filter, Tools.
-  static const std::array<PageFactory, kPageCount> factories{homePage, transformPage, maskPage,
-                                                             placeholderPage, toolsPage};
+  static const std::array<PageFactory, kPageCount> factories{homePage, transformPage, maskPage, filterPage,
+                                                             toolsPage};
   return factories;
 }
 

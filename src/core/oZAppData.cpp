@@ -16,6 +16,7 @@
 #include "document/KPLayer.h"
 #include "document/KPLayerStack.h"
 #include "document/KPUndoRedoManager.h"
+#include "effects/stylise/KPActiveFilterRecord.h"
 #include "extraction/KPModelProvider.h"
 #include "features/KPSelectionSettings.h"
 #include "features/oZFeatureSettingsStore.h"
@@ -158,6 +159,8 @@ void oZAppData::installCompositorServices() {
   // Every user of a layer's adjustment shares the layer's one live object.
   KPLayerAdjust::setMaker([](const KPLayer& layer) { return layer.getAdjustment(); });
   oZCurveDB::setCurveDB(std::make_shared<oZCurvePresetDB>());
+  // Every layer's saved colour filter is read and written through one record type.
+  KPActiveFilterRecord::install();
   setStackFlattener([](const std::shared_ptr<KPLayerStack>& stack,
                        std::optional<int> longerSide) -> std::shared_ptr<KPMetalImage> {
     if (!stack) return nullptr;

@@ -43,7 +43,7 @@ void oZAppData::resetZoomForCurrentLayer() {
 }
 
 bool oZAppData::bakeSavedFilter(KPLayer& layer) {
-  const auto filter = KPActiveFilter::initWithParams(layer.attributes());
+  const auto filter = KPActiveFilter::initWithParams(layer.copyAttributes());
   if (!filter || !filter->isFilterActive() || enableActiveFilter()) return false;
   const auto image = layer.image();
   const auto source = image ? image->createDuplicate() : nullptr;
@@ -56,7 +56,7 @@ bool oZAppData::bakeSavedFilter(KPLayer& layer) {
 }
 
 void oZAppData::resetSavedFilter(KPLayer& layer) {
-  const auto filter = KPActiveFilter::initWithParams(layer.attributes());
+  const auto filter = KPActiveFilter::initWithParams(layer.copyAttributes());
   if (!filter) return;
   filter->resetAllFilters();
   if (auto params = filter->duplicateParams()) layer.setAttributes(std::move(*params));

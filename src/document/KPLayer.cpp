@@ -154,8 +154,32 @@ bool KPLayer::takeNewLayerID() {
   return ids.serialize();
 }
 
+std::mutex& KPLayer::attributesLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+Value KPLayer::copyAttributes() const {
+  std::lock_guard lock(attributesLock());
+  return attributes_;
+}
+
+void KPLayer::readAttributes(const std::function<void(const Value&)>& read) const {
+  std::lock_guard lock(attributesLock());
+  read(attributes_);
+}
+
+void KPLayer::updateAttributes(const std::function<void(Value&)>& change) {
+  std::lock_guard lock(attributesLock());
+  change(attributes_);
+  if (!attributes_.isDictionary()) attributes_ = Value::dictionary();
+}
+
 void KPLayer::setAttributes(Value value) {
-  attributes_ = value.isDictionary() ? std::move(value) : Value::dictionary();
+  {
+    std::lock_guard lock(attributesLock());
+    attributes_ = value.isDictionary() ? std::move(value) : Value::dictionary();
+  }
   const Value* params = attributes_.find(kAdjustmentParamsKey);
   if (adjust_ && (!isAdjustment() || uint64_t((*params)[kAdjustmentTypeKey].asInt()) != adjust_->type()))
     adjust_.reset();
@@ -484,6 +508,7 @@ bool KPLayer::writeAttributesTo(const fs::path& path) const {
 void KPLayer::deserializeAttributes() {
   auto stored = plat::PropertyList::read(getAttributesPath());
   if (!stored || !stored->isDictionary()) {
+    std::lock_guard lock(attributesLock());
     attributes_ = Value::dictionary();
     return;
   }
@@ -500,6 +525,11 @@ void KPLayer::deserializeAttributes() {
     else
       stored->getDictionary()->erase(key);
   }
+  if (const auto filter = KPActiveFilter::initWithParams(*stored)) {
+    filter->removeDamagedEntries();
+    if (auto params = filter->duplicateParams(); params && params->isDictionary()) stored = std::move(params);
+  }
+  std::lock_guard lock(attributesLock());
   attributes_ = std::move(*stored);
 }
 
@@ -711,6 +741,9 @@ Value KPLayer::layerData() const {
   object->set("layerSize", KPFormatUtil::arrayFromSize(size));
   if (hasText()) object->set("text", *textData());
   if (hasShape()) object->set("shape", *shapeData());
+  if (const auto filter = KPActiveFilter::initWithParams(copyAttributes());
+      filter && filter->isFilterActive())
+    object->set("filter", filter->getData());
   if (auto shadow = getShadowData()) object->set("shadow", std::move(*shadow));
   if (const Value* params = attributes_.find(kAdjustmentParamsKey); params && isAdjustment())
     object->set("adjsutmentLayer", *params);

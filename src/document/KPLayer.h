@@ -13,11 +13,17 @@
 // Readers take the newest version not above editSequence, image and mask
 // each on its own.
 //
-// Used on the main (render) thread only; nothing here locks.
+// Used on the main (render) thread, except the attribute dictionary: the
+// saved filter in it is written on the main thread while the compositor and
+// the filter bake read it elsewhere, so those go through the locked
+// accessors (copyAttributes, readAttributes, updateAttributes), which share
+// one process-wide lock with every saved-filter record.
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -87,11 +93,20 @@ class KPLayer : public plat::Archivable {
   void setShadowImage(std::shared_ptr<KPMetalImage> value) { shadowImage_ = std::move(value); }
   const std::shared_ptr<oZImage>& thumbnailImage() const { return thumbnailImage_; }
 
-  // Always a dictionary.
+  // Always a dictionary. Unlocked: for the main thread while nothing else
+  // may write.
   const plat::Value& attributes() const { return attributes_; }
   // Anything but a dictionary makes the attributes empty. The live
   // adjustment object is kept while the record stays of its kind.
   void setAttributes(plat::Value value);
+  // Under attributesLock(): a copy; a look; a change, after which the
+  // attributes are a dictionary again. The callbacks must not take the lock.
+  plat::Value copyAttributes() const;
+  void readAttributes(const std::function<void(const plat::Value&)>& read) const;
+  void updateAttributes(const std::function<void(plat::Value&)>& change);
+  // The one lock of every layer's attributes and every saved-filter
+  // record's dictionary; never destroyed.
+  static std::mutex& attributesLock();
 
   // --- images
   const std::shared_ptr<KPMetalImage>& image() const { return image_; }

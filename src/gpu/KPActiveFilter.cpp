@@ -6,6 +6,7 @@
 #include "gpu/KPMetalContext.h"
 #include "gpu/KPMetalImage.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/Semaphore.h"
 #include "platform/gpu/CommandBuffer.h"
 
 namespace {
@@ -20,13 +21,8 @@ KPActiveFilter::Maker& installedMaker() {
 
 constexpr int kNeutralMaskSide = 16;
 constexpr int kAllChannels = 15;
+constexpr int kAlphaChannel = 8;
 constexpr KPBlendFilterProjector::Quad kWholeTarget{-1, -1, 1, -1, -1, 1, 1, 1};
-
-std::shared_ptr<KPMetalImage> neutralMask() {
-  auto mask = KPMetalImage::createWithSize({kNeutralMaskSide, kNeutralMaskSide});
-  if (mask) mask->fillWithColorRedGreenBlueAlphaChannels(1, 1, 1, 1, kAllChannels);
-  return mask;
-}
 }  // namespace
 
 std::shared_ptr<KPActiveFilter> KPActiveFilter::initWithParams(const plat::Value& params) {
@@ -44,7 +40,15 @@ void KPActiveFilter::setMaker(Maker maker) {
 }
 
 bool KPActiveFilter::isFilterActive() const {
-  return isLookupFilterActive() || isSaturationFilterActive() || isHueFilterActive() || blurRadius() != 0;
+  return isLookupFilterActive() || isSaturationFilterActive() || isHueFilterActive() || isBlurFilterActive();
+}
+
+std::shared_ptr<KPMetalImage> KPActiveFilter::dummyMask() {
+  if (!mDummyMask_) {
+    mDummyMask_ = KPMetalImage::createWithSize({kNeutralMaskSide, kNeutralMaskSide});
+    if (mDummyMask_) mDummyMask_->fillWithColorRedGreenBlueAlphaChannels(1, 1, 1, 1, kAllChannels);
+  }
+  return mDummyMask_;
 }
 
 void KPActiveFilter::filterImageOnTargetWaitForCompletion(const std::shared_ptr<KPMetalImage>& source,
@@ -56,20 +60,46 @@ void KPActiveFilter::filterImageOnTargetWaitForCompletion(const std::shared_ptr<
     plat::logWarning("A saved filter cannot be baked: no filter object, image or GPU");
     return;
   }
+  if (source->size() != target->size()) {
+    plat::logWarning("A saved filter cannot be baked from {}x{} onto {}x{}", source->size().width,
+                     source->size().height, target->size().width, target->size().height);
+    return;
+  }
+  // The colour is filtered whole, as if the source were opaque, so that a
+  // later change of the mask shows filtered colour; the filtering runs on a
+  // copy, since the compositor may be drawing the source meanwhile.
+  auto opaque = KPMetalImage::createWithSize(source->size());
+  std::shared_ptr<KPMetalImage> mask;
+  std::shared_ptr<plat::Semaphore> inFlight;
+  {
+    std::lock_guard lock(bakeMutex_);
+    mask = dummyMask();
+    if (!inFlightSemaphore_) inFlightSemaphore_ = std::make_shared<plat::Semaphore>(1);
+    inFlight = inFlightSemaphore_;
+  }
+  if (!opaque || !mask) {
+    plat::logWarning("A saved filter cannot be baked: no room for its working images");
+    return;
+  }
   // A fresh pass each time: nothing of another layer's filter (table, blur)
   // may leak into this one.
   auto projector = std::make_shared<KPBlendFilterProjector>(context);
   projector->reset();
   projector->setDrawInverted(true);
   projector->setMaskAlpha(true);
+  inFlight->wait();
   auto commandBuffer = context->newCommandBuffer();
-  commandBuffer->setLabel("MTLFlt: KPActiveFilter");
+  commandBuffer->setLabel("blenderCommandBuff");
+  opaque->copyImageCommandBuffer(source, commandBuffer);
+  opaque->fillWithColorRedGreenBlueAlphaChannelsCommandBuffer(0, 0, 0, 1, kAlphaChannel, commandBuffer);
+  target->copyChannelsChannelsCommandBuffer(source, kAlphaChannel, commandBuffer);
   projector
       ->projectImageOnImageWithFilterWithBlendInfoAndMaskWithSignBaseAspectCenterPointScaleAndVerticesOnTargetCommandBuffer(
-          source, target, self, oZBlendInfoMakeDefault(), neutralMask(), false, 1.0f, {0.5, 0.5}, {1, 1},
-          kWholeTarget, target, commandBuffer);
+          opaque, target, self, oZBlendInfoMakeDefault(), mask, false, 1.0f, {0.5, 0.5}, {1, 1}, kWholeTarget,
+          target, commandBuffer);
   // The pass owns the buffers the encoded draw reads.
-  commandBuffer->addCompletedHandler([projector](plat::gpu::CommandBuffer&) {});
+  commandBuffer->addCompletedHandler(
+      [projector, opaque, inFlight](plat::gpu::CommandBuffer&) { inFlight->signal(); });
   commandBuffer->commit();
   if (wait) commandBuffer->waitUntilCompleted();
 }

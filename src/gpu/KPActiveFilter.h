@@ -5,17 +5,23 @@
 // dictionary): which operations are on, the values that feed them, and the
 // reset of every group. That subsystem installs the maker; until then no
 // layer has a filter. Baking a filter into an image is the compositor's
-// filter blend, so it lives here.
+// filter blend, so it lives here: one bake of a filter object at a time, the
+// source left as it was, the target given the filtered colour under the
+// source's alpha.
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
 #include "platform/foundation/Value.h"
 
 class KPMetalImage;
+namespace plat {
+class Semaphore;
+}
 
 class KPActiveFilter : public std::enable_shared_from_this<KPActiveFilter> {
  public:
@@ -38,6 +44,12 @@ class KPActiveFilter : public std::enable_shared_from_this<KPActiveFilter> {
   // entries of the expected types; false when the object is unusable. A
   // filter that cannot read one (the default) answers false.
   virtual bool updateWithJSONData(const plat::Value&) { return false; }
+  // The project file's filter object; empty for a filter that writes none.
+  virtual plat::Value getData() const { return plat::Value::dictionary(); }
+  // Drops, with a log line each, entries of the dictionary that a filter
+  // cannot use (read from a file); the others stay. Nothing by default.
+  virtual void removeDamagedEntries() {}
+  virtual bool isBlurFilterActive() const { return blurRadius() != 0; }
 
   // The lookup, saturation, hue or blur group is on.
   bool isFilterActive() const;
@@ -75,4 +87,11 @@ class KPActiveFilter : public std::enable_shared_from_this<KPActiveFilter> {
   static std::shared_ptr<KPActiveFilter> initWithParams(const plat::Value& params);
   // Null removes the maker.
   static void setMaker(Maker maker);
+
+ private:
+  std::shared_ptr<KPMetalImage> dummyMask();
+
+  std::mutex bakeMutex_;
+  std::shared_ptr<KPMetalImage> mDummyMask_;
+  std::shared_ptr<plat::Semaphore> inFlightSemaphore_;
 };

@@ -138,8 +138,10 @@ void KPBlendFilterProjector::
         const std::shared_ptr<KPMetalImage>& target, const std::shared_ptr<CommandBuffer>& commandBuffer) {
   if (!layer) return;
   const bool sameLayer = !mLastLayer_.owner_before(layer) && !layer.owner_before(mLastLayer_);
+  // Read on every draw: the Filter page changes the values while they show.
+  // The table and the blur are made again only when their values change.
+  mCurrentFilter_ = KPActiveFilter::initWithParams(layer->copyAttributes());
   if (!sameLayer || layer->editSequence() != mLastEditSequence_) {
-    mCurrentFilter_ = KPActiveFilter::initWithParams(layer->attributes());
     lookupTable_->forgetLastFilter();
     blur_->forgetInput();
     mLastLayer_ = layer;

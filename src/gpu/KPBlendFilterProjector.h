@@ -51,8 +51,9 @@ class KPBlendFilterProjector {
   KPBlendFilterProjector& operator=(const KPBlendFilterProjector&) = delete;
 
   // The layer's edited image with its own blend info and its own filter (the
-  // blend-info argument is not used). The filter is read again for another
-  // layer or edit sequence; nothing is drawn without a layer.
+  // blend-info argument is not used). The filter is read on every call; its
+  // table and blur are kept while the layer and edit sequence stay and their
+  // values do not change. Nothing is drawn without a layer.
   void
   projectLayerOnImageWithBlendInfoAndMaskWithSignBaseAspectCenterPointScaleAndVerticesOnTargetCommandBuffer(
       const std::shared_ptr<KPLayer>& layer, const std::shared_ptr<KPMetalImage>& onImage,

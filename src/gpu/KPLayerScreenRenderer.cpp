@@ -87,7 +87,7 @@ std::string KPLayerScreenRenderer::composeProgramWithFilter(bool withFilter) con
 }
 
 bool KPLayerScreenRenderer::prepareFilter(const KPLayer& layer) {
-  mCurrentFilter_ = KPActiveFilter::initWithParams(layer.attributes());
+  mCurrentFilter_ = KPActiveFilter::initWithParams(layer.copyAttributes());
   lookupTable_->forgetLastFilter();
   const auto operations = kpcompositor::operationsOf(mCurrentFilter_.get());
   if (operations.lookup) lookupTable_->updateLookupTextures(*mCurrentFilter_);

@@ -103,8 +103,6 @@ class ExportOperationsTest : public ClassicScreenTest {
  protected:
   void SetUp() override {
     ClassicScreenTest::SetUp();
-    KPActiveFilter::setMaker(
-        [](const Value& params) { return std::make_shared<testsupport::GreyFilter>(params); });
     libraryFolder = folder_.path() / "library";
     fs::create_directories(libraryFolder);
     plat::photos::PhotoLibrary::setShared(plat::photos::PhotoLibrary::fromManifest(
@@ -128,6 +126,9 @@ class ExportOperationsTest : public ClassicScreenTest {
   // leaves them.
   void presentSession() {
     present(kPhone, plat::InterfaceIdiom::Phone, false);
+    // After the editor state, which installs the editor's own saved filter.
+    KPActiveFilter::setMaker(
+        [](const Value& params) { return std::make_shared<testsupport::GreyFilter>(params); });
     KPSession::getSession().createNewSession();
     const auto appData = oZAppData::getAppData();
     auto& stack = appData->layerStack();

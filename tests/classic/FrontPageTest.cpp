@@ -100,8 +100,9 @@ TEST_F(FrontPageTest, PlaceholderPagesShowNothingAndTakeNoTouches) {
     if (page == screen->frontPages()[KPMainViewController::kTransformPage]) continue;
     EXPECT_FALSE(page->pageView()->isUserInteractionEnabled());
     EXPECT_EQ(page->pageView()->backgroundColor()->alpha, 0);
-    // The Home, Transform, Mask and Tools tabs hold their own pages with their strips.
+    // The Home, Transform, Mask, Filter and Tools tabs hold their own pages with their strips.
     if (page != screen->frontPages()[KPMainViewController::kToolsPage] &&
+        page != screen->frontPages()[KPMainViewController::kFilterPage] &&
         page != screen->frontPages()[KPMainViewController::kHomePage] &&
         page != screen->frontPages()[KPMainViewController::kTransformPage] &&
         page != screen->frontPages()[KPMainViewController::kMaskPage]) {

@@ -200,8 +200,15 @@ TEST_F(AppDataDocumentTest, ResetSavedFilterReplacesTheAttributesWithTheResetOne
   auto layer = layerOf(7);
   const auto attributes = plat::Value::dictionary({{"on", true}, {"textData", plat::Value::array({})}});
   layer->setAttributes(attributes);
-  appData->resetSavedFilter(*layer);  // no filter subsystem: nothing to reset
-  EXPECT_EQ(layer->attributes(), attributes);
+  // The editor's own filter writes every entry at its neutral value beside
+  // the layer's other entries.
+  appData->resetSavedFilter(*layer);
+  EXPECT_EQ(layer->attributes()["on"], plat::Value(true));
+  EXPECT_EQ(layer->attributes()["textData"], plat::Value::array({}));
+  EXPECT_EQ(layer->attributes().size(), 20u);
+  EXPECT_EQ(layer->attributes()["exposure"], plat::Value(1.0f));
+  EXPECT_FALSE(layer->hasActiveFilter());
+  layer->setAttributes(attributes);
 
   KPActiveFilter::setMaker([](const plat::Value& params) { return std::make_shared<GreyFilter>(params); });
   appData->resetSavedFilter(*layer);
