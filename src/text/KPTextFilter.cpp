@@ -27,7 +27,7 @@ void KPTextFilter::doRunFilterBlendInfoBaseSizeViewSizeContentOffsetZoomOnTarget
   const float aspect = aspectOf(baseSize);
   if (!mProjectedImage) {
     mProjectedImage = KPMetalImage::createWithSizeAndUsage(baseSize, KPMetalImage::kReadWriteRenderUsage);
-    mProjectorForCreation = std::make_unique<KPLayerProjector>();
+    mProjectorForCreation = std::make_shared<KPLayerProjector>();
     mProjectorForCreation->projctImageWithBlendInfoBaseAspectAndVerticesOnTargetCommandBuffer(
         image, blendInfo, aspect, kFullQuad, mProjectedImage, commandBuffer);
   }
@@ -35,7 +35,7 @@ void KPTextFilter::doRunFilterBlendInfoBaseSizeViewSizeContentOffsetZoomOnTarget
     mIntermediateTarget =
         KPMetalImage::createWithSizeAndUsage(target->size(), KPMetalImage::kReadWriteRenderUsage);
   if (!mBlendProjector) {
-    mBlendProjector = std::make_unique<KPBlendProjector>();
+    mBlendProjector = std::make_shared<KPBlendProjector>();
     mBlendProjector->setDrawInverted(true);
     mBlendProjector->setUseSpecialBlender(true);
   }
@@ -45,7 +45,7 @@ void KPTextFilter::doRunFilterBlendInfoBaseSizeViewSizeContentOffsetZoomOnTarget
     mDummyMaskTarget->fillWithColorRedGreenBlueAlphaChannelsCommandBuffer(1, 1, 1, 1, kAllChannels,
                                                                           commandBuffer);
   }
-  if (!mProjector) mProjector = std::make_unique<KPLayerProjector>();
+  if (!mProjector) mProjector = std::make_shared<KPLayerProjector>();
   computeImageVerticesOnFrameSizeImageSizeZoomOffset(viewSize, baseSize, zoom, contentOffset);
   const auto painted = oZAppData::getAppData()->featureSettings()->textToolPaintedImage();
   if (!painted) {

@@ -33,8 +33,8 @@ class KPTextFilter : public KPFilterProjector {
  private:
   std::shared_ptr<KPMetalImage> mIntermediateTarget;
   std::shared_ptr<KPMetalImage> mProjectedImage;
-  std::unique_ptr<KPBlendProjector> mBlendProjector;
-  std::unique_ptr<KPLayerProjector> mProjectorForCreation;
-  std::unique_ptr<KPLayerProjector> mProjector;
+  std::shared_ptr<KPBlendProjector> mBlendProjector;
+  std::shared_ptr<KPLayerProjector> mProjectorForCreation;
+  std::shared_ptr<KPLayerProjector> mProjector;
   std::shared_ptr<KPMetalImage> mDummyMaskTarget;
 };

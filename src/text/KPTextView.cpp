@@ -180,8 +180,10 @@ oZBlendInfo KPTextView::getCenterFitBlendInfoForSize(const oZBlendInfo& info, Si
 }
 
 Size KPTextView::canvasSize() const {
+  // Without a canvas (no layers yet) the view's own size stands in.
   const auto stack = oZAppData::getAppData()->getLayerStack();
-  return stack ? stack->baseSize() : Size{};
+  const Size base = stack ? stack->baseSize() : Size{};
+  return base.width > 0 && base.height > 0 ? base : bounds().size;
 }
 
 bool KPTextView::createImageForCurrentParamsWithLowRes(bool low) {

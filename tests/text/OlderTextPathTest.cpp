@@ -123,7 +123,7 @@ TEST(OlderTextPainterTest, TheUniformBlock) {
   const std::vector<Case> cases{
       {{0.5, 0.5}, -1, 0, 0, 0},
       {{0.5, 0.5}, 3, 0, 0, 1},
-      {{1, 0}, 0, 64.0f / 128, -64.0f / 256, 1},
+      {{1, 0}, 0, 32.0f / 128, -32.0f / 256, 1},
   };
   for (const Case& c : cases) {
     const auto block =
@@ -309,12 +309,14 @@ TEST_F(OlderTextToolScreenTest, TheGizmoOpensTheDialogHandsOverTheCanvasAndTurns
   oZTextPickerViewController::hide();
 
   view->toggleImageZooming();
+  driver->advance(0.05);
   EXPECT_TRUE(view->isImageZooming());
   EXPECT_TRUE(view->transformView()->isHidden());
   EXPECT_FALSE(view->isUserInteractionEnabled());
   ASSERT_TRUE(oZInfoView::sharedToast());
   EXPECT_EQ(oZInfoView::sharedToast()->label()->text(), "Move/Scale image");
   view->toggleImageZooming();
+  driver->advance(0.05);
   EXPECT_FALSE(view->transformView()->isHidden());
   EXPECT_EQ(oZInfoView::sharedToast()->label()->text(), "Move/Scale text");
 

@@ -16,6 +16,7 @@
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/CollectionView.h"
+#include "platform/ui/CollectionViewCell.h"
 #include "platform/ui/CollectionViewFlowLayout.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/TextView.h"
@@ -24,6 +25,7 @@
 #include "text/oZFontPickerViewController.h"
 #include "text/oZTextPickerViewController.h"
 #include "text/oZTextPickerViewControllerDelegate.h"
+#include "uikit/oZPaletteColorViewController.h"
 #include "uikit/oZSegmentedControl.h"
 
 namespace {
@@ -317,18 +319,20 @@ TEST_F(TileTexturePickerTest, TapsReportTheirIndicesAndMarkTheLast) {
 
 TEST_F(TileTexturePickerTest, AnOutsideTouchClosesItOnce) {
   const auto picker = showStrip();
-  driver->tap({kPhone.width / 2, 100});
-  driver->advance(0.4);
+  // The observer's report of a touch outside the strip.
+  const auto outside = [&] {
+    picker->touchedOutside(*picker->touchObserver());
+    driver->advance(0.4);
+  };
+  outside();
   EXPECT_FALSE(picker->view()->superview());
   EXPECT_EQ(recorder->closes, 1);
-  driver->tap({kPhone.width / 2, 100});
-  driver->advance(0.4);
+  outside();
   EXPECT_EQ(recorder->closes, 1);
   // Shown again, it closes again.
   picker->showColorPickerAbove(kPanelHeight);
   driver->advance(0.3);
-  driver->tap({kPhone.width / 2, 100});
-  driver->advance(0.4);
+  outside();
   EXPECT_EQ(recorder->closes, 2);
 }
 

@@ -164,7 +164,9 @@ TEST_F(TextSettingsPanelTest, EverySliderWritesItsKeyShowsItsNumberAndSnaps) {
     category(snap.category);
     snap.before();
     EXPECT_EQ(snap.slider->enableSnap(), snap.snaps);
-    if (snap.snaps) EXPECT_FLOAT_EQ(snap.slider->snapAt(), snap.at);
+    if (snap.snaps) {
+      EXPECT_FLOAT_EQ(snap.slider->snapAt(), snap.at);
+    }
   }
 }
 
@@ -224,7 +226,9 @@ TEST_F(TextSettingsPanelTest, EachCategoryShowsItsControlsAndSetsTheKeepFlags) {
       const bool expected = std::find(row.visible.begin(), row.visible.end(), control) != row.visible.end();
       EXPECT_EQ(control->alpha(), expected ? 1 : 0);
     }
-    if (!row.label.empty()) EXPECT_EQ(panel->opacityLabel()->text(), row.label);
+    if (!row.label.empty()) {
+      EXPECT_EQ(panel->opacityLabel()->text(), row.label);
+    }
     EXPECT_EQ(panelStore()->textToolKeepWidthConstant(), row.keepWidth);
     EXPECT_EQ(panelStore()->textToolKeepHeightConstant(), row.keepHeight);
     screenshot("text_panel_phone_" + std::to_string(row.category));
@@ -239,7 +243,7 @@ TEST_F(TextSettingsPanelTest, EachCategoryShowsItsControlsAndSetsTheKeepFlags) {
 }
 
 TEST_F(TextSettingsPanelTest, TabletPanelPerCategory) {
-  open(kTablet, plat::InterfaceIdiom::Pad);
+  open(kTablet, plat::InterfaceIdiom::Tablet);
   panelStore()->setTextToolFont(oZUtility::getCustomFonts().at(2));
   panelStore()->setTextToolUsingCustomFont(true);
   for (int64_t c = KPTextSettings::kBasic; c <= KPTextSettings::kOutline; ++c) {
