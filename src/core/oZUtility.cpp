@@ -211,14 +211,37 @@ bool oZUtility::isPolygonConvexY1X2Y2X3Y3X4Y4(double x1, double y1, double x2, d
 
 namespace {
 
-plat::graphics::Font textFont(const oZUtility::TextImageDescription& description, int size) {
+// Extra advance after each character and extra space between lines.
+struct TextSpacing {
+  double kern = 0;
+  double lineGap = 0;
+};
+
+plat::graphics::Font textFont(const oZAddTextData& description, int size) {
   return plat::graphics::Font::namedOrSystem(description.fontName, std::max(size, 1));
 }
 
-Size measureText(const oZUtility::TextImageDescription& description, int size) {
+plat::graphics::AttributedString labelText(const oZAddTextData& description, int size, TextSpacing spacing,
+                                           bool withColours) {
   plat::graphics::TextAttributes attributes;
   attributes.font = textFont(description, size);
-  return plat::graphics::TextLayout::measure(plat::graphics::AttributedString(description.text, attributes));
+  attributes.kern = spacing.kern;
+  if (withColours) {
+    attributes.foregroundColor = description.textColor;
+    if (description.shadowColor)
+      attributes.shadow = plat::graphics::TextShadow{description.shadowOffset, 0, *description.shadowColor};
+  }
+  plat::graphics::AttributedString text(description.text, attributes);
+  plat::graphics::ParagraphStyle paragraph;
+  paragraph.alignment = description.alignment;
+  paragraph.lineBreakMode = plat::graphics::LineBreakMode::Clipping;
+  paragraph.lineSpacing = spacing.lineGap;
+  text.setParagraphStyle(paragraph);
+  return text;
+}
+
+Size measureText(const oZAddTextData& description, int size, TextSpacing spacing) {
+  return plat::graphics::TextLayout::measure(labelText(description, size, spacing, false));
 }
 
 double longerSide(Size size) {
@@ -227,30 +250,29 @@ double longerSide(Size size) {
 
 // The font size for the text: a coarse then a fine search for the first size
 // that reaches maxDim, then down to the largest that stays below it.
-std::pair<int, Size> fittingFontSize(const oZUtility::TextImageDescription& description, int maxDim) {
+std::pair<int, Size> fittingFontSize(const oZAddTextData& description, int maxDim, TextSpacing spacing) {
   constexpr int kLastCoarseSize = 3991;
   constexpr int kSizeWhenNothingReaches = 1000;
+  const auto measure = [&](int size) { return measureText(description, std::max(size, 1), spacing); };
   int size = 1;
-  while (size <= kLastCoarseSize && longerSide(measureText(description, size)) < maxDim) size += 10;
+  while (size <= kLastCoarseSize && longerSide(measure(size)) < maxDim) size += 10;
   if (size > kLastCoarseSize) size = kSizeWhenNothingReaches;
   for (int candidate = size - 11; candidate <= size + 9; ++candidate) {
-    if (longerSide(measureText(description, std::max(candidate, 1))) >= maxDim) {
+    if (longerSide(measure(candidate)) >= maxDim) {
       size = std::max(candidate, 1);
       break;
     }
   }
   for (int candidate = size; candidate >= 1; --candidate) {
-    const Size measured = measureText(description, candidate);
+    const Size measured = measure(candidate);
     if (std::ceil(static_cast<float>(longerSide(measured))) < maxDim) return {candidate, measured};
   }
-  return {size, measureText(description, 1)};
+  return {size, measure(1)};
 }
 
-}  // namespace
-
-Image oZUtility::createImageFromTextWithMaxDim(const TextImageDescription& description, int maxDim) {
+Image drawLabelText(const oZAddTextData& description, int maxDim, TextSpacing spacing) {
   if (description.text.empty() || maxDim < 1) return {};
-  const auto [fontSize, measured] = fittingFontSize(description, maxDim);
+  const auto [fontSize, measured] = fittingFontSize(description, maxDim, spacing);
   if (measured.width <= 0 || measured.height <= 0) {
     plat::logWarning("Text \"{}\" has no size to draw", description.text);
     return {};
@@ -265,21 +287,31 @@ Image oZUtility::createImageFromTextWithMaxDim(const TextImageDescription& descr
     context->setFillColor(*description.backgroundColor);
     context->fillRect({0, 0, label.width, label.height});
   }
-  plat::graphics::TextAttributes attributes;
-  attributes.font = textFont(description, fontSize);
-  attributes.foregroundColor = description.textColor;
-  if (description.shadowColor)
-    attributes.shadow = plat::graphics::TextShadow{description.shadowOffset, 0, *description.shadowColor};
-  plat::graphics::AttributedString text(description.text, attributes);
-  plat::graphics::ParagraphStyle paragraph;
-  paragraph.alignment = description.alignment;
-  paragraph.lineBreakMode = plat::graphics::LineBreakMode::Clipping;
-  text.setParagraphStyle(paragraph);
+  const auto text = labelText(description, fontSize, spacing, true);
   // A label centres its text vertically.
   const Size textSize = plat::graphics::TextLayout::measure(text);
   plat::graphics::TextLayout::drawInRect(
       text, *context, {0, (label.height - textSize.height) / 2, label.width, textSize.height});
   return context->makeImage();
+}
+
+size_t lineCount(const std::string& text) {
+  return static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+}
+
+}  // namespace
+
+Image oZUtility::createImageFromTextWithMaxDim(const oZAddTextData& description, int maxDim) {
+  return drawLabelText(description, maxDim, {});
+}
+
+Image oZUtility::createImageFromMultilineTextWithMaxDim(const oZAddTextData& description, int maxDim) {
+  const double side = maxDim;
+  const auto lines = static_cast<double>(lineCount(description.text));
+  TextSpacing spacing;
+  spacing.kern = static_cast<float>(side * (description.spaceX - 0.5) / 20);
+  if (lines > 1) spacing.lineGap = side / lines * ((description.spaceY - 0.3) * 0.5 + 0.1);
+  return drawLabelText(description, maxDim, spacing);
 }
 
 Image oZUtility::imageWithColor(const Color& color) {

@@ -22,8 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "core/oZAddTextData.h"
 #include "platform/foundation/Value.h"
-#include "platform/graphics/AttributedString.h"
 #include "platform/graphics/Color.h"
 #include "platform/graphics/Geometry.h"
 #include "platform/graphics/Image.h"
@@ -73,23 +73,18 @@ class oZUtility {
   static bool isPolygonConvexY1X2Y2X3Y3X4Y4(double x1, double y1, double x2, double y2, double x3, double y3,
                                             double x4, double y4);
 
-  // What the text renderer reads of a text description.
-  struct TextImageDescription {
-    std::string text;
-    std::string fontName;  // may name no installed font: the system font stands in
-    plat::graphics::Color textColor = plat::graphics::Color::black();
-    std::optional<plat::graphics::Color> shadowColor;
-    plat::Size shadowOffset;  // points, y downwards
-    plat::graphics::TextAlignment alignment = plat::graphics::TextAlignment::Left;
-    std::optional<plat::graphics::Color> backgroundColor;
-  };
-
   // Images.
   // The text at the largest font size whose longer side stays below maxDim,
-  // drawn as a label whose longer side is exactly maxDim (scale 1). Empty for
-  // empty text or a maxDim below 1.
-  static plat::graphics::Image createImageFromTextWithMaxDim(const TextImageDescription& description,
-                                                             int maxDim);
+  // drawn as a label whose longer side is exactly maxDim (scale 1). Reads
+  // text, fontName, textColor, backgroundColor, shadowColor, shadowOffset
+  // and alignment. Empty for empty text or a maxDim below 1.
+  static plat::graphics::Image createImageFromTextWithMaxDim(const oZAddTextData& description, int maxDim);
+  // The same for a text of several lines, with letter and line spacing
+  // from spaceX and spaceY: an extra advance of maxDim x (spaceX - 0.5) / 20
+  // after each character and, between n > 1 lines, a gap of
+  // maxDim / n x ((spaceY - 0.3) x 0.5 + 0.1).
+  static plat::graphics::Image createImageFromMultilineTextWithMaxDim(const oZAddTextData& description,
+                                                                      int maxDim);
   static plat::graphics::Image imageWithColor(const plat::graphics::Color& color);
   // Every pixel's hue becomes the colour's; saturation, lightness and alpha stay.
   static std::shared_ptr<oZImage> tintImageWithColorRedGreenBlue(const plat::graphics::Image& image,

@@ -174,7 +174,7 @@ std::shared_ptr<oZImage> oZTextMaskSettings::textPicture(int maxDim) {
   const auto values = settings();
   const std::string text = trimmed(values->textString());
   if (text.empty() || maxDim < 1) return nullptr;
-  oZUtility::TextImageDescription description;
+  oZAddTextData description;
   description.text = text;
   description.fontName = values->textFont();
   description.textColor = plat::graphics::Color::black();

@@ -1,11 +1,13 @@
 #include "text/oZTextData.h"
 
+#include <algorithm>
 #include <istream>
 #include <optional>
 #include <ostream>
 #include <string_view>
 
 #include "document/KPActionRecord.h"
+#include "platform/foundation/Log.h"
 
 namespace {
 
@@ -17,14 +19,47 @@ void writeZeroTerminated(std::ostream& out, std::string_view text) {
   out.put('\0');
 }
 
-// The stored length counts the zero byte, which must be the last one.
+// Well-formed UTF-8: no overlong forms, surrogates or code points past
+// U+10FFFF.
+bool isUtf8(std::string_view bytes) {
+  size_t at = 0;
+  while (at < bytes.size()) {
+    const auto lead = static_cast<unsigned char>(bytes[at]);
+    size_t length = 1;
+    char32_t point = lead;
+    char32_t smallest = 0;
+    if (lead >= 0xF0 && lead <= 0xF4)
+      length = 4, point = lead & 0x07, smallest = 0x10000;
+    else if (lead >= 0xE0)
+      length = 3, point = lead & 0x0F, smallest = 0x800;
+    else if (lead >= 0xC2 && lead < 0xE0)
+      length = 2, point = lead & 0x1F, smallest = 0x80;
+    else if (lead >= 0x80)
+      return false;
+    if (lead > 0xF4 || at + length > bytes.size()) return false;
+    for (size_t k = 1; k < length; ++k) {
+      const auto next = static_cast<unsigned char>(bytes[at + k]);
+      if ((next & 0xC0) != 0x80) return false;
+      point = (point << 6) | (next & 0x3F);
+    }
+    if (point < smallest || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) return false;
+    at += length;
+  }
+  return true;
+}
+
+// The stored length counts the zero byte; the string ends at the first one.
 std::optional<std::string> readZeroTerminated(std::istream& in) {
   const auto length = kprecord::readInt32(in);
-  if (!length || *length < 1 || !kprecord::streamHolds(in, uint64_t(*length))) return std::nullopt;
+  if (!length || *length < 0 || !kprecord::streamHolds(in, uint64_t(*length))) return std::nullopt;
   std::string bytes(static_cast<size_t>(*length), '\0');
   in.read(bytes.data(), *length);
-  if (!in || bytes.back() != '\0') return std::nullopt;
-  bytes.pop_back();
+  if (!in) return std::nullopt;
+  bytes.resize(std::min(bytes.size(), bytes.find('\0')));
+  if (!isUtf8(bytes)) {
+    plat::logWarning("Older text record refused: a string of {} bytes is not UTF-8", bytes.size());
+    return std::nullopt;
+  }
   return bytes;
 }
 
@@ -56,7 +91,7 @@ bool oZTextData::serialize(std::ostream& out) const {
   kprecord::writeFlag(out, isColor2Texture);
   for (float value : {red1, green1, blue1, alpha1, red2, green2, blue2, alpha2})
     kprecord::writeFloat32(out, value);
-  for (int32_t value : {texture1, texture2, borderThickness, style, alignment})
+  for (int32_t value : {texture1, texture2, borderThickness, style, static_cast<int32_t>(alignment)})
     kprecord::writeInt32(out, value);
   return static_cast<bool>(out);
 }
@@ -78,8 +113,10 @@ bool oZTextData::deserialize(std::istream& in) {
   if (!readFloats(in, {&read.red1, &read.green1, &read.blue1, &read.alpha1, &read.red2, &read.green2,
                        &read.blue2, &read.alpha2}))
     return false;
-  if (!readInts(in, {&read.texture1, &read.texture2, &read.borderThickness, &read.style, &read.alignment}))
+  int32_t storedAlignment = 0;
+  if (!readInts(in, {&read.texture1, &read.texture2, &read.borderThickness, &read.style, &storedAlignment}))
     return false;
+  read.alignment = storedAlignment;
   *this = std::move(read);
   return true;
 }

@@ -8,7 +8,8 @@
 // with its terminating zero; int32 n2 and n2 bytes of the font name with its
 // zero; one byte each for isColor1Texture and isColor2Texture; red1, green1,
 // blue1, alpha1, red2, green2, blue2, alpha2 as float32; texture1, texture2,
-// borderThickness, style and alignment as int32.
+// borderThickness, style and the low 32 bits of alignment as int32 (read
+// back sign-extended). A record is 66 bytes plus its two strings.
 //
 // A plain value.
 
@@ -27,11 +28,14 @@ struct oZTextData {
   int32_t texture2 = 0;
   int32_t borderThickness = 0;
   int32_t style = 0;
-  int32_t alignment = 0;
+  int64_t alignment = 0;
 
+  void copyFrom(const oZTextData& other) { *this = other; }
   bool serialize(std::ostream& out) const;
-  // False, with the value unchanged, when the form is cut short or a string
-  // length does not fit the stream or lacks its zero byte.
+  // Each string is taken up to its first zero byte (all of its bytes when
+  // it holds none). False, with the value unchanged, when the form is cut
+  // short, a string length is negative or does not fit the stream, or a
+  // string is not UTF-8.
   bool deserialize(std::istream& in);
 
   bool operator==(const oZTextData&) const = default;

@@ -347,7 +347,7 @@ TEST(UtilityTextImageTest, LongerSideIsExactlyMaxDim) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    oZUtility::TextImageDescription description;
+    oZAddTextData description;
     description.text = c.text;
     description.fontName = c.font;
     description.textColor = {1, 0, 0, 1};
@@ -359,7 +359,7 @@ TEST(UtilityTextImageTest, LongerSideIsExactlyMaxDim) {
 }
 
 TEST(UtilityTextImageTest, LabelTakesTheBackgroundAndUsesMostOfItsWidth) {
-  oZUtility::TextImageDescription description;
+  oZAddTextData description;
   description.text = "Sample";
   description.textColor = Color::white();
   description.backgroundColor = Color{0, 0, 1, 1};
@@ -376,8 +376,26 @@ TEST(UtilityTextImageTest, LabelTakesTheBackgroundAndUsesMostOfItsWidth) {
   EXPECT_GT(right - left, 200);
 }
 
+// Letter spacing widens a line and line spacing heightens a block of
+// lines; 0.5 and 0.1 add none, and one line has no gap.
+TEST(UtilityTextImageTest, MultilineSpacingWidensAndHeightens) {
+  const auto aspect = [](const std::string& text, float spaceX, float spaceY) {
+    oZAddTextData description;
+    description.text = text;
+    description.textColor = Color::white();
+    description.spaceX = spaceX;
+    description.spaceY = spaceY;
+    const Image image = oZUtility::createImageFromMultilineTextWithMaxDim(description, 300);
+    EXPECT_EQ(std::max(image.pixelWidth(), image.pixelHeight()), 300);
+    return double(image.pixelWidth()) / std::max(image.pixelHeight(), 1);
+  };
+  EXPECT_GT(aspect("Spacing", 1.0f, 0.1f), aspect("Spacing", 0.5f, 0.1f) * 1.1);
+  EXPECT_LT(aspect("Two\nlines", 0.5f, 0.9f), aspect("Two\nlines", 0.5f, 0.1f) * 0.9);
+  EXPECT_DOUBLE_EQ(aspect("One line", 0.5f, 0.9f), aspect("One line", 0.5f, 0.1f));
+}
+
 TEST(UtilityTextImageTest, NothingToDraw) {
-  oZUtility::TextImageDescription description;
+  oZAddTextData description;
   EXPECT_TRUE(oZUtility::createImageFromTextWithMaxDim(description, 100).isEmpty());
   description.text = "x";
   EXPECT_TRUE(oZUtility::createImageFromTextWithMaxDim(description, 0).isEmpty());
