@@ -255,7 +255,10 @@ TEST_F(HistoryFileTest, BlobsHoldKeyedArchivesAndReadBackAsTheTypesSay) {
   ASSERT_TRUE(readText);
   EXPECT_EQ(readText->textDataOld(), Value::array());
 
-  const Value shapes = Value::array({KPShapeData::fromData(Value::dictionary({{"shapeID", 1}}))->getData()});
+  const Value shapes =
+      Value::array({KPShapeData::fromData(
+                        Value::dictionary({{"shapeID", 1}, {"shadowColor", Value::array({0, 0, 0, 255})}}))
+                        ->getData()});
   KPActionShapeEdit shape(*layerRecord(9, 4, kWhole), shapes, shapes);
   const auto readShape = std::dynamic_pointer_cast<KPActionShapeEdit>(readRecord(recordOf(shape)));
   ASSERT_TRUE(readShape);

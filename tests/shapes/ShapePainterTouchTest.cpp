@@ -159,6 +159,8 @@ TEST_F(ShapePainterTouchTest, ADragOfTwelveMovesMakesNoShapeAndOfThirteenAddsOne
   EXPECT_EQ(delegate->last->originalZoom(), 0) << "a fresh shape's record";
   expectNear(delegate->last->point1(), layerPoint({100, 200}), "the start is where the finger went down");
   expectNear(delegate->last->point2(), layerPoint({200, 260}), "the end follows the finger");
+  view->setNeedsDisplay();
+  settle(0.2);
   screenshot("shapes_line_with_handles_phone");
 }
 
