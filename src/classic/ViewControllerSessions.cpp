@@ -266,9 +266,18 @@ void ViewController::finishUnfinishedMaskEdit() {
   const auto layer = stack.layerAtIndex(index);
   oZMaskTool().reloadSession();
   refresh(*layer);
-  const bool merged = layer->hasText() || layer->hasShape();
-  if (layer->hasText()) mergeItemsKeepingMask(*layer, &KPTextData::renderLayerTextStandAlone, true);
-  if (layer->hasShape()) mergeItemsKeepingMask(*layer, &KPShapeData::renderLayerShapeStandAlone, true);
+  const bool withText = layer->hasText();
+  const bool merged = withText || layer->hasShape();
+  if (withText) mergeItemsKeepingMask(*layer, &KPTextData::renderLayerTextStandAlone, true);
+  if (layer->hasShape()) {
+    // Over the texts just drawn: reloading the stored colour again would
+    // take them away.
+    mergeItemsKeepingMask(*layer, &KPShapeData::renderLayerShapeStandAlone, !withText);
+    if (withText) {
+      layer->drawCompletedOnLayer();
+      layer->updateThumbnailImageAndWait(true);
+    }
+  }
   const plat::Value oldAttributes = layer->attributes();
   layer->setTextData(std::nullopt);
   layer->setShapeData(std::nullopt);

@@ -49,9 +49,9 @@ bool KPActionAttributesChange::deserializeForVersion(std::istream& in, int32_t v
   if (!KPAction::deserializeForVersion(in, version)) return false;
   const auto layerID = kprecord::readInt32(in);
   if (!layerID) return false;
-  auto before = kpsteps::readAttributesBlob(in, false);
+  auto before = kpsteps::readAttributesBlob(in, true);
   if (!before.fits) return false;
-  auto after = kpsteps::readAttributesBlob(in, false);
+  auto after = kpsteps::readAttributesBlob(in, true);
   if (!after.fits) return false;
   layerID_ = *layerID;
   attributesOld_ = std::move(before.value);

@@ -15,14 +15,27 @@ KPActionImageEditFilter::KPActionImageEditFilter(const KPLayer& layer,
     : KPActionImageEdit(kImageEditFilter, layer, oldInfo, newInfo, name),
       attributes_(attributes ? *attributes : plat::Value::dictionary()) {}
 
+bool KPActionImageEditFilter::merged(const char* key) const {
+  return attributes_ && attributes_->isDictionary() && attributes_->contains(key);
+}
+
+void KPActionImageEditFilter::drawItems(KPActionContext& context, KPLayer& layer) {
+  if (layer.hasText()) context.renderLayerText(layer);
+  if (layer.hasShape()) context.renderLayerShape(layer);
+}
+
 int32_t KPActionImageEditFilter::undo(KPActionContext& context) {
   const auto layer = rereadLayer(context, true);
   if (!layer) return layerID();
   // The attributes the edit merged into the pixels come back before the
-  // filter and the text are drawn from them.
+  // filter and the items are drawn from them; lists it left alone stay.
+  const auto textKept = merged(KPLayer::kTextDataKey) ? std::nullopt : layer->textData();
+  const auto shapesKept = merged(KPLayer::kShapeDataKey) ? std::nullopt : layer->shapeData();
   kpsteps::replaceAttributes(*layer, attributes_);
+  if (textKept) layer->setTextData(textKept);
+  if (shapesKept) layer->setShapeData(shapesKept);
   context.bakeSavedFilter(*layer);
-  context.renderLayerText(*layer);
+  drawItems(context, *layer);
   layer->drawCompletedOnLayer();
   kpsteps::makeCurrent(context.layerStack(), layer);
   return layerID();
@@ -32,7 +45,9 @@ int32_t KPActionImageEditFilter::redo(KPActionContext& context) {
   const auto layer = rereadLayer(context, false);
   if (!layer) return layerID();
   context.resetSavedFilter(*layer);
-  layer->setTextData(std::nullopt);
+  if (merged(KPLayer::kTextDataKey)) layer->setTextData(std::nullopt);
+  if (merged(KPLayer::kShapeDataKey)) layer->setShapeData(std::nullopt);
+  drawItems(context, *layer);
   layer->drawCompletedOnLayer();
   return layerID();
 }

@@ -4,6 +4,11 @@
 // filter into the pixels (type 17): as type 6, plus the attribute dictionary
 // the layer had before, which undo puts back.
 //
+// The texts and shapes the dictionary lists are the ones the step merged:
+// undo draws them again over the old pixels, redo drops them. A list the
+// dictionary leaves out was not merged: the layer keeps it as it is, drawn
+// over whichever pixels come back.
+//
 // Fields after the record head: those of type 6, then the attributes blob.
 
 #include "document/KPActionImageEdit.h"
@@ -26,5 +31,9 @@ class KPActionImageEditFilter : public KPActionImageEdit {
   bool deserializeForVersion(std::istream& in, int32_t version) override;
 
  private:
+  // Whether the recorded dictionary lists items under `key`.
+  bool merged(const char* key) const;
+  static void drawItems(KPActionContext& context, KPLayer& layer);
+
   std::optional<plat::Value> attributes_;
 };

@@ -19,10 +19,9 @@ size_t countOf(const std::optional<plat::Value>& items) {
 }
 
 // Length 0 is an empty list; an archive that does not decode stays absent.
-// Text lists hold text objects.
+// Lists hold text or shape objects.
 bool readList(std::istream& in, bool texts, std::optional<plat::Value>& list) {
-  const auto blob =
-      texts ? kpsteps::readTextListBlob(in) : kprecord::readBlob(in, kpsteps::admittedValues(false, true));
+  const auto blob = texts ? kpsteps::readTextListBlob(in) : kpsteps::readShapeListBlob(in);
   if (!blob.fits) return false;
   list = blob.stored ? blob.value : plat::Value::array();
   return true;
@@ -78,7 +77,7 @@ bool KPActionItemsEdit::serializeForVersion(std::ostream& out, int32_t version) 
     if (kind_.admitsTextItems)
       kpsteps::writeTextListBlob(out, items);
     else
-      kprecord::writeBlob(out, items);
+      kpsteps::writeShapeListBlob(out, items);
   }
   return static_cast<bool>(out);
 }

@@ -80,7 +80,7 @@ plat::KeyedUnarchiver::Options admittedValues(bool textItems, bool shapeItems) {
         plat::ArchiveClass::kMutableDictionary, plat::ArchiveClass::kNumber, plat::ArchiveClass::kString})
     options.allowedClasses.emplace(name);
   if (textItems) KPLayerItemsArchive::admitTextItems(options);
-  if (shapeItems) options.allowedClasses.emplace("KPShapeData");
+  if (shapeItems) KPLayerItemsArchive::admitShapeItems(options);
   return options;
 }
 
@@ -119,6 +119,14 @@ void writeTextListBlob(std::ostream& out, const std::optional<plat::Value>& item
 
 kprecord::Blob readTextListBlob(std::istream& in) {
   return readItemBlob(in, admittedValues(true, false), &KPLayerItemsArchive::textListFromArchive);
+}
+
+void writeShapeListBlob(std::ostream& out, const std::optional<plat::Value>& items) {
+  kprecord::writeArchive(out, items ? KPLayerItemsArchive::archivedShapeList(*items) : std::nullopt);
+}
+
+kprecord::Blob readShapeListBlob(std::istream& in) {
+  return readItemBlob(in, admittedValues(false, true), &KPLayerItemsArchive::shapeListFromArchive);
 }
 
 }  // namespace kpsteps

@@ -53,12 +53,15 @@ void keepCurrentLayerValid(KPLayerStack& stack);
 // strings, plus text and shape items as asked.
 plat::KeyedUnarchiver::Options admittedValues(bool textItems, bool shapeItems);
 
-// Blobs of attribute dictionaries and of text lists keep the texts as text
-// objects (KPLayerItemsArchive). A blob that does not decode reads as
-// absent; a damaged text list inside attributes is dropped from them.
+// Blobs of attribute dictionaries and of item lists keep the texts and
+// shapes as item objects (KPLayerItemsArchive). A blob that does not decode
+// reads as absent; a damaged text list inside attributes is dropped from
+// them, a damaged shape alone.
 void writeAttributesBlob(std::ostream& out, const std::optional<plat::Value>& attributes);
 kprecord::Blob readAttributesBlob(std::istream& in, bool shapeItems);
 void writeTextListBlob(std::ostream& out, const std::optional<plat::Value>& items);
 kprecord::Blob readTextListBlob(std::istream& in);
+void writeShapeListBlob(std::ostream& out, const std::optional<plat::Value>& items);
+kprecord::Blob readShapeListBlob(std::istream& in);
 
 }  // namespace kpsteps

@@ -74,15 +74,6 @@ bool isArrayOfItems(const Value* value) {
   return value && value->isArray() && !value->getArray()->empty();
 }
 
-plat::KeyedUnarchiver::Options itemArchiveOptions() {
-  plat::KeyedUnarchiver::Options options;
-  for (auto name :
-       {plat::ArchiveClass::kMutableArray, plat::ArchiveClass::kArray, plat::ArchiveClass::kString,
-        plat::ArchiveClass::kNumber, plat::ArchiveClass::kDictionary, plat::ArchiveClass::kMutableDictionary})
-    options.allowedClasses.emplace(name);
-  return options;
-}
-
 std::shared_ptr<oZImage> loadJpegPixels(const fs::path& path) {
   const auto source = plat::imageio::ImageSource::createWithFile(path);
   if (!source) return nullptr;
@@ -490,9 +481,8 @@ bool KPLayer::writeAttributesTo(const fs::path& path) const {
   for (const char* key : {kTextDataKey, kShapeDataKey}) {
     Value* items = stored.find(key);
     if (!items) continue;
-    auto archive = std::string_view(key) == kTextDataKey
-                       ? KPLayerItemsArchive::archivedTextList(*items)
-                       : plat::KeyedArchiver::archivedDataWithRootValue(*items);
+    auto archive = std::string_view(key) == kTextDataKey ? KPLayerItemsArchive::archivedTextList(*items)
+                                                         : KPLayerItemsArchive::archivedShapeList(*items);
     if (archive)
       *items = Value(std::move(*archive));
     else
@@ -517,9 +507,8 @@ void KPLayer::deserializeAttributes() {
     if (!archive) continue;
     std::optional<Value> items;
     if (const auto* bytes = archive->getData())
-      items = std::string_view(key) == kTextDataKey
-                  ? KPLayerItemsArchive::unarchivedTextList(*bytes)
-                  : plat::KeyedUnarchiver::unarchiveValue(*bytes, itemArchiveOptions());
+      items = std::string_view(key) == kTextDataKey ? KPLayerItemsArchive::unarchivedTextList(*bytes)
+                                                    : KPLayerItemsArchive::unarchivedShapeList(*bytes);
     if (items && items->isArray())
       *archive = std::move(*items);
     else
@@ -817,5 +806,6 @@ std::shared_ptr<plat::Archivable> KPLayer::initWithCoder(plat::KeyedUnarchiver& 
 void KPLayer::registerArchiveClass() {
   KPShadowParams::registerArchiveClass();
   KPTextData::registerArchiveClass();
+  KPShapeData::registerArchiveClass();
   plat::ArchiveClassRegistry::registerClass(kClassName, &KPLayer::initWithCoder);
 }

@@ -553,6 +553,7 @@ bool KPLayerStack::deserializeFromJSONInFolder(const fs::path& folder) {
     plat::logError("The session built from {} could not be written; the project file stays", path.string());
     return false;
   }
+  for (const auto& layer : mLayers) drawItemsOfJSONLayer(*layer);
   std::error_code error;
   fs::remove(path, error);
   return true;
@@ -571,28 +572,32 @@ bool KPLayerStack::writeSessionBuiltFromJSON(const fs::path& folder) const {
 // Shape items are sized for the layer image they were drawn on, so they are
 // rescaled to the new image's width; a project without a usable stored
 // width leaves their scale alone rather than making it infinite.
-void KPLayerStack::drawItemsOfJSONLayer(KPLayer& layer, plat::Size storedSize) {
-  if (layer.hasText()) {
-    KPTextData::renderLayerTextStandAlone(layer, false);
-    layer.drawCompletedOnLayer();
-  }
+void KPLayerStack::rescaleShapesOfJSONLayer(KPLayer& layer, plat::Size storedSize) {
   if (!layer.hasShape()) return;
   const double ratio = layer.image()->size().width / storedSize.width;
-  if (storedSize.width >= 1 && std::isfinite(ratio)) {
-    const Value stored = *layer.shapeData();
-    Value::Array items;
-    for (const Value& object : *stored.getArray()) {
-      KPShapeData item;
-      if (!item.updateWithJSONData(object)) continue;
-      item.setScale(item.scale() * ratio);
-      items.push_back(item.getData());
-    }
-    layer.setShapeData(Value(std::move(items)));
-  } else {
+  if (storedSize.width < 1 || !std::isfinite(ratio)) {
     plat::logWarning("A project layer has no usable \"layerSize\"; its shapes keep their scale");
+    return;
   }
+  const Value stored = *layer.shapeData();
+  Value::Array items;
+  for (const Value& object : *stored.getArray()) {
+    KPShapeData item;
+    if (!item.updateWithJSONData(object)) continue;
+    item.setScale(item.scale() * ratio);
+    items.push_back(item.getData());
+  }
+  layer.setShapeData(Value(std::move(items)));
+}
+
+// The items are drawn in memory once the stored image is written: stored
+// pixels never hold items the layer still lists.
+void KPLayerStack::drawItemsOfJSONLayer(KPLayer& layer) {
+  if (!layer.hasText() && !layer.hasShape()) return;
+  KPTextData::renderLayerTextStandAlone(layer, false);
   KPShapeData::renderLayerShapeStandAlone(layer, false);
   layer.drawCompletedOnLayer();
+  layer.updateThumbnailImageAndWait(true);
 }
 
 bool KPLayerStack::appendLayerFromJSON(const Value& data) {
@@ -617,7 +622,7 @@ bool KPLayerStack::appendLayerFromJSON(const Value& data) {
   image->fillWithColorChannelsWaitUntilCompleted(plat::graphics::Color{red, green, blue, 1.0}, kAllChannels,
                                                  true);
   layer->updateTexture(std::move(image));
-  drawItemsOfJSONLayer(*layer, storedSize);
+  rescaleShapesOfJSONLayer(*layer, storedSize);
   layer->updateThumbnailImageAndWait(true);
   mLayers.push_back(layer);
   return true;

@@ -188,7 +188,8 @@ class KPLayerStack : public KPLayerPlacements {
   static std::shared_ptr<KPMetalImage> unfilteredImageOf(KPLayer& layer);
   bool appendLayerFromJSON(const plat::Value& data);
   bool writeSessionBuiltFromJSON(const std::filesystem::path& folder) const;
-  static void drawItemsOfJSONLayer(KPLayer& layer, plat::Size storedSize);
+  static void rescaleShapesOfJSONLayer(KPLayer& layer, plat::Size storedSize);
+  static void drawItemsOfJSONLayer(KPLayer& layer);
   void raiseLayerIDCounterAboveLayers() const;
   std::shared_ptr<KPMetalImage> shadowTargetForLayer(const KPLayer& layer, plat::Size size) const;
   // 16 by 16 opaque white: the mask that lets everything through.

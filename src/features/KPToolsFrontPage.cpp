@@ -761,24 +761,7 @@ oZBlendInfo KPToolsFrontPage::computeBlendInfoWithOldSizeAndOldBlendInfoForCropR
 
 void KPToolsFrontPage::drawItemsOnLayer(Items kind, KPLayer& layer) {
   if (kind == Items::Text) return KPTextData::drawTextItemsOnLayer(layer);
-  const Size size = layer.image()->size();
-  const auto shared = KPMetalImage::createWithShareableMemoryWithSize(size);
-  shared->copyImageWaitUntilCompleted(layer.image(), true);
-  auto* context = shared->createContextIfData();
-  if (!context) {
-    plat::logError("Unexpected error : no bitmap context to draw a layer's items on");
-    return;
-  }
-  {
-    plat::graphics::GraphicsContext::StateSaver saver(*context);
-    context->scaleBy(1, -1);
-    context->translateBy(0, -size.height);
-    const auto items = layer.shapeData();
-    if (const auto* list = items ? items->getArray() : nullptr) {
-      for (const auto& item : *list) KPShapeData::applyShapeOnContextOnBuffer(item, *context, true);
-    }
-  }
-  layer.image()->copyImageWaitUntilCompleted(shared, true);
+  KPShapeData::drawShapeItemsOnLayer(layer);
 }
 
 void KPToolsFrontPage::applyTextEdit() {

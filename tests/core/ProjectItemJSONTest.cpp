@@ -37,7 +37,7 @@ TEST(ProjectItemJSONTest, WellFormedItemsKeepTheirKnownKeysOnly) {
   EXPECT_FALSE(shape.getData().contains("extra"));
   EXPECT_EQ(shape.getData()["strokeColor"], Value::array({0, 0, 255, 128}));
   EXPECT_EQ(shape.scale(), 2.0);
-  EXPECT_EQ(KPShapeData().scale(), 0.0);  // a missing number reads as 0
+  EXPECT_EQ(KPShapeData::fromData(Value::dictionary())->scale(), 1.0);  // a missing number takes the default
 }
 
 TEST(ProjectItemJSONTest, ItemsWithAWrongTypeOrRangeAreRefusedAndLeftUnchanged) {
@@ -79,7 +79,7 @@ TEST(ProjectItemJSONTest, ItemsWithAWrongTypeOrRangeAreRefusedAndLeftUnchanged) 
     KPShapeData shape;
     shape.setScale(4);
     EXPECT_FALSE(shape.updateWithJSONData(parsed(json)));
-    EXPECT_EQ(shape.getData(), Value::dictionary({{"scale", 4.0}}));
+    EXPECT_EQ(shape.scale(), 4.0);
   }
 }
 

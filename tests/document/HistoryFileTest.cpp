@@ -26,6 +26,7 @@
 #include "document/KPLayerItemsArchive.h"
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/KeyedArchiver.h"
+#include "shapes/KPShapeData.h"
 #include "text/KPTextData.h"
 
 namespace fs = std::filesystem;
@@ -254,10 +255,14 @@ TEST_F(HistoryFileTest, BlobsHoldKeyedArchivesAndReadBackAsTheTypesSay) {
   ASSERT_TRUE(readText);
   EXPECT_EQ(readText->textDataOld(), Value::array());
 
-  KPActionShapeEdit shape(*layerRecord(9, 4, kWhole), items, items);
+  const Value shapes =
+      Value::array({KPShapeData::fromData(
+                        Value::dictionary({{"shapeID", 1}, {"shadowColor", Value::array({0, 0, 0, 255})}}))
+                        ->getData()});
+  KPActionShapeEdit shape(*layerRecord(9, 4, kWhole), shapes, shapes);
   const auto readShape = std::dynamic_pointer_cast<KPActionShapeEdit>(readRecord(recordOf(shape)));
   ASSERT_TRUE(readShape);
-  EXPECT_EQ(readShape->shapeDataNew(), items);
+  EXPECT_EQ(readShape->shapeDataNew(), shapes);
 
   KPActionFilter filter(*layerRecord(9, 0, kWhole), attributes, std::nullopt);
   const auto readFilter = std::dynamic_pointer_cast<KPActionFilter>(readRecord(recordOf(filter)));

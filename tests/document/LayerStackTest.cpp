@@ -382,7 +382,9 @@ TEST_F(LayerStackTest, ProjectJSONItemsAreCheckedRescaledAndDrawnAndTheFilterBec
            {"textData",
             Value::array(
                 {KPTextData::fromData(Value::dictionary({{"text", "Hi"}, {"scale", 0.5}}))->getData()})},
-           {"shapeData", Value::array({Value::dictionary({{"shapeID", 1}, {"scale", 3.0}})})}}));
+           {"shapeData",
+            Value::array(
+                {KPShapeData::fromData(Value::dictionary({{"shapeID", 1}, {"scale", 3.0}}))->getData()})}}));
   ASSERT_EQ(drawn.size(), 3u);
   EXPECT_EQ(drawn[0].kind, 't');
   EXPECT_EQ(drawn[1].kind, 's');

@@ -16,6 +16,7 @@
 #include "platform/foundation/KeyedUnarchiver.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/PropertyList.h"
+#include "shapes/KPShapeData.h"
 #include "support/ArchiveKeys.h"
 #include "support/TempDir.h"
 #include "text/KPTextData.h"
@@ -221,7 +222,10 @@ TEST_F(LayerTest, AttributesFileHoldsOnlyLayersWithContentAndItemsComeBackFromTh
 
   const Value text = Value::array(
       {KPTextData::fromData(Value::dictionary({{"text", "hello"}, {"scale", 0.25}}))->getData()});
-  const Value shapes = Value::array({Value::dictionary({{"kind", 3}})});
+  const Value shapes = Value::array(
+      {KPShapeData::fromData(
+           Value::dictionary({{"shapeID", 3}, {"scale", 0.5}, {"shadowColor", Value::array({0, 0, 0, 255})}}))
+           ->getData()});
   layer.setTextData(text);
   layer.setShapeData(shapes);
   ASSERT_TRUE(layer.serializeAttributes());

@@ -1,0 +1,259 @@
+// Lines and arrows of a project file through the classic editor: the
+// project installed as a session and opened, reopened, its shapes edited,
+// undone and redone, merged and unmerged; each time the layer shows each
+// shape exactly once, as a CPU reference of the same strokes draws them.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <numbers>
+#include <vector>
+
+#include "classic/ClassicFixture.h"
+#include "core/KPPackageInstaller.h"
+#include "document/KPAction.h"
+#include "document/KPActionHistory.h"
+#include "document/KPActionShapeEdit.h"
+#include "document/KPSession.h"
+#include "masks/oZMaskHistory.h"
+#include "masks/oZMaskTool.h"
+#include "platform/graphics/BitmapContext.h"
+#include "shapes/KPShapeData.h"
+#include "support/StackComposite.h"
+#include "support/TempDir.h"
+#include "support/WrittenSession.h"
+#include "text/KPTextData.h"
+#include "uikit/YBBlurButton.h"
+
+using plat::Point;
+using plat::Value;
+using testsupport::Rgba;
+
+namespace {
+
+constexpr int kCanvasWidth = 300;
+constexpr int kCanvasHeight = 200;
+
+constexpr const char* kProject = R"({"canvasSize": [300, 200], "layers": [{
+    "blendInfo": {"scale": [1, 1]}, "layerSize": [300, 200],
+    "shape": [
+      {"shapeID": 0, "point1": [0.1, 0.2], "point2": [0.9, 0.2], "strokeColor": [255, 0, 0], "opacity": 0.5,
+       "strokeWidth": 6, "scale": 1},
+      {"shapeID": 1, "point1": [0.2, 0.85], "point2": [0.8, 0.45], "strokeColor": [0, 0, 255],
+       "strokeWidth": 4, "scale": 1},
+      {"shapeID": 1, "point1": [0.9, 0.65], "point2": [0.3, 0.65], "strokeColor": [0, 160, 0], "opacity": 0.75,
+       "strokeWidth": 3, "scale": 1.5, "zoomOriginal": 1.5}]}]})";
+
+// The same strokes drawn plainly: each segment, and for an arrow two
+// strokes of 20 × scale × width^0.2 / zoom at 30 degrees back from the tip.
+void strokeShape(plat::graphics::GraphicsContext& context, const KPShapeData& shape) {
+  const Point a{shape.point1().x * kCanvasWidth, shape.point1().y * kCanvasHeight};
+  const Point b{shape.point2().x * kCanvasWidth, shape.point2().y * kCanvasHeight};
+  plat::graphics::Path path;
+  path.moveTo(a);
+  path.lineTo(b);
+  if (shape.shapeToolID() == 1) {
+    const double zoom = shape.originalZoom() > 0 ? shape.originalZoom() : shape.zoom();
+    const double h = shape.scale() * 20 * std::pow(shape.strokeWidth(), 0.2) / zoom;
+    const double back = std::atan2(a.y - b.y, a.x - b.x);
+    for (double wing : {std::numbers::pi / 6, -std::numbers::pi / 6}) {
+      path.moveTo({b.x + h * std::cos(back + wing), b.y + h * std::sin(back + wing)});
+      path.lineTo(b);
+    }
+  }
+  context.setStrokeColor(shape.strokeColor().withAlpha(shape.opacity()));
+  context.setLineWidth(shape.strokeWidth() * shape.scale());
+  context.setLineCap(plat::graphics::LineCap::Round);
+  context.stroke(path);
+}
+
+// The stored pixels with the shapes laid over their colour once.
+std::vector<Rgba> referenceLayer(std::vector<Rgba> pixels, const Value& shapes) {
+  auto overlay = plat::graphics::BitmapContext::create(kCanvasWidth, kCanvasHeight, {});
+  for (const Value& item : *shapes.getArray()) strokeShape(*overlay, *KPShapeData::fromData(item));
+  const auto over = overlay->data();
+  for (size_t i = 0; i < pixels.size(); ++i) {
+    const size_t row = i / kCanvasWidth;
+    const size_t offset = row * size_t(overlay->bytesPerRow()) + (i % kCanvasWidth) * 4;
+    const unsigned coverage = over[offset + 3];
+    for (int c = 0; c < 3; ++c)
+      pixels[i][c] =
+          uint8_t(std::min(255U, (over[offset + c] * 255U + pixels[i][c] * (255 - coverage) + 127) / 255));
+  }
+  return pixels;
+}
+
+// The share of channels apart by more than `tolerance`.
+double shareApart(const std::vector<Rgba>& a, const std::vector<Rgba>& b, int tolerance) {
+  EXPECT_EQ(a.size(), b.size());
+  size_t apart = 0;
+  for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+    for (int c = 0; c < 4; ++c) apart += std::abs(int(a[i][c]) - int(b[i][c])) > tolerance;
+  return double(apart) / double(4 * std::max<size_t>(1, a.size()));
+}
+
+class ShapeSessionEndToEndTest : public ClassicScreenTest {
+ protected:
+  void TearDown() override {
+    screen.reset();
+    driver.reset();
+    ClassicScreenTest::TearDown();
+  }
+
+  // The project installed as a new session and opened as the last one.
+  void openProject() {
+    startDriver();
+    const testsupport::TempDir folder;
+    const auto file = folder.path() / "lines.vjt";
+    std::ofstream(file) << kProject;
+    KPPackageInstaller installer(KPStartupInterface::silent());
+    const auto session = installer.installJSONProject(file);
+    ASSERT_FALSE(session.empty());
+    auto& store = KPSession::getSession();
+    store.refreshSessionsOrder();
+    const int index = store.getSessionIndex(session.filename().string());
+    ASSERT_GE(index, 0);
+    store.setCurrentSession(index);  // the last session from now on
+    oZAppData::getAppData()->setLoadingLastSession(true);
+    showScreen();
+    screen->openBrowserOrLastSession();
+    settle(1.0);
+  }
+
+  static std::shared_ptr<KPLayer> layer() { return oZAppData::getAppData()->getCurrentLayer(); }
+  static std::shared_ptr<KPActionHistory> history() { return oZAppData::getAppData()->history(); }
+
+  // The layer shows its stored pixels with each of `shapes` once; right
+  // after a merge the stored pixels are its JPEG, which keeps the colour of
+  // thin strokes only roughly.
+  enum class Stored { Exact, JustWritten };
+  void expectShapesOnce(const Value& shapes, const char* when, Stored stored = Stored::Exact) {
+    ASSERT_TRUE(layer()) << when;
+    const auto shown = testsupport::pixelsOf(layer()->image());
+    const auto expected = referenceLayer(testsupport::storedPixelsOf(*layer()), shapes);
+    const bool jpeg = stored == Stored::JustWritten;
+    EXPECT_LT(shareApart(shown, expected, jpeg ? 40 : 8), jpeg ? 0.01 : 0.002) << when;
+  }
+
+  void canvasShot(const std::string& name) {
+    KPDataUIInterface::getDataUIInterface()->setNeedsRender(true);
+    settle(0.2);
+    screenshot(name);
+  }
+
+  void tapUndo() {
+    driver->tapView(*screen->rowButton(0));
+    settle(0.5);
+  }
+  void tapRedo() {
+    driver->tapView(*screen->rowButton(1));
+    settle(0.5);
+  }
+};
+
+}  // namespace
+
+TEST_F(ShapeSessionEndToEndTest, LinesAndArrowsOfAProjectShowOnceThroughReopenEditUndoRedoAndMerge) {
+  openProject();
+  ASSERT_TRUE(layer() && layer()->hasShape());
+  const Value shapes = *layer()->shapeData();
+  ASSERT_EQ(shapes.size(), 3u);
+  expectShapesOnce(shapes, "opened");
+  const auto canvas =
+      testsupport::screenComposite(*oZAppData::getAppData()->getLayerStack(), {kCanvasWidth, kCanvasHeight});
+  ASSERT_TRUE(canvas);
+  canvasShot("shapes_project_opened_phone");
+
+  reopenLastSession();
+  ASSERT_TRUE(layer() && layer()->hasShape());
+  EXPECT_EQ(*layer()->shapeData(), shapes);
+  expectShapesOnce(shapes, "reopened");
+  canvasShot("shapes_project_reopened_phone");
+
+  // A shape edit as the tools page files one: the last arrow goes.
+  Value edited = shapes;
+  edited.getArray()->pop_back();
+  layer()->setShapeData(edited);
+  layer()->deserialize();
+  KPShapeData::renderLayerShapeStandAlone(*layer(), false);
+  oZAppData::getAppData()->getLayerStack()->serialize();
+  history()->addAction(std::make_shared<KPActionShapeEdit>(*layer(), shapes, edited));
+  expectShapesOnce(edited, "edited");
+  tapUndo();
+  EXPECT_EQ(layer()->shapeData(), shapes);
+  expectShapesOnce(shapes, "edit undone");
+  tapRedo();
+  EXPECT_EQ(layer()->shapeData(), edited);
+  expectShapesOnce(edited, "edit redone");
+
+  // The merge stores the shapes as pixels; its undo brings them back.
+  KPShapeData::mergeShape(*layer());
+  settle();
+  EXPECT_FALSE(layer()->hasShape());
+  EXPECT_EQ(history()->currentAction()->actionName(), "Merge Shape");
+  expectShapesOnce(Value::array(), "merged", Stored::JustWritten);
+  reopenLastSession();
+  EXPECT_FALSE(layer()->hasShape());
+  expectShapesOnce(Value::array(), "merged and reopened");
+  tapUndo();
+  ASSERT_TRUE(layer()->hasShape()) << "undoing the merge gives the shapes back editable";
+  EXPECT_EQ(layer()->shapeData(), edited);
+  expectShapesOnce(edited, "merge undone");
+  tapRedo();
+  EXPECT_FALSE(layer()->hasShape());
+  expectShapesOnce(Value::array(), "merge redone");
+  canvasShot("shapes_project_merged_phone");
+}
+
+// A mask edit left open on a layer with texts and shapes: the reopen merges
+// both into the colour, the shapes over the texts, and one undo step gives
+// both back as objects.
+TEST_F(ShapeSessionEndToEndTest, AnUnfinishedMaskEditMergesTheTextsAndTheShapesAlike) {
+  openProject();
+  ASSERT_TRUE(layer() && layer()->hasShape());
+  const Value shapes = *layer()->shapeData();
+  KPTextData text;
+  text.setText("Hi");
+  text.setScale(0.5);
+  text.setCenter({0.5, 0.4});
+  text.setTextColor({0, 0, 0, 1});
+  const Value texts = Value::array({text.getData()});
+  layer()->setTextData(texts);
+  layer()->serializeAttributes();
+  oZAppData::getAppData()->getLayerStack()->serialize();
+  screen->reloadLastSession();
+  settle(1.0);
+  const auto shown = testsupport::pixelsOf(layer()->image());
+
+  const auto masks = oZAppData::getAppData()->maskHistory();
+  ASSERT_TRUE(masks);
+  masks->setStartMask(testsupport::paintedImage(kCanvasWidth, kCanvasHeight, [](int x, int) {
+    return Rgba{0, 0, 0, uint8_t(x < kCanvasWidth / 2 ? 0 : 255)};
+  }));
+  masks->setStartMaskModified(true);
+  masks->serializeStartMask();
+  masks->waitForStartMaskSave();
+  masks->setEditingMaskLayerID(layer()->layerID());
+  oZMaskTool().invertMask();
+  ASSERT_EQ(masks->numberOfUndo(), 1);
+
+  screen->reloadLastSession();
+  settle(1.0);
+  ASSERT_TRUE(layer());
+  EXPECT_FALSE(layer()->hasText());
+  EXPECT_FALSE(layer()->hasShape());
+  EXPECT_EQ(history()->currentAction()->actionName(), "Edit Mask");
+  // The stored colour holds texts and shapes as they were shown.
+  auto stored = testsupport::storedPixelsOf(*layer());
+  auto colour = shown;
+  for (auto* pixels : {&stored, &colour})
+    for (auto& p : *pixels) p[3] = 0;
+  EXPECT_LT(shareApart(stored, colour, 40), 0.01) << "nothing lost, nothing drawn twice";
+
+  tapUndo();
+  EXPECT_EQ(layer()->textData(), texts);
+  EXPECT_EQ(layer()->shapeData(), shapes);
+}
