@@ -114,24 +114,32 @@ TEST_F(FilterPanelTest, SixCategoriesShareTheRow) {
 }
 
 TEST_F(FilterPanelTest, EachCategoryCountsAsActiveByItsOwnTest) {
+  // The layer's attributes as the saved filter keeps them in memory; an effect
+  // without a stored strength has the full one.
   struct Case {
     const char* key;
-    double value;
+    plat::Value value;
     int64_t category;
   };
   const std::vector<Case> cases = {
-      {"brightness", 0.2, 0}, {"red", 0.8, 1},        {"invertRed", 1, 2},
-      {"hue", 0.3, 2},        {"saturation", 1.5, 2}, {"effectIndex", 2, -1},
-      {"blurRadius", 4, 4},   {"valueCurve", 160, 5}, {"brightness", 0.0005, -1},
+      {"brightness", plat::Value(0.2), 0},
+      {"red", plat::Value(0.8), 1},
+      {"invertRed", plat::Value(true), 2},
+      {"hue", plat::Value(0.3), 2},
+      {"saturation", plat::Value(1.5), 2},
+      {"effectIndex", plat::Value(2), 3},
+      {"blurRadius", plat::Value(4), 4},
+      {"valuedCurve", plat::Value::array({0, 0, 128, 160, 255, 255}), 5},
+      {"brightness", plat::Value(0.0005), -1},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.key) + " " + std::to_string(c.value));
+    SCOPED_TRACE(std::string(c.key));
     layer->setAttributes(plat::Value::dictionary({{c.key, c.value}}));
     for (int64_t category = 0; category < 6; ++category)
       EXPECT_EQ(panel->isCategoryActive(category), category == c.category) << category;
   }
-  layer->setAttributes(plat::Value::dictionary({{"effectIndex", 2}, {"effectStrenght", 0.5}}));
-  EXPECT_TRUE(panel->isCategoryActive(3)) << "an effect needs its strength too";
+  layer->setAttributes(plat::Value::dictionary({{"effectIndex", 2}, {"effectStrength", 0}}));
+  EXPECT_FALSE(panel->isCategoryActive(3)) << "an effect needs its strength too";
   EXPECT_FALSE(panel->isCategoryActive(6));
   EXPECT_FALSE(panel->isCategoryActive(-1));
   KPActiveFilter::setMaker(nullptr);
