@@ -38,18 +38,19 @@ void KPLayerAdjustLevels::unpackParamsFromArray(const std::vector<double>& value
 }
 
 void KPLayerAdjustLevels::readParams(const plat::Value& params) {
-  auto values = KPAdjustRecord::numbers(params, kArrayKey, 0, 1);
-  if (values && values->size() != kArrayCount) {
+  const auto stored = KPAdjustRecord::numbers(params, kArrayKey, 0, 1);
+  std::vector<double> values = stored.value_or(std::vector<double>{});
+  if (stored && values.size() != kArrayCount) {
     plat::logError("Level record: \"{}\" holds {} numbers, not {}; read as missing", kArrayKey,
-                   values->size(), kArrayCount);
-    values.reset();
+                   values.size(), kArrayCount);
+    values.clear();
   }
-  for (size_t k = 0; values && k < 4; ++k) {
-    if ((*values)[3 * k] != (*values)[3 * k + 2]) continue;
+  for (size_t k = 0; values.size() == kArrayCount && k < 4; ++k) {
+    if (values[3 * k] != values[3 * k + 2]) continue;
     plat::logError("Level record: channel {} has input low equal to input high; read as missing", k);
-    values.reset();
+    values.clear();
   }
-  unpackParamsFromArray(values.value_or(std::vector<double>{}));
+  unpackParamsFromArray(values);
 }
 
 plat::Value KPLayerAdjustLevels::getParams() const {
