@@ -129,7 +129,7 @@ class oZUtility {
   // The top-most controller's view with its subviews, keeping transparency,
   // at the screen's scale.
   static plat::graphics::Image captureScreen2();
-  // The part `rect` (in that view's coordinates) of captureScreen2's image.
+  // The region `rect` (in that view's coordinates) of captureScreen2's image.
   static plat::graphics::Image captureScreen2Rect(const plat::Rect& rect);
 
   // Links to other programs, main thread only. The YouTube app gets the link

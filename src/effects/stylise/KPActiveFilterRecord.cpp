@@ -18,14 +18,14 @@ enum class Kind { Real, Index, Flag, Curve };
 
 // Every entry: its key in memory and in the project file, its kind and the
 // value it reads as when missing.
-struct EntrySpec {
+struct EntryRule {
   const char* key;
   const char* jsonKey;
   Kind kind;
   float missing;
 };
 
-constexpr std::array<EntrySpec, 18> kEntries{{
+constexpr std::array<EntryRule, 18> kEntries{{
     {"brightness", "brightness", Kind::Real, 0},
     {"contrast", "contrast", Kind::Real, 0},
     {"exposure", "exposure", Kind::Real, 1},
@@ -109,8 +109,8 @@ Value curveValue(const std::vector<int>& points) {
   return Value(std::move(items));
 }
 
-bool isUsable(const EntrySpec& spec, const Value& value) {
-  switch (spec.kind) {
+bool isUsable(const EntryRule& rule, const Value& value) {
+  switch (rule.kind) {
     case Kind::Real:
       return finiteNumber(value).has_value();
     case Kind::Index:
@@ -124,8 +124,8 @@ bool isUsable(const EntrySpec& spec, const Value& value) {
 }
 
 // The value stored for a usable entry of a project file, in the stored type.
-Value storedForm(const EntrySpec& spec, const Value& value) {
-  switch (spec.kind) {
+Value storedForm(const EntryRule& rule, const Value& value) {
+  switch (rule.kind) {
     case Kind::Real:
       return Value(*finiteNumber(value));
     case Kind::Index:
@@ -138,12 +138,12 @@ Value storedForm(const EntrySpec& spec, const Value& value) {
   return Value();
 }
 
-Value missingForm(const EntrySpec& spec) {
-  switch (spec.kind) {
+Value missingForm(const EntryRule& rule) {
+  switch (rule.kind) {
     case Kind::Real:
-      return Value(spec.missing);
+      return Value(rule.missing);
     case Kind::Index:
-      return Value(int(spec.missing));
+      return Value(int(rule.missing));
     case Kind::Flag:
       return Value(false);
     case Kind::Curve:
@@ -224,18 +224,18 @@ void KPActiveFilterRecord::store(std::string_view key, Value value) {
   change([&](Value& params) { params[key] = std::move(value); });
 }
 
-float KPActiveFilterRecord::floatValue(const FloatEntry& spec) const {
-  const auto value = entry(spec.key);
+float KPActiveFilterRecord::floatValue(const FloatEntry& rule) const {
+  const auto value = entry(rule.key);
   const auto number = value ? finiteNumber(*value) : std::nullopt;
-  return number.value_or(spec.missing);
+  return number.value_or(rule.missing);
 }
 
-void KPActiveFilterRecord::setFloat(const FloatEntry& spec, float value) {
+void KPActiveFilterRecord::setFloat(const FloatEntry& rule, float value) {
   if (!std::isfinite(value)) {
-    plat::logError("The saved filter refuses {} for \"{}\"", value, spec.key);
+    plat::logError("The saved filter refuses {} for \"{}\"", value, rule.key);
     return;
   }
-  store(spec.key, Value(value));
+  store(rule.key, Value(value));
 }
 
 bool KPActiveFilterRecord::flagValue(const char* key) const {
@@ -557,12 +557,12 @@ bool KPActiveFilterRecord::updateWithJSONData(const Value& data) {
     return false;
   }
   change([&](Value& params) {
-    for (const EntrySpec& spec : kEntries) {
-      const Value* value = data.find(spec.jsonKey);
-      if (value && !isUsable(spec, *value))
+    for (const EntryRule& rule : kEntries) {
+      const Value* value = data.find(rule.jsonKey);
+      if (value && !isUsable(rule, *value))
         plat::logWarning("A project's filter entry \"{}\" is unusable ({}); it reads as missing",
-                         spec.jsonKey, value->toString());
-      params[spec.key] = value && isUsable(spec, *value) ? storedForm(spec, *value) : missingForm(spec);
+                         rule.jsonKey, value->toString());
+      params[rule.key] = value && isUsable(rule, *value) ? storedForm(rule, *value) : missingForm(rule);
     }
   });
   return true;
@@ -570,11 +570,11 @@ bool KPActiveFilterRecord::updateWithJSONData(const Value& data) {
 
 void KPActiveFilterRecord::removeDamagedEntries() {
   change([&](Value& params) {
-    for (const EntrySpec& spec : kEntries) {
-      const Value* value = params.find(spec.key);
-      if (!value || isUsable(spec, *value)) continue;
-      plat::logWarning("Dropping the saved filter entry \"{}\": {} is unusable", spec.key, value->toString());
-      params.getDictionary()->erase(spec.key);
+    for (const EntryRule& rule : kEntries) {
+      const Value* value = params.find(rule.key);
+      if (!value || isUsable(rule, *value)) continue;
+      plat::logWarning("Dropping the saved filter entry \"{}\": {} is unusable", rule.key, value->toString());
+      params.getDictionary()->erase(rule.key);
     }
   });
 }

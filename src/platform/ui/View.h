@@ -258,7 +258,7 @@ class View : public Responder, public AnimationTarget, public SharedOnly<View> {
   // 1 outside a window) into an image of the bounds' size; the empty image
   // for an empty view.
   graphics::Image snapshot(double scale = 0) const;
-  // The part `rect` of the bounds of that image, drawn alone.
+  // The region `rect` of the bounds of that image, drawn alone.
   graphics::Image snapshotOfRect(const Rect& rect, double scale = 0) const;
   // Draws the view and its subtree into `rect` of the context's user space,
   // at the resolution the context's transform gives the rectangle.

@@ -28,7 +28,7 @@ class ViewRenderer {
   // The view (laid out first) drawn into an image of its bounds at `scale`,
   // without its own placement in a superview; empty for an empty view.
   static graphics::Image renderSnapshot(View& view, double scale);
-  // The part `region` (in the view's bounds coordinates) of that image, drawn
+  // The region `region` (in the view's bounds coordinates) of that image, drawn
   // alone: a small region costs only its own pixels.
   static graphics::Image renderSnapshot(View& view, double scale, const Rect& region);
 
