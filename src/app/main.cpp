@@ -45,6 +45,9 @@ int refuseDataFolderInUse() {
   const std::string message = "The data folder " + plat::Paths::libraryDirectory().parent_path().string() +
                               " is in use by another window. Close that window first.";
   std::fprintf(stderr, "vorandel: %s\n", message.c_str());
+  // SDL would turn SIGTERM into a quit event that the message box never
+  // reads, leaving a refused start that a plain kill cannot end.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (hasVisibleDisplay())
     SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Vorandel", message.c_str(), nullptr);
   SDL_Quit();

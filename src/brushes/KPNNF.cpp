@@ -14,6 +14,7 @@
 #include "gpu/KPMetalImage.h"
 #include "platform/foundation/Invariant.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/ProcessCache.h"
 #include "platform/gpu/Buffer.h"
 #include "platform/gpu/CommandBuffer.h"
 #include "platform/gpu/ComputeCommandEncoder.h"
@@ -79,8 +80,9 @@ struct KPNNF::Pipelines {
   static std::shared_ptr<const Pipelines> shared(const std::shared_ptr<KPMetalContext>& context) {
     static std::mutex mutex;
     static std::weak_ptr<KPMetalContext> builtFor;
-    static std::shared_ptr<const Pipelines> built;
+    static plat::ProcessCache<std::shared_ptr<const Pipelines>> cache;
     std::lock_guard lock(mutex);
+    auto& built = *cache;
     if (built && builtFor.lock() == context) return built;
     auto pipelines = std::make_shared<Pipelines>();
     for (size_t i = 0; i < kKernelCount; ++i) {

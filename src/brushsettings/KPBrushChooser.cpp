@@ -23,6 +23,7 @@
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/ProcessCache.h"
 #include "platform/photos/PhotoLibrary.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Button.h"
@@ -68,8 +69,8 @@ constexpr double kLongPressDuration = 0.2;
 constexpr double kLongPressMovement = 5;
 
 std::shared_ptr<KPBrushChooser>& instance() {
-  static std::shared_ptr<KPBrushChooser> shared;
-  return shared;
+  static plat::ProcessCache<std::shared_ptr<KPBrushChooser>> shared;
+  return *shared;
 }
 
 std::shared_ptr<oZFeatureSettingsStore> store() {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/foundation/Log.h"
+#include "platform/foundation/NeverDestroyed.h"
 #include "platform/gpu/CommandQueue.h"
 #include "platform/gpu/Device.h"
 #include "platform/gpu/ShaderLibrary.h"
@@ -12,9 +13,11 @@
 const std::map<std::string, std::string>& vorandelEmbeddedShaderSources();
 
 std::shared_ptr<KPMetalContext> KPMetalContext::defaultContext() {
-  static const std::shared_ptr<KPMetalContext> context =
-      std::make_shared<KPMetalContext>(plat::gpu::Device::systemDefault());
-  return context;
+  // Never destroyed: GPU objects released after main would reach a driver
+  // that may already be gone.
+  static plat::NeverDestroyed<std::shared_ptr<KPMetalContext>> context(
+      std::make_shared<KPMetalContext>(plat::gpu::Device::systemDefault()));
+  return *context;
 }
 
 KPMetalContext::KPMetalContext(std::shared_ptr<plat::gpu::Device> device) : device_(std::move(device)) {

@@ -11,6 +11,7 @@
 #include "gpu/KPDataUIInterface.h"
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/ProcessCache.h"
 #include "platform/graphics/Font.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Keyboard.h"
@@ -35,8 +36,8 @@ constexpr double kTabWidth = 60;
 constexpr double kAcceptWidth = 80;
 
 std::shared_ptr<oZTextPickerViewController>& instance() {
-  static std::shared_ptr<oZTextPickerViewController> dialog;
-  return dialog;
+  static plat::ProcessCache<std::shared_ptr<oZTextPickerViewController>> dialog;
+  return *dialog;
 }
 
 std::shared_ptr<oZFeatureSettingsStore> store() {

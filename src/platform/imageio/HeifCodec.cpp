@@ -305,6 +305,10 @@ std::optional<std::vector<uint8_t>> HeifCodec::encode(const graphics::Image& ima
   EncoderPtr encoder(rawEncoder);
   heif_encoder_set_lossy_quality(encoder.get(),
                                  static_cast<int>(std::lround(std::clamp(quality, 0.0, 1.0) * 100.0)));
+  // The HEVC plugin's own default is x265's "slow" preset, which takes tens of
+  // seconds for one photo; "medium" keeps the size within a few percent.
+  if (std::string_view(heif_encoder_get_name(encoder.get())).find("x265") != std::string_view::npos)
+    failed(heif_encoder_set_parameter(encoder.get(), "preset", "medium"), "preset");
   ImagePtr heifImage = heifImageFrom(image, hasTransparency(image));
   const NclxPtr nclx = sRGBNclx();
   const OptionsPtr options = nclx ? sRGBEncodingOptions(nclx.get()) : nullptr;
