@@ -405,6 +405,9 @@ std::shared_ptr<plat::ui::View> oZAppData::rotatedAppView() {
   if (host && rotatedAppView_->superview() != host) {
     rotatedAppView_->removeFromSuperview();
     host->addSubview(rotatedAppView_);
+    // Made before its first host had a size, it would stay empty and clip
+    // every message to nothing; a turned overlay is fitted by the turn.
+    if (rotatedAppView_->transform().isIdentity()) rotatedAppView_->setFrame(host->bounds());
   }
   return rotatedAppView_;
 }

@@ -32,6 +32,12 @@ void oZAppData::showMessage(const std::string& message) {
   oZInfoView::showMessage(message);
 }
 
+void oZAppData::refreshEditorView() {
+  const auto canvas = KPDataUIInterface::getDataUIInterface();
+  canvas->setNeedsRender(true);
+  if (const auto screen = canvas->viewController()) screen->updateLayerStackView();
+}
+
 void oZAppData::resetMaskHistory() {
   if (const auto history = maskHistory()) history->resetHistory();
 }

@@ -27,6 +27,9 @@ class KPActionContext {
   virtual void resetMaskHistory() = 0;
   // The current editor view fits its zoom to the current layer again.
   virtual void resetZoomForCurrentLayer() = 0;
+  // The current editor view draws the stack again and lists its layers anew,
+  // after a change made outside its own undo and redo.
+  virtual void refreshEditorView() = 0;
 
   // --- layer content
   // Renders the layer's saved colour filter into its image when the filter is

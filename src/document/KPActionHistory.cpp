@@ -95,6 +95,7 @@ std::shared_ptr<KPActionContext> KPActionHistory::takeBack(KPAction& unsaved, co
   unsaved.undo(*context);
   kpsteps::keepCurrentLayerValid(context->layerStack());
   disableCapture_ = false;
+  context->refreshEditorView();
   context->showMessage(fmt::format("{}: {}", kUnsavedStepMessage, reason));
   return context;
 }

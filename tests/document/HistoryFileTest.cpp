@@ -437,6 +437,7 @@ TEST_F(HistoryFileTest, AStepWhoseFileCannotBeWrittenIsTakenBackAndTheUserToldWh
   plat::AtomicFile::setFaultPointForTesting(plat::AtomicFile::FaultPoint::None);
 
   EXPECT_EQ(unsaved->undos, 1) << "the screen goes back to what the files hold";
+  EXPECT_EQ(context->refreshes, 1);
   EXPECT_EQ(history->currentAction()->actionType(), KPAction::kLoadVdl);
   EXPECT_TRUE(history->undoList().empty());
   ASSERT_EQ(history->redoList().size(), 1u) << "the undone step is still offered";

@@ -32,12 +32,14 @@ class RecordingContext : public KPActionContext {
   int snapshotImages = 0;
   int maskResets = 0;
   int zoomResets = 0;
+  int refreshes = 0;
   // Called from inside the hooks (to try recording during an undo).
   std::function<void()> duringHook;
 
   KPLayerStack& layerStack() override { return stack; }
   bool isClassicVersion() const override { return classic; }
   void showMessage(const std::string& message) override { messages.push_back(message); }
+  void refreshEditorView() override { ++refreshes; }
   void saveProjectSnapshotImage() override { ++snapshotImages; }
   void resetMaskHistory() override { ++maskResets; }
   void resetZoomForCurrentLayer() override { ++zoomResets; }
