@@ -68,14 +68,16 @@ class TextToolScreenTest : public LayerPanelTest {
     LayerPanelTest::SetUp();
     KPTextTool::install();
     plat::ui::FeedbackGenerator::resetCounts();
-    texttooltest::store()->setTextToolEnableSnap(true);
   }
 
   // The canvas, then the photo layer (current) with these texts, on the
   // Tools page.
   void presentTextSession(const oZBlendInfo& placement = oZBlendInfoMakeDefault(),
                           const std::vector<KPTextData>& items = {}) {
+    // The editor state is made after the driver, so that its display link
+    // ticks on the driver's run loop.
     present(kPhone, plat::InterfaceIdiom::Phone, false);
+    texttooltest::store()->setTextToolEnableSnap(true);
     const auto state = std::make_shared<KPEditorStartupState>(oZAppData::getAppData());
     application = std::make_unique<KPApplication>(plat::ui::Application::shared(), [state] { return state; });
     addWrittenLayer(layertest::paintedImage(40, 30,

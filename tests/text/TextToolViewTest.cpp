@@ -52,7 +52,6 @@ size_t coveredPixels(KPTextRenderView& view) {
 
 TEST_F(TextToolScreenTest, ALayerWithoutTextOpensWithOneDefaultItemThatUndoRemoves) {
   presentTextSession();
-  screenshot("text_before_open");
   ASSERT_TRUE(startText());
   const auto v = view();
   ASSERT_TRUE(v);
@@ -228,13 +227,14 @@ TEST_F(TextToolScreenTest, OnATurnedLayerTheListKeepsTheAngleRelativeToTheLayer)
 
   // The layer shown alone: the default placement, the list angle.
   const plat::Point centre = v->shapeList().back()->center();
+  // The view takes the switch when it draws.
   oZAppData::getAppData()->setViewOnlyLayer(true);
   v->setNeedsDisplay();
-  settle(0.05);
+  screenshot("text_turned_layer_alone");
   EXPECT_NEAR(v->getCurrentTextData()->angle(), -turn, 1e-6);
   oZAppData::getAppData()->setViewOnlyLayer(false);
   v->setNeedsDisplay();
-  settle(0.05);
+  screenshot("text_turned_layer");
   EXPECT_NEAR(v->getCurrentTextData()->angle(), 0, 1e-6);
   EXPECT_EQ(v->shapeList().back()->center(), centre) << "switching the view leaves the item in place";
   page()->toolbarCancel();
