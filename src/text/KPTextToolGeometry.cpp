@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 
+#include "transform/YBTransformView.h"
+
 namespace {
 
 // The displacement of one axis: d is the point's distance from the near
@@ -60,30 +62,10 @@ KPTextToolGeometry::Snap KPTextToolGeometry::snapPointsInRect(const Points& poin
 }
 
 bool KPTextToolGeometry::isNumberIsAbout(float a, float b) {
-  return std::fabs(a - b) < 0.01f;
+  return YBTransformView::isNumberIsAbout(a, b);
 }
 
+// The same quarter turn as the placement gizmo's corner.
 double KPTextToolGeometry::rotateOrthogonal(double angle) {
-  constexpr float kPi = 3.1415927f;
-  float a = float(angle) * 180.0f / kPi;
-  if (a < 0) a += 360;
-  float product = 0;  // degrees x pi
-  if (isNumberIsAbout(a, 0) || isNumberIsAbout(a, 360)) {
-    product = 282.74335f;
-  } else if (isNumberIsAbout(a, 90)) {
-    product = 565.4867f;
-  } else if (isNumberIsAbout(a, 180)) {
-    product = 848.23004f;
-  } else if (isNumberIsAbout(a, 270)) {
-    product = 1130.9734f;
-  } else if (a <= 45) {
-    product = 0;
-  } else if (a <= 135) {
-    product = 282.74335f;
-  } else if (a <= 225) {
-    product = 565.4867f;
-  } else if (a <= 315) {
-    product = -282.74335f;
-  }
-  return double(product / 180.0f);
+  return double(YBTransformView::rightAngleTarget(float(angle)));
 }
