@@ -5,6 +5,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "platform/graphics/BitmapContext.h"
 #include "platform/ui/PanGestureRecognizer.h"
 #include "platform/ui/PinchGestureRecognizer.h"
 #include "platform/ui/RotationGestureRecognizer.h"
@@ -131,6 +132,19 @@ TEST_F(TextToolGesturesTest, HandlesAreHitWithin20PointsOfTheirCentres) {
     EXPECT_NE(v->getActionForPoint({h.centre.x + 21 * h.outward.x, h.centre.y + 21 * h.outward.y}), h.action);
   }
   EXPECT_EQ(v->getActionForPoint({cx, cy}), KPTextRenderView::kInside);
+
+  // The marks are drawn at the hit centres.
+  const plat::Size size = v->bounds().size;
+  auto drawn = plat::graphics::BitmapContext::create(int(size.width), int(size.height));
+  ASSERT_TRUE(drawn);
+  KPTextData::applyTextOnContextBlendInfoOnBuffer(*v->getCurrentTextData(), *drawn,
+                                                  KPTextRenderView::getCurrentBlendInfo(), false);
+  for (const auto& h : handles) {
+    SCOPED_TRACE(h.action);
+    const auto at = drawn->data().data() + size_t(std::lround(h.centre.y)) * size_t(drawn->bytesPerRow()) +
+                    size_t(std::lround(h.centre.x)) * 4;
+    EXPECT_GT(at[3], 0) << "a mark covers the centre";
+  }
   EXPECT_EQ(v->getActionForPoint({cx, top - 80}), KPTextRenderView::kOutside);
   page()->toolbarCancel();
   settle();
