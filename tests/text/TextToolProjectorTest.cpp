@@ -3,27 +3,13 @@
 
 #include <cstdlib>
 
-#include "gpu/KPMetalContext.h"
-#include "gpu/KPMetalImage.h"
-#include "platform/gpu/CommandBuffer.h"
+#include "support/AppliedPass.h"
 #include "text/TextToolFixture.h"
 
 using texttooltest::store;
 using texttooltest::text;
 
 namespace {
-
-// One run of the pass over the image at its own size, read back.
-std::vector<testsupport::Rgba> runPass(KPTextRenderFilter& pass, const std::shared_ptr<KPMetalImage>& input) {
-  pass.setApplying(true);
-  auto target = KPMetalImage::createWithSizeAndUsage(input->size(), KPMetalImage::kReadWriteRenderUsage);
-  auto commandBuffer = KPMetalContext::defaultContext()->newCommandBuffer();
-  pass.runFilterBlendInfoBaseSizeViewSizeContentOffsetZoomOnTargetCommandBuffer(
-      input, oZBlendInfoMakeDefault(), input->size(), input->size(), {0, 0}, 1, target, commandBuffer);
-  commandBuffer->commit();
-  commandBuffer->waitUntilCompleted();
-  return testsupport::pixelsOf(target);
-}
 
 int largestDifference(const std::vector<testsupport::Rgba>& a, const std::vector<testsupport::Rgba>& b) {
   if (a.size() != b.size()) return 256;
@@ -47,7 +33,7 @@ TEST_F(TextToolScreenTest, WithEveryItemAcceptedThePassShowsWhatTheAcceptDraws) 
   ASSERT_TRUE(startText());
   view()->invokeShapeAccepted();
   const auto plain = testsupport::pixelsOf(photo->image());
-  const auto editing = runPass(*filter(), photo->image());
+  const auto editing = testsupport::runAppliedPass(*filter(), photo->image());
   EXPECT_GT(largestDifference(editing, plain), 100) << "the texts show";
   accept();
   const auto accepted = testsupport::pixelsOf(photo->image());
@@ -60,7 +46,7 @@ TEST_F(TextToolScreenTest, WithoutATextImageTheDummyIsBoundAndTheLayerShowsAlone
   store()->setTextToolTextImage(nullptr);
   const auto pass = filter();
   const auto plain = testsupport::pixelsOf(photo->image());
-  EXPECT_EQ(runPass(*pass, photo->image()), plain);
+  EXPECT_EQ(testsupport::runAppliedPass(*pass, photo->image()), plain);
   ASSERT_TRUE(pass->dummyTexture());
   EXPECT_EQ(pass->dummyTexture()->size(), (plat::Size{2, 2}));
   page()->toolbarCancel();
