@@ -288,7 +288,6 @@ bool KPTextRenderView::addItem() {
   enableZoom(false);
   shapeAdded(*mCurrentTextData);
   setNeedsDisplay();
-  if (const auto host = delegate()) host->toolSettingsNeedsSync();
   return true;
 }
 
