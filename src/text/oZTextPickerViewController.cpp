@@ -129,6 +129,7 @@ std::shared_ptr<ui::Button> oZTextPickerViewController::makeTab(
     button->setImageForState(image, ui::ControlStateNormal);
     button->setAccessibilityLabel(title);
   } else {
+    if (!icon.empty()) plat::logError("The text entry dialog misses its \"{}\" image", icon);
     button->setTitleForState(title, ui::ControlStateNormal);
   }
   button->setImagesAreTemplates(true);
@@ -215,10 +216,12 @@ void oZTextPickerViewController::viewDidLoad() {
   for (const auto& [icon, title] :
        {std::pair{"textToolTextJustLeft", L("Left")}, std::pair{"textToolTextJustCentre", L("Centre")},
         std::pair{"textToolTextJustRight", L("Right")}}) {
-    if (auto image = oZUtility::imageNamed(icon))
+    if (auto image = oZUtility::imageNamed(icon)) {
       alignments.emplace_back(std::move(*image));
-    else
+    } else {
+      plat::logError("The text entry dialog misses its \"{}\" image", icon);
       alignments.emplace_back(title);
+    }
   }
   alignmentSegment_ =
       ui::View::make<oZSegmentedControl>(std::move(alignments), alignmentPlaceholder_->frame(), false);
