@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "CairoPath.h"
 #include "core/oZImage.h"
 #include "core/oZUtility.h"
 #include "document/KPLayer.h"
@@ -85,18 +86,9 @@ void BM_RenderLayerText(benchmark::State& state) {
 
 // ---- reference
 
-struct SurfaceDeleter {
-  void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
-};
-struct ContextDeleter {
-  void operator()(cairo_t* cairo) const { cairo_destroy(cairo); }
-};
-struct PatternDeleter {
-  void operator()(cairo_pattern_t* pattern) const { cairo_pattern_destroy(pattern); }
-};
-using Surface = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
-using Context = std::unique_ptr<cairo_t, ContextDeleter>;
-using Pattern = std::unique_ptr<cairo_pattern_t, PatternDeleter>;
+using benchcairo::Context;
+using benchcairo::Pattern;
+using benchcairo::Surface;
 
 // One line's glyph outlines at 300 points, fitted to half the layer's width
 // about a centre.
@@ -123,32 +115,7 @@ void tracePath(cairo_t* cairo, const Outline& outline) {
   cairo_save(cairo);
   cairo_translate(cairo, outline.center.x, outline.center.y);
   cairo_scale(cairo, outline.scale, outline.scale);
-  for (const auto& element : outline.path.elements()) {
-    const auto* p = element.points;
-    using Type = plat::graphics::Path::ElementType;
-    switch (element.type) {
-      case Type::MoveTo:
-        cairo_move_to(cairo, p[0].x, p[0].y);
-        break;
-      case Type::LineTo:
-        cairo_line_to(cairo, p[0].x, p[0].y);
-        break;
-      case Type::QuadCurveTo: {
-        double x0 = 0, y0 = 0;
-        cairo_get_current_point(cairo, &x0, &y0);
-        cairo_curve_to(cairo, x0 + 2.0 / 3 * (p[0].x - x0), y0 + 2.0 / 3 * (p[0].y - y0),
-                       p[1].x + 2.0 / 3 * (p[0].x - p[1].x), p[1].y + 2.0 / 3 * (p[0].y - p[1].y), p[1].x,
-                       p[1].y);
-        break;
-      }
-      case Type::CurveTo:
-        cairo_curve_to(cairo, p[0].x, p[0].y, p[1].x, p[1].y, p[2].x, p[2].y);
-        break;
-      case Type::CloseSubpath:
-        cairo_close_path(cairo);
-        break;
-    }
-  }
+  benchcairo::appendPath(cairo, outline.path);
   cairo_restore(cairo);
 }
 

@@ -410,11 +410,12 @@ void KPTextData::drawFrameOnContextTextRectWithZoomScale(GraphicsContext& contex
     const char* icon;
     plat::Point point;
   };
+  // At the centres of the text tool's hit circles (KPTextRenderView).
   const Handle handles[] = {
       {"transformRotateIndicator", {x + w / 2, y - d - 2}},
-      {"transformRotateIndicator", {x + w / 2, y + h + d - 2}},
+      {"transformRotateIndicator", {x + w / 2, y + h + d + 2}},
       {"transformRotateIndicator", {x - d - 2, y + h / 2}},
-      {"transformRotateIndicator", {x + w + d + 2, y + h / 2}},
+      {"transformRotateIndicator", {x + w + d - 2, y + h / 2}},
       {"transformOrthogonalIndicator", {x, y}},
   };
   for (const auto& handle : handles) {

@@ -123,9 +123,16 @@ int64_t oZTextPickerViewController::indexToAlignment(int64_t index) {
 // ---- Building ----
 
 std::shared_ptr<ui::Button> oZTextPickerViewController::makeTab(
-    const std::string& title, void (oZTextPickerViewController::*action)()) {
+    const std::string& title, const std::string& icon, void (oZTextPickerViewController::*action)()) {
   auto button = ui::View::make<ui::Button>(ui::ButtonType::Custom, Rect{0, 0, kTabWidth, kTabBarHeight});
-  button->setTitleForState(title, ui::ControlStateNormal);
+  const auto image = icon.empty() ? std::nullopt : oZUtility::imageNamed(icon);
+  if (image) {
+    button->setImageForState(image, ui::ControlStateNormal);
+    button->setAccessibilityLabel(title);
+  } else {
+    if (!icon.empty()) plat::logError("The text entry dialog misses its \"{}\" image", icon);
+    button->setTitleForState(title, ui::ControlStateNormal);
+  }
   button->setImagesAreTemplates(true);
   const std::weak_ptr<oZTextPickerViewController> weakSelf =
       std::static_pointer_cast<oZTextPickerViewController>(shared_from_this());
@@ -150,10 +157,10 @@ void oZTextPickerViewController::loadView() {
   basePanelView_ = ui::View::make<ui::View>(Rect{0, bounds.size.height, width, 0});
   alignmentPlaceholder_ = ui::View::make<ui::View>(
       Rect{0, bounds.size.height - kTabBarHeight - kAlignmentBarHeight, width, kAlignmentBarHeight});
-  keyboardButton_ = makeTab(L("Keyboard"), &oZTextPickerViewController::keyboard);
-  fontButton_ = makeTab(L("Font"), &oZTextPickerViewController::font);
-  colorButton_ = makeTab(L("Color"), &oZTextPickerViewController::color);
-  acceptButton_ = makeTab(L("Done"), &oZTextPickerViewController::accept);
+  keyboardButton_ = makeTab(L("Keyboard"), "textToolKeyboard", &oZTextPickerViewController::keyboard);
+  fontButton_ = makeTab(L("Font"), "textToolFontIcon", &oZTextPickerViewController::font);
+  colorButton_ = makeTab(L("Color"), "textToolColorIcon", &oZTextPickerViewController::color);
+  acceptButton_ = makeTab(L("Done"), "", &oZTextPickerViewController::accept);
   const std::array tabs{keyboardButton_, fontButton_, colorButton_};
   for (size_t k = 0; k < tabs.size(); ++k) {
     tabs[k]->setFrame({10 + kTabWidth * double(k), 0, kTabWidth, kTabBarHeight});
@@ -206,9 +213,19 @@ void oZTextPickerViewController::viewDidLoad() {
   acceptButton_->setBackgroundColor(mSchemeColor);
   mSelectedSection = kKeyboardSection;
 
-  alignmentSegment_ = ui::View::make<oZSegmentedControl>(
-      std::vector<oZSegmentedControl::Item>{L("Left"), L("Centre"), L("Right")},
-      alignmentPlaceholder_->frame(), false);
+  std::vector<oZSegmentedControl::Item> alignments;
+  for (const auto& [icon, title] :
+       {std::pair{"textToolTextJustLeft", L("Left")}, std::pair{"textToolTextJustCentre", L("Centre")},
+        std::pair{"textToolTextJustRight", L("Right")}}) {
+    if (auto image = oZUtility::imageNamed(icon)) {
+      alignments.emplace_back(std::move(*image));
+    } else {
+      plat::logError("The text entry dialog misses its \"{}\" image", icon);
+      alignments.emplace_back(title);
+    }
+  }
+  alignmentSegment_ =
+      ui::View::make<oZSegmentedControl>(std::move(alignments), alignmentPlaceholder_->frame(), false);
   alignmentSegment_->setAutoresizingMask(alignmentPlaceholder_->autoresizingMask());
   alignmentSegment_->setDelegate(std::shared_ptr<oZSegmentedControlDelegate>(
       std::static_pointer_cast<oZTextPickerViewController>(shared_from_this()),
@@ -228,7 +245,7 @@ void oZTextPickerViewController::viewDidLoad() {
   const double width = view()->bounds().size.width;
   const auto cornerButton = [&](const char* image, double x, uint32_t resizing,
                                 void (oZTextPickerViewController::*action)()) {
-    auto button = makeTab("", action);
+    auto button = makeTab("", "", action);
     button->setTitleForState(std::nullopt, ui::ControlStateNormal);
     button->setFrame({x, top, kCornerButtonSide, kCornerButtonSide});
     button->setAutoresizingMask(resizing);

@@ -113,7 +113,9 @@ class oZTextPickerViewController : public plat::ui::ViewController,
   void viewDidLoad() override;
 
  private:
-  std::shared_ptr<plat::ui::Button> makeTab(const std::string& title,
+  // A tab showing the named icon (tinted), its title the accessibility
+  // label; the title itself where the icon cannot be loaded or none is named.
+  std::shared_ptr<plat::ui::Button> makeTab(const std::string& title, const std::string& icon,
                                             void (oZTextPickerViewController::*action)());
   void showInBasePanel(const std::shared_ptr<plat::ui::View>& content);
 

@@ -21,6 +21,7 @@
 #include "gpu/KPMetalContext.h"
 #include "gpu/KPMetalImage.h"
 #include "platform/gpu/CommandBuffer.h"
+#include "support/AppliedPass.h"
 #include "support/EditorStateTest.h"
 #include "support/WrittenSession.h"
 #include "uikit/oZSegmentedControl.h"
@@ -123,14 +124,7 @@ class ColourToolTest : public EditorStateTest {
   // its own.
   std::vector<colourtest::Rgba> run(KPFilterProjector& pass, const std::shared_ptr<KPMetalImage>& input) {
     KPFilterProjectorEnvironment::setCurrent(environment);
-    pass.setApplying(true);
-    auto target = KPMetalImage::createWithSizeAndUsage(input->size(), KPMetalImage::kReadWriteRenderUsage);
-    auto commandBuffer = KPMetalContext::defaultContext()->newCommandBuffer();
-    pass.runFilterBlendInfoBaseSizeViewSizeContentOffsetZoomOnTargetCommandBuffer(
-        input, oZBlendInfoMakeDefault(), input->size(), input->size(), {0, 0}, 1, target, commandBuffer);
-    commandBuffer->commit();
-    commandBuffer->waitUntilCompleted();
-    return testsupport::pixelsOf(target);
+    return testsupport::runAppliedPass(pass, input);
   }
 
   std::shared_ptr<colourtest::SelectionEnvironment> environment =

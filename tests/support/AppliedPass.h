@@ -1,0 +1,29 @@
+#pragma once
+
+// One run of a feature's pass over an image at its own size, as applying
+// runs it, read back. Header only, as the support library does not link the
+// editor's code.
+
+#include <memory>
+#include <vector>
+
+#include "gpu/KPFilterProjector.h"
+#include "gpu/KPMetalContext.h"
+#include "gpu/KPMetalImage.h"
+#include "platform/gpu/CommandBuffer.h"
+#include "support/WrittenSession.h"
+
+namespace testsupport {
+
+inline std::vector<Rgba> runAppliedPass(KPFilterProjector& pass, const std::shared_ptr<KPMetalImage>& input) {
+  pass.setApplying(true);
+  auto target = KPMetalImage::createWithSizeAndUsage(input->size(), KPMetalImage::kReadWriteRenderUsage);
+  auto commandBuffer = KPMetalContext::defaultContext()->newCommandBuffer();
+  pass.runFilterBlendInfoBaseSizeViewSizeContentOffsetZoomOnTargetCommandBuffer(
+      input, oZBlendInfoMakeDefault(), input->size(), input->size(), {0, 0}, 1, target, commandBuffer);
+  commandBuffer->commit();
+  commandBuffer->waitUntilCompleted();
+  return pixelsOf(target);
+}
+
+}  // namespace testsupport
