@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "adjust/KPLayerAdjustEditor.h"
+#include "brushes/KPObjectRemoverTools.h"
 #include "brushsettings/KPBrushSettings.h"
 #include "colortools/KPColorTools.h"
 #include "core/AppDelegate.h"
@@ -61,6 +62,7 @@ int runEditor(const std::vector<std::string>& arguments) {
   KPColorTools::install();
   KPBrushSettings::install();
   KPMaskItemLink::install();
+  KPObjectRemoverTools::install();
   const KPApplication touchHandOver(application, [delegate] { return delegate->editorState(); });
   application.didFinishLaunchingWithOptions();
   auto desktop = plat::ui::DesktopWindow::create(delegate->window(), {.title = "Vorandel"});
