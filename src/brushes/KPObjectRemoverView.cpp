@@ -246,6 +246,10 @@ void KPObjectRemoverView::runRenderLoop() {
   const auto result = KPObjectRemoverFilter::lastResult();
   if (result.sequence != pendingEraseSequence_) return;
   pendingEraseSequence_ = 0;
+  // The removal has run: the cover and the frozen canvas go.
+  oZAppCoverView::uncover();
+  const auto ui = KPDataUIInterface::getDataUIInterface();
+  if (const auto controller = ui ? ui->viewController() : nullptr) controller->unfreezeImageView();
   if (result.code != 0) takeBackFailedErase();
 }
 
