@@ -325,3 +325,37 @@ TEST_F(ObjectRemoverEndToEndTest, TheClassicSelectionToolsPaintUndoAndClearThrou
 }
 
 }  // namespace erasetest
+
+namespace erasetest {
+
+TEST_F(ObjectRemoverEndToEndTest, AStepThatCannotBeWrittenOrReadLosesNothing) {
+  presentErase();
+  auto over = view();
+  markAround(*over, kFirst.centreX(), kFirst.centreY(), 0.1);
+  // A folder where the step file would go: the write fails.
+  const auto blocked = ring()->pathForCurrentAction();
+  std::filesystem::create_directories(blocked);
+  erase(1);
+  EXPECT_EQ(KPObjectRemoverFilter::lastResult().code, KPObjectRemoverFilter::kNotRecorded);
+  EXPECT_EQ(shownToast(), "The removal could not be saved");
+  settle(0.1);
+  EXPECT_EQ(ring()->numberOfUndo(), 0);
+  EXPECT_EQ(objectPixels(pass()->objectRemovedOutput(), kFirst), kFirst.side * kFirst.side);
+  // The marking is back for another try.
+  EXPECT_GT(selectionAlphaAt(kFirst.centreX(), kFirst.centreY()), 200);
+  std::filesystem::remove(blocked);
+
+  erase(2);
+  EXPECT_EQ(KPObjectRemoverFilter::lastResult().code, 0);
+  ASSERT_EQ(ring()->numberOfUndo(), 1);
+  EXPECT_EQ(objectPixels(pass()->objectRemovedOutput(), kFirst), 0);
+
+  // A damaged step: the undo changes nothing and the step stays.
+  std::ofstream(ring()->pathForLastAction(), std::ios::binary | std::ios::trunc) << "damaged";
+  undo();
+  EXPECT_EQ(shownToast(), "The removal could not be undone");
+  EXPECT_EQ(ring()->numberOfUndo(), 1);
+  EXPECT_EQ(objectPixels(pass()->objectRemovedOutput(), kFirst), 0);
+}
+
+}  // namespace erasetest
