@@ -159,20 +159,26 @@ void KPObjectRemoverFilter::projectCrop(const oZImage& crop, plat::Rect rect,
   mProjector->projectImageOnTargetInsideRect(upload, target, fractionOf(rect, target->size()));
 }
 
+bool KPObjectRemoverFilter::replayStep(const std::filesystem::path& path, bool undoing) {
+  const auto step = KPObjectRemoverStep::read(path);
+  if (!step || !fitsInside(step->rect, mObjectRemovedOutput->size())) return false;
+  const auto& changed = undoing ? mObjectRemovedInput : mObjectRemovedOutput;
+  const auto& follower = undoing ? mObjectRemovedOutput : mObjectRemovedInput;
+  projectCrop(undoing ? *step->before : *step->after, step->rect, changed);
+  follower->copyImageWaitUntilCompleted(changed, true);
+  return true;
+}
+
 bool KPObjectRemoverFilter::undoIfRequiredOnInputParams(const std::shared_ptr<KPMetalImage>&,
                                                         const plat::Value& params) {
   if (!takeFlag(params, "objRemoverUndo")) return false;
   const auto steps = ring();
   if (!steps || !steps->undo()) return true;
-  const auto step = KPObjectRemoverStep::read(steps->pathForCurrentAction());
-  if (!step || !fitsInside(step->rect, mObjectRemovedOutput->size())) {
+  if (!replayStep(steps->pathForCurrentAction(), true)) {
     // Nothing is lost: the copies stay, and the step stays undoable.
     steps->redo();
     oZInfoView::showMessage(L("The removal could not be undone"));
-    return true;
   }
-  projectCrop(*step->before, step->rect, mObjectRemovedInput);
-  mObjectRemovedOutput->copyImageWaitUntilCompleted(mObjectRemovedInput, true);
   return true;
 }
 
@@ -182,14 +188,10 @@ bool KPObjectRemoverFilter::redoIfRequiredOnInputParams(const std::shared_ptr<KP
   const auto steps = ring();
   const auto path = steps ? steps->redo() : std::nullopt;
   if (!path) return false;
-  const auto step = KPObjectRemoverStep::read(*path);
-  if (!step || !fitsInside(step->rect, mObjectRemovedOutput->size())) {
+  if (!replayStep(*path, false)) {
     steps->undo();
     oZInfoView::showMessage(L("The removal could not be redone"));
-    return true;
   }
-  projectCrop(*step->after, step->rect, mObjectRemovedOutput);
-  mObjectRemovedInput->copyImageWaitUntilCompleted(mObjectRemovedOutput, true);
   return true;
 }
 

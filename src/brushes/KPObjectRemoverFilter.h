@@ -19,6 +19,7 @@
 // Main thread (the editor's render thread).
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -80,6 +81,10 @@ class KPObjectRemoverFilter : public KPFilterProjector {
  private:
   std::shared_ptr<KPUndoRedoManager> ring() const;
   bool takeFlag(const plat::Value& params, const char* key);
+  // Puts the step's before crop into the input (undoing) or its after crop
+  // into the output, and copies that over the other; false when the step
+  // cannot be read or does not fit.
+  bool replayStep(const std::filesystem::path& path, bool undoing);
   // Puts a stored crop into a copy inside the step's rectangle.
   void projectCrop(const oZImage& crop, plat::Rect rect, const std::shared_ptr<KPMetalImage>& target);
   std::shared_ptr<oZImage> opaqueCrop(const std::shared_ptr<KPMetalImage>& source, plat::Rect rect);

@@ -305,17 +305,16 @@ void KPSelectionView::rebuildSelectionImage() {
 
 bool KPSelectionView::undoStep() {
   if (!brusher_ || brusher_->getNumStrokes() == 0) return false;
-  auto& command = brusher_->getBrushCommand();
-  if (!command.undo()) return false;
-  undoRedoClearCanvas_ = command.lastExecutionClearCanvas();
-  rebuildSelectionImage();
-  return true;
+  return moveStep(true);
 }
 
 bool KPSelectionView::redoStep() {
-  if (!brusher_) return false;
+  return brusher_ && moveStep(false);
+}
+
+bool KPSelectionView::moveStep(bool undoing) {
   auto& command = brusher_->getBrushCommand();
-  if (!command.redo()) return false;
+  if (!(undoing ? command.undo() : command.redo())) return false;
   undoRedoClearCanvas_ = command.lastExecutionClearCanvas();
   rebuildSelectionImage();
   return true;

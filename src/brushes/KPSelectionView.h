@@ -94,6 +94,7 @@ class KPSelectionView : public plat::ui::View, public KPRenderLoop, public KPSel
   std::optional<plat::Point> imagePointForTouch(const plat::ui::Touch& touch) const;
   void resetSelectionImage();
   void rebuildSelectionImage();
+  bool moveStep(bool undoing);
   void requestRender();
   double now() const;
 
