@@ -22,7 +22,9 @@
 #include "features/oZEditFeature.h"
 #include "features/oZFeatureSettingsStore.h"
 #include "gpu/KPDataUIInterface.h"
+#include "platform/foundation/VirtualClock.h"
 #include "platform/ui/ScrollView.h"
+#include "platform/ui/Touch.h"
 
 namespace erasetest {
 
@@ -356,6 +358,82 @@ TEST_F(ObjectRemoverEndToEndTest, AStepThatCannotBeWrittenOrReadLosesNothing) {
   EXPECT_EQ(shownToast(), "The removal could not be undone");
   EXPECT_EQ(ring()->numberOfUndo(), 1);
   EXPECT_EQ(objectPixels(pass()->objectRemovedOutput(), kFirst), 0);
+}
+
+}  // namespace erasetest
+
+namespace erasetest {
+
+// The selection view's intake on a clock of the test's own, its render-loop
+// ticks called by hand (the driver does not advance in between).
+TEST_F(ObjectRemoverEndToEndTest, TheSelectionViewThinsQueuesAndGatesTouches) {
+  presentSession();
+  layers().setCurrentLayerIndex(1);
+  screen->showSelectionTools();
+  settle(1.0);
+  const auto selection = std::dynamic_pointer_cast<KPSelectionView>(screen->scrollView()->targetView());
+  ASSERT_TRUE(selection);
+  ASSERT_TRUE(runUntil([&] { return selection->isReady(); }));
+  const auto clock = std::make_shared<plat::VirtualClock>(100.0);
+  selection->setClock(clock);
+  const auto at = [&](double fx) { return windowPoint(*selection, fx, 0.5); };
+  const auto finger = std::make_shared<plat::ui::Touch>(at(0.2), 0.0);
+  const plat::ui::TouchList one{finger};
+  const plat::ui::Event event(0.0, {finger});
+  const auto move = [&](double fx, double after) {
+    clock->advance(after);
+    finger->update(plat::ui::TouchPhase::Moved, at(fx), 0.0);
+    selection->touchesMovedWithEvent(one, event);
+  };
+  const auto ticks = [&](int count) {
+    for (int i = 0; i < count; ++i) selection->runRenderLoop();
+  };
+
+  // A tap is queued behind the shut gate and draws nothing.
+  selection->touchesBeganWithEvent(one, event);
+  EXPECT_TRUE(selection->pauseForCancel());
+  EXPECT_EQ(selection->brushIndicator()->frame().size.width, 55);  // 60 + 0 - 5
+  selection->touchesEndedWithEvent(one, event);
+  ticks(5);
+  EXPECT_EQ(selection->queuedNodeCount(), 2u);
+
+  // Moves closer than 20 ms are dropped; the third queued node opens the gate.
+  selection->touchesBeganWithEvent(one, event);
+  move(0.3, 0.03);
+  EXPECT_EQ(selection->queuedNodeCount(), 4u);
+  EXPECT_FALSE(selection->pauseForCancel());
+  move(0.4, 0.01);
+  EXPECT_EQ(selection->queuedNodeCount(), 4u);
+  move(0.5, 0.02);
+  EXPECT_EQ(selection->queuedNodeCount(), 5u);
+  // One node per tick.
+  ticks(1);
+  EXPECT_EQ(selection->queuedNodeCount(), 4u);
+  selection->touchesEndedWithEvent(one, event);
+  ticks(10);
+  EXPECT_EQ(selection->queuedNodeCount(), 0u);
+  EXPECT_EQ(selection->numberOfStrokes(), 3);  // two segments and the end
+  EXPECT_GT(selectionAlphaAt(0.4, 0.5), 200);
+
+  // A second finger is ignored while the first is down.
+  const auto second = std::make_shared<plat::ui::Touch>(at(0.7), 0.0);
+  const plat::ui::Event both(0.0, {finger, second});
+  selection->touchesBeganWithEvent(one, event);
+  selection->touchesBeganWithEvent({second}, both);
+  EXPECT_EQ(selection->queuedNodeCount(), 1u);
+  move(0.6, 0.03);
+  EXPECT_EQ(selection->queuedNodeCount(), 1u);
+
+  // A short touch that is cancelled leaves nothing queued.
+  selection->touchesCancelledWithEvent(one, event);
+  EXPECT_EQ(selection->queuedNodeCount(), 0u);
+  selection->touchesBeganWithEvent(one, event);
+  move(0.7, 0.03);
+  move(0.8, 0.03);
+  selection->touchesCancelledWithEvent(one, event);
+  EXPECT_EQ(selection->queuedNodeCount(), 0u);
+  ticks(5);
+  EXPECT_EQ(selection->numberOfStrokes(), 3);
 }
 
 }  // namespace erasetest
