@@ -25,6 +25,8 @@
 #include "platform/foundation/VirtualClock.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Touch.h"
+#include "uikit/oZBlendGlassView.h"
+#include "uikit/oZSlider.h"
 
 namespace erasetest {
 
@@ -91,7 +93,8 @@ class ObjectRemoverEndToEndTest : public LayerPanelTest {
     LayerPanelTest::TearDown();
   }
 
-  void presentErase() {
+  // `beforeStart` runs once the session shows, before the tool starts.
+  void presentErase(const std::function<void()>& beforeStart = {}) {
     present(kPhone, plat::InterfaceIdiom::Phone, false);
     const auto state = std::make_shared<KPEditorStartupState>(oZAppData::getAppData());
     application = std::make_unique<KPApplication>(plat::ui::Application::shared(), [state] { return state; });
@@ -106,6 +109,7 @@ class ObjectRemoverEndToEndTest : public LayerPanelTest {
     settle();
     screen->bottomBarItemSelected(KPMainViewController::kToolsPage);
     settle();
+    if (beforeStart) beforeStart();
     ASSERT_TRUE(page());
     bool started = false;
     for (const auto& category : page()->toolsStrip()->toolDetails())
@@ -182,13 +186,27 @@ class ObjectRemoverEndToEndTest : public LayerPanelTest {
 };
 
 TEST_F(ObjectRemoverEndToEndTest, ErasesUndoesRedoesRefusesAnOversizedMarkAndApplies) {
-  presentErase();
+  std::shared_ptr<KPSelectionSettings> selectionSettings;
+  presentErase([&] {
+    selectionSettings = oZAppData::getAppData()->selectionSettings();
+    selectionSettings->setPaintBrushSize(33);
+    selectionSettings->setPaintBrushSmoothness(0.7f);
+  });
+  ASSERT_TRUE(selectionSettings);
   auto over = view();
   ASSERT_EQ(objectPixels(pass()->objectRemovedOutput(), kFirst), kFirst.side * kFirst.side);
+  EXPECT_EQ(selectionSettings->paintBrushSize(), KPObjectRemoverView::kBrushSize);
+  EXPECT_EQ(selectionSettings->paintBrushSmoothness(), KPObjectRemoverView::kBrushSmoothness);
+  // The marking shows over the layer at 0.6 with the layer's placement.
+  const auto overlay = oZAppData::getAppData()->getLayerStack()->dummyLayerBlendInfo();
+  EXPECT_FLOAT_EQ(overlay.alpha, 0.6f);
+  EXPECT_EQ(overlay.scale, oZAppData::getAppData()->getCurrentLayer()->blendInfo().scale);
 
   markAround(*over, kFirst.centreX(), kFirst.centreY(), 0.1, [&] {
     driver->advance(0.4);  // the finger rests: the loupe comes
     screenshot("erase_marking_round_loupe");
+    EXPECT_FALSE(KPObjectRemoverView::sharedLoupe()->isSquare());
+    EXPECT_FALSE(over->loupeHidden());
   });
   EXPECT_GT(selectionAlphaAt(kFirst.centreX(), kFirst.centreY()), 200);
   erase(1);
@@ -203,6 +221,8 @@ TEST_F(ObjectRemoverEndToEndTest, ErasesUndoesRedoesRefusesAnOversizedMarkAndApp
   markAround(*over, kSecond.centreX(), kSecond.centreY(), 0.08, [&] {
     driver->advance(0.4);
     screenshot("erase_marking_square_loupe");
+    EXPECT_TRUE(KPObjectRemoverView::sharedLoupe()->isSquare());
+    EXPECT_TRUE(KPObjectRemoverView::sharedLoupe()->superview());
   });
   erase(2);
   EXPECT_EQ(ring()->numberOfUndo(), 2);
@@ -262,6 +282,12 @@ TEST_F(ObjectRemoverEndToEndTest, ErasesUndoesRedoesRefusesAnOversizedMarkAndApp
   screenshot("erase_panel_size_preview");
   panel->hideBrushSizeDisplayView();
   settle(0.3);
+  // The slider runs the size from 5 to 85 points.
+  for (const auto& [value, size] : {std::pair{0.0f, 5.0f}, std::pair{1.0f, 85.0f}, std::pair{0.5f, 45.0f}}) {
+    panel->sliderView()->setValue(value);
+    panel->updateSettings();
+    EXPECT_FLOAT_EQ(selection->paintBrushSize(), size);
+  }
 
   // Accepting writes the layer, its own alpha intact.
   for (int round = 0; round < 20 && page()->isRunning(); ++round) {
@@ -277,6 +303,9 @@ TEST_F(ObjectRemoverEndToEndTest, ErasesUndoesRedoesRefusesAnOversizedMarkAndApp
   EXPECT_EQ(layertest::pixelOf(layer->image(), 50, 40), texture(50, 40));
   // The tool closed: the brush is back as it was, the store reset.
   EXPECT_EQ(oZAppData::getAppData()->featureSettings()->objectRemoverSequence(), 0);
+  EXPECT_FALSE(oZAppData::getAppData()->featureSettings()->objectRemoverMark());
+  EXPECT_EQ(selectionSettings->paintBrushSize(), 33);
+  EXPECT_FLOAT_EQ(selectionSettings->paintBrushSmoothness(), 0.7f);
 
   reopenLastSession();
   const auto reopened = oZAppData::getAppData()->getCurrentLayer();
@@ -331,9 +360,13 @@ TEST_F(ObjectRemoverEndToEndTest, TheClassicSelectionToolsPaintUndoAndClearThrou
 namespace erasetest {
 
 TEST_F(ObjectRemoverEndToEndTest, AStepThatCannotBeWrittenOrReadLosesNothing) {
+  oZSettings::getSettings().setMagnifierType(0);
   presentErase();
   auto over = view();
-  markAround(*over, kFirst.centreX(), kFirst.centreY(), 0.1);
+  markAround(*over, kFirst.centreX(), kFirst.centreY(), 0.1, [&] {
+    driver->advance(0.4);
+    EXPECT_TRUE(over->loupeHidden());  // no loupe with the magnifier off
+  });
   // A folder where the step file would go: the write fails.
   const auto blocked = ring()->pathForCurrentAction();
   std::filesystem::create_directories(blocked);
