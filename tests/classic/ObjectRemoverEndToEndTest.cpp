@@ -229,30 +229,38 @@ TEST_F(ObjectRemoverEndToEndTest, ErasesUndoesRedoesRefusesAnOversizedMarkAndApp
   EXPECT_EQ(objectPixels(pass()->objectRemovedOutput(), kSecond), 0);
   EXPECT_EQ(objectPixels(pass()->objectRemovedOutput(), kFirst), 0);
 
-  // Back over the second erase: its pixels and its mark return.
-  undo();
-  EXPECT_EQ(ring()->numberOfUndo(), 1);
-  EXPECT_EQ(objectPixels(pass()->objectRemovedOutput(), kSecond), kSecond.side * kSecond.side);
-  EXPECT_GT(selectionAlphaAt(kSecond.centreX(), kSecond.centreY()), 200);
-  // Then over its stroke: the mark goes, the pixels stay.
-  undo();
-  EXPECT_EQ(ring()->numberOfUndo(), 1);
-  EXPECT_EQ(selectionAlphaAt(kSecond.centreX(), kSecond.centreY()), 0);
-  EXPECT_EQ(objectPixels(pass()->objectRemovedOutput(), kFirst), 0);
-  // Then over the first erase.
-  undo();
-  EXPECT_EQ(ring()->numberOfUndo(), 0);
-  EXPECT_EQ(objectPixels(pass()->objectRemovedOutput(), kFirst), kFirst.side * kFirst.side);
-  EXPECT_GT(selectionAlphaAt(kFirst.centreX(), kFirst.centreY()), 200);
-
-  redo();
-  EXPECT_EQ(ring()->numberOfUndo(), 1);
-  EXPECT_EQ(objectPixels(pass()->objectRemovedOutput(), kFirst), 0);
-  redo();
-  EXPECT_GT(selectionAlphaAt(kSecond.centreX(), kSecond.centreY()), 200);
-  redo();
-  EXPECT_EQ(ring()->numberOfUndo(), 2);
-  EXPECT_EQ(objectPixels(pass()->objectRemovedOutput(), kSecond), 0);
+  // Undos step back over the second erase (its pixels and mark return), its
+  // stroke (the mark goes, the pixels stay) and the first erase; redos go
+  // forward again. Per step: the ring's undo count, the object pixels left
+  // of each object, and whether each object is marked.
+  struct Step {
+    const char* name;
+    bool undoing;
+    int ringSteps;
+    int firstLeft;
+    int secondLeft;
+    bool firstMarked;
+    bool secondMarked;
+  };
+  constexpr int kAllFirst = kFirst.side * kFirst.side;
+  constexpr int kAllSecond = kSecond.side * kSecond.side;
+  const std::vector<Step> walk{
+      {"undo the second erase", true, 1, 0, kAllSecond, false, true},
+      {"undo its stroke", true, 1, 0, kAllSecond, false, false},
+      {"undo the first erase", true, 0, kAllFirst, kAllSecond, true, false},
+      {"redo the first erase", false, 1, 0, kAllSecond, false, false},
+      {"redo the second stroke", false, 1, 0, kAllSecond, false, true},
+      {"redo the second erase", false, 2, 0, 0, false, false},
+  };
+  for (const auto& step : walk) {
+    SCOPED_TRACE(step.name);
+    step.undoing ? undo() : redo();
+    EXPECT_EQ(ring()->numberOfUndo(), step.ringSteps);
+    EXPECT_EQ(objectPixels(pass()->objectRemovedOutput(), kFirst), step.firstLeft);
+    EXPECT_EQ(objectPixels(pass()->objectRemovedOutput(), kSecond), step.secondLeft);
+    EXPECT_EQ(selectionAlphaAt(kFirst.centreX(), kFirst.centreY()) > 200, step.firstMarked);
+    EXPECT_EQ(selectionAlphaAt(kSecond.centreX(), kSecond.centreY()) > 200, step.secondMarked);
+  }
 
   // A mark over most of the layer is refused; the marking stays for
   // correction and the next undo takes back only its stroke.
