@@ -169,6 +169,18 @@ class ObjectRemoverEndToEndTest : public LayerPanelTest {
     settle(0.3);
   }
 
+  // The classic selection tools over the green layer, their view set up;
+  // null when it is not there.
+  std::shared_ptr<KPSelectionView> showSelectionView() {
+    presentSession();
+    layers().setCurrentLayerIndex(1);
+    screen->showSelectionTools();
+    settle(1.0);
+    auto selection = std::dynamic_pointer_cast<KPSelectionView>(screen->scrollView()->targetView());
+    if (!selection || !runUntil([&] { return selection->isReady(); })) return nullptr;
+    return selection;
+  }
+
   void erase(int32_t sequence) {
     page()->rightButton1Tapped();
     ASSERT_TRUE(runUntil([&] { return KPObjectRemoverFilter::lastResult().sequence == sequence; }));
@@ -324,13 +336,8 @@ TEST_F(ObjectRemoverEndToEndTest, ErasesUndoesRedoesRefusesAnOversizedMarkAndApp
 }
 
 TEST_F(ObjectRemoverEndToEndTest, TheClassicSelectionToolsPaintUndoAndClearThroughTheRealView) {
-  presentSession();
-  layers().setCurrentLayerIndex(1);
-  screen->showSelectionTools();
-  settle(1.0);
-  const auto selection = std::dynamic_pointer_cast<KPSelectionView>(screen->scrollView()->targetView());
+  const auto selection = showSelectionView();
   ASSERT_TRUE(selection);
-  ASSERT_TRUE(runUntil([&] { return selection->isReady(); }));
   const std::vector<plat::Point> path{windowPoint(*selection, 0.2, 0.5), windowPoint(*selection, 0.4, 0.5),
                                       windowPoint(*selection, 0.6, 0.5), windowPoint(*selection, 0.8, 0.5)};
   const auto paint = [&] {
@@ -408,13 +415,8 @@ namespace erasetest {
 // The selection view's intake on a clock of the test's own, its render-loop
 // ticks called by hand (the driver does not advance in between).
 TEST_F(ObjectRemoverEndToEndTest, TheSelectionViewThinsQueuesAndGatesTouches) {
-  presentSession();
-  layers().setCurrentLayerIndex(1);
-  screen->showSelectionTools();
-  settle(1.0);
-  const auto selection = std::dynamic_pointer_cast<KPSelectionView>(screen->scrollView()->targetView());
+  const auto selection = showSelectionView();
   ASSERT_TRUE(selection);
-  ASSERT_TRUE(runUntil([&] { return selection->isReady(); }));
   const auto clock = std::make_shared<plat::VirtualClock>(100.0);
   selection->setClock(clock);
   const auto at = [&](double fx) { return windowPoint(*selection, fx, 0.5); };
