@@ -274,6 +274,18 @@ TEST_F(ObjectRemoverEndToEndTest, ErasesUndoesRedoesRefusesAnOversizedMarkAndApp
     EXPECT_EQ(selectionAlphaAt(kSecond.centreX(), kSecond.centreY()) > 200, step.secondMarked);
   }
 
+  // Undos and redos pressed faster than the publishing interval all reach
+  // the pass: none is thinned away.
+  for (int i = 0; i < 3; ++i) page()->undo();
+  settle(0.3);
+  EXPECT_EQ(ring()->numberOfUndo(), 0);
+  EXPECT_EQ(objectPixels(pass()->objectRemovedOutput(), kFirst), kAllFirst);
+  for (int i = 0; i < 3; ++i) page()->redo();
+  settle(0.3);
+  EXPECT_EQ(ring()->numberOfUndo(), 2);
+  EXPECT_EQ(objectPixels(pass()->objectRemovedOutput(), kFirst), 0);
+  EXPECT_EQ(objectPixels(pass()->objectRemovedOutput(), kSecond), 0);
+
   // A mark over most of the layer is refused; the marking stays for
   // correction and the next undo takes back only its stroke.
   const auto selection = oZAppData::getAppData()->selectionSettings();
