@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "adjust/KPLayerAdjustEditor.h"
+#include "brushes/KPObjectRemoverTools.h"
 #include "brushsettings/KPBrushSettings.h"
 #include "colortools/KPColorTools.h"
 #include "core/AppDelegate.h"
@@ -66,6 +67,7 @@ int runEditor(const std::vector<std::string>& arguments) {
   KPBrushSettings::install();
   KPMaskItemLink::install();
   KPTextTool::install();
+  KPObjectRemoverTools::install();
   const KPApplication touchHandOver(application, [delegate] { return delegate->editorState(); });
   application.didFinishLaunchingWithOptions();
   auto desktop = plat::ui::DesktopWindow::create(delegate->window(), {.title = "Vorandel"});

@@ -223,6 +223,8 @@ void ViewController::showSelectionTools() {
   brushView->setFrame(imageView_->frame());
   brushView->setUserInteractionEnabled(false);
   scrollView_->setTargetView(brushView);
+  // One finger paints; two move the canvas.
+  scrollView_->setEnableSingleTouchPan(false);
   containerView_->insertSubviewAboveSubview(brushView, imageView_);
 
   const auto self = std::static_pointer_cast<ViewController>(shared_from_this());
@@ -298,6 +300,7 @@ void ViewController::removeSelectionTools() {
     containerView_->insertSubviewAboveSubview(pageView, imageView_);
     scrollView_->setTargetView(pageView);
   }
+  scrollView_->setEnableSingleTouchPan(page->singleTouchPan());
   page->maskViewRemoved();
 }
 

@@ -110,3 +110,65 @@ void main() {
   vec4 source = texture(canvas, sourceCoord);
   fragColor = vec4(source.rgb, coverage * source.a);
 }
+
+// Selection brush: one dab per vertex at clip-space centres (binding 0), the
+// diameter in target pixels at binding 1. Dabs up to the device's largest
+// point size are point sprites; larger ones are drawn as instanced quads
+// (binding 2: half the dab in clip space and the quad switch) with the same
+// tip coordinates, (0, 0) at the dab's top-left either way.
+//! vertex image_brusher_vertex_shader
+layout(std430, binding = 0) readonly buffer ImageBrusherDabs { vec2 dabCentres[]; };
+layout(std430, binding = 1) readonly buffer ImageBrusherPointSize { float pointSize; };
+layout(std430, binding = 2) readonly buffer ImageBrusherQuad {
+  vec2 halfExtent;
+  float asQuad;
+  float quadPadding;
+};
+layout(location = 0) out vec2 quadCoord;
+layout(location = 1) flat out float fromQuad;
+void main() {
+  fromQuad = asQuad;
+  if (asQuad > 0.5) {
+    vec2 corner = vec2(float(gl_VertexID & 1), float(gl_VertexID >> 1));
+    vec2 centre = dabCentres[gl_InstanceID];
+    gl_Position = vec4(centre + vec2(corner.x * 2.0 - 1.0, 1.0 - corner.y * 2.0) * halfExtent, 0.0, 1.0);
+    quadCoord = corner;
+  } else {
+    gl_Position = vec4(dabCentres[gl_VertexID], 0.0, 1.0);
+    gl_PointSize = pointSize;
+    quadCoord = vec2(0.0);
+  }
+}
+
+// The dab's coverage is the tip's alpha; only alpha is written.
+//! fragment image_brusher_fragment_shader
+layout(binding = 0) uniform sampler2D brushTip;
+layout(location = 0) in vec2 quadCoord;
+layout(location = 1) flat in float fromQuad;
+layout(location = 0) out vec4 fragColor;
+void main() {
+  fragColor = texture(brushTip, fromQuad > 0.5 ? quadCoord : gl_PointCoord);
+}
+
+// Object remover display: the removal result's colour (texture 1) with the
+// layer's own alpha (texture 0) times the layer's opacity; the outline colour
+// (binding 17) is not drawn.
+//! fragment noop_filter_fragment_shader
+layout(std430, binding = 16) readonly buffer NoopFilterBaseUniforms {
+  float layerAlpha;
+  float reserved;
+  vec2 imageSize;
+  vec2 inverseImageSize;
+};
+layout(std430, binding = 17) readonly buffer NoopFilterUniforms { vec4 outlineColor; };
+layout(binding = 0) uniform sampler2D layerTexture;
+layout(binding = 1) uniform sampler2D removedTexture;
+layout(location = 0) in vec2 texCoord;
+layout(location = 0) out vec4 fragColor;
+void main() {
+  if (any(lessThan(texCoord, vec2(0.0))) || any(greaterThan(texCoord, vec2(1.0)))) {
+    fragColor = vec4(0.0);
+    return;
+  }
+  fragColor = vec4(texture(removedTexture, texCoord).rgb, texture(layerTexture, texCoord).a * layerAlpha);
+}
