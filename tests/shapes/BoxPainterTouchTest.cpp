@@ -1,0 +1,236 @@
+// The curved-arrow, box and stock-figure painters driven by the headless
+// driver on the recording test view: new shapes, handles in their order,
+// the fill handle, committing, symmetry, the rotation gesture and the
+// square corner drag, with screenshots of each painter's handles.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include "platform/graphics/BitmapContext.h"
+#include "platform/ui/RotationGestureRecognizer.h"
+#include "shapes/KPShapeCurvedArrowPainter.h"
+#include "shapes/KPShapeData.h"
+#include "shapes/KPShapeRectPainter.h"
+#include "shapes/KPShapeVectorPainter.h"
+#include "shapes/ShapeTestCanvas.h"
+#include "shapes/ShapeTouchFixture.h"
+
+using plat::Point;
+using shapetest::Calls;
+
+namespace {
+
+class BoxPainterTouchTest : public shapetest::ShapeTouchFixture {
+ protected:
+  // A held box of the given view extents, top-left corner at `topLeft`.
+  template <class P>
+  void holdBox(P& painter, Point topLeft, double width, double height) {
+    const Point a = layerPoint(topLeft);
+    const Point b = layerPoint({topLeft.x + width, topLeft.y + height});
+    KPShapeData data = *painter.getCurrentShapeData();
+    data.setCenter({(a.x + b.x) / 2, (a.y + b.y) / 2});
+    data.setSize({b.x - a.x, b.y - a.y});
+    data.setAngle(0);
+    data.setStrokeColor({0.9, 0.2, 0.1, 1});
+    data.setOpacity(1);
+    data.setStrokeWidth(4);
+    painter.activate(data);
+    delegate->calls.clear();
+  }
+  // The box's extents on screen.
+  static plat::Size viewExtents(const KPShapeBoxPainter& painter) {
+    const Point c3 = painter.getViewPointAtRotated(KPShapeBoxPainter::kTopLeft, true);
+    const Point c5 = painter.getViewPointAtRotated(KPShapeBoxPainter::kBottomRight, true);
+    return {c5.x - c3.x, c5.y - c3.y};
+  }
+  void rotateBy(KPShapePainter& painter, double radians) {
+    const auto rotation = plat::ui::GestureRecognizer::make<plat::ui::RotationGestureRecognizer>();
+    for (const auto state :
+         {plat::ui::GestureState::Began, plat::ui::GestureState::Changed, plat::ui::GestureState::Ended}) {
+      rotation->applyState(state);
+      if (state == plat::ui::GestureState::Changed) rotation->setRotation(radians);
+      painter.rotate(*rotation);
+    }
+  }
+  void redrawAndShoot(const std::string& name) {
+    view->setNeedsDisplay();
+    settle(0.2);
+    screenshot(name);
+  }
+};
+
+}  // namespace
+
+TEST_F(BoxPainterTouchTest, ACurvedArrowBowsByATenthAndItsHandleIsGrabbedAfterTheEnds) {
+  const auto painter = makePainter<KPShapeCurvedArrowPainter>();
+  dragWithMoves({100, 300}, {300, 300}, 13);
+  EXPECT_EQ(delegate->calls, (Calls{"created", "added"}));
+  ASSERT_TRUE(delegate->last);
+  EXPECT_EQ(delegate->last->shapeToolID(), 2);
+  const Point start = delegate->last->point1();
+  const Point end = delegate->last->point2();
+  expectNear(delegate->last->center(), {(start.x + end.x) / 2 - 0.1, (start.y + end.y) / 2 - 0.1}, "the bow");
+  redrawAndShoot("shapes_curved_arrow_with_handles_phone");
+
+  // The handle moves by a drag; a tap on it commits, a tap on an end does not.
+  const Point handle = viewPoint(painter->midPoint());
+  delegate->calls.clear();
+  dragWithMoves(handle, {handle.x + 10, handle.y + 30}, 2);
+  EXPECT_EQ(delegate->calls, (Calls{"created", "transformed"}));
+  expectNear(delegate->last->center(), layerPoint({handle.x + 10, handle.y + 30}), "the handle followed");
+  delegate->calls.clear();
+  tapAt({100, 300});
+  EXPECT_EQ(delegate->calls, Calls{"created"});
+  tapAt(viewPoint(painter->midPoint()));
+  EXPECT_EQ(delegate->calls, (Calls{"created", "created", "accepted"}));
+  EXPECT_FALSE(painter->shapeCreated());
+}
+
+TEST_F(BoxPainterTouchTest, ABoxIsDrawnOutAfterThirteenMovesAndItsHandlesGoInOrder) {
+  const auto painter = makePainter<KPShapeRectPainter>();
+  painter->setToolID(6);
+  dragWithMoves({100, 200}, {220, 260}, 12);
+  EXPECT_EQ(delegate->calls, Calls{});
+  dragWithMoves({100, 200}, {220, 260}, 13);
+  EXPECT_EQ(delegate->calls, (Calls{"created", "added"}));
+  EXPECT_EQ(delegate->last->shapeToolID(), 6);
+  const plat::Size drawn = viewExtents(*painter);
+  EXPECT_NEAR(drawn.width, 120, 0.01);
+  EXPECT_NEAR(drawn.height, 60, 0.01);
+  redrawAndShoot("shapes_rectangle_with_handles_phone");
+
+  // Corners 15 points apart: near both, the order 3, 5, 4, 6 picks.
+  holdBox(*painter, {100, 200}, 15, 15);
+  dragWithMoves({107, 207}, {90, 190}, 1);
+  EXPECT_EQ(painter->currentControlPoint(), KPShapeBoxPainter::kTopLeft);
+  holdBox(*painter, {100, 200}, 15, 15);
+  dragWithMoves({118, 214}, {130, 220}, 1);
+  EXPECT_EQ(painter->currentControlPoint(), KPShapeBoxPainter::kBottomRight);
+
+  // The fill handle toggles the fill; a tap on the body commits.
+  holdBox(*painter, {100, 200}, 160, 120);
+  tapAt({180, 230});
+  EXPECT_EQ(delegate->calls, (Calls{"created", "render"}));
+  EXPECT_TRUE(painter->fill());
+  delegate->calls.clear();
+  tapAt({180, 280});
+  EXPECT_EQ(delegate->calls, (Calls{"created", "accepted"}));
+  EXPECT_FALSE(painter->shapeCreated());
+}
+
+TEST_F(BoxPainterTouchTest, SymmetrySquaresToTheLargerSideAndACircleNeverTurns) {
+  const auto painter = makePainter<KPShapeRectPainter>();
+  painter->setToolID(6);
+  holdBox(*painter, {100, 200}, 200, 100);
+  painter->setSymmetry(true);
+  const plat::Size square = viewExtents(*painter);
+  EXPECT_NEAR(square.width, 200, 0.01);
+  EXPECT_NEAR(square.height, 200, 0.01);
+  EXPECT_EQ(painter->getCurrentShapeData()->shapeToolID(), 5);
+
+  rotateBy(*painter, 0.5);
+  EXPECT_NEAR(painter->angle(), 0.5, 1e-9) << "a square turns";
+  painter->setToolID(3);
+  holdBox(*painter, {100, 200}, 100, 100);
+  rotateBy(*painter, 0.5);
+  EXPECT_EQ(painter->angle(), 0) << "a circle does not";
+  painter->setToolID(4);
+  holdBox(*painter, {100, 200}, 100, 60);
+  rotateBy(*painter, 0.5);
+  EXPECT_NEAR(painter->angle(), 0.5, 1e-9) << "an ellipse does";
+  redrawAndShoot("shapes_ellipse_turned_with_handles_phone");
+
+  // A corner dragged past the opposite one keeps the signed size.
+  holdBox(*painter, {100, 200}, 100, 60);
+  dragWithMoves({200, 260}, {60, 150}, 3);
+  EXPECT_LT(painter->size().width, 0);
+  EXPECT_LT(painter->size().height, 0);
+}
+
+TEST_F(BoxPainterTouchTest, AFigureCornerDragKeepsTheBoxSquareWithTheOppositeCornerFixed) {
+  const auto painter = makePainter<KPShapeVectorPainter>();
+  painter->setVectorType(19);  // the heart
+  holdBox(*painter, {100, 200}, 100, 100);
+  dragWithMoves({200, 300}, {230, 310}, 2);
+  const plat::Size grown = viewExtents(*painter);
+  EXPECT_NEAR(grown.width, 130, 0.01);
+  EXPECT_NEAR(grown.height, 130, 0.01);
+  expectNear(painter->getViewPointAtRotated(KPShapeBoxPainter::kTopLeft, true), {100, 200},
+             "top-left unmoved");
+  EXPECT_EQ(delegate->calls, (Calls{"created", "transformed"}));
+  redrawAndShoot("shapes_figure_with_handles_phone");
+
+  // A new figure dragged out by (80, 50) is a square of side 80.
+  painter->removeCurrentShape();
+  dragWithMoves({100, 200}, {180, 250}, 13);
+  EXPECT_EQ(delegate->calls.back(), "added");
+  const plat::Size drawn = viewExtents(*painter);
+  EXPECT_NEAR(drawn.width, 80, 0.01);
+  EXPECT_NEAR(drawn.height, 80, 0.01);
+  expectNear(painter->getViewPointAtRotated(KPShapeBoxPainter::kTopLeft, true), {100, 200},
+             "from the touch-down");
+}
+
+TEST_F(BoxPainterTouchTest, AFigureDraggedUpAndLeftIsStoredUprightAndTheFingerKeepsItsCorner) {
+  const auto painter = makePainter<KPShapeVectorPainter>();
+  painter->setVectorType(19);
+  dragWithMoves({300, 300}, {220, 220}, 13);
+  ASSERT_EQ(delegate->calls.back(), "added");
+  const KPShapeData upLeft = *delegate->last;
+  EXPECT_GT(upLeft.size().width, 0);
+  EXPECT_GT(upLeft.size().height, 0);
+  expectNear(painter->getViewPointAtRotated(KPShapeBoxPainter::kTopLeft, true), {220, 220},
+             "the finger's corner");
+  expectNear(painter->getViewPointAtRotated(KPShapeBoxPainter::kBottomRight, true), {300, 300},
+             "the fixed corner");
+  // Dragged on, the corner under the finger follows it.
+  dragWithMoves({220, 220}, {200, 200}, 2);
+  expectNear(painter->getViewPointAtRotated(KPShapeBoxPainter::kTopLeft, true), {200, 200}, "followed");
+  expectNear(painter->getViewPointAtRotated(KPShapeBoxPainter::kBottomRight, true), {300, 300},
+             "still fixed");
+
+  // Committed, the heart stands upright as it was shown: its tip below, its
+  // notch above.
+  KPShapeData committed = upLeft;
+  committed.setFill(true);
+  shapetest::Canvas drawn(400, 400);
+  drawn.draw(committed);
+  const double left = (committed.center().x - committed.size().width / 2) * 400;
+  const double top = (committed.center().y - committed.size().height / 2) * 400;
+  const double side = committed.size().width * 400;
+  EXPECT_GT(drawn.alpha(left + side / 2, top + side * 0.8), 200) << "above the tip";
+  EXPECT_EQ(drawn.alpha(left + side / 2, top + side * 0.2), 0) << "in the notch";
+}
+
+TEST_F(BoxPainterTouchTest, ADragBackToItsStartMakesAFigureOfNoExtentThatDrawsNothing) {
+  const auto painter = makePainter<KPShapeVectorPainter>();
+  painter->setVectorType(19);
+  const int id = driver->touchDown(window({200, 200}));
+  for (int i = 0; i < 12; ++i) driver->touchMove(id, window({200.0 + 5 * (i % 3), 200.0 + 5 * (i % 3)}));
+  driver->touchMove(id, window({200, 200}));
+  driver->touchUp(id);
+  settle(0.1);
+  ASSERT_EQ(delegate->calls.back(), "added");
+  EXPECT_LT(std::abs(delegate->last->size().width), 1e-9);
+  redrawAndShoot("shapes_figure_of_no_extent_phone");
+  shapetest::Canvas committed(100, 100);
+  committed.draw(*delegate->last);
+  EXPECT_TRUE(committed.blank());
+}
+
+TEST_F(BoxPainterTouchTest, AFigureThatCannotFillHasNoFillHandleTheBodyIsHitThere) {
+  const auto painter = makePainter<KPShapeVectorPainter>();
+  painter->setVectorType(13);  // the brain, an outline drawing
+  ASSERT_FALSE(painter->vectorPainter()->canFill());
+  holdBox(*painter, {100, 200}, 160, 160);
+  tapAt({180, 240});  // where the fill handle would be
+  EXPECT_EQ(delegate->calls, (Calls{"created", "accepted"}));
+  EXPECT_FALSE(painter->fill());
+  painter->setVectorType(19);
+  holdBox(*painter, {100, 200}, 160, 160);
+  tapAt({180, 240});
+  EXPECT_EQ(delegate->calls, (Calls{"created", "render"}));
+  EXPECT_TRUE(painter->fill());
+}
