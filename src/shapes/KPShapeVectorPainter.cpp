@@ -17,8 +17,9 @@ namespace {
 
 constexpr float kHandleRadius = 9;
 constexpr double kDesignBox = 100;
-// A box side below this (pixels or view points) has no extent to draw in.
-constexpr double kLeastSide = 1e-6;
+// A box side below this (pixels or view points) has no extent to draw in:
+// a drag back to its start leaves at most rounding noise.
+constexpr double kLeastSide = 1e-3;
 
 }  // namespace
 

@@ -24,15 +24,15 @@ namespace {
 
 class BoxPainterTouchTest : public shapetest::ShapeTouchFixture {
  protected:
-  // A held box of the given view extents, top-left corner at `topLeft`.
+  // A held box upright on screen (the layer is turned), of the given view
+  // extents, top-left corner at `topLeft`.
   template <class P>
   void holdBox(P& painter, Point topLeft, double width, double height) {
-    const Point a = layerPoint(topLeft);
-    const Point b = layerPoint({topLeft.x + width, topLeft.y + height});
+    const auto units = KPShapeBoxPainter::layerUnits();
     KPShapeData data = *painter.getCurrentShapeData();
-    data.setCenter({(a.x + b.x) / 2, (a.y + b.y) / 2});
-    data.setSize({b.x - a.x, b.y - a.y});
-    data.setAngle(0);
+    data.setCenter(layerPoint({topLeft.x + width / 2, topLeft.y + height / 2}));
+    data.setSize({width / units.top, height / units.side});
+    data.setAngle(-KPShapePainter::getCurrentBlendInfo().angle);
     data.setStrokeColor({0.9, 0.2, 0.1, 1});
     data.setOpacity(1);
     data.setStrokeWidth(4);
@@ -131,15 +131,16 @@ TEST_F(BoxPainterTouchTest, SymmetrySquaresToTheLargerSideAndACircleNeverTurns) 
   EXPECT_EQ(painter->getCurrentShapeData()->shapeToolID(), 5);
 
   rotateBy(*painter, 0.5);
-  EXPECT_NEAR(painter->angle(), 0.5, 1e-9) << "a square turns";
+  const double upright = -KPShapePainter::getCurrentBlendInfo().angle;
+  EXPECT_NEAR(painter->angle(), upright + 0.5, 1e-9) << "a square turns";
   painter->setToolID(3);
   holdBox(*painter, {100, 200}, 100, 100);
   rotateBy(*painter, 0.5);
-  EXPECT_EQ(painter->angle(), 0) << "a circle does not";
+  EXPECT_EQ(painter->angle(), upright) << "a circle does not";
   painter->setToolID(4);
   holdBox(*painter, {100, 200}, 100, 60);
   rotateBy(*painter, 0.5);
-  EXPECT_NEAR(painter->angle(), 0.5, 1e-9) << "an ellipse does";
+  EXPECT_NEAR(painter->angle(), upright + 0.5, 1e-9) << "an ellipse does";
   redrawAndShoot("shapes_ellipse_turned_with_handles_phone");
 
   // A corner dragged past the opposite one keeps the signed size.
@@ -197,11 +198,18 @@ TEST_F(BoxPainterTouchTest, AFigureDraggedUpAndLeftIsStoredUprightAndTheFingerKe
   committed.setFill(true);
   shapetest::Canvas drawn(400, 400);
   drawn.draw(committed);
-  const double left = (committed.center().x - committed.size().width / 2) * 400;
-  const double top = (committed.center().y - committed.size().height / 2) * 400;
-  const double side = committed.size().width * 400;
-  EXPECT_GT(drawn.alpha(left + side / 2, top + side * 0.8), 200) << "above the tip";
-  EXPECT_EQ(drawn.alpha(left + side / 2, top + side * 0.2), 0) << "in the notch";
+  // A design-box point of the committed box, turned with it, in pixels.
+  const auto pixel = [&committed](double x, double y) {
+    const Point c{committed.center().x * 400, committed.center().y * 400};
+    const double dx = (x / 100 - 0.5) * committed.size().width * 400;
+    const double dy = (y / 100 - 0.5) * committed.size().height * 400;
+    const double a = committed.angle();
+    return Point{c.x + dx * std::cos(a) - dy * std::sin(a), c.y + dx * std::sin(a) + dy * std::cos(a)};
+  };
+  const Point aboveTip = pixel(50, 80);
+  const Point notch = pixel(50, 20);
+  EXPECT_GT(drawn.alpha(aboveTip.x, aboveTip.y), 200) << "above the tip";
+  EXPECT_EQ(drawn.alpha(notch.x, notch.y), 0) << "in the notch";
 }
 
 TEST_F(BoxPainterTouchTest, ADragBackToItsStartMakesAFigureOfNoExtentThatDrawsNothing) {
@@ -213,7 +221,7 @@ TEST_F(BoxPainterTouchTest, ADragBackToItsStartMakesAFigureOfNoExtentThatDrawsNo
   driver->touchUp(id);
   settle(0.1);
   ASSERT_EQ(delegate->calls.back(), "added");
-  EXPECT_LT(std::abs(delegate->last->size().width), 1e-9);
+  EXPECT_LT(std::abs(delegate->last->size().width), 1e-6);
   redrawAndShoot("shapes_figure_of_no_extent_phone");
   shapetest::Canvas committed(100, 100);
   committed.draw(*delegate->last);

@@ -64,6 +64,7 @@ class PainterView : public plat::ui::View {
   void touchesCancelledWithEvent(const plat::ui::TouchList& touches, const plat::ui::Event& event) override {
     painter->touchesCancelledWithEvent(touches, event);
   }
+  bool drawsContent() const override { return true; }
   void draw(plat::graphics::GraphicsContext& context) override {
     if (!painter) return;
     const oZBlendInfo placement = KPShapePainter::getCurrentBlendInfo();
@@ -77,6 +78,7 @@ class PainterView : public plat::ui::View {
   explicit PainterView(plat::Rect frame) : View(frame) {}
   void didMake() override {
     View::didMake();
+    setOpaque(false);
     std::weak_ptr<PainterView> weakSelf = std::static_pointer_cast<PainterView>(shared_from_this());
     pinch = plat::ui::GestureRecognizer::make<plat::ui::PinchGestureRecognizer>([weakSelf](auto& recognizer) {
       if (const auto self = weakSelf.lock())
