@@ -14,6 +14,8 @@ using plat::Point;
 namespace {
 
 constexpr double kCollinear = 0.00001;
+// A handle nearer an end than this share of the chord lies on the end.
+constexpr double kOnEnd = 0.0001;
 constexpr double kBandUnits = 50;
 constexpr double kStraightHitUnits = 20;
 // How far a new arrow's handle sits off its chord's midpoint, in layer units.
@@ -46,8 +48,9 @@ std::shared_ptr<KPShapeData> KPShapeCurvedArrowPainter::getDefaultParamsToolID(i
 std::optional<KPArc> KPShapeCurvedArrowPainter::getArcDataForPoint1Point2Center(Point p1, Point p2, Point q) {
   const double d1 = std::hypot(q.x - p1.x, q.y - p1.y);
   const double d2 = std::hypot(q.x - p2.x, q.y - p2.y);
-  // A handle on an end leaves a chord without a direction.
-  if (!(d1 > 0) || !(d2 > 0)) return std::nullopt;
+  // A handle on an end (to rounding) leaves a chord without a direction.
+  const double least = kOnEnd * std::hypot(p2.x - p1.x, p2.y - p1.y);
+  if (!(d1 > least) || !(d2 > least)) return std::nullopt;
   const Point u1{(q.x - p1.x) / d1, (q.y - p1.y) / d1};
   const Point u2{(q.x - p2.x) / d2, (q.y - p2.y) / d2};
   const double k = u2.x * u1.y - u1.x * u2.y;

@@ -14,6 +14,7 @@
 #include "shapes/KPShapeData.h"
 #include "shapes/KPShapeRectPainter.h"
 #include "shapes/KPShapeVectorPainter.h"
+#include "shapes/KPStockFigure.h"
 #include "shapes/ShapeTestCanvas.h"
 #include "shapes/ShapeTouchFixture.h"
 
@@ -196,6 +197,7 @@ TEST_F(BoxPainterTouchTest, AFigureDraggedUpAndLeftIsStoredUprightAndTheFingerKe
   // notch above.
   KPShapeData committed = upLeft;
   committed.setFill(true);
+  committed.setCenter({0.5, 0.5});  // wherever it was on the layer
   shapetest::Canvas drawn(400, 400);
   drawn.draw(committed);
   // A design-box point of the committed box, turned with it, in pixels.
@@ -241,4 +243,59 @@ TEST_F(BoxPainterTouchTest, AFigureThatCannotFillHasNoFillHandleTheBodyIsHitTher
   tapAt({180, 240});
   EXPECT_EQ(delegate->calls, (Calls{"created", "render"}));
   EXPECT_TRUE(painter->fill());
+}
+
+TEST_F(BoxPainterTouchTest, EveryFigureDrawsLiveInItsBoxWithItsHandles) {
+  const auto painter = makePainter<KPShapeVectorPainter>();
+  const plat::Size size = view->bounds().size;
+  for (int type = 0; type < KPStockFigure::kCount; ++type) {
+    painter->setVectorType(type);
+    holdBox(*painter, {100, 200}, 150, 150);
+    for (const bool fill : {false, true}) {
+      painter->setFill(fill);
+      auto context = plat::graphics::BitmapContext::create(int(size.width), int(size.height));
+      painter->drawOnContextBlendInfoScale(*context, KPShapePainter::getCurrentBlendInfo(), 1);
+      const auto data = context->data();
+      const auto alphaAt = [&](Point p) {
+        return data[size_t(int(p.y)) * size_t(context->bytesPerRow()) + size_t(int(p.x)) * 4 + 3];
+      };
+      int inside = 0;
+      for (int y = 215; y < 335; y += 2)
+        for (int x = 115; x < 235; x += 2) inside += alphaAt({double(x), double(y)}) > 0;
+      const bool filling = fill && painter->vectorPainter()->canFill();
+      EXPECT_EQ(inside > 0, !fill || filling) << "figure " << type + 1 << (fill ? " filled" : "");
+      EXPECT_EQ(alphaAt({100, 200}), 255) << "the top-left handle of figure " << type + 1;
+    }
+  }
+}
+
+TEST_F(BoxPainterTouchTest, ANewBoxCancelledBeforeItsThirteenthMoveGoesAndALongDragAwayDoesNothing) {
+  const auto painter = makePainter<KPShapeRectPainter>();
+  painter->setToolID(4);
+  dragWithMoves({100, 200}, {200, 260}, 12, true);
+  EXPECT_EQ(delegate->calls, Calls{"cancelled"});
+  EXPECT_FALSE(painter->shapeFloating());
+  holdBox(*painter, {100, 200}, 100, 60);
+  dragWithMoves({300, 500}, {320, 520}, 12);
+  EXPECT_EQ(delegate->calls, Calls{"created"}) << "more than 11 moves that grabbed nothing";
+  EXPECT_TRUE(painter->shapeCreated());
+  dragWithMoves({300, 500}, {320, 520}, 11);
+  EXPECT_EQ(delegate->calls, (Calls{"created", "created", "accepted"}));
+}
+
+TEST_F(BoxPainterTouchTest, ACurvedArrowDrawnAlongTheLayersDiagonalIsStraight) {
+  const auto painter = makePainter<KPShapeCurvedArrowPainter>();
+  // Along (0.2, 0.2) the bow puts the handle on the start itself.
+  for (const double along : {0.3, 0.2}) {
+    painter->removeCurrentShape();
+    const Point from{150, 250};
+    const Point a = layerPoint(from);
+    dragWithMoves(from, viewPoint({a.x + along, a.y + along}), 13);
+    ASSERT_EQ(delegate->calls.back(), "added");
+    const KPShapeData& data = *delegate->last;
+    const auto pixels = [](Point p) { return Point{p.x * 300, p.y * 200}; };
+    EXPECT_FALSE(KPShapeCurvedArrowPainter::getArcDataForPoint1Point2Center(
+        pixels(data.point1()), pixels(data.point2()), pixels(data.center())))
+        << along;
+  }
 }

@@ -57,6 +57,8 @@ TEST(CurvedArrowPainterTest, TheCircleThroughThreePointsAndTheWayItsArcRuns) {
   EXPECT_FALSE(KPShapeCurvedArrowPainter::getArcDataForPoint1Point2Center({0, 0}, {100, 100}, {50, 50.0001}));
   EXPECT_FALSE(KPShapeCurvedArrowPainter::getArcDataForPoint1Point2Center({0, 0}, {100, 0}, {0, 0}));
   EXPECT_FALSE(KPShapeCurvedArrowPainter::getArcDataForPoint1Point2Center({0, 0}, {100, 0}, {100, 0}));
+  EXPECT_FALSE(KPShapeCurvedArrowPainter::getArcDataForPoint1Point2Center({0, 0}, {100, 0}, {1e-9, 1e-8}))
+      << "on an end but for rounding";
   EXPECT_TRUE(KPShapeCurvedArrowPainter::getArcDataForPoint1Point2Center({0, 0}, {100, 100}, {40, 45}));
 }
 

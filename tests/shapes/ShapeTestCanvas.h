@@ -3,6 +3,8 @@
 // A layer-sized bitmap flipped to image rows, as a layer's overlay is, for
 // the painters' drawing tests.
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -28,7 +30,12 @@ class Canvas {
     context_->translateBy(0, -height);
   }
   plat::graphics::BitmapContext& context() { return *context_; }
+  // Outside the bitmap: nothing there (and the test fails).
   PixelBytes at(double x, double y) const {
+    if (!(x >= 0 && y >= 0 && x < context_->width() && y < context_->height())) {
+      ADD_FAILURE() << "pixel (" << x << ", " << y << ") lies outside the canvas";
+      return {};
+    }
     const auto data = context_->data();
     const size_t offset = size_t(int(y)) * size_t(context_->bytesPerRow()) + size_t(int(x)) * 4;
     return {data[offset], data[offset + 1], data[offset + 2], data[offset + 3]};

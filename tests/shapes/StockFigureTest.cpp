@@ -343,9 +343,10 @@ TEST(StockFigureTest, HolesStayEmptyWhenTheFigureIsFilled) {
     const plat::Rect box = hole.boundingBox();
     const double reach = std::hypot(box.width(), box.height()) / 2 + 1.5;
     int around = 0;
-    for (int i = 0; i < 16; ++i)
-      around += filled.alphaAt({box.midX() + reach * std::cos(i * 0.3927),
-                                box.midY() + reach * std::sin(i * 0.3927)}) > 200;
+    for (int i = 0; i < 16; ++i) {
+      const Point p{box.midX() + reach * std::cos(i * 0.3927), box.midY() + reach * std::sin(i * 0.3927)};
+      if (p.x >= 0 && p.y >= 0 && p.x < 100 && p.y < 100) around += filled.alphaAt(p) > 200;
+    }
     EXPECT_GT(around, 0);
   }
 }
