@@ -110,11 +110,13 @@ void KPStockFigure::paint(GraphicsContext& context, const plat::graphics::Color&
     context.setLineWidth(width);
     context.setLineCap(part.round ? plat::graphics::LineCap::Round : plat::graphics::LineCap::Butt);
     context.setLineJoin(part.round ? plat::graphics::LineJoin::Round : plat::graphics::LineJoin::Miter);
+    // A clear stroke (a filled figure's) leaves no trace, shadow included.
+    const bool visible = strokeColor.alpha > 0;
     const auto strokes = part.strokes;
-    if (strokes != KPStockFigurePart::Strokes::After) context.stroke(path);
+    if (visible && strokes != KPStockFigurePart::Strokes::After) context.stroke(path);
     if (fill && canFill && part.fills)
       context.fill(path, part.evenOdd ? FillRule::EvenOdd : FillRule::NonZero);
-    if (strokes != KPStockFigurePart::Strokes::Before) context.stroke(path);
+    if (visible && strokes != KPStockFigurePart::Strokes::Before) context.stroke(path);
     if (part.frame) context.restoreGState();
   }
 }
