@@ -75,18 +75,36 @@ void KPShapeVectorPainter::storeCornerDrag(Point centerView, double width, doubl
 
 // ---- hit test
 
+namespace {
+
+// The whole turned box counts, left and top edges in, right and bottom out.
+bool isPointInTurnedBox(Point point, Point center, plat::Size size, double angle, plat::Size bitmap) {
+  const Point c{center.x * bitmap.width, center.y * bitmap.height};
+  // Unturned, the point stays exact: the edges' rule holds to the pixel.
+  const Point image{point.x * bitmap.width, point.y * bitmap.height};
+  const Point p =
+      angle == 0 ? image : oZUtility::rotatePointWithMidPointWithAngle(image, c, static_cast<float>(-angle));
+  const double w = size.width * bitmap.width;
+  const double h = size.height * bitmap.height;
+  return plat::Rect{c.x - w / 2, c.y - h / 2, w, h}.contains(p);
+}
+
+}  // namespace
+
 bool KPShapeVectorPainter::isPointOnShapeWithShapeDataOfContext(
     Point point, const KPShapeData& data, const plat::graphics::BitmapContext& context) const {
-  const plat::Size size{double(context.width()), double(context.height())};
-  const Point c = layerPointToImagePoint(data.center(), size);
-  // Unturned, the point stays exact: the edges' rule holds to the pixel.
-  const Point image = layerPointToImagePoint(point, size);
-  const Point p = data.angle() == 0 ? image
-                                    : oZUtility::rotatePointWithMidPointWithAngle(
-                                          image, c, static_cast<float>(-data.angle()));
-  const double w = data.size().width * size.width;
-  const double h = data.size().height * size.height;
-  return plat::Rect{c.x - w / 2, c.y - h / 2, w, h}.contains(p);
+  return isPointInTurnedBox(point, data.center(), data.size(), data.angle(),
+                            {double(context.width()), double(context.height())});
+}
+
+bool KPShapeVectorPainter::isPointOnShapeWithParamsOfContext(Point point, const plat::Value& params,
+                                                             const plat::graphics::BitmapContext& context) {
+  const auto number = [&params](const char* key) {
+    const plat::Value* value = params.find(key);
+    return double(static_cast<float>(value ? value->asDouble() : 0.0));
+  };
+  return isPointInTurnedBox(point, {number("centerX"), number("centerY")}, {number("sizeX"), number("sizeY")},
+                            number("angle"), {double(context.width()), double(context.height())});
 }
 
 // ---- drawing

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/foundation/Value.h"
 #include "shapes/KPShapeBoxPainter.h"
 #include "shapes/KPVectorPainter.h"
 
@@ -34,6 +35,10 @@ class KPShapeVectorPainter : public KPShapeBoxPainter {
   // The whole box counts, left and top edges in, right and bottom out.
   bool isPointOnShapeWithShapeDataOfContext(plat::Point point, const KPShapeData& data,
                                             const plat::graphics::BitmapContext& context) const override;
+  // The same box test on a parameter dictionary ("centerX", "centerY",
+  // "sizeX", "sizeY", "angle", read in single precision).
+  static bool isPointOnShapeWithParamsOfContext(plat::Point point, const plat::Value& params,
+                                                const plat::graphics::BitmapContext& context);
   void drawOnContextOfSizeWithShapeData(plat::graphics::GraphicsContext& context, plat::Size size,
                                         const KPShapeData& data) override;
   void drawOnContextBlendInfoScale(plat::graphics::GraphicsContext& context, const oZBlendInfo& placement,

@@ -18,6 +18,8 @@ class KPVectorShape : public KPVectorPainter {
     if (const KPStockFigure* figure = KPStockFigure::figureNumbered(N))
       figure->paint(context, strokeColor, fillColor, width, fill);
   }
+  // The brain also answers this; it draws nothing and nothing sends it.
+  void paint() const requires(N == 14) {}
   bool canFill() const override {
     const KPStockFigure* figure = KPStockFigure::figureNumbered(N);
     return figure && figure->canFill;

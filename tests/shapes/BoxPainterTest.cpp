@@ -168,3 +168,15 @@ TEST(BoxPainterTest, AFigureBoxWithoutExtentDrawsNothing) {
     EXPECT_TRUE(canvas.blank()) << size.width << " × " << size.height;
   }
 }
+
+TEST(BoxPainterTest, TheParameterDictionaryGivesTheSameBoxTest) {
+  auto context = plat::graphics::BitmapContext::create(128, 128);
+  const plat::Value params = plat::Value::dictionary(
+      {{"centerX", 0.5}, {"centerY", 0.5}, {"sizeX", 0.5}, {"sizeY", 0.25}, {"angle", 0.0}});
+  EXPECT_TRUE(KPShapeVectorPainter::isPointOnShapeWithParamsOfContext({0.25, 0.375}, params, *context));
+  EXPECT_FALSE(KPShapeVectorPainter::isPointOnShapeWithParamsOfContext({0.75, 0.5}, params, *context));
+  EXPECT_FALSE(KPShapeVectorPainter::isPointOnShapeWithParamsOfContext({0.5, 0.3}, params, *context));
+  EXPECT_FALSE(KPShapeVectorPainter::isPointOnShapeWithParamsOfContext({0.5, 0.5},
+                                                                       plat::Value::dictionary({}), *context))
+      << "no box";
+}

@@ -299,3 +299,42 @@ TEST_F(BoxPainterTouchTest, ACurvedArrowDrawnAlongTheLayersDiagonalIsStraight) {
         << along;
   }
 }
+
+TEST_F(BoxPainterTouchTest, APinchAwayFromAFigureScalesItAboutThePinch) {
+  const auto figure = makePainter<KPShapeVectorPainter>();
+  figure->setVectorType(19);
+  holdBox(*figure, {100, 200}, 100, 100);
+  const Point pinchAt{250, 420};
+  const auto distance = [&pinchAt](Point p) { return std::hypot(p.x - pinchAt.x, p.y - pinchAt.y); };
+  const Point before = viewPoint(figure->center());
+  const double sizeBefore = viewExtents(*figure).width;
+  driver->pinch(window(pinchAt), 40, 80);
+  settle(0.1);
+  ASSERT_FALSE(delegate->calls.empty());
+  EXPECT_EQ(delegate->calls.back(), "transformed");
+  const double grown = viewExtents(*figure).width / sizeBefore;
+  EXPECT_GT(grown, 1.5);
+  EXPECT_NEAR(distance(viewPoint(figure->center())) / distance(before), grown, 0.02 * grown)
+      << "the centre moves away from the pinch as the box grows";
+}
+
+TEST_F(BoxPainterTouchTest, APinchScalesACurvedArrowAndItsHandleAboutItsChordsMiddle) {
+  const auto arrow = makePainter<KPShapeCurvedArrowPainter>();
+  dragWithMoves({100, 300}, {300, 300}, 13);
+  const Point start = viewPoint(arrow->startPoint());
+  const Point end = viewPoint(arrow->endPoint());
+  const Point handle = viewPoint(arrow->midPoint());
+  const Point middle{(start.x + end.x) / 2, (start.y + end.y) / 2};
+  driver->pinch(window({250, 450}), 40, 80);
+  settle(0.1);
+  const Point start2 = viewPoint(arrow->startPoint());
+  const Point end2 = viewPoint(arrow->endPoint());
+  const Point handle2 = viewPoint(arrow->midPoint());
+  const double f =
+      std::hypot(end2.x - start2.x, end2.y - start2.y) / std::hypot(end.x - start.x, end.y - start.y);
+  EXPECT_GT(f, 1.5);
+  EXPECT_NEAR((start2.x + end2.x) / 2, middle.x, 0.5);
+  EXPECT_NEAR((start2.y + end2.y) / 2, middle.y, 0.5);
+  EXPECT_NEAR(handle2.x - middle.x, f * (handle.x - middle.x), 0.5) << "the handle scales with the ends";
+  EXPECT_NEAR(handle2.y - middle.y, f * (handle.y - middle.y), 0.5);
+}
