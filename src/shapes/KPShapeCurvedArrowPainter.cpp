@@ -106,6 +106,13 @@ void KPShapeCurvedArrowPainter::updateShapeData(const KPShapeData& data) {
 
 // ---- touches and gestures
 
+void KPShapeCurvedArrowPainter::touchesBeganWithEvent(const plat::ui::TouchList& touches,
+                                                      const plat::ui::Event& event) {
+  const bool fresh = !shapeCreated();
+  KPShapeSegmentPainter::touchesBeganWithEvent(touches, event);
+  if (fresh && newlyCreated()) midPoint_ = startPoint();
+}
+
 int KPShapeCurvedArrowPainter::handleNearViewPoint(Point point) const {
   if (const int handle = KPShapeSegmentPainter::handleNearViewPoint(point)) return handle;
   return isPointNearPoint2(point, viewPointOfLayerPoint(midPoint_)) ? kCurveHandle : kNoHandle;

@@ -34,6 +34,8 @@ class KPShapeCurvedArrowPainter : public KPShapeSegmentPainter {
   static bool isPointOnArcA(plat::Point point, const KPArc& arc);
 
   std::shared_ptr<KPShapeData> getCurrentShapeData() const override;
+  // A new arrow starts with its handle on its start.
+  void touchesBeganWithEvent(const plat::ui::TouchList& touches, const plat::ui::Event& event) override;
   void updateShapeData(const KPShapeData& data) override;
   bool isPointOnShapeWithShapeDataOfContext(plat::Point point, const KPShapeData& data,
                                             const plat::graphics::BitmapContext& context) const override;

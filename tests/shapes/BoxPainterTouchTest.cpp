@@ -66,6 +66,12 @@ class BoxPainterTouchTest : public shapetest::ShapeTouchFixture {
 
 TEST_F(BoxPainterTouchTest, ACurvedArrowBowsByATenthAndItsHandleIsGrabbedAfterTheEnds) {
   const auto painter = makePainter<KPShapeCurvedArrowPainter>();
+  painter->setMidPoint({0.9, 0.9});
+  const int id = driver->touchDown(window({100, 300}));
+  expectNear(painter->midPoint(), painter->startPoint(), "a new arrow's handle starts on its start");
+  driver->touchCancel(id);
+  settle(0.1);
+  delegate->calls.clear();
   dragWithMoves({100, 300}, {300, 300}, 13);
   EXPECT_EQ(delegate->calls, (Calls{"created", "added"}));
   ASSERT_TRUE(delegate->last);
