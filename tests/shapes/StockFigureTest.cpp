@@ -1,4 +1,4 @@
-// The 54 stock figures against both catalogues: one table row per figure
+// The 54 stock figures against their design table: one table row per figure
 // (paths, open parts, filled parts, clips, default-style parts, fill rule,
 // canFill, extents) checked on the figure data and on its drawing, and the
 // drawing rules shared by all of them (no fill with the flag clear, holes
@@ -44,7 +44,7 @@ struct Row {
 };
 
 // clang-format off
-const Row kCatalogue[] = {
+const Row kDesignTable[] = {
     {1, true, 1, 0, 1, 0, 1, false, {}},
     {2, true, 1, 0, 1, 0, 1, false, {}},
     {3, true, 1, 0, 1, 0, 1, false, {}},
@@ -189,9 +189,9 @@ TEST(StockFigureTest, EveryFigureIsFoundByItsClassNameAndNoOtherNameFindsOne) {
     EXPECT_FALSE(KPVectorShapeRegistry::makeFigureNamed(name)) << name;
 }
 
-TEST(StockFigureTest, EachFigureHasThePathsFillsClipsAndStylesOfItsCatalogueRow) {
-  ASSERT_EQ(std::size(kCatalogue), size_t(KPStockFigure::kCount));
-  for (const Row& row : kCatalogue) {
+TEST(StockFigureTest, EachFigureHasThePathsFillsClipsAndStylesOfItsTableRow) {
+  ASSERT_EQ(std::size(kDesignTable), size_t(KPStockFigure::kCount));
+  for (const Row& row : kDesignTable) {
     SCOPED_TRACE("figure " + std::to_string(row.number));
     const KPStockFigure* figure = KPStockFigure::figureNumbered(row.number);
     ASSERT_TRUE(figure);
@@ -231,8 +231,8 @@ TEST(StockFigureTest, OutlinesWithHolesHaveTheirSubpathsAndEveryFigureStaysInThe
         count)
         << number;
   // Drawn at 4 pixels a unit with a hairline, each figure's ink lies in the
-  // box, and where the catalogue lists an extent, on it.
-  for (const Row& row : kCatalogue) {
+  // box, and where the table lists an extent, on it.
+  for (const Row& row : kDesignTable) {
     SCOPED_TRACE("figure " + std::to_string(row.number));
     FigureCanvas drawn(4, 400);
     drawn.paint(*figureNumbered(row.number), Color::black(), Color::black(), 0.25, true);
@@ -281,7 +281,7 @@ TEST(StockFigureTest, TheGivenPointsAreDrawnExactly) {
       KPStockFigure::pathOfOutline(KPStockFigure::figureNumbered(20)->parts[0].outline).elements()[1];
   EXPECT_EQ(curve.points[0], (Point{27.95, 66.85}));
   EXPECT_EQ(curve.points[1], (Point{6.92, 48.25}));
-  // Boxes, ribbon, toes, setting, segment and hub that the catalogues fix.
+  // Boxes, ribbon, toes, setting, segment and hub that are fixed by design.
   const auto outline = [](int number, size_t part) {
     return std::string(KPStockFigure::figureNumbered(number)->parts[part].outline);
   };
@@ -306,7 +306,7 @@ TEST(StockFigureTest, TheGivenPointsAreDrawnExactly) {
 TEST(StockFigureTest, TheFillFlagFillsOnlyTheFillingPartsOfFiguresThatCanFill) {
   const Color clear = Color::clear();
   const Color red{1, 0, 0, 1};
-  for (const Row& row : kCatalogue) {
+  for (const Row& row : kDesignTable) {
     SCOPED_TRACE("figure " + std::to_string(row.number));
     const auto figure = figureNumbered(row.number);
     // An invisible stroke leaves only fills: none with the flag clear.
