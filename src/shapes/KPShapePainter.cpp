@@ -12,8 +12,10 @@
 #include "platform/graphics/BitmapContext.h"
 #include "platform/ui/View.h"
 #include "shapes/KPShapeArrowPainter.h"
+#include "shapes/KPShapeCurvedArrowPainter.h"
 #include "shapes/KPShapeData.h"
 #include "shapes/KPShapeLinePainter.h"
+#include "shapes/KPShapeRectPainter.h"
 #include "shapes/KPShapeVectorPainter.h"
 
 using plat::graphics::Color;
@@ -222,13 +224,16 @@ std::shared_ptr<KPShapePainter> KPShapePainter::toolForToolID(int32_t toolID) {
       return std::make_shared<KPShapeLinePainter>();
     case KPShapeData::kArrowToolID:
       return std::make_shared<KPShapeArrowPainter>();
-    case 2:
+    case KPShapeCurvedArrowPainter::kToolID:
+      return std::make_shared<KPShapeCurvedArrowPainter>();
     case 3:
     case 4:
     case 5:
-    case 6:
-      plat::logWarning("Shape tool {} has no painter in this build; its shapes stay undrawn", toolID);
-      return std::make_shared<KPShapePainter>();
+    case 6: {
+      auto painter = std::make_shared<KPShapeRectPainter>();
+      painter->setToolID(toolID);
+      return painter;
+    }
     default: {
       auto painter = std::make_shared<KPShapeVectorPainter>();
       painter->setVectorType(toolID - KPShapeData::kFirstFigureToolID);

@@ -11,10 +11,9 @@
 // Committed shapes are drawn into bitmaps (a layer's image, the tool's
 // shape target, the preview cells) through the class entry points, which
 // make the painter of the record's tool ID (toolForToolID):
-//   0 line, 1 arrow, 7..60 and every other ID a stock-figure painter whose
-//   figure is ID - 7 (none outside 7..60: it draws nothing). The curved
-//   arrow (2) and the box shapes (3..6) have no painter in this build yet:
-//   they get the plain base, which draws nothing (logged).
+//   0 line, 1 arrow, 2 curved arrow, 3..6 the box shapes, 7..60 and every
+//   other ID a stock-figure painter whose figure is ID - 7 (none outside
+//   7..60: it draws nothing).
 //
 // Spaces: view points (the painter's view, y down), layer points (fractions
 // of the current layer's image, y down; the records' geometry) and image

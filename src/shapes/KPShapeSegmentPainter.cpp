@@ -121,7 +121,7 @@ void KPShapeSegmentPainter::rotate(ui::RotationGestureRecognizer& gesture) {
 }
 
 void KPShapeSegmentPainter::moveEndsInView(Point delta) {
-  for (Point* end : {&startPoint_, &endPoint_}) {
+  for (Point* end : gesturePoints()) {
     const Point view = viewPointOfLayerPoint(*end);
     *end = layerPointOfViewPoint({view.x + delta.x, view.y + delta.y});
   }
@@ -136,11 +136,26 @@ void KPShapeSegmentPainter::transformEndsAboutMidpoint(float scale, float angle)
     if (angle != 0) return oZUtility::rotatePointWithMidPointWithAngle(p, middle, angle);
     return oZUtility::scalePointFromPointWithScale(p, middle, scale);
   };
-  startPoint_ = layerPointOfViewPoint(transformed(start));
-  endPoint_ = layerPointOfViewPoint(transformed(end));
+  for (Point* point : gesturePoints())
+    *point = layerPointOfViewPoint(transformed(viewPointOfLayerPoint(*point)));
+}
+
+std::vector<Point*> KPShapeSegmentPainter::gesturePoints() {
+  return {&startPoint_, &endPoint_};
 }
 
 // ---- touches
+
+int KPShapeSegmentPainter::handleNearViewPoint(Point point) const {
+  if (isPointNearPoint2(point, viewPointOfLayerPoint(startPoint_))) return kStartHandle;
+  if (isPointNearPoint2(point, viewPointOfLayerPoint(endPoint_))) return kEndHandle;
+  return kNoHandle;
+}
+
+void KPShapeSegmentPainter::moveHandleTo(int handle, Point layerPoint) {
+  if (handle == kStartHandle) startPoint_ = layerPoint;
+  if (handle == kEndHandle) endPoint_ = layerPoint;
+}
 
 Point KPShapeSegmentPainter::touchPoint(const ui::TouchList& touches) const {
   return touches.empty() ? Point{} : touches.front()->locationInView(theView().get());
@@ -153,11 +168,7 @@ void KPShapeSegmentPainter::touchesBeganWithEvent(const ui::TouchList& touches, 
   newlyCreated_ = false;
   const Point p = touchPoint(touches);
   if (shapeCreated()) {
-    // The start point is grabbed when both ends are near.
-    if (isPointNearPoint2(p, viewPointOfLayerPoint(startPoint_)))
-      currentControlPoint_ = kStartHandle;
-    else if (isPointNearPoint2(p, viewPointOfLayerPoint(endPoint_)))
-      currentControlPoint_ = kEndHandle;
+    currentControlPoint_ = handleNearViewPoint(p);
   } else {
     startPoint_ = layerPointOfViewPoint(p);
     if (const auto store = oZAppData::getAppData()->featureSettings()) {
@@ -175,9 +186,7 @@ void KPShapeSegmentPainter::touchesBeganWithEvent(const ui::TouchList& touches, 
 void KPShapeSegmentPainter::touchesMovedWithEvent(const ui::TouchList& touches, const ui::Event&) {
   if (touchCount_ > 1) return;
   ++mMoveCount;
-  const Point p = layerPointOfViewPoint(touchPoint(touches));
-  if (currentControlPoint_ == kStartHandle) startPoint_ = p;
-  if (currentControlPoint_ == kEndHandle) endPoint_ = p;
+  moveHandleTo(currentControlPoint_, layerPointOfViewPoint(touchPoint(touches)));
   if (mMoveCount == kCreationMoves) {
     setShapeFloating(true);
     if (const auto listener = delegate()) listener->shapeCreated();
@@ -278,14 +287,20 @@ void KPShapeSegmentPainter::drawOnContextScaleP1P2(plat::graphics::GraphicsConte
     setShadowLive(context, stroke.shadow);
   context.setLineCap(plat::graphics::LineCap::Round);
   plat::graphics::Path path;
-  path.moveTo(stroke.p1);
-  path.lineTo(stroke.p2);
+  addShaft(path, stroke);
   addHead(path, stroke);
   context.stroke(path);
   if (stroke.onBuffer) return;
   context.clearShadow();
   drawControlLayerPointOnContextAtScale(context, stroke.p1, static_cast<float>(stroke.scale));
   drawControlLayerPointOnContextAtScale(context, stroke.p2, static_cast<float>(stroke.scale));
+  if (stroke.curveHandle)
+    drawControlLayerPointOnContextAtScale(context, *stroke.curveHandle, static_cast<float>(stroke.scale));
+}
+
+void KPShapeSegmentPainter::addShaft(plat::graphics::Path& path, const Stroke& stroke) const {
+  path.moveTo(stroke.p1);
+  path.lineTo(stroke.p2);
 }
 
 // ---- parameters

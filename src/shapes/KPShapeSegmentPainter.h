@@ -18,6 +18,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "shapes/KPShapePainter.h"
 
@@ -65,7 +67,8 @@ class KPShapeSegmentPainter : public KPShapePainter {
     Shadow shadow;
     double zoom = 1;
     bool onBuffer = false;
-    plat::Size bitmapSize;  // on a buffer
+    plat::Size bitmapSize;                   // on a buffer
+    std::optional<plat::Point> curveHandle;  // a third handle, drawn live
   };
   // The core drawing: the shaft (and head) with the shadow; live, the end
   // handles over it.
@@ -90,6 +93,15 @@ class KPShapeSegmentPainter : public KPShapePainter {
   virtual bool redisplaysOnCancel() const = 0;
   // Adds the head's sub-paths at p2; none for a plain line.
   virtual void addHead(plat::graphics::Path&, const Stroke&) const {}
+  // The shaft from p1 to p2; a straight line by default.
+  virtual void addShaft(plat::graphics::Path& path, const Stroke& stroke) const;
+  // The handle within reach of a touch of a held shape, 0 for none: the
+  // start before the end.
+  virtual int handleNearViewPoint(plat::Point point) const;
+  // A one-finger drag of `handle` to a layer point.
+  virtual void moveHandleTo(int handle, plat::Point layerPoint);
+  // Every layer point that the two-finger gestures carry.
+  virtual std::vector<plat::Point*> gesturePoints();
 
  private:
   void takeStyleFromStore();

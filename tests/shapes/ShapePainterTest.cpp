@@ -14,50 +14,21 @@
 #include "gpu/KPDataUIInterface.h"
 #include "platform/graphics/BitmapContext.h"
 #include "shapes/KPShapeArrowPainter.h"
+#include "shapes/KPShapeCurvedArrowPainter.h"
 #include "shapes/KPShapeData.h"
 #include "shapes/KPShapeLinePainter.h"
 #include "shapes/KPShapePainter.h"
+#include "shapes/KPShapeRectPainter.h"
 #include "shapes/KPShapeVectorPainter.h"
+#include "shapes/ShapeTestCanvas.h"
 #include "support/EditorStateTest.h"
 
 using plat::Point;
 
 namespace {
 
-using PixelBytes = std::array<uint8_t, 4>;
-
-// A layer-sized bitmap flipped to image rows, as a layer's overlay is.
-class Canvas {
- public:
-  Canvas(int width, int height)
-      : context_(plat::graphics::BitmapContext::create(width, height,
-                                                       {.origin = plat::graphics::Origin::BottomLeft})) {
-    context_->scaleBy(1, -1);
-    context_->translateBy(0, -height);
-  }
-  plat::graphics::BitmapContext& context() { return *context_; }
-  PixelBytes at(double x, double y) const {
-    const auto data = context_->data();
-    const size_t offset = size_t(int(y)) * size_t(context_->bytesPerRow()) + size_t(int(x)) * 4;
-    return {data[offset], data[offset + 1], data[offset + 2], data[offset + 3]};
-  }
-  // The largest alpha within a pixel of (x, y): antialiased thin strokes.
-  int alphaNear(double x, double y) const {
-    int largest = 0;
-    for (int dy = -1; dy <= 1; ++dy)
-      for (int dx = -1; dx <= 1; ++dx) largest = std::max(largest, int(at(x + dx, y + dy)[3]));
-    return largest;
-  }
-  bool blank() const {
-    for (uint8_t byte : context_->data())
-      if (byte != 0) return false;
-    return true;
-  }
-  void draw(const KPShapeData& shape) { KPShapePainter::applyShapeDataOnContext(shape, *context_); }
-
- private:
-  std::unique_ptr<plat::graphics::BitmapContext> context_;
-};
+using shapetest::Canvas;
+using shapetest::PixelBytes;
 
 KPShapeData segment(int32_t toolID, Point from, Point to, double width = 4) {
   KPShapeData shape;
@@ -78,18 +49,39 @@ TEST(ShapePainterTest, TheFactoryMakesThePainterOfEachToolID) {
   EXPECT_TRUE(std::dynamic_pointer_cast<KPShapeLinePainter>(KPShapePainter::toolForToolID(0)));
   EXPECT_FALSE(std::dynamic_pointer_cast<KPShapeArrowPainter>(KPShapePainter::toolForToolID(0)));
   EXPECT_TRUE(std::dynamic_pointer_cast<KPShapeArrowPainter>(KPShapePainter::toolForToolID(1)));
-  const std::pair<int32_t, int32_t> figures[] = {{7, 0}, {60, 53}, {61, 54}, {-1, -8}};
-  for (const auto& [toolID, vectorType] : figures) {
+  EXPECT_TRUE(std::dynamic_pointer_cast<KPShapeCurvedArrowPainter>(KPShapePainter::toolForToolID(2)));
+  // Box shapes: ID = 3 + 2 × type + (symmetry ? 0 : 1).
+  const struct {
+    int32_t toolID;
+    int type;
+    bool symmetry;
+  } boxes[] = {{3, 0, true}, {4, 0, false}, {5, 1, true}, {6, 1, false}};
+  for (const auto& box : boxes) {
+    const auto painter =
+        std::dynamic_pointer_cast<KPShapeRectPainter>(KPShapePainter::toolForToolID(box.toolID));
+    ASSERT_TRUE(painter) << box.toolID;
+    EXPECT_EQ(painter->type(), box.type) << box.toolID;
+    EXPECT_EQ(painter->symmetry(), box.symmetry) << box.toolID;
+    EXPECT_EQ(painter->getCurrentShapeData()->shapeToolID(), box.toolID) << "and back";
+  }
+  const struct {
+    int32_t toolID;
+    int32_t vectorType;
+    bool figure;
+  } figures[] = {{7, 0, true}, {60, 53, true}, {61, 54, false}, {-1, -8, false}};
+  for (const auto& [toolID, vectorType, figure] : figures) {
     const auto painter =
         std::dynamic_pointer_cast<KPShapeVectorPainter>(KPShapePainter::toolForToolID(toolID));
     ASSERT_TRUE(painter) << toolID;
     EXPECT_EQ(painter->vectorType(), vectorType) << toolID;
-    EXPECT_FALSE(painter->vectorPainter()) << toolID;
+    EXPECT_EQ(bool(painter->vectorPainter()), figure) << toolID;
   }
   // Figures of no painter draw nothing.
-  for (int32_t toolID : {61, -1, 7, 2, 6}) {
+  for (int32_t toolID : {61, -1}) {
     Canvas canvas(40, 40);
     KPShapeData shape = segment(toolID, {0.1, 0.1}, {0.9, 0.9});
+    shape.setSize({0.5, 0.5});
+    shape.setCenter({0.5, 0.5});
     canvas.draw(shape);
     EXPECT_TRUE(canvas.blank()) << toolID;
   }

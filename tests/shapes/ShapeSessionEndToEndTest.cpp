@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <numbers>
+#include <optional>
 #include <vector>
 
 #include "classic/ClassicFixture.h"
@@ -21,7 +22,9 @@
 #include "masks/oZMaskHistory.h"
 #include "masks/oZMaskTool.h"
 #include "platform/graphics/BitmapContext.h"
+#include "shapes/KPShapeCurvedArrowPainter.h"
 #include "shapes/KPShapeData.h"
+#include "shapes/KPStockFigure.h"
 #include "support/StackComposite.h"
 #include "support/TempDir.h"
 #include "support/WrittenSession.h"
@@ -47,18 +50,84 @@ constexpr const char* kProject = R"({"canvasSize": [300, 200], "layers": [{
       {"shapeID": 1, "point1": [0.9, 0.65], "point2": [0.3, 0.65], "strokeColor": [0, 160, 0], "opacity": 0.75,
        "strokeWidth": 3, "scale": 1.5, "zoomOriginal": 1.5}]}]})";
 
+// Curved arrows, boxes and stock figures, filled and not, turned and not.
+constexpr const char* kKindsProject = R"({"canvasSize": [300, 200], "layers": [{
+    "blendInfo": {"scale": [1, 1]}, "layerSize": [300, 200],
+    "shape": [
+      {"shapeID": 2, "point1": [0.1, 0.9], "point2": [0.45, 0.9], "centerX": [0.27, 0.6],
+       "strokeColor": [200, 0, 200], "strokeWidth": 4, "scale": 1},
+      {"shapeID": 4, "centerX": [0.2, 0.25], "sizeX": [0.3, 0.3], "angle": 0.4, "strokeColor": [0, 0, 255],
+       "strokeWidth": 3, "scale": 1},
+      {"shapeID": 5, "centerX": [0.5, 0.3], "sizeX": [0.15, 0.2], "strokeColor": [0, 128, 0], "fill": true,
+       "opacity": 0.6, "strokeWidth": 3, "scale": 1},
+      {"shapeID": 26, "vectorID": 19, "centerX": [0.8, 0.3], "sizeX": [0.3, 0.4], "strokeColor": [255, 0, 0],
+       "fill": true, "strokeWidth": 2, "scale": 1},
+      {"shapeID": 19, "vectorID": 12, "centerX": [0.75, 0.75], "sizeX": [0.2, 0.3], "angle": -0.3,
+       "strokeColor": [0, 0, 0], "strokeWidth": 3, "scale": 1}]}]})";
+
+// A box shape or a stock figure drawn plainly from its record: the ellipse
+// or the box itself; the figure's own parts in its design box mapped onto
+// the box, the width divided by the larger scale, the outline invisible
+// when filled.
+void drawBoxOrFigure(plat::graphics::GraphicsContext& context, const KPShapeData& shape) {
+  const double w = shape.size().width * kCanvasWidth;
+  const double h = shape.size().height * kCanvasHeight;
+  plat::graphics::GraphicsContext::StateSaver saver(context);
+  context.translateBy(shape.center().x * kCanvasWidth, shape.center().y * kCanvasHeight);
+  context.rotateBy(shape.angle());
+  const auto colour = shape.strokeColor().withAlpha(shape.opacity());
+  context.setLineCap(plat::graphics::LineCap::Round);
+  if (shape.shapeToolID() <= 6) {
+    const plat::Rect box{-w / 2, -h / 2, w, h};
+    const auto path =
+        shape.shapeToolID() <= 4 ? plat::graphics::Path::ellipseInRect(box) : plat::graphics::Path::rect(box);
+    context.setStrokeColor(colour);
+    context.setFillColor(colour);
+    context.setLineWidth(shape.strokeWidth() * shape.scale());
+    if (shape.fill())
+      context.fill(path);
+    else
+      context.stroke(path);
+    return;
+  }
+  context.translateBy(-w / 2, -h / 2);
+  context.scaleBy(w / 100, h / 100);
+  const auto stroke = shape.fill() ? colour.withAlpha(0) : colour;
+  KPStockFigure::figureNumbered(shape.shapeToolID() - 6)
+      ->paint(context, stroke, colour, shape.strokeWidth() * shape.scale() / (std::max(w, h) / 100),
+              shape.fill());
+}
+
 // The same strokes drawn plainly: each segment, and for an arrow two
-// strokes of 20 × scale × width^0.2 / zoom at 30 degrees back from the tip.
+// strokes of 20 × scale × width^0.2 / zoom at 30 degrees back from the tip;
+// a curved arrow along its circle's arc through its handle.
 void strokeShape(plat::graphics::GraphicsContext& context, const KPShapeData& shape) {
+  if (shape.shapeToolID() >= 3) {
+    drawBoxOrFigure(context, shape);
+    return;
+  }
   const Point a{shape.point1().x * kCanvasWidth, shape.point1().y * kCanvasHeight};
   const Point b{shape.point2().x * kCanvasWidth, shape.point2().y * kCanvasHeight};
   plat::graphics::Path path;
   path.moveTo(a);
-  path.lineTo(b);
-  if (shape.shapeToolID() == 1) {
+  double back = std::atan2(a.y - b.y, a.x - b.x);
+  const Point q{shape.center().x * kCanvasWidth, shape.center().y * kCanvasHeight};
+  if (const auto arc = shape.shapeToolID() == 2
+                           ? KPShapeCurvedArrowPainter::getArcDataForPoint1Point2Center(a, b, q)
+                           : std::nullopt) {
+    // Through the handle, then back along the tangent at the end.
+    const double r = arc->radius;
+    const double start = std::atan2(a.y - arc->center.y, a.x - arc->center.x);
+    const double end = std::atan2(b.y - arc->center.y, b.x - arc->center.x);
+    path = plat::graphics::Path();
+    path.addArc(arc->center, r, start, end, arc->isClockwise);
+    back = end + (arc->isClockwise ? -std::numbers::pi / 2 : std::numbers::pi / 2);
+  } else {
+    path.lineTo(b);
+  }
+  if (shape.shapeToolID() == 1 || shape.shapeToolID() == 2) {
     const double zoom = shape.originalZoom() > 0 ? shape.originalZoom() : shape.zoom();
     const double h = shape.scale() * 20 * std::pow(shape.strokeWidth(), 0.2) / zoom;
-    const double back = std::atan2(a.y - b.y, a.x - b.x);
     for (double wing : {std::numbers::pi / 6, -std::numbers::pi / 6}) {
       path.moveTo({b.x + h * std::cos(back + wing), b.y + h * std::sin(back + wing)});
       path.lineTo(b);
@@ -104,11 +173,11 @@ class ShapeSessionEndToEndTest : public ClassicScreenTest {
   }
 
   // The project installed as a new session and opened as the last one.
-  void openProject() {
+  void openProject(const char* project = kProject) {
     startDriver();
     const testsupport::TempDir folder;
     const auto file = folder.path() / "lines.vjt";
-    std::ofstream(file) << kProject;
+    std::ofstream(file) << project;
     KPPackageInstaller installer(KPStartupInterface::silent());
     const auto session = installer.installJSONProject(file);
     ASSERT_FALSE(session.empty());
@@ -256,4 +325,21 @@ TEST_F(ShapeSessionEndToEndTest, AnUnfinishedMaskEditMergesTheTextsAndTheShapesA
   tapUndo();
   EXPECT_EQ(layer()->textData(), texts);
   EXPECT_EQ(layer()->shapeData(), shapes);
+}
+
+TEST_F(ShapeSessionEndToEndTest, CurvedArrowsBoxesAndFiguresOfAProjectShowOnceOpenedAndReopened) {
+  openProject(kKindsProject);
+  ASSERT_TRUE(layer() && layer()->hasShape());
+  const Value shapes = *layer()->shapeData();
+  ASSERT_EQ(shapes.size(), 5u);
+  expectShapesOnce(shapes, "opened");
+  ASSERT_TRUE(
+      testsupport::screenComposite(*oZAppData::getAppData()->getLayerStack(), {kCanvasWidth, kCanvasHeight}));
+  canvasShot("shapes_kinds_project_opened_phone");
+
+  reopenLastSession();
+  ASSERT_TRUE(layer() && layer()->hasShape());
+  EXPECT_EQ(*layer()->shapeData(), shapes);
+  expectShapesOnce(shapes, "reopened");
+  canvasShot("shapes_kinds_project_reopened_phone");
 }
