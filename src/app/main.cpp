@@ -10,6 +10,7 @@
 
 #include "adjust/KPLayerAdjustEditor.h"
 #include "brushsettings/KPBrushSettings.h"
+#include "colortools/KPColorMatchLink.h"
 #include "colortools/KPColorTools.h"
 #include "core/AppDelegate.h"
 #include "core/KPApplication.h"
@@ -59,6 +60,7 @@ int runEditor(const std::vector<std::string>& arguments) {
   KPLayerAdjustEditor::installLinks();
   KPTransformTools::install();
   KPColorTools::install();
+  KPColorMatchLink::install();
   KPBrushSettings::install();
   KPMaskItemLink::install();
   const KPApplication touchHandOver(application, [delegate] { return delegate->editorState(); });
