@@ -359,7 +359,8 @@ void KPHistogramSpecification::drawMapIntoImage(const KPHistogramMap& map, oZIma
   image.forceDirty();
 }
 
-void KPHistogramSpecification::saveMapAsImage(const KPHistogramMap& map, oZImage& image) {
+void KPHistogramSpecification::saveMapAsImage(const KPHistogramMap& map, oZImage& image,
+                                              std::function<void(bool)> saved) {
   drawMapIntoImage(map, image);
   const auto picture = image.getUIImage();
   const auto data = picture
@@ -369,14 +370,17 @@ void KPHistogramSpecification::saveMapAsImage(const KPHistogramMap& map, oZImage
   const auto library = plat::photos::PhotoLibrary::shared();
   if (!data || !library || !plat::AtomicFile::write(file, *data)) {
     plat::logError("Colour matching: the map could not be saved");
+    if (saved) saved(false);
     return;
   }
-  library->saveImageFileToAlbum(file, std::nullopt, [file](bool success, const std::string& error) {
-    std::error_code ignored;
-    std::filesystem::remove(file, ignored);
-    if (success)
-      plat::logInfo("Saved");
-    else
-      plat::logError("Colour matching: the map could not be saved: {}", error);
-  });
+  library->saveImageFileToAlbum(file, std::nullopt,
+                                [file, saved = std::move(saved)](bool success, const std::string& error) {
+                                  std::error_code ignored;
+                                  std::filesystem::remove(file, ignored);
+                                  if (success)
+                                    plat::logInfo("Saved");
+                                  else
+                                    plat::logError("Colour matching: the map could not be saved: {}", error);
+                                  if (saved) saved(success);
+                                });
 }

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -55,8 +56,9 @@ class KPHistogramSpecification {
                                                 const std::shared_ptr<KPMetalImage>& output);
   // Draws the tables as red, green and blue bars (entry i a column of height
   // entry + 1 from the bottom) into a 256 by 256 image and saves it as PNG to
-  // the photo library.
-  void saveMapAsImage(const KPHistogramMap& map, oZImage& image);
+  // the photo library; `saved` (when given) hears whether it was saved, on
+  // the library's queue.
+  void saveMapAsImage(const KPHistogramMap& map, oZImage& image, std::function<void(bool)> saved = {});
   static void drawMapIntoImage(const KPHistogramMap& map, oZImage& image);
 
   void computeMapsToTargetImage(const std::shared_ptr<KPMetalImage>& source,

@@ -3,6 +3,7 @@
 #include "LayerPanelFixture.h"
 #include "document/KPSession.h"
 #include "document/KPSessionViewController.h"
+#include "gpu/KPMetalImageView.h"
 #include "masks/oZMaskHistory.h"
 #include "masks/oZMaskTool.h"
 #include "platform/foundation/Json.h"

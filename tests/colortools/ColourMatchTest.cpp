@@ -17,6 +17,9 @@
 #include "colortools/KPHistogramTables.h"
 #include "core/oZImage.h"
 #include "gpu/KPMetalImage.h"
+#include "platform/foundation/Paths.h"
+#include "platform/foundation/Semaphore.h"
+#include "platform/photos/PhotoLibrary.h"
 #include "support/EditorStateTest.h"
 #include "support/WrittenSession.h"
 
@@ -333,6 +336,27 @@ TEST_F(ColourMatchTest, TheGpuVariantsFollowTheCpuTablesAndKeepAlpha) {
     cv::split(before, want);
     EXPECT_EQ(cv::norm(got[3], want[3], cv::NORM_INF), 0) << c.name;
   }
+}
+
+TEST_F(ColourMatchTest, TheMapIsSavedAsAPictureToThePhotoLibrary) {
+  const auto library = plat::photos::PhotoLibrary::openFolder(plat::Paths::documentsDirectory() / "Pictures");
+  ASSERT_TRUE(library);
+  plat::photos::PhotoLibrary::setShared(library);
+  KPHistogramMap map;
+  map.mapParam1.fill(128);
+  oZImage image(256, 256);
+  plat::Semaphore done(0);
+  bool saved = false;
+  KPHistogramSpecification().saveMapAsImage(map, image, [&](bool success) {
+    saved = success;
+    done.signal();
+  });
+  done.wait();
+  plat::photos::PhotoLibrary::setShared(nullptr);
+  EXPECT_TRUE(saved);
+  EXPECT_EQ(library->fetchAssets().count(), 1u);
+  EXPECT_EQ(image.getPixelY(0, 255)[0], 255);
+  EXPECT_EQ(image.getPixelY(0, 0)[0], 0);
 }
 
 TEST_F(ColourMatchTest, TheMapIsDrawnAsThreeBarPlots) {
