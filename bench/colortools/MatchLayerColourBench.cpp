@@ -32,7 +32,7 @@ std::shared_ptr<KPMetalImage> layer(int seed) {
   oZImage pixels(kWidth, kHeight);
   cv::Mat rgba(kHeight, kWidth, CV_8UC4, pixels.pixelArray());
   cv::Mat noise(kHeight / 8, kWidth / 8, CV_8UC4);
-  cv::RNG rng(uint64_t(seed));
+  cv::RNG rng(static_cast<uint64_t>(seed));
   rng.fill(noise, cv::RNG::UNIFORM, 0, 256);
   cv::resize(noise, rgba, rgba.size(), 0, 0, cv::INTER_CUBIC);
   rgba.forEach<cv::Vec4b>([seed](cv::Vec4b& p, const int* at) {
