@@ -11,6 +11,7 @@
 #include "adjust/KPLayerAdjustEditor.h"
 #include "brushes/KPObjectRemoverTools.h"
 #include "brushsettings/KPBrushSettings.h"
+#include "colortools/KPColorMatchLink.h"
 #include "colortools/KPColorTools.h"
 #include "core/AppDelegate.h"
 #include "core/KPApplication.h"
@@ -64,6 +65,7 @@ int runEditor(const std::vector<std::string>& arguments) {
   KPLayerAdjustEditor::installLinks();
   KPTransformTools::install();
   KPColorTools::install();
+  KPColorMatchLink::install();
   KPBrushSettings::install();
   KPMaskItemLink::install();
   KPTextTool::install();

@@ -4,6 +4,12 @@
 #include "core/oZAppData.h"
 #include "features/KPToolExtendedSettings.h"
 #include "features/oZFeatureSettingsStore.h"
+#include "uikit/oZSlider.h"
+
+void KPColorRangeSettings::viewDidLoad() {
+  KPColorToolSliderSettings::viewDidLoad();
+  if (const auto slider = sliderView()) slider->setShowBubbleOnTopView(true);
+}
 
 std::shared_ptr<KPToolExtendedSettings> KPColorRangeSettings::createSettings() {
   return plat::ui::ViewController::make<KPColorRangeExtension>();

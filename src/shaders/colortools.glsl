@@ -348,6 +348,17 @@ void main() {
   writeToolPixel(pixel, pixel.rgb + vec3(target - l), texture(selectionTexture, texCoord));
 }
 
+//! fragment histo_spec_fragment_shader
+layout(binding = 1) uniform sampler2D histoSpecMap;
+// Each channel's level looked up in its channel of the 256-entry map; alpha
+// passes through.
+void main() {
+  vec4 pixel = texture(inputTexture, texCoord);
+  ivec3 level = ivec3(clamp(pixel.rgb, 0.0, 1.0) * 255.0 + 0.5);
+  fragColor = vec4(texelFetch(histoSpecMap, ivec2(level.r, 0), 0).r, texelFetch(histoSpecMap, ivec2(level.g, 0), 0).g,
+                   texelFetch(histoSpecMap, ivec2(level.b, 0), 0).b, pixel.a);
+}
+
 //! fragment color_map_filter_fragment_shader
 layout(std430, binding = 17) readonly buffer ColorMapFilterFSUniform {
   float amount;

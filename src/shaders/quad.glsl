@@ -33,6 +33,9 @@ void main() { passThroughVertex(mat4(1.0)); }
 //! vertex checkboard_vertex_shader
 void main() { passThroughVertex(mat4(1.0)); }
 
+//! vertex histo_spec_vertex_shader
+void main() { passThroughVertex(mat4(1.0)); }
+
 //! vertex image_transformer_vertex_shader
 layout(std430, binding = 2) readonly buffer TransformerMatrix { mat4 transform; };
 void main() { passThroughVertex(transform); }

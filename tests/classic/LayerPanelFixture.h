@@ -86,9 +86,11 @@ class LayerPanelTest : public ClassicScreenTest {
     testsupport::closeWrittenSession();
   }
 
-  // Shows the screen over the three layers; the history starts with an
-  // action that changes nothing, as an opened session's does.
-  void presentSession(plat::Size size = kPhone, plat::InterfaceIdiom idiom = plat::InterfaceIdiom::Phone) {
+  // Shows the screen over the three layers, or over the layers `addLayers`
+  // writes; the history starts with an action that changes nothing, as an
+  // opened session's does.
+  void presentSession(plat::Size size = kPhone, plat::InterfaceIdiom idiom = plat::InterfaceIdiom::Phone,
+                      const std::function<void()>& addLayers = {}) {
     using layertest::Rgba;
     // The driver first: it starts the main run loop and the application
     // afresh, which would drop the editor state's display link (made with the
@@ -96,6 +98,13 @@ class LayerPanelTest : public ClassicScreenTest {
     present(size, idiom, false);
     const auto state = std::make_shared<KPEditorStartupState>(oZAppData::getAppData());
     application = std::make_unique<KPApplication>(plat::ui::Application::shared(), [state] { return state; });
+    if (addLayers) {
+      addLayers();
+      testsupport::startHistory();
+      screen->resetZoomForCurrentLayer();
+      settle();
+      return;
+    }
     addWrittenLayer(layertest::paintedImage(40, 30,
                                             [](int, int) {
                                               return Rgba{40, 90, 220, 255};

@@ -47,6 +47,7 @@
 #include "platform/ui/PinchGestureRecognizer.h"
 #include "platform/ui/Touch.h"
 #include "support/StackComposite.h"
+#include "uikit/oZAppCoverView.h"
 #include "uikit/oZSegmentedControl.h"
 #include "uikit/oZSlider.h"
 #include "uikit/oZTriSliderView.h"
@@ -721,4 +722,54 @@ TEST_F(ColourToolsScreenTest, AutoLevelReusesItsFirstAnalysis) {
   EXPECT_EQ(std::vector<float>(store()->histogramParams().begin(), store()->histogramParams().end()), first);
   page()->toolbarCancel();
   settle();
+}
+
+TEST_F(ColourToolsScreenTest, TheColourRangeDialTurnsUnderADrag) {
+  presentColourSession([](int x, int) { return Rgba{uint8_t(8 * x), 120, 200, 255}; });
+  ASSERT_TRUE(startTool("Range"));
+  const auto range = extension<KPColorRangeExtension>();
+  ASSERT_TRUE(range);
+  settle(0.5);
+  ASSERT_FALSE(oZAppCoverView::isUIFrozen());
+  const auto& dial = range->angleRangeView();
+  const plat::Size side = dial->bounds().size;
+  const double radius = std::min(side.width, side.height) * 0.4;
+  const auto onRing = [&](double angle) {
+    return dial->convertPointToView(
+        {side.width / 2 + radius * std::cos(angle), side.height / 2 + radius * std::sin(angle)}, nullptr);
+  };
+  const plat::Point start = onRing(0.5 * std::numbers::pi), end = onRing(std::numbers::pi);
+  const auto hit = driver->window().hitTestWithEvent(start, nullptr);
+  ASSERT_TRUE(hit);
+  EXPECT_TRUE(hit == dial || hit->isDescendantOfView(dial.get())) << typeid(*hit).name();
+  const double before = store()->selectiveColorAngle();
+  driver->drag({start, onRing(0.75 * std::numbers::pi), end});
+  settle(0.2);
+  EXPECT_NEAR(store()->selectiveColorAngle(), 0.5, 0.05) << before;
+}
+
+TEST_F(ColourToolsScreenTest, TheColourRangeSlidersBubbleShowsOnTheTopView) {
+  presentColourSession();
+  ASSERT_TRUE(startTool("Range"));
+  const auto slider = panel<KPToolSettings>()->sliderView();
+  ASSERT_TRUE(slider);
+  EXPECT_TRUE(slider->showBubbleOnTopView());
+  // The raised panel's entrance freezes the screen for its length.
+  settle(0.5);
+  ASSERT_FALSE(oZAppCoverView::isUIFrozen());
+  const plat::Point thumb = slider->thumbView()->convertPointToView(
+      {slider->thumbView()->bounds().size.width / 2, slider->thumbView()->bounds().size.height / 2}, nullptr);
+  const auto hit = driver->window().hitTestWithEvent(thumb, nullptr);
+  ASSERT_TRUE(hit);
+  EXPECT_TRUE(hit == slider || hit->isDescendantOfView(slider.get())) << typeid(*hit).name();
+  const int finger = driver->touchDown(thumb);
+  driver->touchMove(finger, {thumb.x + 30, thumb.y});
+  settle(0.2);
+  const auto top = plat::ui::ViewController::topMostController();
+  ASSERT_TRUE(top);
+  ASSERT_TRUE(slider->valueLabelCover()->superview());
+  EXPECT_EQ(slider->valueLabelCover()->superview(), top->view());
+  screenshot("colour_range_bubble");
+  driver->touchUp(finger);
+  settle(0.3);
 }
