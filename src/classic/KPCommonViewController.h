@@ -32,8 +32,11 @@
 
 class KPLayer;
 class KPMetalImage;
+class KPMetalImageCropper;
 class KPRatingCollecting;
 class oZImage;
+class oZVirtualScrollView;
+struct KPZoomInfoRecord;
 namespace plat::graphics {
 class Image;
 }
@@ -108,6 +111,34 @@ class KPCommonViewController : public plat::ui::ViewController,
   static std::string withProductName(std::string text, std::string_view productName);
 
  protected:
+  // --- the canvas, alike on both screens
+  // What the canvas shows: the current layer's image while only it is
+  // viewed (and there is one), else the whole canvas.
+  static plat::Size zoomContentSize();
+  // Fits the scroll view to that content within the bars' margins; the new
+  // state becomes the current one and is queued for the next render.
+  static void fitZoomToContent(oZVirtualScrollView& scrollView);
+  // Whether a pinch or pan step moved the canvas enough to be drawn again.
+  static bool zoomMovedNoticeably(const KPZoomInfoRecord& now, const KPZoomInfoRecord& last);
+  // The part `rect` (fractions of the picture) of `picture` into `target`.
+  static void cropPictureOnTarget(KPMetalImageCropper& cropper, const std::shared_ptr<KPMetalImage>& picture,
+                                  const plat::Rect& rect, const std::shared_ptr<KPMetalImage>& target);
+
+  // --- reading the current session's folder, alike on both screens
+  // The last active session made current; false when there is none.
+  static bool makeLastSessionCurrent();
+  // Reads every layer of the stack just read, bakes saved filters, draws
+  // texts and shapes and activates adjustments; whether every layer and the
+  // stack file were read whole (what was read stays either way).
+  static bool reloadLayers();
+  // The history from its file, or started with the load step.
+  static void reloadHistory();
+  // A mask edit the last run left unfinished becomes the layer's pixels and
+  // one "Edit Mask" step; an inconsistent mask history is reset.
+  static void finishUnfinishedMaskEdit();
+  // The "Corrupted project" alert over `presenter` and its event.
+  static void reportCorruptedProject(plat::ui::ViewController& presenter);
+
   // Covers the app, then runs the step from a one-shot main-loop timer, so
   // that the cover is drawn before the step blocks the main thread.
   void runAfterCover(const std::string& message, double delay,

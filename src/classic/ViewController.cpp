@@ -285,10 +285,7 @@ void ViewController::zoomChanging(oZVirtualScrollView& view) {
   const auto geometry = KPDataUIInterface::getDataUIInterface();
   const KPZoomInfoRecord now{view.zoomScale(), view.contentOffset()};
   const auto last = geometry->zoomInfo();
-  const bool moved = std::fabs(now.zoomScale - last.zoomScale) > kZoomStep ||
-                     std::fabs(now.contentOffset.x - last.contentOffset.x) >= kOffsetStep ||
-                     std::fabs(now.contentOffset.y - last.contentOffset.y) >= kOffsetStep;
-  if (moved) {
+  if (zoomMovedNoticeably(now, last)) {
     geometry->setZoomInfo(now);
     geometry->pushZoomInfo(now);
     geometry->setIsZooming(true);

@@ -70,6 +70,13 @@ class RecordingSection : public KPEditSection, public KPContextButtonDelegate {
   void orientationChangedTo(int64_t orientation) override {
     record("orientationChangedTo " + std::to_string(orientation));
   }
+  void viewWillTransitionTo(plat::Size) override { record("viewWillTransitionTo"); }
+  void viewDidTransitionTo(plat::Size) override { record("viewDidTransitionTo"); }
+  void viewOnlyLayerToggled() override { record("viewOnlyLayerToggled"); }
+  void layerStackViewerWillShow() override { record("layerStackViewerWillShow"); }
+  void layerStackViewerWillHide() override { record("layerStackViewerWillHide"); }
+  void zoomChanging() override { record("zoomChanging"); }
+  void zoomChanged() override { record("zoomChanged"); }
   void undo() override { record("undo"); }
   void redo() override { record("redo"); }
   void renderFrame() override { ++frames; }
