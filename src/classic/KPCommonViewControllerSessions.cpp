@@ -8,6 +8,7 @@
 #include "core/oZAppData.h"
 #include "document/KPActionHistory.h"
 #include "document/KPActionLoadVdl.h"
+#include "document/KPIDManager.h"
 #include "document/KPLayer.h"
 #include "document/KPLayerStack.h"
 #include "document/KPSession.h"
@@ -56,18 +57,35 @@ plat::Size KPCommonViewController::zoomContentSize() {
 }
 
 void KPCommonViewController::fitZoomToContent(oZVirtualScrollView& scrollView) {
-  const auto geometry = KPDataUIInterface::getDataUIInterface();
-  const auto m = geometry->margins();
+  const auto m = KPDataUIInterface::getDataUIInterface()->margins();
   scrollView.resetZoomWithContentSizeAndMargins(zoomContentSize(), m[0], m[1], m[2], m[3]);
-  const KPZoomInfoRecord record{scrollView.zoomScale(), scrollView.contentOffset()};
-  geometry->setZoomInfo(record);
-  geometry->pushZoomInfo(record);
+  queueZoomState({scrollView.zoomScale(), scrollView.contentOffset()});
 }
 
-bool KPCommonViewController::zoomMovedNoticeably(const KPZoomInfoRecord& now, const KPZoomInfoRecord& last) {
-  return std::fabs(now.zoomScale - last.zoomScale) > kZoomStep ||
-         std::fabs(now.contentOffset.x - last.contentOffset.x) >= kOffsetStep ||
-         std::fabs(now.contentOffset.y - last.contentOffset.y) >= kOffsetStep;
+void KPCommonViewController::queueZoomState(const KPZoomInfoRecord& state) {
+  const auto geometry = KPDataUIInterface::getDataUIInterface();
+  geometry->setZoomInfo(state);
+  geometry->pushZoomInfo(state);
+}
+
+void KPCommonViewController::noteZoomStep(const oZVirtualScrollView& scrollView) {
+  const auto geometry = KPDataUIInterface::getDataUIInterface();
+  const KPZoomInfoRecord now{scrollView.zoomScale(), scrollView.contentOffset()};
+  const KPZoomInfoRecord last = geometry->zoomInfo();
+  const bool moved = std::fabs(now.zoomScale - last.zoomScale) > kZoomStep ||
+                     std::fabs(now.contentOffset.x - last.contentOffset.x) >= kOffsetStep ||
+                     std::fabs(now.contentOffset.y - last.contentOffset.y) >= kOffsetStep;
+  if (!moved) return;
+  queueZoomState(now);
+  geometry->setIsZooming(true);
+  geometry->setNeedsRender(true);
+}
+
+void KPCommonViewController::noteZoomEnd(const oZVirtualScrollView& scrollView) {
+  const auto geometry = KPDataUIInterface::getDataUIInterface();
+  queueZoomState({scrollView.zoomScale(), scrollView.contentOffset()});
+  geometry->setIsZooming(false);
+  geometry->setNeedsRender(true);
 }
 
 void KPCommonViewController::cropPictureOnTarget(KPMetalImageCropper& cropper,
@@ -91,6 +109,27 @@ bool KPCommonViewController::makeLastSessionCurrent() {
   if (index < 0) return false;
   store.setCurrentSession(index);
   return true;
+}
+
+bool KPCommonViewController::readCurrentSession() {
+  const auto data = oZAppData::getAppData();
+  data->setEnableActiveFilter(false);
+  data->setDisplayLayerBorundary(true);
+  KPIDManager::getIDManager().deserialize();
+  auto& stack = data->layerStack();
+  stack.deserialize();
+  const bool whole = reloadLayers();
+  reloadHistory();
+  if (const auto masks = data->maskHistory()) {
+    masks->deserialize();
+    masks->deserializeStartMask();
+  }
+  data->deserializeAppData();
+  finishUnfinishedMaskEdit();
+  // A stack left without layers opens as an empty document, without a
+  // current layer.
+  if (stack.numberOfLayers() > 0) stack.setCurrentLayerIndex(stack.numberOfLayers() - 1);
+  return whole;
 }
 
 bool KPCommonViewController::reloadLayers() {
@@ -156,6 +195,13 @@ void KPCommonViewController::finishUnfinishedMaskEdit() {
   masks->resetHistory();
   if (const auto history = oZAppData::getAppData()->history())
     history->addAction(editMaskAction(*layer, oldAttributes, merged));
+}
+
+void KPCommonViewController::handPictureToVideoEditor() {
+  const auto data = oZAppData::getAppData();
+  data->sendImageToVideoEditorAsSession(false);
+  data->unloadCurrentProject();
+  KPSession::getSession().unsetSession();
 }
 
 void KPCommonViewController::reportCorruptedProject(ui::ViewController& presenter) {

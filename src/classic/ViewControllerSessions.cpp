@@ -164,20 +164,8 @@ void ViewController::doReload() {
   const auto pageView = page ? page->pageView() : nullptr;
   if (pageView) pageView->setAlpha(0);
   if (data->viewOnlyLayer()) toggleViewStack();
-  KPIDManager::getIDManager().deserialize();
-  data->setEnableActiveFilter(false);
-  data->setDisplayLayerBorundary(true);
+  const bool whole = readCurrentSession();
   auto& stack = layers();
-  stack.deserialize();
-  const bool whole = reloadLayers();
-  reloadHistory();
-  if (const auto masks = data->maskHistory()) {
-    masks->deserialize();
-    masks->deserializeStartMask();
-  }
-  data->deserializeAppData();
-  finishUnfinishedMaskEdit();
-  stack.setCurrentLayerIndex(stack.numberOfLayers() - 1);
 
   oZAppCoverView::uncover();
   initZoom();
@@ -221,10 +209,7 @@ void ViewController::aboutViewControllerClosed() {
 }
 
 void ViewController::sendToVideoEditor() {
-  const auto data = appData();
-  data->sendImageToVideoEditorAsSession(false);
-  data->unloadCurrentProject();
-  KPSession::getSession().unsetSession();
+  handPictureToVideoEditor();
   openBrowser();
 }
 

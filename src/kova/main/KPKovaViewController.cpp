@@ -379,9 +379,6 @@ void KPKovaViewController::mainToolbarExport() {
 }
 
 void KPKovaViewController::mainToolbarSendToVideoEditor() {
-  const auto data = appData();
-  data->sendImageToVideoEditorAsSession(false);
-  data->unloadCurrentProject();
-  KPSession::getSession().unsetSession();
+  handPictureToVideoEditor();
   openBrowser();
 }

@@ -115,24 +115,12 @@ void KPKovaViewController::renderOnTarget(const plat::Rect& rect,
 // ---- The gesture layer's zoom
 
 void KPKovaViewController::zoomChanging(oZVirtualScrollView& view) {
-  const auto geometry = KPDataUIInterface::getDataUIInterface();
-  const KPZoomInfoRecord now{view.zoomScale(), view.contentOffset()};
-  if (zoomMovedNoticeably(now, geometry->zoomInfo())) {
-    geometry->setZoomInfo(now);
-    geometry->pushZoomInfo(now);
-    geometry->setIsZooming(true);
-    geometry->setNeedsRender(true);
-  }
+  noteZoomStep(view);
   if (const auto section = currentSection()) section->zoomChanging();
 }
 
 void KPKovaViewController::zoomChanged(oZVirtualScrollView& view) {
-  const auto geometry = KPDataUIInterface::getDataUIInterface();
-  const KPZoomInfoRecord now{view.zoomScale(), view.contentOffset()};
-  geometry->setZoomInfo(now);
-  geometry->pushZoomInfo(now);
-  geometry->setIsZooming(false);
-  geometry->setNeedsRender(true);
+  noteZoomEnd(view);
   if (const auto section = currentSection()) section->zoomChanged();
 }
 
@@ -151,9 +139,6 @@ void KPKovaViewController::animateZoomFromZoomScaleAndFromContentOffsetToZoomSca
     section->sectionView()->setAlpha(0);
   zoomAnimator_ = std::make_shared<oZZoomAnimator>(fromZoomScale, fromContentOffset, toZoomScale,
                                                    toContentOffset, kZoomAnimationDuration);
-  const auto geometry = KPDataUIInterface::getDataUIInterface();
-  const KPZoomInfoRecord end{toZoomScale, toContentOffset};
-  geometry->setZoomInfo(end);
-  geometry->pushZoomInfo(end);
-  geometry->setNeedsRender(true);
+  queueZoomState({toZoomScale, toContentOffset});
+  KPDataUIInterface::getDataUIInterface()->setNeedsRender(true);
 }

@@ -5,7 +5,6 @@
 
 #include "classic/layers/KPLayerStackViewer.h"
 #include "core/oZAppData.h"
-#include "document/KPIDManager.h"
 #include "document/KPLayerStack.h"
 #include "document/KPSession.h"
 #include "gpu/KPDataUIInterface.h"
@@ -14,7 +13,6 @@
 #include "kova/main/KPEditSection.h"
 #include "kova/main/KPKovaViewController.h"
 #include "kova/main/KPMainToolbar.h"
-#include "masks/oZMaskHistory.h"
 #include "platform/foundation/CrashReporter.h"
 #include "platform/foundation/Timer.h"
 #include "platform/ui/Button.h"
@@ -65,22 +63,9 @@ void KPKovaViewController::loadCurrentSession() {
 }
 
 void KPKovaViewController::loadSessionContents() {
+  const bool whole = readCurrentSession();
   const auto data = appData();
-  data->setEnableActiveFilter(false);
-  data->setDisplayLayerBorundary(true);
-  KPIDManager::getIDManager().deserialize();
   auto& stack = data->layerStack();
-  stack.deserialize();
-  const bool whole = reloadLayers();
-  reloadHistory();
-  if (const auto masks = data->maskHistory()) {
-    masks->deserialize();
-    masks->deserializeStartMask();
-  }
-  data->deserializeAppData();
-  finishUnfinishedMaskEdit();
-  // A stack left without layers opens as an empty document.
-  if (stack.numberOfLayers() > 0) stack.setCurrentLayerIndex(stack.numberOfLayers() - 1);
 
   oZAppCoverView::uncover();
   resetZoomToFit();

@@ -17,13 +17,6 @@ using testsupport::RecordingSection;
 
 class KovaCanvasTest : public KovaDocumentTest {
  protected:
-  void SetUp() override {
-    KovaDocumentTest::SetUp();
-    log = std::make_shared<RecordingSection::Log>();
-    KPKovaViewController::setSectionFactory(KPSectionType::editor,
-                                            RecordingSection::factory(KPSectionType::editor, "tools", log));
-  }
-
   // The document open, its alert answered, nothing pending.
   void openDocument(plat::Size size = kPhone, plat::InterfaceIdiom idiom = plat::InterfaceIdiom::Phone) {
     KovaDocumentTest::openDocument(size, idiom);
@@ -37,8 +30,6 @@ class KovaCanvasTest : public KovaDocumentTest {
   }
 
   void tick() { driver->advance(plat::ui::HeadlessDriver::kFrame); }
-
-  std::shared_ptr<RecordingSection::Log> log;
 };
 
 // Renders inside the rotation, before the turned canvas has its compositor.

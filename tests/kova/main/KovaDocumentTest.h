@@ -18,12 +18,20 @@
 #include "masks/oZMaskTool.h"
 #include "platform/ui/AlertController.h"
 #include "support/Placement.h"
+#include "support/RecordingSection.h"
 #include "support/StackComposite.h"
 #include "support/WrittenSession.h"
 #include "uikit/oZAppCoverView.h"
 
 class KovaDocumentTest : public KovaScreenTest {
  protected:
+  // The screen's tool section records its hooks into `log`.
+  void SetUp() override {
+    KovaScreenTest::SetUp();
+    KPKovaViewController::setSectionFactory(
+        KPSectionType::editor, testsupport::RecordingSection::factory(KPSectionType::editor, "tools", log));
+  }
+
   static constexpr int kWidth = 64;
   static constexpr int kHeight = 48;
   using Rgba = testsupport::Rgba;
@@ -157,6 +165,8 @@ class KovaDocumentTest : public KovaScreenTest {
     return true;
   }
 
+  std::shared_ptr<testsupport::RecordingSection::Log> log =
+      std::make_shared<testsupport::RecordingSection::Log>();
   std::string sessionName;
   int32_t topEditSequence = 0;
   size_t historySteps = 0;

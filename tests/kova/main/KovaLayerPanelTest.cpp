@@ -38,17 +38,7 @@ TEST(KovaLayerPanelSize, PlaceIsSummedInSinglePrecision) {
   EXPECT_NE(y, (667.3 - 50.1 - 56 + 44.7) / 2 - 221.5) << "a double sum would differ";
 }
 
-class KovaLayerPanelTest : public KovaDocumentTest {
- protected:
-  void SetUp() override {
-    KovaDocumentTest::SetUp();
-    log = std::make_shared<RecordingSection::Log>();
-    KPKovaViewController::setSectionFactory(KPSectionType::editor,
-                                            RecordingSection::factory(KPSectionType::editor, "tools", log));
-  }
-
-  std::shared_ptr<RecordingSection::Log> log;
-};
+using KovaLayerPanelTest = KovaDocumentTest;
 
 // Shown after a load; a toggle while it slides is ignored; out and in again
 // with the add-layer button and the toolbar's icon following; the panel

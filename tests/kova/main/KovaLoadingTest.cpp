@@ -93,9 +93,6 @@ TEST_F(KovaLoadingTest, AnUnreadableHistoryStartsWithTheLoadStep) {
 // hooks; the tool section stays.
 TEST_F(KovaLoadingTest, LoadingDropsAnOpenSectionWithoutClosingIt) {
   writeSession();
-  auto log = std::make_shared<testsupport::RecordingSection::Log>();
-  KPKovaViewController::setSectionFactory(
-      KPSectionType::editor, testsupport::RecordingSection::factory(KPSectionType::editor, "tools", log));
   KPKovaViewController::setSectionFactory(
       KPSectionType::transform,
       testsupport::RecordingSection::factory(KPSectionType::transform, "transform", log));

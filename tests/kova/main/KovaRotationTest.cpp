@@ -19,19 +19,10 @@ using testsupport::RecordingSection;
 
 class KovaRotationTest : public KovaDocumentTest {
  protected:
-  void SetUp() override {
-    KovaDocumentTest::SetUp();
-    log = std::make_shared<RecordingSection::Log>();
-    KPKovaViewController::setSectionFactory(KPSectionType::editor,
-                                            RecordingSection::factory(KPSectionType::editor, "tools", log));
-  }
-
   void openDocument(plat::Size size = kPhone, plat::InterfaceIdiom idiom = plat::InterfaceIdiom::Phone) {
     KovaDocumentTest::openDocument(size, idiom);
     log->clear();
   }
-
-  std::shared_ptr<RecordingSection::Log> log;
 };
 
 bool near(const plat::AffineTransform& t, const plat::AffineTransform& u) {
