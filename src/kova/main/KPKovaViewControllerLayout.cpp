@@ -339,6 +339,11 @@ void KPKovaViewController::setupButtons() {
     label->setShadowColor(std::nullopt);
   addLayerLabel_->setAttributedText(caption(L("Layer")));
   cornerButton_->setBackgroundColor(Color::clear());
+  // The look of the current viewing mode, so that the button shows once the
+  // current layer is viewed alone.
+  cornerButton_->setImageForState(
+      oZUtility::imageNamed(viewMaskImageName(oZAppData::getAppData()->viewMaskMode())),
+      ui::ControlStateNormal);
   cornerButton_->setAlpha(0);
 }
 

@@ -186,6 +186,7 @@ TEST_F(KovaCanvasTest, ViewingOnlyTheCurrentLayerAndBack) {
         plat::ui::ControlEventTouchUpInside);
     EXPECT_TRUE(oZAppData::getAppData()->viewOnlyLayer());
     EXPECT_EQ(screen->cornerButton()->alpha(), 1);
+    EXPECT_TRUE(screen->cornerButton()->currentImage()) << "the corner button shows the viewing mode";
     EXPECT_EQ(screen->mainToolbar()->viewLayerIconName(), KPMainToolbar::kSingleLayerIcon);
     EXPECT_TRUE(geometry->needsRender());
     screen->cycleLayerViewColor();
