@@ -74,6 +74,10 @@ class RecordingSection : public KPEditSection, public KPContextButtonDelegate {
   void viewDidTransitionTo(plat::Size) override { record("viewDidTransitionTo"); }
   void viewOnlyLayerToggled() override { record("viewOnlyLayerToggled"); }
   void layerStackViewerWillShow() override { record("layerStackViewerWillShow"); }
+  void layerStackWillModify() override { record("layerStackWillModify"); }
+  void layerStackModified() override { record("layerStackModified"); }
+  void layerStackWillShowMenu() override { record("layerStackWillShowMenu"); }
+  void layerWillBeEdited() override { record("layerWillBeEdited"); }
   void layerStackViewerWillHide() override { record("layerStackViewerWillHide"); }
   void zoomChanging() override { record("zoomChanging"); }
   void zoomChanged() override { record("zoomChanged"); }

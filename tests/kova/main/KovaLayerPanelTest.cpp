@@ -118,4 +118,30 @@ TEST_F(KovaLayerPanelTest, RefreshesFromOtherThreadsHopToTheMainThread) {
   EXPECT_EQ(list.numberOfItems(), 2) << "the rows follow the stack once the main thread runs";
 }
 
+// The panel's reports reach the current section; a changed stack asks for
+// a render, a new current layer refits the single-layer view, and the
+// panel's close button slides it out.
+TEST_F(KovaLayerPanelTest, ThePanelsReportsReachTheSection) {
+  openDocument();
+  const auto geometry = KPDataUIInterface::getDataUIInterface();
+  log->clear();
+  geometry->setNeedsRender(false);
+  screen->lsViewLayerStackWillModify();
+  screen->lsViewLayerStackModified();
+  EXPECT_TRUE(geometry->needsRender());
+  screen->lsViewLayerStackWillShowMenu();
+  screen->lsViewLayerStackWillEditLayer();
+  screen->toggleViewStack();
+  layers().setCurrentLayerIndex(0);
+  while (geometry->hasPendingEvents()) geometry->popZoomInfo();
+  screen->lsViewCurrentLayerChanged();
+  EXPECT_TRUE(geometry->hasPendingEvents()) << "the single-layer view fits the new current layer";
+  EXPECT_EQ(*log, (std::vector<std::string>{"tools layerStackWillModify", "tools layerStackModified",
+                                            "tools layerStackWillShowMenu", "tools layerWillBeEdited",
+                                            "tools viewOnlyLayerToggled", "tools layerStackModified"}));
+  screen->lsViewCloseLayerStackViewer();
+  settle(0.3);
+  EXPECT_FALSE(screen->layerStackViewer());
+}
+
 }  // namespace
