@@ -32,8 +32,11 @@
 
 class KPLayer;
 class KPMetalImage;
+class KPMetalImageCropper;
 class KPRatingCollecting;
 class oZImage;
+class oZVirtualScrollView;
+struct KPZoomInfoRecord;
 namespace plat::graphics {
 class Image;
 }
@@ -108,6 +111,40 @@ class KPCommonViewController : public plat::ui::ViewController,
   static std::string withProductName(std::string text, std::string_view productName);
 
  protected:
+  // --- the canvas, alike on both screens
+  // What the canvas shows: the current layer's image while only it is
+  // viewed (and there is one), else the whole canvas.
+  static plat::Size zoomContentSize();
+  // Fits the scroll view to that content within the bars' margins; the new
+  // state becomes the current one and is queued for the next render.
+  static void fitZoomToContent(oZVirtualScrollView& scrollView);
+  // The state becomes the current one and is queued for the next render.
+  static void queueZoomState(const KPZoomInfoRecord& state);
+  // A step of a pinch or pan: queued, with a render asked for, only when the
+  // zoom moved by more than 0.002 or the offset by a point or more.
+  static void noteZoomStep(const oZVirtualScrollView& scrollView);
+  // The end of a gesture: queued always, with a render asked for.
+  static void noteZoomEnd(const oZVirtualScrollView& scrollView);
+  // The part `rect` (fractions of the picture) of `picture` into `target`.
+  static void cropPictureOnTarget(KPMetalImageCropper& cropper, const std::shared_ptr<KPMetalImage>& picture,
+                                  const plat::Rect& rect, const std::shared_ptr<KPMetalImage>& target);
+
+  // --- reading the current session's folder, alike on both screens
+  // The last active session made current; false when there is none.
+  static bool makeLastSessionCurrent();
+  // The current session read into the editor state: the stack and its
+  // layers (saved filters baked, texts and shapes drawn, adjustments
+  // active), the history (or the load step), the mask history, a mask edit
+  // left unfinished made one "Edit Mask" step, the top layer current (none
+  // in a stack without layers). Whether the stack and every layer were read
+  // whole; what was read stays either way.
+  static bool readCurrentSession();
+  // The "Corrupted project" alert over `presenter` and its event.
+  static void reportCorruptedProject(plat::ui::ViewController& presenter);
+  // The flattened picture handed back to the video app, the document closed
+  // and no session current.
+  static void handPictureToVideoEditor();
+
   // Covers the app, then runs the step from a one-shot main-loop timer, so
   // that the cover is drawn before the step blocks the main thread.
   void runAfterCover(const std::string& message, double delay,
@@ -139,6 +176,9 @@ class KPCommonViewController : public plat::ui::ViewController,
                          std::function<void()> closed);
   bool writeProjectFolder(const std::filesystem::path& folder);
   static void restoreSavedFilter(KPLayer& layer);
+  static bool reloadLayers();
+  static void reloadHistory();
+  static void finishUnfinishedMaskEdit();
   std::optional<std::filesystem::path> archiveProjectFolder(const std::filesystem::path& folder,
                                                             const std::string& name);
 

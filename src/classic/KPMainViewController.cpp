@@ -353,31 +353,14 @@ void KPMainViewController::installNewVisualizer() {
   KPDataUIInterface::getDataUIInterface()->setLayerVisualizer(layerVisualizer_);
 }
 
-Size KPMainViewController::zoomContentSize() const {
-  const auto appData = oZAppData::getAppData();
-  auto& stack = appData->layerStack();
-  if (appData->viewOnlyLayer()) {
-    if (const auto layer = stack.getCurrentLayer(); layer && layer->image()) return layer->image()->size();
-  }
-  return stack.baseSize();
-}
-
 void KPMainViewController::initZoom() {
-  const auto geometry = KPDataUIInterface::getDataUIInterface();
-  const auto m = geometry->margins();
-  scrollView_->resetZoomWithContentSizeAndMargins(zoomContentSize(), m[0], m[1], m[2], m[3]);
-  const KPZoomInfoRecord record{scrollView_->zoomScale(), scrollView_->contentOffset()};
-  geometry->setZoomInfo(record);
-  geometry->pushZoomInfo(record);
+  fitZoomToContent(*scrollView_);
 }
 
 void KPMainViewController::renderOnTarget(const Rect& rect, const std::shared_ptr<KPMetalImage>& target) {
   if (!lastRenderedImage_ || !target) return;
   if (!imageCropper_) imageCropper_ = std::make_unique<KPMetalImageCropper>();
-  const Size size = lastRenderedImage_->size();
-  const Rect pixels{rect.origin.x * size.width, rect.origin.y * size.height, rect.size.width * size.width,
-                    rect.size.height * size.height};
-  imageCropper_->cropImageWithCropRectOnTarget(lastRenderedImage_, pixels, target);
+  cropPictureOnTarget(*imageCropper_, lastRenderedImage_, rect, target);
 }
 
 // ---- Temporary bars

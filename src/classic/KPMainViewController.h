@@ -151,9 +151,6 @@ class KPMainViewController : public KPCommonViewController, public oZAutorotateH
 
   // A new visualizer on this controller and on the canvas geometry.
   void installNewVisualizer();
-  // The content size the zoom fits: the current layer's image while it is
-  // viewed alone, else the canvas.
-  plat::Size zoomContentSize() const;
   void installPageViews(const std::shared_ptr<KPFrontPage>& page);
   void removePageViews(const std::shared_ptr<KPFrontPage>& page);
   void setCurrentPageIndex(int index);

@@ -274,36 +274,17 @@ void ViewController::animateZoomFromZoomScaleAndFromContentOffsetToZoomScaleToCo
   if (const auto page = currentFrontPage(); page && page->pageView()) page->pageView()->setAlpha(0);
   zoomAnimator_ = std::make_shared<oZZoomAnimator>(fromZoomScale, fromContentOffset, toZoomScale,
                                                    toContentOffset, kZoomAnimationDuration);
-  const auto geometry = KPDataUIInterface::getDataUIInterface();
-  const KPZoomInfoRecord end{toZoomScale, toContentOffset};
-  geometry->setZoomInfo(end);
-  geometry->pushZoomInfo(end);
-  geometry->setNeedsRender(true);
+  queueZoomState({toZoomScale, toContentOffset});
+  KPDataUIInterface::getDataUIInterface()->setNeedsRender(true);
 }
 
 void ViewController::zoomChanging(oZVirtualScrollView& view) {
-  const auto geometry = KPDataUIInterface::getDataUIInterface();
-  const KPZoomInfoRecord now{view.zoomScale(), view.contentOffset()};
-  const auto last = geometry->zoomInfo();
-  const bool moved = std::fabs(now.zoomScale - last.zoomScale) > kZoomStep ||
-                     std::fabs(now.contentOffset.x - last.contentOffset.x) >= kOffsetStep ||
-                     std::fabs(now.contentOffset.y - last.contentOffset.y) >= kOffsetStep;
-  if (moved) {
-    geometry->setZoomInfo(now);
-    geometry->pushZoomInfo(now);
-    geometry->setIsZooming(true);
-    geometry->setNeedsRender(true);
-  }
+  noteZoomStep(view);
   if (const auto page = currentFrontPage()) page->scrollViewIsZooming();
 }
 
 void ViewController::zoomChanged(oZVirtualScrollView& view) {
-  const auto geometry = KPDataUIInterface::getDataUIInterface();
-  const KPZoomInfoRecord now{view.zoomScale(), view.contentOffset()};
-  geometry->setZoomInfo(now);
-  geometry->pushZoomInfo(now);
-  geometry->setIsZooming(false);
-  geometry->setNeedsRender(true);
+  noteZoomEnd(view);
   if (const auto page = currentFrontPage()) page->scrollViewDidZoom();
 }
 

@@ -74,8 +74,6 @@ class ViewController : public KPMainViewController,
                        public KPAboutViewControllerDelegate {
  public:
   static constexpr double kZoomAnimationDuration = 0.2;
-  static constexpr float kZoomStep = 0.002F;
-  static constexpr double kOffsetStep = 1;
   static constexpr int kViewMaskModes = 6;
   static constexpr const char* kCrashLayersKey = "crash_layers";
 
@@ -334,10 +332,6 @@ class ViewController : public KPMainViewController,
   // stack is full.
   bool addPickedPixels(const std::shared_ptr<oZImage>& pixels, bool convert);
   void loadFirstPhotoMetadata(const std::string& assetIdentifier);
-  // Sessions: the steps of a reload.
-  bool reloadLayers();
-  void reloadHistory();
-  void finishUnfinishedMaskEdit();
   // The button calls `action` on this screen while it lives.
   void addButtonAction(plat::ui::Button& button, void (ViewController::*action)());
   void saveCurrentMaskIntoLibrary();

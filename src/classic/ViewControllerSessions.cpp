@@ -13,7 +13,6 @@
 #include "core/oZCommon.h"
 #include "core/oZUtility.h"
 #include "document/KPActionHistory.h"
-#include "document/KPActionLoadVdl.h"
 #include "document/KPIDManager.h"
 #include "document/KPLayer.h"
 #include "document/KPLayerStack.h"
@@ -23,9 +22,6 @@
 #include "gpu/KPMetalImage.h"
 #include "gpu/KPMetalImageView.h"
 #include "masks/oZMaskHistory.h"
-#include "masks/oZMaskTool.h"
-#include "maskscreens/KPMaskEditStep.h"
-#include "platform/foundation/Analytics.h"
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/CrashReporter.h"
 #include "platform/foundation/FileUtils.h"
@@ -33,14 +29,10 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Timer.h"
 #include "platform/photos/PhotoLibrary.h"
-#include "platform/ui/AlertAction.h"
-#include "platform/ui/AlertController.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ViewAnimator.h"
 #include "screens/KPAboutWrapper_iPad.h"
 #include "screens/KPWhatsNewController.h"
-#include "shapes/KPShapeData.h"
-#include "text/KPTextData.h"
 #include "uikit/LeftToRightTransition.h"
 #include "uikit/RightToLeftTransition.h"
 #include "uikit/oZAppCoverView.h"
@@ -60,28 +52,15 @@ KPLayerStack& layers() {
   return appData()->layerStack();
 }
 
-void refresh(KPLayer& layer) {
-  layer.drawCompletedOnLayer();
-  layer.updateThumbnailImageAndWait(true);
-}
-
 }  // namespace
 
 // ---- Start-up
 
 void ViewController::openBrowserOrLastSession() {
-  const auto data = appData();
-  auto& store = KPSession::getSession();
-  if (data->loadingLastSession()) {
-    // Sessions written since the store last looked count too.
-    store.refreshSessionsOrder();
-    const auto last = store.lastActiveSession();
-    if (const int index = last ? store.getSessionIndex(*last) : -1; index >= 0) {
-      store.setCurrentSession(index);
-      reloadLastSession();
-      oZAppCoverView::unfreezeUI();
-      return;
-    }
+  if (appData()->loadingLastSession() && makeLastSessionCurrent()) {
+    reloadLastSession();
+    oZAppCoverView::unfreezeUI();
+    return;
   }
   std::weak_ptr<ViewController> weak = self();
   KPWhatsNewController::showInVCWithVcCompletion(ui::ViewController::topMostController(), [weak] {
@@ -185,20 +164,8 @@ void ViewController::doReload() {
   const auto pageView = page ? page->pageView() : nullptr;
   if (pageView) pageView->setAlpha(0);
   if (data->viewOnlyLayer()) toggleViewStack();
-  KPIDManager::getIDManager().deserialize();
-  data->setEnableActiveFilter(false);
-  data->setDisplayLayerBorundary(true);
+  const bool whole = readCurrentSession();
   auto& stack = layers();
-  stack.deserialize();
-  const bool whole = reloadLayers() && !stack.stackFileWasDamaged();
-  reloadHistory();
-  if (const auto masks = data->maskHistory()) {
-    masks->deserialize();
-    masks->deserializeStartMask();
-  }
-  data->deserializeAppData();
-  finishUnfinishedMaskEdit();
-  stack.setCurrentLayerIndex(stack.numberOfLayers() - 1);
 
   oZAppCoverView::uncover();
   initZoom();
@@ -213,86 +180,9 @@ void ViewController::doReload() {
   redrawPageView();
   showLayers();
   if (!whole) {
-    plat::Analytics::logEvent("corrupted_project");
-    auto alert = ui::AlertController::alertControllerWithTitleMessagePreferredStyle(
-        L("Corrupted project"), L("The project is corrupted. It has been loaded only partially."),
-        ui::AlertControllerStyle::Alert);
-    alert->addAction(
-        ui::AlertAction::actionWithTitleStyleHandler(L("Okay"), ui::AlertActionStyle::Default, {}));
-    if (const auto top = ui::ViewController::topMostController())
-      top->presentViewControllerAnimatedCompletion(alert, true);
+    if (const auto top = ui::ViewController::topMostController()) reportCorruptedProject(*top);
   }
   plat::CrashReporter::setCustomKey(kCrashLayersKey, plat::Value(int64_t{stack.numberOfLayers()}));
-}
-
-// Whether every layer was read whole; what was read stays either way.
-bool ViewController::reloadLayers() {
-  const auto data = appData();
-  auto& stack = layers();
-  bool whole = true;
-  for (int index = 0; index < stack.numberOfLayers(); ++index) {
-    const auto layer = stack.layerAtIndex(index);
-    if (!layer->deserialize()) whole = false;
-    if (data->bakeSavedFilter(*layer)) refresh(*layer);
-    if (layer->hasText()) {
-      data->renderLayerText(*layer);
-      refresh(*layer);
-    }
-    if (layer->hasShape()) {
-      data->renderLayerShape(*layer);
-      refresh(*layer);
-    }
-    if (layer->isAdjustment()) data->activateAdjustParams(*layer);
-  }
-  return whole;
-}
-
-void ViewController::reloadHistory() {
-  const auto history = appData()->history();
-  if (history && !history->deserialize()) history->addAction(std::make_shared<KPActionLoadVdl>());
-}
-
-void ViewController::finishUnfinishedMaskEdit() {
-  const auto masks = appData()->maskHistory();
-  if (!masks) return;
-  auto& stack = layers();
-  const int index =
-      masks->editingMaskLayerID() >= 0 ? stack.layerIndexForLayerID(masks->editingMaskLayerID()) : -1;
-  if (index < 0 || masks->numberOfUndo() < 1) {
-    masks->resetHistory();
-    return;
-  }
-  stack.setCurrentLayerIndex(index);
-  const auto layer = stack.layerAtIndex(index);
-  oZMaskTool().reloadSession();
-  refresh(*layer);
-  const bool withText = layer->hasText();
-  const bool merged = withText || layer->hasShape();
-  if (withText) mergeItemsKeepingMask(*layer, &KPTextData::renderLayerTextStandAlone, true);
-  if (layer->hasShape()) {
-    // Over the texts just drawn: reloading the stored colour again would
-    // take them away.
-    mergeItemsKeepingMask(*layer, &KPShapeData::renderLayerShapeStandAlone, !withText);
-    if (withText) {
-      layer->drawCompletedOnLayer();
-      layer->updateThumbnailImageAndWait(true);
-    }
-  }
-  const plat::Value oldAttributes = layer->attributes();
-  layer->setTextData(std::nullopt);
-  layer->setShapeData(std::nullopt);
-  layer->setEditSequence(layer->editSequence() + 1);
-  layer->disposeImageAndMask();
-  if (merged) {
-    layer->serialize();
-  } else {
-    layer->serializeLayerMask();
-  }
-  stack.serialize();
-  masks->resetHistory();
-  const auto history = appData()->history();
-  if (!history) return;
-  history->addAction(editMaskAction(*layer, oldAttributes, merged));
 }
 
 // ---- About screen, video app, files
@@ -319,10 +209,7 @@ void ViewController::aboutViewControllerClosed() {
 }
 
 void ViewController::sendToVideoEditor() {
-  const auto data = appData();
-  data->sendImageToVideoEditorAsSession(false);
-  data->unloadCurrentProject();
-  KPSession::getSession().unsetSession();
+  handPictureToVideoEditor();
   openBrowser();
 }
 

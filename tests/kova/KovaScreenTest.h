@@ -90,7 +90,6 @@ class KovaScreenTest : public EditorStateTest {
     startDriver();
     oZAppData::getAppData()->setLoadingLastSession(true);
     showScreen();
-    screen->openBrowserOrLastSession();
     settle(1.0);
   }
 
@@ -102,6 +101,14 @@ class KovaScreenTest : public EditorStateTest {
     KPSessionViewController::releaseSharedContainer();
     driver.reset();
     oZAppData::releaseSharedInstance();
+  }
+
+  // The screen with the session screen and the first pass's cover gone.
+  void presentIdle(plat::Size size = kPhone, plat::InterfaceIdiom idiom = plat::InterfaceIdiom::Phone) {
+    present(size, idiom);
+    ASSERT_TRUE(runUntil([&] { return screen->sessionVC() && !screen->sessionVC()->isBeingPresented(); }));
+    screen->dismissViewControllerAnimatedCompletion(false);
+    settle(3.5);
   }
 
   void settle(double seconds = 0.6) { driver->advance(seconds); }

@@ -70,6 +70,17 @@ class RecordingSection : public KPEditSection, public KPContextButtonDelegate {
   void orientationChangedTo(int64_t orientation) override {
     record("orientationChangedTo " + std::to_string(orientation));
   }
+  void viewWillTransitionTo(plat::Size) override { record("viewWillTransitionTo"); }
+  void viewDidTransitionTo(plat::Size) override { record("viewDidTransitionTo"); }
+  void viewOnlyLayerToggled() override { record("viewOnlyLayerToggled"); }
+  void layerStackViewerWillShow() override { record("layerStackViewerWillShow"); }
+  void layerStackWillModify() override { record("layerStackWillModify"); }
+  void layerStackModified() override { record("layerStackModified"); }
+  void layerStackWillShowMenu() override { record("layerStackWillShowMenu"); }
+  void layerWillBeEdited() override { record("layerWillBeEdited"); }
+  void layerStackViewerWillHide() override { record("layerStackViewerWillHide"); }
+  void zoomChanging() override { record("zoomChanging"); }
+  void zoomChanged() override { record("zoomChanged"); }
   void undo() override { record("undo"); }
   void redo() override { record("redo"); }
   void renderFrame() override { ++frames; }

@@ -11,8 +11,10 @@
 #include "document/KPSession.h"
 #include "document/KPSessionViewController.h"
 #include "gpu/KPDataUIInterface.h"
+#include "gpu/KPMetalImageCropper.h"
 #include "io/picker/KPPhotoBrowserViewController.h"
 #include "kova/main/KPEditSection.h"
+#include "kova/main/KPMainToolbar.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/Log.h"
@@ -58,7 +60,8 @@ std::map<KPSectionType, KPKovaViewController::SectionFactory>& KPKovaViewControl
 }
 
 KPKovaViewController::KPKovaViewController()
-    : scrollView_(ui::View::make<oZVirtualScrollView>(plat::Rect{})) {}
+    : scrollView_(ui::View::make<oZVirtualScrollView>(plat::Rect{})),
+      mainToolbar_(ui::ViewController::make<KPMainToolbar>()) {}
 
 KPKovaViewController::~KPKovaViewController() {
   if (photoPermissionTimer_) photoPermissionTimer_->invalidate();
@@ -120,14 +123,14 @@ void KPKovaViewController::viewDidAppear(bool animated) {
   if (appData()->pendingImageToEdit()) {
     plat::logInfo("An image to edit waits; the Kova screen opens it once it can load images");
   }
+  mainToolbar_->setSendToVideoEditorVisible(appData()->editingInternalSession());
 }
 
 // ---- Start-up
 
 void KPKovaViewController::openBrowserOrLastSession() {
-  const auto& store = KPSession::getSession();
-  if (store.lastActiveSession() && appData()->loadingLastSession()) {
-    plat::logInfo("The last session was asked for; the Kova screen cannot load sessions yet");
+  if (appData()->loadingLastSession() && makeLastSessionCurrent()) {
+    loadCurrentSession();
     oZAppCoverView::unfreezeUI();
     return;
   }
@@ -178,6 +181,7 @@ KPKovaViewController::animationControllerForPresentedControllerPresentingControl
 
 std::shared_ptr<ui::ViewControllerAnimatedTransitioning>
 KPKovaViewController::animationControllerForDismissedController(ui::ViewController&) {
+  mainToolbar_->setSendToVideoEditorVisible(appData()->editingInternalSession());
   return dismissTransition_;
 }
 
@@ -344,22 +348,7 @@ void KPKovaViewController::photoBrowserMaskAtIndex(int32_t) {
   finishPhotoBrowser("mask");
 }
 
-void KPKovaViewController::photoBrowserCancelled() {
-  if (const auto section = currentSection()) section->photoBrowserCancelled();
-  finishPhotoBrowser("cancelled");
-}
-
-void KPKovaViewController::photoBrowserWillCancel() {}
-
-void KPKovaViewController::photoBrowserLoadCurrentSession() {
-  finishPhotoBrowser("load session");
-}
-
-void KPKovaViewController::photoBrowserCurrentSessionDeleted() {
-  finishPhotoBrowser("session deleted");
-}
-
-// ---- Rotation and the canvas's gestures
+// ---- Hooks of the sections
 
 void KPKovaViewController::forEachSection(const std::function<void(KPEditSection&)>& hook) const {
   // A hook may change the stack; it runs over the sections as they were.
@@ -367,31 +356,29 @@ void KPKovaViewController::forEachSection(const std::function<void(KPEditSection
   for (const auto& section : sections) hook(*section);
 }
 
-void KPKovaViewController::changeOrientationTo(int64_t orientation) {
-  forEachSection(
-      [orientation](KPEditSection& section) { section.orientationWillChangeTo(orientation, 0.3); });
-  forEachSection([orientation](KPEditSection& section) { section.orientationChangedTo(orientation); });
-}
-
-void KPKovaViewController::viewWillTransitionToSize(plat::Size size) {
-  KPCommonViewController::viewWillTransitionToSize(size);
-  forEachSection([size](KPEditSection& section) { section.viewWillTransitionTo(size); });
-  forEachSection([size](KPEditSection& section) { section.viewDidTransitionTo(size); });
-}
-
-void KPKovaViewController::zoomChanged(oZVirtualScrollView&) {
-  if (const auto section = currentSection()) section->zoomChanged();
-}
-
-void KPKovaViewController::zoomChanging(oZVirtualScrollView&) {
-  if (const auto section = currentSection()) section->zoomChanging();
-}
-
-bool KPKovaViewController::shouldDoubleTapZoom(oZVirtualScrollView&) {
-  const auto section = currentSection();
-  return !section || section->shouldDoubleTapZoom();
-}
-
 void KPKovaViewController::loLayerStackModified() {
   if (const auto section = currentSection()) section->layerStackModified();
+}
+
+// ---- The top toolbar
+
+void KPKovaViewController::mainToolbarHome() {
+  openBrowser();
+}
+
+void KPKovaViewController::mainToolbarToggleViewOnlyLayer() {
+  toggleViewStack();
+}
+
+void KPKovaViewController::mainToolbarToggleLayerStack() {
+  toggleLayerStackViewer();
+}
+
+void KPKovaViewController::mainToolbarExport() {
+  plat::logInfo("The Kova screen's export sheet is not part of the program yet");
+}
+
+void KPKovaViewController::mainToolbarSendToVideoEditor() {
+  handPictureToVideoEditor();
+  openBrowser();
 }

@@ -26,7 +26,9 @@
 #include <string>
 #include <vector>
 
+#include "adjust/KPLayerAdjustEditorDelegate.h"
 #include "classic/KPCommonViewController.h"
+#include "classic/layers/KPLayerStackViewerDelegate.h"
 #include "core/Atomic.h"
 #include "core/KPRenderLoop.h"
 #include "core/oZAutorotateHandler.h"
@@ -34,6 +36,7 @@
 #include "kova/main/KPContextButtonDelegate.h"
 #include "kova/main/KPContextButtonSet.h"
 #include "kova/main/KPEditSectionDelegate.h"
+#include "kova/main/KPMainToolbarDelegate.h"
 #include "kova/main/KPPhotoPermissionReason.h"
 #include "kova/main/KPScreenUILayer.h"
 #include "kova/main/KPSectionType.h"
@@ -45,12 +48,16 @@
 class KPEditSection;
 class KPLayerStackViewer;
 class KPLayerVisualizer;
+class KPMainToolbar;
+class KPMetalImage;
+class KPMetalImageCropper;
 class KPMetalImageView;
 class KPPhotoBrowserViewController;
 class KPSessionViewController;
 class LeftToRightTransition;
 class RightToLeftTransition;
 class oZVirtualScrollView;
+class oZZoomAnimator;
 namespace plat {
 class Timer;
 namespace photos {
@@ -72,6 +79,9 @@ class KPKovaViewController : public KPCommonViewController,
                              public KPSessionPhotoBrowserDelegate,
                              public KPContextButtonDelegate,
                              public KPEditSectionDelegate,
+                             public KPLayerStackViewerDelegate,
+                             public KPMainToolbarDelegate,
+                             public KPLayerAdjustEditorDelegate,
                              public plat::ui::ViewControllerTransitioningDelegate {
  public:
   static constexpr int64_t rootContextButtonSetID = 0;
@@ -84,6 +94,11 @@ class KPKovaViewController : public KPCommonViewController,
   static constexpr double kPermissionPoll = 0.1;
   static constexpr double kCanvasFadeDelay = 2.0;
   static constexpr double kCanvasFadeDuration = 1.0;
+  static constexpr double kZoomAnimationDuration = 0.2;
+  static constexpr double kLoadDelay = 0.1;
+  static constexpr double kFadeIn = 0.3;
+  static constexpr double kRotationDuration = 0.3;
+  static constexpr double kPanelRefreshDelay = 0.2;
   static constexpr int kViewMaskModes = 6;
   static constexpr double kButtonSide = 40;
   static constexpr const char* kSampleImageName = "sampleSquareImage.jpg";
@@ -206,18 +221,84 @@ class KPKovaViewController : public KPCommonViewController,
   // bottom edge.
   static void setHeightConstraint(plat::ui::View& view, double height);
 
-  // --- the render loop and the rotation registry
-  void runRenderLoop() override {}
-  void changeOrientationTo(int64_t orientation) override;
-  void viewWillTransitionToSize(plat::Size size) override;
+  // --- rendering (KPKovaViewControllerCanvas.cpp). A tick renders only
+  // for a render request, a running zoom animation or queued zoom states,
+  // never while paused, and clears the request first.
+  void runRenderLoop() override;
+  // One render step; an empty stack keeps the picture.
+  void renderCanvas();
+  // One step of the running zoom animation; false when none runs.
+  bool stepZoomAnimation();
+  void zoomAnimationFinished();
+  // The zoom fitted to the content and queued; nothing without a current layer.
+  void resetZoomToFit();
+  void resetZoomForCurrentLayer() override;
+  void toggleViewStack() override;
+  void renderOnTarget(const plat::Rect& rect, const std::shared_ptr<KPMetalImage>& target) override;
+  const std::shared_ptr<KPMetalImage>& lastRenderedImage() const { return lastRenderedImage_; }
+  const std::shared_ptr<oZZoomAnimator>& zoomAnimator() const { return zoomAnimator_; }
+  // Render steps that reached the compositor, for tests.
+  int64_t renderCount() const { return renderCount_; }
 
   // --- the canvas's gesture layer
   void zoomChanged(oZVirtualScrollView& view) override;
   void zoomChanging(oZVirtualScrollView& view) override;
   bool shouldDoubleTapZoom(oZVirtualScrollView& view) override;
-  void animateZoomFromZoomScaleAndFromContentOffsetToZoomScaleToContentOffset(oZVirtualScrollView&, float,
-                                                                              plat::Point, float,
-                                                                              plat::Point) override {}
+  void animateZoomFromZoomScaleAndFromContentOffsetToZoomScaleToContentOffset(
+      oZVirtualScrollView& view, float fromZoomScale, plat::Point fromContentOffset, float toZoomScale,
+      plat::Point toContentOffset) override;
+
+  // --- project loading (KPKovaViewControllerLoading.cpp)
+  // Drops an open project and one non-tool section, covers the app and
+  // reads the session 0.1 s later.
+  void loadCurrentSession();
+  void loadSessionContents();
+
+  // --- rotation (KPKovaViewControllerRotation.cpp)
+  void changeOrientationTo(int64_t orientation) override;
+  void viewWillTransitionToSize(plat::Size size) override;
+  // The places of the context controls for a device orientation.
+  void layoutContextButtons(int64_t orientation);
+  bool isRotatePending() const { return isRotatePending_; }
+
+  // --- the layer panel (KPKovaViewControllerLayerPanel.cpp)
+  void toggleLayerStackViewer();
+  void refreshLayerStackViewerSoon();
+  void updateLayerStackView() override;
+  void selectCurrentLayerInStackView() override;
+  void updateCurrentLayerInStackView() override;
+  // The panel's height for thumbnails of side m (panel width - 6), a top
+  // bar T high and the context-button row starting at y1.
+  static double layerStackViewerHeight(double m, double topBar, double buttonRowTop);
+  // The panel's y in a view H high with bottom bar and strip B and S.
+  static double layerStackViewerY(double viewHeight, double bottomBar, double bottomStrip, double topBar,
+                                  double panelHeight);
+  const std::shared_ptr<KPLayerStackViewer>& layerStackViewer() const { return layerStackViewer_; }
+  bool layerStackViewerAnimating() const { return layerStackViewerAnimating_; }
+  bool layerStackVisible() const { return layerStackVisible_; }
+  void lsViewCloseLayerStackViewer() override;
+  void lsViewLayerStackWillModify() override;
+  void lsViewLayerStackModified() override;
+  void lsViewCurrentLayerChanged() override;
+  void lsViewLayerStackAddNewPhotoLayer() override;
+  void lsViewLayerStackAddNewStockImageLayer() override;
+  void lsViewLayerStackAddNewMaskLibLayer() override;
+  void lsViewLayerStackAddNewColorLayer() override;
+  void lsViewLayerStackAddNewClipboardLayer() override;
+  void lsViewLayerStackAddNewEmptyLayer() override;
+  void lsViewLayerStackAddNewAdjustmentLayer(uint64_t type) override;
+  void lsViewLayerStackEditAdjustmentLayer() override;
+  void lsViewLayerStackWillShowMenu() override;
+  void lsViewLayerStackWillEditLayer() override;
+  void adjustEditorClosed() override {}
+
+  // --- the top toolbar
+  const std::shared_ptr<KPMainToolbar>& mainToolbar() const { return mainToolbar_; }
+  void mainToolbarHome() override;
+  void mainToolbarToggleViewOnlyLayer() override;
+  void mainToolbarToggleLayerStack() override;
+  void mainToolbarExport() override;
+  void mainToolbarSendToVideoEditor() override;
 
   // --- the session screen and the picker
   void photoBrowserLoadAssetWithCropRectFixedSize(const std::string& assetIdentifier,
@@ -231,6 +312,7 @@ class KPKovaViewController : public KPCommonViewController,
   void photoBrowserWillCancel() override;
   void photoBrowserLoadCurrentSession() override;
   void photoBrowserCurrentSessionDeleted() override;
+  void photoBrowserWillStartNewSession() override;
   std::shared_ptr<plat::ui::ViewControllerAnimatedTransitioning>
   animationControllerForPresentedControllerPresentingControllerSourceController(
       plat::ui::ViewController&, plat::ui::ViewController&, plat::ui::ViewController&) override;
@@ -267,6 +349,14 @@ class KPKovaViewController : public KPCommonViewController,
   void toggleSection(KPSectionType type);
   void closeCurrentSection(std::function<void()> then);
   void forEachSection(const std::function<void(KPEditSection&)>& hook) const;
+  // Canvas.
+  void updateVisibility(plat::Size frame, float zoom, plat::Point offset);
+  void installNewVisualizer();
+  // Rotation.
+  void rotateContainer(int64_t orientation);
+  void finishRotation(int64_t orientation);
+  void refreshLayerStackRows();
+  void refreshLayerStackCurrentRow();
   // Start-up.
   void startFirstRunSequence();
   void presentAlert(const std::shared_ptr<plat::ui::ViewController>& alert);
@@ -297,6 +387,12 @@ class KPKovaViewController : public KPCommonViewController,
   Atomic<bool> pauseRender_{false};
   Atomic<bool> isUILayerAnimating_{false};
   bool layerStackVisible_ = false;
+  bool layerStackViewerAnimating_ = false;
+  std::shared_ptr<KPMetalImage> lastRenderedImage_;
+  std::shared_ptr<oZZoomAnimator> zoomAnimator_;
+  std::unique_ptr<KPMetalImageCropper> imageCropper_;
+  std::shared_ptr<KPMainToolbar> mainToolbar_;
+  int64_t renderCount_ = 0;
 
   std::shared_ptr<plat::ui::View> topAnimatingContainer_;
   std::shared_ptr<plat::ui::View> containerView_;

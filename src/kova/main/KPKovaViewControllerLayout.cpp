@@ -13,6 +13,7 @@
 #include "gpu/KPMetalContext.h"
 #include "gpu/KPMetalImageView.h"
 #include "kova/main/KPKovaViewController.h"
+#include "kova/main/KPMainToolbar.h"
 #include "kova/main/KPToolSection.h"
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/Log.h"
@@ -190,7 +191,10 @@ void KPKovaViewController::wireContextButtons() {
 // ---- Layout passes
 
 void KPKovaViewController::viewDidLayoutSubviews() {
-  if (isRotatePending_) {
+  // A screen on top keeps this view in the window here, and lays it out; the
+  // pending refresh waits until this screen shows again.
+  const auto top = ui::ViewController::topMostController();
+  if (isRotatePending_ && (!top || top.get() == this)) {
     isRotatePending_ = false;
     refreshAfterPendingRotation();
   }
@@ -215,8 +219,7 @@ void KPKovaViewController::refreshAfterPendingRotation() {
   layerVisualizer_.reset();
   if (imageView_) imageView_->setAlpha(0);
   oZAppCoverView::freezeUI();
-  layerVisualizer_ = std::make_shared<KPLayerVisualizer>(oZAppData::getAppData()->getLayerStack());
-  KPDataUIInterface::getDataUIInterface()->setLayerVisualizer(layerVisualizer_);
+  installNewVisualizer();
   if (!imageView_) {
     // The first pass: the canvas view comes after this and shows at once;
     // the interface stays frozen as long as the fade would have lasted.
@@ -252,9 +255,10 @@ void KPKovaViewController::pushRootSection() {
       factory != factories.end() ? factory->second(self()) : KPEditSection::make<KPToolSection>(self());
   currentSection_.set(section);
   section->setDelegate(std::static_pointer_cast<KPEditSectionDelegate>(self()));
+  mainToolbar_->setDelegate(std::static_pointer_cast<KPMainToolbarDelegate>(self()));
   section->recordSectionForCrashReports();
-  pushUILayerAnimatedCompletion({nullptr, section->sectionView(), section->bottomPanel(), false, false, true},
-                                false, {});
+  pushUILayerAnimatedCompletion(
+      {mainToolbar_, section->sectionView(), section->bottomPanel(), false, false, true}, false, {});
   section->activate();
   pushedSections_.push_back(std::move(section));
 }
@@ -318,6 +322,7 @@ void KPKovaViewController::setupViews() {
   imageView_->setClearColor(plat::gpu::ClearColor{0.19, 0.19, 0.19, 1});
   containerView_->insertSubviewAboveSubview(imageView_, scrollView_);
   setupButtons();
+  layoutContextButtons(oZAppData::getAppData()->currentOrientation());
 }
 
 void KPKovaViewController::setupButtons() {
@@ -334,6 +339,11 @@ void KPKovaViewController::setupButtons() {
     label->setShadowColor(std::nullopt);
   addLayerLabel_->setAttributedText(caption(L("Layer")));
   cornerButton_->setBackgroundColor(Color::clear());
+  // The look of the current viewing mode, so that the button shows once the
+  // current layer is viewed alone.
+  cornerButton_->setImageForState(
+      oZUtility::imageNamed(viewMaskImageName(oZAppData::getAppData()->viewMaskMode())),
+      ui::ControlStateNormal);
   cornerButton_->setAlpha(0);
 }
 

@@ -11,6 +11,7 @@
 #include "gpu/KPMetalImageView.h"
 #include "kova/main/KPEditSection.h"
 #include "kova/main/KPKovaViewController.h"
+#include "kova/main/KPMainToolbar.h"
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/Log.h"
 #include "platform/graphics/AffineTransform.h"
@@ -460,6 +461,7 @@ void KPKovaViewController::redo() {
   if (const auto section = currentSection()) section->redo();
 }
 
-void KPKovaViewController::setViewLayerButtonEnabled(bool) {
+void KPKovaViewController::setViewLayerButtonEnabled(bool enabled) {
+  mainToolbar_->setViewLayerEnabled(enabled);
   cornerButton_->setAlpha(oZAppData::getAppData()->viewOnlyLayer() ? 1 : 0);
 }

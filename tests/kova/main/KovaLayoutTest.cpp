@@ -47,7 +47,7 @@ TEST_F(KovaLayoutTest, TheFirstLayoutShowsTheRootSetAndTheToolSection) {
     EXPECT_EQ(plat::CrashReporter::customKeys()["crash_kova_section"].asString(), "Tools");
     ASSERT_EQ(screen->pushedUILayers().size(), 1u);
     const auto& layer = screen->pushedUILayers()[0];
-    EXPECT_FALSE(layer.topToolbar);
+    EXPECT_EQ(layer.topToolbar, screen->mainToolbar());
     EXPECT_EQ(layer.middleView, tools->filterView());
     EXPECT_TRUE(std::dynamic_pointer_cast<KPMainBottomBar>(layer.bottomBar));
     EXPECT_TRUE(layer.showContextMenu && !layer.hideOldBottomBar && !layer.hideLayerStack);

@@ -27,10 +27,7 @@ class KovaStacksTest : public KovaScreenTest {
 
   // The screen with the session screen and the first pass's cover gone.
   void presentIdle(plat::Size size = kPhone, plat::InterfaceIdiom idiom = plat::InterfaceIdiom::Phone) {
-    present(size, idiom);
-    ASSERT_TRUE(runUntil([&] { return screen->sessionVC() && !screen->sessionVC()->isBeingPresented(); }));
-    screen->dismissViewControllerAnimatedCompletion(false);
-    settle(3.5);
+    KovaScreenTest::presentIdle(size, idiom);
     log->clear();
   }
 
@@ -128,9 +125,13 @@ TEST_F(KovaStacksTest, ChromeAnimationsGateTapsAndRotationReachesEverySection) {
   tapButton(1);
   screen->changeOrientationTo(3);
   EXPECT_EQ(*log,
-            (std::vector<std::string>{"transform undo", "transform redo", "tools orientationWillChangeTo 3",
-                                      "transform orientationWillChangeTo 3", "tools orientationChangedTo 3",
-                                      "transform orientationChangedTo 3"}));
+            (std::vector<std::string>{"transform undo", "transform redo", "tools orientationWillChangeTo 4",
+                                      "transform orientationWillChangeTo 4"}));
+  settle(0.4);
+  EXPECT_EQ(*log,
+            (std::vector<std::string>{"transform undo", "transform redo", "tools orientationWillChangeTo 4",
+                                      "transform orientationWillChangeTo 4", "tools orientationChangedTo 1",
+                                      "transform orientationChangedTo 1"}));
   // A covered section draws no frames.
   const auto tools = std::dynamic_pointer_cast<RecordingSection>(screen->pushedSections()[0]);
   const int framesBefore = tools->frames;

@@ -1,0 +1,215 @@
+// The steps both screens take to show the current session from its folder
+// and the canvas helpers they share: what the zoom fits, the fit itself and
+// the loupe's copy of the last picture.
+
+#include <cmath>
+
+#include "classic/KPCommonViewController.h"
+#include "core/oZAppData.h"
+#include "document/KPActionHistory.h"
+#include "document/KPActionLoadVdl.h"
+#include "document/KPIDManager.h"
+#include "document/KPLayer.h"
+#include "document/KPLayerStack.h"
+#include "document/KPSession.h"
+#include "gpu/KPDataUIInterface.h"
+#include "gpu/KPMetalImage.h"
+#include "gpu/KPMetalImageCropper.h"
+#include "gpu/KPZoomInfoRecord.h"
+#include "masks/oZMaskHistory.h"
+#include "masks/oZMaskTool.h"
+#include "maskscreens/KPMaskEditStep.h"
+#include "platform/foundation/Analytics.h"
+#include "platform/foundation/Localization.h"
+#include "platform/ui/AlertAction.h"
+#include "platform/ui/AlertController.h"
+#include "shapes/KPShapeData.h"
+#include "text/KPTextData.h"
+#include "uikit/oZVirtualScrollView.h"
+
+namespace ui = plat::ui;
+
+namespace {
+
+constexpr float kZoomStep = 0.002F;
+constexpr double kOffsetStep = 1;
+
+KPLayerStack& layers() {
+  return oZAppData::getAppData()->layerStack();
+}
+
+void refresh(KPLayer& layer) {
+  layer.drawCompletedOnLayer();
+  layer.updateThumbnailImageAndWait(true);
+}
+
+}  // namespace
+
+// ---- The canvas
+
+plat::Size KPCommonViewController::zoomContentSize() {
+  const auto appData = oZAppData::getAppData();
+  auto& stack = appData->layerStack();
+  if (appData->viewOnlyLayer()) {
+    if (const auto layer = stack.getCurrentLayer(); layer && layer->image()) return layer->image()->size();
+  }
+  return stack.baseSize();
+}
+
+void KPCommonViewController::fitZoomToContent(oZVirtualScrollView& scrollView) {
+  const auto m = KPDataUIInterface::getDataUIInterface()->margins();
+  scrollView.resetZoomWithContentSizeAndMargins(zoomContentSize(), m[0], m[1], m[2], m[3]);
+  queueZoomState({scrollView.zoomScale(), scrollView.contentOffset()});
+}
+
+void KPCommonViewController::queueZoomState(const KPZoomInfoRecord& state) {
+  const auto geometry = KPDataUIInterface::getDataUIInterface();
+  geometry->setZoomInfo(state);
+  geometry->pushZoomInfo(state);
+}
+
+void KPCommonViewController::noteZoomStep(const oZVirtualScrollView& scrollView) {
+  const auto geometry = KPDataUIInterface::getDataUIInterface();
+  const KPZoomInfoRecord now{scrollView.zoomScale(), scrollView.contentOffset()};
+  const KPZoomInfoRecord last = geometry->zoomInfo();
+  const bool moved = std::fabs(now.zoomScale - last.zoomScale) > kZoomStep ||
+                     std::fabs(now.contentOffset.x - last.contentOffset.x) >= kOffsetStep ||
+                     std::fabs(now.contentOffset.y - last.contentOffset.y) >= kOffsetStep;
+  if (!moved) return;
+  queueZoomState(now);
+  geometry->setIsZooming(true);
+  geometry->setNeedsRender(true);
+}
+
+void KPCommonViewController::noteZoomEnd(const oZVirtualScrollView& scrollView) {
+  const auto geometry = KPDataUIInterface::getDataUIInterface();
+  queueZoomState({scrollView.zoomScale(), scrollView.contentOffset()});
+  geometry->setIsZooming(false);
+  geometry->setNeedsRender(true);
+}
+
+void KPCommonViewController::cropPictureOnTarget(KPMetalImageCropper& cropper,
+                                                 const std::shared_ptr<KPMetalImage>& picture,
+                                                 const plat::Rect& rect,
+                                                 const std::shared_ptr<KPMetalImage>& target) {
+  const plat::Size size = picture->size();
+  const plat::Rect pixels{rect.origin.x * size.width, rect.origin.y * size.height,
+                          rect.size.width * size.width, rect.size.height * size.height};
+  cropper.cropImageWithCropRectOnTarget(picture, pixels, target);
+}
+
+// ---- Reading the session
+
+bool KPCommonViewController::makeLastSessionCurrent() {
+  auto& store = KPSession::getSession();
+  // Sessions written since the store last looked count too.
+  store.refreshSessionsOrder();
+  const auto last = store.lastActiveSession();
+  const int index = last ? store.getSessionIndex(*last) : -1;
+  if (index < 0) return false;
+  store.setCurrentSession(index);
+  return true;
+}
+
+bool KPCommonViewController::readCurrentSession() {
+  const auto data = oZAppData::getAppData();
+  data->setEnableActiveFilter(false);
+  data->setDisplayLayerBorundary(true);
+  KPIDManager::getIDManager().deserialize();
+  auto& stack = data->layerStack();
+  stack.deserialize();
+  const bool whole = reloadLayers();
+  reloadHistory();
+  if (const auto masks = data->maskHistory()) {
+    masks->deserialize();
+    masks->deserializeStartMask();
+  }
+  data->deserializeAppData();
+  finishUnfinishedMaskEdit();
+  // A stack left without layers opens as an empty document, without a
+  // current layer.
+  if (stack.numberOfLayers() > 0) stack.setCurrentLayerIndex(stack.numberOfLayers() - 1);
+  return whole;
+}
+
+bool KPCommonViewController::reloadLayers() {
+  const auto data = oZAppData::getAppData();
+  auto& stack = layers();
+  bool whole = !stack.stackFileWasDamaged();
+  for (int index = 0; index < stack.numberOfLayers(); ++index) {
+    const auto layer = stack.layerAtIndex(index);
+    if (!layer->deserialize()) whole = false;
+    if (data->bakeSavedFilter(*layer)) refresh(*layer);
+    if (layer->hasText()) {
+      data->renderLayerText(*layer);
+      refresh(*layer);
+    }
+    if (layer->hasShape()) {
+      data->renderLayerShape(*layer);
+      refresh(*layer);
+    }
+    if (layer->isAdjustment()) data->activateAdjustParams(*layer);
+  }
+  return whole;
+}
+
+void KPCommonViewController::reloadHistory() {
+  const auto history = oZAppData::getAppData()->history();
+  if (history && !history->deserialize()) history->addAction(std::make_shared<KPActionLoadVdl>());
+}
+
+void KPCommonViewController::finishUnfinishedMaskEdit() {
+  const auto masks = oZAppData::getAppData()->maskHistory();
+  if (!masks) return;
+  auto& stack = layers();
+  const int index =
+      masks->editingMaskLayerID() >= 0 ? stack.layerIndexForLayerID(masks->editingMaskLayerID()) : -1;
+  if (index < 0 || masks->numberOfUndo() < 1) {
+    masks->resetHistory();
+    return;
+  }
+  stack.setCurrentLayerIndex(index);
+  const auto layer = stack.layerAtIndex(index);
+  oZMaskTool().reloadSession();
+  refresh(*layer);
+  const bool withText = layer->hasText();
+  const bool merged = withText || layer->hasShape();
+  if (withText) mergeItemsKeepingMask(*layer, &KPTextData::renderLayerTextStandAlone, true);
+  if (layer->hasShape()) {
+    // Over the texts just drawn: reloading the stored colour again would
+    // take them away.
+    mergeItemsKeepingMask(*layer, &KPShapeData::renderLayerShapeStandAlone, !withText);
+    if (withText) refresh(*layer);
+  }
+  const plat::Value oldAttributes = layer->attributes();
+  layer->setTextData(std::nullopt);
+  layer->setShapeData(std::nullopt);
+  layer->setEditSequence(layer->editSequence() + 1);
+  layer->disposeImageAndMask();
+  if (merged) {
+    layer->serialize();
+  } else {
+    layer->serializeLayerMask();
+  }
+  stack.serialize();
+  masks->resetHistory();
+  if (const auto history = oZAppData::getAppData()->history())
+    history->addAction(editMaskAction(*layer, oldAttributes, merged));
+}
+
+void KPCommonViewController::handPictureToVideoEditor() {
+  const auto data = oZAppData::getAppData();
+  data->sendImageToVideoEditorAsSession(false);
+  data->unloadCurrentProject();
+  KPSession::getSession().unsetSession();
+}
+
+void KPCommonViewController::reportCorruptedProject(ui::ViewController& presenter) {
+  plat::Analytics::logEvent("corrupted_project");
+  auto alert = ui::AlertController::alertControllerWithTitleMessagePreferredStyle(
+      L("Corrupted project"), L("The project is corrupted. It has been loaded only partially."),
+      ui::AlertControllerStyle::Alert);
+  alert->addAction(
+      ui::AlertAction::actionWithTitleStyleHandler(L("Okay"), ui::AlertActionStyle::Default, {}));
+  presenter.presentViewControllerAnimatedCompletion(alert, true);
+}
