@@ -27,6 +27,7 @@
 #include "platform/ui/Touch.h"
 #include "uikit/oZBlendGlassView.h"
 #include "uikit/oZSlider.h"
+#include "uikit/oZVirtualScrollView.h"
 
 namespace erasetest {
 
