@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "adjust/KPLayerAdjustEditor.h"
+#include "brushes/KPBrushes.h"
 #include "brushsettings/KPBrushSettings.h"
 #include "colortools/KPColorTools.h"
 #include "core/AppDelegate.h"
@@ -59,6 +60,7 @@ int runEditor(const std::vector<std::string>& arguments) {
   KPLayerAdjustEditor::installLinks();
   KPTransformTools::install();
   KPColorTools::install();
+  KPBrushes::install();
   KPBrushSettings::install();
   KPMaskItemLink::install();
   const KPApplication touchHandOver(application, [delegate] { return delegate->editorState(); });
