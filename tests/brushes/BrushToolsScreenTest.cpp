@@ -56,11 +56,34 @@ size_t historySteps() {
   return history->undoList().size() + (history->currentAction() ? 1 : 0);
 }
 
-size_t hashOf(const std::shared_ptr<KPMetalImage>& image) {
-  const auto cpu = image->getPixelRepresentation();
-  const auto size = size_t(cpu->width()) * size_t(cpu->height()) * 4;
+size_t hashOf(const oZImage& cpu) {
+  const auto size = size_t(cpu.width()) * size_t(cpu.height()) * 4;
   return std::hash<std::string_view>{}(
-      std::string_view(reinterpret_cast<const char*>(cpu->pixelArray()), size));
+      std::string_view(reinterpret_cast<const char*>(cpu.pixelArray()), size));
+}
+
+size_t hashOf(const std::shared_ptr<KPMetalImage>& image) {
+  return hashOf(*image->getPixelRepresentation());
+}
+
+// The same alpha everywhere and, unless only the alpha counts, colours
+// within a JPEG's error on average.
+void expectSamePicture(const oZImage& a, const oZImage& b, const std::string& what, bool alphaOnly) {
+  ASSERT_EQ(a.width(), b.width()) << what;
+  ASSERT_EQ(a.height(), b.height()) << what;
+  const size_t count = size_t(a.width()) * size_t(a.height());
+  const uint8_t* p = a.pixelArray();
+  const uint8_t* q = b.pixelArray();
+  int64_t colourError = 0;
+  size_t alphaMismatches = 0;
+  for (size_t i = 0; i < count; ++i) {
+    for (size_t k = 0; k < 3; ++k) colourError += std::abs(int(p[4 * i + k]) - int(q[4 * i + k]));
+    if (p[4 * i + 3] != q[4 * i + 3]) ++alphaMismatches;
+  }
+  EXPECT_EQ(alphaMismatches, 0U) << what;
+  if (!alphaOnly) {
+    EXPECT_LT(double(colourError) / double(count * 3), 1.0) << what;
+  }
 }
 
 Rgba pixelAt(const std::shared_ptr<KPMetalImage>& image, Point layerPoint) {
@@ -158,12 +181,13 @@ class BrushToolsScreenTest : public LayerPanelTest {
       const auto shot = [&] {
         if (i == 3) screenshot(shotName);
       };
-      stroke({0.1 + 0.035 * i, 0.2 + 0.05 * (i % 9)}, {0.03, 0.015 * ((i % 3) - 1)}, 6, shot);
+      stroke({0.1 + 0.035 * i, 0.2 + 0.05 * (i % 9)}, {0.035, 0.018 * ((i % 3) - 1)}, 5, shot);
       ASSERT_EQ(pass()->undoList().size(), size_t(std::min(i + 1, KPPaintFilter::kMaxUndoStrokes))) << i;
       states.push_back(absorberHash());
     }
     size_t position = states.size() - 1;
-    for (const bool undo : {true, true, true, false, false, true, false, false}) {
+    // The pass's own test walks every order; here the page's buttons.
+    for (const bool undo : {true, true, false, false}) {
       EXPECT_TRUE(historyRequest(undo));
       position += undo ? -1 : 1;
       EXPECT_EQ(absorberHash(), states[position]) << "at " << position;
