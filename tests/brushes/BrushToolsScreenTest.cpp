@@ -133,6 +133,13 @@ class BrushToolsScreenTest : public LayerPanelTest {
     return false;
   }
 
+  // Paint takes the canvas's colour; Effect keeps what its panel set.
+  bool startPaint(const std::string& name) {
+    if (!startTool(name)) return false;
+    if (name == "Paint") store()->setPaintUseCanvasAsPaintColor(true);
+    return true;
+  }
+
   // The window point of a layer point.
   Point windowPoint(Point layerPoint) const {
     const auto view = page()->toolView();
@@ -247,19 +254,30 @@ class BrushToolsScreenTest : public LayerPanelTest {
   }
 };
 
-TEST_F(BrushToolsScreenTest, PaintStrokesUndoRedoBakeSecondFingerAcceptAndReopen) {
+TEST_F(BrushToolsScreenTest, PaintStrokesUndoRedoAndBake) {
   presentBrushSession();
-  ASSERT_TRUE(startTool("Paint"));
-  store()->setPaintUseCanvasAsPaintColor(true);
+  ASSERT_TRUE(startPaint("Paint"));
   strokesUndoRedoAndBake("brush-paint-mid-stroke");
+}
+
+TEST_F(BrushToolsScreenTest, PaintSecondFingerAcceptAndReopen) {
+  presentBrushSession();
+  ASSERT_TRUE(startPaint("Paint"));
+  stroke({0.2, 0.3}, {0.04, 0.01}, 5);
   secondFingerKeepsPaint();
   acceptAndReopen("brush-paint-accepted", false);
 }
 
-TEST_F(BrushToolsScreenTest, EffectStrokesUndoRedoBakeAndAccept) {
+TEST_F(BrushToolsScreenTest, EffectStrokesUndoRedoAndBake) {
   presentBrushSession();
-  ASSERT_TRUE(startTool("Effect"));
+  ASSERT_TRUE(startPaint("Effect"));
   strokesUndoRedoAndBake("brush-effect-mid-stroke");
+}
+
+TEST_F(BrushToolsScreenTest, EffectSecondFingerAcceptAndReopen) {
+  presentBrushSession();
+  ASSERT_TRUE(startPaint("Effect"));
+  stroke({0.2, 0.3}, {0.04, 0.01}, 5);
   secondFingerKeepsPaint();
   acceptAndReopen("brush-effect-accepted", false);
 }

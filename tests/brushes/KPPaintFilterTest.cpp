@@ -223,6 +223,26 @@ TEST_F(PaintFilterTest, TheCloneSamplesTheSourceGeometry) {
   }
 }
 
+// The brush scale follows the frame's zoom only between strokes: a zoom
+// while the finger is down would change the stroke's dabs half-way.
+TEST_F(PaintFilterTest, TheBrushScaleChangesOnlyBetweenStrokes) {
+  settings_->setPaintBrushSize(12);
+  start(false);
+  const auto scaleAtZoom = [&](float zoom) {
+    pass_->runFilterBlendInfoBaseSizeViewSizeContentOffsetZoomOnTarget(
+        layer_, oZBlendInfoMakeDefault(), {kWidth, kHeight}, {kWidth, kHeight}, {0, 0}, zoom, screen_);
+    return pass_->imagePainter()->pointSizeToScreenSize();
+  };
+  const float atOne = scaleAtZoom(1);
+  touch({0.2, 0.5}, kBegan);
+  touch({0.3, 0.5}, kMoved);
+  EXPECT_EQ(scaleAtZoom(3), atOne) << "in the middle of a stroke";
+  touch({0.4, 0.5}, kEnded);
+  EXPECT_FLOAT_EQ(scaleAtZoom(3), atOne / 3);
+  settings_->setPaintBrushSizeChangeWithZoom(false);
+  EXPECT_FLOAT_EQ(scaleAtZoom(3), atOne / 2) << "a fixed size divides by 2";
+}
+
 // The commit rectangle: at least 256 pixels each way, kept inside the
 // working target; the working target is the layer fitted to 4096.
 TEST_F(PaintFilterTest, CommitRectanglesAndWorkingSizes) {
