@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "adjust/KPLayerAdjustEditor.h"
+#include "brushes/KPBrushes.h"
 #include "brushes/KPObjectRemoverTools.h"
 #include "brushsettings/KPBrushSettings.h"
 #include "colortools/KPColorMatchLink.h"
@@ -66,6 +67,7 @@ int runEditor(const std::vector<std::string>& arguments) {
   KPTransformTools::install();
   KPColorTools::install();
   KPColorMatchLink::install();
+  KPBrushes::install();
   KPBrushSettings::install();
   KPMaskItemLink::install();
   KPTextTool::install();

@@ -78,6 +78,21 @@ struct BezierDabInstance {
     }                                                                        \
   }
 
+// The brush passes' display fragment stages: the absorber at texture 0,
+// the working target at 1, laid over it by its alpha.
+#define PAINT_FILTER_FRAGMENT_INPUTS                                         \
+  layout(binding = 0) uniform sampler2D absorber;                            \
+  layout(binding = 1) uniform sampler2D paint;                               \
+  layout(location = 0) in vec2 texCoord;                                     \
+  layout(location = 0) out vec4 fragColor;                                   \
+  vec4 paintOverAbsorber() {                                                 \
+    vec4 top = texture(paint, texCoord);                                     \
+    vec4 bottom = texture(absorber, texCoord);                               \
+    float alpha = top.a + bottom.a * (1.0 - top.a);                          \
+    if (alpha <= 0.0) return vec4(bottom.rgb, 0.0);                          \
+    return vec4((top.rgb * top.a + bottom.rgb * bottom.a * (1.0 - top.a)) / alpha, alpha); \
+  }
+
 //! vertex bezier_painter_vertex_shader
 BEZIER_DAB_VERTEX_STAGE(1)
 
@@ -99,14 +114,15 @@ void main() {
 BEZIER_DAB_VERTEX_STAGE(3)
 
 // The clone source is read at the fragment's position (0 to 1 of the
-// target) mirrored about clonePoint by flipH and flipV and moved by
-// cloneDelta, both in the same units.
+// target) moved by cloneDelta, then mirrored about clonePoint by flipH and
+// flipV: with the source point c and the stroke's start b (cloneDelta is
+// c - b) a dab at t reads c + flip * (t - b).
 //! fragment bezier_cloner_fragment_shader
 BEZIER_DAB_FRAGMENT_INPUTS
 void main() {
   vec4 tip = tipTexel();
   float coverage = tip.a * dabOpacity;
-  vec2 sourceCoord = clonePoint + (canvasCoord - clonePoint) * vec2(flipH, flipV) + cloneDelta;
+  vec2 sourceCoord = clonePoint + (canvasCoord + cloneDelta - clonePoint) * vec2(flipH, flipV);
   vec4 source = texture(canvas, sourceCoord);
   fragColor = vec4(source.rgb, coverage * source.a);
 }
@@ -172,3 +188,25 @@ void main() {
   }
   fragColor = vec4(texture(removedTexture, texCoord).rgb, texture(layerTexture, texCoord).a * layerAlpha);
 }
+
+// The brush passes' display: the unit quad placed by the pass's matrix
+// (binding 3).
+//! vertex paint_filter_vertex_shader
+layout(std430, binding = 0) readonly buffer PaintFilterPositions { vec2 positions[]; };
+layout(std430, binding = 1) readonly buffer PaintFilterTexCoords { vec2 texCoords[]; };
+layout(std430, binding = 3) readonly buffer PaintFilterTransform { mat4 transform; };
+layout(location = 0) out vec2 texCoord;
+void main() {
+  gl_Position = transform * vec4(positions[gl_VertexID], 0.0, 1.0);
+  texCoord = texCoords[gl_VertexID];
+}
+
+// The working target over the absorber by its alpha, as a commit folds it.
+//! fragment paint_filter_fragment_shader
+PAINT_FILTER_FRAGMENT_INPUTS
+void main() { fragColor = paintOverAbsorber(); }
+
+// The clone keeps the absorber's alpha.
+//! fragment clone_filter_fragment_shader
+PAINT_FILTER_FRAGMENT_INPUTS
+void main() { fragColor = vec4(paintOverAbsorber().rgb, texture(absorber, texCoord).a); }

@@ -1,0 +1,417 @@
+// The Paint, Effect and Clone brushes from end to end on the classic
+// editor's Tools page over a written 5000 x 3000 layer, driven by the
+// driver's touches: strokes, undo, redo and the bake of the 21st stroke
+// give back the committed states; a second finger loses no paint; the clone
+// samples where its source says; accepting writes the pass's composite as
+// one history action, and the reopened session shows it.
+
+#include <cstring>
+#include <functional>
+#include <string_view>
+
+#include "brushes/KPBezierPainter.h"
+#include "brushes/KPBrushIndicator.h"
+#include "brushes/KPBrushView.h"
+#include "brushes/KPBrushes.h"
+#include "brushes/KPCloneFilter.h"
+#include "brushes/KPCloneView.h"
+#include "brushes/KPPaintFilter.h"
+#include "brushsettings/KPBrushSettings.h"
+#include "classic/LayerPanelFixture.h"
+#include "core/KPApplication.h"
+#include "core/KPEditorStartupState.h"
+#include "document/KPActionHistory.h"
+#include "features/KPToolsBottomStrip.h"
+#include "features/KPToolsFrontPage.h"
+#include "features/oZEditFeature.h"
+#include "features/oZFeatureSettingsStore.h"
+#include "gpu/KPDataUIInterface.h"
+#include "platform/ui/Event.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Touch.h"
+#include "platform/ui/View.h"
+#include "uikit/oZAppCoverView.h"
+
+namespace {
+
+using plat::Point;
+using Rgba = layertest::Rgba;
+
+constexpr int kLayerWidth = 5000;
+constexpr int kLayerHeight = 3000;
+
+// Smooth in every channel (the layer file is a JPEG); red follows x, alpha
+// falls towards the bottom.
+Rgba layerPixel(int x, int y) {
+  return {uint8_t(x * 255 / (kLayerWidth - 1)), uint8_t(60 + y * 120 / kLayerHeight), 140,
+          uint8_t(255 - y * 55 / kLayerHeight)};
+}
+
+std::shared_ptr<oZFeatureSettingsStore> store() {
+  return oZAppData::getAppData()->featureSettings();
+}
+
+size_t historySteps() {
+  const auto history = oZAppData::getAppData()->history();
+  return history->undoList().size() + (history->currentAction() ? 1 : 0);
+}
+
+size_t hashOf(const oZImage& cpu) {
+  const auto size = size_t(cpu.width()) * size_t(cpu.height()) * 4;
+  return std::hash<std::string_view>{}(
+      std::string_view(reinterpret_cast<const char*>(cpu.pixelArray()), size));
+}
+
+size_t hashOf(const std::shared_ptr<KPMetalImage>& image) {
+  return hashOf(*image->getPixelRepresentation());
+}
+
+// The same alpha everywhere and, unless only the alpha counts, colours
+// within a JPEG's error on average.
+void expectSamePicture(const oZImage& a, const oZImage& b, const std::string& what, bool alphaOnly) {
+  ASSERT_EQ(a.width(), b.width()) << what;
+  ASSERT_EQ(a.height(), b.height()) << what;
+  const size_t count = size_t(a.width()) * size_t(a.height());
+  const uint8_t* p = a.pixelArray();
+  const uint8_t* q = b.pixelArray();
+  int64_t colourError = 0;
+  size_t alphaMismatches = 0;
+  for (size_t i = 0; i < count; ++i) {
+    for (size_t k = 0; k < 3; ++k) colourError += std::abs(int(p[4 * i + k]) - int(q[4 * i + k]));
+    if (p[4 * i + 3] != q[4 * i + 3]) ++alphaMismatches;
+  }
+  EXPECT_EQ(alphaMismatches, 0U) << what;
+  if (!alphaOnly) {
+    EXPECT_LT(double(colourError) / double(count * 3), 1.0) << what;
+  }
+}
+
+Rgba pixelAt(const std::shared_ptr<KPMetalImage>& image, Point layerPoint) {
+  const plat::Size size = image->size();
+  return layertest::pixelOf(image, int(layerPoint.x * size.width), int(layerPoint.y * size.height));
+}
+
+class BrushToolsScreenTest : public LayerPanelTest {
+ protected:
+  void SetUp() override {
+    LayerPanelTest::SetUp();
+    KPBrushes::install();
+    KPBrushSettings::install();
+  }
+
+  void presentBrushSession() {
+    present(kPhone, plat::InterfaceIdiom::Phone, false);
+    const auto state = std::make_shared<KPEditorStartupState>(oZAppData::getAppData());
+    application = std::make_unique<KPApplication>(plat::ui::Application::shared(), [state] { return state; });
+    addWrittenLayer(layertest::paintedImage(kLayerWidth, kLayerHeight, layerPixel), oZBlendInfoMakeDefault());
+    testsupport::startHistory();
+    screen->resetZoomForCurrentLayer();
+    settle();
+    screen->bottomBarItemSelected(KPMainViewController::kToolsPage);
+    settle();
+  }
+  std::shared_ptr<KPToolsFrontPage> page() const {
+    return std::dynamic_pointer_cast<KPToolsFrontPage>(screen->currentFrontPage());
+  }
+  static std::shared_ptr<KPLayer> layer() { return oZAppData::getAppData()->getCurrentLayer(); }
+  static std::shared_ptr<KPPaintFilter> pass() {
+    return std::dynamic_pointer_cast<KPPaintFilter>(oZAppData::getAppData()->currentFilter());
+  }
+
+  bool startTool(const std::string& name) {
+    const auto tools = page();
+    for (const auto& category : tools->toolsStrip()->toolDetails())
+      for (const auto& feature : category)
+        if (feature && feature->name() == name) {
+          tools->bottomStripFeatureSelected(*feature);
+          settle(0.3);
+          if (const auto running = pass()) {
+            running->setSeedSource([seed = uint32_t(500)]() mutable { return ++seed; });
+          }
+          return tools->isRunning() && pass();
+        }
+    return false;
+  }
+
+  // Paint takes the canvas's colour; Effect keeps what its panel set.
+  bool startPaint(const std::string& name) {
+    if (!startTool(name)) return false;
+    if (name == "Paint") store()->setPaintUseCanvasAsPaintColor(true);
+    return true;
+  }
+
+  // The window point of a layer point.
+  Point windowPoint(Point layerPoint) const {
+    const auto view = page()->toolView();
+    const auto inView = KPDataUIInterface::getDataUIInterface()
+                            ->convertCurrentLayerPointToViewPoint(layerPoint)
+                            .value_or(Point{});
+    return view->convertPointToView(inView, nullptr);
+  }
+
+  // Lets the page hand over every queued dictionary and the commit run.
+  void drain() {
+    runUntil([&] { return !page()->toolView()->hasParamInQueue() && !oZAppCoverView::isUIFrozen(); });
+    settle(0.05);
+  }
+
+  // One finger from `from` in `moves` steps of `step` (layer coordinates);
+  // `midStroke` runs before it lifts.
+  void stroke(Point from, Point step, int moves, const std::function<void()>& midStroke = {}) {
+    const int id = driver->touchDown(windowPoint(from));
+    driver->advance(0.02);
+    for (int i = 1; i <= moves; ++i) {
+      driver->touchMove(id, windowPoint({from.x + i * step.x, from.y + i * step.y}));
+      driver->advance(0.02);
+    }
+    if (midStroke) midStroke();
+    driver->touchUp(id);
+    drain();
+  }
+
+  size_t absorberHash() const { return hashOf(pass()->absorberTarget()); }
+
+  bool historyRequest(bool undo) {
+    const size_t before = pass()->undoList().size();
+    undo ? page()->undo() : page()->redo();
+    drain();
+    EXPECT_FALSE(oZAppCoverView::isCovered()) << "the cover stayed up";
+    return pass()->undoList().size() != before;
+  }
+
+  // 21 strokes of changing sizes, each state taken; undos and redos give
+  // them back, the first stroke baked into the base.
+  void strokesUndoRedoAndBake(const std::string& shotName) {
+    std::vector<size_t> states{absorberHash()};
+    for (int i = 0; i < KPPaintFilter::kMaxUndoStrokes + 1; ++i) {
+      store()->setPaintBrushSize(float(20 + (i * 11) % 40));
+      const auto shot = [&] {
+        if (i == 3) screenshot(shotName);
+      };
+      stroke({0.1 + 0.035 * i, 0.2 + 0.05 * (i % 9)}, {0.035, 0.018 * ((i % 3) - 1)}, 5, shot);
+      ASSERT_EQ(pass()->undoList().size(), size_t(std::min(i + 1, KPPaintFilter::kMaxUndoStrokes))) << i;
+      states.push_back(absorberHash());
+    }
+    size_t position = states.size() - 1;
+    // The pass's own test walks every order; here the page's buttons.
+    for (const bool undo : {true, true, false, false}) {
+      EXPECT_TRUE(historyRequest(undo));
+      position += undo ? -1 : 1;
+      EXPECT_EQ(absorberHash(), states[position]) << "at " << position;
+    }
+    EXPECT_FALSE(historyRequest(false)) << "nothing left to redo";
+  }
+
+  // A second finger while painting: the first stroke is kept and undoable.
+  void secondFingerKeepsPaint() {
+    const size_t before = absorberHash();
+    const int first = driver->touchDown(windowPoint({0.2, 0.85}));
+    driver->advance(0.02);
+    for (int i = 1; i <= 6; ++i) {
+      driver->touchMove(first, windowPoint({0.2 + 0.04 * i, 0.85}));
+      driver->advance(0.02);
+    }
+    const int second = driver->touchDown(windowPoint({0.8, 0.6}));
+    driver->advance(0.02);
+    driver->touchMove(second, windowPoint({0.7, 0.6}));
+    driver->advance(0.02);
+    driver->touchUp(second);
+    driver->advance(0.02);
+    driver->touchUp(first);
+    drain();
+    EXPECT_EQ(pass()->numberOfTouches(), 0);
+    const size_t after = absorberHash();
+    EXPECT_NE(after, before) << "the first finger's stroke was committed";
+    EXPECT_TRUE(historyRequest(true));
+    EXPECT_EQ(absorberHash(), before);
+    EXPECT_TRUE(historyRequest(false));
+    EXPECT_EQ(absorberHash(), after);
+  }
+
+  // Accepts; the layer then holds the pass's composite, in one history step,
+  // and the reopened session shows the same pixels.
+  void acceptAndReopen(const std::string& shotName, bool alphaKept) {
+    const auto composite = pass()->absorberTarget()->getPixelRepresentation();
+    const auto before = layer()->image()->getPixelRepresentation();
+    const size_t steps = historySteps();
+    for (int round = 0; round < 20 && page()->isRunning(); ++round) {
+      page()->toolbarAccept();
+      settle(0.1);
+    }
+    settle();
+    ASSERT_FALSE(page()->isRunning());
+    EXPECT_EQ(historySteps(), steps + 1);
+    const auto accepted = layer()->image()->getPixelRepresentation();
+    ASSERT_EQ(accepted->width(), kLayerWidth);
+    EXPECT_EQ(hashOf(layer()->image()), hashOf(*composite)) << "the layer holds the pass's composite";
+    if (alphaKept) expectSamePicture(*composite, *before, "alpha", true);
+    screenshot(shotName);
+    application.reset();
+    reopenLastSession();
+    ASSERT_TRUE(layer());
+    // The colour comes back from a JPEG file, the alpha exactly.
+    expectSamePicture(*layer()->image()->getPixelRepresentation(), *accepted, "reopened", false);
+  }
+};
+
+TEST_F(BrushToolsScreenTest, PaintStrokesUndoRedoAndBake) {
+  presentBrushSession();
+  ASSERT_TRUE(startPaint("Paint"));
+  strokesUndoRedoAndBake("brush-paint-mid-stroke");
+}
+
+TEST_F(BrushToolsScreenTest, PaintSecondFingerAcceptAndReopen) {
+  presentBrushSession();
+  ASSERT_TRUE(startPaint("Paint"));
+  stroke({0.2, 0.3}, {0.04, 0.01}, 5);
+  secondFingerKeepsPaint();
+  acceptAndReopen("brush-paint-accepted", false);
+}
+
+TEST_F(BrushToolsScreenTest, EffectStrokesUndoRedoAndBake) {
+  presentBrushSession();
+  ASSERT_TRUE(startPaint("Effect"));
+  strokesUndoRedoAndBake("brush-effect-mid-stroke");
+}
+
+TEST_F(BrushToolsScreenTest, EffectSecondFingerAcceptAndReopen) {
+  presentBrushSession();
+  ASSERT_TRUE(startPaint("Effect"));
+  stroke({0.2, 0.3}, {0.04, 0.01}, 5);
+  secondFingerKeepsPaint();
+  acceptAndReopen("brush-effect-accepted", false);
+}
+
+// The source dragged to (0.3, 0.5); a stroke begun at (0.6, y) paints at
+// (0.7, y) what lies at (0.4, 0.5), or at (0.2, 0.5) with the flip.
+TEST_F(BrushToolsScreenTest, CloneSamplesItsSourceAndKeepsTheAlpha) {
+  presentBrushSession();
+  ASSERT_TRUE(startTool("Clone"));
+  const auto view = std::dynamic_pointer_cast<KPCloneView>(page()->toolView());
+  ASSERT_TRUE(view);
+  store()->setPaintBrushSize(40);
+  const int drag = driver->touchDown(windowPoint(view->cloneStartPoint()));
+  for (int i = 1; i <= 5; ++i) {
+    const Point from = view->cloneStartPoint();
+    driver->touchMove(drag,
+                      windowPoint({from.x + (0.3 - from.x) / (6 - i), from.y + (0.5 - from.y) / (6 - i)}));
+    driver->advance(0.02);
+  }
+  driver->touchUp(drag);
+  drain();
+  EXPECT_NEAR(view->cloneStartPoint().x, 0.3, 0.002);
+  EXPECT_NEAR(view->cloneStartPoint().y, 0.5, 0.002);
+  EXPECT_EQ(pass()->numberOfTouches(), 0);
+  EXPECT_TRUE(pass()->undoList().empty()) << "a drag of the source paints nothing";
+
+  for (const bool flip : {false, true}) {
+    store()->setCloneFlipHorizontal(flip);
+    const double y = flip ? 0.3 : 0.7;
+    stroke({0.6, y}, {0.02, 0}, 10, [&] {
+      EXPECT_EQ(view->crossView()->alpha(), 1);
+      screenshot(flip ? "brush-clone-mid-stroke-flipped" : "brush-clone-mid-stroke");
+    });
+    const Rgba dab = pixelAt(pass()->absorberTarget(), {0.7, y});
+    EXPECT_NEAR(dab[0], (flip ? 0.2 : 0.4) * 255, 6) << (flip ? "flipped" : "straight");
+  }
+  EXPECT_EQ(pass()->undoList().size(), 2U);
+  EXPECT_TRUE(historyRequest(true));
+  EXPECT_TRUE(historyRequest(false));
+  acceptAndReopen("brush-clone-accepted", true);
+}
+
+// One touch at a window point, as the gesture layer hands it to a view.
+plat::ui::TouchList touchAt(Point window) {
+  auto touch = std::make_shared<plat::ui::Touch>(window, 0.0);
+  touch->setWindow(plat::ui::Application::shared().keyWindow());
+  return {touch};
+}
+
+// Moves pass at most once per 10 ms unless a final change is pending;
+// beginnings and ends always pass; every dictionary has a new number. The
+// outline is size + extra - 5 points, never below 0, and only when shown.
+TEST_F(BrushToolsScreenTest, BrushViewThrottlesMovesAndSizesItsOutline) {
+  presentBrushSession();
+  ASSERT_TRUE(startTool("Paint"));
+  const auto view = std::dynamic_pointer_cast<KPBrushView>(page()->toolView());
+  ASSERT_TRUE(view);
+  page()->setLoopEnabled(false);
+  const plat::ui::Event event(0);
+  const auto at = touchAt(windowPoint({0.5, 0.5}));
+  const auto published = [&](const std::function<void()>& act) {
+    const int32_t before = view->lastParamID();
+    act();
+    return view->lastParamID() - before;
+  };
+  store()->setPaintBrushSize(5);
+  store()->setPaintBrushExtraSize(0);
+  EXPECT_EQ(published([&] { view->touchesBeganWithEvent(at, event); }), 1);
+  ASSERT_TRUE(view->brushIndicator().view()->superview());
+  EXPECT_EQ(view->brushIndicator().view()->frame().size, (plat::Size{0, 0}));
+  store()->setFinalChange(false);
+  driver->advance(0.011);
+  EXPECT_EQ(published([&] { view->touchesMovedWithEvent(at, event); }), 1);
+  EXPECT_EQ(published([&] { view->touchesMovedWithEvent(at, event); }), 0) << "within 10 ms";
+  store()->setFinalChange(true);
+  EXPECT_EQ(published([&] { view->touchesMovedWithEvent(at, event); }), 1) << "a final change passes";
+  EXPECT_EQ(published([&] { view->touchesEndedWithEvent(at, event); }), 1);
+  EXPECT_FALSE(view->brushIndicator().view()->superview());
+  EXPECT_EQ(published([&] { view->undo(); }), 1);
+  EXPECT_TRUE(oZAppCoverView::isCovered());
+  store()->setPaintBrushSize(30);
+  store()->setPaintBrushExtraSize(7);
+  view->touchesBeganWithEvent(at, event);
+  EXPECT_EQ(view->brushIndicator().view()->frame().size, (plat::Size{32, 32}));
+  view->touchesCancelledWithEvent(at, event);
+  store()->setPaintBrushShowOutline(false);
+  view->touchesBeganWithEvent(at, event);
+  EXPECT_FALSE(view->brushIndicator().view()->superview());
+  view->touchesCancelledWithEvent(at, event);
+  page()->setLoopEnabled(true);
+  drain();
+  EXPECT_FALSE(oZAppCoverView::isCovered()) << "the pass took the cover down with nothing to undo";
+}
+
+// A touch 20 points from the source marker drags it, one 20.5 points away
+// paints; the offset and the cross follow the source geometry.
+TEST_F(BrushToolsScreenTest, CloneViewGrabsItsSourceAndPlacesItsCross) {
+  presentBrushSession();
+  ASSERT_TRUE(startTool("Clone"));
+  const auto view = std::dynamic_pointer_cast<KPCloneView>(page()->toolView());
+  ASSERT_TRUE(view);
+  page()->setLoopEnabled(false);
+  const plat::ui::Event event(0);
+  view->setCloneStartPoint({0.3, 0.5});
+  const Point marker = windowPoint({0.3, 0.5});
+  view->touchesBeganWithEvent(touchAt({marker.x + 20, marker.y}), event);
+  EXPECT_TRUE(view->cloneSourceMoving());
+  view->touchesEndedWithEvent(touchAt({marker.x + 20, marker.y}), event);
+  view->touchesBeganWithEvent(touchAt({marker.x + 20.5, marker.y}), event);
+  EXPECT_FALSE(view->cloneSourceMoving());
+  EXPECT_TRUE(view->paining());
+  view->touchesCancelledWithEvent(touchAt({marker.x + 20.5, marker.y}), event);
+  EXPECT_EQ(view->numberOfTouches(), 0);
+  for (const bool flip : {false, true}) {
+    store()->setCloneFlipHorizontal(flip);
+    view->touchesBeganWithEvent(touchAt(windowPoint({0.6, 0.5})), event);
+    EXPECT_NEAR(view->cloneDelta().x, -0.3, 1e-3);
+    EXPECT_NEAR(view->cloneDelta().y, 0, 1e-3);
+    for (int i = 0; i < 2; ++i) {
+      driver->advance(0.02);
+      view->touchesMovedWithEvent(touchAt(windowPoint({0.7, 0.5})), event);
+    }
+    const plat::Rect cross = view->crossView()->frame();
+    const Point centre{cross.origin.x + cross.size.width / 2, cross.origin.y + cross.size.height / 2};
+    const auto inLayer = KPDataUIInterface::getDataUIInterface()->convertViewPointToCurrentLayerPoint(centre);
+    ASSERT_TRUE(inLayer);
+    EXPECT_NEAR(inLayer->x, flip ? 0.2 : 0.4, 1e-3);
+    EXPECT_NEAR(inLayer->y, 0.5, 1e-3);
+    EXPECT_EQ(view->crossView()->alpha(), 1);
+    view->touchesEndedWithEvent(touchAt(windowPoint({0.7, 0.5})), event);
+    EXPECT_EQ(view->crossView()->alpha(), 0);
+  }
+  page()->setLoopEnabled(true);
+  drain();
+}
+
+}  // namespace
