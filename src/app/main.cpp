@@ -14,6 +14,7 @@
 #include "core/AppDelegate.h"
 #include "core/KPApplication.h"
 #include "core/KPEditorStartupState.h"
+#include "effects/stylise/KPStyliseTools.h"
 #include "maskscreens/KPMaskItemLink.h"
 #include "platform/foundation/DataFolderLock.h"
 #include "platform/foundation/Paths.h"
@@ -59,6 +60,7 @@ int runEditor(const std::vector<std::string>& arguments) {
   KPLayerAdjustEditor::installLinks();
   KPTransformTools::install();
   KPColorTools::install();
+  KPStyliseTools::install();
   KPBrushSettings::install();
   KPMaskItemLink::install();
   const KPApplication touchHandOver(application, [delegate] { return delegate->editorState(); });
