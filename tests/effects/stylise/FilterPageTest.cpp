@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <vector>
 
 #include "FilterPageFixture.h"
@@ -23,6 +25,7 @@
 #include "platform/foundation/Semaphore.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/SegmentedControl.h"
 #include "platform/ui/VisualEffectView.h"
 #include "text/KPTextData.h"
 #include "uikit/YBBlurButton.h"
@@ -323,6 +326,32 @@ TEST_F(FilterPageTest, CurvesAreStoredInLevelsWhateverTheEditorsSize) {
   const oZCurve& read = again->curveView(0)->theCurve();
   ASSERT_EQ(read.getControlPointCount(), 3);
   EXPECT_NEAR(read.getControlPoint(1).x * 255 / again->curveView(0)->editingHeight(), 64, 0.01);
+}
+
+// Each channel's dot keeps its own colour in the selector (white, red, green,
+// blue), selected or not.
+TEST_F(FilterPageTest, TheCurveChannelDotsDrawInTheirChannelsColours) {
+  presentSession();
+  openFilterPage();
+  tapCatagory(5);
+  const auto curves = std::dynamic_pointer_cast<oZCurveSettings>(panel());
+  ASSERT_TRUE(curves);
+  const auto& segments = *curves->curveTypeSegments();
+  ASSERT_EQ(segments.numberOfSegments(), 4);
+  const auto picture = segments.snapshot(1);
+  const auto centreOf = [&](int index) {
+    const plat::Rect r = segments.rectForSegmentAtIndex(index);
+    return picture.pixelAt(int(r.midX()), int(r.midY()));
+  };
+  const auto white = centreOf(0);
+  EXPECT_GT(std::min({int(white.r), int(white.g), int(white.b)}), 200) << "selected white stays white";
+  const auto red = centreOf(1), green = centreOf(2), blue = centreOf(3);
+  EXPECT_GT(red.r, 200);
+  EXPECT_LT(red.g, 100);
+  EXPECT_GT(green.g, 200);
+  EXPECT_LT(green.r, 100);
+  EXPECT_GT(blue.b, 200);
+  EXPECT_LT(blue.r, 100);
 }
 
 TEST_F(FilterPageTest, EffectsStripListsEveryPresetAndNoOldThumbnailReachesANewLayer) {
