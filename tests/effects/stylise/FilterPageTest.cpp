@@ -398,9 +398,9 @@ TEST_F(FilterPageTest, EffectsStripListsEveryPresetAndNoOldThumbnailReachesANewL
   EXPECT_EQ(filterOf(stack.getCurrentLayer())->effectIndex(), 7);
 }
 
-// Disabled: the synthetic tap does not yet reach the overlay on this screen (the layer stays
-// current); the main-thread hand-over it checks is in takeTappedLayer.
-TEST_F(FilterPageTest, DISABLED_ATapTakesTheLayerUnderItIntoUseOnTheMainThread) {
+// A tap on the background beside the photo: the layer under it is looked up
+// on the background queue and taken into use on the main thread only.
+TEST_F(FilterPageTest, ATapTakesTheLayerUnderItIntoUseOnTheMainThread) {
   presentSession();
   const auto photoLayer = photo();
   photoLayer->updateAttributes([](plat::Value& attributes) { attributes["brightness"] = 0.5f; });
@@ -409,8 +409,10 @@ TEST_F(FilterPageTest, DISABLED_ATapTakesTheLayerUnderItIntoUseOnTheMainThread) 
   ASSERT_EQ(stack.currentLayerIndex(), 1);
   const auto imageView = screen->imageView();
   const plat::Rect rect = imageView->getImageRect();
+  // Left of the photo, halfway down: the background alone, clear of the bars
+  // over the canvas's top edge.
   const plat::Point corner = imageView->convertPointToView(
-      {rect.origin.x + rect.size.width * 0.97, rect.origin.y + rect.size.height * 0.04}, nullptr);
+      {rect.origin.x + rect.size.width * 0.08, rect.origin.y + rect.size.height * 0.5}, nullptr);
 
   // The lookup waits behind other background work; when it has answered,
   // nothing changes until the main thread takes the answer.
