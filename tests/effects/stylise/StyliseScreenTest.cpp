@@ -28,6 +28,7 @@
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/MenuController.h"
 #include "platform/ui/MenuItem.h"
+#include "platform/ui/Touch.h"
 #include "support/StackComposite.h"
 #include "support/StyliseReference.h"
 
@@ -349,4 +350,55 @@ TEST_F(StyliseScreenTest, EachEffectAppliesItsReferenceAsOneStepThatUndoesAndSur
   EXPECT_FLOAT_EQ(store()->grainStrength(), 0.5f) << "a reopened effect starts at its defaults";
   page()->toolbarCancel();
   settle();
+}
+
+// The gradient views' touches on the canvas: the radial body follows a drag
+// of eight moves (no tap), a short tap toggles zoom mode, in which the view
+// draws nothing and edits nothing; the linear end follows one finger and
+// stays while two are down.
+TEST_F(StyliseScreenTest, TheGradientViewsFollowTheirTouchesAndARadialTapTogglesZoom) {
+  presentStyliseSession();
+  ASSERT_TRUE(startTool("Gradient L"));
+  const auto linear = toolView<KPLinearGradientView>();
+  ASSERT_TRUE(linear);
+  const plat::Point end = linear->viewPoint2();
+  EXPECT_EQ(linear->targetAt(end), KPLinearGradientView::kPoint2);
+  auto first = std::make_shared<plat::ui::Touch>(inWindow(end), driver->now());
+  auto second = std::make_shared<plat::ui::Touch>(inWindow({20, 20}), driver->now());
+  const plat::ui::Event both(driver->now(), {first, second});
+  linear->touchesBeganWithEvent({first}, both);
+  linear->touchesBeganWithEvent({second}, both);
+  first->update(plat::ui::TouchPhase::Moved, inWindow({end.x - 40, end.y - 30}), driver->now());
+  linear->touchesMovedWithEvent({first}, both);
+  EXPECT_EQ(linear->viewPoint2(), end) << "two fingers down: moves are ignored";
+  linear->touchesEndedWithEvent({second}, both);
+  linear->touchesEndedWithEvent({first}, both);
+  drag(inWindow(end), -40, -30);
+  EXPECT_NEAR(linear->viewPoint2().x, end.x - 40, 0.5) << "one finger drags the end";
+  EXPECT_NEAR(linear->viewPoint2().y, end.y - 30, 0.5);
+  apply();
+  ASSERT_TRUE(startTool("Gradient R"));
+  const auto radial = toolView<KPRadialGradientView>();
+  ASSERT_TRUE(radial);
+  const plat::Point before = store()->gradientEllipseCenter();
+  drag(inWindow(radial->ellipseCenterInView()), 16, 8, 8);
+  EXPECT_GT(store()->gradientEllipseCenter().x, before.x) << "the body moves";
+  EXPECT_GT(store()->gradientEllipseCenter().y, before.y);
+  EXPECT_FALSE(radial->zoomEnabled()) << "eight moves are no tap";
+  driver->touchUp(driver->touchDown(inWindow(radial->ellipseCenterInView())));
+  settle(0.05);
+  EXPECT_TRUE(radial->zoomEnabled()) << "a short tap turns zoom mode on";
+  EXPECT_FALSE(radial->isUserInteractionEnabled());
+  const plat::Point moved = store()->gradientEllipseCenter();
+  auto touch = std::make_shared<plat::ui::Touch>(inWindow(radial->ellipseCenterInView()), driver->now());
+  const plat::ui::Event event(driver->now(), {touch});
+  radial->touchesBeganWithEvent({touch}, event);
+  for (int step = 1; step <= 3; ++step) {
+    touch->update(plat::ui::TouchPhase::Moved, inWindow({100.0 + 10 * step, 200}), driver->now());
+    radial->touchesMovedWithEvent({touch}, event);
+  }
+  radial->touchesEndedWithEvent({touch}, event);
+  EXPECT_EQ(store()->gradientEllipseCenter(), moved) << "zoom mode edits nothing";
+  EXPECT_FALSE(radial->zoomEnabled()) << "and the next short tap turns it off";
+  apply();
 }
