@@ -17,6 +17,7 @@
 #include "core/AppDelegate.h"
 #include "core/KPApplication.h"
 #include "core/KPEditorStartupState.h"
+#include "effects/stylise/KPStyliseTools.h"
 #include "maskscreens/KPMaskItemLink.h"
 #include "platform/foundation/DataFolderLock.h"
 #include "platform/foundation/Paths.h"
@@ -68,6 +69,7 @@ int runEditor(const std::vector<std::string>& arguments) {
   KPColorTools::install();
   KPColorMatchLink::install();
   KPBrushes::install();
+  KPStyliseTools::install();
   KPBrushSettings::install();
   KPMaskItemLink::install();
   KPTextTool::install();

@@ -164,12 +164,14 @@ void KPLayer::updateAttributes(const std::function<void(Value&)>& change) {
   std::lock_guard lock(attributesLock());
   change(attributes_);
   if (!attributes_.isDictionary()) attributes_ = Value::dictionary();
+  attributesRevision_.fetch_add(1, std::memory_order_acq_rel);
 }
 
 void KPLayer::setAttributes(Value value) {
   {
     std::lock_guard lock(attributesLock());
     attributes_ = value.isDictionary() ? std::move(value) : Value::dictionary();
+    attributesRevision_.fetch_add(1, std::memory_order_acq_rel);
   }
   const Value* params = attributes_.find(kAdjustmentParamsKey);
   if (adjust_ && (!isAdjustment() || uint64_t((*params)[kAdjustmentTypeKey].asInt()) != adjust_->type()))
@@ -224,6 +226,7 @@ void KPLayer::updateAdjust(const KPLayerAdjust& changed) {
   own->readParams(params);
   refreshAdjustImages(*own);
   attributes_[kAdjustmentParamsKey] = std::move(params);
+  attributesRevision_.fetch_add(1, std::memory_order_acq_rel);
 }
 
 void KPLayer::activateAdjustParams() {
@@ -297,6 +300,7 @@ void KPLayer::setAttributeArray(const char* key, std::optional<Value> items) {
     dictionary->set(key, std::move(*items));
   else
     dictionary->erase(key);
+  attributesRevision_.fetch_add(1, std::memory_order_acq_rel);
 }
 
 bool KPLayer::hasText() const {
@@ -500,6 +504,7 @@ void KPLayer::deserializeAttributes() {
   if (!stored || !stored->isDictionary()) {
     std::lock_guard lock(attributesLock());
     attributes_ = Value::dictionary();
+    attributesRevision_.fetch_add(1, std::memory_order_acq_rel);
     return;
   }
   for (const char* key : {kTextDataKey, kShapeDataKey}) {
@@ -520,6 +525,7 @@ void KPLayer::deserializeAttributes() {
   }
   std::lock_guard lock(attributesLock());
   attributes_ = std::move(*stored);
+  attributesRevision_.fetch_add(1, std::memory_order_acq_rel);
 }
 
 void KPLayer::becomePlaceholder(bool redrawThumbnail) {
@@ -759,6 +765,7 @@ bool KPLayer::parseLayerData(const Value& data, plat::Size& layerSize) {
 
   attributes_ = Value::dictionary();
   if (const Value* filter = data.find("filter")) attributes_ = filterAttributesFromJSONData(*filter);
+  attributesRevision_.fetch_add(1, std::memory_order_acq_rel);
   if (const Value* text = data.find("text")) setTextData(KPTextData::dataFromJSONItems(*text));
   if (const Value* shape = data.find("shape")) setShapeData(itemsFromJSONData<KPShapeData>(*shape, "shape"));
   shadowParams_.reset();

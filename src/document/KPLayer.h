@@ -19,6 +19,7 @@
 // accessors (copyAttributes, readAttributes, updateAttributes), which share
 // one process-wide lock with every saved-filter record.
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -107,6 +108,9 @@ class KPLayer : public plat::Archivable {
   // The one lock of every layer's attributes and every saved-filter
   // record's dictionary; never destroyed.
   static std::mutex& attributesLock();
+  // Grows with every change of the attributes through this layer, so that a
+  // reader can keep what it made of them until they change.
+  uint64_t attributesRevision() const { return attributesRevision_.load(std::memory_order_acquire); }
 
   // --- images
   const std::shared_ptr<KPMetalImage>& image() const { return image_; }
@@ -278,6 +282,7 @@ class KPLayer : public plat::Archivable {
   std::shared_ptr<KPMetalImage> halfImage_;
   std::shared_ptr<KPMetalImage> image_;
   plat::Value attributes_ = plat::Value::dictionary();
+  std::atomic<uint64_t> attributesRevision_{0};
   mutable std::shared_ptr<KPLayerAdjust> adjust_;
   std::shared_ptr<oZImage> thumbnailImage_;
   std::shared_ptr<KPMetalImage> shadowImage_;

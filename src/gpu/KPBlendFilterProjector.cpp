@@ -138,9 +138,16 @@ void KPBlendFilterProjector::
         const std::shared_ptr<KPMetalImage>& target, const std::shared_ptr<CommandBuffer>& commandBuffer) {
   if (!layer) return;
   const bool sameLayer = !mLastLayer_.owner_before(layer) && !layer.owner_before(mLastLayer_);
-  // Read on every draw: the Filter page changes the values while they show.
-  // The table and the blur are made again only when their values change.
-  mCurrentFilter_ = KPActiveFilter::initWithParams(layer->copyAttributes());
+  // The Filter page changes the values while they show: the filter is read
+  // again whenever the layer's attributes changed, and only then. The table
+  // and the blur are made again only when their values change.
+  const uint64_t revision = layer->attributesRevision();
+  if (!sameLayer || revision != mLastAttributesRevision_ || !mFiltersRead_) {
+    mCurrentFilter_ = KPActiveFilter::initWithParams(layer->copyAttributes());
+    mLastAttributesRevision_ = revision;
+    mFiltersRead_ = true;
+    ++attributeReads_;
+  }
   if (!sameLayer || layer->editSequence() != mLastEditSequence_) {
     lookupTable_->forgetLastFilter();
     blur_->forgetInput();

@@ -50,10 +50,14 @@ class KPBlendFilterProjector {
   KPBlendFilterProjector(const KPBlendFilterProjector&) = delete;
   KPBlendFilterProjector& operator=(const KPBlendFilterProjector&) = delete;
 
+  // How often a layer's attributes were copied into a filter.
+  int attributeReads() const { return attributeReads_; }
+
   // The layer's edited image with its own blend info and its own filter (the
-  // blend-info argument is not used). The filter is read on every call; its
-  // table and blur are kept while the layer and edit sequence stay and their
-  // values do not change. Nothing is drawn without a layer.
+  // blend-info argument is not used). The filter is read from the layer's
+  // attributes when the layer or their revision differs from the last call;
+  // its table and blur are kept while the layer and edit sequence stay and
+  // their values do not change. Nothing is drawn without a layer.
   void
   projectLayerOnImageWithBlendInfoAndMaskWithSignBaseAspectCenterPointScaleAndVerticesOnTargetCommandBuffer(
       const std::shared_ptr<KPLayer>& layer, const std::shared_ptr<KPMetalImage>& onImage,
@@ -110,6 +114,10 @@ class KPBlendFilterProjector {
   // never taken for it, whatever its address.
   std::weak_ptr<const KPLayer> mLastLayer_;
   int mLastEditSequence_ = -1;
+  // The attributes revision mCurrentFilter_ was made from.
+  uint64_t mLastAttributesRevision_ = 0;
+  bool mFiltersRead_ = false;
+  int attributeReads_ = 0;
   std::unique_ptr<KPFilterBlur> blur_;
   bool drawInverted_ = false;
   bool maskAlpha_ = false;

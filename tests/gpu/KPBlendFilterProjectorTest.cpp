@@ -82,6 +82,19 @@ class KPBlendFilterProjectorTest : public EngineTest {
     commandBuffer->commit();
     return pixels(target);
   }
+  // A 4 x 4 layer drawn with its own filter; the pixel at (1, 1).
+  Rgba projectLayer(KPBlendFilterProjector& projector, const std::shared_ptr<KPLayer>& layer) {
+    layer->setBlendInfo(oZBlendInfoMakeDefault());
+    auto target = makeFilled(4, 4, {0, 0, 0, 0});
+    auto mask = makeFilled(4, 4, {255, 255, 255, 255});
+    auto commandBuffer = context_->newCommandBuffer();
+    projector
+        .projectLayerOnImageWithBlendInfoAndMaskWithSignBaseAspectCenterPointScaleAndVerticesOnTargetCommandBuffer(
+            layer, target, oZBlendInfoMakeDefault(), mask, false, 1, {0.5, 0.5}, {1, 1},
+            {-1, -1, 1, -1, -1, 1, 1, 1}, target, commandBuffer);
+    commandBuffer->commit();
+    return at(pixels(target), 4, 1, 1);
+  }
 };
 
 }  // namespace
@@ -197,24 +210,43 @@ TEST_F(KPBlendFilterProjectorTest, FilterIsReadAgainForANewLayerWithTheSameSeque
   });
   KPBlendFilterProjector projector(context_);
   auto image = makeFilled(4, 4, {200, 100, 40, 255});
-  auto projectLayer = [&](const std::shared_ptr<KPLayer>& layer) {
-    layer->setBlendInfo(oZBlendInfoMakeDefault());
-    auto target = makeFilled(4, 4, {0, 0, 0, 0});
-    auto mask = makeFilled(4, 4, {255, 255, 255, 255});
-    auto commandBuffer = context_->newCommandBuffer();
-    projector
-        .projectLayerOnImageWithBlendInfoAndMaskWithSignBaseAspectCenterPointScaleAndVerticesOnTargetCommandBuffer(
-            layer, target, oZBlendInfoMakeDefault(), mask, false, 1, {0.5, 0.5}, {1, 1},
-            {-1, -1, 1, -1, -1, 1, 1, 1}, target, commandBuffer);
-    commandBuffer->commit();
-    return at(pixels(target), 4, 1, 1);
-  };
   auto grey = KPLayer::initDummyWithImage(image, image);
   grey->setAttributes(plat::Value::dictionary({{"grey", plat::Value(true)}}));
   const double luminance = 0.3 * 200 + 0.59 * 100 + 0.11 * 40;
-  EXPECT_NEAR(projectLayer(grey)[1], luminance, 1.5);
+  EXPECT_NEAR(projectLayer(projector, grey)[1], luminance, 1.5);
   grey.reset();
   auto plain = KPLayer::initDummyWithImage(image, image);
   ASSERT_EQ(plain->editSequence(), 0);
-  EXPECT_EQ(projectLayer(plain), (Rgba{200, 100, 40, 255}));
+  EXPECT_EQ(projectLayer(projector, plain), (Rgba{200, 100, 40, 255}));
+}
+
+// Draws of an unchanged layer reuse the filter read before; a change of the
+// attributes (through any writer of the layer) is read at the next draw.
+TEST_F(KPBlendFilterProjectorTest, TheFilterIsCopiedOnlyWhenTheAttributesChanged) {
+  KPActiveFilter::setMaker([](const plat::Value& params) -> std::shared_ptr<KPActiveFilter> {
+    if (!params.find("grey")) return nullptr;
+    auto filter = std::make_shared<FakeFilter>();
+    filter->gray = params["grey"].asBool();
+    filter->strength = 1;
+    return filter;
+  });
+  KPBlendFilterProjector projector(context_);
+  auto image = makeFilled(4, 4, {200, 100, 40, 255});
+  auto layer = KPLayer::initDummyWithImage(image, image);
+  const auto draw = [&] { return projectLayer(projector, layer); };
+  layer->setAttributes(plat::Value::dictionary({{"grey", plat::Value(false)}}));
+  EXPECT_EQ(draw(), (Rgba{200, 100, 40, 255}));
+  draw();
+  draw();
+  EXPECT_EQ(projector.attributeReads(), 1) << "unchanged attributes are not copied again";
+  const uint64_t revision = layer->attributesRevision();
+  layer->updateAttributes([](plat::Value& attributes) { attributes["grey"] = plat::Value(true); });
+  EXPECT_GT(layer->attributesRevision(), revision);
+  const double luminance = 0.3 * 200 + 0.59 * 100 + 0.11 * 40;
+  EXPECT_NEAR(draw()[1], luminance, 1.5) << "the change shows at the next draw";
+  draw();
+  EXPECT_EQ(projector.attributeReads(), 2);
+  layer->readAttributes([](const plat::Value&) {});
+  draw();
+  EXPECT_EQ(projector.attributeReads(), 2) << "reading is no change";
 }

@@ -1,20 +1,15 @@
 #pragma once
 
-// The linear gradient pass: draws the ramp of the shared store's
-// gradientImage over the input along the line from point 1 (ramp position 0)
-// to point 2 (position 1), in layer fractions, y down, blended with the
-// layer colour in one of the 18 modes at the gradient opacity; the input's
-// alpha is kept and where the eraser selection is opaque the input stays.
-//
-// Every value comes from the pass's parameter dictionary when it carries
-// the key ("gradientLPoint1X" and "...Y" together, "gradientLAlpha",
-// "gradientLAspect", "gradientLBlendMode"), else from the store; the aspect
-// falls back to the input's width / height. The program is compiled at run
-// time for the blend mode, so a change of mode rebuilds it.
+// The linear gradient fill: ramp position 0 at point 1, 1 at point 2 (layer
+// fractions, y down), measured along the line between them in pixels of the
+// layer as shown; positions before point 1 and beyond point 2 are clamped.
+// Keys: "gradientLPoint1X" and "...Y" together, likewise point 2,
+// "gradientLAlpha", "gradientLAspect", "gradientLBlendMode" (see
+// KPGradientFillFilter for the rest).
 
 #include <array>
 
-#include "gpu/KPFilterProjector.h"
+#include "effects/stylise/KPGradientFillFilter.h"
 
 struct LinearGradientFilterFSUniform {
   float point1[2];
@@ -27,7 +22,7 @@ struct LinearGradientFilterFSUniform {
 };
 static_assert(sizeof(LinearGradientFilterFSUniform) == 64);
 
-class KPLinearGradientFilter : public KPFilterProjector {
+class KPLinearGradientFilter : public KPGradientFillFilter {
  public:
   struct Resolved {
     plat::Point point1;
@@ -39,16 +34,8 @@ class KPLinearGradientFilter : public KPFilterProjector {
 
   explicit KPLinearGradientFilter(std::shared_ptr<KPMetalContext> context = KPMetalContext::defaultContext());
 
-  bool isTypeProjected() const override { return true; }
-  bool hasEraser() const override { return true; }
-  bool handleSelection() const override { return true; }
-  bool shouldDoubleTapZoom() const override { return true; }
-  int selectionTextureIndex() const override { return 2; }
   std::string getVertexShader() const override { return "linear_gradient_vertex_shader"; }
   std::string getFragmentShader() const override { return "linear_gradient_fragment_shader"; }
-  std::optional<std::string> getShaderCode() const override;
-  // Records the mode when it differs from the one last built.
-  bool hasPipelineChanged() const override;
 
   // Two short segments through the points, perpendicular (in pixels) to the
   // line between them and oriented so that distances towards point 2 count
@@ -61,18 +48,15 @@ class KPLinearGradientFilter : public KPFilterProjector {
   Resolved resolve(plat::Size inputSize) const;
   // Point 2 moved by 0.001 on an axis where it equals point 1.
   static plat::Point nudgedPoint2(plat::Point p1, plat::Point p2);
+  // The block of a run with `r` (computes the segments).
+  LinearGradientFilterFSUniform makeBlock(const Resolved& r);
 
  protected:
-  void initUniformBuffers() override;
   void composeCommandEncoderForInput(plat::gpu::RenderCommandEncoder& encoder,
                                      const KPFilterProjectorInput& input) override;
   std::string passName() const override { return "KPLinearGradientFilter"; }
 
  private:
-  int32_t currentBlendMode() const;
-
-  std::shared_ptr<plat::gpu::Buffer> mFSUniforms;
-  mutable int32_t mLastBlendMode = 0;
   std::array<float, 4> mParallelLine1{};
   std::array<float, 4> mParallelLine2{};
 };

@@ -76,7 +76,8 @@ void oZCurveSettings::setupSegmentationView() {
       Rect{area.midX() - area.height() / 2, area.midY() - area.width() / 2, area.height(), area.width()});
   for (int i = 0; i < kChannels; ++i)
     if (const auto dot = oZUtility::imageNamed(kDots[i]))
-      curveTypeSegments_->insertSegmentWithImageAtIndex(*dot, i);
+      curveTypeSegments_->insertSegmentWithImageAtIndex(*dot, i,
+                                                        ui::SegmentedControl::ImageRendering::Original);
   curveTypeSegments_->setTintColor(kSelectorTint);
   curveTypeSegments_->setAutoresizingMask(segmentationContainerView_->autoresizingMask());
   curveTypeSegments_->setTransform(plat::AffineTransform::rotation(std::numbers::pi / 2));

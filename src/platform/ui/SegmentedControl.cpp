@@ -23,8 +23,9 @@ void SegmentedControl::insertSegmentWithTitleAtIndex(const std::string& title, i
   insertSegment({title, std::nullopt, true}, index);
 }
 
-void SegmentedControl::insertSegmentWithImageAtIndex(const graphics::Image& image, int index) {
-  insertSegment({"", image, true}, index);
+void SegmentedControl::insertSegmentWithImageAtIndex(const graphics::Image& image, int index,
+                                                     ImageRendering rendering) {
+  insertSegment({"", image, true, rendering}, index);
 }
 
 void SegmentedControl::removeSegmentAtIndex(int index) {
@@ -133,7 +134,7 @@ void SegmentedControl::draw(graphics::GraphicsContext& context) {
     if (item.image) {
       const Size size = item.image->size();
       context.drawImage(
-          item.image->tintedAsTemplate(ink),
+          item.rendering == ImageRendering::Original ? *item.image : item.image->tintedAsTemplate(ink),
           {segment.midX() - size.width / 2, segment.midY() - size.height / 2, size.width, size.height});
       continue;
     }

@@ -16,10 +16,14 @@ namespace plat::ui {
 class SegmentedControl : public Control {
  public:
   static constexpr int kNoSegment = -1;
+  // How a segment's image is drawn: as a template in the segment's ink (the
+  // tint, or white on the selected segment), or in its own colours.
+  enum class ImageRendering { Template, Original };
 
   int numberOfSegments() const { return int(segments_.size()); }
   void insertSegmentWithTitleAtIndex(const std::string& title, int index);
-  void insertSegmentWithImageAtIndex(const graphics::Image& image, int index);
+  void insertSegmentWithImageAtIndex(const graphics::Image& image, int index,
+                                     ImageRendering rendering = ImageRendering::Template);
   void removeSegmentAtIndex(int index);
   void removeAllSegments();
   std::string titleForSegmentAtIndex(int index) const;
@@ -54,6 +58,7 @@ class SegmentedControl : public Control {
     std::string title;
     std::optional<graphics::Image> image;
     bool enabled = true;
+    ImageRendering rendering = ImageRendering::Template;
   };
   bool validIndex(int index) const { return index >= 0 && index < numberOfSegments(); }
   void insertSegment(Segment segment, int index);

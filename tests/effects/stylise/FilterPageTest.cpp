@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <vector>
 
 #include "FilterPageFixture.h"
@@ -23,6 +25,7 @@
 #include "platform/foundation/Semaphore.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/SegmentedControl.h"
 #include "platform/ui/VisualEffectView.h"
 #include "text/KPTextData.h"
 #include "uikit/YBBlurButton.h"
@@ -325,6 +328,32 @@ TEST_F(FilterPageTest, CurvesAreStoredInLevelsWhateverTheEditorsSize) {
   EXPECT_NEAR(read.getControlPoint(1).x * 255 / again->curveView(0)->editingHeight(), 64, 0.01);
 }
 
+// Each channel's dot keeps its own colour in the selector (white, red, green,
+// blue), selected or not.
+TEST_F(FilterPageTest, TheCurveChannelDotsDrawInTheirChannelsColours) {
+  presentSession();
+  openFilterPage();
+  tapCatagory(5);
+  const auto curves = std::dynamic_pointer_cast<oZCurveSettings>(panel());
+  ASSERT_TRUE(curves);
+  const auto& segments = *curves->curveTypeSegments();
+  ASSERT_EQ(segments.numberOfSegments(), 4);
+  const auto picture = segments.snapshot(1);
+  const auto centreOf = [&](int index) {
+    const plat::Rect r = segments.rectForSegmentAtIndex(index);
+    return picture.pixelAt(int(r.midX()), int(r.midY()));
+  };
+  const auto white = centreOf(0);
+  EXPECT_GT(std::min({int(white.r), int(white.g), int(white.b)}), 200) << "selected white stays white";
+  const auto red = centreOf(1), green = centreOf(2), blue = centreOf(3);
+  EXPECT_GT(red.r, 200);
+  EXPECT_LT(red.g, 100);
+  EXPECT_GT(green.g, 200);
+  EXPECT_LT(green.r, 100);
+  EXPECT_GT(blue.b, 200);
+  EXPECT_LT(blue.r, 100);
+}
+
 TEST_F(FilterPageTest, EffectsStripListsEveryPresetAndNoOldThumbnailReachesANewLayer) {
   presentSession();
   openFilterPage();
@@ -369,9 +398,9 @@ TEST_F(FilterPageTest, EffectsStripListsEveryPresetAndNoOldThumbnailReachesANewL
   EXPECT_EQ(filterOf(stack.getCurrentLayer())->effectIndex(), 7);
 }
 
-// Disabled: the synthetic tap does not yet reach the overlay on this screen (the layer stays
-// current); the main-thread hand-over it checks is in takeTappedLayer.
-TEST_F(FilterPageTest, DISABLED_ATapTakesTheLayerUnderItIntoUseOnTheMainThread) {
+// A tap on the background beside the photo: the layer under it is looked up
+// on the background queue and taken into use on the main thread only.
+TEST_F(FilterPageTest, ATapTakesTheLayerUnderItIntoUseOnTheMainThread) {
   presentSession();
   const auto photoLayer = photo();
   photoLayer->updateAttributes([](plat::Value& attributes) { attributes["brightness"] = 0.5f; });
@@ -380,8 +409,10 @@ TEST_F(FilterPageTest, DISABLED_ATapTakesTheLayerUnderItIntoUseOnTheMainThread) 
   ASSERT_EQ(stack.currentLayerIndex(), 1);
   const auto imageView = screen->imageView();
   const plat::Rect rect = imageView->getImageRect();
+  // Left of the photo, halfway down: the background alone, clear of the bars
+  // over the canvas's top edge.
   const plat::Point corner = imageView->convertPointToView(
-      {rect.origin.x + rect.size.width * 0.97, rect.origin.y + rect.size.height * 0.04}, nullptr);
+      {rect.origin.x + rect.size.width * 0.08, rect.origin.y + rect.size.height * 0.5}, nullptr);
 
   // The lookup waits behind other background work; when it has answered,
   // nothing changes until the main thread takes the answer.

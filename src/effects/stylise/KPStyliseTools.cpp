@@ -1,0 +1,65 @@
+#include "effects/stylise/KPStyliseTools.h"
+
+#include <string>
+
+#include "effects/stylise/KPColorFillFilter.h"
+#include "effects/stylise/KPColorFillSettings.h"
+#include "effects/stylise/KPColorFillView.h"
+#include "effects/stylise/KPFrameFilter.h"
+#include "effects/stylise/KPFrameSettings.h"
+#include "effects/stylise/KPFrameView.h"
+#include "effects/stylise/KPGrainFilter.h"
+#include "effects/stylise/KPGrainSettings.h"
+#include "effects/stylise/KPGrainView.h"
+#include "effects/stylise/KPLinearGradientFilter.h"
+#include "effects/stylise/KPLinearGradientSettings.h"
+#include "effects/stylise/KPLinearGradientView.h"
+#include "effects/stylise/KPPosterizeFilter.h"
+#include "effects/stylise/KPPosterizeSettings.h"
+#include "effects/stylise/KPPosterizeView.h"
+#include "effects/stylise/KPRadialGradientFilter.h"
+#include "effects/stylise/KPRadialGradientView.h"
+#include "effects/stylise/KPReflectorSettings.h"
+#include "effects/stylise/KPThresholdFilter.h"
+#include "effects/stylise/KPThresholdSettings.h"
+#include "effects/stylise/KPThresholdView.h"
+#include "features/oZFeatureClassRegistry.h"
+
+namespace {
+
+template <class Filter>
+void registerFilter(const std::string& name) {
+  oZFeatureClassRegistry::registerFilter(name, [] { return KPFilterProjector::create<Filter>(); });
+}
+
+template <class View>
+void registerView(const std::string& name) {
+  oZFeatureClassRegistry::registerView(name,
+                                       [](plat::Rect frame) { return plat::ui::View::make<View>(frame); });
+}
+
+template <class Settings>
+void registerSettings(const std::string& name) {
+  oZFeatureClassRegistry::registerSettings(name, [] { return plat::ui::ViewController::make<Settings>(); });
+}
+
+template <class Filter, class View, class Settings>
+void registerTriple(const std::string& stem) {
+  registerFilter<Filter>(stem + "Filter");
+  registerView<View>(stem + "View");
+  registerSettings<Settings>(stem + "Settings");
+}
+
+}  // namespace
+
+void KPStyliseTools::install() {
+  registerTriple<KPGrainFilter, KPGrainView, KPGrainSettings>("KPGrain");
+  registerTriple<KPThresholdFilter, KPThresholdView, KPThresholdSettings>("KPThreshold");
+  registerTriple<KPPosterizeFilter, KPPosterizeView, KPPosterizeSettings>("KPPosterize");
+  registerTriple<KPFrameFilter, KPFrameView, KPFrameSettings>("KPFrame");
+  registerTriple<KPColorFillFilter, KPColorFillView, KPColorFillSettings>("KPColorFill");
+  registerTriple<KPLinearGradientFilter, KPLinearGradientView, KPLinearGradientSettings>("KPLinearGradient");
+  registerFilter<KPRadialGradientFilter>("KPRadialGradientFilter");
+  registerView<KPRadialGradientView>("KPRadialGradientView");
+  registerSettings<KPReflectorSettings>("KPReflectorSettings");
+}

@@ -1,0 +1,11 @@
+#pragma once
+
+// Puts the stylise effects' classes into the feature registry under the
+// names their feature records give: Grain, Threshold, Posterize, Frame,
+// Color Fill and the two gradient fills (which share one panel), and the
+// reflector panel, which no record names.
+
+class KPStyliseTools {
+ public:
+  static void install();
+};
