@@ -457,6 +457,21 @@ graphics::Image flatSnapshot(View& view, const Target& target) {
   return context->makeImage();
 }
 
+// Whether nothing of the view can show within the context's clip. Only views
+// whose extent is cheap are asked: those that clip to their bounds, whose
+// subtree is then skipped with them, and those without subviews or layers.
+// A backdrop's render draws everything, so that it stops at its view.
+bool liesOutsideClip(const GraphicsContext& context, View& view, const Target& target) {
+  if (target.pass->stopAt) return false;
+  if (!view.clipsToBounds() && !view.layerChildren().empty()) return false;
+  const AffineTransform toBase = context.ctm();
+  const auto extent = drawnExtent(view, toBase, target);
+  if (!extent) return false;
+  const PixelBox visible = PixelBox::enclosing(toBase.applyToRect(context.clipBoundingBox()), target.scale)
+                               .intersected(PixelBox::whole(target));
+  return PixelBox::enclosing(*extent, target.scale).expanded(1).intersected(visible).isEmpty();
+}
+
 void drawSubtree(GraphicsContext& context, View& view, const Target& target, bool placeInSuperview) {
   if (target.pass->stopAt == &view) target.pass->stopped = true;
   if (target.pass->stopped || view.isHidden() || view.presentationAlpha() <= 0) return;
@@ -469,6 +484,7 @@ void drawSubtree(GraphicsContext& context, View& view, const Target& target, boo
   }
   graphics::GraphicsContext::StateSaver saver(context);
   if (placeInSuperview) context.concatCTM(view.presentationTransformToSuperview());
+  if (liesOutsideClip(context, view, target)) return;
   if (const auto& mask = view.maskPath()) {
     context.beginPath();
     context.addPath(*mask);

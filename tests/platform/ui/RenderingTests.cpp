@@ -202,6 +202,27 @@ TEST(Rendering, GroupsAwayFromTheOriginLandWhereTheirViewsAreInWholeAndRegionRen
   }
 }
 
+TEST(Rendering, ARegionsRenderSkipsWhatLiesOutsideItButKeepsShadowsCastIntoIt) {
+  auto root = coloured({0, 0, 100, 100}, Color::white());
+  auto panel = coloured({60, 60, 30, 30}, kRed);
+  panel->setClipsToBounds(true);
+  auto hidden = View::make<HalfView>(Rect{5, 5, 20, 20});
+  panel->addSubview(hidden);
+  auto caster = View::make<HalfView>(Rect{4, 56, 40, 10});
+  caster->setShadowOpacity(1);
+  caster->setShadowRadius(0);
+  caster->setShadowOffset({3, -8});
+  root->addSubview(panel);
+  root->addSubview(caster);
+  const Rect region{0, 0, 50, 50};
+  const Image part = ViewRenderer::renderSnapshot(*root, 1, region);
+  EXPECT_EQ(hidden->draws, 0);
+  EXPECT_EQ(caster->draws, 1);
+  EXPECT_TRUE(pixelNear(part, 10, 49, {0, 0, 0, 255}));  // the shadow that falls into the region
+  EXPECT_TRUE(isPartOf(part, ViewRenderer::renderSnapshot(*root, 1), 0, 0));
+  EXPECT_EQ(hidden->draws, 1);
+}
+
 TEST(Rendering, BackingStoreIsRedrawnOnlyWhenMarked) {
   auto root = View::make<View>(Rect{0, 0, 20, 10});
   auto half = View::make<HalfView>(Rect{0, 0, 20, 10});
