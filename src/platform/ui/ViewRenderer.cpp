@@ -10,6 +10,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "platform/gpu/GaussianBlur.h"
+#include "platform/graphics/AlphaBlur.h"
 #include "platform/graphics/BitmapContext.h"
 #include "platform/graphics/Path.h"
 #include "platform/ui/Layer.h"
@@ -284,11 +285,10 @@ struct ShadowReach {
   static ShadowReach of(const View& view, double scale) {
     if (!castsShadow(view)) return {};
     const Size offset = view.shadowOffset();
-    const double sigma = view.shadowRadius() * scale / 2;
     // The blur's own reach, the drawing's rounding, and the offset's fraction.
-    const int blur = sigma < 0.1 ? 0 : static_cast<int>(std::ceil(3 * sigma));
     return {static_cast<int>(std::lround(offset.width * scale)),
-            static_cast<int>(std::lround(offset.height * scale)), blur + 3};
+            static_cast<int>(std::lround(offset.height * scale)),
+            graphics::blurMargin(view.shadowRadius() * scale / 2) + 3};
   }
   // `box` with the shadow it casts.
   PixelBox cast(const PixelBox& box) const {
