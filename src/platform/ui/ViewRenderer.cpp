@@ -10,6 +10,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "platform/gpu/GaussianBlur.h"
+#include "platform/graphics/AlphaBlur.h"
 #include "platform/graphics/BitmapContext.h"
 #include "platform/graphics/Path.h"
 #include "platform/ui/Layer.h"
@@ -249,12 +250,124 @@ bool castsShadow(const View& view) {
   return view.shadowOpacity() > 0 && view.shadowColor().alpha > 0;
 }
 
-// Draws into a scratch bitmap of the target's size under the context's
-// current transform.
-graphics::Image drawInScratch(const GraphicsContext& context, const Target& target,
+// A box of whole pixels of the target, [x0, x1) by [y0, y1).
+struct PixelBox {
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+
+  static PixelBox enclosing(const Rect& r, double scale) {
+    const auto lo = [&](double v) { return static_cast<int>(std::clamp(std::floor(v * scale), -1e9, 1e9)); };
+    const auto hi = [&](double v) { return static_cast<int>(std::clamp(std::ceil(v * scale), -1e9, 1e9)); };
+    return {lo(r.minX()), lo(r.minY()), hi(r.maxX()), hi(r.maxY())};
+  }
+  static PixelBox whole(const Target& target) { return {0, 0, target.pixelWidth, target.pixelHeight}; }
+  int width() const { return std::max(0, x1 - x0); }
+  int height() const { return std::max(0, y1 - y0); }
+  bool isEmpty() const { return width() == 0 || height() == 0; }
+  PixelBox expanded(int by) const { return {x0 - by, y0 - by, x1 + by, y1 + by}; }
+  PixelBox shifted(int dx, int dy) const { return {x0 + dx, y0 + dy, x1 + dx, y1 + dy}; }
+  PixelBox intersected(const PixelBox& o) const {
+    return {std::max(x0, o.x0), std::max(y0, o.y0), std::min(x1, o.x1), std::min(y1, o.y1)};
+  }
+  PixelBox united(const PixelBox& o) const {
+    if (isEmpty()) return o;
+    if (o.isEmpty()) return *this;
+    return {std::min(x0, o.x0), std::min(y0, o.y0), std::max(x1, o.x1), std::max(y1, o.y1)};
+  }
+  // In the target's points.
+  Rect rect(double scale) const { return {x0 / scale, y0 / scale, width() / scale, height() / scale}; }
+};
+
+// The view's shadow as the target draws it: its offset and how far its blur
+// reaches, in whole pixels.
+struct ShadowReach {
+  int dx = 0, dy = 0, margin = 0;
+
+  static ShadowReach of(const View& view, double scale) {
+    if (!castsShadow(view)) return {};
+    const Size offset = view.shadowOffset();
+    // The blur's own reach, the drawing's rounding, and the offset's fraction.
+    return {static_cast<int>(std::lround(offset.width * scale)),
+            static_cast<int>(std::lround(offset.height * scale)),
+            graphics::blurMargin(view.shadowRadius() * scale / 2) + 3};
+  }
+  // `box` with the shadow it casts.
+  PixelBox cast(const PixelBox& box) const {
+    if (margin == 0) return box;
+    return box.united(box.shifted(dx, dy).expanded(margin));
+  }
+  // The part of the group that can cast a shadow into `box`.
+  PixelBox casters(const PixelBox& box) const {
+    if (margin == 0) return box;
+    return box.united(box.shifted(-dx, -dy).expanded(margin));
+  }
+};
+
+std::optional<Rect> unitedExtent(std::optional<Rect> a, const std::optional<Rect>& b) {
+  if (!a || !b) return std::nullopt;
+  return a->united(*b);
+}
+
+// Where the view and its subtree can draw, in the points of the context whose
+// transform is `toBase`, shadows included; nothing when some part of it
+// cannot be bounded (a projection).
+std::optional<Rect> drawnExtent(View& view, const AffineTransform& toBase, const Target& target);
+
+// The view's own drawing and its subviews' and layers', in its coordinates
+// mapped by `toBase`.
+std::optional<Rect> drawnExtentWithin(View& view, const AffineTransform& toBase, const Target& target) {
+  const Rect bounds = view.presentationBounds();
+  Rect local = bounds;
+  const ContentMode mode = view.contentMode();
+  if (!view.clipsToBounds() && mode != ContentMode::ScaleToFill && mode != ContentMode::Redraw) {
+    const graphics::Image& content = view.backingStore(target.scale);
+    if (!content.isEmpty()) {
+      local = local.united(ViewRenderer::contentRect(
+          {content.pixelWidth() / target.scale, content.pixelHeight() / target.scale}, bounds, mode));
+    }
+  }
+  std::optional<Rect> extent = toBase.applyToRect(local);
+  if (view.clipsToBounds()) return extent;
+  for (const auto& child : view.layerChildren()) {
+    if (child.view) {
+      if (child.view->isHidden()) continue;
+      if (!child.view->presentationLayerTransformToSuperview().isAffine()) return std::nullopt;
+      const AffineTransform placement = child.view->presentationTransformToSuperview();
+      extent = unitedExtent(extent, drawnExtent(*child.view, placement.concatenating(toBase), target));
+    } else {
+      const auto projected =
+          child.layer->presentationTransformToSuperlayer().projectRect(child.layer->drawnExtent());
+      if (!projected) return std::nullopt;
+      extent = unitedExtent(extent, toBase.applyToRect(*projected));
+    }
+    if (!extent) return std::nullopt;
+  }
+  return extent;
+}
+
+std::optional<Rect> drawnExtent(View& view, const AffineTransform& toBase, const Target& target) {
+  const auto extent = drawnExtentWithin(view, toBase, target);
+  const ShadowReach shadow = ShadowReach::of(view, target.scale);
+  if (!extent || shadow.margin == 0) return extent;
+  return shadow.cast(PixelBox::enclosing(*extent, target.scale)).rect(target.scale);
+}
+
+// The target's pixels a group draws into scratch bitmaps: its extent, within
+// the target or casting a shadow into it.
+PixelBox groupBox(View& view, const GraphicsContext& context, const Target& target) {
+  const PixelBox whole = PixelBox::whole(target);
+  const ShadowReach shadow = ShadowReach::of(view, target.scale);
+  const PixelBox reach = shadow.casters(whole);
+  const auto extent = drawnExtentWithin(view, context.ctm(), target);
+  if (!extent) return reach;
+  return PixelBox::enclosing(*extent, target.scale).expanded(1).intersected(reach);
+}
+
+// Draws into a scratch bitmap of `box` under the context's current transform.
+graphics::Image drawInScratch(const GraphicsContext& context, const Target& target, const PixelBox& box,
                               const std::function<void(GraphicsContext&)>& draw) {
-  auto scratch = BitmapContext::create(target.pixelWidth, target.pixelHeight, {.scale = target.scale});
+  auto scratch = BitmapContext::create(box.width(), box.height(), {.scale = target.scale});
   if (!scratch) return {};
+  scratch->translateBy(-box.x0 / target.scale, -box.y0 / target.scale);
   scratch->concatCTM(context.ctm());
   draw(*scratch);
   return scratch->makeImage();
@@ -276,22 +389,24 @@ graphics::Image dissolve(const graphics::Image& before, const graphics::Image& a
       .value_or(after);
 }
 
-// The view's look for this frame: its layer, or the transition between its
-// old look and its layer.
-graphics::Image groupImage(const GraphicsContext& context, View& view, const Target& target) {
+// The view's look for this frame over `box`: its layer, or the transition
+// between its old look and its layer.
+graphics::Image groupImage(const GraphicsContext& context, View& view, const Target& target,
+                           const PixelBox& box) {
   auto drawNow = [&](GraphicsContext& c) { drawLayer(c, view, target); };
   const auto& transition = view.presentationTransition();
-  if (!transition) return drawInScratch(context, target, drawNow);
+  if (!transition) return drawInScratch(context, target, box, drawNow);
   const Rect bounds = view.presentationBounds();
   auto drawBefore = [&](GraphicsContext& c) { c.drawImage(transition->before, bounds); };
   const double t = std::clamp(transition->progress, 0.0, 1.0);
   if (transition->kind == ViewTransition::CrossDissolve) {
-    return dissolve(drawInScratch(context, target, drawBefore), drawInScratch(context, target, drawNow), t);
+    return dissolve(drawInScratch(context, target, box, drawBefore),
+                    drawInScratch(context, target, box, drawNow), t);
   }
   // Flips: the old look narrows to nothing, then the new one widens from it.
   const bool firstHalf = t < 0.5;
   const double width = std::max(std::abs(std::cos(std::numbers::pi * t)), 1e-3);
-  return drawInScratch(context, target, [&](GraphicsContext& c) {
+  return drawInScratch(context, target, box, [&](GraphicsContext& c) {
     c.translateBy(bounds.midX(), bounds.midY());
     c.scaleBy(width, 1);
     c.translateBy(-bounds.midX(), -bounds.midY());
@@ -305,24 +420,29 @@ graphics::Image groupImage(const GraphicsContext& context, View& view, const Tar
 
 // Puts the view's look down once with its alpha and shadow.
 void drawAsGroup(GraphicsContext& context, View& view, const Target& target) {
-  graphics::Image group = groupImage(context, view, target);
+  PixelBox box = groupBox(view, context, target);
+  if (box.isEmpty()) return;
+  graphics::Image group = groupImage(context, view, target, box);
   if (group.isEmpty()) return;
-  const Rect whole{0, 0, target.pixelWidth / target.scale, target.pixelHeight / target.scale};
   if (castsShadow(view)) {
     // The shadow is part of the group: the view's alpha fades both together.
-    auto shadowed = BitmapContext::create(target.pixelWidth, target.pixelHeight, {.scale = target.scale});
+    const PixelBox shadowBox =
+        ShadowReach::of(view, target.scale).cast(box).intersected(PixelBox::whole(target));
+    if (shadowBox.isEmpty()) return;
+    auto shadowed = BitmapContext::create(shadowBox.width(), shadowBox.height(), {.scale = target.scale});
     if (!shadowed) return;
     const Size offset = view.shadowOffset();
     shadowed->setShadow({offset.width * target.scale, offset.height * target.scale},
                         view.shadowRadius() * target.scale,
                         view.shadowColor().withAlpha(view.shadowColor().alpha * view.shadowOpacity()));
-    shadowed->drawImage(group, whole);
+    shadowed->drawImage(group, box.shifted(-shadowBox.x0, -shadowBox.y0).rect(target.scale));
     group = shadowed->makeImage();
+    box = shadowBox;
   }
   graphics::GraphicsContext::StateSaver saver(context);
   context.concatCTM(context.ctm().inverted());
   context.setAlpha(view.presentationAlpha());
-  context.drawImage(group, whole);
+  context.drawImage(group, box.rect(target.scale));
 }
 
 // The view and its subtree over its bounds, flat, within the same render.
@@ -337,6 +457,21 @@ graphics::Image flatSnapshot(View& view, const Target& target) {
   return context->makeImage();
 }
 
+// Whether nothing of the view can show within the context's clip. Only views
+// whose extent is cheap are asked: those that clip to their bounds, whose
+// subtree is then skipped with them, and those without subviews or layers.
+// A backdrop's render draws everything, so that it stops at its view.
+bool liesOutsideClip(const GraphicsContext& context, View& view, const Target& target) {
+  if (target.pass->stopAt) return false;
+  if (!view.clipsToBounds() && !view.layerChildren().empty()) return false;
+  const AffineTransform toBase = context.ctm();
+  const auto extent = drawnExtent(view, toBase, target);
+  if (!extent) return false;
+  const PixelBox visible = PixelBox::enclosing(toBase.applyToRect(context.clipBoundingBox()), target.scale)
+                               .intersected(PixelBox::whole(target));
+  return PixelBox::enclosing(*extent, target.scale).expanded(1).intersected(visible).isEmpty();
+}
+
 void drawSubtree(GraphicsContext& context, View& view, const Target& target, bool placeInSuperview) {
   if (target.pass->stopAt == &view) target.pass->stopped = true;
   if (target.pass->stopped || view.isHidden() || view.presentationAlpha() <= 0) return;
@@ -349,6 +484,7 @@ void drawSubtree(GraphicsContext& context, View& view, const Target& target, boo
   }
   graphics::GraphicsContext::StateSaver saver(context);
   if (placeInSuperview) context.concatCTM(view.presentationTransformToSuperview());
+  if (liesOutsideClip(context, view, target)) return;
   if (const auto& mask = view.maskPath()) {
     context.beginPath();
     context.addPath(*mask);

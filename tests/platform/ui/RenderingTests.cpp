@@ -133,6 +133,96 @@ TEST(Rendering, ShadowFallsByItsOffsetOutsideTheView) {
   EXPECT_TRUE(pixelNear(image, 8, 8, kClearPixel));
 }
 
+// Every pixel of `part` against the same pixels of `whole` from (x, y) on.
+::testing::AssertionResult isPartOf(const Image& part, const Image& whole, int x, int y) {
+  for (int py = 0; py < part.pixelHeight(); ++py) {
+    for (int px = 0; px < part.pixelWidth(); ++px) {
+      const Rgba8 a = part.pixelAt(px, py), b = whole.pixelAt(x + px, y + py);
+      if (a.r != b.r || a.g != b.g || a.b != b.b || a.a != b.a) {
+        return ::testing::AssertionFailure()
+               << "pixel (" << px << ", " << py << ") is " << int(a.r) << "," << int(a.g) << "," << int(a.b)
+               << "," << int(a.a) << " not " << int(b.r) << "," << int(b.g) << "," << int(b.b) << ","
+               << int(b.a);
+      }
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// A faded or shadowed group inside a moved superview, with a subview
+// reaching past its bounds, lands where its views are in a whole render and
+// in renders of regions that cut through it.
+TEST(Rendering, GroupsAwayFromTheOriginLandWhereTheirViewsAreInWholeAndRegionRenders) {
+  const std::vector<std::pair<const char*, std::function<void(View&)>>> looks = {
+      {"faded", [](View& v) { v.setAlpha(0.5); }},
+      {"shadowed",
+       [](View& v) {
+         v.setShadowOpacity(1);
+         v.setShadowRadius(3);
+         v.setShadowOffset({4, 6});
+       }},
+      {"faded and shadowed",
+       [](View& v) {
+         v.setAlpha(0.6);
+         v.setShadowOpacity(0.8);
+         v.setShadowRadius(2);
+         v.setShadowOffset({-3, 2});
+       }},
+  };
+  for (const double scale : {1.0, 2.0}) {
+    for (const auto& [name, look] : looks) {
+      SCOPED_TRACE(testing::Message() << name << " at scale " << scale);
+      auto root = coloured({0, 0, 120, 90}, Color::white());
+      auto holder = View::make<View>(Rect{17, 11, 100, 70});
+      auto group = coloured({23, 13, 40, 30}, kRed);
+      group->addSubview(coloured({30, 20, 20, 20}, kBlue));  // past the group's bounds
+      look(*group);
+      holder->addSubview(group);
+      root->addSubview(holder);
+      const Image whole = ViewRenderer::renderSnapshot(*root, scale);
+      const auto at = [&](double x, double y) {
+        return whole.pixelAt(static_cast<int>(x * scale), static_cast<int>(y * scale));
+      };
+      // The group spans (40, 24)-(80, 54) of the root, its subview (70, 44)-(90, 64).
+      EXPECT_NE(at(42, 26), kWhitePixel);
+      EXPECT_NE(at(88, 62), kWhitePixel);
+      EXPECT_TRUE(
+          pixelNear(whole, static_cast<int>(30 * scale), static_cast<int>(10 * scale), kWhitePixel, 0));
+      EXPECT_TRUE(
+          pixelNear(whole, static_cast<int>(100 * scale), static_cast<int>(80 * scale), kWhitePixel, 0));
+      EXPECT_TRUE(
+          pixelNear(whole, static_cast<int>(45 * scale), static_cast<int>(80 * scale), kWhitePixel, 0));
+      for (const Rect region : {Rect{50, 30, 60, 50}, Rect{0, 0, 60, 40}, Rect{75, 50, 30, 30}}) {
+        SCOPED_TRACE(testing::Message() << "region at " << region.x() << ", " << region.y());
+        const Image part = ViewRenderer::renderSnapshot(*root, scale, region);
+        EXPECT_TRUE(isPartOf(part, whole, static_cast<int>(region.x() * scale),
+                             static_cast<int>(region.y() * scale)));
+      }
+    }
+  }
+}
+
+TEST(Rendering, ARegionsRenderSkipsWhatLiesOutsideItButKeepsShadowsCastIntoIt) {
+  auto root = coloured({0, 0, 100, 100}, Color::white());
+  auto panel = coloured({60, 60, 30, 30}, kRed);
+  panel->setClipsToBounds(true);
+  auto hidden = View::make<HalfView>(Rect{5, 5, 20, 20});
+  panel->addSubview(hidden);
+  auto caster = View::make<HalfView>(Rect{4, 56, 40, 10});
+  caster->setShadowOpacity(1);
+  caster->setShadowRadius(0);
+  caster->setShadowOffset({3, -8});
+  root->addSubview(panel);
+  root->addSubview(caster);
+  const Rect region{0, 0, 50, 50};
+  const Image part = ViewRenderer::renderSnapshot(*root, 1, region);
+  EXPECT_EQ(hidden->draws, 0);
+  EXPECT_EQ(caster->draws, 1);
+  EXPECT_TRUE(pixelNear(part, 10, 49, {0, 0, 0, 255}));  // the shadow that falls into the region
+  EXPECT_TRUE(isPartOf(part, ViewRenderer::renderSnapshot(*root, 1), 0, 0));
+  EXPECT_EQ(hidden->draws, 1);
+}
+
 TEST(Rendering, BackingStoreIsRedrawnOnlyWhenMarked) {
   auto root = View::make<View>(Rect{0, 0, 20, 10});
   auto half = View::make<HalfView>(Rect{0, 0, 20, 10});
