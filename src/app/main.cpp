@@ -20,6 +20,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/DesktopWindow.h"
+#include "screens/KPRatingCollector.h"
 #include "transform/KPTransformTools.h"
 #include "uikit/NRWindow.h"
 
@@ -64,6 +65,7 @@ int runEditor(const std::vector<std::string>& arguments) {
   KPColorTools::install();
   KPBrushSettings::install();
   KPMaskItemLink::install();
+  KPRatingCollector::installRatingCollectors();
   const KPApplication touchHandOver(application, [delegate] { return delegate->editorState(); });
   application.didFinishLaunchingWithOptions();
   auto desktop = plat::ui::DesktopWindow::create(delegate->window(), {.title = "Vorandel"});
