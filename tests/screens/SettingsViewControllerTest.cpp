@@ -2,7 +2,9 @@
 
 #include <fstream>
 
+#include "core/KPSampleProjects.h"
 #include "document/KPSession.h"
+#include "maskscreens/oZMaskLibrary.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/HeadlessDriver.h"
 #include "platform/ui/Label.h"
@@ -218,6 +220,51 @@ TEST_F(SettingsViewControllerTest, DeletingSessionsAsksTwice) {
   settle();
   EXPECT_EQ(KPSession::getSession().numberOfSessions(), 0);
   EXPECT_EQ(delegate->deleted, 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SettingsViewControllerTest, DeletingMasksAsksTwiceAndEmptiesTheLibrary) {
+  const auto library = oZMaskLibrary::getMaskLibraryPath();
+  std::filesystem::create_directories(library / "mask1");
+  std::ofstream(library / "mask2.png") << "x";
+  present({375, 667}, plat::InterfaceIdiom::Phone);
+  screen->settingsTableView()->scrollToRowAtIndexPathAtScrollPositionAnimated(
+      IndexPath::forRowInSection(1, 2), plat::ui::ScrollPositionTop, false);
+  settle();
+  auto remove = control<plat::ui::Button>(2, 1, KPSettingsViewController::kDeleteMasksTag);
+  ASSERT_TRUE(remove);
+  driver->tapView(*remove);
+  settle();
+  ASSERT_TRUE(driver->pressAlertAction("Delete"));
+  settle();
+  ASSERT_TRUE(driver->pressAlertAction("Cancel"));
+  settle();
+  EXPECT_TRUE(std::filesystem::exists(library / "mask2.png")) << "cancelled at the second question";
+  driver->tapView(*remove);
+  settle();
+  ASSERT_TRUE(driver->pressAlertAction("Delete"));
+  settle();
+  ASSERT_TRUE(driver->pressAlertAction("Yes, I mean it!"));
+  settle();
+  EXPECT_TRUE(std::filesystem::is_empty(library));
+}
+
+TEST_F(SettingsViewControllerTest, InstallingSamplesTellsTheDelegate) {
+  present({1024, 768}, plat::InterfaceIdiom::Tablet);
+  EXPECT_EQ(screen->settingsTableView()->numberOfSections(), 5);
+  screen->settingsTableView()->scrollToRowAtIndexPathAtScrollPositionAnimated(
+      IndexPath::forRowInSection(0, 4), plat::ui::ScrollPositionTop, false);
+  settle();
+  auto install = control<plat::ui::Button>(4, 0, KPSettingsViewController::kInstallSamplesTag);
+  ASSERT_TRUE(install);
+  driver->tapView(*install);
+  settle();
+  EXPECT_EQ(delegate->installed, 1);
+  EXPECT_EQ(KPSampleProjects::sampleProjectsInstalled(), 2);
+  EXPECT_EQ(screen->settingsTableView()->numberOfSections(), 4) << "the section goes once both are present";
 }
 
 }  // namespace
