@@ -13,6 +13,7 @@
 #include "platform/ui/TableViewCell.h"
 #include "screens/KPSettingsViewController.h"
 #include "support/EditorStateTest.h"
+#include "support/FramesUntil.h"
 #include "uikit/KPProgressWheel.h"
 #include "uikit/oZAppCoverView.h"
 #include "uikit/oZSegmentedControl.h"
@@ -265,6 +266,27 @@ TEST_F(SettingsViewControllerTest, InstallingSamplesTellsTheDelegate) {
   EXPECT_EQ(delegate->installed, 1);
   EXPECT_EQ(KPSampleProjects::sampleProjectsInstalled(), 2);
   EXPECT_EQ(screen->settingsTableView()->numberOfSections(), 4) << "the section goes once both are present";
+}
+
+}  // namespace
+
+namespace {
+
+// The session list is read on the main thread; only the folder sizes are
+// measured off it, and the figure is the sum over every listed session.
+TEST_F(SettingsViewControllerTest, SessionsSpaceSumsEveryListedSession) {
+  makeSessions(2);
+  for (int i = 0; i < 2; ++i) {
+    std::ofstream layer(oZCommon::getLibraryFolder(false) / ("PRJ_" + std::to_string(i)) / "layer.bin",
+                        std::ios::binary);
+    layer << std::string(3'000'000, 'x');
+  }
+  present({414, 896}, plat::InterfaceIdiom::Phone);
+  auto row = cell(2, 0);
+  ASSERT_TRUE(row);
+  ASSERT_TRUE(testsupport::framesUntil([&] { return row->textLabel()->text() != "Sessions Space"; },
+                                       [&] { driver->advance(plat::ui::HeadlessDriver::kFrame); }));
+  EXPECT_EQ(row->textLabel()->text(), "Sessions Space (6.00 MB)");
 }
 
 }  // namespace
