@@ -24,6 +24,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/DesktopWindow.h"
+#include "screens/KPRatingCollector.h"
 #include "text/KPTextTool.h"
 #include "transform/KPTransformTools.h"
 #include "uikit/NRWindow.h"
@@ -74,6 +75,7 @@ int runEditor(const std::vector<std::string>& arguments) {
   KPMaskItemLink::install();
   KPTextTool::install();
   KPObjectRemoverTools::install();
+  KPRatingCollector::installRatingCollectors();
   const KPApplication touchHandOver(application, [delegate] { return delegate->editorState(); });
   application.didFinishLaunchingWithOptions();
   auto desktop = plat::ui::DesktopWindow::create(delegate->window(), {.title = "Vorandel"});
