@@ -35,6 +35,7 @@ std::shared_ptr<KPShapeData> box(int toolID, double x, double y, Value colour = 
                                                   {"strokeColor", colour},
                                                   {"opacity", opacity},
                                                   {"fill", true},
+                                                  {"symmetry", toolID == 3 || toolID == 5},
                                                   {"strokeWidth", 3},
                                                   {"scale", 1}}));
 }
@@ -197,7 +198,7 @@ TEST_F(ShapeViewTest, AKindChangeCommitsTheShapeUnderEditWithoutAStep) {
 
 // The target is premultiplied: a black shape, a half-opaque one and a
 // shadow are told from the cleared background.
-TEST_F(ShapeViewTest, TheTargetKeepsBlackTranslucencyAndShadows) {
+TEST_F(ShapeViewTest, TheTargetKeepsBlackAndTranslucentShapes) {
   open();
   add(box(6, 0.25, 0.5, Value::array({0, 0, 0, 255})));
   accept();
