@@ -14,8 +14,8 @@
 //
 // On a layer that already holds shapes the view reloads the layer's stored
 // pixels, draws its texts again over them and takes the shapes into its
-// list; cancelling draws them over the layer again. Letting the view go resets the store's shape group and
-// drops the shape target.
+// list; cancelling draws them over the layer again. Letting the view go
+// resets the store's shape group and drops the shape target.
 //
 // Main thread only.
 
