@@ -127,9 +127,11 @@ BENCHMARK(BM_ShapeFilterPass)
     ->ReportAggregatesOnly(true);
 BENCHMARK(BM_ShapeFilterPass_Reference)
     ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
     ->Repetitions(3)
     ->ReportAggregatesOnly(true);
 BENCHMARK(BM_ShapeFilterPass_Floor)
     ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
     ->Repetitions(3)
     ->ReportAggregatesOnly(true);
