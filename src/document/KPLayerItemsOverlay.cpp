@@ -192,3 +192,8 @@ void KPLayerItemsOverlay::confirmMerge(const Kind& kind, const Question& questio
     answer(1);
   }
 }
+
+void KPLayerItemsOverlay::dropItemsBakedByFilter(KPLayer& layer) {
+  layer.setTextData(std::nullopt);
+  layer.setShapeData(std::nullopt);
+}

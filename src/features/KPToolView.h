@@ -40,6 +40,7 @@ class KPToolView : public plat::ui::View {
   std::optional<plat::Value> popParams();
   bool hasParamInQueue();
 
+  // The feature is cancelled: the view puts back what it took off the layer.
   virtual void cleanup() {}
   virtual bool isTextEditor() const { return false; }
   virtual std::vector<plat::Value> getEditedText() const { return {}; }

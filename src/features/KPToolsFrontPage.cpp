@@ -16,6 +16,7 @@
 #include "document/KPActionShapeEdit.h"
 #include "document/KPActionTextEdit.h"
 #include "document/KPLayer.h"
+#include "document/KPLayerItemsOverlay.h"
 #include "document/KPLayerStack.h"
 #include "document/KPUndoRedoManager.h"
 #include "features/KPEditorToolbar.h"
@@ -588,7 +589,7 @@ bool KPToolsFrontPage::prepareAndRunApply(const std::shared_ptr<KPLayer>& layer,
 
   const plat::Value oldAttributes = layer->attributes();
   data->resetSavedFilter(*layer);
-  layer->setTextData(std::nullopt);
+  KPLayerItemsOverlay::dropItemsBakedByFilter(*layer);
   layer->serializeAttributes();
   if (geometry) {
     layer->setBlendInfo(newPlacement);
@@ -682,6 +683,7 @@ void KPToolsFrontPage::toolbarCancel() {
   loopEnabled_ = false;
   if (mToolView->isTextEditor()) cancelTextEdits();
   if (mToolView->isShapeEditor()) cancelShapeEdits();
+  mToolView->cleanup();
   if (const auto controller = viewController()) controller->scrollView()->setTargetView(filterView_);
   dropToolView();
   finishFeature(false);

@@ -522,6 +522,28 @@ TEST_F(ToolsPageTest, ApplyWritesTheNewImageFileAndUndoRedoSwapsIt) {
   EXPECT_EQ(toolspage::pixelsOf(oZAppData::getAppData()->getCurrentLayer()->image()), storedApplied);
 }
 
+// A filter bakes the layer's texts and shapes into the pixels: both lists
+// go, so no reload draws them twice; undo brings them back.
+TEST_F(ToolsPageTest, AFilterApplyDropsTheTextsAndShapesItBakedAndUndoBringsThemBack) {
+  present();
+  top->setShapeData(plat::Value::array({plat::Value::dictionary({{"shapeID", 6}})}));
+  top->setTextData(plat::Value::array({plat::Value::dictionary({{"text", "kept"}})}));
+  top->serializeAttributes();
+  startFeature();
+  settle(0.1);
+  page->toolbarAccept();
+  settle();
+  EXPECT_FALSE(top->shapeData());
+  EXPECT_FALSE(top->textData());
+  page->undo();
+  settle();
+  const auto layer = oZAppData::getAppData()->getCurrentLayer();
+  ASSERT_TRUE(layer->shapeData());
+  EXPECT_EQ(layer->shapeData()->size(), 1U);
+  ASSERT_TRUE(layer->textData());
+  EXPECT_EQ(layer->textData()->size(), 1U);
+}
+
 // No apply leaves a layer without its files: the session reopened from its
 // folder reads every layer back as it was stored, the applied layer with the
 // applied pixels, and the apply still undoes.
