@@ -4,26 +4,11 @@
 #include "brushes/KPCloneFilter.h"
 #include "brushes/KPCloneView.h"
 #include "brushes/KPPaintFilter.h"
-#include "features/oZFeatureClassRegistry.h"
-
-namespace {
-
-template <class Filter>
-void registerFilter(const std::string& name) {
-  oZFeatureClassRegistry::registerFilter(name, [] { return KPFilterProjector::create<Filter>(); });
-}
-
-template <class View>
-void registerView(const std::string& name) {
-  oZFeatureClassRegistry::registerView(name,
-                                       [](plat::Rect frame) { return plat::ui::View::make<View>(frame); });
-}
-
-}  // namespace
+#include "features/oZFeatureClassRegistration.h"
 
 void KPBrushes::install() {
-  registerFilter<KPPaintFilter>("KPPaintFilter");
-  registerFilter<KPCloneFilter>("KPCloneFilter");
-  registerView<KPBrushView>("KPBrushView");
-  registerView<KPCloneView>("KPCloneView");
+  featureclasses::registerFilter<KPPaintFilter>("KPPaintFilter");
+  featureclasses::registerFilter<KPCloneFilter>("KPCloneFilter");
+  featureclasses::registerView<KPBrushView>("KPBrushView");
+  featureclasses::registerView<KPCloneView>("KPCloneView");
 }

@@ -33,20 +33,9 @@
 #include "colortools/KPTemperatureFilter.h"
 #include "colortools/KPTemperatureSettings.h"
 #include "colortools/KPTemperatureView.h"
-#include "features/oZFeatureClassRegistry.h"
+#include "features/oZFeatureClassRegistration.h"
 
-namespace {
-
-template <class Filter, class View, class Settings>
-void registerTriple(const std::string& stem) {
-  oZFeatureClassRegistry::registerFilter(stem + "Filter", [] { return KPFilterProjector::create<Filter>(); });
-  oZFeatureClassRegistry::registerView(stem + "View",
-                                       [](plat::Rect frame) { return plat::ui::View::make<View>(frame); });
-  oZFeatureClassRegistry::registerSettings(stem + "Settings",
-                                           [] { return plat::ui::ViewController::make<Settings>(); });
-}
-
-}  // namespace
+using featureclasses::registerTriple;
 
 void KPColorTools::install() {
   registerTriple<KPColorizeFilter, KPColorizeView, KPColorizeSettings>("KPColorize");

@@ -23,34 +23,12 @@
 #include "effects/stylise/KPThresholdFilter.h"
 #include "effects/stylise/KPThresholdSettings.h"
 #include "effects/stylise/KPThresholdView.h"
-#include "features/oZFeatureClassRegistry.h"
+#include "features/oZFeatureClassRegistration.h"
 
-namespace {
-
-template <class Filter>
-void registerFilter(const std::string& name) {
-  oZFeatureClassRegistry::registerFilter(name, [] { return KPFilterProjector::create<Filter>(); });
-}
-
-template <class View>
-void registerView(const std::string& name) {
-  oZFeatureClassRegistry::registerView(name,
-                                       [](plat::Rect frame) { return plat::ui::View::make<View>(frame); });
-}
-
-template <class Settings>
-void registerSettings(const std::string& name) {
-  oZFeatureClassRegistry::registerSettings(name, [] { return plat::ui::ViewController::make<Settings>(); });
-}
-
-template <class Filter, class View, class Settings>
-void registerTriple(const std::string& stem) {
-  registerFilter<Filter>(stem + "Filter");
-  registerView<View>(stem + "View");
-  registerSettings<Settings>(stem + "Settings");
-}
-
-}  // namespace
+using featureclasses::registerFilter;
+using featureclasses::registerSettings;
+using featureclasses::registerTriple;
+using featureclasses::registerView;
 
 void KPStyliseTools::install() {
   registerTriple<KPGrainFilter, KPGrainView, KPGrainSettings>("KPGrain");
