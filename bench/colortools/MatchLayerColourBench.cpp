@@ -16,7 +16,7 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "colortools/KPHistogramSpecification.h"
+#include "colortools/KPColorMatcher.h"
 #include "core/oZImage.h"
 #include "gpu/KPMetalContext.h"
 #include "gpu/KPMetalImage.h"
@@ -65,8 +65,8 @@ void matchLayerColour(benchmark::State& state) {
   if (!KPMetalContext::defaultContext()->device()) return state.SkipWithError("no GPU device");
   auto& l = layers();
   for (auto _ : state) {
-    KPHistogramSpecification specification(1);
-    if (!specification.matchHistogramOfToTargetImageAndProduce(l.source, l.target, l.output))
+    KPColorMatcher matcher(1);
+    if (!matcher.matchHistogramOfToTargetImageAndProduce(l.source, l.target, l.output))
       return state.SkipWithError("the match failed");
     waitForGpu();
   }

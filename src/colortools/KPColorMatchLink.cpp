@@ -1,13 +1,13 @@
 #include "colortools/KPColorMatchLink.h"
 
 #include "classic/layers/KPLayerNeighbours.h"
-#include "colortools/KPHistogramSpecification.h"
+#include "colortools/KPColorMatcher.h"
 
 void KPColorMatchLink::install(std::optional<uint32_t> seed) {
   KPLayerNeighbours::setHistogramMatcher([seed](const std::shared_ptr<KPMetalImage>& source,
                                                 const std::shared_ptr<KPMetalImage>& target,
                                                 const std::shared_ptr<KPMetalImage>& output) {
-    KPHistogramSpecification specification(seed);
-    return specification.matchHistogramOfToTargetImageAndProduce(source, target, output);
+    KPColorMatcher matcher(seed);
+    return matcher.matchHistogramOfToTargetImageAndProduce(source, target, output);
   });
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 // Lets the layer panel's "Match layer color" recolour through
-// KPHistogramSpecification, one new matcher per request. A seed makes every
+// KPColorMatcher, one new matcher per request. A seed makes every
 // match repeatable (tests); without one the colour model samples afresh.
 
 #include <cstdint>

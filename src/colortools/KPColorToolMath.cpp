@@ -168,8 +168,8 @@ float fractionOf(uint8_t byte) {
 Rgb colorRange(const Rgb& c, const Rgb& blurred, const Lookup& lookup) {
   const Rgb hsv = rgbToHsv(c);
   const float member = fractionOf(lookup[size_t(hueLevelOf(levelOf(c[0]), levelOf(c[1]), levelOf(c[2])))][3]);
-  const float around =
-      fractionOf(lookup[size_t(hueLevelOf(levelOf(blurred[0]), levelOf(blurred[1]), levelOf(blurred[2])))][3]);
+  const float around = fractionOf(
+      lookup[size_t(hueLevelOf(levelOf(blurred[0]), levelOf(blurred[1]), levelOf(blurred[2])))][3]);
   const float weight = member * (0.5f + 0.5f * around);
   const auto& changes = lookup[0];
   const float h = hsv[0] + 0.5f * changeOf(changes[1]) * weight;

@@ -13,7 +13,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "ColourMatchSupport.h"
-#include "colortools/KPHistogramSpecification.h"
+#include "colortools/KPColorMatcher.h"
 #include "colortools/KPHistogramTables.h"
 #include "core/oZImage.h"
 #include "gpu/KPMetalImage.h"
@@ -96,7 +96,7 @@ TEST_F(ColourMatchTest, AOneColourTargetSendsLevelsBelowTheSourcesLowestToZeroAn
       for (int k = 0; k < 3; ++k) p[k] = uint8_t(c.low + (at[0] * 16 + at[1] + k * 11) % (256 - c.low));
     });
     const cv::Mat target(8, 8, CV_8UC3, cv::Scalar(c.colour[0], c.colour[1], c.colour[2]));
-    const KPHistogramMap map = KPHistogramSpecification::mapForInputTarget(source, target);
+    const KPHistogramMap map = KPColorMatcher::mapForInputTarget(source, target);
     for (int channel = 0; channel < 3; ++channel)
       for (int level = 0; level < 256; ++level) {
         const int expected = level == 0 || level < c.low ? 0 : c.colour[size_t(channel)];
@@ -113,7 +113,7 @@ TEST_F(ColourMatchTest, LevelZeroMapsToZeroInEveryColourSpaceBeforeSmoothing) {
       cv::cvtColor(s, s, code);
       cv::cvtColor(t, t, code);
     }
-    const KPHistogramMap map = KPHistogramSpecification::mapForInputTarget(s, t);
+    const KPHistogramMap map = KPColorMatcher::mapForInputTarget(s, t);
     for (int channel = 0; channel < 3; ++channel) {
       EXPECT_EQ(map.table(channel)[0], 0) << code << " " << channel;
       EXPECT_TRUE(std::is_sorted(map.table(channel).begin(), map.table(channel).end())) << code;
@@ -159,7 +159,7 @@ TEST_F(ColourMatchTest, SmoothingMixesTheStrongAndTheLightBlurByTheSineWeight) {
     map.mapParam3[size_t(i)] = (i * 37) % 256;
   }
   KPHistogramMap smoothed = map;
-  KPHistogramSpecification::smoothenMap(smoothed);
+  KPColorMatcher::smoothenMap(smoothed);
   for (int c = 0; c < 3; ++c) {
     const auto strong = triangleBlur(map.table(c), 40);
     const auto light = triangleBlur(map.table(c), 10);
@@ -186,7 +186,7 @@ TEST_F(ColourMatchTest, APixelNoCandidateOfWhichIsLikelyGetsEqualShares) {
   cv::Mat y = far.clone(), x = far.clone();
   x.at<cv::Vec3b>(0, 1) = {255, 0, 255};  // the third candidate unlikely
   oZImage weights(2, 1);
-  KPHistogramSpecification::computeWeightsInto(model, far, y, x, weights);
+  KPColorMatcher::computeWeightsInto(model, far, y, x, weights);
   const uint8_t* shares = weights.getPixelY(0, 0);
   EXPECT_EQ((Rgba{shares[0], shares[1], shares[2], shares[3]}), (Rgba{85, 85, 85, 255}));
   shares = weights.getPixelY(1, 0);
@@ -206,7 +206,7 @@ TEST_F(ColourMatchTest, TheBlendWeighsTheCandidatesByTheirShares) {
         x(1, 1, CV_8UC3, cv::Scalar::all(10));
     oZImage weights(1, 1);
     std::copy(c.weights.begin(), c.weights.end(), weights.getPixelY(0, 0));
-    KPHistogramSpecification::blendCandidates(e, y, x, weights);
+    KPColorMatcher::blendCandidates(e, y, x, weights);
     EXPECT_EQ(int(e.at<cv::Vec3b>(0, 0)[1]), c.expected) << int(c.weights[0]) << int(c.weights[1]);
   }
 }
@@ -222,8 +222,8 @@ TEST_F(ColourMatchTest, MatchingMovesTheColoursTowardsTheTargetKeepsAlphaAndRepe
   std::vector<cv::Mat> results;
   for (const auto& input : {source, source, opaque}) {
     auto output = outputFor(input);
-    KPHistogramSpecification specification(11);
-    ASSERT_TRUE(specification.matchHistogramOfToTargetImageAndProduce(input, target, output));
+    KPColorMatcher matcher(11);
+    ASSERT_TRUE(matcher.matchHistogramOfToTargetImageAndProduce(input, target, output));
     results.push_back(matOf(output));
   }
   const cv::Mat before = matOf(source), goal = matOf(target);
@@ -253,27 +253,27 @@ TEST_F(ColourMatchTest, AWideSourceIsMatchedOnItsReducedCopyAndResampledToItsSiz
   });
   const auto target = testsupport::paintedImage(64, 64, targetPixel);
   auto output = outputFor(source);
-  KPHistogramSpecification specification(5);
-  ASSERT_TRUE(specification.doMatchHistogram({source, target, output}));
+  KPColorMatcher matcher(5);
+  ASSERT_TRUE(matcher.doMatchHistogram({source, target, output}));
   const cv::Mat result = matOf(output);
   ASSERT_EQ(result.size(), cv::Size(5000, 200));
 
   // The same steps by hand on the 4096-pixel copy, then resampled.
-  KPHistogramSpecification reference(5);
+  KPColorMatcher reference(5);
   reference.computeMapsToTargetImage(source, target);
-  cv::Mat e = KPHistogramSpecification::createCVImageFromMaxSize(source, 4096), y, x;
+  cv::Mat e = KPColorMatcher::createCVImageFromMaxSize(source, 4096), y, x;
   ASSERT_EQ(e.cols, 4096);
   cv::cvtColor(e, y, cv::COLOR_RGB2YUV);
   cv::cvtColor(e, x, cv::COLOR_RGB2XYZ);
-  KPHistogramSpecification::applyMapOnImage(reference.mapRGB(), e);
-  KPHistogramSpecification::applyMapOnImage(reference.mapYUV(), y);
-  KPHistogramSpecification::applyMapOnImage(reference.mapXYZ(), x);
+  KPColorMatcher::applyMapOnImage(reference.mapRGB(), e);
+  KPColorMatcher::applyMapOnImage(reference.mapYUV(), y);
+  KPColorMatcher::applyMapOnImage(reference.mapXYZ(), x);
   cv::cvtColor(y, y, cv::COLOR_YUV2RGB);
   cv::cvtColor(x, x, cv::COLOR_XYZ2RGB);
   oZImage weights(e.cols, e.rows);
-  KPHistogramSpecification::computeWeightsInto(*reference.figTree(), e, y, x, weights);
+  KPColorMatcher::computeWeightsInto(*reference.figTree(), e, y, x, weights);
   weights.stackBlurImage(10);
-  KPHistogramSpecification::blendCandidates(e, y, x, weights);
+  KPColorMatcher::blendCandidates(e, y, x, weights);
   cv::Mat resized, expected;
   cv::resize(e, resized, cv::Size(5000, 200), 0, 0, cv::INTER_LINEAR);
   std::vector<cv::Mat> channels, sourceChannels;
@@ -289,20 +289,20 @@ TEST_F(ColourMatchTest, MismatchedOrMissingImagesAreRefusedAndTheOutputLeftAlone
   const auto target = testsupport::paintedImage(8, 8, targetPixel);
   auto wrongSize = KPMetalImage::createWithSizeAndUsage({6, 8}, KPMetalImage::kReadWriteRenderUsage);
   const cv::Mat before = matOf(wrongSize);
-  KPHistogramSpecification specification(1);
-  EXPECT_FALSE(specification.matchHistogramOfToTargetImageAndProduce(source, target, wrongSize));
-  EXPECT_FALSE(specification.matchHistogramOfToTargetImageAndProduce(source, nullptr, outputFor(source)));
-  EXPECT_FALSE(specification.doMatchHistogram({source, target}));
+  KPColorMatcher matcher(1);
+  EXPECT_FALSE(matcher.matchHistogramOfToTargetImageAndProduce(source, target, wrongSize));
+  EXPECT_FALSE(matcher.matchHistogramOfToTargetImageAndProduce(source, nullptr, outputFor(source)));
+  EXPECT_FALSE(matcher.doMatchHistogram({source, target}));
   EXPECT_EQ(cv::norm(matOf(wrongSize), before, cv::NORM_INF), 0);
 }
 
 TEST_F(ColourMatchTest, TheGpuTablesMatchTheCpuTablesWithinOneLevel) {
   const auto source = testsupport::paintedImage(48, 36, sourcePixel);
   const auto target = testsupport::paintedImage(30, 40, targetPixel);
-  const auto gpu = KPHistogramSpecification::gpuMapForInputTarget(source, target);
+  const auto gpu = KPColorMatcher::gpuMapForInputTarget(source, target);
   ASSERT_TRUE(gpu);
   const KPHistogramMap cpu =
-      KPHistogramSpecification::mapForInputTarget(rgbMat(48, 36, sourcePixel), rgbMat(30, 40, targetPixel));
+      KPColorMatcher::mapForInputTarget(rgbMat(48, 36, sourcePixel), rgbMat(30, 40, targetPixel));
   for (int c = 0; c < 3; ++c)
     for (int i = 1; i < 256; ++i)
       EXPECT_NEAR(gpu->table(c)[size_t(i)], cpu.table(c)[size_t(i)], 1) << c << " " << i;
@@ -313,22 +313,20 @@ TEST_F(ColourMatchTest, TheGpuVariantsFollowTheCpuTablesAndKeepAlpha) {
   const auto target = testsupport::paintedImage(30, 40, targetPixel);
   const cv::Mat before = matOf(source);
   KPHistogramMap smoothed =
-      KPHistogramSpecification::mapForInputTarget(rgbMat(48, 36, sourcePixel), rgbMat(30, 40, targetPixel));
+      KPColorMatcher::mapForInputTarget(rgbMat(48, 36, sourcePixel), rgbMat(30, 40, targetPixel));
   const KPHistogramMap plain = smoothed;
-  KPHistogramSpecification::smoothenMap(smoothed);
+  KPColorMatcher::smoothenMap(smoothed);
   struct Case {
     const char* name;
-    bool (KPHistogramSpecification::*run)(const std::shared_ptr<KPMetalImage>&,
-                                          const std::shared_ptr<KPMetalImage>&,
-                                          const std::shared_ptr<KPMetalImage>&);
+    bool (KPColorMatcher::*run)(const std::shared_ptr<KPMetalImage>&, const std::shared_ptr<KPMetalImage>&,
+                                const std::shared_ptr<KPMetalImage>&);
     const KPHistogramMap& map;
   };
-  for (const Case& c :
-       {Case{"ramp", &KPHistogramSpecification::matchHistogramOf2ToTargetImageAndProduce, smoothed},
-        Case{"kernel", &KPHistogramSpecification::matchHistogramOf3ToTargetImageAndProduce, plain}}) {
+  for (const Case& c : {Case{"ramp", &KPColorMatcher::matchHistogramOf2ToTargetImageAndProduce, smoothed},
+                        Case{"kernel", &KPColorMatcher::matchHistogramOf3ToTargetImageAndProduce, plain}}) {
     auto output = outputFor(source);
-    KPHistogramSpecification specification(3);
-    ASSERT_TRUE((specification.*c.run)(source, target, output)) << c.name;
+    KPColorMatcher matcher(3);
+    ASSERT_TRUE((matcher.*c.run)(source, target, output)) << c.name;
     // The source holds no level 0, so every level counts.
     EXPECT_LE(cv::norm(matOf(output), mappedBy(c.map, before), cv::NORM_INF), 1) << c.name;
     std::vector<cv::Mat> got, want;
@@ -347,7 +345,7 @@ TEST_F(ColourMatchTest, TheMapIsSavedAsAPictureToThePhotoLibrary) {
   oZImage image(256, 256);
   plat::Semaphore done(0);
   bool saved = false;
-  KPHistogramSpecification().saveMapAsImage(map, image, [&](bool success) {
+  KPColorMatcher().saveMapAsImage(map, image, [&](bool success) {
     saved = success;
     done.signal();
   });
@@ -367,7 +365,7 @@ TEST_F(ColourMatchTest, TheMapIsDrawnAsThreeBarPlots) {
     map.mapParam3[size_t(i)] = 0;
   }
   oZImage image;
-  KPHistogramSpecification::drawMapIntoImage(map, image);
+  KPColorMatcher::drawMapIntoImage(map, image);
   ASSERT_EQ(image.width(), 256);
   ASSERT_EQ(image.height(), 256);
   for (const int x : {0, 100, 255})

@@ -1,4 +1,4 @@
-#include "colortools/KPHistogramSpecification.h"
+#include "colortools/KPColorMatcher.h"
 
 #include <algorithm>
 #include <cmath>
@@ -47,13 +47,13 @@ std::shared_ptr<KPMetalImage> fittedCopy(const std::shared_ptr<KPMetalImage>& im
 
 }  // namespace
 
-KPHistogramSpecification::KPHistogramSpecification(std::optional<uint32_t> seed) : seed_(seed) {}
+KPColorMatcher::KPColorMatcher(std::optional<uint32_t> seed) : seed_(seed) {}
 
-KPHistogramSpecification::~KPHistogramSpecification() = default;
+KPColorMatcher::~KPColorMatcher() = default;
 
-bool KPHistogramSpecification::checkImages(const char* what, const std::shared_ptr<KPMetalImage>& source,
-                                           const std::shared_ptr<KPMetalImage>& target,
-                                           const std::shared_ptr<KPMetalImage>& output) {
+bool KPColorMatcher::checkImages(const char* what, const std::shared_ptr<KPMetalImage>& source,
+                                 const std::shared_ptr<KPMetalImage>& target,
+                                 const std::shared_ptr<KPMetalImage>& output) {
   if (!source || !target || !output || !source->texture() || !target->texture() || !output->texture()) {
     plat::logError("{}: source, target and output images are required", what);
     return false;
@@ -66,13 +66,13 @@ bool KPHistogramSpecification::checkImages(const char* what, const std::shared_p
   return true;
 }
 
-bool KPHistogramSpecification::matchHistogramOfToTargetImageAndProduce(
-    const std::shared_ptr<KPMetalImage>& source, const std::shared_ptr<KPMetalImage>& target,
-    const std::shared_ptr<KPMetalImage>& output) {
+bool KPColorMatcher::matchHistogramOfToTargetImageAndProduce(const std::shared_ptr<KPMetalImage>& source,
+                                                             const std::shared_ptr<KPMetalImage>& target,
+                                                             const std::shared_ptr<KPMetalImage>& output) {
   return doMatchHistogramOfToTargetImageAndProduce(source, target, output);
 }
 
-bool KPHistogramSpecification::doMatchHistogram(const std::vector<std::shared_ptr<KPMetalImage>>& images) {
+bool KPColorMatcher::doMatchHistogram(const std::vector<std::shared_ptr<KPMetalImage>>& images) {
   if (images.size() < 3) {
     plat::logError("Colour matching: source, target and output are required, {} given", images.size());
     return false;
@@ -80,9 +80,9 @@ bool KPHistogramSpecification::doMatchHistogram(const std::vector<std::shared_pt
   return doMatchHistogramOfToTargetImageAndProduce(images[0], images[1], images[2]);
 }
 
-bool KPHistogramSpecification::doMatchHistogramOfToTargetImageAndProduce(
-    const std::shared_ptr<KPMetalImage>& source, const std::shared_ptr<KPMetalImage>& target,
-    const std::shared_ptr<KPMetalImage>& output) {
+bool KPColorMatcher::doMatchHistogramOfToTargetImageAndProduce(const std::shared_ptr<KPMetalImage>& source,
+                                                               const std::shared_ptr<KPMetalImage>& target,
+                                                               const std::shared_ptr<KPMetalImage>& output) {
   if (!checkImages("Colour matching", source, target, output)) return false;
   computeMapsToTargetImage(source, target);
 
@@ -111,8 +111,8 @@ bool KPHistogramSpecification::doMatchHistogramOfToTargetImageAndProduce(
   return true;
 }
 
-void KPHistogramSpecification::computeMapsToTargetImage(const std::shared_ptr<KPMetalImage>& source,
-                                                        const std::shared_ptr<KPMetalImage>& target) {
+void KPColorMatcher::computeMapsToTargetImage(const std::shared_ptr<KPMetalImage>& source,
+                                              const std::shared_ptr<KPMetalImage>& target) {
   cv::Mat s = createCVImageFromMaxSize(source, kMapSide);
   cv::Mat t = createCVImageFromMaxSize(target, kMapSide);
   mFigTree = std::make_unique<KPFigTree1D>(seed_);
@@ -125,27 +125,26 @@ void KPHistogramSpecification::computeMapsToTargetImage(const std::shared_ptr<KP
   computeMapForInputTargetMap(s, t, mMapXYZ);
 }
 
-cv::Mat KPHistogramSpecification::createCVImageFromMaxSize(const std::shared_ptr<KPMetalImage>& image,
-                                                           int maxSize) {
+cv::Mat KPColorMatcher::createCVImageFromMaxSize(const std::shared_ptr<KPMetalImage>& image, int maxSize) {
   const auto pixels = fittedCopy(image, maxSize)->getPixelRepresentation();
   if (!pixels) return cv::Mat(0, 0, CV_8UC3);
   return createCVImageFromPixels(*pixels);
 }
 
-cv::Mat KPHistogramSpecification::createCVImageFromPixels(const oZImage& pixels) {
+cv::Mat KPColorMatcher::createCVImageFromPixels(const oZImage& pixels) {
   const cv::Mat rgba(pixels.height(), pixels.width(), CV_8UC4, const_cast<uint8_t*>(pixels.pixelArray()));
   cv::Mat rgb;
   cv::cvtColor(rgba, rgb, cv::COLOR_RGBA2RGB);
   return rgb;
 }
 
-void KPHistogramSpecification::computeMapForInputTargetMap(const cv::Mat& input, const cv::Mat& target,
-                                                           KPHistogramMap& map) {
+void KPColorMatcher::computeMapForInputTargetMap(const cv::Mat& input, const cv::Mat& target,
+                                                 KPHistogramMap& map) {
   map = mapForInputTarget(input, target);
   smoothenMap(map);
 }
 
-KPHistogramMap KPHistogramSpecification::mapForInputTarget(const cv::Mat& input, const cv::Mat& target) {
+KPHistogramMap KPColorMatcher::mapForInputTarget(const cv::Mat& input, const cv::Mat& target) {
   Histogram inputCounts, targetCounts, inputShares, targetShares;
   computeHistogramOfHistogram(input, inputCounts);
   computeHistogramOfHistogram(target, targetCounts);
@@ -156,7 +155,7 @@ KPHistogramMap KPHistogramSpecification::mapForInputTarget(const cv::Mat& input,
   return map;
 }
 
-void KPHistogramSpecification::computeHistogramOfHistogram(const cv::Mat& image, Histogram& histogram) {
+void KPColorMatcher::computeHistogramOfHistogram(const cv::Mat& image, Histogram& histogram) {
   for (auto& channel : histogram) channel.fill(0);
   for (int y = 0; y < image.rows; ++y) {
     const uint8_t* p = image.ptr<uint8_t>(y);
@@ -168,18 +167,17 @@ void KPHistogramSpecification::computeHistogramOfHistogram(const cv::Mat& image,
   }
 }
 
-void KPHistogramSpecification::equalizeHistogramNOutput(const Histogram& histogram, double count,
-                                                        Histogram& output) {
+void KPColorMatcher::equalizeHistogramNOutput(const Histogram& histogram, double count, Histogram& output) {
   for (size_t c = 0; c < 3; ++c) output[c] = KPHistogramTables::equalizeHistogramChannel(histogram[c], count);
 }
 
-void KPHistogramSpecification::mapEqHistogramToEqHistOutput(const Histogram& source, const Histogram& target,
-                                                            KPHistogramMap& map) {
+void KPColorMatcher::mapEqHistogramToEqHistOutput(const Histogram& source, const Histogram& target,
+                                                  KPHistogramMap& map) {
   for (int c = 0; c < 3; ++c)
     map.table(c) = KPHistogramTables::mapEqHistogramChannel(source[size_t(c)], target[size_t(c)]);
 }
 
-void KPHistogramSpecification::smoothenMap(KPHistogramMap& map) {
+void KPColorMatcher::smoothenMap(KPHistogramMap& map) {
   oZImage strong(256, 1);
   for (int i = 0; i < 256; ++i) {
     uint8_t* p = strong.getPixelY(i, 0);
@@ -202,7 +200,7 @@ void KPHistogramSpecification::smoothenMap(KPHistogramMap& map) {
   }
 }
 
-void KPHistogramSpecification::applyMapOnImage(const KPHistogramMap& map, cv::Mat& image) {
+void KPColorMatcher::applyMapOnImage(const KPHistogramMap& map, cv::Mat& image) {
   cv::Mat table(1, 256, CV_8UC3);
   for (int i = 0; i < 256; ++i) {
     auto& entry = table.at<cv::Vec3b>(0, i);
@@ -211,8 +209,8 @@ void KPHistogramSpecification::applyMapOnImage(const KPHistogramMap& map, cv::Ma
   cv::LUT(image, table, image);
 }
 
-void KPHistogramSpecification::computeWeightsInto(const KPFigTree1D& model, const cv::Mat& e,
-                                                  const cv::Mat& y, const cv::Mat& x, oZImage& weights) {
+void KPColorMatcher::computeWeightsInto(const KPFigTree1D& model, const cv::Mat& e, const cv::Mat& y,
+                                        const cv::Mat& x, oZImage& weights) {
   uint8_t* out = weights.pixelArray();
   cv::parallel_for_(cv::Range(0, e.rows), [&](const cv::Range& rows) {
     float l[3];
@@ -238,8 +236,7 @@ void KPHistogramSpecification::computeWeightsInto(const KPFigTree1D& model, cons
   weights.forceDirty();
 }
 
-void KPHistogramSpecification::blendCandidates(cv::Mat& e, const cv::Mat& y, const cv::Mat& x,
-                                               const oZImage& weights) {
+void KPColorMatcher::blendCandidates(cv::Mat& e, const cv::Mat& y, const cv::Mat& x, const oZImage& weights) {
   const uint8_t* shares = weights.pixelArray();
   cv::parallel_for_(cv::Range(0, e.rows), [&](const cv::Range& rows) {
     for (int row = rows.start; row < rows.end; ++row) {
@@ -257,7 +254,7 @@ void KPHistogramSpecification::blendCandidates(cv::Mat& e, const cv::Mat& y, con
   });
 }
 
-void KPHistogramSpecification::mergeColourKeepingAlpha(const cv::Mat& colour, oZImage& pixels) {
+void KPColorMatcher::mergeColourKeepingAlpha(const cv::Mat& colour, oZImage& pixels) {
   cv::Mat resized = colour;
   if (colour.cols != pixels.width() || colour.rows != pixels.height())
     cv::resize(colour, resized, cv::Size(pixels.width(), pixels.height()), 0, 0, cv::INTER_LINEAR);
@@ -276,7 +273,7 @@ void KPHistogramSpecification::mergeColourKeepingAlpha(const cv::Mat& colour, oZ
   pixels.forceDirty();
 }
 
-std::optional<KPHistogramMap> KPHistogramSpecification::gpuMapForInputTarget(
+std::optional<KPHistogramMap> KPColorMatcher::gpuMapForInputTarget(
     const std::shared_ptr<KPMetalImage>& input, const std::shared_ptr<KPMetalImage>& target) {
   const auto context = KPMetalContext::defaultContext();
   const auto& device = context->device();
@@ -310,9 +307,9 @@ std::optional<KPHistogramMap> KPHistogramSpecification::gpuMapForInputTarget(
   return map;
 }
 
-bool KPHistogramSpecification::matchHistogramOf2ToTargetImageAndProduce(
-    const std::shared_ptr<KPMetalImage>& source, const std::shared_ptr<KPMetalImage>& target,
-    const std::shared_ptr<KPMetalImage>& output) {
+bool KPColorMatcher::matchHistogramOf2ToTargetImageAndProduce(const std::shared_ptr<KPMetalImage>& source,
+                                                              const std::shared_ptr<KPMetalImage>& target,
+                                                              const std::shared_ptr<KPMetalImage>& output) {
   if (!checkImages("Colour matching on the GPU", source, target, output)) return false;
   auto map = gpuMapForInputTarget(fittedCopy(source, kMapSide), fittedCopy(target, kMapSide));
   const auto pixels = source->getPixelRepresentation();
@@ -324,9 +321,9 @@ bool KPHistogramSpecification::matchHistogramOf2ToTargetImageAndProduce(
   return true;
 }
 
-bool KPHistogramSpecification::matchHistogramOf3ToTargetImageAndProduce(
-    const std::shared_ptr<KPMetalImage>& source, const std::shared_ptr<KPMetalImage>& target,
-    const std::shared_ptr<KPMetalImage>& output) {
+bool KPColorMatcher::matchHistogramOf3ToTargetImageAndProduce(const std::shared_ptr<KPMetalImage>& source,
+                                                              const std::shared_ptr<KPMetalImage>& target,
+                                                              const std::shared_ptr<KPMetalImage>& output) {
   if (!checkImages("Colour matching on the GPU", source, target, output)) return false;
   const auto context = KPMetalContext::defaultContext();
   const auto& device = context->device();
@@ -347,7 +344,7 @@ bool KPHistogramSpecification::matchHistogramOf3ToTargetImageAndProduce(
   return encoded;
 }
 
-void KPHistogramSpecification::drawMapIntoImage(const KPHistogramMap& map, oZImage& image) {
+void KPColorMatcher::drawMapIntoImage(const KPHistogramMap& map, oZImage& image) {
   if (image.width() != 256 || image.height() != 256) image = oZImage(256, 256);
   for (int y = 0; y < 256; ++y) {
     for (int x = 0; x < 256; ++x) {
@@ -359,8 +356,8 @@ void KPHistogramSpecification::drawMapIntoImage(const KPHistogramMap& map, oZIma
   image.forceDirty();
 }
 
-void KPHistogramSpecification::saveMapAsImage(const KPHistogramMap& map, oZImage& image,
-                                              std::function<void(bool)> saved) {
+void KPColorMatcher::saveMapAsImage(const KPHistogramMap& map, oZImage& image,
+                                    std::function<void(bool)> saved) {
   drawMapIntoImage(map, image);
   const auto picture = image.getUIImage();
   const auto data = picture

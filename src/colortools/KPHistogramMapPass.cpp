@@ -1,4 +1,4 @@
-#include "colortools/KPHistogramSpec.h"
+#include "colortools/KPHistogramMapPass.h"
 
 #include <algorithm>
 
@@ -31,35 +31,35 @@ std::array<float, 6> baseUniformsFor(const KPMetalImage& input) {
 
 }  // namespace
 
-KPHistogramSpec::KPHistogramSpec() : _inFlightSemaphore(std::make_shared<plat::Semaphore>(1)) {
+KPHistogramMapPass::KPHistogramMapPass() : _inFlightSemaphore(std::make_shared<plat::Semaphore>(1)) {
   initPipeline();
 }
 
-KPHistogramSpec::~KPHistogramSpec() = default;
+KPHistogramMapPass::~KPHistogramMapPass() = default;
 
-void KPHistogramSpec::initPipeline() {
+void KPHistogramMapPass::initPipeline() {
   const auto context = KPMetalContext::defaultContext();
   std::string error;
   mPipelineState = kppass::makeRenderPipeline(*context,
-                                              {.label = "HistogramSpec",
+                                              {.label = "HistogramMapPass",
                                                .vertexFunction = "histo_spec_vertex_shader",
                                                .fragmentFunction = "histo_spec_fragment_shader"},
                                               error);
   if (!mPipelineState) plat::logError("Error occurred : {}", error);
-  mSampleState = kppass::makeLinearClampSampler(*context, "HistogramSpec");
+  mSampleState = kppass::makeLinearClampSampler(*context, "HistogramMapPass");
 }
 
-void KPHistogramSpec::matchHistogramOfWithImageOnTarget(const std::shared_ptr<KPMetalImage>& source,
-                                                        const std::shared_ptr<KPMetalImage>& target,
-                                                        const std::shared_ptr<KPMetalImage>& output) {
+void KPHistogramMapPass::matchHistogramOfWithImageOnTarget(const std::shared_ptr<KPMetalImage>& source,
+                                                           const std::shared_ptr<KPMetalImage>& target,
+                                                           const std::shared_ptr<KPMetalImage>& output) {
   doMatchHistogramOfWithImageOnTarget(source, target, output);
 }
 
-void KPHistogramSpec::doMatchHistogramOfWithImageOnTarget(const std::shared_ptr<KPMetalImage>& source,
-                                                          const std::shared_ptr<KPMetalImage>& target,
-                                                          const std::shared_ptr<KPMetalImage>& output) {
+void KPHistogramMapPass::doMatchHistogramOfWithImageOnTarget(const std::shared_ptr<KPMetalImage>& source,
+                                                             const std::shared_ptr<KPMetalImage>& target,
+                                                             const std::shared_ptr<KPMetalImage>& output) {
   if (!source || !target || !output) {
-    plat::logError("KPHistogramSpec: source, target and output images are required");
+    plat::logError("KPHistogramMapPass: source, target and output images are required");
     return;
   }
   const auto composite = fittedCopy(source, 1024);
@@ -83,8 +83,8 @@ void KPHistogramSpec::doMatchHistogramOfWithImageOnTarget(const std::shared_ptr<
   applyMapOnTargetForInput(output, source);
 }
 
-void KPHistogramSpec::computeHisogramForHistogramHGHBN(const oZImage& image, Histogram& red, Histogram& green,
-                                                       Histogram& blue, int& count) {
+void KPHistogramMapPass::computeHisogramForHistogramHGHBN(const oZImage& image, Histogram& red,
+                                                          Histogram& green, Histogram& blue, int& count) {
   red.fill(0);
   green.fill(0);
   blue.fill(0);
@@ -97,26 +97,26 @@ void KPHistogramSpec::computeHisogramForHistogramHGHBN(const oZImage& image, His
   }
 }
 
-void KPHistogramSpec::equalizeHistogramNOutput(const Histogram& histogram, int count, Histogram& output) {
+void KPHistogramMapPass::equalizeHistogramNOutput(const Histogram& histogram, int count, Histogram& output) {
   output = KPHistogramTables::equalizeHistogramChannel(histogram, double(count));
 }
 
-void KPHistogramSpec::mapHistogramOrigEqHistDesEqHist(std::array<int, 256>& map, const Histogram& source,
-                                                      const Histogram& target) {
+void KPHistogramMapPass::mapHistogramOrigEqHistDesEqHist(std::array<int, 256>& map, const Histogram& source,
+                                                         const Histogram& target) {
   map = KPHistogramTables::mapEqHistogramChannel(source, target);
 }
 
-KPHistogramMap KPHistogramSpec::maps() const {
+KPHistogramMap KPHistogramMapPass::maps() const {
   return {mapR, mapG, mapB};
 }
 
-void KPHistogramSpec::setMaps(const KPHistogramMap& maps) {
+void KPHistogramMapPass::setMaps(const KPHistogramMap& maps) {
   mapR = maps.mapParam1;
   mapG = maps.mapParam2;
   mapB = maps.mapParam3;
 }
 
-void KPHistogramSpec::createMapTexture() {
+void KPHistogramMapPass::createMapTexture() {
   for (int i = 0; i < 256; ++i) {
     uint8_t* p = mMapPixels.getPixelY(i, 0);
     p[0] = uint8_t(std::clamp(mapR[size_t(i)], 0, 255));
@@ -135,15 +135,15 @@ void KPHistogramSpec::createMapTexture() {
   mMapTexture = KPMetalImage::createWithImage(mMapPixels);
 }
 
-void KPHistogramSpec::applyMapForInputOnTarget(const std::shared_ptr<KPMetalImage>& mapImage,
-                                               const std::shared_ptr<KPMetalImage>& input,
-                                               const std::shared_ptr<KPMetalImage>& output) {
+void KPHistogramMapPass::applyMapForInputOnTarget(const std::shared_ptr<KPMetalImage>& mapImage,
+                                                  const std::shared_ptr<KPMetalImage>& input,
+                                                  const std::shared_ptr<KPMetalImage>& output) {
   if (!mapImage || !input || !output) {
-    plat::logError("KPHistogramSpec: a map, an input and an output image are required");
+    plat::logError("KPHistogramMapPass: a map, an input and an output image are required");
     return;
   }
   const auto context = KPMetalContext::defaultContext();
-  kppass::QuadDraw draw{.label = "HistogramSpec",
+  kppass::QuadDraw draw{.label = "HistogramMapPass",
                         .pipeline = mPipelineState,
                         .source = input->texture(),
                         .sampler = mSampleState,
@@ -156,17 +156,17 @@ void KPHistogramSpec::applyMapForInputOnTarget(const std::shared_ptr<KPMetalImag
                           encoder.setFragmentTexture(map, 1);
                         }};
   kppass::runOnOwnCommandBuffer(
-      *context, {.label = "HistogramSpec", .inFlight = _inFlightSemaphore, .keepAlive = mapImage},
+      *context, {.label = "HistogramMapPass", .inFlight = _inFlightSemaphore, .keepAlive = mapImage},
       [&](const std::shared_ptr<plat::gpu::CommandBuffer>& commandBuffer) {
         kppass::encodeQuadDraw(*commandBuffer, output->texture(), draw);
       });
 }
 
-void KPHistogramSpec::applyMapOnTargetForInput(const std::shared_ptr<KPMetalImage>& output,
-                                               const std::shared_ptr<KPMetalImage>& input) {
+void KPHistogramMapPass::applyMapOnTargetForInput(const std::shared_ptr<KPMetalImage>& output,
+                                                  const std::shared_ptr<KPMetalImage>& input) {
   const auto pixels = input ? input->getPixelRepresentation() : nullptr;
   if (!pixels || !output || output->size() != input->size()) {
-    plat::logError("KPHistogramSpec: the output must have the input's size");
+    plat::logError("KPHistogramMapPass: the output must have the input's size");
     return;
   }
   KPHistogramTables::applyMapToPixels(maps(), *pixels);

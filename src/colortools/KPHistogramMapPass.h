@@ -19,14 +19,14 @@ namespace plat {
 class Semaphore;
 }
 
-class KPHistogramSpec {
+class KPHistogramMapPass {
  public:
   using Histogram = std::array<double, 256>;
 
-  KPHistogramSpec();
-  ~KPHistogramSpec();
-  KPHistogramSpec(const KPHistogramSpec&) = delete;
-  KPHistogramSpec& operator=(const KPHistogramSpec&) = delete;
+  KPHistogramMapPass();
+  ~KPHistogramMapPass();
+  KPHistogramMapPass(const KPHistogramMapPass&) = delete;
+  KPHistogramMapPass& operator=(const KPHistogramMapPass&) = delete;
 
   void matchHistogramOfWithImageOnTarget(const std::shared_ptr<KPMetalImage>& source,
                                          const std::shared_ptr<KPMetalImage>& target,

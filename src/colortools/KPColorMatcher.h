@@ -27,13 +27,13 @@ namespace cv {
 class Mat;
 }
 
-class KPHistogramSpecification {
+class KPColorMatcher {
  public:
   // Counts per channel.
   using Histogram = std::array<std::array<double, 256>, 3>;
 
-  explicit KPHistogramSpecification(std::optional<uint32_t> seed = std::nullopt);
-  ~KPHistogramSpecification();
+  explicit KPColorMatcher(std::optional<uint32_t> seed = std::nullopt);
+  ~KPColorMatcher();
 
   // The output must have the source's size; false (and a log line) when an
   // image is missing or the sizes differ, and the output is left alone.
@@ -45,12 +45,12 @@ class KPHistogramSpecification {
                                                  const std::shared_ptr<KPMetalImage>& output);
   // Source, target and output.
   bool doMatchHistogram(const std::vector<std::shared_ptr<KPMetalImage>>& images);
-  // The RGB tables from the GPU's histogram specification of a 256-level
+  // The RGB tables from the GPU's histogram matching of a 256-level
   // ramp, smoothed, laid over the source's colour.
   bool matchHistogramOf2ToTargetImageAndProduce(const std::shared_ptr<KPMetalImage>& source,
                                                 const std::shared_ptr<KPMetalImage>& target,
                                                 const std::shared_ptr<KPMetalImage>& output);
-  // Plain RGB histogram specification on the GPU; the source's alpha kept.
+  // Plain RGB histogram matching on the GPU; the source's alpha kept.
   bool matchHistogramOf3ToTargetImageAndProduce(const std::shared_ptr<KPMetalImage>& source,
                                                 const std::shared_ptr<KPMetalImage>& target,
                                                 const std::shared_ptr<KPMetalImage>& output);

@@ -10,14 +10,14 @@
 #include <opencv2/core.hpp>
 
 #include "ColourMatchSupport.h"
+#include "colortools/KPColorMatcher.h"
 #include "colortools/KPHistogramComparator.h"
-#include "colortools/KPHistogramSpec.h"
-#include "colortools/KPHistogramSpecification.h"
+#include "colortools/KPHistogramMapPass.h"
 #include "gpu/KPMetalImage.h"
 #include "support/EditorStateTest.h"
 #include "support/WrittenSession.h"
 
-namespace histogramspec {
+namespace histogrammappass {
 
 using testsupport::Rgba;
 
@@ -34,25 +34,25 @@ using matchtest::matOf;
 using matchtest::outputFor;
 using matchtest::rgbOf;
 
-class HistogramSpecTest : public EditorStateTest {};
+class HistogramMapPassTest : public EditorStateTest {};
 
-TEST_F(HistogramSpecTest, AnOpaqueTargetCoveringEveryLevelLeavesTheColoursAsTheyAre) {
+TEST_F(HistogramMapPassTest, AnOpaqueTargetCoveringEveryLevelLeavesTheColoursAsTheyAre) {
   // Of one size, so that the target laid over the source is the target.
   const auto source = testsupport::paintedImage(256, 30, sourcePixel);
   const auto target = testsupport::paintedImage(256, 30, rampPixel);
   auto output = outputFor(source);
-  KPHistogramSpec spec;
-  spec.matchHistogramOfWithImageOnTarget(source, target, output);
+  KPHistogramMapPass pass;
+  pass.matchHistogramOfWithImageOnTarget(source, target, output);
   // Both histograms are the target's: the map is the identity, which the
   // blur keeps away from the ends, and the source's levels lie in between.
   const cv::Mat before = matOf(source);
   EXPECT_LE(cv::norm(matOf(output), before, cv::NORM_INF), 1);
-  const KPHistogramMap maps = spec.maps();
+  const KPHistogramMap maps = pass.maps();
   for (int c = 0; c < 3; ++c)
     for (int i = 41; i < 215; ++i) EXPECT_NEAR(maps.table(c)[size_t(i)], i, 1) << c << " " << i;
 }
 
-TEST_F(HistogramSpecTest, ATransparentTargetGivesTheSourceTheTargetsDistributionThroughTheBlurredMap) {
+TEST_F(HistogramMapPassTest, ATransparentTargetGivesTheSourceTheTargetsDistributionThroughTheBlurredMap) {
   // Opaque: the composite of a clear target over it is the source itself.
   const auto source = testsupport::paintedImage(40, 30, [](int x, int y) {
     Rgba p = sourcePixel(x, y);
@@ -65,11 +65,10 @@ TEST_F(HistogramSpecTest, ATransparentTargetGivesTheSourceTheTargetsDistribution
     return p;
   });
   auto output = outputFor(source);
-  KPHistogramSpec spec;
-  spec.matchHistogramOfWithImageOnTarget(source, target, output);
-  const KPHistogramMap plain =
-      KPHistogramSpecification::mapForInputTarget(rgbOf(matOf(source)), rgbOf(matOf(target)));
-  const KPHistogramMap blurred = spec.maps();
+  KPHistogramMapPass pass;
+  pass.matchHistogramOfWithImageOnTarget(source, target, output);
+  const KPHistogramMap plain = KPColorMatcher::mapForInputTarget(rgbOf(matOf(source)), rgbOf(matOf(target)));
+  const KPHistogramMap blurred = pass.maps();
   for (int c = 0; c < 3; ++c)
     for (int i = 0; i < 256; ++i) {
       double sum = 0;
@@ -89,26 +88,26 @@ TEST_F(HistogramSpecTest, ATransparentTargetGivesTheSourceTheTargetsDistribution
     }
 }
 
-TEST_F(HistogramSpecTest, ItsPipelineLooksEachChannelUpInTheMapImageAsTheCpuDoes) {
-  KPHistogramSpec spec;
-  ASSERT_TRUE(spec.pipelineBuilt());
+TEST_F(HistogramMapPassTest, ItsPipelineLooksEachChannelUpInTheMapImageAsTheCpuDoes) {
+  KPHistogramMapPass pass;
+  ASSERT_TRUE(pass.pipelineBuilt());
   KPHistogramMap maps;
   for (int i = 0; i < 256; ++i) {
     maps.mapParam1[size_t(i)] = 255 - i;
     maps.mapParam2[size_t(i)] = (i * 3) % 256;
     maps.mapParam3[size_t(i)] = i / 2;
   }
-  spec.setMaps(maps);
-  spec.createMapTexture();
+  pass.setMaps(maps);
+  pass.createMapTexture();
   const auto input = testsupport::paintedImage(23, 17, sourcePixel);
   auto onGpu = outputFor(input), onCpu = outputFor(input);
-  spec.applyMapForInputOnTarget(spec.mapTexture(), input, onGpu);
-  spec.applyMapOnTargetForInput(onCpu, input);
+  pass.applyMapForInputOnTarget(pass.mapTexture(), input, onGpu);
+  pass.applyMapOnTargetForInput(onCpu, input);
   // Rows land where they were: the input is not symmetric.
   EXPECT_EQ(cv::norm(matOf(onGpu), matOf(onCpu), cv::NORM_INF), 0);
 }
 
-TEST_F(HistogramSpecTest, TheComparatorMeasuresNoDistanceBetweenAlikeImages) {
+TEST_F(HistogramMapPassTest, TheComparatorMeasuresNoDistanceBetweenAlikeImages) {
   cv::Mat a(30, 40, CV_8UC3), b(30, 40, CV_8UC3);
   cv::randu(a, 0, 256);
   cv::randu(b, 0, 60);
@@ -123,4 +122,4 @@ TEST_F(HistogramSpecTest, TheComparatorMeasuresNoDistanceBetweenAlikeImages) {
   EXPECT_EQ(comparator.compareHistogramOfImageAndImageToImage(a, cv::Mat(4, 4, CV_8UC4), a), 0);
 }
 
-}  // namespace histogramspec
+}  // namespace histogrammappass
