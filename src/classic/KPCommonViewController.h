@@ -62,6 +62,9 @@ class KPCommonViewController : public plat::ui::ViewController,
   virtual void updateLayerStackView() {}
   virtual void selectCurrentLayerInStackView() {}
   virtual void updateCurrentLayerInStackView() {}
+  // A step that could not be saved was taken back; the screen's pages hear
+  // of it.
+  virtual void stepTakenBack() {}
   // Draws the part of the canvas image last shown that `rect` gives (in
   // fractions of the canvas view: x, y, width, height), scaled, into
   // `target` on the GPU; the loupes show it. The screens do it.
@@ -169,7 +172,10 @@ class KPCommonViewController : public plat::ui::ViewController,
   plat::Rect openInAnchor();
   void doExportCurrentProject();
   void doExportPSD();
-  std::optional<std::filesystem::path> writePSDFile();
+  // The written PSD under the name it is shared by; nullopt (and no file)
+  // when the write failed or the file cannot be moved.
+  std::optional<std::filesystem::path> keepWrittenPSD(const std::filesystem::path& written, bool ok);
+  void sharePSD(const std::filesystem::path& file);
   // The one-item sheet from the top-most controller; `closed` runs when it
   // has gone, or at once when it could not be shown.
   void presentShareSheet(plat::ui::ActivityItem item, const std::string& subject,

@@ -138,22 +138,36 @@ void KPCommonViewController::exportPSD() {
 }
 
 void KPCommonViewController::doExportPSD() {
-  const auto file = writePSDFile();
-  if (!file) return failExport();
+  const auto appData = oZAppData::getAppData();
+  const fs::path written =
+      oZCommon::getTmpPathForFile(appData->isKovaVersion() ? kKovaPSDFileName : kPSDFileName);
+  plat::FileUtils::remove(written);
   std::weak_ptr<KPCommonViewController> weak = sharedSelf();
-  presentShareSheet(plat::ui::ActivityItem{.file = *file}, withKovaProductName(L("Vorandel X PSD")),
-                    [weak, file = *file] {
+  fileSteps_.writePSD(
+      appData->getLayerStack(), written, [](double fraction) { oZAppCoverView::updateProgress(fraction); },
+      [weak, written](bool ok) {
+        const auto self = weak.lock();
+        if (!self) {
+          plat::FileUtils::remove(written);
+          return;
+        }
+        const auto file = self->keepWrittenPSD(written, ok);
+        if (!file) return self->failExport();
+        self->sharePSD(*file);
+      });
+}
+
+void KPCommonViewController::sharePSD(const fs::path& file) {
+  std::weak_ptr<KPCommonViewController> weak = sharedSelf();
+  presentShareSheet(plat::ui::ActivityItem{.file = file}, withKovaProductName(L("Vorandel X PSD")),
+                    [weak, file] {
                       plat::FileUtils::remove(file);
                       if (const auto self = weak.lock()) self->exportPopupClosed();
                     });
 }
 
-std::optional<fs::path> KPCommonViewController::writePSDFile() {
-  const auto appData = oZAppData::getAppData();
-  const fs::path written =
-      oZCommon::getTmpPathForFile(appData->isKovaVersion() ? kKovaPSDFileName : kPSDFileName);
-  plat::FileUtils::remove(written);
-  if (!fileSteps_.writePSD(appData->getLayerStack(), written)) {
+std::optional<fs::path> KPCommonViewController::keepWrittenPSD(const fs::path& written, bool ok) {
+  if (!ok) {
     plat::logError("The PSD file cannot be written");
     plat::FileUtils::remove(written);
     return std::nullopt;

@@ -1,6 +1,7 @@
 #include "classic/KPExportFileSteps.h"
 
 #include "io/export/oZPSD.h"
+#include "io/export/oZPSDSteppedWrite.h"
 #include "maskscreens/oZFileEncryptor.h"
 #include "platform/foundation/FileUtils.h"
 #include "platform/foundation/Log.h"
@@ -21,9 +22,10 @@ KPExportFileSteps KPExportFileSteps::standard() {
   steps.scramble = [](const fs::path& file) {
     return oZFileEncryptor::encryptFileWithKey(file, oZFileEncryptor::kProjectPackageKey);
   };
-  steps.writePSD = [](const std::shared_ptr<KPLayerStack>& stack, const fs::path& file) {
-    const auto document = oZPSD::PSDWithLayeredLayerStack(stack);
-    return document && document->writeToURLUsePreviewLayers(file, false);
+  steps.writePSD = [](const std::shared_ptr<KPLayerStack>& stack, const fs::path& file,
+                      std::function<void(double)> progress, std::function<void(bool)> done) {
+    oZPSDSteppedWrite::start(oZPSD::PSDWithLayeredLayerStack(stack), file, false, std::move(progress),
+                             std::move(done));
   };
   return steps;
 }

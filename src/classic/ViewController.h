@@ -133,6 +133,7 @@ class ViewController : public KPMainViewController,
   const std::shared_ptr<KPLayerStackViewer>& layerStackViewer() const { return layerStackViewer_; }
   const std::shared_ptr<KPLayerOperations>& layerOperations();
   void updateLayerStackView() override;
+  void stepTakenBack() override;
   void selectCurrentLayerInStackView() override;
   void updateCurrentLayerInStackView() override;
   void lsViewCloseLayerStackViewer() override { showHideLayers(); }

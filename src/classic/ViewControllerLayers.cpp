@@ -161,6 +161,17 @@ void ViewController::updateLayerStackView() {
   onMain(std::static_pointer_cast<ViewController>(shared_from_this()), &ViewController::reloadLayerPanel);
 }
 
+void ViewController::stepTakenBack() {
+  // Later, on the main loop: the take-back may come from inside a page's own
+  // touch handling.
+  std::weak_ptr<ViewController> weak = std::static_pointer_cast<ViewController>(shared_from_this());
+  plat::DispatchQueue::main().async([weak] {
+    const auto self = weak.lock();
+    if (!self) return;
+    if (const auto page = self->currentFrontPage()) page->stepTakenBack();
+  });
+}
+
 void ViewController::updateCurrentLayerInStackView() {
   onMain(std::static_pointer_cast<ViewController>(shared_from_this()),
          &ViewController::refreshLayerPanelCurrentRow);

@@ -35,7 +35,10 @@ void oZAppData::showMessage(const std::string& message) {
 void oZAppData::refreshEditorView() {
   const auto canvas = KPDataUIInterface::getDataUIInterface();
   canvas->setNeedsRender(true);
-  if (const auto screen = canvas->viewController()) screen->updateLayerStackView();
+  if (const auto screen = canvas->viewController()) {
+    screen->updateLayerStackView();
+    screen->stepTakenBack();
+  }
 }
 
 void oZAppData::resetMaskHistory() {

@@ -176,12 +176,21 @@ void KPTransformFrontPage::finishTurn() {
   mTransformView->setAlpha(1);
 }
 
-void KPTransformFrontPage::currentLayerChanged() {
+void KPTransformFrontPage::stepTakenBack() {
+  showCurrentPlacement();
+  requestRender();
+}
+
+void KPTransformFrontPage::showCurrentPlacement() {
   mOldBlendInfo = currentPlacement();
   mTransformView->resetTouches();
   loadTransformView(mOldBlendInfo);
   redrawTransformView();
   currentBlendInfoForLayerIndex_ = layers().currentLayerIndex();
+}
+
+void KPTransformFrontPage::currentLayerChanged() {
+  showCurrentPlacement();
   pauseUpdates_ = false;
   layers().serialize();
   if (const auto controller = viewController()) controller->selectCurrentLayerInStackView();

@@ -54,11 +54,14 @@ class KPTransformFrontPage : public KPFrontPage,
   void willShowExportDialog() override { closePanel(); }
   void willShowPhotosDialog() override { closePanel(); }
   void layerStackModified() override;
+  void stepTakenBack() override;
   void willRotateToInterfaceOrientationDuration(int64_t, double) override { prepareForTurn(); }
   void viewWillTransitionToSize(plat::Size) override { prepareForTurn(); }
   void didRotateFromInterfaceOrientation(int64_t) override { finishTurn(); }
   void viewDidTransitionToSize(plat::Size) override { finishTurn(); }
   void currentLayerChanged();
+  // The handles on the current layer's placement, touches dropped.
+  void showCurrentPlacement();
   void updateSettingsForCurrentLayer();
 
   // --- top bar

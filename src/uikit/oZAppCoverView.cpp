@@ -8,6 +8,7 @@
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/ProgressView.h"
 #include "platform/ui/ViewAnimator.h"
 #include "platform/ui/ViewController.h"
 #include "uikit/oZPhoneRotation.h"
@@ -103,6 +104,15 @@ void oZAppCoverView::updateMessage(const std::string& message) {
   });
 }
 
+void oZAppCoverView::updateProgress(double fraction) {
+  onMain([fraction] {
+    const auto cover = coverSlot();
+    if (!cover || !cover->isCovered_) return;
+    cover->progressView_->setHidden(false);
+    cover->progressView_->setProgress(fraction);
+  });
+}
+
 void oZAppCoverView::uncover() {
   onMain([] { doUncoverWithMessage(std::nullopt); });
 }
@@ -181,10 +191,17 @@ oZAppCoverView::oZAppCoverView(plat::Rect frame) : TouchCatcherView(std::functio
   waitView_->setColor(Color::white());
   waitView_->setCenter({frame.width() / 2, frame.height() / 2 - 8});
 
+  progressView_ = plat::ui::View::make<plat::ui::ProgressView>(
+      plat::Rect{box.minX() + 8, box.maxY() - 4, box.width() - 16, 2});
+  progressView_->setProgressTintColor(Color::white());
+  progressView_->setTrackTintColor(Color::white(0.3));
+  progressView_->setHidden(true);
+
   addSubview(backgroundView_);
   addSubview(mImageView_);
   addSubview(messageLabel_);
   addSubview(waitView_);
+  addSubview(progressView_);
 }
 
 void oZAppCoverView::moveMessageLabelToCenter(bool center) {

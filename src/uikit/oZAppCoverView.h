@@ -1,13 +1,14 @@
 #pragma once
 
 // The full-screen cover shown while a long operation runs: it swallows every
-// touch and shows a small dark box with a spinner and a message; the
+// touch and shows a small dark box with a spinner and a message (and, for
+// an operation that reports it, a progress bar); the
 // operation ends it with nothing, a last message or an image. The class also
 // owns the freeze view, a full-screen view (clear unless a colour is given)
 // that only swallows touches.
 //
 // Threads: coverAppWithMessageShowActivity runs at once on the main thread
-// and is dispatched from others; updateMessage, the uncovers, freezeUI and
+// and is dispatched from others; updateMessage, updateProgress, the uncovers, freezeUI and
 // unfreezeUI always go through the main queue, so they run in the order
 // asked. The do... operations and freezeUIWithColor work at once and belong
 // to the main thread, as do the queries.
@@ -25,6 +26,7 @@ namespace plat::ui {
 class ActivityIndicatorView;
 class ImageView;
 class Label;
+class ProgressView;
 }  // namespace plat::ui
 
 class oZAppCoverView : public plat::ui::TouchCatcherView {
@@ -42,6 +44,9 @@ class oZAppCoverView : public plat::ui::TouchCatcherView {
   // The spinner always runs; `showActivity` is accepted for the callers.
   static void coverAppWithMessageShowActivity(const std::string& message, bool showActivity);
   static void updateMessage(const std::string& message);
+  // A bar along the bottom of the box, shown from the first call, filled to
+  // `fraction`; for operations that know how far they are.
+  static void updateProgress(double fraction);
   static void uncover();
   static void uncoverWithMessage(const std::optional<std::string>& message);
   static void uncoverWithImage(const std::optional<plat::graphics::Image>& image);
@@ -56,6 +61,7 @@ class oZAppCoverView : public plat::ui::TouchCatcherView {
   std::shared_ptr<plat::ui::ImageView> getImageView() const { return mImageView_; }
   std::shared_ptr<plat::ui::View> getBackgroundView() const { return backgroundView_; }
   std::shared_ptr<plat::ui::ActivityIndicatorView> waitView() const { return waitView_; }
+  std::shared_ptr<plat::ui::ProgressView> progressView() const { return progressView_; }
   // The label 10 points above its resting frame, or at it.
   void moveMessageLabelToCenter(bool center);
   void showCover();
@@ -78,6 +84,7 @@ class oZAppCoverView : public plat::ui::TouchCatcherView {
   std::shared_ptr<plat::ui::ImageView> mImageView_;
   std::shared_ptr<plat::ui::Label> messageLabel_;
   std::shared_ptr<plat::ui::ActivityIndicatorView> waitView_;
+  std::shared_ptr<plat::ui::ProgressView> progressView_;
   plat::Rect messageLabelRect_;
   bool isCovered_ = false;
   float angle_ = 0;

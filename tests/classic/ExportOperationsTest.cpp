@@ -36,6 +36,7 @@
 #include "platform/ui/DesktopServices.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/ProgressView.h"
 #include "support/GreyFilter.h"
 #include "support/Reports.h"
 #include "uikit/oZAppCoverView.h"
@@ -499,6 +500,11 @@ TEST_F(ExportOperationsTest, FailedFileStepsShowErrorAndShareNothing) {
     steps.*member = [](auto&&...) { return false; };
     return steps;
   };
+  const auto failingPSDWriter = [] {
+    KPExportFileSteps steps = KPExportFileSteps::standard();
+    steps.writePSD = [](auto&&, auto&&, auto&&, std::function<void(bool)> done) { done(false); };
+    return steps;
+  };
   struct Case {
     const char* label;
     KPExportFileSteps steps;
@@ -508,7 +514,7 @@ TEST_F(ExportOperationsTest, FailedFileStepsShowErrorAndShareNothing) {
       {"move", failing(&KPExportFileSteps::move), false},
       {"archive", failing(&KPExportFileSteps::archive), false},
       {"scramble", failing(&KPExportFileSteps::scramble), false},
-      {"PSD writer", failing(&KPExportFileSteps::writePSD), true},
+      {"PSD writer", failingPSDWriter(), true},
       {"PSD move", failing(&KPExportFileSteps::move), true},
   };
   for (const Case& c : cases) {
@@ -566,6 +572,36 @@ void ExportOperationsTest::exportPSDAndCheck(const char* writtenName) {
   EXPECT_EQ(bytes[13], 4) << "four channels";
   closeSheet(sheet);
   EXPECT_FALSE(fs::exists(file));
+}
+
+// A write that reports how far it is shows a bar on the cover until the
+// sheet takes over.
+TEST_F(ExportOperationsTest, APSDWriteShowsItsProgressOnTheCover) {
+  presentSession();
+  KPExportFileSteps steps = KPExportFileSteps::standard();
+  std::function<void()> writeRest;
+  steps.writePSD = [&writeRest, standard = steps.writePSD](
+                       const std::shared_ptr<KPLayerStack>& stack, const fs::path& file,
+                       std::function<void(double)> progress, std::function<void(bool)> done) {
+    progress(0.4);
+    writeRest = [=] { standard(stack, file, progress, done); };
+  };
+  screen->setExportFileSteps(steps);
+  screen->exportPSD();
+  settle(0.3);
+  ASSERT_TRUE(writeRest);
+  const auto cover = oZAppCoverView::currentCover();
+  ASSERT_TRUE(cover);
+  EXPECT_FALSE(cover->progressView()->isHidden());
+  EXPECT_DOUBLE_EQ(cover->progressView()->progress(), 0.4);
+  screenshot("classic_export_psd_progress");
+  writeRest();
+  settle();
+  const auto sheet = shownSheet();
+  ASSERT_TRUE(sheet);
+  EXPECT_FALSE(oZAppCoverView::isCovered());
+  closeSheet(sheet);
+  screen->setExportFileSteps(KPExportFileSteps::standard());
 }
 
 TEST_F(ExportOperationsTest, ExportsALayeredPSD) {

@@ -19,8 +19,11 @@
 #include "io/export/oZPSDLayer.h"
 #include "io/export/oZPSDLengthCheck.h"
 #include "io/export/oZPSDPixelSource.h"
+#include "io/export/oZPSDSteppedWrite.h"
 #include "io/export/oZPSDWriter.h"
 #include "platform/foundation/AtomicFileStream.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/VirtualClock.h"
 #include "support/Placement.h"
 #include "support/TempDir.h"
 
@@ -299,6 +302,102 @@ TEST(PSDDocument, SmallDocumentMatchesItsGoldenBytes) {
   std::stringstream expected;
   expected << in.rdbuf();
   EXPECT_EQ(hexLines(bytes), expected.str());
+}
+
+// The main loop on a virtual clock for one test.
+class VirtualMainLoop {
+ public:
+  VirtualMainLoop() { plat::RunLoop::resetMain(clock); }
+  ~VirtualMainLoop() { plat::RunLoop::resetMain(plat::Clock::steady()); }
+  const std::shared_ptr<plat::VirtualClock> clock = std::make_shared<plat::VirtualClock>();
+};
+
+struct SteppedOutcome {
+  std::vector<bool> results;
+  std::vector<double> progress;
+};
+
+SteppedOutcome writeStepped(const std::shared_ptr<KPLayerStack>& stack,
+                            const std::shared_ptr<CpuPixels>& pixels, const std::filesystem::path& file) {
+  auto psd = oZPSD::PSDWithLayeredLayerStack(stack);
+  psd->setPixelSource(pixels);
+  SteppedOutcome outcome;
+  oZPSDSteppedWrite::start(
+      psd, file, false, [&outcome](double fraction) { outcome.progress.push_back(fraction); },
+      [&outcome](bool written) { outcome.results.push_back(written); });
+  plat::RunLoop::main().runUntil([&outcome] { return !outcome.results.empty(); }, 30);
+  // Nothing more may follow the completion.
+  plat::RunLoop::main().runPending();
+  return outcome;
+}
+
+// The stepped write makes the same bytes, and the loop turns between layers:
+// work posted while one layer is read runs before the next is asked for.
+TEST(PSDSteppedWrite, WritesTheSameFileAndLetsTheLoopRunBetweenLayers) {
+  VirtualMainLoop loop;
+  testsupport::TempDir folder;
+  auto whole = oZPSD::PSDWithLayeredLayerStack(smallDocument());
+  whole->setPixelSource(smallDocumentPixels());
+  ASSERT_TRUE(whole->writeToURLUsePreviewLayers(folder / "whole.psd", false));
+
+  auto pixels = smallDocumentPixels();
+  std::vector<std::string> order;
+  const auto drawLayer = pixels->layer;
+  pixels->layer = [&order, drawLayer](int index, plat::Size size) {
+    order.push_back("layer " + std::to_string(index));
+    plat::RunLoop::main().perform([&order] { order.push_back("posted"); });
+    return drawLayer(index, size);
+  };
+  const SteppedOutcome outcome = writeStepped(smallDocument(), pixels, folder / "stepped.psd");
+  EXPECT_EQ(outcome.results, std::vector<bool>{true});
+  EXPECT_EQ(readFile(folder / "stepped.psd"), readFile(folder / "whole.psd"));
+  EXPECT_EQ(order, (std::vector<std::string>{"layer 0", "posted", "layer 2", "posted", "layer 3", "posted"}));
+  EXPECT_TRUE(outcome.progress.empty()) << "a write that takes no time shows no progress";
+}
+
+// Progress is shown only once the write has taken half a second: with 0.3 s
+// a layer, after the second of three layers (2 of 4 steps) and the third.
+TEST(PSDSteppedWrite, ReportsProgressOnceTheWriteTakesHalfASecond) {
+  VirtualMainLoop loop;
+  testsupport::TempDir folder;
+  auto pixels = smallDocumentPixels();
+  const auto drawLayer = pixels->layer;
+  pixels->layer = [&loop, drawLayer](int index, plat::Size size) {
+    loop.clock->advance(0.3);
+    return drawLayer(index, size);
+  };
+  const SteppedOutcome outcome = writeStepped(smallDocument(), pixels, folder / "slow.psd");
+  EXPECT_EQ(outcome.results, std::vector<bool>{true});
+  EXPECT_EQ(outcome.progress, (std::vector<double>{0.5, 0.75}));
+}
+
+TEST(PSDSteppedWrite, AFailedStepEndsTheWriteOnceWithNoFile) {
+  VirtualMainLoop loop;
+  const struct {
+    const char* what;
+    std::function<void(CpuPixels&)> spoil;
+  } cases[] = {
+      {"a layer read-back fails",
+       [](CpuPixels& pixels) {
+         const auto drawLayer = pixels.layer;
+         pixels.layer = [drawLayer](int index, plat::Size size) {
+           return index == 2 ? nullptr : drawLayer(index, size);
+         };
+       }},
+      {"the composite read-back fails", [](CpuPixels& pixels) { pixels.composite = [] { return nullptr; }; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::TempDir folder;
+    auto pixels = smallDocumentPixels();
+    c.spoil(*pixels);
+    EXPECT_EQ(writeStepped(smallDocument(), pixels, folder / "out.psd").results, std::vector<bool>{false});
+    EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
+  }
+  testsupport::TempDir folder;
+  const auto empty = std::make_shared<KPLayerStack>();
+  EXPECT_EQ(writeStepped(empty, smallDocumentPixels(), folder / "none.psd").results, std::vector<bool>{false})
+      << "a document that cannot begin still answers, later";
 }
 
 TEST(PSDDocument, FailuresLeaveNoFile) {

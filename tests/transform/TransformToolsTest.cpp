@@ -21,6 +21,7 @@
 #include "document/KPActionImageEdit.h"
 #include "document/KPSession.h"
 #include "gpu/KPMetalImageCropper.h"
+#include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/FileUtils.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/CollectionView.h"
@@ -491,6 +492,33 @@ TEST_F(TransformToolsTest, ADragWhoseMovesArriveLateMovesTheLayerAndOpensNoNudge
   EXPECT_NEAR((after.offset.x - before.offset.x) * shown.width(), kDrag, shown.width() / 40 + 1);
   EXPECT_NEAR(after.offset.y, before.offset.y, 1e-6);
   EXPECT_EQ(history()->undoList().size(), steps + 1) << "one drag, one step";
+}
+
+// A drag whose step cannot be saved is taken back; the handles go back with
+// the layer instead of staying where the finger left them.
+TEST_F(TransformToolsTest, ADragThatCannotBeSavedTakesTheHandlesBackWithTheLayer) {
+  presentSession();
+  const auto page = openTransformPage();
+  ASSERT_TRUE(page);
+  const Rect shown = KPDataUIInterface::getDataUIInterface()->getImageRectOnScreen();
+  const oZBlendInfo before = layers().getCurrentLayer()->blendInfo();
+  const plat::Point c{shown.x() + shown.width() * (1 - before.offset.x - before.scale.width / 2),
+                      shown.y() + shown.height() * (1 - before.offset.y - before.scale.height / 2)};
+  const size_t steps = history()->undoList().size();
+  const oZBlendInfo handles = page->transformView()->blendInfo();
+  const int finger = driver->touchDown(c);
+  for (int step = 1; step <= 10; ++step) driver->touchMove(finger, {c.x - 6.0 * step, c.y});
+  ASSERT_GT(std::abs(page->transformView()->blendInfo().offset.x - handles.offset.x), 0.01)
+      << "the handles moved";
+  plat::AtomicFile::setFaultPointForTesting(plat::AtomicFile::FaultPoint::BeforeRename, 0, 1000);
+  driver->touchUp(finger);
+  plat::AtomicFile::setFaultPointForTesting(plat::AtomicFile::FaultPoint::None);
+  settle(0.3);
+
+  EXPECT_EQ(history()->undoList().size(), steps) << "the step is taken back";
+  EXPECT_NEAR(layers().getCurrentLayer()->blendInfo().offset.x, before.offset.x, 1e-6);
+  EXPECT_NEAR(page->transformView()->blendInfo().offset.x, handles.offset.x, 1e-6) << "the handles follow";
+  EXPECT_NEAR(page->transformView()->blendInfo().offset.y, handles.offset.y, 1e-6);
 }
 
 // Control+Z, Control+Shift+Z and Control+Y on the Transform and Home pages

@@ -69,6 +69,9 @@ class KPFrontPage : public KPRenderLoop, public std::enable_shared_from_this<KPF
   virtual void willShowLayerStackMenu() {}
   virtual void layerStackWillModify() {}
   virtual void layerStackModified() {}
+  // A step that could not be saved was taken back: what the page shows of
+  // the layers (handles, frames) must follow them again.
+  virtual void stepTakenBack() {}
   virtual void willEditCurrentLayer() {}
   virtual void willShowExportDialog() {}
   virtual void willShowPhotosDialog() {}

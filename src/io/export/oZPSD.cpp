@@ -52,6 +52,17 @@ plat::Size oZPSD::targetSize() const {
 }
 
 bool oZPSD::writeToURLUsePreviewLayers(const std::filesystem::path& url, bool preview) {
+  if (!beginWriteToURL(url, preview)) return false;
+  StepResult result = StepResult::More;
+  while (result == StepResult::More) result = writeNextStep();
+  return result == StepResult::Written;
+}
+
+bool oZPSD::beginWriteToURL(const std::filesystem::path& url, bool preview) {
+  if (file_) {
+    plat::logError("A PSD write to {} was asked for while another is in progress", url.string());
+    return false;
+  }
   if (layers_.empty() || !stack_) {
     plat::logError("A PSD file without layers is not written ({})", url.string());
     return false;
@@ -63,18 +74,41 @@ bool oZPSD::writeToURLUsePreviewLayers(const std::filesystem::path& url, bool pr
                    targetSize().width, targetSize().height, url.string(), problem);
     return false;
   }
-  plat::AtomicFileStream file(url);
-  if (file.failed()) return false;
-  writer_ = oZPSDWriter(&file);
-  bool written =
-      writeHeaderDataWithImageSizeChannelsDepthColorMode(targetSize(), kChannels, kDepth, kColorModeRGB);
-  if (written) {
-    writeColorModeSection();
-    writeImageResourceSection();
-    written = writeLayerSection() && writer_.finish();
+  file_ = std::make_unique<plat::AtomicFileStream>(url);
+  if (file_->failed()) return endWrite(false) == StepResult::Written;
+  writer_ = oZPSDWriter(file_.get());
+  nextLayer_ = 0;
+  if (!writeHeaderDataWithImageSizeChannelsDepthColorMode(targetSize(), kChannels, kDepth, kColorModeRGB))
+    return endWrite(false) == StepResult::Written;
+  writeColorModeSection();
+  writeImageResourceSection();
+  writeLayerRecords();
+  return true;
+}
+
+oZPSD::StepResult oZPSD::writeNextStep() {
+  if (!file_) {
+    plat::logError("A PSD write step was asked for with no write in progress");
+    return StepResult::Failed;
   }
+  if (nextLayer_ < layers_.size()) {
+    if (!writeLayerPixels(nextLayer_++)) return endWrite(false);
+    return StepResult::More;
+  }
+  ++nextLayer_;
+  return endWrite(finishLayerSection() && writer_.finish() && file_->commit());
+}
+
+double oZPSD::progress() const {
+  if (!file_) return 0;
+  return static_cast<double>(nextLayer_) / static_cast<double>(layers_.size() + 1);
+}
+
+oZPSD::StepResult oZPSD::endWrite(bool written) {
+  // The stream's destructor removes its temporary file unless it committed.
   writer_ = oZPSDWriter();
-  return written && file.commit();
+  file_.reset();
+  return written ? StepResult::Written : StepResult::Failed;
 }
 
 bool oZPSD::writeHeaderDataWithImageSizeChannelsDepthColorMode(plat::Size size, std::uint16_t channels,
@@ -125,31 +159,35 @@ void oZPSD::writeImageResourceSection() {
   writer_.skipLength(padding);
 }
 
-bool oZPSD::writeLayerSection() {
+void oZPSD::writeLayerRecords() {
   writer_.writeInt32(0);
-  const std::uint64_t sectionStart = writer_.location();
+  sectionStart_ = writer_.location();
   writer_.writeInt32(0);
-  const std::uint64_t layerInfoStart = writer_.location();
+  layerInfoStart_ = writer_.location();
   // Negative: the merged image's fourth channel is its transparency.
   writer_.writeInt16(static_cast<std::uint16_t>(-static_cast<int>(layers_.size())));
   for (const auto& layer : layers_) {
     layer->setUserPreview(usePreview_);
     layer->writeLayerInfoWithWriter(writer_);
   }
-  const plat::Size size = targetSize();
-  for (const auto& layer : layers_) {
-    layer->setUserPreview(usePreview_);
-    if (!layer->writeImageDataWithWriter(writer_, *pixelSource_, size, packed_)) return false;
-  }
+}
+
+bool oZPSD::writeLayerPixels(std::size_t index) {
+  const auto& layer = layers_.at(index);
+  layer->setUserPreview(usePreview_);
+  return layer->writeImageDataWithWriter(writer_, *pixelSource_, targetSize(), packed_);
+}
+
+bool oZPSD::finishLayerSection() {
   // The layer info's length must be even.
-  if ((writer_.location() - layerInfoStart) % 2 != 0) writer_.writeUnsignedChar(0);
-  const std::uint64_t layerInfoLength = writer_.location() - layerInfoStart;
+  if ((writer_.location() - layerInfoStart_) % 2 != 0) writer_.writeUnsignedChar(0);
+  const std::uint64_t layerInfoLength = writer_.location() - layerInfoStart_;
   if (!oZPSDLengthCheck::fitsLengthField(layerInfoLength, "layer info")) return false;
-  writer_.writeInt32AtLocation(static_cast<std::uint32_t>(layerInfoLength), layerInfoStart - 4);
+  writer_.writeInt32AtLocation(static_cast<std::uint32_t>(layerInfoLength), layerInfoStart_ - 4);
   writer_.writeInt32(0);  // no global layer mask
-  const std::uint64_t sectionLength = writer_.location() - sectionStart;
+  const std::uint64_t sectionLength = writer_.location() - sectionStart_;
   if (!oZPSDLengthCheck::fitsLengthField(sectionLength, "layer and mask section")) return false;
-  writer_.writeInt32AtLocation(static_cast<std::uint32_t>(sectionLength), sectionStart - 4);
+  writer_.writeInt32AtLocation(static_cast<std::uint32_t>(sectionLength), sectionStart_ - 4);
   return writeGlobalImageDataWithWriter(writer_);
 }
 

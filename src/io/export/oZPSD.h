@@ -34,6 +34,9 @@
 
 class KPLayerStack;
 class oZImage;
+namespace plat {
+class AtomicFileStream;
+}
 class oZPSDLayer;
 class oZPSDPixelSource;
 
@@ -61,16 +64,31 @@ class oZPSD {
   // failure.
   bool writeToURLUsePreviewLayers(const std::filesystem::path& url, bool preview);
 
-  // The steps of a write, on the current writer.
+  // The same write in steps, for a caller whose thread must keep its loop
+  // turning (frames, progress) during a long write. beginWriteToURL checks
+  // the document and writes everything before the layers' pixels; each
+  // writeNextStep then writes one layer's pixels, and the last one the merged
+  // image, and commits the file. Any failure ends the write with no file.
+  enum class StepResult { More, Written, Failed };
+  bool beginWriteToURL(const std::filesystem::path& url, bool preview);
+  StepResult writeNextStep();
+  // The share of the steps done, 0 to 1.
+  double progress() const;
+
+  // The parts of a write, on the current writer.
   bool writeHeaderDataWithImageSizeChannelsDepthColorMode(plat::Size size, std::uint16_t channels,
                                                           std::uint16_t depth, std::uint16_t colorMode);
   void writeColorModeSection();
   void writeImageResourceSection();
-  bool writeLayerSection();
+  void writeLayerRecords();
+  bool writeLayerPixels(std::size_t index);
+  // The layer section's lengths, then the merged image.
+  bool finishLayerSection();
   bool writeGlobalImageDataWithWriter(oZPSDWriter& writer);
 
  private:
   plat::Size targetSize() const;
+  StepResult endWrite(bool written);
 
   oZPSDWriter writer_;
   std::vector<std::shared_ptr<oZPSDLayer>> layers_;
@@ -78,5 +96,11 @@ class oZPSD {
   std::shared_ptr<oZPSDPixelSource> pixelSource_;
   std::vector<oZPSDPackedChannel> packed_;
   std::uint64_t imageHeightLocation_ = 0;
+  std::uint64_t sectionStart_ = 0;
+  std::uint64_t layerInfoStart_ = 0;
   bool usePreview_ = false;
+  // The write in progress: its file and the next layer to write (the
+  // merged image once every layer is written).
+  std::unique_ptr<plat::AtomicFileStream> file_;
+  std::size_t nextLayer_ = 0;
 };
