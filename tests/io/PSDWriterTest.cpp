@@ -331,44 +331,41 @@ SteppedOutcome writeStepped(const std::shared_ptr<KPLayerStack>& stack,
   return outcome;
 }
 
-// The stepped write makes the same bytes, and the loop turns between layers:
-// work posted while one layer is read runs before the next is asked for.
-TEST(PSDSteppedWrite, WritesTheSameFileAndLetsTheLoopRunBetweenLayers) {
+// The stepped write makes the same bytes. A quick write takes one turn of
+// the loop; a slow one (0.3 s a layer) hands the loop a turn after each
+// layer, and shows progress once it has taken half a second: after the
+// second of three layers (2 of 4 steps) and the third.
+TEST(PSDSteppedWrite, WritesTheSameFileAndTurnsTheLoopDuringASlowWrite) {
   VirtualMainLoop loop;
   testsupport::TempDir folder;
   auto whole = oZPSD::PSDWithLayeredLayerStack(smallDocument());
   whole->setPixelSource(smallDocumentPixels());
   ASSERT_TRUE(whole->writeToURLUsePreviewLayers(folder / "whole.psd", false));
 
-  auto pixels = smallDocumentPixels();
-  std::vector<std::string> order;
-  const auto drawLayer = pixels->layer;
-  pixels->layer = [&order, drawLayer](int index, plat::Size size) {
-    order.push_back("layer " + std::to_string(index));
-    plat::RunLoop::main().perform([&order] { order.push_back("posted"); });
-    return drawLayer(index, size);
-  };
-  const SteppedOutcome outcome = writeStepped(smallDocument(), pixels, folder / "stepped.psd");
-  EXPECT_EQ(outcome.results, std::vector<bool>{true});
-  EXPECT_EQ(readFile(folder / "stepped.psd"), readFile(folder / "whole.psd"));
-  EXPECT_EQ(order, (std::vector<std::string>{"layer 0", "posted", "layer 2", "posted", "layer 3", "posted"}));
-  EXPECT_TRUE(outcome.progress.empty()) << "a write that takes no time shows no progress";
-}
-
-// Progress is shown only once the write has taken half a second: with 0.3 s
-// a layer, after the second of three layers (2 of 4 steps) and the third.
-TEST(PSDSteppedWrite, ReportsProgressOnceTheWriteTakesHalfASecond) {
-  VirtualMainLoop loop;
-  testsupport::TempDir folder;
-  auto pixels = smallDocumentPixels();
-  const auto drawLayer = pixels->layer;
-  pixels->layer = [&loop, drawLayer](int index, plat::Size size) {
-    loop.clock->advance(0.3);
-    return drawLayer(index, size);
-  };
-  const SteppedOutcome outcome = writeStepped(smallDocument(), pixels, folder / "slow.psd");
-  EXPECT_EQ(outcome.results, std::vector<bool>{true});
-  EXPECT_EQ(outcome.progress, (std::vector<double>{0.5, 0.75}));
+  for (const double secondsALayer : {0.0, 0.3}) {
+    SCOPED_TRACE(secondsALayer);
+    auto pixels = smallDocumentPixels();
+    std::vector<std::string> order;
+    const auto drawLayer = pixels->layer;
+    pixels->layer = [&](int index, plat::Size size) {
+      if (secondsALayer > 0) loop.clock->advance(secondsALayer);
+      order.push_back("layer " + std::to_string(index));
+      plat::RunLoop::main().perform([&order] { order.push_back("posted"); });
+      return drawLayer(index, size);
+    };
+    const SteppedOutcome outcome = writeStepped(smallDocument(), pixels, folder / "stepped.psd");
+    EXPECT_EQ(outcome.results, std::vector<bool>{true});
+    EXPECT_EQ(readFile(folder / "stepped.psd"), readFile(folder / "whole.psd"));
+    if (secondsALayer == 0) {
+      EXPECT_EQ(order,
+                (std::vector<std::string>{"layer 0", "layer 2", "layer 3", "posted", "posted", "posted"}));
+      EXPECT_TRUE(outcome.progress.empty());
+    } else {
+      EXPECT_EQ(order,
+                (std::vector<std::string>{"layer 0", "posted", "layer 2", "posted", "layer 3", "posted"}));
+      EXPECT_EQ(outcome.progress, (std::vector<double>{0.5, 0.75}));
+    }
+  }
 }
 
 TEST(PSDSteppedWrite, AFailedStepEndsTheWriteOnceWithNoFile) {

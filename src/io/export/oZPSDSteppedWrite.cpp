@@ -16,11 +16,14 @@ double now() {
   return plat::RunLoop::main().clock()->now();
 }
 
-// Posted tasks queue behind entries that are overdue, so a frame due during
-// a step is drawn before the next one starts.
+// Posted tasks queue behind entries that are overdue, so a frame that fell
+// due during a turn is drawn before the next turn starts.
 void stepLater(std::shared_ptr<Run> run) {
   plat::RunLoop::main().perform([run = std::move(run)]() mutable {
-    const oZPSD::StepResult result = run->document->writeNextStep();
+    const double turnStart = now();
+    oZPSD::StepResult result = oZPSD::StepResult::More;
+    while (result == oZPSD::StepResult::More && now() - turnStart < oZPSDSteppedWrite::kTurnBudget)
+      result = run->document->writeNextStep();
     if (result != oZPSD::StepResult::More) {
       run->done(result == oZPSD::StepResult::Written);
       return;

@@ -1,12 +1,13 @@
 #pragma once
 
-// Writes a PSD document on the main run loop one step at a time (a layer's
-// pixels per step, then the merged image), so that the loop draws frames and
-// runs what falls due between the steps of a long write. Once the write has
-// taken kProgressDelay seconds, `progress` hears the share done after each
-// step; `done` runs once, last, with whether the file was written. A failure
-// leaves no file. Main thread only; the document must not be written by
-// anything else meanwhile.
+// Writes a PSD document on the main run loop in steps (a layer's pixels per
+// step, then the merged image), handing the loop a turn whenever steps have
+// run for kTurnBudget seconds, so that it draws a frame and runs what fell
+// due; a short write runs in one turn. Once the write has taken
+// kProgressDelay seconds, `progress` hears the share done at each turn;
+// `done` runs once, last, with whether the file was written. A failure
+// leaves no file. Main thread only; nothing else may write the document
+// meanwhile.
 
 #include <filesystem>
 #include <functional>
@@ -17,6 +18,8 @@ class oZPSD;
 class oZPSDSteppedWrite {
  public:
   static constexpr double kProgressDelay = 0.5;
+  // Each turn costs a frame, so turns are spaced out.
+  static constexpr double kTurnBudget = 0.25;
   using Progress = std::function<void(double fraction)>;
   using Completion = std::function<void(bool written)>;
 
