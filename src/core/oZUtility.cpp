@@ -153,21 +153,20 @@ Point oZUtility::scalePointFromPointWithScale(Point p, Point c, float scale) {
 
 bool oZUtility::isPointNearLineP1AndP2ThresholdIntersectingPoint(Point p, Point a, Point b, float threshold,
                                                                  Point* intersection) {
-  const Point origin{0, 0};
-  const Point v = difference(b, a);
-  // The horizontal reference must not be the zero vector, or a vertical
-  // segment would never be turned onto the axis (and nothing would be near it).
-  const Point horizontal{v.x == 0 ? 1.0 : v.x, 0};
-  const float turn = angleOfVertexFromPointAndPoint(origin, v, horizontal);
-  const float length = static_cast<float>(rotatePointWithMidPointWithAngle(v, origin, turn).x);
-  const Point q = rotatePointWithMidPointWithAngle(difference(p, a), origin, turn);
-  const float along = static_cast<float>(q.x);
-  const bool between =
-      (length > 0 && along > 0 && along < length) || (length < 0 && along > length && along < 0);
-  if (!between) return false;
-  if (std::fabs(q.y) > threshold) return false;
-  const Point foot = rotatePointWithMidPointWithAngle({q.x, 0}, origin, -turn);
-  if (intersection) *intersection = {foot.x + a.x, foot.y + a.y};
+  // In doubles, and the distance compared squared, so that a point exactly
+  // at the threshold from a segment between whole-number points counts.
+  const double dx = b.x - a.x;
+  const double dy = b.y - a.y;
+  const double lengthSquared = dx * dx + dy * dy;
+  if (!(lengthSquared > 0)) return false;
+  const double px = p.x - a.x;
+  const double py = p.y - a.y;
+  const double along = (px * dx + py * dy) / lengthSquared;
+  if (!(along > 0 && along < 1)) return false;
+  const double cross = px * dy - py * dx;
+  const double limit = threshold;
+  if (!(cross * cross <= limit * limit * lengthSquared)) return false;
+  if (intersection) *intersection = {a.x + along * dx, a.y + along * dy};
   return true;
 }
 

@@ -137,6 +137,10 @@ TEST(UtilityTest, NearnessToASegmentNeedsTheFootStrictlyInside) {
       {"diagonal", {0, 10}, {0, 0}, {10, 10}, 8, true, {5, 5}},
       {"vertical", {1, 5}, {0, 0}, {0, 10}, 2, true, {0, 5}},
       {"vertical upwards", {-1, 5}, {0, 10}, {0, 0}, 2, true, {0, 5}},
+      {"exactly at the threshold, slanted", {-1, 32}, {0, 0}, {30, 40}, 20, true, {15, 20}},
+      {"exactly at the threshold, other side", {31, 8}, {0, 0}, {30, 40}, 20, true, {15, 20}},
+      {"just past the threshold", {-1.01, 32}, {0, 0}, {30, 40}, 20, false, {}},
+      {"a segment of no length", {0, 1}, {3, 3}, {3, 3}, 20, false, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);

@@ -206,6 +206,8 @@ TEST_F(ShapeHitTest, APointHitsStrictlyBetweenTheEndsWithinTwentyViewPoints) {
   };
   const Case cases[] = {
       {{0.5, 0.6552734375}, 1, true},  // 19.875 pixels from the line
+      {{0.5, 0.65625}, 1, true},       // exactly 20
+      {{0.5, 0.578125}, 2, true},      // exactly 10 at zoom 2
       {{0.5, 0.6640625}, 1, false},    // 21
       {{0.5, 0.5771484375}, 2, true},  // 9.875 pixels at zoom 2
       {{0.5, 0.5859375}, 2, false},    // 11
