@@ -269,7 +269,10 @@ void KPBrushChooser::viewDidLoad() {
   tipGrid_->selectItemAtIndexPathAnimatedScrollPosition(ui::IndexPath::forItemInSection(0, 0), false,
                                                         ui::ScrollPositionNone);
 
-  for (const auto& button : {addTipButton_, saveButton_}) oZUtility::applyThemeToButton(*button);
+  for (const auto& button : {addTipButton_, saveButton_}) {
+    oZUtility::applyThemeToButton(*button);
+    button->setTitleAdjustsFontSizeToFitWidth(true);
+  }
   addTipButton_->setTitleForState(L("Add Custom Brush Tip"), ui::ControlStateNormal);
   saveButton_->setTitleForState(L("Save Current Settings"), ui::ControlStateNormal);
   const std::weak_ptr<KPBrushChooser> weakSelf = std::static_pointer_cast<KPBrushChooser>(shared_from_this());

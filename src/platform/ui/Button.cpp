@@ -1,6 +1,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/ViewRenderer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -105,6 +106,23 @@ std::optional<graphics::Image> Button::backgroundImageForState(uint32_t state) c
 void Button::setTitleFont(const graphics::Font& font) {
   font_ = font;
   setNeedsDisplay();
+}
+
+void Button::setTitleAdjustsFontSizeToFitWidth(bool adjusts, double minimumScaleFactor) {
+  titleAdjustsToFit_ = adjusts;
+  titleMinimumScale_ = std::clamp(minimumScaleFactor, 0.0, 1.0);
+  setNeedsDisplay();
+}
+
+graphics::Font Button::drawnTitleFont() const {
+  const std::string title = currentTitle();
+  if (!titleAdjustsToFit_ || title.empty()) return font_;
+  Rect imageArea, titleArea;
+  layoutContent(imageArea, titleArea);
+  const double width = graphics::TextLayout::measure(titleText(title, font_, graphics::Color::black())).width;
+  if (width <= titleArea.width() || width <= 0) return font_;
+  const double scale = std::max(titleMinimumScale_, titleArea.width() / width);
+  return font_.withSize(font_.pointSize() * scale);
 }
 
 void Button::tintColorDidChange() {
@@ -222,7 +240,7 @@ void Button::draw(graphics::GraphicsContext& context) {
   }
   const std::string title = currentTitle();
   if (!title.empty()) {
-    graphics::AttributedString text = titleText(title, font_, titleColorForState(current));
+    graphics::AttributedString text = titleText(title, drawnTitleFont(), titleColorForState(current));
     graphics::ParagraphStyle paragraph;
     paragraph.alignment = graphics::TextAlignment::Center;
     paragraph.lineBreakMode = graphics::LineBreakMode::TruncatingMiddle;

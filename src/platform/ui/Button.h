@@ -37,6 +37,12 @@ class Button : public Control {
 
   const graphics::Font& titleFont() const { return font_; }
   void setTitleFont(const graphics::Font& font);
+  // As a label's adjustsFontSizeToFitWidth: a title wider than its room is
+  // drawn in a smaller font, down to `minimumScaleFactor` of the title font,
+  // before it is truncated. Off by default.
+  void setTitleAdjustsFontSizeToFitWidth(bool adjusts, double minimumScaleFactor = 0.5);
+  // The font the current title is drawn in.
+  graphics::Font drawnTitleFont() const;
   // Images are drawn as silhouettes in the tint colour (the view's, which it
   // inherits unless set).
   bool imagesAreTemplates() const { return templateImages_; }
@@ -83,6 +89,8 @@ class Button : public Control {
   std::map<uint32_t, graphics::Image> images_;
   std::map<uint32_t, graphics::Image> backgroundImages_;
   graphics::Font font_;
+  bool titleAdjustsToFit_ = false;
+  double titleMinimumScale_ = 0.5;
   bool templateImages_ = false;
   ContentMode imageContentMode_ = ContentMode::ScaleToFill;
   EdgeInsets contentInsets_;

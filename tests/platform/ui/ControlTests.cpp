@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/graphics/Font.h"
+#include "platform/graphics/TextLayout.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/HeadlessDriver.h"
 #include "platform/ui/ImageView.h"
@@ -110,6 +111,28 @@ TEST_F(ControlTest, ButtonInsetsMoveImageAndTitle) {
   button->setImageEdgeInsets({0, 0, 10, 0});
   EXPECT_NEAR(button->imageRect().midX(), 120, 1e-9);
   EXPECT_NEAR(button->imageRect().height(), 10, 1e-9);
+}
+
+// A title too wide for its button shrinks to fit, no further than the
+// minimum scale; one that fits, or a button that does not adjust, keeps the font.
+TEST_F(ControlTest, AnAdjustingButtonShrinksAWideTitleDownToItsMinimumScale) {
+  auto button = View::make<Button>(ButtonType::Custom, Rect{0, 0, 120, 40});
+  button->setTitleFont(graphics::Font::systemFont(20));
+  button->setTitleForState("Add Custom Brush Tip", ControlStateNormal);
+  EXPECT_EQ(button->drawnTitleFont().pointSize(), 20) << "not adjusting";
+  button->setTitleAdjustsFontSizeToFitWidth(true, 0.2);
+  const double fitted = button->drawnTitleFont().pointSize();
+  EXPECT_LT(fitted, 20);
+  const double width =
+      graphics::TextLayout::measure(
+          graphics::AttributedString("Add Custom Brush Tip", {.font = button->drawnTitleFont()}))
+          .width;
+  EXPECT_LE(width, 120.5);
+  EXPECT_GT(width, 100) << "no smaller than it needs";
+  button->setTitleAdjustsFontSizeToFitWidth(true, 0.9);
+  EXPECT_DOUBLE_EQ(button->drawnTitleFont().pointSize(), 18) << "held at the minimum scale";
+  button->setTitleForState("Tip", ControlStateNormal);
+  EXPECT_EQ(button->drawnTitleFont().pointSize(), 20) << "a title that fits";
 }
 
 TEST_F(ControlTest, TemplateImagesTakeTheTintAndFitByContentMode) {
