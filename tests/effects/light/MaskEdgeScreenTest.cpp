@@ -1,0 +1,336 @@
+// The mask-edge light effects from end to end on the classic editor's Tools
+// page over a written session: each of the four refused on an opaque layer
+// and opened from its record on a cut-out, driven through its panel, applied
+// as one undo step whose pixels and alpha are the CPU reference's; the
+// session reopened shows the applied canvas, and a second opening starts
+// from the defaults. Screenshots of the panels and results along the way.
+
+#include <cmath>
+#include <cstring>
+
+#include "classic/LayerPanelFixture.h"
+#include "colortools/ColourToolFixture.h"
+#include "document/KPActionHistory.h"
+#include "effects/light/KPContourGlowSettings.h"
+#include "effects/light/KPEdgeContourFilter.h"
+#include "effects/light/KPElectricSparkFilter.h"
+#include "effects/light/KPInnerGlowFilter.h"
+#include "effects/light/KPMaskEdgeTools.h"
+#include "effects/light/KPOutlineFilter.h"
+#include "effects/stylise/KPColorSliderSettings.h"
+#include "features/KPToolsBottomStrip.h"
+#include "features/KPToolsFrontPage.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/MenuController.h"
+#include "platform/ui/MenuItem.h"
+#include "support/MaskEdgeReference.h"
+#include "support/StackComposite.h"
+#include "uikit/oZInfoView.h"
+#include "uikit/oZSlider.h"
+
+namespace {
+
+using colourtest::Rgba;
+using colourtest::store;
+namespace ref = maskedgeref;
+
+constexpr int kLayerWidth = 48;
+constexpr int kLayerHeight = 36;
+
+// A soft-edged ellipse cut out of a colourful photo.
+Rgba cutOutPixel(int x, int y) {
+  const double dx = (x + 0.5 - 24) / 17.0, dy = (y + 0.5 - 18) / 12.0;
+  const double alpha = std::clamp((1.0 - std::sqrt(dx * dx + dy * dy)) * 5.0, 0.0, 1.0);
+  return {uint8_t(30 + 4 * x), uint8_t(210 - 3 * y), uint8_t(60 + 2 * x + y),
+          uint8_t(std::lround(alpha * 255))};
+}
+
+size_t undoSteps() {
+  const auto history = oZAppData::getAppData()->history();
+  return history->undoList().size() + (history->currentAction() ? 1 : 0);
+}
+
+template <class Filter>
+std::shared_ptr<Filter> currentPass() {
+  return std::dynamic_pointer_cast<Filter>(oZAppData::getAppData()->currentFilter());
+}
+
+// The expected colour of layer pixel i.
+using Twin = std::function<ref::Colour(const ref::Colour& layer, size_t i)>;
+
+std::vector<float> halfPixels(const KPMetalImage& image) {
+  const uint32_t w = uint32_t(image.size().width), h = uint32_t(image.size().height);
+  std::vector<uint16_t> halves(size_t(w) * h);
+  image.texture()->getBytes(halves.data(), w * 2, {0, 0, w, h});
+  std::vector<float> out;
+  for (const uint16_t half : halves) out.push_back(ref::halfToFloat(half));
+  return out;
+}
+
+Twin contourGlowTwin(bool glow) {
+  const auto pass = currentPass<KPContourGlowFilter>();
+  const auto field = std::make_shared<std::vector<float>>(halfPixels(*pass->distanceFieldTarget()));
+  const auto pixels = testsupport::pixelsOf(pass->rampImage());
+  const auto ramp = std::make_shared<ref::Ramp>(pixels.begin(), pixels.end());
+  const auto block = KPContourGlowFilter::makeBlock(pass->values(), {kLayerWidth, kLayerHeight});
+  const ref::Band band{block.diagonal,  block.bandStart, block.bandEnd,
+                       block.fadeLimit, block.fill,      block.lineCount};
+  return [=](const ref::Colour& layer, size_t i) {
+    return glow ? ref::innerGlow(layer, (*field)[i], band, *ramp)
+                : ref::contour(layer, (*field)[i], band, *ramp);
+  };
+}
+
+Twin outlineTwin() {
+  const auto pass = currentPass<KPOutlineFilter>();
+  const auto blurred = std::make_shared<std::vector<Rgba>>(testsupport::pixelsOf(pass->blurredImage()));
+  const auto block = KPOutlineFilter::makeBlock(store()->outlineColor(), store()->outlineGlow(),
+                                                pass->blurredImage()->size());
+  return [=](const ref::Colour& layer, size_t i) {
+    return ref::outline(layer, (*blurred)[i][3] / 255.0f, {block.colour[0], block.colour[1], block.colour[2]},
+                        block.glow, block.blurSourceScale);
+  };
+}
+
+Twin sparkTwin() {
+  const auto pass = currentPass<KPElectricSparkFilter>();
+  const auto mask = std::make_shared<std::vector<Rgba>>(testsupport::pixelsOf(pass->blurTarget()));
+  const auto pattern = std::make_shared<std::vector<Rgba>>(testsupport::pixelsOf(pass->randomColorImage()));
+  const auto b = KPElectricSparkFilter::makeBlock(pass->values(), store()->electricSparkColor());
+  const ref::Spark spark{b.constantHalf,
+                         b.width,
+                         b.spreadFactor,
+                         b.distortion,
+                         b.details,
+                         b.fill,
+                         {b.colour[0], b.colour[1], b.colour[2]}};
+  return [=](const ref::Colour& layer, size_t i) {
+    return ref::spark(layer, (*mask)[i][3] / 255.0f, (*pattern)[i], spark);
+  };
+}
+
+}  // namespace
+
+class MaskEdgeScreenTest : public LayerPanelTest {
+ protected:
+  void SetUp() override {
+    LayerPanelTest::SetUp();
+    KPMaskEdgeTools::install();
+  }
+
+  // A blue background, an opaque photo, and the cut-out on top (current).
+  void presentMaskSession() {
+    present(kPhone, plat::InterfaceIdiom::Phone, false);
+    const auto state = std::make_shared<KPEditorStartupState>(oZAppData::getAppData());
+    application = std::make_unique<KPApplication>(plat::ui::Application::shared(), [state] { return state; });
+    addWrittenLayer(layertest::paintedImage(40, 30,
+                                            [](int, int) {
+                                              return Rgba{40, 90, 220, 255};
+                                            }),
+                    oZBlendInfoMakeDefault());
+    addWrittenLayer(layertest::paintedImage(20, 16,
+                                            [](int x, int y) {
+                                              return Rgba{uint8_t(200 - 5 * x), uint8_t(40 + 6 * y), 90, 255};
+                                            }),
+                    classictest::placement(0.4, 0.3));
+    addWrittenLayer(layertest::paintedImage(kLayerWidth, kLayerHeight, cutOutPixel),
+                    classictest::placement(0.7, 0.1));
+    testsupport::startHistory();
+    screen->resetZoomForCurrentLayer();
+    settle();
+    showToolsPage();
+  }
+  void showToolsPage() {
+    screen->bottomBarItemSelected(KPMainViewController::kToolsPage);
+    settle();
+  }
+  std::shared_ptr<KPToolsFrontPage> page() const {
+    return std::dynamic_pointer_cast<KPToolsFrontPage>(screen->currentFrontPage());
+  }
+  static std::shared_ptr<KPLayer> top() { return oZAppData::getAppData()->getCurrentLayer(); }
+  static std::string toast() {
+    const auto shown = oZInfoView::sharedToast();
+    return shown && shown->label() ? shown->label()->text() : "";
+  }
+
+  bool startTool(const std::string& name) {
+    const auto tools = page();
+    if (!tools) return false;
+    for (const auto& category : tools->toolsStrip()->toolDetails())
+      for (const auto& feature : category)
+        if (feature && feature->name() == name) {
+          tools->bottomStripFeatureSelected(*feature);
+          settle(0.3);
+          return tools->isRunning();
+        }
+    ADD_FAILURE() << name << " has no record on the Tools page";
+    return false;
+  }
+  void apply() {
+    for (int round = 0; round < 20 && page()->isRunning(); ++round) {
+      page()->toolbarAccept();
+      settle(0.1);
+    }
+    settle();
+  }
+  template <class Panel>
+  std::shared_ptr<Panel> panel() const {
+    return std::dynamic_pointer_cast<Panel>(page()->toolSettings());
+  }
+
+  // A tap, then a drag of `steps` moves, at fractions of the ramp bar.
+  void tapBar(KPContourGlowSettings& settings, double at) {
+    const auto bar = settings.gradientPreview();
+    const plat::Point point = bar->convertPointToView({at * bar->bounds().size.width, 4}, nullptr);
+    driver->touchUp(driver->touchDown(point));
+    settle(0.05);
+  }
+  void dragBar(KPContourGlowSettings& settings, double from, double to, int steps = 12) {
+    const auto bar = settings.gradientPreview();
+    const double width = bar->bounds().size.width;
+    const plat::Point start = bar->convertPointToView({from * width, 4}, nullptr);
+    const plat::Point end = bar->convertPointToView({to * width, 4}, nullptr);
+    const int id = driver->touchDown(start);
+    for (int step = 1; step <= steps; ++step)
+      driver->touchMove(id, {start.x + (end.x - start.x) * step / steps, start.y});
+    driver->touchUp(id);
+    settle(0.05);
+  }
+
+  // The ramp editor driven as a user would: two stops added by taps, one
+  // dragged past the other, one recoloured, one deleted from its menu; then
+  // every slider tab moved.
+  void driveContourGlowPanel(const std::string& prefix, const KPContourGlowGroup& group) {
+    const auto settings = panel<KPContourGlowSettings>();
+    ASSERT_TRUE(settings);
+    const auto positions = [&] { return *group.positions(*store()); };
+    settings->selectCategory(KPContourGlowSettings::kGradient);
+    tapBar(*settings, 0.3);
+    tapBar(*settings, 0.7);
+    ASSERT_EQ(positions().size(), 2u) << "two stops added";
+    dragBar(*settings, 0.3, 0.85);
+    ASSERT_EQ(positions().size(), 2u);
+    EXPECT_NEAR(positions()[1], 0.85, 0.02) << "the dragged stop passed the other";
+    const double width = settings->gradientPreview()->bounds().size.width;
+    settings->editColorForPoint({positions()[1] * width, -8});
+    settings->colorPickerColorChanged(oZRGBAColor{{250, 240, 30, 255}});
+    settle(0.2);
+    screenshot(prefix + "_ramp_selected_stop_picker");
+    EXPECT_FLOAT_EQ((*group.colors(*store()))[8], 250 / 255.0f) << "the dragged stop recoloured";
+    settings->colorPickerClosed();
+    settle(0.3);
+    settings->showContextMenuAtPoint({positions()[0] * width, 4});
+    settle(0.2);
+    screenshot(prefix + "_stop_menu");
+    auto& menu = plat::ui::MenuController::sharedMenuController();
+    ASSERT_EQ(menu.menuItems().size(), 2u);
+    menu.menuItems()[1].action();
+    menu.hideMenu();
+    settle(0.5);
+    ASSERT_EQ(positions().size(), 1u) << "one stop deleted";
+    const std::vector<float> values{0, 0.3f, 0.2f, 0.25f, 0.03f, 0.6f};
+    for (int64_t tab = 1; tab <= 5; ++tab) {
+      settings->selectCategory(tab);
+      colourtest::dragSlider(*settings, values[size_t(tab)]);
+    }
+    screenshot(prefix + "_slider_tab");
+  }
+};
+
+TEST_F(MaskEdgeScreenTest, EachEffectIsRefusedOnAnOpaqueLayerAndAppliesItsReferenceOnACutOut) {
+  presentMaskSession();
+  ASSERT_TRUE(page());
+  struct Tool {
+    std::string name;
+    std::function<void()> drive;
+    std::function<Twin()> twin;
+  };
+  const std::vector<Tool> tools{
+      {"Mask Contour",
+       [this] { driveContourGlowPanel("mask_edge_contour", KPContourGlowGroup::edgeContour()); },
+       [] { return contourGlowTwin(false); }},
+      {"Inner Glow", [this] { driveContourGlowPanel("mask_edge_glow", KPContourGlowGroup::innerGlow()); },
+       [] { return contourGlowTwin(true); }},
+      {"Mask Outline",
+       [this] {
+         const auto outline = panel<KPColorSliderSettings>();
+         ASSERT_TRUE(outline);
+         colourtest::dragSlider(*outline, 0.6f);
+         outline->color();
+         outline->colorPickerColorChanged(oZRGBAColor{{250, 120, 20, 255}});
+         settle(0.2);
+         screenshot("mask_edge_outline_colour_button");
+         outline->colorPickerClosed();
+         outline->selectCategory(1);
+         colourtest::dragSlider(*outline, 0.5f);
+         EXPECT_FLOAT_EQ(store()->outlineThickness(), 60);
+       },
+       [] { return outlineTwin(); }},
+      {"Electric Spark",
+       [this] {
+         const auto spark = panel<KPColorSliderSettings>();
+         ASSERT_TRUE(spark);
+         spark->selectCategory(1);
+         colourtest::dragSlider(*spark, 0.8f);
+         spark->selectCategory(2);
+         colourtest::dragSlider(*spark, 0.75f);
+         spark->selectCategory(7);
+         colourtest::dragSlider(*spark, 0.3f);
+         screenshot("mask_edge_spark_slider_tab");
+       },
+       [] { return sparkTwin(); }},
+  };
+  auto& stack = oZAppData::getAppData()->layerStack();
+  for (const auto& tool : tools) {
+    SCOPED_TRACE(tool.name);
+    stack.setCurrentLayerIndex(1);
+    EXPECT_FALSE(startTool(tool.name)) << "refused on the opaque photo";
+    EXPECT_EQ(toast(), "Current layer has no mask");
+    settle();
+    stack.setCurrentLayerIndex(2);
+    const auto layer = top();
+    ASSERT_TRUE(layer);
+    const auto before = testsupport::pixelsOf(layer->image());
+    const size_t steps = undoSteps();
+    ASSERT_TRUE(startTool(tool.name));
+    tool.drive();
+    settle(0.2);
+    const Twin twin = tool.twin();
+    apply();
+    ASSERT_FALSE(page()->isRunning());
+    EXPECT_EQ(undoSteps(), steps + 1) << "one undo step";
+    std::vector<Rgba> want(before.size());
+    for (size_t i = 0; i < before.size(); ++i) want[i] = ref::toBytes(twin(ref::fromBytes(before[i]), i));
+    const auto applied = testsupport::pixelsOf(layer->image());
+    EXPECT_EQ(colourtest::offByMoreThanOne(applied, want), 0) << "the reference's pixels and alpha";
+    EXPECT_NE(colourtest::offByMoreThanOne(applied, before), 0) << "the effect changed the layer";
+    screenshot("mask_edge_" + tool.name + "_applied");
+  }
+
+  ASSERT_TRUE(startTool("Inner Glow"));
+  EXPECT_TRUE(store()->innerGlowPositions()->empty()) << "a second opening starts from the defaults";
+  EXPECT_EQ(*store()->innerGlowColors(), (std::vector<float>{0, 1, 1, 1, 1, 0, 1, 1}));
+  EXPECT_FLOAT_EQ(store()->innerGlowFade(), 0.8f);
+  screenshot("mask_edge_glow_second_opening_defaults");
+  page()->toolbarCancel();
+  settle();
+
+  const auto size = stack.baseSize();
+  const auto shown = testsupport::screenComposite(stack, size);
+  ASSERT_TRUE(shown);
+  application.reset();
+  reopenLastSession();
+  showToolsPage();
+  const auto reopened = testsupport::screenComposite(oZAppData::getAppData()->layerStack(), size);
+  ASSERT_TRUE(reopened);
+  const auto asPixels = [](const oZImage& image) {
+    std::vector<Rgba> pixels(size_t(image.width() * image.height()));
+    std::memcpy(pixels.data(), image.pixelArray(), pixels.size() * 4);
+    return pixels;
+  };
+  EXPECT_EQ(colourtest::offByMoreThanOne(asPixels(*reopened), asPixels(*shown)), 0)
+      << "the canvas shows the applied pixels after the reopen";
+  ASSERT_TRUE(startTool("Mask Contour")) << "the effects open on the reopened cut-out";
+  page()->toolbarCancel();
+  settle();
+}
