@@ -141,13 +141,4 @@ float halfToFloat(uint16_t half) {
   return out;
 }
 
-float roundedToHalf(float value) {
-  if (value == 0) return 0;
-  int exponent;
-  std::frexp(value, &exponent);
-  // Half floats keep 11 significant bits (normal range).
-  const float step = std::ldexp(1.0f, std::max(exponent - 11, -24));
-  return std::nearbyint(value / step) * step;
-}
-
 }  // namespace maskedgeref

@@ -54,8 +54,6 @@ Colour spark(const Colour& layer, float blurredAlpha, const Bytes& pattern, cons
 // Exact Euclidean distances in pixels to the nearest seed; 65504 everywhere
 // without one.
 std::vector<float> distanceField(const std::vector<bool>& seeds, int width, int height);
-// A float rounded to the nearest half float (ties to even), as a float.
-float roundedToHalf(float value);
 float halfToFloat(uint16_t half);
 
 }  // namespace maskedgeref

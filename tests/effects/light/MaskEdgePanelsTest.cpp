@@ -150,7 +150,7 @@ TEST_F(MaskEdgePanelsTest, TheContourAndGlowSliderTabsWriteTheirOwnGroup) {
       EXPECT_EQ(slider.scale(), tab == KPContourGlowSettings::kCount ? 20 : 100);
       colourtest::dragSlider(*panel, 0.05f * float(tab));
       EXPECT_FLOAT_EQ(row.stored[size_t(tab - 1)](), 0.05f * float(tab)) << tab;
-      EXPECT_EQ(*panel->sliderFormatValue(slider, 0.5f), tab == KPContourGlowSettings::kCount ? "11" : "");
+      EXPECT_EQ(*panel->sliderFormatValue(slider, 0.6f), tab == KPContourGlowSettings::kCount ? "12" : "");
     }
     EXPECT_EQ(KPContourGlowSettings::lineCountText(0), "1");
     EXPECT_EQ(KPContourGlowSettings::lineCountText(0.2f), "5")

@@ -130,7 +130,9 @@ class MaskEdgePassTest : public ColourToolTest {
       EXPECT_GT(offByMoreThanOne(got, input), 40) << "the effect shows";
       int alphaChanged = 0;
       for (size_t i = 0; i < input.size(); ++i) alphaChanged += std::abs(got[i][3] - input[i][3]) > 1;
-      if (each.name != "Inner glow") EXPECT_GT(alphaChanged, 20) << "the clear ground takes the effect";
+      if (each.name != "Inner glow") {
+        EXPECT_GT(alphaChanged, 20) << "the clear ground takes the effect";
+      }
     }
   }
 };
@@ -168,7 +170,8 @@ TEST_F(MaskEdgePassTest, TheDistanceFieldsAreExactAndBuiltOnce) {
     const auto exact = ref::distanceField(seeds, kW, kH);
     const auto got = halfPixels(*field);
     int off = 0;
-    for (size_t i = 0; i < exact.size(); ++i) off += got[i] != ref::roundedToHalf(exact[i]);
+    // Half floats keep 11 significant bits; the GPU may round either way.
+    for (size_t i = 0; i < exact.size(); ++i) off += std::abs(got[i] - exact[i]) > exact[i] / 1024 + 1e-6f;
     EXPECT_EQ(off, 0);
     run(*pass, shape());
     EXPECT_EQ(pass->distanceFieldTarget(), field) << "a second run reuses the field";

@@ -6,7 +6,6 @@
 // from the defaults. Screenshots of the panels and results along the way.
 
 #include <cmath>
-#include <cstring>
 
 #include "classic/LayerPanelFixture.h"
 #include "colortools/ColourToolFixture.h"
@@ -24,7 +23,6 @@
 #include "platform/ui/MenuController.h"
 #include "platform/ui/MenuItem.h"
 #include "support/MaskEdgeReference.h"
-#include "support/StackComposite.h"
 #include "uikit/oZInfoView.h"
 #include "uikit/oZSlider.h"
 
@@ -281,6 +279,7 @@ TEST_F(MaskEdgeScreenTest, EachEffectIsRefusedOnAnOpaqueLayerAndAppliesItsRefere
        [] { return sparkTwin(); }},
   };
   auto& stack = oZAppData::getAppData()->layerStack();
+  std::vector<Rgba> storedBeforeLast;
   for (const auto& tool : tools) {
     SCOPED_TRACE(tool.name);
     stack.setCurrentLayerIndex(1);
@@ -291,6 +290,7 @@ TEST_F(MaskEdgeScreenTest, EachEffectIsRefusedOnAnOpaqueLayerAndAppliesItsRefere
     const auto layer = top();
     ASSERT_TRUE(layer);
     const auto before = testsupport::pixelsOf(layer->image());
+    storedBeforeLast = testsupport::storedPixelsOf(*layer);
     const size_t steps = undoSteps();
     ASSERT_TRUE(startTool(tool.name));
     tool.drive();
@@ -315,21 +315,22 @@ TEST_F(MaskEdgeScreenTest, EachEffectIsRefusedOnAnOpaqueLayerAndAppliesItsRefere
   page()->toolbarCancel();
   settle();
 
-  const auto size = stack.baseSize();
-  const auto shown = testsupport::screenComposite(stack, size);
-  ASSERT_TRUE(shown);
+  // The session keeps the layer's colour as a JPEG and its alpha losslessly;
+  // the reopened layer is exactly what its files hold.
+  const auto stored = testsupport::storedPixelsOf(*top());
   application.reset();
   reopenLastSession();
   showToolsPage();
-  const auto reopened = testsupport::screenComposite(oZAppData::getAppData()->layerStack(), size);
+  const auto reopened = top();
   ASSERT_TRUE(reopened);
-  const auto asPixels = [](const oZImage& image) {
-    std::vector<Rgba> pixels(size_t(image.width() * image.height()));
-    std::memcpy(pixels.data(), image.pixelArray(), pixels.size() * 4);
-    return pixels;
-  };
-  EXPECT_EQ(colourtest::offByMoreThanOne(asPixels(*reopened), asPixels(*shown)), 0)
-      << "the canvas shows the applied pixels after the reopen";
+  EXPECT_EQ(testsupport::pixelsOf(reopened->image()), stored) << "the applied layer after the reopen";
+  page()->undo();
+  settle();
+  EXPECT_EQ(testsupport::pixelsOf(top()->image()), storedBeforeLast)
+      << "the last effect undone after the reopen";
+  page()->redo();
+  settle();
+  EXPECT_EQ(testsupport::pixelsOf(top()->image()), stored) << "and redone";
   ASSERT_TRUE(startTool("Mask Contour")) << "the effects open on the reopened cut-out";
   page()->toolbarCancel();
   settle();
