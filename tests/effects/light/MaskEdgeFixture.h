@@ -6,9 +6,13 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "colortools/ColourToolFixture.h"
+#include "effects/light/KPContourGlowFilter.h"
+#include "effects/light/KPElectricSparkFilter.h"
+#include "effects/light/KPOutlineFilter.h"
 #include "platform/gpu/Texture.h"
 #include "support/MaskEdgeReference.h"
 
@@ -51,6 +55,49 @@ inline std::vector<ref::Bytes> rampRow(const std::shared_ptr<KPMetalImage>& ramp
 // Channels that differ by more than one step.
 inline int offByMoreThanOne(const std::vector<Rgba>& actual, const std::vector<Rgba>& expected) {
   return colourtest::offByMoreThanOne(actual, expected);
+}
+
+// The expected colour of pixel i of a run, given the layer's colour there,
+// from what the pass prepared for it.
+using Twin = std::function<ref::Colour(const ref::Colour& layer, size_t i)>;
+
+inline Twin contourGlowTwin(KPContourGlowFilter& pass, bool glow) {
+  const auto field = std::make_shared<std::vector<float>>(halfPixels(*pass.distanceFieldTarget()));
+  const auto ramp = std::make_shared<ref::Ramp>(rampRow(pass.rampImage()));
+  const auto b = KPContourGlowFilter::makeBlock(pass.values(), pass.distanceFieldTarget()->size());
+  const ref::Band band{b.diagonal, b.bandStart, b.bandEnd, b.fadeLimit, b.fill, b.lineCount};
+  return [=](const ref::Colour& layer, size_t i) {
+    return glow ? ref::innerGlow(layer, (*field)[i], band, *ramp)
+                : ref::contour(layer, (*field)[i], band, *ramp);
+  };
+}
+
+inline Twin outlineTwin(KPOutlineFilter& pass) {
+  const auto store = oZAppData::getAppData()->featureSettings();
+  const auto blurred = std::make_shared<std::vector<Rgba>>(testsupport::pixelsOf(pass.blurredImage()));
+  const auto b =
+      KPOutlineFilter::makeBlock(store->outlineColor(), store->outlineGlow(), pass.blurredImage()->size());
+  return [=](const ref::Colour& layer, size_t i) {
+    return ref::outline(layer, (*blurred)[i][3] / 255.0f, {b.colour[0], b.colour[1], b.colour[2]}, b.glow,
+                        b.blurSourceScale);
+  };
+}
+
+inline Twin sparkTwin(KPElectricSparkFilter& pass) {
+  const auto mask = std::make_shared<std::vector<Rgba>>(testsupport::pixelsOf(pass.blurTarget()));
+  const auto pattern = std::make_shared<std::vector<Rgba>>(testsupport::pixelsOf(pass.randomColorImage()));
+  const auto b = KPElectricSparkFilter::makeBlock(
+      pass.values(), oZAppData::getAppData()->featureSettings()->electricSparkColor());
+  const ref::Spark spark{b.constantHalf,
+                         b.width,
+                         b.spreadFactor,
+                         b.distortion,
+                         b.details,
+                         b.fill,
+                         {b.colour[0], b.colour[1], b.colour[2]}};
+  return [=](const ref::Colour& layer, size_t i) {
+    return ref::spark(layer, (*mask)[i][3] / 255.0f, (*pattern)[i], spark);
+  };
 }
 
 }  // namespace maskedgetest

@@ -17,30 +17,11 @@ using colourtest::store;
 
 namespace {
 
-// The expected pixel i of the run, given the layer's pixels, from what the
-// pass prepared.
-using Twin = std::function<ref::Colour(const ref::Colour& layer, size_t i)>;
-
 struct PassCase {
   std::string name;
   std::function<std::shared_ptr<KPFilterProjector>()> make;
   std::function<Twin(KPFilterProjector&)> twin;
 };
-
-ref::Band bandOf(const ContourGlowFSBuffer& block) {
-  return {block.diagonal, block.bandStart, block.bandEnd, block.fadeLimit, block.fill, block.lineCount};
-}
-
-Twin contourGlowTwin(KPFilterProjector& pass, bool glow) {
-  auto& filter = dynamic_cast<KPContourGlowFilter&>(pass);
-  const auto field = std::make_shared<std::vector<float>>(halfPixels(*filter.distanceFieldTarget()));
-  const auto ramp = std::make_shared<ref::Ramp>(rampRow(filter.rampImage()));
-  const ref::Band band = bandOf(KPContourGlowFilter::makeBlock(filter.values(), {kW, kH}));
-  return [=](const ref::Colour& layer, size_t i) {
-    return glow ? ref::innerGlow(layer, (*field)[i], band, *ramp)
-                : ref::contour(layer, (*field)[i], band, *ramp);
-  };
-}
 
 std::vector<PassCase> passCases() {
   return {
@@ -52,7 +33,9 @@ std::vector<PassCase> passCases() {
          store()->setEdgeContourFill(0.4f);
          return std::shared_ptr<KPFilterProjector>(KPFilterProjector::create<KPEdgeContourFilter>());
        },
-       [](KPFilterProjector& pass) { return contourGlowTwin(pass, false); }},
+       [](KPFilterProjector& pass) {
+         return contourGlowTwin(dynamic_cast<KPContourGlowFilter&>(pass), false);
+       }},
       {"Inner glow",
        [] {
          store()->setInnerGlowThickness(0.4f);
@@ -63,25 +46,16 @@ std::vector<PassCase> passCases() {
          store()->setInnerGlowPositions(std::make_shared<std::vector<float>>(std::vector<float>{0.4f}));
          return std::shared_ptr<KPFilterProjector>(KPFilterProjector::create<KPInnerGlowFilter>());
        },
-       [](KPFilterProjector& pass) { return contourGlowTwin(pass, true); }},
+       [](KPFilterProjector& pass) {
+         return contourGlowTwin(dynamic_cast<KPContourGlowFilter&>(pass), true);
+       }},
       {"Mask outline",
        [] {
          store()->setOutlineGlow(0.5f);
          store()->setOutlineColor({0.9, 0.3, 0.1, 1});
          return std::shared_ptr<KPFilterProjector>(KPFilterProjector::create<KPOutlineFilter>());
        },
-       [](KPFilterProjector& pass) {
-         auto& filter = dynamic_cast<KPOutlineFilter&>(pass);
-         const auto blurred =
-             std::make_shared<std::vector<Rgba>>(testsupport::pixelsOf(filter.blurredImage()));
-         const OutlineFSBuffer block = KPOutlineFilter::makeBlock(
-             store()->outlineColor(), store()->outlineGlow(), filter.blurredImage()->size());
-         return Twin([=](const ref::Colour& layer, size_t i) {
-           return ref::outline(layer, (*blurred)[i][3] / 255.0f,
-                               {block.colour[0], block.colour[1], block.colour[2]}, block.glow,
-                               block.blurSourceScale);
-         });
-       }},
+       [](KPFilterProjector& pass) { return outlineTwin(dynamic_cast<KPOutlineFilter&>(pass)); }},
       {"Electric spark",
        [] {
          store()->setElectricSparkDistance(0.7f);
@@ -89,24 +63,7 @@ std::vector<PassCase> passCases() {
          store()->setElectricSparkSpread(0.7f);
          return std::shared_ptr<KPFilterProjector>(KPFilterProjector::create<KPElectricSparkFilter>());
        },
-       [](KPFilterProjector& pass) {
-         auto& filter = dynamic_cast<KPElectricSparkFilter&>(pass);
-         const auto mask = std::make_shared<std::vector<Rgba>>(testsupport::pixelsOf(filter.blurTarget()));
-         const auto pattern =
-             std::make_shared<std::vector<Rgba>>(testsupport::pixelsOf(filter.randomColorImage()));
-         const SparkFSBuffer b =
-             KPElectricSparkFilter::makeBlock(filter.values(), store()->electricSparkColor());
-         const ref::Spark spark{b.constantHalf,
-                                b.width,
-                                b.spreadFactor,
-                                b.distortion,
-                                b.details,
-                                b.fill,
-                                {b.colour[0], b.colour[1], b.colour[2]}};
-         return Twin([=](const ref::Colour& layer, size_t i) {
-           return ref::spark(layer, (*mask)[i][3] / 255.0f, (*pattern)[i], spark);
-         });
-       }},
+       [](KPFilterProjector& pass) { return sparkTwin(dynamic_cast<KPElectricSparkFilter&>(pass)); }},
   };
 }
 

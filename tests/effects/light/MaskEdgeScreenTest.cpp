@@ -16,6 +16,7 @@
 #include "effects/light/KPInnerGlowFilter.h"
 #include "effects/light/KPMaskEdgeTools.h"
 #include "effects/light/KPOutlineFilter.h"
+#include "effects/light/MaskEdgeFixture.h"
 #include "effects/stylise/KPColorSliderSettings.h"
 #include "features/KPToolsBottomStrip.h"
 #include "features/KPToolsFrontPage.h"
@@ -30,7 +31,7 @@ namespace {
 
 using colourtest::Rgba;
 using colourtest::store;
-namespace ref = maskedgeref;
+using namespace maskedgetest;
 
 constexpr int kLayerWidth = 48;
 constexpr int kLayerHeight = 36;
@@ -53,58 +54,9 @@ std::shared_ptr<Filter> currentPass() {
   return std::dynamic_pointer_cast<Filter>(oZAppData::getAppData()->currentFilter());
 }
 
-// The expected colour of layer pixel i.
-using Twin = std::function<ref::Colour(const ref::Colour& layer, size_t i)>;
-
-std::vector<float> halfPixels(const KPMetalImage& image) {
-  const uint32_t w = uint32_t(image.size().width), h = uint32_t(image.size().height);
-  std::vector<uint16_t> halves(size_t(w) * h);
-  image.texture()->getBytes(halves.data(), w * 2, {0, 0, w, h});
-  std::vector<float> out;
-  for (const uint16_t half : halves) out.push_back(ref::halfToFloat(half));
-  return out;
-}
-
-Twin contourGlowTwin(bool glow) {
-  const auto pass = currentPass<KPContourGlowFilter>();
-  const auto field = std::make_shared<std::vector<float>>(halfPixels(*pass->distanceFieldTarget()));
-  const auto pixels = testsupport::pixelsOf(pass->rampImage());
-  const auto ramp = std::make_shared<ref::Ramp>(pixels.begin(), pixels.end());
-  const auto block = KPContourGlowFilter::makeBlock(pass->values(), {kLayerWidth, kLayerHeight});
-  const ref::Band band{block.diagonal,  block.bandStart, block.bandEnd,
-                       block.fadeLimit, block.fill,      block.lineCount};
-  return [=](const ref::Colour& layer, size_t i) {
-    return glow ? ref::innerGlow(layer, (*field)[i], band, *ramp)
-                : ref::contour(layer, (*field)[i], band, *ramp);
-  };
-}
-
-Twin outlineTwin() {
-  const auto pass = currentPass<KPOutlineFilter>();
-  const auto blurred = std::make_shared<std::vector<Rgba>>(testsupport::pixelsOf(pass->blurredImage()));
-  const auto block = KPOutlineFilter::makeBlock(store()->outlineColor(), store()->outlineGlow(),
-                                                pass->blurredImage()->size());
-  return [=](const ref::Colour& layer, size_t i) {
-    return ref::outline(layer, (*blurred)[i][3] / 255.0f, {block.colour[0], block.colour[1], block.colour[2]},
-                        block.glow, block.blurSourceScale);
-  };
-}
-
-Twin sparkTwin() {
-  const auto pass = currentPass<KPElectricSparkFilter>();
-  const auto mask = std::make_shared<std::vector<Rgba>>(testsupport::pixelsOf(pass->blurTarget()));
-  const auto pattern = std::make_shared<std::vector<Rgba>>(testsupport::pixelsOf(pass->randomColorImage()));
-  const auto b = KPElectricSparkFilter::makeBlock(pass->values(), store()->electricSparkColor());
-  const ref::Spark spark{b.constantHalf,
-                         b.width,
-                         b.spreadFactor,
-                         b.distortion,
-                         b.details,
-                         b.fill,
-                         {b.colour[0], b.colour[1], b.colour[2]}};
-  return [=](const ref::Colour& layer, size_t i) {
-    return ref::spark(layer, (*mask)[i][3] / 255.0f, (*pattern)[i], spark);
-  };
+template <class Filter>
+Filter& currentFilter() {
+  return *currentPass<Filter>();
 }
 
 }  // namespace
@@ -240,16 +192,18 @@ TEST_F(MaskEdgeScreenTest, EachEffectIsRefusedOnAnOpaqueLayerAndAppliesItsRefere
   ASSERT_TRUE(page());
   struct Tool {
     std::string name;
+    std::string slug;
     std::function<void()> drive;
     std::function<Twin()> twin;
   };
   const std::vector<Tool> tools{
-      {"Mask Contour",
+      {"Mask Contour", "contour",
        [this] { driveContourGlowPanel("mask_edge_contour", KPContourGlowGroup::edgeContour()); },
-       [] { return contourGlowTwin(false); }},
-      {"Inner Glow", [this] { driveContourGlowPanel("mask_edge_glow", KPContourGlowGroup::innerGlow()); },
-       [] { return contourGlowTwin(true); }},
-      {"Mask Outline",
+       [] { return contourGlowTwin(currentFilter<KPContourGlowFilter>(), false); }},
+      {"Inner Glow", "glow",
+       [this] { driveContourGlowPanel("mask_edge_glow", KPContourGlowGroup::innerGlow()); },
+       [] { return contourGlowTwin(currentFilter<KPContourGlowFilter>(), true); }},
+      {"Mask Outline", "outline",
        [this] {
          const auto outline = panel<KPColorSliderSettings>();
          ASSERT_TRUE(outline);
@@ -263,8 +217,8 @@ TEST_F(MaskEdgeScreenTest, EachEffectIsRefusedOnAnOpaqueLayerAndAppliesItsRefere
          colourtest::dragSlider(*outline, 0.5f);
          EXPECT_FLOAT_EQ(store()->outlineThickness(), 60);
        },
-       [] { return outlineTwin(); }},
-      {"Electric Spark",
+       [] { return outlineTwin(currentFilter<KPOutlineFilter>()); }},
+      {"Electric Spark", "spark",
        [this] {
          const auto spark = panel<KPColorSliderSettings>();
          ASSERT_TRUE(spark);
@@ -276,7 +230,7 @@ TEST_F(MaskEdgeScreenTest, EachEffectIsRefusedOnAnOpaqueLayerAndAppliesItsRefere
          colourtest::dragSlider(*spark, 0.3f);
          screenshot("mask_edge_spark_slider_tab");
        },
-       [] { return sparkTwin(); }},
+       [] { return sparkTwin(currentFilter<KPElectricSparkFilter>()); }},
   };
   auto& stack = oZAppData::getAppData()->layerStack();
   std::vector<Rgba> storedBeforeLast;
@@ -304,7 +258,7 @@ TEST_F(MaskEdgeScreenTest, EachEffectIsRefusedOnAnOpaqueLayerAndAppliesItsRefere
     const auto applied = testsupport::pixelsOf(layer->image());
     EXPECT_EQ(colourtest::offByMoreThanOne(applied, want), 0) << "the reference's pixels and alpha";
     EXPECT_NE(colourtest::offByMoreThanOne(applied, before), 0) << "the effect changed the layer";
-    screenshot("mask_edge_" + tool.name + "_applied");
+    screenshot("mask_edge_" + tool.slug + "_applied_on_cut_out");
   }
 
   ASSERT_TRUE(startTool("Inner Glow"));
