@@ -34,45 +34,59 @@ float maskEdgeLines(float t, int count) {
   return smoothstep(0.5, 1.0, 0.5 - 0.5 * cos(6.2831853 * phase));
 }
 
+// What the contour and the glow read: the base uniforms, ContourGlowFSBuffer,
+// the layer, the distance field (pixels, red), the ramp and the selection;
+// and the band position t of this fragment (0 at the band's start, 1 at its
+// end). False (the fragment cleared) outside the layer.
+#define MASK_EDGE_CONTOUR_GLOW_INPUTS                                                            \
+  layout(std430, binding = 16) readonly buffer ContourGlowBaseUniforms {                         \
+    float layerAlpha;                                                                            \
+    float reserved;                                                                              \
+    vec2 imageSize;                                                                              \
+    vec2 inverseImageSize;                                                                       \
+  };                                                                                             \
+  layout(std430, binding = 17) readonly buffer ContourGlowFSBuffer {                             \
+    float diagonal;                                                                              \
+    float padding0;                                                                              \
+    float bandStart;                                                                             \
+    float bandEnd;                                                                               \
+    vec3 colourA;                                                                                \
+    float padding1;                                                                              \
+    vec3 colourB;                                                                                \
+    float padding2;                                                                              \
+    float fadeLimit;                                                                             \
+    float fill;                                                                                  \
+    int lineCount;                                                                               \
+  };                                                                                             \
+  layout(binding = 0) uniform sampler2D inputTexture;                                            \
+  layout(binding = 1) uniform sampler2D distanceField;                                           \
+  layout(binding = 2) uniform sampler2D rampTexture;                                             \
+  layout(binding = 3) uniform sampler2D selectionTexture;                                        \
+  layout(location = 0) in vec2 texCoord;                                                         \
+  layout(location = 0) out vec4 fragColor;                                                       \
+  bool readBand(out vec4 pixel, out float t) {                                                   \
+    if (any(lessThan(texCoord, vec2(0.0))) || any(greaterThan(texCoord, vec2(1.0)))) {           \
+      fragColor = vec4(0.0);                                                                     \
+      return false;                                                                              \
+    }                                                                                            \
+    pixel = texture(inputTexture, texCoord);                                                     \
+    ivec2 size = textureSize(distanceField, 0);                                                  \
+    float d = texelFetch(distanceField, clamp(ivec2(texCoord * vec2(size)), ivec2(0), size - 1), \
+                         0).r;                                                                   \
+    t = maskEdgeBandPosition(d, diagonal, bandStart, bandEnd);                                   \
+    return true;                                                                                 \
+  }
+
 //! fragment edge_contour_filter_fragment_shader
-layout(std430, binding = 16) readonly buffer ContourBaseUniforms {
-  float layerAlpha;
-  float reserved;
-  vec2 imageSize;
-  vec2 inverseImageSize;
-};
-layout(std430, binding = 17) readonly buffer ContourGlowFSBuffer {
-  float diagonal;
-  float padding0;
-  float bandStart;
-  float bandEnd;
-  vec3 colourA;
-  float padding1;
-  vec3 colourB;
-  float padding2;
-  float fadeLimit;
-  float fill;
-  int lineCount;
-};
-layout(binding = 0) uniform sampler2D inputTexture;
-layout(binding = 1) uniform sampler2D distanceField;
-layout(binding = 2) uniform sampler2D rampTexture;
-layout(binding = 3) uniform sampler2D selectionTexture;
-layout(location = 0) in vec2 texCoord;
-layout(location = 0) out vec4 fragColor;
+MASK_EDGE_CONTOUR_GLOW_INPUTS
 // Outside the subject: the band from bandStart to bandEnd (in diagonals from
 // the opaque pixels) softened at both ends, its lines at full strength and
 // the rest at 0.6 x fill, faded out from fadeLimit to its end, coloured by
 // the ramp along the band and laid over the layer.
 void main() {
-  if (any(lessThan(texCoord, vec2(0.0))) || any(greaterThan(texCoord, vec2(1.0)))) {
-    fragColor = vec4(0.0);
-    return;
-  }
-  vec4 pixel = texture(inputTexture, texCoord);
-  ivec2 size = textureSize(distanceField, 0);
-  float d = texelFetch(distanceField, clamp(ivec2(texCoord * vec2(size)), ivec2(0), size - 1), 0).r;
-  float t = maskEdgeBandPosition(d, diagonal, bandStart, bandEnd);
+  vec4 pixel;
+  float t;
+  if (!readBand(pixel, t)) return;
   float envelope = smoothstep(0.0, 0.1, t) * smoothstep(0.0, 0.1, 1.0 - t);
   float cover = max(maskEdgeLines(t, lineCount), fill * 0.6);
   float strength = envelope * cover * (1.0 - smoothstep(fadeLimit, 1.0, t));
@@ -82,44 +96,15 @@ void main() {
 }
 
 //! fragment inner_glow_filter_fragment_shader
-layout(std430, binding = 16) readonly buffer GlowBaseUniforms {
-  float layerAlpha;
-  float reserved;
-  vec2 imageSize;
-  vec2 inverseImageSize;
-};
-layout(std430, binding = 17) readonly buffer ContourGlowFSBuffer {
-  float diagonal;
-  float padding0;
-  float bandStart;
-  float bandEnd;
-  vec3 colourA;
-  float padding1;
-  vec3 colourB;
-  float padding2;
-  float fadeLimit;
-  float fill;
-  int lineCount;
-};
-layout(binding = 0) uniform sampler2D inputTexture;
-layout(binding = 1) uniform sampler2D distanceField;
-layout(binding = 2) uniform sampler2D rampTexture;
-layout(binding = 3) uniform sampler2D selectionTexture;
-layout(location = 0) in vec2 texCoord;
-layout(location = 0) out vec4 fragColor;
+MASK_EDGE_CONTOUR_GLOW_INPUTS
 // Inside the subject: the band (in diagonals from the clear pixels) rising
 // at its start and faded out from fadeLimit to its end; one line fills it,
 // more lines stripe it (the rest at 0.6 x fill). The ramp colour along the
 // band is mixed into the layer's colour; the alpha stays.
 void main() {
-  if (any(lessThan(texCoord, vec2(0.0))) || any(greaterThan(texCoord, vec2(1.0)))) {
-    fragColor = vec4(0.0);
-    return;
-  }
-  vec4 pixel = texture(inputTexture, texCoord);
-  ivec2 size = textureSize(distanceField, 0);
-  float d = texelFetch(distanceField, clamp(ivec2(texCoord * vec2(size)), ivec2(0), size - 1), 0).r;
-  float t = maskEdgeBandPosition(d, diagonal, bandStart, bandEnd);
+  vec4 pixel;
+  float t;
+  if (!readBand(pixel, t)) return;
   float envelope = smoothstep(0.0, 0.1, t) * (1.0 - smoothstep(fadeLimit, 1.0, t));
   float lines = lineCount <= 1 ? 1.0 : maskEdgeLines(t + 0.5 / float(lineCount), lineCount);
   float strength = envelope * max(lines, fill * 0.6);
