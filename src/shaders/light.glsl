@@ -181,8 +181,7 @@ void main() {
   }
   vec4 pixel = texture(inputTexture, texCoord);
   float m = texture(blurredMask, texCoord).a;
-  ivec2 size = textureSize(patternTexture, 0);
-  vec4 noise = texelFetch(patternTexture, clamp(ivec2(texCoord * vec2(size)), ivec2(0), size - 1), 0);
+  vec4 noise = texture(patternTexture, texCoord);
   float ring = pow(clamp(4.0 * m * (1.0 - m), 0.0, 1.0), spreadFactor);
   float wobble = mix(1.0, 2.0 * noise.r, distortion);
   float grain = mix(1.0, 2.0 * noise.g, details * constantHalf);

@@ -3,7 +3,9 @@
 // The mask-edge light effects' formulas on the CPU (mask contour, inner glow,
 // mask outline, electric spark), in floats 0..1 on straight colours, for
 // checking what src/shaders/light.glsl draws, and the distance field they
-// read. Each takes the values the pass's block carries.
+// read. Each takes the values the pass's block carries and what the pass
+// samples at the pixel (the distance, the blurred mask, the pattern): the
+// twins hold where the prepared images have the layer's size.
 
 #include <array>
 #include <cstdint>

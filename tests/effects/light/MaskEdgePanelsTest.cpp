@@ -193,6 +193,15 @@ TEST_F(MaskEdgePanelsTest, TheGlowStopEditorEditsTheGlowGroupsStops) {
   panel->colorPickerClosed();
   driver->advance(0.3);
   auto& menu = plat::ui::MenuController::sharedMenuController();
+  const auto bar = panel->gradientPreview();
+  const int finger = driver->touchDown(bar->convertPointToView({0.45 * width, 4}, nullptr));
+  driver->advance(0.5);
+  EXPECT_FALSE(menu.isMenuVisible()) << "not yet at 0.5 s";
+  driver->advance(0.2);
+  driver->touchUp(finger);
+  ASSERT_TRUE(menu.isMenuVisible()) << "a press held 0.6 s opens the stop's menu";
+  EXPECT_EQ(menu.menuItems().size(), 2u);
+  menu.hideMenu();
   panel->showContextMenuAtPoint({width, 4});
   ASSERT_EQ(menu.menuItems().size(), 1u) << "an end offers Edit only";
   menu.hideMenu();
