@@ -262,3 +262,48 @@ TEST(MaskEdgeBlocks, SparkSizesThresholdsAndTimesCarryThePartsNumbers) {
   EXPECT_FLOAT_EQ(KPElectricSparkFilter::makeBlock(values, {}).spreadFactor, 1);
   EXPECT_FLOAT_EQ(KPElectricSparkFilter::makeBlock(values, {}).constantHalf, 0.5f);
 }
+
+// A dictionary's numbers override the store key by key; what it lacks comes
+// from the store. The block written by a run is the one computed from them,
+// the fixed colours included.
+TEST_F(MaskEdgePassTest, DictionaryValuesOverrideTheStoreAndTheRunWritesTheirBlock) {
+  store()->setEdgeContourFill(0.7f);
+  store()->setEdgeContourThickness(0.2f);
+  const auto contour = KPFilterProjector::create<KPEdgeContourFilter>();
+  plat::Value::Dictionary partial;
+  partial.set("contourThickness", 0.5);
+  partial.set("contourNumOutlines", 1.0);
+  contour->updateParams(plat::Value(partial));
+  auto values = contour->values();
+  EXPECT_FLOAT_EQ(values.thickness, 0.5f);
+  EXPECT_FLOAT_EQ(values.count, 1);
+  EXPECT_FLOAT_EQ(values.fill, 0.7f) << "no contourFill: the store's";
+  plat::Value::Dictionary all = partial;
+  all.set("contourMargin", 0.1);
+  all.set("contourFade", 0.4);
+  all.set("contourFill", 0.2);
+  contour->updateParams(plat::Value(all));
+  values = contour->values();
+  EXPECT_FLOAT_EQ(values.fill, 0.2f);
+  EXPECT_FLOAT_EQ(values.margin, 0.1f);
+  run(*contour, shape());
+  const ContourGlowFSBuffer block = KPContourGlowFilter::makeBlock(values, {kW, kH});
+  const auto bytes = contour->blockBytes();
+  ASSERT_EQ(bytes.size(), sizeof(block));
+  for (const size_t offset :
+       {size_t(0), size_t(8), size_t(12), size_t(16), size_t(32), size_t(48), size_t(52), size_t(56)})
+    EXPECT_EQ(std::memcmp(bytes.data() + offset, reinterpret_cast<const uint8_t*>(&block) + offset, 4), 0)
+        << "field at " << offset;
+  EXPECT_EQ(std::memcmp(bytes.data() + 16, reinterpret_cast<const uint8_t*>(&block) + 16, 12), 0)
+      << "colourA";
+  EXPECT_EQ(std::memcmp(bytes.data() + 32, reinterpret_cast<const uint8_t*>(&block) + 32, 12), 0)
+      << "colourB";
+
+  store()->setElectricSparkFill(0.3f);
+  const auto spark = KPFilterProjector::create<KPElectricSparkFilter>();
+  plat::Value::Dictionary sparkParams;
+  sparkParams.set("electricSparkWidth", 0.9);
+  spark->updateParams(plat::Value(sparkParams));
+  EXPECT_FLOAT_EQ(spark->values().width, 0.9f);
+  EXPECT_FLOAT_EQ(spark->values().fill, 0.3f) << "no electricSparkFill: the store's";
+}
