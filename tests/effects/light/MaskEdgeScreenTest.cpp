@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-#include "classic/LayerPanelFixture.h"
+#include "classic/ToolsPageScreenTest.h"
 #include "colortools/ColourToolFixture.h"
 #include "document/KPActionHistory.h"
 #include "effects/light/KPContourGlowSettings.h"
@@ -61,71 +61,36 @@ Filter& currentFilter() {
 
 }  // namespace
 
-class MaskEdgeScreenTest : public LayerPanelTest {
+class MaskEdgeScreenTest : public ToolsPageScreenTest {
  protected:
   void SetUp() override {
-    LayerPanelTest::SetUp();
+    ToolsPageScreenTest::SetUp();
     KPMaskEdgeTools::install();
   }
 
   // A blue background, an opaque photo, and the cut-out on top (current).
   void presentMaskSession() {
-    present(kPhone, plat::InterfaceIdiom::Phone, false);
-    const auto state = std::make_shared<KPEditorStartupState>(oZAppData::getAppData());
-    application = std::make_unique<KPApplication>(plat::ui::Application::shared(), [state] { return state; });
-    addWrittenLayer(layertest::paintedImage(40, 30,
-                                            [](int, int) {
-                                              return Rgba{40, 90, 220, 255};
-                                            }),
-                    oZBlendInfoMakeDefault());
-    addWrittenLayer(layertest::paintedImage(20, 16,
-                                            [](int x, int y) {
-                                              return Rgba{uint8_t(200 - 5 * x), uint8_t(40 + 6 * y), 90, 255};
-                                            }),
-                    classictest::placement(0.4, 0.3));
-    addWrittenLayer(layertest::paintedImage(kLayerWidth, kLayerHeight, cutOutPixel),
-                    classictest::placement(0.7, 0.1));
-    testsupport::startHistory();
-    screen->resetZoomForCurrentLayer();
-    settle();
-    showToolsPage();
+    presentToolsSession(
+        {{layertest::paintedImage(20, 16,
+                                  [](int x, int y) {
+                                    return Rgba{uint8_t(200 - 5 * x), uint8_t(40 + 6 * y), 90, 255};
+                                  }),
+          classictest::placement(0.4, 0.3)},
+         {layertest::paintedImage(kLayerWidth, kLayerHeight, cutOutPixel),
+          classictest::placement(0.7, 0.1)}});
   }
-  void showToolsPage() {
-    screen->bottomBarItemSelected(KPMainViewController::kToolsPage);
-    settle();
-  }
-  std::shared_ptr<KPToolsFrontPage> page() const {
-    return std::dynamic_pointer_cast<KPToolsFrontPage>(screen->currentFrontPage());
-  }
-  static std::shared_ptr<KPLayer> top() { return oZAppData::getAppData()->getCurrentLayer(); }
   static std::string toast() {
     const auto shown = oZInfoView::sharedToast();
     return shown && shown->label() ? shown->label()->text() : "";
   }
 
-  bool startTool(const std::string& name) {
-    const auto tools = page();
-    if (!tools) return false;
-    for (const auto& category : tools->toolsStrip()->toolDetails())
+  // The record of that name started; a failure when the page has none.
+  bool startRecord(const std::string& name) {
+    for (const auto& category : page()->toolsStrip()->toolDetails())
       for (const auto& feature : category)
-        if (feature && feature->name() == name) {
-          tools->bottomStripFeatureSelected(*feature);
-          settle(0.3);
-          return tools->isRunning();
-        }
+        if (feature && feature->name() == name) return startTool(name);
     ADD_FAILURE() << name << " has no record on the Tools page";
     return false;
-  }
-  void apply() {
-    for (int round = 0; round < 20 && page()->isRunning(); ++round) {
-      page()->toolbarAccept();
-      settle(0.1);
-    }
-    settle();
-  }
-  template <class Panel>
-  std::shared_ptr<Panel> panel() const {
-    return std::dynamic_pointer_cast<Panel>(page()->toolSettings());
   }
 
   // A tap, then a drag of `steps` moves, at fractions of the ramp bar.
@@ -237,7 +202,7 @@ TEST_F(MaskEdgeScreenTest, EachEffectIsRefusedOnAnOpaqueLayerAndAppliesItsRefere
   for (const auto& tool : tools) {
     SCOPED_TRACE(tool.name);
     stack.setCurrentLayerIndex(1);
-    EXPECT_FALSE(startTool(tool.name)) << "refused on the opaque photo";
+    EXPECT_FALSE(startRecord(tool.name)) << "refused on the opaque photo";
     EXPECT_EQ(toast(), "Current layer has no mask");
     settle();
     stack.setCurrentLayerIndex(2);
@@ -246,7 +211,7 @@ TEST_F(MaskEdgeScreenTest, EachEffectIsRefusedOnAnOpaqueLayerAndAppliesItsRefere
     const auto before = testsupport::pixelsOf(layer->image());
     storedBeforeLast = testsupport::storedPixelsOf(*layer);
     const size_t steps = undoSteps();
-    ASSERT_TRUE(startTool(tool.name));
+    ASSERT_TRUE(startRecord(tool.name));
     tool.drive();
     settle(0.2);
     const Twin twin = tool.twin();
@@ -261,7 +226,7 @@ TEST_F(MaskEdgeScreenTest, EachEffectIsRefusedOnAnOpaqueLayerAndAppliesItsRefere
     screenshot("mask_edge_" + tool.slug + "_applied_on_cut_out");
   }
 
-  ASSERT_TRUE(startTool("Inner Glow"));
+  ASSERT_TRUE(startRecord("Inner Glow"));
   EXPECT_TRUE(store()->innerGlowPositions()->empty()) << "a second opening starts from the defaults";
   EXPECT_EQ(*store()->innerGlowColors(), (std::vector<float>{0, 1, 1, 1, 1, 0, 1, 1}));
   EXPECT_FLOAT_EQ(store()->innerGlowFade(), 0.8f);
@@ -285,7 +250,7 @@ TEST_F(MaskEdgeScreenTest, EachEffectIsRefusedOnAnOpaqueLayerAndAppliesItsRefere
   page()->redo();
   settle();
   EXPECT_EQ(testsupport::pixelsOf(top()->image()), stored) << "and redone";
-  ASSERT_TRUE(startTool("Mask Contour")) << "the effects open on the reopened cut-out";
+  ASSERT_TRUE(startRecord("Mask Contour")) << "the effects open on the reopened cut-out";
   page()->toolbarCancel();
   settle();
 }
