@@ -11,7 +11,7 @@
 #include "effects/light/KPElectricSparkSettings.h"
 #include "effects/light/KPMaskEdgeTools.h"
 #include "effects/light/KPOutlineSettings.h"
-#include "features/FeatureScreenTest.h"
+#include "features/FeaturePanelScreenTest.h"
 #include "features/KPToolView.h"
 #include "features/oZFeatureClassRegistry.h"
 #include "gpu/KPMetalImage.h"
@@ -27,34 +27,18 @@
 namespace {
 
 using colourtest::store;
-using testsupport::RecordingSettingsHost;
 
-std::set<std::string> publishedKeys(const plat::Value& dictionary) {
-  const auto keys = dictionary.getDictionary()->keys();
-  return {keys.begin(), keys.end()};
-}
-
-class MaskEdgePanelsTest : public FeatureScreenTest {
+class MaskEdgePanelsTest : public FeaturePanelScreenTest {
  protected:
   void SetUp() override {
-    FeatureScreenTest::SetUp();
+    FeaturePanelScreenTest::SetUp();
     KPMaskEdgeTools::install();
   }
 
   template <class Panel = KPToolSettings>
   std::shared_ptr<Panel> showPanel(const std::string& name) {
-    auto panel = std::dynamic_pointer_cast<Panel>(oZFeatureClassRegistry::makeSettings(name));
-    EXPECT_TRUE(panel) << name;
-    if (!panel) return nullptr;
-    panel->setDelegate(host);
-    auto bar = panel->view();
-    const double height = bar->frame().size.height;
-    bar->setFrame({0, kPhone.height - height, kPhone.width, height});
-    screen->view()->addSubview(bar);
-    driver->advance(0.3);
-    return panel;
+    return showSettings<Panel>(name);
   }
-  std::shared_ptr<RecordingSettingsHost> host = std::make_shared<RecordingSettingsHost>();
 };
 
 }  // namespace
@@ -99,7 +83,7 @@ TEST_F(MaskEdgePanelsTest, EachViewPublishesItsKeysAtItsPaceAndItsReleaseResetsI
     view->publishParams();
     const auto published = view->popParams();
     ASSERT_TRUE(published);
-    EXPECT_EQ(publishedKeys(*published), row.keys);
+    EXPECT_EQ(keysOf(*published), row.keys);
     EXPECT_EQ(published->find("paramID")->asInt(), 1) << "the first dictionary is number 1";
     clock->advance((row.intervalMs - 0.2) / 1000);
     view->publishParams();
