@@ -17,6 +17,7 @@
 #include "core/AppDelegate.h"
 #include "core/KPApplication.h"
 #include "core/KPEditorStartupState.h"
+#include "effects/light/KPMaskEdgeTools.h"
 #include "effects/stylise/KPStyliseTools.h"
 #include "maskscreens/KPMaskItemLink.h"
 #include "platform/foundation/DataFolderLock.h"
@@ -72,6 +73,7 @@ int runEditor(const std::vector<std::string>& arguments) {
   KPBrushes::install();
   KPStyliseTools::install();
   KPBrushSettings::install();
+  KPMaskEdgeTools::install();
   KPMaskItemLink::install();
   KPTextTool::install();
   KPObjectRemoverTools::install();

@@ -19,7 +19,7 @@
 #include "colortools/KPHistogramExtension.h"
 #include "colortools/KPHistogramSettings.h"
 #include "colortools/KPTemperatureSettings.h"
-#include "features/FeatureScreenTest.h"
+#include "features/FeaturePanelScreenTest.h"
 #include "features/KPToolView.h"
 #include "features/oZFeatureSettingsStore.h"
 #include "gpu/KPMetalImage.h"
@@ -36,38 +36,20 @@
 
 namespace {
 
-using testsupport::RecordingSettingsHost;
-
 using colourtest::store;
 
-std::set<std::string> keysOf(const plat::Value& dictionary) {
-  const auto keys = dictionary.getDictionary()->keys();
-  return {keys.begin(), keys.end()};
-}
-
-class ColourToolPanelsTest : public FeatureScreenTest {
+class ColourToolPanelsTest : public FeaturePanelScreenTest {
  protected:
   void SetUp() override {
-    FeatureScreenTest::SetUp();
+    FeaturePanelScreenTest::SetUp();
     KPColorTools::install();
   }
 
-  // The panel of that stem, shown at the bottom of the screen, telling `host`.
+  // The panel of that stem.
   template <class Panel = KPToolSettings>
   std::shared_ptr<Panel> showPanel(const std::string& stem) {
-    auto panel = std::dynamic_pointer_cast<Panel>(oZFeatureClassRegistry::makeSettings(stem + "Settings"));
-    EXPECT_TRUE(panel) << stem;
-    if (!panel) return nullptr;
-    panel->setDelegate(host);
-    auto bar = panel->view();
-    const double height = bar->frame().size.height;
-    bar->setFrame({0, kPhone.height - height, kPhone.width, height});
-    screen->view()->addSubview(bar);
-    panel->showExtendedSettingsIfRequired();
-    driver->advance(0.3);
-    return panel;
+    return showSettings<Panel>(stem + "Settings");
   }
-  std::shared_ptr<RecordingSettingsHost> host = std::make_shared<RecordingSettingsHost>();
 };
 
 }  // namespace

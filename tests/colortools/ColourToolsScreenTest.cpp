@@ -15,7 +15,7 @@
 #include "adjust/KPAdjustLevelsExtension.h"
 #include "adjust/KPAngleRangeView.h"
 #include "adjust/KPColorCircleView.h"
-#include "classic/LayerPanelFixture.h"
+#include "classic/ToolsPageScreenTest.h"
 #include "colortools/ColourToolFixture.h"
 #include "colortools/KPBalanceExtension.h"
 #include "colortools/KPBalanceFilter.h"
@@ -91,63 +91,17 @@ std::shared_ptr<Filter> runningFilter() {
 
 }  // namespace
 
-class ColourToolsScreenTest : public LayerPanelTest {
+class ColourToolsScreenTest : public ToolsPageScreenTest {
  protected:
   void SetUp() override {
-    LayerPanelTest::SetUp();
+    ToolsPageScreenTest::SetUp();
     KPColorTools::install();
   }
 
   // A blue canvas under the ramp layer (current), on the Tools page.
   void presentColourSession(const std::function<Rgba(int, int)>& pixel = layerPixel) {
-    present(kPhone, plat::InterfaceIdiom::Phone, false);
-    const auto state = std::make_shared<KPEditorStartupState>(oZAppData::getAppData());
-    application = std::make_unique<KPApplication>(plat::ui::Application::shared(), [state] { return state; });
-    addWrittenLayer(layertest::paintedImage(40, 30,
-                                            [](int, int) {
-                                              return Rgba{40, 90, 220, 255};
-                                            }),
-                    oZBlendInfoMakeDefault());
-    addWrittenLayer(layertest::paintedImage(kLayerWidth, kLayerHeight, pixel),
-                    classictest::placement(0.6, 0.2));
-    testsupport::startHistory();
-    screen->resetZoomForCurrentLayer();
-    settle();
-    showToolsPage();
-  }
-  void showToolsPage() {
-    screen->bottomBarItemSelected(KPMainViewController::kToolsPage);
-    settle();
-  }
-  std::shared_ptr<KPToolsFrontPage> page() const {
-    return std::dynamic_pointer_cast<KPToolsFrontPage>(screen->currentFrontPage());
-  }
-  static std::shared_ptr<KPLayer> top() { return oZAppData::getAppData()->getCurrentLayer(); }
-
-  // The record of that name from the page's strip, started as a tap on its cell starts it.
-  bool startTool(const std::string& name) {
-    const auto tools = page();
-    if (!tools) return false;
-    for (const auto& category : tools->toolsStrip()->toolDetails())
-      for (const auto& feature : category)
-        if (feature && feature->name() == name) {
-          tools->bottomStripFeatureSelected(*feature);
-          settle(0.3);
-          return tools->isRunning();
-        }
-    return false;
-  }
-  // Applies once the tool's queued dictionaries are drained.
-  void apply() {
-    for (int round = 0; round < 20 && page()->isRunning(); ++round) {
-      page()->toolbarAccept();
-      settle(0.1);
-    }
-    settle();
-  }
-  template <class Panel>
-  std::shared_ptr<Panel> panel() const {
-    return std::dynamic_pointer_cast<Panel>(page()->toolSettings());
+    presentToolsSession(
+        {{layertest::paintedImage(kLayerWidth, kLayerHeight, pixel), classictest::placement(0.6, 0.2)}});
   }
   template <class Extension>
   std::shared_ptr<Extension> extension() const {

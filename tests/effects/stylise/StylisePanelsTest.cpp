@@ -12,7 +12,7 @@
 #include "effects/stylise/KPLinearGradientSettings.h"
 #include "effects/stylise/KPRadialGradientView.h"
 #include "effects/stylise/KPStyliseTools.h"
-#include "features/FeatureScreenTest.h"
+#include "features/FeaturePanelScreenTest.h"
 #include "features/KPToolView.h"
 #include "features/oZFeatureClassRegistry.h"
 #include "gpu/KPMetalImage.h"
@@ -28,34 +28,18 @@
 namespace {
 
 using colourtest::store;
-using testsupport::RecordingSettingsHost;
 
-std::set<std::string> publishedKeys(const plat::Value& dictionary) {
-  const auto keys = dictionary.getDictionary()->keys();
-  return {keys.begin(), keys.end()};
-}
-
-class StylisePanelsTest : public FeatureScreenTest {
+class StylisePanelsTest : public FeaturePanelScreenTest {
  protected:
   void SetUp() override {
-    FeatureScreenTest::SetUp();
+    FeaturePanelScreenTest::SetUp();
     KPStyliseTools::install();
   }
 
   template <class Panel = KPToolSettings>
   std::shared_ptr<Panel> showPanel(const std::string& name) {
-    auto panel = std::dynamic_pointer_cast<Panel>(oZFeatureClassRegistry::makeSettings(name));
-    EXPECT_TRUE(panel) << name;
-    if (!panel) return nullptr;
-    panel->setDelegate(host);
-    auto bar = panel->view();
-    const double height = bar->frame().size.height;
-    bar->setFrame({0, kPhone.height - height, kPhone.width, height});
-    screen->view()->addSubview(bar);
-    driver->advance(0.3);
-    return panel;
+    return showSettings<Panel>(name);
   }
-  std::shared_ptr<RecordingSettingsHost> host = std::make_shared<RecordingSettingsHost>();
 };
 
 }  // namespace
@@ -110,7 +94,7 @@ TEST_F(StylisePanelsTest, EachViewPublishesItsKeysAndItsReleaseResetsItsGroup) {
     view->publishParams();
     const auto published = view->popParams();
     ASSERT_TRUE(published);
-    EXPECT_EQ(publishedKeys(*published), row.keys);
+    EXPECT_EQ(keysOf(*published), row.keys);
     EXPECT_FALSE(row.isDefault());
     view.reset();
     EXPECT_TRUE(row.isDefault()) << "the release resets the group";

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "classic/LayerPanelFixture.h"
+#include "classic/ToolsPageScreenTest.h"
 #include "colortools/ColourToolFixture.h"
 #include "document/KPActionHistory.h"
 #include "effects/stylise/KPColorFillFilter.h"
@@ -65,60 +65,16 @@ std::vector<ref::Bytes> appliedRampRow() {
 
 }  // namespace
 
-class StyliseScreenTest : public LayerPanelTest {
+class StyliseScreenTest : public ToolsPageScreenTest {
  protected:
   void SetUp() override {
-    LayerPanelTest::SetUp();
+    ToolsPageScreenTest::SetUp();
     KPStyliseTools::install();
   }
 
   void presentStyliseSession() {
-    present(kPhone, plat::InterfaceIdiom::Phone, false);
-    const auto state = std::make_shared<KPEditorStartupState>(oZAppData::getAppData());
-    application = std::make_unique<KPApplication>(plat::ui::Application::shared(), [state] { return state; });
-    addWrittenLayer(layertest::paintedImage(40, 30,
-                                            [](int, int) {
-                                              return Rgba{40, 90, 220, 255};
-                                            }),
-                    oZBlendInfoMakeDefault());
-    addWrittenLayer(layertest::paintedImage(kLayerWidth, kLayerHeight, photoPixel),
-                    classictest::placement(0.6, 0.2));
-    testsupport::startHistory();
-    screen->resetZoomForCurrentLayer();
-    settle();
-    showToolsPage();
-  }
-  void showToolsPage() {
-    screen->bottomBarItemSelected(KPMainViewController::kToolsPage);
-    settle();
-  }
-  std::shared_ptr<KPToolsFrontPage> page() const {
-    return std::dynamic_pointer_cast<KPToolsFrontPage>(screen->currentFrontPage());
-  }
-  static std::shared_ptr<KPLayer> top() { return oZAppData::getAppData()->getCurrentLayer(); }
-
-  bool startTool(const std::string& name) {
-    const auto tools = page();
-    if (!tools) return false;
-    for (const auto& category : tools->toolsStrip()->toolDetails())
-      for (const auto& feature : category)
-        if (feature && feature->name() == name) {
-          tools->bottomStripFeatureSelected(*feature);
-          settle(0.3);
-          return tools->isRunning();
-        }
-    return false;
-  }
-  void apply() {
-    for (int round = 0; round < 20 && page()->isRunning(); ++round) {
-      page()->toolbarAccept();
-      settle(0.1);
-    }
-    settle();
-  }
-  template <class Panel>
-  std::shared_ptr<Panel> panel() const {
-    return std::dynamic_pointer_cast<Panel>(page()->toolSettings());
+    presentToolsSession(
+        {{layertest::paintedImage(kLayerWidth, kLayerHeight, photoPixel), classictest::placement(0.6, 0.2)}});
   }
   template <class View>
   std::shared_ptr<View> toolView() const {

@@ -1,0 +1,192 @@
+// Light and shadow effects: fragment functions over the filter projector's
+// vertex stages. Fragment buffer 0 (binding 16) holds the base uniforms, the
+// layer image is texture 0, an effect's block is at binding 17; each effect
+// binds its eraser selection at its own texture index. Colours are straight
+// (not premultiplied).
+
+// The mask-edge effects (contour, inner glow, outline, spark). Every formula
+// here has a C++ twin in tests/support/MaskEdgeReference, which the tests
+// hold it to; change both together.
+
+// Straight-alpha `top` over `bottom`; `bottom` itself where nothing shows.
+vec4 maskEdgeOver(vec4 top, vec4 bottom) {
+  float a = top.a + bottom.a * (1.0 - top.a);
+  if (a <= 0.0) return bottom;
+  return vec4((top.rgb * top.a + bottom.rgb * bottom.a * (1.0 - top.a)) / a, a);
+}
+
+// The effect where the eraser selection is clear, the layer where it is
+// opaque, with the layer's opacity on top.
+vec4 maskEdgeFinish(vec4 effect, vec4 layerPixel, float erased, float layerAlpha) {
+  vec4 kept = mix(vec4(clamp(effect.rgb, 0.0, 1.0), clamp(effect.a, 0.0, 1.0)), layerPixel, erased);
+  return vec4(kept.rgb, kept.a * layerAlpha);
+}
+
+// The band's position t (0 at its start, 1 at its end) of a distance.
+float maskEdgeBandPosition(float distance, float diagonal, float bandStart, float bandEnd) {
+  return (distance / diagonal - bandStart) / max(bandEnd - bandStart, 1e-6);
+}
+
+// Soft lines: 1 on the middle of each of `count` stripes across the band, 0
+// between them.
+float maskEdgeLines(float t, int count) {
+  float phase = fract(t * float(count));
+  return smoothstep(0.5, 1.0, 0.5 - 0.5 * cos(6.2831853 * phase));
+}
+
+// What the contour and the glow read: the base uniforms, ContourGlowFSBuffer,
+// the layer, the distance field (pixels, red), the ramp and the selection;
+// and the band position t of this fragment (0 at the band's start, 1 at its
+// end). False (the fragment cleared) outside the layer.
+#define MASK_EDGE_CONTOUR_GLOW_INPUTS                                                            \
+  layout(std430, binding = 16) readonly buffer ContourGlowBaseUniforms {                         \
+    float layerAlpha;                                                                            \
+    float reserved;                                                                              \
+    vec2 imageSize;                                                                              \
+    vec2 inverseImageSize;                                                                       \
+  };                                                                                             \
+  layout(std430, binding = 17) readonly buffer ContourGlowFSBuffer {                             \
+    float diagonal;                                                                              \
+    float padding0;                                                                              \
+    float bandStart;                                                                             \
+    float bandEnd;                                                                               \
+    vec3 colourA;                                                                                \
+    float padding1;                                                                              \
+    vec3 colourB;                                                                                \
+    float padding2;                                                                              \
+    float fadeLimit;                                                                             \
+    float fill;                                                                                  \
+    int lineCount;                                                                               \
+  };                                                                                             \
+  layout(binding = 0) uniform sampler2D inputTexture;                                            \
+  layout(binding = 1) uniform sampler2D distanceField;                                           \
+  layout(binding = 2) uniform sampler2D rampTexture;                                             \
+  layout(binding = 3) uniform sampler2D selectionTexture;                                        \
+  layout(location = 0) in vec2 texCoord;                                                         \
+  layout(location = 0) out vec4 fragColor;                                                       \
+  bool readBand(out vec4 pixel, out float t) {                                                   \
+    if (any(lessThan(texCoord, vec2(0.0))) || any(greaterThan(texCoord, vec2(1.0)))) {           \
+      fragColor = vec4(0.0);                                                                     \
+      return false;                                                                              \
+    }                                                                                            \
+    pixel = texture(inputTexture, texCoord);                                                     \
+    ivec2 size = textureSize(distanceField, 0);                                                  \
+    float d = texelFetch(distanceField, clamp(ivec2(texCoord * vec2(size)), ivec2(0), size - 1), \
+                         0).r;                                                                   \
+    t = maskEdgeBandPosition(d, diagonal, bandStart, bandEnd);                                   \
+    return true;                                                                                 \
+  }
+
+//! fragment edge_contour_filter_fragment_shader
+MASK_EDGE_CONTOUR_GLOW_INPUTS
+// Outside the subject: the band from bandStart to bandEnd (in diagonals from
+// the opaque pixels) softened at both ends, its lines at full strength and
+// the rest at 0.6 x fill, faded out from fadeLimit to its end, coloured by
+// the ramp along the band and laid over the layer.
+void main() {
+  vec4 pixel;
+  float t;
+  if (!readBand(pixel, t)) return;
+  float envelope = smoothstep(0.0, 0.1, t) * smoothstep(0.0, 0.1, 1.0 - t);
+  float cover = max(maskEdgeLines(t, lineCount), fill * 0.6);
+  float strength = envelope * cover * (1.0 - smoothstep(fadeLimit, 1.0, t));
+  vec3 colour = texture(rampTexture, vec2(clamp(t, 0.0, 1.0), 0.5)).rgb;
+  vec4 effect = maskEdgeOver(vec4(colour, strength), pixel);
+  fragColor = maskEdgeFinish(effect, pixel, texture(selectionTexture, texCoord).a, layerAlpha);
+}
+
+//! fragment inner_glow_filter_fragment_shader
+MASK_EDGE_CONTOUR_GLOW_INPUTS
+// Inside the subject: the band (in diagonals from the clear pixels) rising
+// at its start and faded out from fadeLimit to its end; one line fills it,
+// more lines stripe it (the rest at 0.6 x fill). The ramp colour along the
+// band is mixed into the layer's colour; the alpha stays.
+void main() {
+  vec4 pixel;
+  float t;
+  if (!readBand(pixel, t)) return;
+  float envelope = smoothstep(0.0, 0.1, t) * (1.0 - smoothstep(fadeLimit, 1.0, t));
+  float lines = lineCount <= 1 ? 1.0 : maskEdgeLines(t + 0.5 / float(lineCount), lineCount);
+  float strength = envelope * max(lines, fill * 0.6);
+  vec3 colour = texture(rampTexture, vec2(clamp(t, 0.0, 1.0), 0.5)).rgb;
+  vec4 effect = vec4(mix(pixel.rgb, colour, strength), pixel.a);
+  fragColor = maskEdgeFinish(effect, pixel, texture(selectionTexture, texCoord).a, layerAlpha);
+}
+
+//! fragment outline_filter_fragment_shader
+layout(std430, binding = 16) readonly buffer OutlineBaseUniforms {
+  float layerAlpha;
+  float reserved;
+  vec2 imageSize;
+  vec2 inverseImageSize;
+};
+layout(std430, binding = 17) readonly buffer OutlineFSBuffer {
+  vec3 colour;
+  float padding0;
+  float glow;
+  int blurSourceScale;
+};
+layout(binding = 0) uniform sampler2D inputTexture;
+layout(binding = 1) uniform sampler2D blurredMask;
+layout(binding = 2) uniform sampler2D selectionTexture;
+layout(location = 0) in vec2 texCoord;
+layout(location = 0) out vec4 fragColor;
+// The layer over its outline: solid where the blurred cut mask rises past a
+// floor that sinks as the blur source grows; with glow, the solid part gives
+// way to a halo following the blurred mask.
+void main() {
+  if (any(lessThan(texCoord, vec2(0.0))) || any(greaterThan(texCoord, vec2(1.0)))) {
+    fragColor = vec4(0.0);
+    return;
+  }
+  vec4 pixel = texture(inputTexture, texCoord);
+  float b = texture(blurredMask, texCoord).a;
+  float floorLevel = 0.06 - 0.02 * float(blurSourceScale);
+  float solid = smoothstep(floorLevel, floorLevel + 0.08, b);
+  float cover = glow < 0.0 ? solid : clamp(solid * (1.0 - glow) + b * 3.0 * glow, 0.0, 1.0);
+  vec4 effect = maskEdgeOver(pixel, vec4(colour, cover));
+  fragColor = maskEdgeFinish(effect, pixel, texture(selectionTexture, texCoord).a, layerAlpha);
+}
+
+//! fragment electric_spark_filter_fragment_shader
+layout(std430, binding = 16) readonly buffer SparkBaseUniforms {
+  float layerAlpha;
+  float reserved;
+  vec2 imageSize;
+  vec2 inverseImageSize;
+};
+layout(std430, binding = 17) readonly buffer SparkFSBuffer {
+  float constantHalf;
+  float width;
+  float spreadFactor;
+  float distortion;
+  float details;
+  float fill;
+  vec3 colour;
+};
+layout(binding = 0) uniform sampler2D inputTexture;
+layout(binding = 1) uniform sampler2D blurredMask;
+layout(binding = 2) uniform sampler2D patternTexture;
+layout(binding = 3) uniform sampler2D selectionTexture;
+layout(location = 0) in vec2 texCoord;
+layout(location = 0) out vec4 fragColor;
+// The layer over its spark: a ring where the blurred cut mask crosses one
+// half, narrowed by spreadFactor, broken up by the pattern (red by
+// distortion, green by details), brightened by width towards white at its
+// core and drawn at fill.
+void main() {
+  if (any(lessThan(texCoord, vec2(0.0))) || any(greaterThan(texCoord, vec2(1.0)))) {
+    fragColor = vec4(0.0);
+    return;
+  }
+  vec4 pixel = texture(inputTexture, texCoord);
+  float m = texture(blurredMask, texCoord).a;
+  vec4 noise = texture(patternTexture, texCoord);
+  float ring = pow(clamp(4.0 * m * (1.0 - m), 0.0, 1.0), spreadFactor);
+  float wobble = mix(1.0, 2.0 * noise.r, distortion);
+  float grain = mix(1.0, 2.0 * noise.g, details * constantHalf);
+  float g = clamp(ring * wobble * grain * (0.5 + 1.5 * width), 0.0, 1.0);
+  vec3 spark = mix(colour, vec3(1.0), g * g * width);
+  vec4 effect = maskEdgeOver(pixel, vec4(spark, g * fill));
+  fragColor = maskEdgeFinish(effect, pixel, texture(selectionTexture, texCoord).a, layerAlpha);
+}
