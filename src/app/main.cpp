@@ -25,6 +25,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/DesktopWindow.h"
 #include "screens/KPRatingCollector.h"
+#include "shapes/KPShapeTool.h"
 #include "text/KPTextTool.h"
 #include "transform/KPTransformTools.h"
 #include "uikit/NRWindow.h"
@@ -73,6 +74,7 @@ int runEditor(const std::vector<std::string>& arguments) {
   KPStyliseTools::install();
   KPBrushSettings::install();
   KPMaskItemLink::install();
+  KPShapeTool::install();
   KPTextTool::install();
   KPObjectRemoverTools::install();
   KPRatingCollector::installRatingCollectors();
