@@ -205,6 +205,8 @@ void KPShapeSettings::viewDidLoad() {
   mCurrentOrientation = app->currentOrientation();
   mCurrentShape = 0;
   shapeCollectionView_->reloadData();
+  // Hosts that never call viewDidAppear still show the current kind chosen.
+  selectCurrentCell(false);
   mLoaded = true;
   updateSlider();
 }

@@ -84,6 +84,8 @@ class ShapeSettingsPanelTest : public ToolsPageTest {
 TEST_F(ShapeSettingsPanelTest, TheGridHoldsTheSixtyOneKindsAndAChoiceTellsTheHostOnce) {
   open();
   const auto grid = panel->shapeCollectionView();
+  EXPECT_EQ(grid->indexPathsForSelectedItems(), std::vector<plat::ui::IndexPath>{item(0)})
+      << "the line at first";
   ASSERT_EQ(panel->collectionViewNumberOfItemsInSection(*grid, 0), 61);
   for (int64_t i = 0; i < 61; ++i) {
     SCOPED_TRACE(i);
