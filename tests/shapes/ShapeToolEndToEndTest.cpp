@@ -336,3 +336,40 @@ TEST_F(ShapeToolScreenTest, ALayerWithShapesAndTextCancelsToBothAndAppliesTheSha
   EXPECT_EQ(*layer()->textData(), texts);
   EXPECT_LT(shapetooltest::shareApart(testsupport::pixelsOf(layer()->image()), shown, 1), 0.0005);
 }
+
+TEST_F(ShapeToolScreenTest, ShapesCommittedUnderASelectionStayOutOfItsOpaquePart) {
+  presentTextSession();
+  const auto original = testsupport::pixelsOf(photo->image());
+  ASSERT_TRUE(startShapes());
+  choose(6);
+  pickStroke({{250, 250, 250, 255}});
+  drawFromTo(at(0.05, 0.3), at(0.95, 0.7));
+  const auto box = std::dynamic_pointer_cast<KPShapeBoxPainter>(shapeView()->shapePainter());
+  ASSERT_TRUE(box);
+  tapOn(box->getViewPointAtRotated(KPShapeBoxPainter::kFillHandle, true));
+  tapOn(at(0.5, 0.95));
+  // The left half selected.
+  oZAppData::getAppData()->setSelectionTarget(
+      testsupport::paintedImage(texttooltest::kPhotoWidth, texttooltest::kPhotoHeight, [](int x, int) {
+        return x < texttooltest::kPhotoWidth / 2 ? Rgba{255, 255, 255, 255} : Rgba{0, 0, 0, 0};
+      }));
+  KPDataUIInterface::getDataUIInterface()->setNeedsRender(true);
+  settle(0.3);
+  screenshot("shapes_tool_committed_under_selection");
+  applyTool();
+  ASSERT_FALSE(page()->isRunning());
+
+  const auto applied = testsupport::pixelsOf(photo->image());
+  const auto at = [&](const std::vector<Rgba>& pixels, int x, int y) {
+    return pixels[size_t(y) * texttooltest::kPhotoWidth + size_t(x)];
+  };
+  for (const int x : {20, 40}) {
+    SCOPED_TRACE(x);
+    for (size_t c = 0; c < 3; ++c)
+      EXPECT_NEAR(at(applied, x, 90)[c], at(original, x, 90)[c], 2) << "selected";
+  }
+  for (const int x : {200, 220}) {
+    SCOPED_TRACE(x);
+    for (size_t c = 0; c < 3; ++c) EXPECT_GE(at(applied, x, 90)[c], 245) << "the filled box shows";
+  }
+}
