@@ -26,6 +26,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/DesktopWindow.h"
 #include "screens/KPRatingCollector.h"
+#include "shapes/KPShapeTool.h"
 #include "text/KPTextTool.h"
 #include "transform/KPTransformTools.h"
 #include "uikit/NRWindow.h"
@@ -75,6 +76,7 @@ int runEditor(const std::vector<std::string>& arguments) {
   KPBrushSettings::install();
   KPMaskEdgeTools::install();
   KPMaskItemLink::install();
+  KPShapeTool::install();
   KPTextTool::install();
   KPObjectRemoverTools::install();
   KPRatingCollector::installRatingCollectors();

@@ -295,7 +295,9 @@ std::shared_ptr<KPShapeData> KPShapeView::scaledCopy(const KPShapeData& data) co
   const double zoom = liveZoom();
   copy->setOriginalZoom(data.originalZoom() > 0 ? data.originalZoom() : zoom);
   copy->setZoom(zoom);
-  copy->setScale(contextViewScale_);
+  // The shape under edit is the list's last entry; it keeps the scale it was
+  // added or stored with, so that committing a stored shape keeps its width.
+  copy->setScale(mShapeList.empty() ? contextViewScale_ : mShapeList.back()->scale());
   return copy;
 }
 

@@ -110,7 +110,7 @@ class KPShapeView : public KPToolView,
   void removeGestureRecognizers();
   void pushStep(KPShapeAction step);
   // A copy carrying the live zoom, the original zoom (the live one when
-  // unset) and the view scale.
+  // unset) and the scale of the shape under edit (the view scale for none).
   std::shared_ptr<KPShapeData> scaledCopy(const KPShapeData& data) const;
   void fileChange(int32_t actionType, const std::shared_ptr<KPShapeData>& data);
   // Clears the target and draws the list into it; the last entry only with
