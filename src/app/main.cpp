@@ -17,6 +17,7 @@
 #include "core/AppDelegate.h"
 #include "core/KPApplication.h"
 #include "core/KPEditorStartupState.h"
+#include "effects/light/KPShadowTools.h"
 #include "effects/stylise/KPStyliseTools.h"
 #include "maskscreens/KPMaskItemLink.h"
 #include "platform/foundation/DataFolderLock.h"
@@ -75,6 +76,7 @@ int runEditor(const std::vector<std::string>& arguments) {
   KPMaskItemLink::install();
   KPTextTool::install();
   KPObjectRemoverTools::install();
+  KPShadowTools::install();
   KPRatingCollector::installRatingCollectors();
   const KPApplication touchHandOver(application, [delegate] { return delegate->editorState(); });
   application.didFinishLaunchingWithOptions();
