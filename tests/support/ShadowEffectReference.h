@@ -6,6 +6,7 @@
 // layer. Images are straight RGBA bytes, row 0 at the top.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 

@@ -248,6 +248,8 @@ TEST_F(ShadowEffectPassTest, BothPassesMatchTheirTwinsOnASoftDisc) {
     const std::vector<shadowref::Bytes> drawn(out.begin(), out.end());
     EXPECT_LE(pixelsApart(drawn, mainTwin.pixels), kW * kH / 100);
     EXPECT_GT(pixelsApart(drawn, source.pixels), 40) << "the shadow shows";
-    if (c.eraser) EXPECT_EQ(drawn[size_t(5 * kW + 40)], source.pixels[size_t(5 * kW + 40)]) << "erased";
+    if (c.eraser) {
+      EXPECT_EQ(drawn[size_t(5 * kW + 40)], source.pixels[size_t(5 * kW + 40)]) << "erased";
+    }
   }
 }
