@@ -11,48 +11,16 @@
 #include "effects/light/KPLongShadowHelperFilter.h"
 #include "effects/light/KPRadialShadowFilter.h"
 #include "effects/light/KPRadialShadowHelperFilter.h"
+#include "effects/light/ShadowEffectFixture.h"
 #include "support/ShadowEffectReference.h"
 #include "uikit/KPGradient.h"
 
 namespace {
 
+using namespace shadowtest;
+
 using colourtest::Rgba;
 using colourtest::store;
-
-constexpr int kW = 48;
-constexpr int kH = 32;
-constexpr float kPi = 3.14159265358979f;
-
-// A disc of radius 8 about (14, 16) with a soft 4-pixel rim; transparent around.
-Rgba softDisc(int x, int y) {
-  const float d = std::hypot(float(x) + 0.5f - 14, float(y) + 0.5f - 16);
-  const float a = std::clamp((10 - d) / 4, 0.0f, 1.0f);
-  return {40, 160, 220, uint8_t(std::lround(a * 255))};
-}
-
-shadowref::Image imageOf(const std::vector<Rgba>& pixels) {
-  return {kW, kH, {pixels.begin(), pixels.end()}};
-}
-
-std::vector<shadowref::Bytes> rampOf(const KPGradient& gradient) {
-  oZImage ramp(256, 1);
-  gradient.createGradientImageWithImage(ramp);
-  std::vector<shadowref::Bytes> row(256);
-  for (int x = 0; x < 256; ++x) std::copy_n(ramp.getPixelY(x, 0), 4, row[size_t(x)].begin());
-  return row;
-}
-
-// Pixels with a channel more than two levels apart.
-int pixelsApart(const std::vector<shadowref::Bytes>& a, const std::vector<shadowref::Bytes>& b) {
-  int apart = 0;
-  for (size_t i = 0; i < a.size(); ++i)
-    for (size_t c = 0; c < 4; ++c)
-      if (std::abs(int(a[i][c]) - int(b[i][c])) > 2) {
-        ++apart;
-        break;
-      }
-  return apart;
-}
 
 plat::Value dictionary(std::initializer_list<std::pair<const char*, plat::Value>> entries) {
   plat::Value::Dictionary d;
@@ -235,6 +203,8 @@ TEST_F(ShadowEffectPassTest, BothPassesMatchTheirTwinsOnASoftDisc) {
       filter = KPFilterProjector::create<KPRadialShadowFilter>();
     else
       filter = KPFilterProjector::create<KPLongShadowFilter>();
+    // The base blurs the eraser where the GPU blurs fast; the twin takes it as it is.
+    filter->setFastBlurSupported(false);
     filter->updateParams(c.params);
     const auto out = run(*filter, input);
     ASSERT_TRUE(filter->prerenderedShadowImage());

@@ -15,6 +15,7 @@
 #include "effects/light/KPRadialShadowSettings.h"
 #include "effects/light/KPRadialShadowView.h"
 #include "effects/light/KPShadowTools.h"
+#include "effects/light/ShadowEffectFixture.h"
 #include "features/KPToolsBottomStrip.h"
 #include "features/KPToolsFrontPage.h"
 #include "features/oZEditFeature.h"
@@ -25,33 +26,7 @@
 
 namespace {
 
-constexpr int kW = 48;
-constexpr int kH = 32;
-constexpr float kPi = 3.14159265358979f;
-
-layertest::Rgba softDisc(int x, int y) {
-  const float d = std::hypot(float(x) + 0.5f - 24, float(y) + 0.5f - 14);
-  return {40, 160, 220, uint8_t(std::lround(std::clamp((10 - d) / 4, 0.0f, 1.0f) * 255))};
-}
-
-std::vector<shadowref::Bytes> rampOf(const KPGradient& gradient) {
-  oZImage ramp(256, 1);
-  gradient.createGradientImageWithImage(ramp);
-  std::vector<shadowref::Bytes> row(256);
-  for (int x = 0; x < 256; ++x) std::copy_n(ramp.getPixelY(x, 0), 4, row[size_t(x)].begin());
-  return row;
-}
-
-int pixelsApart(const std::vector<shadowref::Bytes>& a, const std::vector<shadowref::Bytes>& b) {
-  int apart = 0;
-  for (size_t i = 0; i < a.size(); ++i)
-    for (size_t c = 0; c < 4; ++c)
-      if (std::abs(int(a[i][c]) - int(b[i][c])) > 2) {
-        ++apart;
-        break;
-      }
-  return apart;
-}
+using namespace shadowtest;
 
 }  // namespace
 
