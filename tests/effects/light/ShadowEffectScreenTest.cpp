@@ -138,7 +138,9 @@ TEST_F(ShadowEffectScreenTest, TheLongShadowAppliesItsTwinForTheDraggedArrow) {
   const auto gradient = colourtest::store()->longShadowGradient()->copy();
   apply();
   expectApplied({before.begin(), before.end()}, direction, values.length, 0.8f, *gradient);
-  EXPECT_FLOAT_EQ(colourtest::store()->longShadowOpacity(), 1.0f) << "the view's release reset the group";
+  colourtest::store()->setLongShadowOpacity(0.5f);
+  plat::ui::View::make<KPLongShadowView>(plat::Rect{0, 0, 100, 100}).reset();
+  EXPECT_FLOAT_EQ(colourtest::store()->longShadowOpacity(), 1.0f) << "releasing a view resets the group";
 }
 
 // The centre moves by the finger's movement; "Outward" renders at once with
