@@ -29,17 +29,16 @@ vec2 shadowEffectRadialBack(vec2 uv, vec2 center, float direction, float aspect)
 }
 
 // The strongest coverage over the samples k = first..count at
-// uv + reach * k / count; pos is k / count of the first strongest one.
+// uv + reach * k / count; pos is k / count of the first covered sample, the
+// pixel's distance from the object along the shadow.
 float shadowEffectMarch(sampler2D tex, vec2 uv, vec2 reach, int first, int count, out float pos) {
   float best = 0.0;
   pos = 0.0;
   for (int k = first; k <= count; ++k) {
     float t = float(k) / float(count);
     float a = shadowEffectCoverageAt(tex, uv + reach * t);
-    if (a > best) {
-      best = a;
-      pos = t;
-    }
+    if (a > 0.0 && best == 0.0) pos = t;
+    best = max(best, a);
   }
   return best;
 }

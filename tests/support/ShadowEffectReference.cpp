@@ -48,10 +48,8 @@ float march(const Image& image, float u, float v, Vec2 r, int first, int count, 
   for (int k = first; k <= count; ++k) {
     const float t = float(k) / float(count);
     const float a = coverageAt(image, u + r[0] * t, v + r[1] * t);
-    if (a > best) {
-      best = a;
-      pos = t;
-    }
+    if (a > 0 && best == 0) pos = t;
+    best = std::max(best, a);
   }
   return best;
 }

@@ -42,7 +42,7 @@ struct MainValues {
 float coverageAt(const Image& image, float u, float v);
 Vec2 reach(Vec2 dir, float len, float aspect);
 // The strongest coverage over k = first..count; pos is k / count of the
-// first strongest sample.
+// first covered sample.
 float march(const Image& image, float u, float v, Vec2 reach, int first, int count, float& pos);
 
 // The helper pass: (0, 0, 0, coverage) with `len` a fraction of the longer side.

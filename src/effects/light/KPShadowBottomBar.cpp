@@ -12,6 +12,7 @@
 #include "gpu/KPDataUIInterface.h"
 #include "platform/foundation/Analytics.h"
 #include "platform/foundation/Localization.h"
+#include "platform/graphics/Font.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/CollectionViewFlowLayout.h"
@@ -30,6 +31,8 @@ namespace {
 constexpr double kBarWidth = 375;
 constexpr double kStripHeight = 40;
 constexpr double kButtonSide = 40;
+constexpr double kColorButtonWidth = 56;
+constexpr double kColorTitleSize = 12;
 constexpr double kInset = 10;
 constexpr double kItemsOnStrip = 2 + 0.001;
 constexpr const char* kRemovedMessage = "Shadow removed";
@@ -55,13 +58,15 @@ void KPShadowBottomBar::loadView() {
   root->addSubview(strip);
   collectionView_ = strip;
   const double row = kStripHeight + 8;
-  sliderView_ =
-      ui::View::make<oZSlider>(Rect{kInset, row, kBarWidth - 4 * kInset - 2 * kButtonSide, kButtonSide});
+  sliderView_ = ui::View::make<oZSlider>(
+      Rect{kInset, row, kBarWidth - 4 * kInset - kButtonSide - kColorButtonWidth, kButtonSide});
   sliderView_->setAutoresizingMask(ui::AutoresizingFlexibleWidth);
   colorButton_ = ui::View::make<ui::Button>(
-      ui::ButtonType::Custom, Rect{kBarWidth - 2 * kInset - 2 * kButtonSide, row, kButtonSide, kButtonSide});
+      ui::ButtonType::Custom,
+      Rect{kBarWidth - 2 * kInset - kButtonSide - kColorButtonWidth, row, kColorButtonWidth, kButtonSide});
   colorButton_->setAccessibilityLabel("Color");
   colorButton_->setTitleForState(L("Color"), ui::ControlStateNormal);
+  colorButton_->setTitleFont(plat::graphics::Font::systemFont(kColorTitleSize));
   deleteButton_ = ui::View::make<ui::Button>(
       ui::ButtonType::Custom, Rect{kBarWidth - kInset - kButtonSide, row, kButtonSide, kButtonSide});
   deleteButton_->setAccessibilityLabel("Delete shadow");

@@ -5,8 +5,8 @@
 // prerenderedShadowImage (texture 1); the main pass then walks `steps`
 // samples of that smear over `length` of the image (fractions of the longer
 // side) and lays the store's ramp (256 x 1, texture 2, repainted every
-// frame) along the shadow: the nearest sample of the strongest coverage
-// picks the ramp position. The layer is drawn over its shadow (straight
+// frame) along the shadow: the nearest covered sample, the pixel's distance
+// from the object, picks the ramp position. The layer is drawn over its shadow (straight
 // alpha), the shadow scaled by the opacity, and the eraser selection
 // (texture 3) keeps the layer as it was.
 //
