@@ -17,6 +17,7 @@
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/CollectionViewFlowLayout.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/LayoutCallbackView.h"
 #include "platform/ui/ViewAnimator.h"
 #include "uikit/KPColorPicker.h"
 #include "uikit/oZInfoView.h"
@@ -50,7 +51,12 @@ std::shared_ptr<KPLayerStack> stack() {
 KPShadowBottomBar::~KPShadowBottomBar() = default;
 
 void KPShadowBottomBar::loadView() {
-  auto root = ui::View::make<ui::View>(Rect{0, 0, kBarWidth, kBarHeight});
+  const std::weak_ptr<KPShadowBottomBar> weak =
+      std::static_pointer_cast<KPShadowBottomBar>(shared_from_this());
+  auto root = ui::View::make<ui::LayoutCallbackView>([weak] {
+    if (const auto bar = weak.lock()) bar->layoutStrip();
+  });
+  root->setFrame(Rect{0, 0, kBarWidth, kBarHeight});
   root->setAutoresizesSubviews(true);
   auto strip = ui::View::make<ui::CollectionView>(Rect{0, 0, kBarWidth, kStripHeight},
                                                   std::make_shared<ui::CollectionViewFlowLayout>());
@@ -139,12 +145,21 @@ void KPShadowBottomBar::setupStrip() {
   mFlowLayout = std::make_shared<ui::CollectionViewFlowLayout>();
   mFlowLayout->setMinimumInteritemSpacing(1);
   mFlowLayout->setMinimumLineSpacing(1);
-  mFlowLayout->setItemSize({view()->bounds().size.width / kItemsOnStrip, strip->bounds().size.height});
   mFlowLayout->setScrollDirection(ui::ScrollDirection::Horizontal);
   mFlowLayout->setSectionInset({0, 1, 0, 1});
+  layoutStrip();
   strip->setCollectionViewLayout(mFlowLayout);
   strip->selectItemAtIndexPathAnimatedScrollPosition(ui::IndexPath::forItemInSection(mCurrentCatagory, 0),
                                                      false, ui::ScrollPositionNone);
+}
+
+void KPShadowBottomBar::layoutStrip() {
+  const auto strip = collectionView();
+  if (!strip || !mFlowLayout) return;
+  const plat::Size item{view()->bounds().size.width / kItemsOnStrip, strip->bounds().size.height};
+  if (item == mFlowLayout->itemSize()) return;
+  mFlowLayout->setItemSize(item);
+  mFlowLayout->invalidateLayout();
 }
 
 std::shared_ptr<KPHomeToolView> KPShadowBottomBar::toolView() {

@@ -103,6 +103,8 @@ class KPShadowBottomBar : public KPHomeToolsBottomBar,
 
  private:
   void setupStrip();
+  // Two entries across the bar's width, at every layout.
+  void layoutStrip();
   void setColorButtonColor(uint8_t red, uint8_t green, uint8_t blue);
   void setDeleteEnabled(bool enabled);
   void removeShadow(const std::shared_ptr<KPLayer>& layer);
