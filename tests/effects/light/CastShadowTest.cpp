@@ -3,6 +3,9 @@
 // the whole tool from the Home strip to a saved, reopened session.
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 #include "classic/LayerPanelFixture.h"
 #include "classic/pages/KPHomeFrontPage.h"
@@ -13,6 +16,7 @@
 #include "effects/light/KPShadowBottomBar.h"
 #include "effects/light/KPShadowTools.h"
 #include "effects/light/KPShadowView.h"
+#include "platform/foundation/Analytics.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Touch.h"
 #include "uikit/KPColorPicker.h"
@@ -277,6 +281,10 @@ TEST_F(CastShadowTest, InTheKovaInterfaceTheViewIsItsOwnHost) {
   EXPECT_EQ(host->closes, 1);
   EXPECT_EQ(currentActionType(), action) << "no history step";
   EXPECT_TRUE(params());
+  std::ifstream log(plat::Analytics::logFilePath());
+  const std::string events((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+  EXPECT_NE(events.find("\"tool_used\""), std::string::npos);
+  EXPECT_NE(events.find("\"Cast Shadow\""), std::string::npos);
 }
 
 // The whole tool from the Home strip: drags of corners and sides, a pinch,
