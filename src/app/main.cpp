@@ -18,6 +18,7 @@
 #include "core/KPApplication.h"
 #include "core/KPEditorStartupState.h"
 #include "effects/light/KPMaskEdgeTools.h"
+#include "effects/light/KPShadowTools.h"
 #include "effects/stylise/KPStyliseTools.h"
 #include "maskscreens/KPMaskItemLink.h"
 #include "platform/foundation/DataFolderLock.h"
@@ -79,6 +80,7 @@ int runEditor(const std::vector<std::string>& arguments) {
   KPShapeTool::install();
   KPTextTool::install();
   KPObjectRemoverTools::install();
+  KPShadowTools::install();
   KPRatingCollector::installRatingCollectors();
   const KPApplication touchHandOver(application, [delegate] { return delegate->editorState(); });
   application.didFinishLaunchingWithOptions();

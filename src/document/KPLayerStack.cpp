@@ -343,6 +343,13 @@ bool KPLayerStack::refreshShadowImageForLayer(
   return layer->shadowImage() && layer->shadowImage()->texture();
 }
 
+void KPLayerStack::setShadowParamsOfLayer(const std::shared_ptr<KPLayer>& layer,
+                                          std::shared_ptr<KPShadowParams> params) {
+  if (!layer) return;
+  std::lock_guard lock(shadowMutex_);
+  layer->setShadowParams(std::move(params));
+}
+
 std::shared_ptr<KPShadowMaker> KPLayerStack::shadowMaker() const {
   std::lock_guard lock(shadowMutex_);
   return mShadowMaker;

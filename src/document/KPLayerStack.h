@@ -30,6 +30,7 @@
 class KPLayer;
 class KPMetalImage;
 class KPShadowMaker;
+class KPShadowParams;
 
 class KPLayerStack : public KPLayerPlacements {
  public:
@@ -118,6 +119,10 @@ class KPLayerStack : public KPLayerPlacements {
   void recreateShadowImageForLayerCommandBuffer(
       const std::shared_ptr<KPLayer>& layer, const std::shared_ptr<plat::gpu::CommandBuffer>& commandBuffer);
   std::shared_ptr<KPShadowMaker> shadowMaker() const;
+  // Gives the layer new shadow parameters (or none) while no shadow render
+  // runs: a render on another thread sees either the old object or the new
+  // one, never a half-made edit. Editors change a copy and swap it in here.
+  void setShadowParamsOfLayer(const std::shared_ptr<KPLayer>& layer, std::shared_ptr<KPShadowParams> params);
   // Renders a missing shadow image, or one whose layer moved or changed its
   // pixels, on the given command buffer (its own when null), and clears both
   // marks. Whether the layer has an enabled shadow with an image to draw.
