@@ -31,6 +31,7 @@
 #include "platform/photos/PhotoLibrary.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ViewAnimator.h"
+#include "screens/KPAboutWrapper.h"
 #include "screens/KPAboutWrapper_iPad.h"
 #include "screens/KPWhatsNewController.h"
 #include "uikit/LeftToRightTransition.h"
