@@ -60,6 +60,7 @@ class AboutEndToEndTest : public EditorStateTest {
     driver = std::make_unique<plat::ui::HeadlessDriver>(
         plat::ui::HeadlessScreenOptions{device.size, device.idiom, 1});
     KPDataUIInterface::create();
+    oZAppData::getAppData()->setOnboardingDone(true);
     launcher = plat::ui::ViewController::make<KPLauncherViewController>();
     driver->window().setRootViewController(launcher);
     driver->advance(0.5);
