@@ -208,7 +208,8 @@ void ViewController::showOnboarding() {
   onboardingViewControler_->setModalTransitionStyle(ui::ModalTransitionStyle::CrossDissolve);
   const auto top = oZUtility::topMostController();
   if (!top) return;
-  top->presentViewControllerAnimatedCompletion(onboardingViewControler_, true, [] { oZAppCoverView::unfreezeUI(); });
+  top->presentViewControllerAnimatedCompletion(onboardingViewControler_, true,
+                                               [] { oZAppCoverView::unfreezeUI(); });
 }
 
 void ViewController::onboardingDone() {

@@ -127,7 +127,8 @@ void KPOnboardingViewController::tilt3D(View& view, double tilt, double shift) {
 void KPOnboardingViewController::loadView() {
   std::weak_ptr<ViewController> weakSelf = weak_from_this();
   auto root = View::make<ui::LayoutCallbackView>([weakSelf] {
-    if (auto self = std::static_pointer_cast<KPOnboardingViewController>(weakSelf.lock())) self->layoutViews();
+    if (auto self = std::static_pointer_cast<KPOnboardingViewController>(weakSelf.lock()))
+      self->layoutViews();
   });
   root->setFrame({0, 0, 375, 667});
   root->setBackgroundColor(Color{0.08, 0.09, 0.11, 1});
@@ -159,9 +160,11 @@ void KPOnboardingViewController::loadView() {
   nextButton_->setTitleForState(L("NEXT"), ui::ControlStateNormal);
   nextButton_->addTargetActionForControlEvents(
       this, [this](ui::Control&) { next(); }, ui::ControlEventTouchUpInside);
-  for (const auto& button : {skipButton_, nextButton_}) button->setTitleFont(plat::graphics::Font::boldSystemFont(17));
-  for (const auto& child : std::initializer_list<std::shared_ptr<View>>{
-           appNameView_, imageBalloons_, mLabels[0], pageControl_, skipButton_, nextButton_, permissionLabel_})
+  for (const auto& button : {skipButton_, nextButton_})
+    button->setTitleFont(plat::graphics::Font::boldSystemFont(17));
+  for (const auto& child :
+       std::initializer_list<std::shared_ptr<View>>{appNameView_, imageBalloons_, mLabels[0], pageControl_,
+                                                    skipButton_, nextButton_, permissionLabel_})
     root->addSubview(child);
   setView(root);
 }
@@ -171,10 +174,11 @@ void KPOnboardingViewController::viewDidLoad() {
   std::weak_ptr<ViewController> weakSelf = weak_from_this();
   for (size_t i = 0; i < swipes_.size(); ++i) {
     const bool left = i == 0;
-    swipes_[i] = ui::GestureRecognizer::make<ui::SwipeGestureRecognizer>([weakSelf, left](ui::GestureRecognizer& r) {
-      auto self = std::static_pointer_cast<KPOnboardingViewController>(weakSelf.lock());
-      if (self && r.state() == ui::GestureState::Ended) self->swipe(left);
-    });
+    swipes_[i] =
+        ui::GestureRecognizer::make<ui::SwipeGestureRecognizer>([weakSelf, left](ui::GestureRecognizer& r) {
+          auto self = std::static_pointer_cast<KPOnboardingViewController>(weakSelf.lock());
+          if (self && r.state() == ui::GestureState::Ended) self->swipe(left);
+        });
     swipes_[i]->setDirection(left ? ui::SwipeDirectionLeft : ui::SwipeDirectionRight);
     root->addGestureRecognizer(swipes_[i]);
   }
@@ -190,7 +194,8 @@ void KPOnboardingViewController::viewDidLoad() {
   nextButton_->setTitleColorForState(primary, ui::ControlStateNormal);
   permissionLabel_->setBackgroundColor(primary);
   skipButton_->setTitleForState(L("SKIP"), ui::ControlStateNormal);
-  std::string notice = L("Vorandel X needs to access your photos. Please grant the permission when prompted.");
+  std::string notice =
+      L("Vorandel X needs to access your photos. Please grant the permission when prompted.");
   static constexpr std::string_view kName = "Vorandel X";
   const std::string edition = oZRatingCollector::editionDisplayName();
   for (auto at = notice.find(kName); at != std::string::npos; at = notice.find(kName, at + edition.size()))
@@ -212,8 +217,8 @@ void KPOnboardingViewController::viewDidLoad() {
   mCurrentElementIndex = 0;
   imageView_->setAlpha(1);
   imageView_->setBackgroundColor(Color{0.3, 0.3, 0.3, 1});
-  std::shared_ptr<ui::ImageView>* order[] = {&animatingView1, &animatingView1b, &animatingView2,
-                                             &animatingView2b, &animatingView3, &animatingView3b};
+  std::shared_ptr<ui::ImageView>* order[] = {&animatingView1,  &animatingView1b, &animatingView2,
+                                             &animatingView2b, &animatingView3,  &animatingView3b};
   const char* pictures[] = {"onBoarding1.png", "onBoarding1.png", "onBoarding2.png",
                             "onBoarding2.png", "onBoarding3.png", "onBoarding3.png"};
   for (size_t i = 0; i < std::size(order); ++i) {
@@ -245,7 +250,8 @@ void KPOnboardingViewController::layoutViews() {
   const Rect stage = imageView_->frame();
   // Both labels are as high as the room between the stage and the dots less 32.
   const double labelHeight = std::max(0.0, pageControl_->frame().y() - stage.maxY() - 32);
-  for (const auto& label : mLabels) label->setFrame({kSide, stage.maxY() + 16, b.width() - 2 * kSide, labelHeight});
+  for (const auto& label : mLabels)
+    label->setFrame({kSide, stage.maxY() + 16, b.width() - 2 * kSide, labelHeight});
   permissionLabel_->setFrame({kSide, stage.maxY() + 16, b.width() - 2 * kSide, labelHeight});
   if (animatingView1 && imageView_->bounds().size != oldStage.size) setupViewsForPage(currentPage());
 }
@@ -350,7 +356,8 @@ void KPOnboardingViewController::setupViewsForPage(int page) {
       break;
     }
     default:
-      for (const auto& card : {animatingView1, animatingView2, animatingView1b, animatingView2b, animatingView3b})
+      for (const auto& card :
+           {animatingView1, animatingView2, animatingView1b, animatingView2b, animatingView3b})
         flat(*card);
       flatSmall(*animatingView3);
       if (page == 5) setImage(*animatingView1b, "onBoarding1.jpg");
@@ -367,5 +374,6 @@ void KPOnboardingViewController::setupViewsForPage(int page) {
   if (page == 2 || page == 4) backgrounds = Color::clear();
   if (page == 3) backgrounds = Color{1, 1, 1, 0.15};
   if (backgrounds)
-    for (const auto& card : {animatingView1, animatingView2, animatingView3}) card->setBackgroundColor(*backgrounds);
+    for (const auto& card : {animatingView1, animatingView2, animatingView3})
+      card->setBackgroundColor(*backgrounds);
 }

@@ -45,8 +45,8 @@ class KPOnboardingViewController : public plat::ui::ViewController {
   void doAnimationForPage(int page);
   void setupViewsForPage(int page);
   void tilt3D(plat::ui::View& view, double tilt, double shift);
-  void transformToFitQuad(plat::Point topLeft, plat::Point topRight, plat::Point bottomLeft, plat::Point bottomRight,
-                          plat::ui::View& view);
+  void transformToFitQuad(plat::Point topLeft, plat::Point topRight, plat::Point bottomLeft,
+                          plat::Point bottomRight, plat::ui::View& view);
 
   static plat::Rect boundingBoxForQuad(plat::Point topRight, plat::Point topLeft, plat::Point bottomLeft,
                                        plat::Point bottomRight);

@@ -104,7 +104,8 @@ TEST(OnboardingCardsTest, TheRectangleCornersLandOnTheQuadCorners) {
 }
 
 TEST(OnboardingCardsTest, TheIdentityQuadAndADegenerateQuadStayFinite) {
-  const auto same = KPOnboardingViewController::rectToQuad({0, 0, 100, 50}, {0, 0}, {100, 0}, {0, 50}, {100, 50});
+  const auto same =
+      KPOnboardingViewController::rectToQuad({0, 0, 100, 50}, {0, 0}, {100, 0}, {0, 50}, {100, 50});
   EXPECT_TRUE(same.isIdentity());
   const auto flat = KPOnboardingViewController::rectToQuad({0, 0, 100, 50}, {5, 5}, {5, 5}, {5, 5}, {5, 5});
   for (const double v : flat.values()) EXPECT_TRUE(std::isfinite(v));
@@ -148,7 +149,8 @@ TEST_F(OnboardingTest, EachPageLaysTheCardsAsItsTableSays) {
       const double side = KPOnboardingViewController::kSmallQuadSide;
       const auto small = cardCorners(*cards[2]);
       expectNear(small[0], {0.427 * stage.width(), 0.359 * stage.height()}, "small quad top left");
-      expectNear(small[3], {(0.427 + side) * stage.width(), (0.359 + side) * stage.height()}, "small quad corner");
+      expectNear(small[3], {(0.427 + side) * stage.width(), (0.359 + side) * stage.height()},
+                 "small quad corner");
     }
     const std::string name = "onboarding-phone-page" + std::to_string(page) + ".png";
     if (page % 2 == 0) {
