@@ -122,13 +122,22 @@ void ViewController::viewDidLoad() {
   });
   geometry->setViewController(std::static_pointer_cast<KPCommonViewController>(self));
   plat::CrashReporter::setCustomKey(kCrashLayersKey, plat::Value(int64_t{0}));
-  // The first-run pages are not part of the program yet: the start-up goes
-  // straight to its decision.
   if (runsStartUp_ && !appData->editingInternalSession()) {
-    oZAppCoverView::freezeUI();
+    const bool firstStart = !appData->onboardingDone();
+    if (firstStart) {
+      oZAppCoverView::freezeUIWithColor(Color::black());
+    } else {
+      oZAppCoverView::freezeUI();
+    }
     std::weak_ptr<ViewController> weak = self;
-    plat::Timer::scheduled(kStartUpDelay, false, [weak](plat::Timer&) {
-      if (const auto screen = weak.lock()) screen->openBrowserOrLastSession();
+    plat::Timer::scheduled(kStartUpDelay, false, [weak, firstStart](plat::Timer&) {
+      const auto screen = weak.lock();
+      if (!screen) return;
+      if (firstStart) {
+        screen->showOnboarding();
+      } else {
+        screen->openBrowserOrLastSession();
+      }
     });
   }
   dropInteraction_ = plat::ui::DropInteraction::make(std::static_pointer_cast<DropInteractionDelegate>(self));

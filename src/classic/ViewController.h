@@ -31,10 +31,12 @@
 #include "platform/ui/MailComposeViewController.h"
 #include "platform/ui/ViewControllerTransitioningDelegate.h"
 #include "screens/KPAboutViewControllerDelegate.h"
+#include "screens/KPOnbordingDelegate.h"
 #include "uikit/oZVirtualScrollViewDelegate.h"
 
 class KPAboutWrapper;
 class KPAboutWrapper_iPad;
+class KPOnboardingViewController;
 class KPAddLayerMenu;
 class KPExportViewController;
 class KPLayer;
@@ -71,7 +73,8 @@ class ViewController : public KPMainViewController,
                        public plat::ui::DropInteractionDelegate,
                        public plat::ui::ContextMenuInteractionDelegate,
                        public plat::ui::ViewControllerTransitioningDelegate,
-                       public KPAboutViewControllerDelegate {
+                       public KPAboutViewControllerDelegate,
+                       public KPOnbordingDelegate {
  public:
   static constexpr double kZoomAnimationDuration = 0.2;
   static constexpr int kViewMaskModes = 6;
@@ -265,6 +268,11 @@ class ViewController : public KPMainViewController,
   void doReload() override;
   void settings();
   void settingsiPad();
+  void showOnboarding();
+  void onboardingDone() override;
+  const std::shared_ptr<KPOnboardingViewController>& onboardingViewController() const {
+    return onboardingViewControler_;
+  }
   void aboutViewControllerClosed() override;
   void aboutViewControllerRemovedAllSessions() override { photoBrowserCurrentSessionDeleted(); }
   void aboutViewControllerSamplesInstalled() override {}
@@ -353,6 +361,7 @@ class ViewController : public KPMainViewController,
   std::shared_ptr<plat::Timer> mPhotoPermissionTimer;
   std::shared_ptr<KPSessionViewController> mSessionsViewController;
   std::shared_ptr<KPAboutWrapper> mAboutViewController;
+  std::shared_ptr<KPOnboardingViewController> onboardingViewControler_;
   std::shared_ptr<KPAboutWrapper_iPad> mAboutViewControlleriPad;
   std::shared_ptr<plat::ui::ContextMenuInteraction> contextInteraction_;
   std::shared_ptr<plat::ui::ImageView> contextPreview_;

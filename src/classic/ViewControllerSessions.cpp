@@ -31,7 +31,9 @@
 #include "platform/photos/PhotoLibrary.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ViewAnimator.h"
+#include "screens/KPAboutWrapper.h"
 #include "screens/KPAboutWrapper_iPad.h"
+#include "screens/KPOnboardingViewController.h"
 #include "screens/KPWhatsNewController.h"
 #include "uikit/LeftToRightTransition.h"
 #include "uikit/RightToLeftTransition.h"
@@ -197,6 +199,23 @@ void ViewController::settingsiPad() {
   mAboutViewControlleriPad = ui::ViewController::make<KPAboutWrapper_iPad>();
   mAboutViewControlleriPad->setAboutDelegate(std::static_pointer_cast<KPAboutViewControllerDelegate>(self()));
   presentViewControllerAnimatedCompletion(mAboutViewControlleriPad, true);
+}
+
+void ViewController::showOnboarding() {
+  onboardingViewControler_ = ui::ViewController::make<KPOnboardingViewController>();
+  onboardingViewControler_->setDelegate(std::static_pointer_cast<KPOnbordingDelegate>(self()));
+  onboardingViewControler_->setModalPresentationStyle(ui::ModalPresentationStyle::OverFullScreen);
+  onboardingViewControler_->setModalTransitionStyle(ui::ModalTransitionStyle::CrossDissolve);
+  const auto top = oZUtility::topMostController();
+  if (!top) return;
+  top->presentViewControllerAnimatedCompletion(onboardingViewControler_, true,
+                                               [] { oZAppCoverView::unfreezeUI(); });
+}
+
+void ViewController::onboardingDone() {
+  if (onboardingViewControler_) onboardingViewControler_->dismissViewControllerAnimatedCompletion(false);
+  onboardingViewControler_.reset();
+  openBrowser();
 }
 
 void ViewController::aboutViewControllerClosed() {

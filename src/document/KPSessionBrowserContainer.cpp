@@ -26,6 +26,7 @@
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/Toolbar.h"
 #include "platform/ui/ViewAnimator.h"
+#include "screens/KPAboutWrapper.h"
 #include "screens/KPAboutWrapper_iPad.h"
 #include "screens/KPWhatsNewController.h"
 
@@ -349,13 +350,17 @@ void KPSessionBrowserContainer::deleteSessions(const std::vector<std::string>& n
 void KPSessionBrowserContainer::settings() {
   lastUIWasKova_ = oZSettings::getSettings().useKovaUI();
   oZAppData::getAppData()->projectMayUnload();
-  std::shared_ptr<KPAboutWrapper> wrapper;
+  const auto self = std::static_pointer_cast<KPSessionBrowserContainer>(shared_from_this());
+  std::shared_ptr<ViewController> wrapper;
   if (oZCommon::isInterfaceiPhone()) {
-    wrapper = mAboutViewController = ViewController::make<KPAboutWrapper>();
+    mAboutViewController = ViewController::make<KPAboutWrapper>();
+    mAboutViewController->setAboutDelegate(self);
+    wrapper = mAboutViewController;
   } else {
-    wrapper = mAboutViewControlleriPad = ViewController::make<KPAboutWrapper_iPad>();
+    mAboutViewControlleriPad = ViewController::make<KPAboutWrapper_iPad>();
+    mAboutViewControlleriPad->setAboutDelegate(self);
+    wrapper = mAboutViewControlleriPad;
   }
-  wrapper->setAboutDelegate(std::static_pointer_cast<KPSessionBrowserContainer>(shared_from_this()));
   presentViewControllerAnimatedCompletion(wrapper, true);
 }
 

@@ -17,6 +17,7 @@
 #include "screens/KPAboutViewControllerDelegate.h"
 
 class KPAboutWrapper;
+class KPAboutWrapper_iPad;
 class KPSession;
 class KPSessionBrowserView;
 class KPSessionBrowserViewDelegate;
@@ -100,7 +101,7 @@ class KPSessionBrowserContainer : public plat::ui::ViewController, public KPAbou
   std::shared_ptr<plat::ui::BarButtonItem> whatsNewButton_;
   std::shared_ptr<plat::ui::Label> titleLabel_;
   std::shared_ptr<KPAboutWrapper> mAboutViewController;
-  std::shared_ptr<KPAboutWrapper> mAboutViewControlleriPad;
+  std::shared_ptr<KPAboutWrapper_iPad> mAboutViewControlleriPad;
   bool inEditMode_ = false;
   bool showCancelButton_ = false;
   bool lastUIWasKova_ = false;

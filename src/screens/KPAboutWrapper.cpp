@@ -1,27 +1,36 @@
 #include "screens/KPAboutWrapper.h"
 
-#include "platform/ui/Button.h"
+#include "platform/graphics/Font.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationBar.h"
 #include "platform/ui/View.h"
+#include "screens/KPAboutViewController.h"
 
-using namespace plat::ui;
+using plat::graphics::Color;
 
-void KPAboutWrapper::loadView() {
-  auto view = View::make<View>();
-  view->setBackgroundColor(plat::graphics::Color{28 / 255.0, 28 / 255.0, 28 / 255.0, 1});
-  auto closeButton = View::make<Button>(ButtonType::System, plat::Rect{16, 16, 80, 44});
-  closeButton->setTitleForState("Close", ControlStateNormal);
-  closeButton->addTargetActionForControlEvents(
-      this, [this](Control&) { close(); }, ControlEventTouchUpInside);
-  view->addSubview(closeButton);
-  setView(view);
+void KPAboutWrapper::setAboutDelegate(const std::shared_ptr<KPAboutViewControllerDelegate>& delegate) {
+  aboutDelegate_ = delegate;
+  if (mAboutViewController) mAboutViewController->setAboutDelegate(delegate);
 }
 
-void KPAboutWrapper::close() {
-  dismissViewControllerAnimatedCompletion(true);
+void KPAboutWrapper::loadView() {
+  NavigationController::loadView();
+  view()->setBackgroundColor(Color::clear());
+  const auto& bar = navigationBar();
+  bar->setBackgroundColor(Color{0.07, 0.07, 0.07, 1});
+  bar->setTintColor(Color::white());
+  mAboutViewController = ViewController::make<KPAboutViewController>();
+  mAboutViewController->setAboutDelegate(aboutDelegate());
+  pushViewControllerAnimated(mAboutViewController, false);
+  if (const auto& title = bar->titleLabel()) {
+    title->setTextColor(Color{1, 1, 1, 0.8});
+    title->setFont(plat::graphics::Font::namedOrSystem("Verdana", 19));
+  }
 }
 
 void KPAboutWrapper::viewDidDisappear(bool) {
   // Only a dismissal closes the screen; something presented over it does not.
   if (presentingViewController() && !isBeingDismissed()) return;
+  if (mAboutViewController) mAboutViewController->cleanup();
   if (auto delegate = aboutDelegate()) delegate->aboutViewControllerClosed();
 }

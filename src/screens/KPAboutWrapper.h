@@ -1,29 +1,30 @@
 #pragma once
 
-// The about and settings screen as phones show it. Its pages are not part of
-// the program yet: it shows a close button and, once closed, tells its about
-// delegate so.
+// The about screen as phones show it: a navigation stack with the about
+// screen at its root, settings and tutorials pushed on top. Closing the
+// wrapper tells its about delegate.
 
 #include <memory>
 
-#include "platform/ui/ViewController.h"
+#include "platform/ui/NavigationController.h"
 #include "screens/KPAboutViewControllerDelegate.h"
 
-class KPAboutWrapper : public plat::ui::ViewController {
+class KPAboutViewController;
+
+class KPAboutWrapper : public plat::ui::NavigationController {
+ public:
+  std::shared_ptr<KPAboutViewControllerDelegate> aboutDelegate() const { return aboutDelegate_.lock(); }
+  // Handed on to the about screen once it exists.
+  void setAboutDelegate(const std::shared_ptr<KPAboutViewControllerDelegate>& delegate);
+  const std::shared_ptr<KPAboutViewController>& aboutViewController() const { return mAboutViewController; }
+
  protected:
   KPAboutWrapper() = default;
 
- public:
-  std::shared_ptr<KPAboutViewControllerDelegate> aboutDelegate() const { return aboutDelegate_.lock(); }
-  void setAboutDelegate(const std::shared_ptr<KPAboutViewControllerDelegate>& delegate) {
-    aboutDelegate_ = delegate;
-  }
-  void close();
-
- protected:
   void loadView() override;
   void viewDidDisappear(bool animated) override;
 
  private:
+  std::shared_ptr<KPAboutViewController> mAboutViewController;
   std::weak_ptr<KPAboutViewControllerDelegate> aboutDelegate_;
 };

@@ -129,6 +129,7 @@ class ClassicEndToEndTest : public EditorStateTest {
     driver = std::make_unique<plat::ui::HeadlessDriver>(plat::ui::HeadlessScreenOptions{size, idiom, 1});
     if (beforeLaunch) beforeLaunch();
     KPDataUIInterface::create();
+    oZAppData::getAppData()->setOnboardingDone(true);
     launcher = plat::ui::ViewController::make<KPLauncherViewController>();
     driver->window().setRootViewController(launcher);
     driver->advance(0.5);

@@ -8,6 +8,7 @@
 #include "masks/oZMaskTool.h"
 #include "platform/foundation/Json.h"
 #include "platform/ui/AlertController.h"
+#include "screens/KPAboutViewController.h"
 #include "screens/KPAboutWrapper.h"
 
 namespace {
@@ -182,7 +183,7 @@ TEST_F(OpeningSessionsTest, DeletingTheOpenSessionEmptiesTheCanvasAndClosingAbou
   settle(0.6);
   ASSERT_TRUE(screen->aboutViewController());
   EXPECT_EQ(screen->presentedViewController(), screen->aboutViewController());
-  screen->aboutViewController()->close();
+  screen->aboutViewController()->aboutViewController()->close();
   settle(1.0);
   EXPECT_FALSE(screen->aboutViewController());
   EXPECT_TRUE(screen->sessionsViewController()) << "closing the about screen over nothing opens the browser";

@@ -17,6 +17,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationItem.h"
+#include "screens/KPAboutViewController.h"
 #include "screens/KPAboutWrapper.h"
 #include "uikit/oZAppCoverView.h"
 
@@ -220,7 +221,7 @@ TEST_F(SessionScreenTest, ClosingTheSettingsUnloadsAndUnsetsOnlyWhenTheInterface
     const auto about = std::dynamic_pointer_cast<KPAboutWrapper>(screen()->presentedViewController());
     ASSERT_TRUE(about);
     if (switchInterface) preferences.setUseKovaUI(!wasKova);
-    about->close();
+    about->aboutViewController()->close();
     settle(driver);
     EXPECT_FALSE(screen()->presentedViewController());
   };

@@ -2,6 +2,7 @@
 
 #include <fstream>
 
+#include "ScreenshotPath.h"
 #include "core/KPSampleProjects.h"
 #include "document/KPSession.h"
 #include "maskscreens/oZMaskLibrary.h"
@@ -22,11 +23,7 @@ namespace {
 
 using plat::ui::IndexPath;
 
-std::filesystem::path shot(const std::string& name) {
-  const auto folder = std::filesystem::current_path() / "screenshots" / "screens";
-  std::filesystem::create_directories(folder);
-  return folder / name;
-}
+using screenstest::shot;
 
 // Records each step the wheel is set to.
 class RecordingSettings : public KPSettingsViewController {

@@ -1,0 +1,198 @@
+// The about and settings screens reached as a user reaches them: from the
+// sessions screen and from the editor, in both interfaces, on a phone and a
+// tablet, with the interface switched through the settings and back.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "ScreenshotPath.h"
+#include "classic/ViewController.h"
+#include "document/KPSessionBrowserContainer.h"
+#include "document/KPSessionViewController.h"
+#include "gpu/KPDataUIInterface.h"
+#include "kova/main/KPKovaViewController.h"
+#include "kova/main/KPLauncherViewController.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/HeadlessDriver.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Switch.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TableViewCell.h"
+#include "platform/ui/ViewAnimator.h"
+#include "screens/KPAboutViewController.h"
+#include "screens/KPAboutWrapper.h"
+#include "screens/KPAboutWrapper_iPad.h"
+#include "screens/KPSettingsViewController.h"
+#include "support/EditorStateTest.h"
+#include "support/FramesUntil.h"
+
+namespace {
+
+struct Device {
+  const char* name;
+  plat::Size size;
+  plat::InterfaceIdiom idiom;
+  const char* model;
+};
+
+const Device kDevices[] = {
+    {"phone", {375, 667}, plat::InterfaceIdiom::Phone, "iPhone12,1"},
+    {"tablet", {1024, 768}, plat::InterfaceIdiom::Tablet, "iPad13,8"},
+};
+
+class AboutEndToEndTest : public EditorStateTest {
+ protected:
+  void TearDown() override {
+    closeEditor();
+    plat::ui::ViewAnimator::reset();
+    EditorStateTest::TearDown();
+  }
+
+  void startEditor(const Device& device) {
+    plat::DeviceProfile profile = plat::DeviceProfile::desktop();
+    profile.idiom = device.idiom;
+    profile.modelIdentifier = device.model;
+    profile.screenWidth = device.size.width;
+    profile.screenHeight = device.size.height;
+    plat::DeviceProfile::setCurrent(profile);
+    driver = std::make_unique<plat::ui::HeadlessDriver>(
+        plat::ui::HeadlessScreenOptions{device.size, device.idiom, 1});
+    KPDataUIInterface::create();
+    oZAppData::getAppData()->setOnboardingDone(true);
+    launcher = plat::ui::ViewController::make<KPLauncherViewController>();
+    driver->window().setRootViewController(launcher);
+    driver->advance(0.5);
+  }
+
+  void closeEditor() {
+    KPSessionViewController::releaseSharedContainer();
+    launcher.reset();
+    driver.reset();
+  }
+
+  bool waitUntil(const std::function<bool()>& done) {
+    return testsupport::framesUntil(done, [&] { driver->advance(plat::ui::HeadlessDriver::kFrame); });
+  }
+
+  bool showsKova() const {
+    return std::dynamic_pointer_cast<KPKovaViewController>(launcher->mainScreen()) != nullptr;
+  }
+  bool showsClassic() const {
+    return std::dynamic_pointer_cast<ViewController>(launcher->mainScreen()) != nullptr;
+  }
+
+  // The sessions screen once it is on screen.
+  std::shared_ptr<KPSessionBrowserContainer> sessionsScreen() {
+    std::shared_ptr<KPSessionBrowserContainer> shown;
+    EXPECT_TRUE(waitUntil([&] {
+      shown = KPSessionViewController::sharedContainer();
+      return shown && shown->isViewLoaded() && shown->view()->window() && !shown->presentedViewController() &&
+             shown->appearanceState() == plat::ui::AppearanceState::Appeared;
+    }));
+    driver->advance(0.5);
+    return shown;
+  }
+
+  // The about screen of whatever wrapper `presenter` shows.
+  std::shared_ptr<KPAboutViewController> aboutOver(plat::ui::ViewController& presenter) {
+    std::shared_ptr<KPAboutViewController> about;
+    EXPECT_TRUE(waitUntil([&] {
+      const auto shown = presenter.presentedViewController();
+      if (const auto phone = std::dynamic_pointer_cast<KPAboutWrapper>(shown))
+        about = phone->aboutViewController();
+      if (const auto tablet = std::dynamic_pointer_cast<KPAboutWrapper_iPad>(shown))
+        about = tablet->aboutViewController();
+      return about && about->isViewLoaded() && about->view()->window();
+    }));
+    driver->advance(0.5);
+    return about;
+  }
+
+  // Taps "Settings" and then the "Use old user interface" switch.
+  void tapOldInterfaceSwitch(KPAboutViewController& about, const Device& device,
+                             const std::string& shotName) {
+    driver->tapView(*about.settingsButton());
+    std::shared_ptr<KPSettingsViewController> settings;
+    ASSERT_TRUE(waitUntil([&] {
+      settings =
+          about.container() ? about.container()->settingsViewController() : about.settingsViewController();
+      return settings && settings->isViewLoaded() && settings->view()->window();
+    }));
+    driver->advance(1);
+    const int64_t row = device.idiom == plat::InterfaceIdiom::Phone ? 4 : 3;
+    const auto cell =
+        settings->settingsTableView()->cellForRowAtIndexPath(plat::ui::IndexPath::forRowInSection(row, 0));
+    ASSERT_TRUE(cell);
+    const auto toggle = std::dynamic_pointer_cast<plat::ui::Switch>(
+        cell->contentView()->viewWithTag(KPSettingsViewController::kLegacyUITag));
+    ASSERT_TRUE(toggle);
+    EXPECT_EQ(toggle->isOn(), !oZSettings::getSettings().useKovaUI());
+    driver->tapView(*toggle);
+    driver->advance(0.5);
+    EXPECT_TRUE(driver->screenshotToPng(screenstest::shot(shotName)));
+  }
+
+  std::unique_ptr<plat::ui::HeadlessDriver> driver;
+  std::shared_ptr<KPLauncherViewController> launcher;
+};
+
+}  // namespace
+
+TEST_F(AboutEndToEndTest, TheSettingsOfTheSessionsScreenSwitchTheInterfaceBothWays) {
+  for (const Device& device : kDevices) {
+    SCOPED_TRACE(device.name);
+    oZSettings::getSettings().setUseKovaUI(false);
+    startEditor(device);
+    ASSERT_TRUE(showsClassic());
+
+    auto sessions = sessionsScreen();
+    ASSERT_TRUE(sessions);
+    driver->tapView(*sessions->deleteButton());
+    auto about = aboutOver(*sessions);
+    ASSERT_TRUE(about);
+    tapOldInterfaceSwitch(*about, device, std::string("e2e-settings-classic-") + device.name + ".png");
+    EXPECT_TRUE(oZSettings::getSettings().useKovaUI()) << "the old interface switched off";
+    about->close();
+    ASSERT_TRUE(waitUntil([&] { return showsKova(); })) << "closing presents the Kova interface";
+
+    sessions = sessionsScreen();
+    ASSERT_TRUE(sessions);
+    driver->tapView(*sessions->deleteButton());
+    about = aboutOver(*sessions);
+    ASSERT_TRUE(about);
+    tapOldInterfaceSwitch(*about, device, std::string("e2e-settings-kova-") + device.name + ".png");
+    EXPECT_FALSE(oZSettings::getSettings().useKovaUI());
+    about->close();
+    ASSERT_TRUE(waitUntil([&] { return showsClassic(); })) << "on again brings the classic editor back";
+    closeEditor();
+  }
+}
+
+TEST_F(AboutEndToEndTest, TheClassicEditorOpensTheAboutScreenOfItsDevice) {
+  for (const Device& device : kDevices) {
+    SCOPED_TRACE(device.name);
+    oZSettings::getSettings().setUseKovaUI(false);
+    startEditor(device);
+    const auto editor = std::dynamic_pointer_cast<ViewController>(launcher->mainScreen());
+    ASSERT_TRUE(editor);
+    ASSERT_TRUE(waitUntil([&] { return editor->sessionsViewController() != nullptr; }));
+    driver->advance(1);
+    editor->sessionsViewController()->dismissViewControllerAnimatedCompletion(false);
+    driver->advance(1);
+    if (device.idiom == plat::InterfaceIdiom::Phone) {
+      editor->settings();
+    } else {
+      editor->settingsiPad();
+    }
+    const auto about = aboutOver(*editor);
+    ASSERT_TRUE(about);
+    EXPECT_EQ(about->container() != nullptr, device.idiom == plat::InterfaceIdiom::Tablet);
+    about->close();
+    ASSERT_TRUE(
+        waitUntil([&] { return !editor->presentedViewController() || editor->sessionsViewController(); }));
+    EXPECT_TRUE(showsClassic()) << "the editor keeps its interface until the next start";
+    closeEditor();
+  }
+}

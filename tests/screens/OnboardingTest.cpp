@@ -1,0 +1,239 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "ScreenshotPath.h"
+#include "classic/ViewController.h"
+#include "document/KPSessionViewController.h"
+#include "gpu/KPDataUIInterface.h"
+#include "kova/main/KPLauncherViewController.h"
+#include "platform/foundation/Paths.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/HeadlessDriver.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/PageControl.h"
+#include "platform/ui/ViewAnimator.h"
+#include "screens/KPOnboardingViewController.h"
+#include "support/EditorStateTest.h"
+#include "support/FramesUntil.h"
+
+namespace {
+
+using plat::Point;
+using plat::Rect;
+
+void expectNear(Point a, Point b, const std::string& what) {
+  EXPECT_NEAR(a.x, b.x, 1e-6) << what;
+  EXPECT_NEAR(a.y, b.y, 1e-6) << what;
+}
+
+// Where a card's corners land on the stage.
+std::array<Point, 4> cardCorners(const plat::ui::View& card) {
+  const auto t = card.layerTransformToSuperview();
+  const Rect b = card.bounds();
+  std::array<Point, 4> corners;
+  const Point local[] = {{b.x(), b.y()}, {b.maxX(), b.y()}, {b.x(), b.maxY()}, {b.maxX(), b.maxY()}};
+  for (size_t i = 0; i < 4; ++i) corners[i] = t.projectPoint(local[i]).value_or(Point{NAN, NAN});
+  return corners;
+}
+
+struct Host : KPOnbordingDelegate {
+  void onboardingDone() override { ++done; }
+  int done = 0;
+};
+
+class OnboardingTest : public EditorStateTest {
+ protected:
+  void TearDown() override {
+    pager.reset();
+    KPSessionViewController::releaseSharedContainer();
+    launcher.reset();
+    driver.reset();
+    plat::ui::ViewAnimator::reset();
+    EditorStateTest::TearDown();
+  }
+
+  void useDevice(plat::Size size, plat::InterfaceIdiom idiom) {
+    plat::DeviceProfile profile = plat::DeviceProfile::desktop();
+    profile.idiom = idiom;
+    profile.modelIdentifier = idiom == plat::InterfaceIdiom::Phone ? "iPhone12,1" : "iPad13,8";
+    profile.screenWidth = size.width;
+    profile.screenHeight = size.height;
+    plat::DeviceProfile::setCurrent(profile);
+    driver = std::make_unique<plat::ui::HeadlessDriver>(plat::ui::HeadlessScreenOptions{size, idiom, 1});
+  }
+
+  void present(plat::Size size = {375, 667}, plat::InterfaceIdiom idiom = plat::InterfaceIdiom::Phone) {
+    useDevice(size, idiom);
+    pager = plat::ui::ViewController::make<KPOnboardingViewController>();
+    pager->setDelegate(host);
+    driver->window().setRootViewController(pager);
+    driver->advance(0.5);
+  }
+
+  bool waitUntil(const std::function<bool()>& done) {
+    return testsupport::framesUntil(done, [&] { driver->advance(plat::ui::HeadlessDriver::kFrame); });
+  }
+
+  std::unique_ptr<plat::ui::HeadlessDriver> driver;
+  std::shared_ptr<KPOnboardingViewController> pager;
+  std::shared_ptr<Host> host = std::make_shared<Host>();
+  std::shared_ptr<KPLauncherViewController> launcher;
+};
+
+}  // namespace
+
+TEST(OnboardingCardsTest, TheRectangleCornersLandOnTheQuadCorners) {
+  const Rect rect{0, 0, 300, 200};
+  const Point tl{45, 60}, tr{255, 60}, bl{0, 200}, br{300, 200};
+  const auto t = KPOnboardingViewController::rectToQuad(rect, tl, tr, bl, br);
+  EXPECT_EQ(t.m13, 0);
+  EXPECT_EQ(t.m33, 1);
+  EXPECT_EQ(t.m44, 1);
+  EXPECT_NE(t.m24, 0) << "a narrowed top needs perspective";
+  expectNear(*t.projectPoint({0, 0}), tl, "top left");
+  expectNear(*t.projectPoint({300, 0}), tr, "top right");
+  expectNear(*t.projectPoint({0, 200}), bl, "bottom left");
+  expectNear(*t.projectPoint({300, 200}), br, "bottom right");
+  // The same corners from a rectangle placed elsewhere.
+  const auto moved = KPOnboardingViewController::rectToQuad({10, 20, 30, 40}, tl, tr, bl, br);
+  expectNear(*moved.projectPoint({40, 60}), br, "moved rectangle");
+}
+
+TEST(OnboardingCardsTest, TheIdentityQuadAndADegenerateQuadStayFinite) {
+  const auto same =
+      KPOnboardingViewController::rectToQuad({0, 0, 100, 50}, {0, 0}, {100, 0}, {0, 50}, {100, 50});
+  EXPECT_TRUE(same.isIdentity());
+  const auto flat = KPOnboardingViewController::rectToQuad({0, 0, 100, 50}, {5, 5}, {5, 5}, {5, 5}, {5, 5});
+  for (const double v : flat.values()) EXPECT_TRUE(std::isfinite(v));
+  EXPECT_EQ(KPOnboardingViewController::boundingBoxForQuad({90, 10}, {10, 12}, {0, 70}, {100, 80}),
+            (Rect{0, 10, 100, 70}));
+}
+
+TEST_F(OnboardingTest, EachPageLaysTheCardsAsItsTableSays) {
+  present();
+  const Rect stage = pager->imageView()->bounds();
+  const Point f[] = {{0, 0}, {stage.width(), 0}, {0, stage.height()}, {stage.width(), stage.height()}};
+  // Tilt 0 with shift 0 is the stage itself, untransformed.
+  auto& first = *pager->cards()[0];
+  pager->tilt3D(first, 0, 0);
+  EXPECT_TRUE(first.transform3D().isIdentity());
+  EXPECT_EQ(first.frame(), stage);
+  pager->setupViewsForPage(0);
+
+  struct Page {
+    std::array<double, 6> alpha;  // cards 1, 2, 3, 1b, 2b, 3b
+  };
+  const Page pages[] = {{{1, 0, 0, 0, 0, 0}}, {{0, 0, 0, 0, 0, 1}}, {{0, 0, 0, 1, 0.7, 0.7}},
+                        {{1, 1, 1, 0, 0, 0}}, {{1, 1, 1, 0, 0, 0}}, {{1, 1, 0, 1, 0, 0}},
+                        {{1, 1, 0, 1, 0, 0}}};
+  for (int page = 0; page < KPOnboardingViewController::kPageCount; ++page) {
+    SCOPED_TRACE(page);
+    if (page > 0) pager->next();
+    driver->advance(1);
+    EXPECT_EQ(pager->currentPage(), page);
+    const auto cards = pager->cards();
+    for (size_t i = 0; i < cards.size(); ++i) EXPECT_DOUBLE_EQ(cards[i]->alpha(), pages[page].alpha[i]) << i;
+    const auto corners = cardCorners(*cards[0]);
+    if (page == 0 || page >= 4) {
+      for (size_t c = 0; c < 4; ++c) expectNear(corners[c], f[c], "card 1 flat on the stage");
+    } else {
+      // Tilted 0.3 with no shift: the top narrowed and lowered by 0.3.
+      expectNear(corners[0], {0.15 * stage.width(), 0.3 * stage.height()}, "tilted top left");
+      expectNear(corners[3], f[3], "tilted bottom right");
+    }
+    if (page >= 4) {
+      const double side = KPOnboardingViewController::kSmallQuadSide;
+      const auto small = cardCorners(*cards[2]);
+      expectNear(small[0], {0.427 * stage.width(), 0.359 * stage.height()}, "small quad top left");
+      expectNear(small[3], {(0.427 + side) * stage.width(), (0.359 + side) * stage.height()},
+                 "small quad corner");
+    }
+    const std::string name = "onboarding-phone-page" + std::to_string(page) + ".png";
+    if (page % 2 == 0) {
+      EXPECT_TRUE(driver->screenshotToPng(screenstest::shot(name)));
+    }
+  }
+  EXPECT_EQ(pager->permissionLabel()->alpha(), 1);
+  EXPECT_EQ(pager->skipButton()->alpha(), 0);
+  EXPECT_EQ(pager->nextButton()->currentTitle(), "START");
+  EXPECT_EQ(pager->labels()[static_cast<size_t>(pager->currentElementIndex())]->text(), "");
+  EXPECT_EQ(host->done, 0);
+  pager->next();
+  EXPECT_EQ(host->done, 1) << "START finishes";
+}
+
+TEST_F(OnboardingTest, SwipesTurnPagesBothWaysButNeverFinish) {
+  present();
+  driver->drag({{100, 300}, {300, 305}});  // right on the first page
+  driver->advance(1);
+  EXPECT_EQ(pager->currentPage(), 0);
+  driver->drag({{300, 300}, {100, 305}});
+  driver->advance(1);
+  EXPECT_EQ(pager->currentPage(), 1);
+  EXPECT_EQ(pager->labels()[1]->text(), pager->pageMessages()[1]);
+  EXPECT_EQ(pager->labels()[1]->alpha(), 1);
+  EXPECT_EQ(pager->labels()[0]->alpha(), 0);
+  for (int i = 0; i < 8; ++i) pager->swipe(true);
+  driver->advance(1);
+  EXPECT_EQ(pager->currentPage(), 6);
+  EXPECT_EQ(host->done, 0) << "a swipe on the last page changes nothing";
+  pager->swipe(false);
+  driver->advance(1);
+  EXPECT_EQ(pager->currentPage(), 5);
+}
+
+TEST_F(OnboardingTest, SkipRecordsTheFactAndTellsTheHost) {
+  present({1024, 768}, plat::InterfaceIdiom::Tablet);
+  EXPECT_TRUE(driver->screenshotToPng(screenstest::shot("onboarding-tablet-page0.png")));
+  pager->next();
+  pager->next();
+  driver->advance(1);
+  EXPECT_TRUE(driver->screenshotToPng(screenstest::shot("onboarding-tablet-page2.png")));
+  driver->tapView(*pager->skipButton());
+  driver->advance(0.5);
+  EXPECT_EQ(host->done, 1);
+  EXPECT_TRUE(oZAppData::getAppData()->onboardingDone());
+  oZAppData::releaseSharedInstance();
+  EXPECT_TRUE(oZAppData::getAppData()->onboardingDone()) << "read back from the data folder";
+}
+
+TEST_F(OnboardingTest, TheStageIsLaidAgainInTheNewSizeAfterATurn) {
+  present({1024, 768}, plat::InterfaceIdiom::Tablet);
+  pager->next();
+  driver->advance(1);
+  driver->resizeScreen({768, 1024});
+  driver->advance(1);
+  const Rect stage = pager->imageView()->bounds();
+  const auto corners = cardCorners(*pager->cards()[5]);
+  expectNear(corners[3], {stage.width(), stage.height()}, "card 3b keeps to the new stage");
+}
+
+TEST_F(OnboardingTest, TheClassicEditorShowsItAtTheFirstStartOnlyAndThenOpensTheSessions) {
+  oZSettings::getSettings().setUseKovaUI(false);
+  for (int start = 0; start < 2; ++start) {
+    SCOPED_TRACE(start);
+    useDevice({375, 667}, plat::InterfaceIdiom::Phone);
+    KPDataUIInterface::create();
+    launcher = plat::ui::ViewController::make<KPLauncherViewController>();
+    driver->window().setRootViewController(launcher);
+    driver->advance(0.5);
+    const auto editor = std::dynamic_pointer_cast<ViewController>(launcher->mainScreen());
+    ASSERT_TRUE(editor);
+    if (start == 0) {
+      ASSERT_TRUE(waitUntil([&] { return editor->onboardingViewController() != nullptr; }));
+      driver->advance(1);
+      EXPECT_EQ(plat::ui::ViewController::topMostController(), editor->onboardingViewController());
+      driver->tapView(*editor->onboardingViewController()->skipButton());
+    }
+    ASSERT_TRUE(waitUntil([&] { return editor->sessionsViewController() != nullptr; }));
+    EXPECT_FALSE(editor->onboardingViewController());
+    KPSessionViewController::releaseSharedContainer();
+    launcher.reset();
+    driver.reset();
+    oZAppData::releaseSharedInstance();
+  }
+}
