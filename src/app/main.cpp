@@ -17,6 +17,8 @@
 #include "core/AppDelegate.h"
 #include "core/KPApplication.h"
 #include "core/KPEditorStartupState.h"
+#include "effects/light/KPLightOverlayTools.h"
+#include "effects/light/KPLightWrapTools.h"
 #include "effects/stylise/KPStyliseTools.h"
 #include "maskscreens/KPMaskItemLink.h"
 #include "platform/foundation/DataFolderLock.h"
@@ -71,6 +73,8 @@ int runEditor(const std::vector<std::string>& arguments) {
   KPColorMatchLink::install();
   KPBrushes::install();
   KPStyliseTools::install();
+  KPLightOverlayTools::install();
+  KPLightWrapTools::install();
   KPBrushSettings::install();
   KPMaskItemLink::install();
   KPTextTool::install();
