@@ -68,8 +68,13 @@ void KPLightWrapBottomBar::viewDidLoad() {
   if (const auto tool = std::dynamic_pointer_cast<KPLightWrapToolView>(toolView())) tool->syncWithLayer();
   mLightWrapSettings = ui::ViewController::make<KPLightWrapSettings>();
   const auto panel = mLightWrapSettings->view();
+  // The bar takes the panel's size until the host places it; the panel then
+  // follows the bar, so that it keeps taking touches.
+  if (view()->bounds().size.height <= 0)
+    view()->setFrame({0, 0, panel->frame().size.width, panel->frame().size.height});
+  view()->setAutoresizesSubviews(true);
   panel->setFrame(view()->bounds());
-  panel->setAutoresizingMask(ui::AutoresizingFlexibleWidth);
+  panel->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
   const auto self = std::static_pointer_cast<KPLightWrapBottomBar>(shared_from_this());
   mLightWrapSettings->setDelegate(
       std::shared_ptr<KPToolSettingsDelegate>(self, static_cast<KPToolSettingsDelegate*>(this)));

@@ -7,8 +7,8 @@
 
 #include "brushes/KPObjectRemoverTools.h"
 #include "brushes/KPSelectionView.h"
-#include "uikit/oZVirtualScrollView.h"
 #include "classic/LayerPanelFixture.h"
+#include "classic/ViewController.h"
 #include "classic/pages/KPHomeFrontPage.h"
 #include "colortools/ColourToolFixture.h"
 #include "document/KPActionHistory.h"
@@ -17,9 +17,11 @@
 #include "effects/light/KPLightWrapSettings.h"
 #include "effects/light/KPLightWrapTools.h"
 #include "platform/ui/CollectionView.h"
+#include "platform/ui/CollectionViewCell.h"
 #include "platform/ui/Label.h"
 #include "support/BlendReference.h"
 #include "uikit/YBBlurButton.h"
+#include "uikit/oZVirtualScrollView.h"
 
 namespace {
 
@@ -143,9 +145,21 @@ TEST_F(LightWrapHomeToolTest, PaintedModeAndSpreadAreAcceptedAsTheLawsPixelsInOn
   screenshot("light_wrap_bar_mask_mode");
   ASSERT_TRUE(oZAppData::getAppData()->selectionTarget()) << "the painted selection";
 
+  // Done with the mask: the bar's own buttons and panel come back.
+  std::dynamic_pointer_cast<ViewController>(screen)->selectionToolbarAccept();
+  settle(0.5);
+  EXPECT_FALSE(bar()->isInMaskMode());
+  ASSERT_TRUE(oZAppData::getAppData()->selectionTarget()) << "the painted selection stays";
+
+  // The Blend tab tapped as a user would.
   const auto panel = bar()->settings();
-  panel->selectCategory(KPLightWrapSettings::kBlend);
+  const auto tabs = panel->collectionView();
+  const auto blendTab =
+      tabs->cellForItemAtIndexPath(plat::ui::IndexPath::forItemInSection(KPLightWrapSettings::kBlend, 0));
+  ASSERT_TRUE(blendTab);
+  driver->tapView(*blendTab);
   settle(0.3);
+  ASSERT_EQ(panel->currentCatagory(), KPLightWrapSettings::kBlend);
   const auto strip = panel->blendModeCollectionView();
   strip->delegate()->collectionViewDidSelectItemAtIndexPath(*strip,
                                                             plat::ui::IndexPath::forItemInSection(0, 0));
