@@ -31,8 +31,12 @@ void KPLightTextureResources::checkResourceNeedsDownload() {
     if (!self) return;
     if (available) {
       self->resourcesAvailable_ = true;
+      self->hadToDownloadTexture_ = true;
+      // A pack texture asked for before this answer put the cover up.
+      if (self->showProgress_) self->uncoverAndRender();
     } else if (!oZCommon::isNetworkAvailableSilent()) {
       self->resourcesLoadNetworkError_ = true;
+      if (self->showProgress_) oZAppCoverView::uncover();
     } else {
       plat::DispatchQueue::main().async([weak] {
         if (const auto again = weak.lock()) again->initResourceDownload();
@@ -48,7 +52,12 @@ void KPLightTextureResources::initResourceDownload() {
   resourceRequest_->setProgressHandler([weak = weak_from_this()](double fraction) {
     const auto self = weak.lock();
     if (!self || !self->showProgress_) return;
-    oZAppCoverView::updateMessage(fmt::format("{:2.2f}", fraction * 100));
+    const std::string message = progressMessage(fraction);
+    {
+      std::lock_guard lock(self->messageMutex_);
+      self->lastProgressMessage_ = message;
+    }
+    oZAppCoverView::updateMessage(message);
     self->hadToDownloadTexture_ = true;
   });
   resourceRequest_->beginAccessingResources(
@@ -63,13 +72,24 @@ void KPLightTextureResources::initResourceDownload() {
         }
         self->resourcesAvailable_ = true;
         self->hadToDownloadTexture_ = true;
-        if (self->showProgress_) {
-          oZAppCoverView::uncover();
-          plat::DispatchQueue::main().async([] {
-            if (const auto ui = KPDataUIInterface::getDataUIInterface()) ui->setNeedsRender(true);
-          });
-        }
+        if (self->showProgress_) self->uncoverAndRender();
       });
+}
+
+void KPLightTextureResources::uncoverAndRender() {
+  oZAppCoverView::uncover();
+  plat::DispatchQueue::main().async([] {
+    if (const auto ui = KPDataUIInterface::getDataUIInterface()) ui->setNeedsRender(true);
+  });
+}
+
+std::string KPLightTextureResources::progressMessage(double fraction) {
+  return fmt::format("{:2.2f}", fraction * 100);
+}
+
+std::string KPLightTextureResources::lastProgressMessage() const {
+  std::lock_guard lock(messageMutex_);
+  return lastProgressMessage_;
 }
 
 void KPLightTextureResources::displayError(const std::string& description) {

@@ -16,6 +16,7 @@
 #include <atomic>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -54,6 +55,10 @@ class KPLightTextureResources : public std::enable_shared_from_this<KPLightTextu
   bool resourcesLoadNetworkError() const { return resourcesLoadNetworkError_.load(); }
   bool showProgress() const { return showProgress_.load(); }
   bool checkPending() const { return checkPending_.load(); }
+  // The progress text the cover shows for a fraction: percent, "%2.2f".
+  static std::string progressMessage(double fraction);
+  // The last progress text put on the cover; empty before.
+  std::string lastProgressMessage() const;
   // Answers and clears the "load again" mark.
   bool takeHadToDownloadTexture() { return hadToDownloadTexture_.exchange(false); }
 
@@ -61,6 +66,7 @@ class KPLightTextureResources : public std::enable_shared_from_this<KPLightTextu
   KPLightTextureResources() = default;
   static void displayError(const std::string& description);
   void coverWithLoading();
+  void uncoverAndRender();
 
   std::shared_ptr<plat::media::ResourceRequest> resourceRequest_;
   std::atomic<bool> resourcesAvailable_ = false;
@@ -69,4 +75,6 @@ class KPLightTextureResources : public std::enable_shared_from_this<KPLightTextu
   std::atomic<bool> resourcesLoadNetworkError_ = false;
   std::atomic<bool> showProgress_ = false;
   std::atomic<bool> checkPending_ = false;
+  mutable std::mutex messageMutex_;
+  std::string lastProgressMessage_;
 };

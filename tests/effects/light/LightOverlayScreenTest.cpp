@@ -6,7 +6,6 @@
 
 #include <cmath>
 #include <future>
-#include <regex>
 
 #include "classic/LayerPanelFixture.h"
 #include "colortools/ColourToolFixture.h"
@@ -334,15 +333,11 @@ TEST_F(LightOverlayScreenTest, APackFromTheServerCoversWithLoadingAndProgressThe
   EXPECT_EQ(oZAppCoverView::currentCover()->getMessageLabel()->text(), "Loading...");
   screenshot("light_overlay_progress_cover");
   release.set_value();
-  std::set<std::string> messages;
-  ASSERT_TRUE(runUntil([&] {
-    if (const auto cover = oZAppCoverView::currentCover()) messages.insert(cover->getMessageLabel()->text());
-    return pass()->resources()->resourcesAvailable();
-  }));
+  ASSERT_TRUE(runUntil([] { return pass()->resources()->resourcesAvailable(); }));
   settle(0.3);
-  const std::regex progress(R"(\d{1,3}\.\d\d)");
-  EXPECT_TRUE(std::any_of(messages.begin(), messages.end(),
-                          [&](const std::string& text) { return std::regex_match(text, progress); }));
+  EXPECT_EQ(pass()->resources()->lastProgressMessage(), "100.00") << "the cover counted up to the whole";
+  EXPECT_EQ(KPLightTextureResources::progressMessage(0.4567), "45.67");
+  EXPECT_EQ(KPLightTextureResources::progressMessage(0.05), "5.00");
   EXPECT_EQ(pass()->lightTexture()->size().width, 768) << "LL06 from the pack";
 }
 

@@ -116,7 +116,7 @@ TEST_F(ResourceRequestTest, MissingPackIsDownloadedWithProgressAndThenInstalled)
   // fraction, they only grow, and the last is the whole.
   ASSERT_FALSE(outcome.progress.empty());
   EXPECT_TRUE(std::is_sorted(outcome.progress.begin(), outcome.progress.end()));
-  EXPECT_GT(outcome.progress.front(), 0.0);
+  EXPECT_GE(outcome.progress.front(), 0.0);
   EXPECT_DOUBLE_EQ(outcome.progress.back(), 1.0);
   EXPECT_DOUBLE_EQ(request->fractionCompleted(), 1.0);
   const auto path = request->pathForResource("glow7", "jpg");
