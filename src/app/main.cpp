@@ -17,6 +17,8 @@
 #include "core/AppDelegate.h"
 #include "core/KPApplication.h"
 #include "core/KPEditorStartupState.h"
+#include "effects/light/KPLightOverlayTools.h"
+#include "effects/light/KPLightWrapTools.h"
 #include "effects/light/KPMaskEdgeTools.h"
 #include "effects/light/KPShadowTools.h"
 #include "effects/stylise/KPStyliseTools.h"
@@ -74,6 +76,8 @@ int runEditor(const std::vector<std::string>& arguments) {
   KPColorMatchLink::install();
   KPBrushes::install();
   KPStyliseTools::install();
+  KPLightOverlayTools::install();
+  KPLightWrapTools::install();
   KPBrushSettings::install();
   KPMaskEdgeTools::install();
   KPMaskItemLink::install();

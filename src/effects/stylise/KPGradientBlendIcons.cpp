@@ -48,13 +48,23 @@ bool KPGradientBlendIcons::isStale(const Job& job) const {
   return generation_.load() != job.generation;
 }
 
+std::shared_ptr<KPFilterProjector> KPGradientBlendIcons::makeFilter() const {
+  if (oZAppData::getAppData()->featureSettings()->gradientIsEllipse())
+    return KPFilterProjector::create<KPRadialGradientFilter>();
+  return KPFilterProjector::create<KPLinearGradientFilter>();
+}
+
+plat::Value::Dictionary KPGradientBlendIcons::paramsForMode(int mode) const {
+  plat::Value::Dictionary params;
+  params.set("gradientLBlendMode", plat::Value(mode));
+  params.set("gradientLAlpha", plat::Value(1.0));
+  params.set("gradientRBlendMode", plat::Value(mode));
+  params.set("gradientRAlpha", plat::Value(1.0));
+  return params;
+}
+
 void KPGradientBlendIcons::run(const Job& job) {
-  if (!mFilter) {
-    if (oZAppData::getAppData()->featureSettings()->gradientIsEllipse())
-      mFilter = KPFilterProjector::create<KPRadialGradientFilter>();
-    else
-      mFilter = KPFilterProjector::create<KPLinearGradientFilter>();
-  }
+  if (!mFilter) mFilter = makeFilter();
   if (!mIconTarget) {
     const plat::Size size = oZUtility::getMaxSizeForMaxDimArbitrarySize(kIconSide, job.layerImage->size());
     mIconTarget = KPMetalImage::createWithSizeAndUsage(size, KPMetalImage::kReadWriteRenderUsage);
@@ -62,12 +72,7 @@ void KPGradientBlendIcons::run(const Job& job) {
   const plat::Size size = mIconTarget->size();
   for (int mode = 0; mode < kModeCount; ++mode) {
     if (isStale(job)) return;
-    plat::Value::Dictionary params;
-    params.set("gradientLBlendMode", plat::Value(mode));
-    params.set("gradientLAlpha", plat::Value(1.0));
-    params.set("gradientRBlendMode", plat::Value(mode));
-    params.set("gradientRAlpha", plat::Value(1.0));
-    mFilter->updateParams(plat::Value(std::move(params)));
+    mFilter->updateParams(plat::Value(paramsForMode(mode)));
     mFilter->runFilterBlendInfoBaseSizeViewSizeContentOffsetZoomOnTarget(
         job.layerImage, oZBlendInfoMakeDefault(), size, size, {0, 0}, 1, mIconTarget);
     const std::shared_ptr<oZImage> icon = mIconTarget->getPixelRepresentation();

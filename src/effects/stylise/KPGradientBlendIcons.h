@@ -8,7 +8,8 @@
 // Each createIcons starts a new generation: the list is emptied at once, and
 // a run that a later opening overtook stops and its pictures are dropped, so
 // a thumbnail never lands under the wrong opening. The pass and the target
-// are made once and kept between openings.
+// are made once and kept between openings. Other panels' blend strips
+// derive and name their own pass and dictionaries.
 
 #include <atomic>
 #include <cstdint>
@@ -16,6 +17,8 @@
 #include <memory>
 #include <mutex>
 #include <vector>
+
+#include "platform/foundation/Value.h"
 
 class KPFilterProjector;
 class KPMetalImage;
@@ -28,7 +31,7 @@ class KPGradientBlendIcons : public std::enable_shared_from_this<KPGradientBlend
   using IconReady = std::function<void(int mode, const std::shared_ptr<oZImage>& icon)>;
 
   KPGradientBlendIcons();
-  ~KPGradientBlendIcons();
+  virtual ~KPGradientBlendIcons();
   KPGradientBlendIcons(const KPGradientBlendIcons&) = delete;
   KPGradientBlendIcons& operator=(const KPGradientBlendIcons&) = delete;
 
@@ -40,6 +43,12 @@ class KPGradientBlendIcons : public std::enable_shared_from_this<KPGradientBlend
   int numValidIcons() const;
   std::shared_ptr<oZImage> iconAt(int mode) const;
   uint64_t generation() const { return generation_.load(); }
+
+ protected:
+  // The private pass, made on the background queue at the first run.
+  virtual std::shared_ptr<KPFilterProjector> makeFilter() const;
+  // The dictionary that makes the pass draw `mode`.
+  virtual plat::Value::Dictionary paramsForMode(int mode) const;
 
  private:
   struct Job;
