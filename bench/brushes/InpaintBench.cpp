@@ -417,3 +417,4 @@ BENCHMARK(BM_InpaintNS)->Arg(1600)->Arg(3000)->Unit(benchmark::kMillisecond)->Us
 BENCHMARK(BM_InpaintNS_Reference)->Arg(1600)->Arg(3000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
+
