@@ -343,6 +343,7 @@ void BM_SmudgeStroke_Reference(benchmark::State& state) {
         for (const auto& dab : draw) box |= dabBox(dab, target->size());
         // The refill: the target under the segment's first dab, at tip size.
         const cv::Rect first = dabBox(draw.front(), target->size());
+        if (box.empty() || first.empty()) continue;
         cv::Mat refill;
         cv::resize((*target)(first), refill, shape.size(), 0, 0, cv::INTER_LINEAR);
         const cv::Mat before = (*target)(box).clone();
@@ -407,6 +408,7 @@ void BM_SmudgeStroke_Floor(benchmark::State& state) {
       for (const auto& draw : painted->draws) {
         if (draw.empty()) continue;
         const cv::Rect first = dabBox(draw.front(), size);
+        if (first.empty()) continue;
         cropper.cropImageWithCropRectOnTarget(
             painted->target,
             plat::Rect{double(first.x), double(first.y), double(first.width), double(first.height)}, refill);

@@ -256,7 +256,7 @@ TEST_F(RetouchScreenTest, RetouchSequencesBakeApplyUndoAndReopen) {
   screenshot("retouch-pending-mask-paint-mode");
 
   // An erase stroke takes the effect away again.
-  EXPECT_TRUE(retouch->customButtonPressed(4));
+  page()->rightButton2Tapped();
   EXPECT_TRUE(retouch->isEraseMode());
   EXPECT_TRUE(store()->retouchBrushModeErase());
   EXPECT_EQ(retouch->customRightButton2(), "maskingModeRemove");
@@ -282,7 +282,7 @@ TEST_F(RetouchScreenTest, RetouchSequencesBakeApplyUndoAndReopen) {
   // A Lighten stroke, applied behind the cover.
   const Point lightened{0.5, 0.3};
   shortStroke({0.42, 0.3}, 0.02);
-  EXPECT_TRUE(retouch->customButtonPressed(2));
+  page()->leftButton3Tapped();
   EXPECT_TRUE(oZAppCoverView::isCovered());
   EXPECT_EQ(oZAppCoverView::currentCover()->getMessageLabel()->text(), "Appying...");
   drain();
