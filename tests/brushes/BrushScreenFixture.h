@@ -142,6 +142,30 @@ class BrushScreenTest : public LayerPanelTest {
     driver->touchUp(id);
     drain();
   }
+
+  // Accepts the running tool, which adds one history step; the layer's
+  // pixels then, or null when the tool did not close.
+  std::shared_ptr<oZImage> acceptTool() {
+    const size_t steps = historySteps();
+    for (int round = 0; round < 20 && page()->isRunning(); ++round) {
+      page()->toolbarAccept();
+      settle(0.1);
+    }
+    settle();
+    EXPECT_FALSE(page()->isRunning());
+    EXPECT_EQ(historySteps(), steps + 1);
+    return page()->isRunning() ? nullptr : layer()->image()->getPixelRepresentation();
+  }
+
+  // Shoots the screen, reopens the session and finds `accepted` again: the
+  // alpha exactly, the colour (from a JPEG file) within its error.
+  void screenshotAndReopen(const oZImage& accepted, const std::string& shotName) {
+    screenshot(shotName);
+    application.reset();
+    reopenLastSession();
+    ASSERT_TRUE(layer());
+    expectSamePicture(*layer()->image()->getPixelRepresentation(), accepted, "reopened", false);
+  }
 };
 
 }  // namespace brushtest

@@ -106,6 +106,20 @@ struct Damage {
   std::function<void(std::string&)> apply;
 };
 
+// Each damaged copy of `bytes`, and a missing file, is refused by `read`.
+void expectAllRefused(const std::string& bytes, const std::vector<Damage>& damages,
+                      const std::function<bool(const std::filesystem::path&)>& read) {
+  testsupport::TempDir dir;
+  for (const auto& damage : damages) {
+    SCOPED_TRACE(damage.name);
+    std::string damaged = bytes;
+    damage.apply(damaged);
+    writeBytes(dir.path() / "action1", damaged);
+    EXPECT_FALSE(read(dir.path() / "action1"));
+  }
+  EXPECT_FALSE(read(dir.path() / "missing"));
+}
+
 // Layout of the golden smudge step: rectangle 0..16, colour record 16..53
 // (12 + 16 + 8 + 1), alpha record 53..77 (12 + 4 + 8).
 constexpr size_t kColour = 16;
@@ -155,15 +169,7 @@ TEST(BrushStepFilesTest, DamagedSmudgeStepsAreRefused) {
          putInt32(b, kColour + 8, 0);
        }},
   };
-  testsupport::TempDir dir;
-  for (const auto& damage : damages) {
-    SCOPED_TRACE(damage.name);
-    std::string damaged = bytes;
-    damage.apply(damaged);
-    writeBytes(dir.path() / "action1", damaged);
-    EXPECT_FALSE(KPSmudgeStep::read(dir.path() / "action1"));
-  }
-  EXPECT_FALSE(KPSmudgeStep::read(dir.path() / "missing"));
+  expectAllRefused(bytes, damages, [](const auto& path) { return KPSmudgeStep::read(path).has_value(); });
 }
 
 TEST(BrushStepFilesTest, DamagedRetouchStepsAreRefused) {
@@ -188,19 +194,12 @@ TEST(BrushStepFilesTest, DamagedRetouchStepsAreRefused) {
          putInt32(b, 12, 0);
        }},
   };
+  expectAllRefused(bytes, damages, [](const auto& path) { return KPRetouchStep::read(path).has_value(); });
   testsupport::TempDir dir;
-  for (const auto& damage : damages) {
-    SCOPED_TRACE(damage.name);
-    std::string damaged = bytes;
-    damage.apply(damaged);
-    writeBytes(dir.path() / "action1", damaged);
-    EXPECT_FALSE(KPRetouchStep::read(dir.path() / "action1"));
-  }
   std::string unknown = bytes;
   putInt32(unknown, 0, 7);
   writeBytes(dir.path() / "action2", unknown);
   EXPECT_FALSE(KPRetouchStep::readKind(dir.path() / "action2"));
-  EXPECT_FALSE(KPRetouchStep::read(dir.path() / "missing"));
 }
 
 // A write that fails leaves an earlier file at the path as it was.

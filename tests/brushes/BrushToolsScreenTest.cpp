@@ -22,7 +22,6 @@ namespace {
 
 using brushtest::expectSamePicture;
 using brushtest::hashOf;
-using brushtest::historySteps;
 using brushtest::pixelAt;
 using brushtest::Point;
 using brushtest::Rgba;
@@ -115,24 +114,12 @@ class BrushToolsScreenTest : public brushtest::BrushScreenTest {
   void acceptAndReopen(const std::string& shotName, bool alphaKept) {
     const auto composite = pass()->absorberTarget()->getPixelRepresentation();
     const auto before = layer()->image()->getPixelRepresentation();
-    const size_t steps = historySteps();
-    for (int round = 0; round < 20 && page()->isRunning(); ++round) {
-      page()->toolbarAccept();
-      settle(0.1);
-    }
-    settle();
-    ASSERT_FALSE(page()->isRunning());
-    EXPECT_EQ(historySteps(), steps + 1);
-    const auto accepted = layer()->image()->getPixelRepresentation();
+    const auto accepted = acceptTool();
+    ASSERT_TRUE(accepted);
     ASSERT_EQ(accepted->width(), kLayerWidth);
     EXPECT_EQ(hashOf(layer()->image()), hashOf(*composite)) << "the layer holds the pass's composite";
     if (alphaKept) expectSamePicture(*composite, *before, "alpha", true);
-    screenshot(shotName);
-    application.reset();
-    reopenLastSession();
-    ASSERT_TRUE(layer());
-    // The colour comes back from a JPEG file, the alpha exactly.
-    expectSamePicture(*layer()->image()->getPixelRepresentation(), *accepted, "reopened", false);
+    screenshotAndReopen(*accepted, shotName);
   }
 };
 

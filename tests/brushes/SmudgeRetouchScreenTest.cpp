@@ -22,7 +22,6 @@ namespace smudgeretouchtest {
 using brushtest::BrushScreenTest;
 using brushtest::expectSamePicture;
 using brushtest::hashOf;
-using brushtest::historySteps;
 using brushtest::pixelAt;
 using brushtest::Point;
 using brushtest::Rgba;
@@ -85,24 +84,12 @@ class SmudgeRetouchScreenTest : public BrushScreenTest {
   // A stroke of six moves along x.
   void shortStroke(Point from, double step) { stroke(from, {step, 0}, 6); }
 
-  // Accepts; the layer then holds `expected` and, reopened, shows it again
-  // (its alpha exactly, its colour within the JPEG's error).
+  // Accepts; the layer then holds `expected` and, reopened, shows it again.
   void acceptAndReopen(const oZImage& expected, const std::string& shotName) {
-    const size_t steps = historySteps();
-    for (int round = 0; round < 20 && page()->isRunning(); ++round) {
-      page()->toolbarAccept();
-      settle(0.1);
-    }
-    settle();
-    ASSERT_FALSE(page()->isRunning());
-    EXPECT_EQ(historySteps(), steps + 1);
-    const auto accepted = layer()->image()->getPixelRepresentation();
+    const auto accepted = acceptTool();
+    ASSERT_TRUE(accepted);
     expectSamePicture(*accepted, expected, "accepted", false);
-    screenshot(shotName);
-    application.reset();
-    reopenLastSession();
-    ASSERT_TRUE(layer());
-    expectSamePicture(*layer()->image()->getPixelRepresentation(), *accepted, "reopened", false);
+    screenshotAndReopen(*accepted, shotName);
   }
 };
 
