@@ -215,53 +215,23 @@ void BM_DabStroke_Reference(benchmark::State& state) {
   state.counters["cores"] = bands;
 }
 
-constexpr const char* kFloorFragment = R"(
-//! fragment dab_floor_fragment
-layout(binding = 0) uniform sampler2D tip;
-layout(location = 0) in vec2 tipCoord;
-layout(location = 0) out vec4 fragColor;
-void main() { fragColor = texture(tip, tipCoord); }
-)";
-
 void BM_DabStroke_Floor(benchmark::State& state) {
   DabStroke stroke(static_cast<Preset>(state.range(0)));
   stroke.paint();
   const auto context = KPMetalContext::defaultContext();
   std::string error;
-  const auto library = context->device()->newLibraryWithSource(kFloorFragment, error);
-  plat::gpu::RenderPipelineDescriptor descriptor;
-  descriptor.label = "dab floor";
-  descriptor.vertexFunction = context->library()->makeFunction("bezier_painter_vertex_shader");
-  descriptor.fragmentFunction = library ? library->makeFunction("dab_floor_fragment") : nullptr;
-  const auto pipeline = context->device()->newRenderPipelineState(descriptor, error);
+  const auto pipeline = benchdab::makeFloorDabPipeline(*context, error);
   if (!pipeline) {
     state.SkipWithError(error.c_str());
     return;
   }
   const auto tip = stroke.painter_->brushImages().front()->texture();
-  constexpr std::array<float, 8> corners{-1, 1, 1, 1, -1, -1, 1, -1};
-  constexpr std::array<float, 8> tipCoordinates{0, 0, 1, 0, 0, 1, 1, 1};
   for (auto _ : state) {
     state.PauseTiming();
     stroke.clear();
     state.ResumeTiming();
-    // One command buffer per draw, as the painter commits one per segment.
-    for (const auto& draw : stroke.draws_) {
-      auto buffer = context->newCommandBuffer();
-      plat::gpu::RenderPassDescriptor pass;
-      pass.colorAttachment.texture = stroke.target_->texture();
-      pass.colorAttachment.loadAction = plat::gpu::LoadAction::Load;
-      auto encoder = buffer->renderCommandEncoder(pass);
-      encoder->setRenderPipelineState(pipeline);
-      encoder->setVertexBytes(corners.data(), sizeof(corners), 0);
-      encoder->setVertexBytes(tipCoordinates.data(), sizeof(tipCoordinates), 1);
-      encoder->setVertexBytes(draw.data(), sizeof(BezierDabInstance) * draw.size(), 2);
-      encoder->setFragmentTexture(tip, 0);
-      encoder->drawPrimitives(plat::gpu::PrimitiveType::TriangleStrip, 0, 4,
-                              static_cast<uint32_t>(draw.size()));
-      encoder->endEncoding();
-      buffer->commit();
-    }
+    for (const auto& draw : stroke.draws_)
+      benchdab::drawFloorDabs(*context, pipeline, stroke.target_->texture(), tip, draw);
     DabStroke::finish();
   }
   state.counters["dabs"] = static_cast<double>(stroke.dabCount());

@@ -368,14 +368,6 @@ void BM_SmudgeStroke_Reference(benchmark::State& state) {
 
 // ---- The floor
 
-constexpr const char* kFloorFragment = R"(
-//! fragment smudge_floor_fragment
-layout(binding = 0) uniform sampler2D tip;
-layout(location = 0) in vec2 tipCoord;
-layout(location = 0) out vec4 fragColor;
-void main() { fragColor = texture(tip, tipCoord); }
-)";
-
 void BM_SmudgeStroke_Floor(benchmark::State& state) {
   SmudgeStroke stroke;
   stroke.reset();
@@ -383,12 +375,7 @@ void BM_SmudgeStroke_Floor(benchmark::State& state) {
   SmudgeStroke::finish();
   const auto context = KPMetalContext::defaultContext();
   std::string error;
-  const auto library = context->device()->newLibraryWithSource(kFloorFragment, error);
-  plat::gpu::RenderPipelineDescriptor descriptor;
-  descriptor.label = "smudge floor";
-  descriptor.vertexFunction = context->library()->makeFunction("bezier_painter_vertex_shader");
-  descriptor.fragmentFunction = library ? library->makeFunction("smudge_floor_fragment") : nullptr;
-  const auto pipeline = context->device()->newRenderPipelineState(descriptor, error);
+  const auto pipeline = benchdab::makeFloorDabPipeline(*context, error);
   if (!pipeline) {
     state.SkipWithError(error.c_str());
     return;
@@ -396,8 +383,6 @@ void BM_SmudgeStroke_Floor(benchmark::State& state) {
   const auto tip = stroke.colour_.painter->brushImages().front();
   const auto refill = KPMetalImage::createWithSize(tip->size());
   KPMetalImageCropper cropper;
-  constexpr std::array<float, 8> corners{-1, 1, 1, 1, -1, -1, 1, -1};
-  constexpr std::array<float, 8> tipCoordinates{0, 0, 1, 0, 0, 1, 1, 1};
   const plat::Rect commit = stroke.commitRect();
   for (auto _ : state) {
     state.PauseTiming();
@@ -412,20 +397,7 @@ void BM_SmudgeStroke_Floor(benchmark::State& state) {
         cropper.cropImageWithCropRectOnTarget(
             painted->target,
             plat::Rect{double(first.x), double(first.y), double(first.width), double(first.height)}, refill);
-        auto buffer = context->newCommandBuffer();
-        plat::gpu::RenderPassDescriptor pass;
-        pass.colorAttachment.texture = painted->target->texture();
-        pass.colorAttachment.loadAction = plat::gpu::LoadAction::Load;
-        auto encoder = buffer->renderCommandEncoder(pass);
-        encoder->setRenderPipelineState(pipeline);
-        encoder->setVertexBytes(corners.data(), sizeof(corners), 0);
-        encoder->setVertexBytes(tipCoordinates.data(), sizeof(tipCoordinates), 1);
-        encoder->setVertexBytes(draw.data(), sizeof(BezierDabInstance) * draw.size(), 2);
-        encoder->setFragmentTexture(refill->texture(), 0);
-        encoder->drawPrimitives(plat::gpu::PrimitiveType::TriangleStrip, 0, 4,
-                                static_cast<uint32_t>(draw.size()));
-        encoder->endEncoding();
-        buffer->commit();
+        benchdab::drawFloorDabs(*context, pipeline, painted->target->texture(), refill->texture(), draw);
       }
       benchmark::DoNotOptimize(
           cropper.cropImageWithCropRect(painted->target, commit)->getPixelRepresentation());
