@@ -17,15 +17,19 @@
 #include "document/KPLayer.h"
 #include "document/KPLayerStack.h"
 #include "gpu/KPMetalImage.h"
+#include "gpu/KPMetalImageView.h"
 #include "kova/KovaScreenTest.h"
 #include "maskscreens/KPMaskItemLink.h"
 #include "maskscreens/oZMaskLibrary.h"
 #include "platform/graphics/ImageFiles.h"
 #include "platform/ui/AlertController.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
 #include "support/RecordingSection.h"
 #include "transform/KPTransformTools.h"
 #include "uikit/oZAppCoverView.h"
 #include "uikit/oZInfoView.h"
+#include "uikit/oZVirtualScrollView.h"
 
 namespace {
 
@@ -125,8 +129,8 @@ TEST(KovaCanvasSizeCheck, OnlyTheLongerSidesAreComparedAndTheFixKeepsTheCanvasAs
 TEST_F(KovaAddingTest, APictureStartsADocumentAndLaterOnesAreCentredRecordedAndCounted) {
   startWithPicture(picture(64, 48));
   const auto first = layers().layerAtIndex(0);
-  EXPECT_EQ(first->blendInfo().scaleX, 1);
-  EXPECT_EQ(first->blendInfo().offsetX, 0);
+  EXPECT_EQ(first->blendInfo().scale.width, 1);
+  EXPECT_EQ(first->blendInfo().offset.x, 0);
   ASSERT_EQ(history()->undoList().size(), 1u);
   EXPECT_TRUE(std::dynamic_pointer_cast<KPAddLayerAction>(history()->undoList().back()));
   EXPECT_EQ(screen->imageView()->alpha(), 1);
@@ -135,7 +139,7 @@ TEST_F(KovaAddingTest, APictureStartsADocumentAndLaterOnesAreCentredRecordedAndC
   addPicture(picture(32, 32, 20));
   ASSERT_EQ(layers().numberOfLayers(), 2);
   EXPECT_EQ(layers().currentLayerIndex(), 1);
-  EXPECT_NE(layers().layerAtIndex(1)->blendInfo().offsetX, 0) << "centred at 80 % of the fitted size";
+  EXPECT_NE(layers().layerAtIndex(1)->blendInfo().scale.width, 1) << "centred at 80 % of the fitted size";
   EXPECT_EQ(history()->undoList().size(), 2u);
   EXPECT_EQ(ratings->events, (std::vector<int>{0, 0}));
   EXPECT_NE(std::find(log->begin(), log->end(), "tools layerStackModified"), log->end());
@@ -229,8 +233,8 @@ TEST_F(KovaAddingTest, TheLayerLimitHoldsForTheMenuAndForADropOfSeveralFiles) {
 // mask follows the colour image's size, so the alpha stays where it was.
 TEST_F(KovaAddingTest, AMaskItemSavedAboveTheImportLimitKeepsItsAlphaAtTheImageSize) {
   startWithPicture(halfClearPicture(64, 48, {30, 160, 220, 255}));
-  oZMaskLibrary library;
-  ASSERT_TRUE(library.saveCurrentMask());
+  oZMaskLibrary items;
+  ASSERT_TRUE(items.saveCurrentMask());
   const auto small = KPPickedPixels::fromMaskItem(0, 32);
   ASSERT_TRUE(small);
   EXPECT_EQ(small->size(), (plat::Size{32, 24}));
@@ -243,7 +247,7 @@ TEST_F(KovaAddingTest, AMaskItemSavedAboveTheImportLimitKeepsItsAlphaAtTheImageS
   const auto added = layers().layerAtIndex(1)->image()->getPixelRepresentation();
   EXPECT_EQ(added->getPixelY(4, 20)[3], 0);
   EXPECT_EQ(added->getPixelY(60, 20)[3], 255);
-  EXPECT_EQ(added->getPixelY(60, 20)[2], 220) << "straight pixels are not un-premultiplied again";
+  EXPECT_EQ(added->getPixelY(60, 20)[2], 220) << "the colour kept";
 }
 
 TEST_F(KovaAddingTest, TheAddLayerButtonOpensTheMenuWhoseRowsOpenThePickerOnTheirSource) {
