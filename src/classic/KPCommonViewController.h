@@ -43,6 +43,7 @@ class Image;
 }
 namespace plat::ui {
 struct ActivityItem;
+class AlertController;
 class ContextMenuInteraction;
 class ImageView;
 class TargetedPreview;
@@ -179,12 +180,18 @@ class KPCommonViewController : public plat::ui::ViewController,
                      std::function<void(KPCommonViewController&)> step);
   // Ends the cover with the editor state's check mark.
   static void uncoverWithCheckMark();
+  // Over the top-most screen, animated; logged when there is none.
+  static void presentAlertOnTop(const std::shared_ptr<plat::ui::AlertController>& alert);
   // The visualizer told the canvas's size, zoom and offset after a layer
   // was added; the screens do it.
   virtual void updateVisualizerForNewLayer() {}
   // The photo's metadata, read on a global queue, given to the editor state
   // on the main queue; nothing when the asset has no readable file.
   static void loadFirstPhotoMetadata(const std::string& assetIdentifier);
+  // The photo-library asset's image cut to `crop`, handed to `loaded` on the
+  // main queue; nothing (nullopt) when it is missing or has a side of zero.
+  static void loadAssetImage(const std::string& assetIdentifier, const plat::Rect& crop,
+                             std::function<void(std::optional<plat::graphics::Image>)> loaded);
   // The current layer's thumbnail (kept in `thumbnail`, shown by `preview`)
   // under the finger, half size on tablets; a press off `canvas` keeps it
   // out of sight. None without a current layer.

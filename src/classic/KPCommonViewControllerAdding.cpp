@@ -8,6 +8,7 @@
 #include "core/oZAppData.h"
 #include "core/oZCommon.h"
 #include "core/oZImage.h"
+#include "core/oZUtility.h"
 #include "document/KPActionHistory.h"
 #include "document/KPAddLayerAction.h"
 #include "document/KPIDManager.h"
@@ -42,15 +43,15 @@ KPCommonViewController::CanvasResizer& canvasResizer() {
   return resizer;
 }
 
-void presentAlert(const std::shared_ptr<ui::AlertController>& alert) {
+}  // namespace
+
+void KPCommonViewController::presentAlertOnTop(const std::shared_ptr<ui::AlertController>& alert) {
   if (const auto top = ui::ViewController::topMostController()) {
     top->presentViewControllerAnimatedCompletion(alert, true);
   } else {
     plat::logWarning("No screen to present the alert \"{}\" on", alert->title());
   }
 }
-
-}  // namespace
 
 bool KPCommonViewController::layerLimitReached() {
   const auto data = oZAppData::getAppData();
@@ -102,6 +103,23 @@ void KPCommonViewController::loadFirstPhotoMetadata(const std::string& assetIden
   });
 }
 
+void KPCommonViewController::loadAssetImage(
+    const std::string& assetIdentifier, const plat::Rect& crop,
+    std::function<void(std::optional<plat::graphics::Image>)> loaded) {
+  const auto library = plat::photos::PhotoLibrary::shared();
+  const auto asset =
+      library ? library->fetchAssetsWithLocalIdentifiers({assetIdentifier}).firstObject() : nullptr;
+  if (!asset) {
+    loaded(std::nullopt);
+    return;
+  }
+  oZUtility::loadImageFromAssetAsyncCropRectCompletion(
+      asset, crop, [loaded = std::move(loaded)](std::optional<plat::graphics::Image> image) {
+        if (image && (image->pixelWidth() == 0 || image->pixelHeight() == 0)) image.reset();
+        plat::DispatchQueue::main().async([loaded, image = std::move(image)] { loaded(image); });
+      });
+}
+
 // ---- Canvas size
 
 void KPCommonViewController::setCanvasResizer(CanvasResizer resizer) {
@@ -148,7 +166,7 @@ void KPCommonViewController::checkForResolutionMismatch(const std::shared_ptr<KP
         if (const auto screen = weak.lock()) screen->fixCanvasSizeTo(fixed);
         plat::Analytics::logEvent("canvas_fixed");
       }));
-  presentAlert(alert);
+  presentAlertOnTop(alert);
 }
 
 void KPCommonViewController::fixCanvasSizeTo(Size size) {

@@ -84,14 +84,6 @@ void continueLater(std::weak_ptr<ViewController> weak, void (ViewController::*st
   });
 }
 
-void presentAlert(const std::shared_ptr<ui::AlertController>& alert) {
-  if (const auto top = ui::ViewController::topMostController()) {
-    top->presentViewControllerAnimatedCompletion(alert, true);
-  } else {
-    plat::logWarning("No screen to present the alert \"{}\" on", alert->title());
-  }
-}
-
 }  // namespace
 
 std::shared_ptr<ViewController> ViewController::self() {
@@ -271,7 +263,7 @@ void ViewController::showNoPhotoPermission() {
   alert->addAction(ui::AlertAction::actionWithTitleStyleHandler(
       L("Not now"), ui::AlertActionStyle::Destructive,
       [weak](auto&) { continueLater(weak, &ViewController::continueAfterPermission); }));
-  presentAlert(alert);
+  presentAlertOnTop(alert);
   isAddingLayer_ = false;
 }
 
@@ -311,37 +303,24 @@ void ViewController::photoBrowserLoadAssetWithCropRectFixedSize(const std::strin
   if (photoPermissionReason_ == kReasonNewSession) resetForNewSession(true);
   runCovered([assetIdentifier, cropRect, fixedSize, wasAdding](ViewController& screen) {
     screen.hideCanvasWhenEmpty();
-    const auto library = plat::photos::PhotoLibrary::shared();
-    const auto asset =
-        library ? library->fetchAssetsWithLocalIdentifiers({assetIdentifier}).firstObject() : nullptr;
     std::weak_ptr<ViewController> weak = screen.self();
-    const auto unable = [weak, wasAdding] {
+    loadAssetImage(assetIdentifier, cropRect, [weak, fixedSize, assetIdentifier, wasAdding](auto image) {
       const auto self = weak.lock();
       if (!self) return;
-      oZAppCoverView::uncover();
-      self->isAddingLayer_ = wasAdding;
-      self->pauseRender_ = false;
-      self->handleImageUnableToLoad();
-    };
-    if (!asset) return unable();
-    oZUtility::loadImageFromAssetAsyncCropRectCompletion(
-        asset, cropRect,
-        [weak, unable, fixedSize, assetIdentifier](std::optional<plat::graphics::Image> image) {
-          plat::DispatchQueue::main().async([weak, unable, fixedSize, assetIdentifier,
-                                             image = std::move(image)] {
-            const auto self = weak.lock();
-            if (!self) return;
-            if (!image || image->pixelWidth() == 0 || image->pixelHeight() == 0) return unable();
-            if (appData()->viewOnlyLayer()) self->toggleViewStack();
-            if (const auto page = self->currentFrontPage()) page->layerStackWillModify();
-            if (!self->addPickedPixels(
-                    oZImage::createWithImageWithMaxResolution(*image, KPPickedPixels::maxSideFor(fixedSize)),
-                    true))
-              return;
-            if (layers().numberOfLayers() == 1) self->loadFirstPhotoMetadata(assetIdentifier);
-            self->finishAdding(true);
-          });
-        });
+      if (!image) {
+        oZAppCoverView::uncover();
+        self->isAddingLayer_ = wasAdding;
+        self->pauseRender_ = false;
+        return self->handleImageUnableToLoad();
+      }
+      if (appData()->viewOnlyLayer()) self->toggleViewStack();
+      if (const auto page = self->currentFrontPage()) page->layerStackWillModify();
+      if (!self->addPickedPixels(
+              oZImage::createWithImageWithMaxResolution(*image, KPPickedPixels::maxSideFor(fixedSize)), true))
+        return;
+      if (layers().numberOfLayers() == 1) loadFirstPhotoMetadata(assetIdentifier);
+      self->finishAdding(true);
+    });
   });
 }
 
@@ -467,7 +446,7 @@ void ViewController::handleImageUnableToLoad() {
   alert->addAction(ui::AlertAction::actionWithTitleStyleHandler(
       L("Okay"), ui::AlertActionStyle::Default,
       [weak](auto&) { continueLater(weak, &ViewController::reopenAfterUnableToLoad); }));
-  presentAlert(alert);
+  presentAlertOnTop(alert);
 }
 
 // ---- Empty layer

@@ -437,7 +437,8 @@ class KPKovaViewController : public KPCommonViewController,
   // Ends a section other than the tool section at once, without its hooks.
   void dropNonToolSection();
   void startNewDocument(bool unsetSession, bool animatedZoomReset);
-  void coverThen(const std::string& message, std::function<void(KPKovaViewController&)> step);
+  // Covers with "Loading..." and runs the step 0.1 s later.
+  void coverThen(std::function<void(KPKovaViewController&)> step);
   void hideCanvasWhenEmpty();
   void showCanvas();
   // False, with the cover gone and the render pause lifted, when the pixels

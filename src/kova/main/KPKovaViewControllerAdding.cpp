@@ -164,12 +164,9 @@ void KPKovaViewController::startNewDocument(bool unsetSession, bool animatedZoom
   if (appData()->viewOnlyLayer()) toggleViewStack();
 }
 
-void KPKovaViewController::coverThen(const std::string& message,
-                                     std::function<void(KPKovaViewController&)> step) {
-  oZAppCoverView::coverAppWithMessageShowActivity(message, true);
-  auto weak = weakSelf();
-  plat::Timer::scheduled(kDeferral, false, [weak, step = std::move(step)](plat::Timer&) {
-    if (const auto screen = weak.lock()) step(*screen);
+void KPKovaViewController::coverThen(std::function<void(KPKovaViewController&)> step) {
+  runAfterCover(L("Loading..."), kDeferral, [step = std::move(step)](KPCommonViewController& screen) {
+    step(static_cast<KPKovaViewController&>(screen));
   });
 }
 
@@ -227,40 +224,27 @@ void KPKovaViewController::photoBrowserLoadAssetWithCropRectFixedSize(const std:
   isAddingLayer_.set(false);
   pauseRender_.set(true);
   if (photoPermissionReason_ == KPPhotoPermissionReason::loadSession) startNewDocument(true, false);
-  coverThen(L("Loading..."), [assetIdentifier, cropRect, fixedSize, wasAdding](KPKovaViewController& screen) {
+  coverThen([assetIdentifier, cropRect, fixedSize, wasAdding](KPKovaViewController& screen) {
     screen.hideCanvasWhenEmpty();
     auto weak = screen.weakSelf();
-    const auto failed = [weak, wasAdding] {
+    loadAssetImage(assetIdentifier, cropRect, [weak, fixedSize, assetIdentifier, wasAdding](auto image) {
       const auto self = weak.lock();
       if (!self) return;
-      plat::logWarning("The picked photo could not be loaded; no layer is added");
-      oZAppCoverView::uncover();
-      self->isAddingLayer_.set(wasAdding);
-      self->pauseRender_.set(false);
-      self->showCanvas();
-    };
-    const auto library = plat::photos::PhotoLibrary::shared();
-    const auto asset =
-        library ? library->fetchAssetsWithLocalIdentifiers({assetIdentifier}).firstObject() : nullptr;
-    if (!asset) return failed();
-    oZUtility::loadImageFromAssetAsyncCropRectCompletion(
-        asset, cropRect,
-        [weak, failed, fixedSize, assetIdentifier](std::optional<plat::graphics::Image> image) {
-          plat::DispatchQueue::main().async([weak, failed, fixedSize, assetIdentifier,
-                                             image = std::move(image)] {
-            const auto self = weak.lock();
-            if (!self) return;
-            if (!image || image->pixelWidth() == 0 || image->pixelHeight() == 0) return failed();
-            if (appData()->viewOnlyLayer()) self->toggleViewStack();
-            if (const auto section = self->currentSection()) section->layerStackWillModify();
-            if (!self->addPickedPixels(
-                    oZImage::createWithImageWithMaxResolution(*image, KPPickedPixels::maxSideFor(fixedSize)),
-                    true))
-              return;
-            if (layers().numberOfLayers() == 1) loadFirstPhotoMetadata(assetIdentifier);
-            self->finishPickedLayer(true);
-          });
-        });
+      if (!image) {
+        plat::logWarning("The picked photo could not be loaded; no layer is added");
+        oZAppCoverView::uncover();
+        self->isAddingLayer_.set(wasAdding);
+        self->pauseRender_.set(false);
+        return self->showCanvas();
+      }
+      if (appData()->viewOnlyLayer()) self->toggleViewStack();
+      if (const auto section = self->currentSection()) section->layerStackWillModify();
+      if (!self->addPickedPixels(
+              oZImage::createWithImageWithMaxResolution(*image, KPPickedPixels::maxSideFor(fixedSize)), true))
+        return;
+      if (layers().numberOfLayers() == 1) loadFirstPhotoMetadata(assetIdentifier);
+      self->finishPickedLayer(true);
+    });
   });
 }
 
@@ -271,7 +255,7 @@ void KPKovaViewController::photoBrowserLoadImageWithCropRectFixedSize(const plat
   pauseRender_.set(true);
   const Rect crop = KPPickedPixels::clampCropRect(cropRect);
   if (photoPermissionReason_ == KPPhotoPermissionReason::loadSession) startNewDocument(false, true);
-  coverThen(L("Loading..."), [image, crop, fixedSize](KPKovaViewController& screen) {
+  coverThen([image, crop, fixedSize](KPKovaViewController& screen) {
     if (const auto section = screen.currentSection()) section->layerStackWillModify();
     screen.hideCanvasWhenEmpty();
     if (screen.addPickedPixels(KPPickedPixels::fromImage(image, crop, KPPickedPixels::maxSideFor(fixedSize)),
@@ -284,7 +268,7 @@ void KPKovaViewController::photoBrowserMaskAtIndex(int32_t index) {
   isAddingLayer_.set(false);
   pauseRender_.set(true);
   if (photoPermissionReason_ == KPPhotoPermissionReason::loadSession) startNewDocument(false, false);
-  coverThen(L("Loading..."), [index](KPKovaViewController& screen) {
+  coverThen([index](KPKovaViewController& screen) {
     if (const auto section = screen.currentSection()) section->layerStackWillModify();
     screen.hideCanvasWhenEmpty();
     // The mask is resampled to the colour image's size, whatever size the
@@ -306,7 +290,7 @@ void KPKovaViewController::addImageLayer(const plat::graphics::Image& image) {
 
 void KPKovaViewController::addEmptyLayer() {
   addLayerMenu_.reset();
-  coverThen(L("Loading..."), [](KPKovaViewController& screen) {
+  coverThen([](KPKovaViewController& screen) {
     if (const auto section = screen.currentSection()) section->layerStackWillModify();
     screen.hideCanvasWhenEmpty();
     const Size canvas = layers().baseSize();

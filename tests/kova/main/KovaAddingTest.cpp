@@ -60,7 +60,7 @@ class KovaAddingTest : public KovaScreenTest {
     KovaScreenTest::SetUp();
     KPKovaViewController::setSectionFactory(
         KPSectionType::editor, testsupport::RecordingSection::factory(KPSectionType::editor, "tools", log));
-    KPCommonViewController::setRatingCollectors(ratings, nullptr);
+    KPCommonViewController::setRatingCollectors(ratings, ratings);
     KPTransformTools::install();
     KPMaskItemLink::install();
   }
@@ -131,8 +131,8 @@ TEST_F(KovaAddingTest, APictureStartsADocumentAndLaterOnesAreCentredRecordedAndC
   const auto first = layers().layerAtIndex(0);
   EXPECT_EQ(first->blendInfo().scale.width, 1);
   EXPECT_EQ(first->blendInfo().offset.x, 0);
-  ASSERT_EQ(history()->undoList().size(), 1u);
-  EXPECT_TRUE(std::dynamic_pointer_cast<KPAddLayerAction>(history()->undoList().back()));
+  EXPECT_EQ(history()->undoList().size(), 0u);
+  EXPECT_TRUE(std::dynamic_pointer_cast<KPAddLayerAction>(history()->currentAction()));
   EXPECT_EQ(screen->imageView()->alpha(), 1);
 
   log->clear();
@@ -140,7 +140,8 @@ TEST_F(KovaAddingTest, APictureStartsADocumentAndLaterOnesAreCentredRecordedAndC
   ASSERT_EQ(layers().numberOfLayers(), 2);
   EXPECT_EQ(layers().currentLayerIndex(), 1);
   EXPECT_NE(layers().layerAtIndex(1)->blendInfo().scale.width, 1) << "centred at 80 % of the fitted size";
-  EXPECT_EQ(history()->undoList().size(), 2u);
+  EXPECT_EQ(history()->undoList().size(), 1u);
+  EXPECT_TRUE(std::dynamic_pointer_cast<KPAddLayerAction>(history()->currentAction()));
   EXPECT_EQ(ratings->events, (std::vector<int>{0, 0}));
   EXPECT_NE(std::find(log->begin(), log->end(), "tools layerStackModified"), log->end());
   EXPECT_EQ(presentedAlertTitle(), "") << "a smaller layer needs no larger canvas";
@@ -163,11 +164,10 @@ TEST_F(KovaAddingTest, ALargerLayerOffersACanvasFixThatIsOneUndoableStepAfterThe
   settle(0.1);
   EXPECT_EQ(layers().baseSize(), (plat::Size{80, 60}));
   EXPECT_EQ(toast(), "Canvas Resized");
-  const auto& steps = history()->undoList();
-  ASSERT_GE(steps.size(), 2u);
-  EXPECT_TRUE(std::dynamic_pointer_cast<KPActionResizeBase>(steps.back()));
-  EXPECT_TRUE(std::dynamic_pointer_cast<KPAddLayerAction>(steps[steps.size() - 2]));
-  screen->undo();
+  EXPECT_TRUE(std::dynamic_pointer_cast<KPActionResizeBase>(history()->currentAction()));
+  ASSERT_FALSE(history()->undoList().empty());
+  EXPECT_TRUE(std::dynamic_pointer_cast<KPAddLayerAction>(history()->undoList().back()));
+  ASSERT_TRUE(history()->undo());
   settle();
   EXPECT_EQ(layers().baseSize(), (plat::Size{64, 48}));
   EXPECT_EQ(layers().numberOfLayers(), 3);
@@ -241,6 +241,7 @@ TEST_F(KovaAddingTest, AMaskItemSavedAboveTheImportLimitKeepsItsAlphaAtTheImageS
   EXPECT_EQ(small->getPixelY(4, 12)[3], 0);
   EXPECT_EQ(small->getPixelY(28, 12)[3], 255);
 
+  screen->setPhotoPermissionReason(KPPhotoPermissionReason::addPhoto);
   screen->photoBrowserMaskAtIndex(0);
   finishAdd();
   ASSERT_EQ(layers().numberOfLayers(), 2);
@@ -252,7 +253,7 @@ TEST_F(KovaAddingTest, AMaskItemSavedAboveTheImportLimitKeepsItsAlphaAtTheImageS
 
 TEST_F(KovaAddingTest, TheAddLayerButtonOpensTheMenuWhoseRowsOpenThePickerOnTheirSource) {
   startWithPicture(picture(64, 48));
-  driver->tapView(*screen->addLayerButton());
+  screen->addLayerFromButton();
   settle();
   ASSERT_TRUE(screen->addLayerMenu());
   screenshot("kova_add_layer_menu");

@@ -198,12 +198,15 @@ TEST_F(KovaExportMenuTest, SavingTheMaskEndsInTheCheckMarkOrInErrorWhenNothingCa
 
 TEST_F(KovaExportMenuTest, TheMenuListsTheCurrentLayersActionsAndReadsTheIndexWhenChosen) {
   openTwoLayers();
+  // The recording section's overlay would take the press, as a section
+  // running a tool does; an idle overlay lets it through to the canvas.
+  screen->currentSection()->sectionView()->setUserInteractionEnabled(false);
   EXPECT_FALSE(menuAt({2, 2})) << "no menu off the canvas";
   const auto top = menuAt(canvasCentre());
   ASSERT_TRUE(top);
   EXPECT_EQ(top->title(), "Current Layer");
-  EXPECT_EQ(rowTitles(*top), (std::vector<std::string>{"Hide Layer", "Duplicate Layer", "Merge Down", "Auto Crop",
-                                                      "Replace Image", "Delete Layer"}));
+  EXPECT_EQ(rowTitles(*top), (std::vector<std::string>{"Hide Layer", "Duplicate Layer", "Merge Down",
+                                                       "Auto Crop", "Replace Image", "Delete Layer"}));
   EXPECT_TRUE(top->children().back()->isDestructive());
 
   layers().setCurrentLayerIndex(0);
@@ -215,8 +218,11 @@ TEST_F(KovaExportMenuTest, TheMenuListsTheCurrentLayersActionsAndReadsTheIndexWh
   settle();
   EXPECT_TRUE(layers().layerAtIndex(0)->hidden()) << "the layer current when chosen";
   EXPECT_FALSE(layers().layerAtIndex(1)->hidden());
-  EXPECT_EQ(rowTitles(*menuAt(canvasCentre()))[0], "Show Layer");
-  screen->undo();
+  // Hiding is no history step: the menu's "Show Layer" takes it back.
+  const auto hidden = menuAt(canvasCentre());
+  ASSERT_TRUE(hidden);
+  ASSERT_EQ(rowTitles(*hidden)[0], "Show Layer");
+  choose(*hidden, "Show Layer");
   settle();
   EXPECT_FALSE(layers().layerAtIndex(0)->hidden());
 
@@ -224,7 +230,7 @@ TEST_F(KovaExportMenuTest, TheMenuListsTheCurrentLayersActionsAndReadsTheIndexWh
   choose(*menuAt(canvasCentre()), "Duplicate Layer");
   settle();
   EXPECT_EQ(layers().numberOfLayers(), 3);
-  screen->undo();
+  ASSERT_TRUE(oZAppData::getAppData()->history()->undo());
   settle();
   EXPECT_EQ(layers().numberOfLayers(), 2);
 
