@@ -125,6 +125,8 @@ TEST_F(KovaExportMenuTest, EachExportMakesANewSheetThatEveryReportClears) {
   ASSERT_TRUE(sheet);
   EXPECT_EQ(screen->exportViewController(), sheet);
   EXPECT_EQ(std::count(log->begin(), log->end(), "tools exportWillStart"), 1);
+  ASSERT_TRUE(runUntil([&] { return sheet->blendedImage() && sheet->currentLayerImage(); }));
+  settle();
   screenshot("kova_export_sheet");
   sheet->close();
   settle();
