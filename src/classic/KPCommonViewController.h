@@ -127,6 +127,10 @@ class KPCommonViewController : public plat::ui::ViewController,
   // The canvas a layer of size `layer` asks for; none when the layer's
   // longer side fits the canvas's longer side.
   static std::optional<plat::Size> canvasSizeNeededFor(plat::Size layer, plat::Size canvas);
+  // The photo library's access as the editors act on it: limited access
+  // counts as granted (new photos may be saved), restricted as refused.
+  enum class LibraryAccess { undecided, refused, granted };
+  static LibraryAccess photoLibraryAccess();
   // True, with the toast "Maximum layers reached", when no layer may be added.
   static bool layerLimitReached();
   // The pixels become the new current layer on top (centred at 80 % of the

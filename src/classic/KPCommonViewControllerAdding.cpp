@@ -53,6 +53,22 @@ void KPCommonViewController::presentAlertOnTop(const std::shared_ptr<ui::AlertCo
   }
 }
 
+KPCommonViewController::LibraryAccess KPCommonViewController::photoLibraryAccess() {
+  using plat::photos::AuthorizationStatus;
+  const auto library = plat::photos::PhotoLibrary::shared();
+  switch (library ? library->authorizationStatus() : AuthorizationStatus::Denied) {
+    case AuthorizationStatus::NotDetermined:
+      return LibraryAccess::undecided;
+    case AuthorizationStatus::Restricted:
+    case AuthorizationStatus::Denied:
+      return LibraryAccess::refused;
+    case AuthorizationStatus::Authorized:
+    case AuthorizationStatus::Limited:
+      return LibraryAccess::granted;
+  }
+  return LibraryAccess::refused;
+}
+
 bool KPCommonViewController::layerLimitReached() {
   const auto data = oZAppData::getAppData();
   if (data->layerStack().numberOfLayers() < data->maxNumLayerSupported()) return false;

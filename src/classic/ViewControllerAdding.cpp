@@ -71,11 +71,6 @@ KPLayerStack& layers() {
   return appData()->layerStack();
 }
 
-AuthorizationStatus libraryStatus() {
-  const auto library = plat::photos::PhotoLibrary::shared();
-  return library ? library->authorizationStatus() : AuthorizationStatus::Denied;
-}
-
 // An alert's handler runs inside its dismissal; what presents another
 // screen waits until the alert has gone.
 void continueLater(std::weak_ptr<ViewController> weak, void (ViewController::*step)()) {
@@ -184,18 +179,15 @@ void ViewController::addLayerFromBrowser(uint64_t sourceType) {
       [](ViewController& screen) { screen.launchNewPhotoBrowserForAddLayer(Picker::kTypePhotos); });
 }
 
-// The library's legacy status counts limited access as authorised.
 void ViewController::withPhotoLibraryAccess(const std::function<void(ViewController&)>& granted) {
-  switch (libraryStatus()) {
-    case AuthorizationStatus::NotDetermined:
+  switch (photoLibraryAccess()) {
+    case LibraryAccess::undecided:
       requestPermissionToAccessPhotos();
       break;
-    case AuthorizationStatus::Restricted:
-    case AuthorizationStatus::Denied:
+    case LibraryAccess::refused:
       showNoPhotoPermission();
       break;
-    case AuthorizationStatus::Authorized:
-    case AuthorizationStatus::Limited:
+    case LibraryAccess::granted:
       granted(*this);
       break;
   }

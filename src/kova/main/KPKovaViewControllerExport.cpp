@@ -9,11 +9,9 @@
 #include "kova/main/KPKovaViewController.h"
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/Log.h"
-#include "platform/photos/PhotoLibrary.h"
 #include "uikit/oZInfoView.h"
 
 namespace ui = plat::ui;
-using plat::photos::AuthorizationStatus;
 
 void KPKovaViewController::mainToolbarExport() {
   // Every export needs a layer to export.
@@ -35,17 +33,14 @@ void KPKovaViewController::mainToolbarExport() {
 void KPKovaViewController::exportDialogCameraRoll(bool currentLayer) {
   exportViewController_.reset();
   photoPermissionReason_ = KPPhotoPermissionReason::savePhoto;
-  const auto library = plat::photos::PhotoLibrary::shared();
-  switch (library ? library->authorizationStatus() : AuthorizationStatus::Denied) {
-    case AuthorizationStatus::NotDetermined:
+  switch (photoLibraryAccess()) {
+    case LibraryAccess::undecided:
       requestPermissionToAccessPhotos();
       break;
-    case AuthorizationStatus::Restricted:
-    case AuthorizationStatus::Denied:
+    case LibraryAccess::refused:
       showNoPhotoPermission();
       break;
-    case AuthorizationStatus::Authorized:
-    case AuthorizationStatus::Limited:
+    case LibraryAccess::granted:
       currentLayer ? saveMaskedImage() : saveBlendedImage();
       break;
   }

@@ -25,6 +25,7 @@
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
+#include "support/FlatPicture.h"
 #include "support/RecordingSection.h"
 #include "transform/KPTransformTools.h"
 #include "uikit/oZAppCoverView.h"
@@ -40,16 +41,8 @@ class CountingCollector : public KPRatingCollecting {
   std::vector<int> events;
 };
 
-// A picture whose left half is clear and whose right half is the colour.
-plat::graphics::Image halfClearPicture(int width, int height, plat::graphics::Rgba8 colour) {
-  plat::graphics::Image image(width, height);
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) image.setPixelAt(x, y, x < width / 2 ? plat::graphics::Rgba8{} : colour);
-  return image;
-}
-
 plat::graphics::Image picture(int width, int height, uint8_t red = 200) {
-  return halfClearPicture(width * 2, height, {red, 90, 40, 255}).croppedToPixels(width, 0, width, height);
+  return testsupport::flatPicture(width, height, {red, 90, 40, 255});
 }
 
 }  // namespace
@@ -232,7 +225,7 @@ TEST_F(KovaAddingTest, TheLayerLimitHoldsForTheMenuAndForADropOfSeveralFiles) {
 // The item saved larger than the import limit is read at the limit; its
 // mask follows the colour image's size, so the alpha stays where it was.
 TEST_F(KovaAddingTest, AMaskItemSavedAboveTheImportLimitKeepsItsAlphaAtTheImageSize) {
-  startWithPicture(halfClearPicture(64, 48, {30, 160, 220, 255}));
+  startWithPicture(testsupport::halfClearPicture(64, 48, {30, 160, 220, 255}));
   oZMaskLibrary items;
   ASSERT_TRUE(items.saveCurrentMask());
   const auto small = KPPickedPixels::fromMaskItem(0, 32);

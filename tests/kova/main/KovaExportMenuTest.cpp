@@ -20,6 +20,7 @@
 #include "platform/ui/Menu.h"
 #include "platform/ui/MenuAction.h"
 #include "platform/ui/TargetedPreview.h"
+#include "support/FlatPicture.h"
 #include "support/RecordingSection.h"
 #include "support/StackComposite.h"
 #include "uikit/oZAppCoverView.h"
@@ -28,13 +29,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-plat::graphics::Image flatPicture(int width, int height, plat::graphics::Rgba8 colour) {
-  plat::graphics::Image image(width, height);
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) image.setPixelAt(x, y, colour);
-  return image;
-}
 
 std::vector<std::string> rowTitles(const plat::ui::Menu& menu) {
   std::vector<std::string> titles;
@@ -71,10 +65,10 @@ class KovaExportMenuTest : public KovaScreenTest {
   // centred over it.
   void openTwoLayers() {
     presentIdle();
-    screen->photoBrowserLoadImageWithCropRectFixedSize(flatPicture(64, 48, {40, 90, 220, 255}), {0, 0, 1, 1},
-                                                       std::nullopt);
+    screen->photoBrowserLoadImageWithCropRectFixedSize(testsupport::flatPicture(64, 48, {40, 90, 220, 255}),
+                                                       {0, 0, 1, 1}, std::nullopt);
     finishAdd();
-    screen->addImageLayer(flatPicture(32, 24, {250, 140, 30, 255}));
+    screen->addImageLayer(testsupport::flatPicture(32, 24, {250, 140, 30, 255}));
     finishAdd();
     ASSERT_EQ(layers().numberOfLayers(), 2);
   }
@@ -187,8 +181,8 @@ TEST_F(KovaExportMenuTest, SavingTheMaskEndsInTheCheckMarkOrInErrorWhenNothingCa
   EXPECT_EQ(oZAppCoverView::currentCover()->getMessageLabel()->text(), "Saving mask...");
   EXPECT_EQ(coverOutcome(), "Error") << "without a layer there is no mask to save";
 
-  screen->photoBrowserLoadImageWithCropRectFixedSize(flatPicture(64, 48, {40, 90, 220, 255}), {0, 0, 1, 1},
-                                                     std::nullopt);
+  screen->photoBrowserLoadImageWithCropRectFixedSize(testsupport::flatPicture(64, 48, {40, 90, 220, 255}),
+                                                     {0, 0, 1, 1}, std::nullopt);
   finishAdd();
   for (int time = 0; time < 2; ++time) {
     screen->exportDialogMaskLibrary();
