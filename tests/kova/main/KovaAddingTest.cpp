@@ -244,6 +244,23 @@ TEST_F(KovaAddingTest, AMaskItemSavedAboveTheImportLimitKeepsItsAlphaAtTheImageS
   EXPECT_EQ(added->getPixelY(60, 20)[2], 220) << "the colour kept";
 }
 
+// A photo the library cannot give adds nothing and leaves the screen as it
+// was before the pick.
+TEST_F(KovaAddingTest, AnAssetThatCannotBeLoadedUncoversAndRecordsNothing) {
+  startWithPicture(picture(64, 48));
+  const auto stepsBefore = history()->undoList().size();
+  screen->setPhotoPermissionReason(KPPhotoPermissionReason::addPhoto);
+  screen->setIsAddingLayer(true);
+  screen->photoBrowserLoadAssetWithCropRectFixedSize("no-such-asset", {0, 0, 1, 1}, std::nullopt);
+  EXPECT_TRUE(screen->pauseRender());
+  finishAdd();
+  EXPECT_EQ(layers().numberOfLayers(), 1);
+  EXPECT_EQ(history()->undoList().size(), stepsBefore);
+  EXPECT_TRUE(screen->isAddingLayer()) << "the adding flag as it was";
+  EXPECT_EQ(screen->imageView()->alpha(), 1);
+  EXPECT_EQ(ratings->events.size(), 1u);
+}
+
 TEST_F(KovaAddingTest, TheAddLayerButtonOpensTheMenuWhoseRowsOpenThePickerOnTheirSource) {
   startWithPicture(picture(64, 48));
   screen->addLayerFromButton();
