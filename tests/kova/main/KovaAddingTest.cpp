@@ -10,6 +10,7 @@
 #include "classic/KPRatingCollecting.h"
 #include "classic/layers/KPAddLayerMenu.h"
 #include "classic/layers/KPPickedPixels.h"
+#include "core/oZCommon.h"
 #include "core/oZImage.h"
 #include "document/KPActionHistory.h"
 #include "document/KPActionResizeBase.h"
@@ -267,10 +268,14 @@ TEST_F(KovaAddingTest, TheAddLayerButtonOpensTheMenuWhoseRowsOpenThePickerOnThei
   settle();
   ASSERT_TRUE(screen->addLayerMenu());
   screenshot("kova_add_layer_menu");
+  const auto openInFile =
+      oZCommon::getLibraryPathForFileForSession(KPCommonViewController::kOpenInFileName, false);
+  std::ofstream(openInFile) << "left by an open-in export";
   screen->addLayerMenu()->selectRow(KPAddLayerMenu::kStock);
   settle();
   EXPECT_FALSE(screen->addLayerMenu());
   EXPECT_TRUE(screen->isAddingLayer());
   ASSERT_TRUE(screen->photoBrowserController());
   EXPECT_EQ(KPPhotoBrowserViewController::lastSourceType(), KPPhotoBrowserViewController::kTypeStock);
+  EXPECT_FALSE(std::filesystem::exists(openInFile)) << "the open-in picture goes before the picker opens";
 }
