@@ -235,6 +235,18 @@ TEST_F(FilterPageTest, TheCategorySegmentFollowsTheStripAndItsChoiceShowsThatPan
   // The strip chooses on this page: the segment takes no touch there.
   EXPECT_FALSE(segment->hitTestWithEvent({10, 10}, nullptr));
 
+  for (int catagory = 0; catagory < 6; ++catagory) {
+    segment->setSelectedSegmentIndex(catagory);
+    segment->sendActionsForControlEvents(plat::ui::ControlEventValueChanged);
+    settle();
+    EXPECT_EQ(shown->lastCatagory(), catagory);
+    // Every panel label holds its whole line, descenders included.
+    for (const auto& sub : panel()->view()->subviews()) {
+      if (const auto label = std::dynamic_pointer_cast<plat::ui::Label>(sub)) {
+        EXPECT_LE(label->font().lineHeight(), label->frame().height()) << label->text();
+      }
+    }
+  }
   segment->setSelectedSegmentIndex(4);
   segment->sendActionsForControlEvents(plat::ui::ControlEventValueChanged);
   settle();
