@@ -3,12 +3,15 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "ScreenshotPath.h"
 #include "classic/ViewController.h"
 #include "document/KPSessionViewController.h"
 #include "gpu/KPDataUIInterface.h"
 #include "kova/main/KPLauncherViewController.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/HeadlessDriver.h"
@@ -19,6 +22,7 @@
 #include "screens/KPOnboardingViewController.h"
 #include "support/EditorStateTest.h"
 #include "support/FramesUntil.h"
+#include "uikit/oZAppCoverView.h"
 
 namespace {
 
@@ -214,6 +218,15 @@ TEST_F(OnboardingTest, TheStageIsLaidAgainInTheNewSizeAfterATurn) {
 
 TEST_F(OnboardingTest, TheClassicEditorShowsItAtTheFirstStartOnlyAndThenOpensTheSessions) {
   oZSettings::getSettings().setUseKovaUI(false);
+  struct ErrorLines {
+    std::vector<std::string> lines;
+    ErrorLines() {
+      plat::setLogSink([this](plat::LogLevel level, std::string_view line) {
+        if (level == plat::LogLevel::Error) lines.emplace_back(line);
+      });
+    }
+    ~ErrorLines() { plat::setLogSink({}); }
+  } errors;
   for (int start = 0; start < 2; ++start) {
     SCOPED_TRACE(start);
     useDevice({375, 667}, plat::InterfaceIdiom::Phone);
@@ -227,6 +240,7 @@ TEST_F(OnboardingTest, TheClassicEditorShowsItAtTheFirstStartOnlyAndThenOpensThe
       ASSERT_TRUE(waitUntil([&] { return editor->onboardingViewController() != nullptr; }));
       driver->advance(1);
       EXPECT_EQ(plat::ui::ViewController::topMostController(), editor->onboardingViewController());
+      EXPECT_TRUE(oZAppCoverView::isUIFrozen()) << "the black cover under the pages";
       driver->tapView(*editor->onboardingViewController()->skipButton());
     }
     ASSERT_TRUE(waitUntil([&] { return editor->sessionsViewController() != nullptr; }));
@@ -236,4 +250,5 @@ TEST_F(OnboardingTest, TheClassicEditorShowsItAtTheFirstStartOnlyAndThenOpensThe
     driver.reset();
     oZAppData::releaseSharedInstance();
   }
+  EXPECT_TRUE(errors.lines.empty()) << "a normal start logs no error: " << errors.lines.front();
 }
