@@ -3,8 +3,6 @@
 // applied as one undo step whose pixels are the CPU law's, and the session
 // reopened showing the applied canvas. Screenshots of the view and panel.
 
-#include <cstring>
-
 // The fixture names the feature records it starts.
 #include "features/oZEditFeature.h"
 
@@ -13,8 +11,8 @@
 #include "effects/blur/KPBlurTools.h"
 #include "effects/blur/KPVignetteFilter.h"
 #include "effects/blur/KPVignetteView.h"
+#include "platform/ui/Touch.h"
 #include "support/BlurReference.h"
-#include "support/StackComposite.h"
 
 namespace {
 
@@ -27,12 +25,6 @@ constexpr int kLayerHeight = 24;
 // A cut-out: the left quarter half-transparent.
 Rgba photoPixel(int x, int y) {
   return {uint8_t(15 + 7 * x), uint8_t(30 + 9 * y), uint8_t(220 - 4 * x - 3 * y), uint8_t(x < 8 ? 128 : 255)};
-}
-
-std::vector<Rgba> asPixels(const oZImage& image) {
-  std::vector<Rgba> pixels(size_t(image.width() * image.height()));
-  std::memcpy(pixels.data(), image.pixelArray(), pixels.size() * 4);
-  return pixels;
 }
 
 }  // namespace
@@ -108,16 +100,14 @@ TEST_F(BlurScreenTest, VignettePinchedAndSetIsTheLawAsOneStepAndSurvivesAReopen)
   EXPECT_EQ(colourtest::offByMoreThanOne(applied, want), 0) << "the law's pixels";
   EXPECT_NE(colourtest::offByMoreThanOne(applied, before), 0) << "the effect changed the layer";
   for (size_t i = 0; i < applied.size(); ++i) ASSERT_EQ(applied[i][3], before[i][3]) << "alpha kept at " << i;
+  // The layer's colour is kept as a JPEG: the reopen shows what was stored.
+  const auto stored = testsupport::storedPixelsOf(*layer);
 
-  const auto size = oZAppData::getAppData()->layerStack().baseSize();
-  const auto shown = testsupport::screenComposite(oZAppData::getAppData()->layerStack(), size);
-  ASSERT_TRUE(shown);
   application.reset();
   reopenLastSession();
   showToolsPage();
-  const auto reopened = testsupport::screenComposite(oZAppData::getAppData()->layerStack(), size);
-  ASSERT_TRUE(reopened);
-  EXPECT_EQ(colourtest::offByMoreThanOne(asPixels(*reopened), asPixels(*shown)), 0);
+  ASSERT_TRUE(top());
+  EXPECT_EQ(testsupport::pixelsOf(top()->image()), stored) << "the reopened layer holds the applied pixels";
   ASSERT_TRUE(startTool("Vignette"));
   EXPECT_FLOAT_EQ(store()->vignetteRadius(), 1.0f) << "a reopened effect starts at its defaults";
   page()->toolbarCancel();
@@ -139,19 +129,21 @@ TEST_F(BlurScreenTest, VignettePinchesStopAtTheLimitsAndATapTogglesZoom) {
   EXPECT_FLOAT_EQ(store()->vignetteRadius(), KPVignetteView::kMinRadius);
   EXPECT_FALSE(view->zoomEnabled()) << "pinches are no taps";
 
-  const plat::Point start = inWindow({40, 40});
+  const plat::Point start = ellipseCentreInWindow();
   const int id = driver->touchDown(start);
   for (int step = 1; step <= 8; ++step) driver->touchMove(id, {start.x + 3 * step, start.y});
   driver->touchUp(id);
   settle(0.05);
   EXPECT_FALSE(view->zoomEnabled()) << "eight moves are a drag";
-  driver->tap(inWindow({40, 40}));
+  driver->touchUp(driver->touchDown(ellipseCentreInWindow()));
   settle(0.05);
-  EXPECT_TRUE(view->zoomEnabled());
+  EXPECT_TRUE(view->zoomEnabled()) << "a short tap turns zoom mode on";
   screenshot("blur_vignette_zoom_mode");
-  view->enableZoom(false);
-  settle(0.05);
-  EXPECT_FALSE(view->zoomEnabled());
+  auto touch = std::make_shared<plat::ui::Touch>(ellipseCentreInWindow(), driver->now());
+  const plat::ui::Event event(driver->now(), {touch});
+  view->touchesBeganWithEvent({touch}, event);
+  view->touchesEndedWithEvent({touch}, event);
+  EXPECT_FALSE(view->zoomEnabled()) << "and the next short tap turns it off";
   page()->toolbarCancel();
   settle();
 }
