@@ -65,7 +65,13 @@ TEST_F(BlurScreenTest, VignettePinchedAndSetIsTheLawAsOneStepAndSurvivesAReopen)
   EXPECT_GE(store()->vignetteRadius(), KPVignetteView::kMinRadius);
   const auto settings = panel<KPToolSettings>();
   ASSERT_TRUE(settings);
+  EXPECT_EQ(*settings->getSettingNames(), (std::vector<std::string>{"Brighten", "Fade", "Blur"}));
+  settings->selectCategory(1);
+  EXPECT_FLOAT_EQ(settings->sliderView()->scale(), 100);
+  EXPECT_FLOAT_EQ(settings->sliderView()->bias(), 0);
   settings->selectCategory(0);
+  EXPECT_FLOAT_EQ(settings->sliderView()->scale(), 200) << "Brighten shows -100..100";
+  EXPECT_FLOAT_EQ(settings->sliderView()->bias(), -0.5f);
   colourtest::dragSlider(*settings, 0.1f);
   settings->selectCategory(2);
   colourtest::dragSlider(*settings, 0.4f);
