@@ -9,6 +9,7 @@
 #include "classic/ToolsPageScreenTest.h"
 #include "colortools/ColourToolFixture.h"
 #include "effects/blur/KPBlurTools.h"
+#include "effects/blur/KPMotionLinearView.h"
 #include "effects/blur/KPVignetteFilter.h"
 #include "effects/blur/KPVignetteView.h"
 #include "platform/ui/Touch.h"
@@ -152,4 +153,26 @@ TEST_F(BlurScreenTest, VignettePinchesStopAtTheLimitsAndATapTogglesZoom) {
   EXPECT_FALSE(view->zoomEnabled()) << "and the next short tap turns it off";
   page()->toolbarCancel();
   settle();
+}
+
+// The motion blur's arrow over the canvas after a drag: shaft, knob and head.
+TEST_F(BlurScreenTest, TheMotionArrowIsDrawnFromTheCentreToTheTip) {
+  presentBlurSession();
+  const auto host = screen->view();
+  ASSERT_TRUE(host);
+  const auto arrow = plat::ui::View::make<KPMotionLinearView>(host->bounds());
+  host->addSubview(arrow);
+  settle(0.1);
+  const plat::Point centre = arrow->center();
+  auto touch = std::make_shared<plat::ui::Touch>(centre, driver->now());
+  const plat::ui::Event event(driver->now(), {touch});
+  arrow->touchesBeganWithEvent({touch}, event);
+  touch->update(plat::ui::TouchPhase::Moved, {centre.x + 90, centre.y - 60}, driver->now());
+  arrow->touchesMovedWithEvent({touch}, event);
+  arrow->touchesEndedWithEvent({touch}, event);
+  settle(0.1);
+  EXPECT_LT(store()->motionLinearDeltaStepX(), 0.0f);
+  EXPECT_GT(store()->motionLinearDeltaStepY(), 0.0f);
+  screenshot("blur_motion_arrow");
+  arrow->removeFromSuperview();
 }
