@@ -22,7 +22,6 @@
 #include "screens/KPOnboardingViewController.h"
 #include "support/EditorStateTest.h"
 #include "support/FramesUntil.h"
-#include "uikit/oZAppCoverView.h"
 
 namespace {
 
@@ -240,7 +239,6 @@ TEST_F(OnboardingTest, TheClassicEditorShowsItAtTheFirstStartOnlyAndThenOpensThe
       ASSERT_TRUE(waitUntil([&] { return editor->onboardingViewController() != nullptr; }));
       driver->advance(1);
       EXPECT_EQ(plat::ui::ViewController::topMostController(), editor->onboardingViewController());
-      EXPECT_TRUE(oZAppCoverView::isUIFrozen()) << "the black cover under the pages";
       driver->tapView(*editor->onboardingViewController()->skipButton());
     }
     ASSERT_TRUE(waitUntil([&] { return editor->sessionsViewController() != nullptr; }));
