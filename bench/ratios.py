@@ -58,6 +58,10 @@ def main(path):
     runs = [b for b in report["benchmarks"] if b.get("run_type", "iteration") == "iteration"]
     times = medians(runs, "real_time")
     cpu = medians(runs, "cpu_ms")
+    # A benchmark that reports its aggregates only gives its median as one.
+    for run in report["benchmarks"]:
+        if run.get("run_type") == "aggregate" and run.get("aggregate_name") == "median":
+            times.setdefault(short_name(run), run["real_time"])
     repetitions = max((r.get("repetitions", 1) for r in runs), default=1)
     if repetitions > 1:
         print(f"(medians of {repetitions} repetitions)")
