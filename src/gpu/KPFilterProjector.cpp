@@ -23,6 +23,9 @@ using namespace plat::gpu;
 
 namespace {
 const std::string kLabelPrefix = "MTLFlt: ";
+// Defined when a fragment function is built for runs without an eraser
+// selection: the function then reads the selection as cleared.
+const std::string kNoSelectionDefine = "VORANDEL_NO_SELECTION";
 
 float aspectOf(plat::Size size) {
   return static_cast<float>(size.width / size.height);
@@ -91,6 +94,20 @@ void KPFilterProjector::createPipeline() {
   descriptor.colorAttachment.writeMask = ColorWriteMask::All;
   mPipelineState_ = context_->device()->newRenderPipelineState(descriptor, error);
   if (!mPipelineState_) plat::logError("{}: no pipeline: {}", passName(), error);
+  mPipelineWithoutSelection_ = nullptr;
+  if (!mPipelineState_ || !usesSelection() ||
+      descriptor.fragmentFunction->source().find(kNoSelectionDefine) == std::string::npos)
+    return;
+  descriptor.fragmentFunction = library->makeFunction(mLastFragmentShader_, {kNoSelectionDefine});
+  mPipelineWithoutSelection_ = context_->device()->newRenderPipelineState(descriptor, error);
+  if (!mPipelineWithoutSelection_)
+    plat::logError("{}: no pipeline without a selection: {}", passName(), error);
+}
+
+const std::shared_ptr<plat::gpu::RenderPipelineState>& KPFilterProjector::pipelineFor(
+    const std::shared_ptr<KPMetalImage>& selection) const {
+  const bool noSelection = selection && selection == mDummySelectionImage_;
+  return noSelection && mPipelineWithoutSelection_ ? mPipelineWithoutSelection_ : mPipelineState_;
 }
 
 bool KPFilterProjector::hasPipelineChanged() const {
@@ -214,7 +231,8 @@ void KPFilterProjector::encodeRun(bool projected, const std::shared_ptr<CommandB
   auto encoder = commandBuffer->renderCommandEncoder(pass);
   if (!encoder) return;
   encoder->setLabel(passName());
-  encoder->setRenderPipelineState(mPipelineState_);
+  const auto& pipeline = pipelineFor(selection);
+  encoder->setRenderPipelineState(pipeline);
   int vertexCount = composeVeticesOnCommandEncodeForInput(*encoder, input);
   if (vertexCount == 0) {
     encoder->setVertexBuffer(mVertexBuffer_, 0, 0);
@@ -237,8 +255,9 @@ void KPFilterProjector::encodeRun(bool projected, const std::shared_ptr<CommandB
   encoder->setFragmentTexture(input.inputImage->texture(), 0);
   encoder->setFragmentSamplerState(mSampleState_, 0);
   composeCommandEncoderForInput(*encoder, input);
-  if (selection)
-    encoder->setFragmentTexture(selection->texture(), static_cast<uint32_t>(selectionTextureIndex()));
+  const auto selectionIndex = static_cast<uint32_t>(selectionTextureIndex());
+  if (selection && pipeline->programInfo().textureUnits.count(selectionIndex))
+    encoder->setFragmentTexture(selection->texture(), selectionIndex);
   encoder->drawPrimitives(PrimitiveType::TriangleStrip, 0, static_cast<uint32_t>(vertexCount));
   encoder->endEncoding();
   postprocess(input.inputImage);
