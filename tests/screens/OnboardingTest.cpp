@@ -4,8 +4,11 @@
 #include <memory>
 #include <string>
 
+#include "ClipResources.h"
 #include "ScreenshotPath.h"
+#include "ViewsOf.h"
 #include "classic/ViewController.h"
+#include "core/KPAppInfo.h"
 #include "document/KPSessionViewController.h"
 #include "gpu/KPDataUIInterface.h"
 #include "kova/main/KPLauncherViewController.h"
@@ -14,9 +17,14 @@
 #include "platform/ui/HeadlessDriver.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/PageControl.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/VideoPlayerView.h"
 #include "platform/ui/ViewAnimator.h"
 #include "screens/KPOnboardingViewController.h"
+#include "screens/KPThumbPlayerView.h"
+#include "screens/KPWhatsNewController.h"
 #include "support/EditorStateTest.h"
 #include "support/FramesUntil.h"
 
@@ -213,8 +221,13 @@ TEST_F(OnboardingTest, TheStageIsLaidAgainInTheNewSizeAfterATurn) {
 }
 
 TEST_F(OnboardingTest, TheClassicEditorShowsItAtTheFirstStartOnlyAndThenOpensTheSessions) {
+  // The second start shows this build's what's-new sheet, with its clips
+  // looping; the third goes straight to the sessions.
+  screenstest::ClipResources resources;
+  ASSERT_TRUE(resources.addClip("changeSetAutoMask"));
+  KPAppInfo::info().setLastVersionWhatsNewShown(std::nullopt);
   oZSettings::getSettings().setUseKovaUI(false);
-  for (int start = 0; start < 2; ++start) {
+  for (int start = 0; start < 3; ++start) {
     SCOPED_TRACE(start);
     useDevice({375, 667}, plat::InterfaceIdiom::Phone);
     KPDataUIInterface::create();
@@ -228,6 +241,21 @@ TEST_F(OnboardingTest, TheClassicEditorShowsItAtTheFirstStartOnlyAndThenOpensThe
       driver->advance(1);
       EXPECT_EQ(plat::ui::ViewController::topMostController(), editor->onboardingViewController());
       driver->tapView(*editor->onboardingViewController()->skipButton());
+    }
+    if (start == 1) {
+      std::shared_ptr<KPWhatsNewController> sheet;
+      ASSERT_TRUE(waitUntil([&] {
+        const auto top = std::dynamic_pointer_cast<plat::ui::NavigationController>(
+            plat::ui::ViewController::topMostController());
+        sheet = top ? std::dynamic_pointer_cast<KPWhatsNewController>(top->topViewController()) : nullptr;
+        return sheet != nullptr;
+      }));
+      const auto clips = screenstest::viewsOf<KPThumbPlayerView>(sheet->scrollView());
+      ASSERT_EQ(clips.size(), 1u);
+      driver->advance(1.25);  // past two ends of the half-second clip
+      EXPECT_TRUE(clips[0]->player()->isPlaying()) << "the clip loops";
+      EXPECT_FALSE(editor->sessionsViewController()) << "the sessions wait for the sheet";
+      sheet->close();
     }
     ASSERT_TRUE(waitUntil([&] { return editor->sessionsViewController() != nullptr; }));
     EXPECT_FALSE(editor->onboardingViewController());

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "core/KPAppInfo.h"
+#include "core/oZCommon.h"
+
+namespace testsupport {
+
+// As after an earlier start: this build's what's-new sheet was seen, so a
+// start-up goes straight on to the sessions.
+inline void markWhatsNewShown() {
+  KPAppInfo::info().setLastVersionWhatsNewShown(oZCommon::getAppVersionBuildString());
+}
+
+}  // namespace testsupport
