@@ -25,6 +25,7 @@
 #include "platform/ui/ViewAnimator.h"
 #include "support/EditorStateTest.h"
 #include "support/FramesUntil.h"
+#include "support/WhatsNewShown.h"
 
 class KovaScreenTest : public EditorStateTest {
  protected:
@@ -76,6 +77,7 @@ class KovaScreenTest : public EditorStateTest {
   // The screen's view loads and lays out in the first frame; its start-up
   // timer has not fired yet.
   void showScreen() {
+    testsupport::markWhatsNewShown();
     screen = plat::ui::ViewController::make<KPKovaViewController>();
     driver->window().setRootViewController(screen);
     driver->advance(plat::ui::HeadlessDriver::kFrame);
