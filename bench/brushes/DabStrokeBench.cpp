@@ -34,6 +34,7 @@
 #include "platform/gpu/RenderPipelineState.h"
 #include "platform/gpu/ShaderLibrary.h"
 #include "platform/gpu/Texture.h"
+#include "support/DabStamp.h"
 
 namespace {
 
@@ -151,45 +152,14 @@ std::vector<cv::Mat> tipsOf(const KPBezierPainter& painter) {
   return tips;
 }
 
-struct Texel {
-  float r, g, b, a;
-};
-
-// Bilinear, clamped to the edge, texel centres at half-integers.
-Texel sample(const cv::Mat& tip, float u, float v) {
-  const float x = std::clamp(u * tip.cols - 0.5f, 0.0f, tip.cols - 1.0f);
-  const float y = std::clamp(v * tip.rows - 0.5f, 0.0f, tip.rows - 1.0f);
-  const int x0 = static_cast<int>(x), y0 = static_cast<int>(y);
-  const int x1 = std::min(x0 + 1, tip.cols - 1), y1 = std::min(y0 + 1, tip.rows - 1);
-  const float fx = x - x0, fy = y - y0;
-  Texel result{};
-  float* out = &result.r;
-  for (int c = 0; c < 4; ++c) {
-    const auto at = [&](int yy, int xx) { return static_cast<float>(tip.ptr<uint8_t>(yy)[4 * xx + c]); };
-    const float top = at(y0, x0) + (at(y0, x1) - at(y0, x0)) * fx;
-    const float bottom = at(y1, x0) + (at(y1, x1) - at(y1, x0)) * fx;
-    out[c] = (top + (bottom - top) * fy) / 255.0f;
-  }
-  return result;
-}
-
 // Stamps every dab, in order, on the rows [rowBegin, rowEnd) of the target.
 void stampRows(cv::Mat& target, int rowBegin, int rowEnd, const std::vector<BezierDabInstance>& dabs,
                const std::vector<cv::Mat>& tips, bool dabColour) {
   for (const auto& dab : dabs) {
     const float* m = dab.transform;
-    // Quad corners in pixels give the dab's bounding box.
-    float left = kSide, right = 0, top = kSide, bottom = 0;
-    for (const auto& [u, v] :
-         {std::pair{-1.f, -1.f}, std::pair{1.f, -1.f}, std::pair{-1.f, 1.f}, std::pair{1.f, 1.f}}) {
-      const float x = (m[0] * u + m[4] * v + m[12] + 1) / 2 * kSide;
-      const float y = (1 - (m[1] * u + m[5] * v + m[13])) / 2 * kSide;
-      left = std::min(left, x), right = std::max(right, x), top = std::min(top, y),
-      bottom = std::max(bottom, y);
-    }
-    const int y0 = std::max(rowBegin, static_cast<int>(top)),
-              y1 = std::min(rowEnd, static_cast<int>(bottom) + 1);
-    const int x0 = std::max(0, static_cast<int>(left)), x1 = std::min(kSide, static_cast<int>(right) + 1);
+    const cv::Rect box = benchdab::dabBox(dab, {kSide, kSide});
+    const int y0 = std::max(rowBegin, box.y), y1 = std::min(rowEnd, box.y + box.height);
+    const int x0 = box.x, x1 = box.x + box.width;
     const float determinant = m[0] * m[5] - m[4] * m[1];
     if (y0 >= y1 || x0 >= x1 || determinant == 0) continue;
     const cv::Mat& tip = tips[static_cast<size_t>(dab.tipIndex) % tips.size()];
@@ -201,7 +171,7 @@ void stampRows(cv::Mat& target, int rowBegin, int rowEnd, const std::vector<Bezi
         const float u = (nx * m[5] - ny * m[4]) / determinant;
         const float v = (ny * m[0] - nx * m[1]) / determinant;
         if (u < -1 || u > 1 || v < -1 || v > 1) continue;
-        const Texel texel = sample(tip, (u + 1) / 2, (1 - v) / 2);
+        const benchdab::Texel texel = benchdab::sample(tip, (u + 1) / 2, (1 - v) / 2);
         const float coverage = texel.a * dab.opacity * dab.color[3];
         const float colour[3] = {dabColour ? dab.color[0] : texel.r, dabColour ? dab.color[1] : texel.g,
                                  dabColour ? dab.color[2] : texel.b};
@@ -245,53 +215,23 @@ void BM_DabStroke_Reference(benchmark::State& state) {
   state.counters["cores"] = bands;
 }
 
-constexpr const char* kFloorFragment = R"(
-//! fragment dab_floor_fragment
-layout(binding = 0) uniform sampler2D tip;
-layout(location = 0) in vec2 tipCoord;
-layout(location = 0) out vec4 fragColor;
-void main() { fragColor = texture(tip, tipCoord); }
-)";
-
 void BM_DabStroke_Floor(benchmark::State& state) {
   DabStroke stroke(static_cast<Preset>(state.range(0)));
   stroke.paint();
   const auto context = KPMetalContext::defaultContext();
   std::string error;
-  const auto library = context->device()->newLibraryWithSource(kFloorFragment, error);
-  plat::gpu::RenderPipelineDescriptor descriptor;
-  descriptor.label = "dab floor";
-  descriptor.vertexFunction = context->library()->makeFunction("bezier_painter_vertex_shader");
-  descriptor.fragmentFunction = library ? library->makeFunction("dab_floor_fragment") : nullptr;
-  const auto pipeline = context->device()->newRenderPipelineState(descriptor, error);
+  const auto pipeline = benchdab::makeFloorDabPipeline(*context, error);
   if (!pipeline) {
     state.SkipWithError(error.c_str());
     return;
   }
   const auto tip = stroke.painter_->brushImages().front()->texture();
-  constexpr std::array<float, 8> corners{-1, 1, 1, 1, -1, -1, 1, -1};
-  constexpr std::array<float, 8> tipCoordinates{0, 0, 1, 0, 0, 1, 1, 1};
   for (auto _ : state) {
     state.PauseTiming();
     stroke.clear();
     state.ResumeTiming();
-    // One command buffer per draw, as the painter commits one per segment.
-    for (const auto& draw : stroke.draws_) {
-      auto buffer = context->newCommandBuffer();
-      plat::gpu::RenderPassDescriptor pass;
-      pass.colorAttachment.texture = stroke.target_->texture();
-      pass.colorAttachment.loadAction = plat::gpu::LoadAction::Load;
-      auto encoder = buffer->renderCommandEncoder(pass);
-      encoder->setRenderPipelineState(pipeline);
-      encoder->setVertexBytes(corners.data(), sizeof(corners), 0);
-      encoder->setVertexBytes(tipCoordinates.data(), sizeof(tipCoordinates), 1);
-      encoder->setVertexBytes(draw.data(), sizeof(BezierDabInstance) * draw.size(), 2);
-      encoder->setFragmentTexture(tip, 0);
-      encoder->drawPrimitives(plat::gpu::PrimitiveType::TriangleStrip, 0, 4,
-                              static_cast<uint32_t>(draw.size()));
-      encoder->endEncoding();
-      buffer->commit();
-    }
+    for (const auto& draw : stroke.draws_)
+      benchdab::drawFloorDabs(*context, pipeline, stroke.target_->texture(), tip, draw);
     DabStroke::finish();
   }
   state.counters["dabs"] = static_cast<double>(stroke.dabCount());

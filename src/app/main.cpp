@@ -17,6 +17,7 @@
 #include "core/AppDelegate.h"
 #include "core/KPApplication.h"
 #include "core/KPEditorStartupState.h"
+#include "effects/blur/KPBlurTools.h"
 #include "effects/light/KPLightOverlayTools.h"
 #include "effects/light/KPLightWrapTools.h"
 #include "effects/light/KPMaskEdgeTools.h"
@@ -74,6 +75,7 @@ int runEditor(const std::vector<std::string>& arguments) {
   KPTransformTools::install();
   KPColorTools::install();
   KPColorMatchLink::install();
+  KPBlurTools::install();
   KPBrushes::install();
   KPStyliseTools::install();
   KPLightOverlayTools::install();

@@ -17,11 +17,6 @@ uint32_t KPCloneFilter::foldWriteMask() const {
   return ColorWriteMask::Red | ColorWriteMask::Green | ColorWriteMask::Blue;
 }
 
-float KPCloneFilter::canvasZoom() {
-  const auto ui = KPDataUIInterface::getDataUIInterface();
-  return ui ? ui->zoomInfo().zoomScale : 0;
-}
-
 std::optional<KPPaintFilter::Touch> KPCloneFilter::touchFromParams(const plat::Value& params) {
   if (!params.contains("cloneDelta") || !params.contains("clonePoint")) return std::nullopt;
   mImagePainter->setCloneDelta(KPFormatUtil::pointFromArray(params["cloneDelta"]));
@@ -35,8 +30,7 @@ std::optional<KPPaintFilter::Touch> KPCloneFilter::touchFromParams(const plat::V
 
 float KPCloneFilter::pointSizeToScreenSizeFor(float brushZoom, plat::Size viewSize,
                                               const oZBlendInfo& blendInfo) const {
-  return static_cast<float>(mRenderTarget->size().width / (viewSize.width * blendInfo.scale.width) /
-                            brushZoom);
+  return widthPointSizeToScreenSize(brushZoom, viewSize, blendInfo);
 }
 
 void KPCloneFilter::setStrokeParams() {

@@ -34,8 +34,6 @@ class KPCloneFilter : public KPPaintFilter {
   void setBakeSource(bool baking) override;
 
  private:
-  static float canvasZoom();
-
   // The canvas zoom the working target was made at, from the first stroke.
   std::optional<float> mLastZoomScale;
 };

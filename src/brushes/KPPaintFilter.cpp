@@ -16,6 +16,7 @@
 #include "gpu/oZImageProjector.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/Invariant.h"
+#include "platform/foundation/Value.h"
 #include "platform/gpu/GpuTypes.h"
 #include "platform/gpu/RenderCommandEncoder.h"
 #include "uikit/oZAppCoverView.h"
@@ -56,6 +57,15 @@ void KPPaintFilter::setSeedSource(std::function<uint32_t()> source) {
   if (mImagePainter && seedSource_) mImagePainter->setSeedSource(seedSource_);
 }
 
+uint32_t KPPaintFilter::nextStrokeSeed() const {
+  return seedSource_ ? seedSource_() : static_cast<uint32_t>(plat::Date::now().unixSeconds());
+}
+
+float KPPaintFilter::canvasZoom() {
+  const auto ui = KPDataUIInterface::getDataUIInterface();
+  return ui ? ui->zoomInfo().zoomScale : 0;
+}
+
 Size KPPaintFilter::renderSizeForLayerSize(Size size) {
   if (std::max(size.width, size.height) <= kMaxRenderSide) return size;
   return oZUtility::getMaxSizeForMaxDimArbitrarySize(kMaxRenderSide, size);
@@ -75,9 +85,7 @@ void KPPaintFilter::initializeAndMaskTarget(const std::shared_ptr<KPMetalImage>&
   mSourceImage = input->createDuplicate();
   mAbsorberTarget->copyImage(mSourceImage);
   createRenderTarget();
-  mImagePainter->updateBrush(KPDataUIInterface::getDataUIInterface()
-                                 ? KPDataUIInterface::getDataUIInterface()->zoomInfo().zoomScale
-                                 : 0);
+  mImagePainter->updateBrush(canvasZoom());
   const auto small = KPMetalImage::createWithSize(
       oZUtility::getMaxSizeForMaxDimArbitrarySize(kColourMapSide, mSourceImage->size()));
   small->copyImageWaitUntilCompleted(mSourceImage, true);
@@ -112,6 +120,7 @@ void KPPaintFilter::doRunFilterBlendInfoBaseSizeViewSizeContentOffsetZoomOnTarge
   const bool undone = undoIfRequiredOnInputParams(image, params);
   const bool redone = !undone && redoIfRequiredOnInputParams(image, params);
   if (!undone && !redone && !applying()) updateBrushScale(zoom, viewSize, blendInfo);
+  beforeDraw(zoom);
   KPFilterProjector::doRunFilterBlendInfoBaseSizeViewSizeContentOffsetZoomOnTargetCommandBuffer(
       image, blendInfo, baseSize, viewSize, contentOffset, zoom, target, commandBuffer);
 }
@@ -132,8 +141,17 @@ void KPPaintFilter::updateBrushScale(float zoom, Size viewSize, const oZBlendInf
   if (strokeActive_ || viewSize.width <= 0 || viewSize.height <= 0) return;
   const float z = brushZoomForFrameZoom(zoom);
   if (z <= 0) return;
-  mImagePainter->updateBrush(z);
-  mImagePainter->setPointSizeToScreenSize(pointSizeToScreenSizeFor(z, viewSize, blendInfo));
+  const float pointSizeToScreenSize = pointSizeToScreenSizeFor(z, viewSize, blendInfo);
+  for (KPBezierPainter* painter : strokePainters()) {
+    painter->updateBrush(z);
+    painter->setPointSizeToScreenSize(pointSizeToScreenSize);
+  }
+}
+
+float KPPaintFilter::widthPointSizeToScreenSize(float brushZoom, Size viewSize,
+                                                const oZBlendInfo& blendInfo) const {
+  return static_cast<float>(mRenderTarget->size().width / (viewSize.width * blendInfo.scale.width) /
+                            brushZoom);
 }
 
 float KPPaintFilter::pointSizeToScreenSizeFor(float z, Size viewSize, const oZBlendInfo& blendInfo) const {
@@ -202,13 +220,16 @@ void KPPaintFilter::startStroke(Point point) {
   mMinX = mMaxX = static_cast<float>(point.x);
   mMinY = mMaxY = static_cast<float>(point.y);
   setStrokeParams();
-  mImagePainter->paintStartAtPoint(toTargetPixels(point));
+  for (KPBezierPainter* painter : strokePainters()) painter->paintStartAtPoint(toTargetPixels(point));
   strokeActive_ = true;
 }
 
 void KPPaintFilter::setStrokeParams() {
+  setStrokeParamsOn(*mImagePainter);
+}
+
+void KPPaintFilter::setStrokeParamsOn(KPBezierPainter& painter) const {
   const auto& store = settings();
-  KPBezierPainter& painter = *mImagePainter;
   painter.setBrushIsSmudge(store.paintBrushIsSmudge());
   painter.setBrushSize(store.paintBrushSize());
   painter.setBrushTips(store.paintBrushTips());
@@ -229,14 +250,14 @@ void KPPaintFilter::setStrokeParams() {
 
 void KPPaintFilter::processTouchesMovedTouchCount(Point point, int64_t) {
   if (!strokeActive_ || mNumberOfTouches > 1) return;
-  mImagePainter->paintMoveToPoint(toTargetPixels(point));
+  for (KPBezierPainter* painter : strokePainters()) painter->paintMoveToPoint(toTargetPixels(point));
   mNumberOfMoves += 1;
   growBounds(point);
 }
 
 void KPPaintFilter::processTouchesEndedTouchCount(Point point, int64_t) {
   if (strokeActive_ && mNumberOfTouches <= 1 && mNumberOfMoves >= 1) {
-    mImagePainter->paintEndAtPoint(toTargetPixels(point));
+    for (KPBezierPainter* painter : strokePainters()) painter->paintEndAtPoint(toTargetPixels(point));
     mNumberOfMoves += 1;
     growBounds(point);
   }
@@ -363,13 +384,18 @@ void KPPaintFilter::replayInto(const CommittedStroke& committed, const std::shar
 
 // ---- Undo and redo
 
-bool KPPaintFilter::moveStrokeOnRequest(const plat::Value& params, const char* key,
-                                        std::vector<CommittedStroke>& from,
-                                        std::vector<CommittedStroke>& to) {
+bool KPPaintFilter::takeRequest(const plat::Value& params, const char* key) {
   if (!params[key].asBool()) return false;
   auto current = getParamsCopy().value_or(plat::Value::dictionary());
   if (auto* dictionary = current.getDictionary()) dictionary->erase(key);
   updateParams(current);
+  return true;
+}
+
+bool KPPaintFilter::moveStrokeOnRequest(const plat::Value& params, const char* key,
+                                        std::vector<CommittedStroke>& from,
+                                        std::vector<CommittedStroke>& to) {
+  if (!takeRequest(params, key)) return false;
   if (from.empty()) {
     oZAppCoverView::uncover();
     return false;

@@ -80,8 +80,10 @@ class KPPaintFilter : public KPFilterProjector {
   void processTouchesMovedTouchCount(plat::Point point, int64_t count);
   void processTouchesEndedTouchCount(plat::Point point, int64_t count);
   void processTouchesCancelledTouchCount(plat::Point point, int64_t count);
-  bool undoIfRequiredOnInputParams(const std::shared_ptr<KPMetalImage>& input, const plat::Value& params);
-  bool redoIfRequiredOnInputParams(const std::shared_ptr<KPMetalImage>& input, const plat::Value& params);
+  virtual bool undoIfRequiredOnInputParams(const std::shared_ptr<KPMetalImage>& input,
+                                           const plat::Value& params);
+  virtual bool redoIfRequiredOnInputParams(const std::shared_ptr<KPMetalImage>& input,
+                                           const plat::Value& params);
 
   // The store the pass reads; the editor state's unless set.
   void setSettings(std::shared_ptr<oZFeatureSettingsStore> settings) { settings_ = std::move(settings); }
@@ -130,13 +132,36 @@ class KPPaintFilter : public KPFilterProjector {
                                          const oZBlendInfo& blendInfo) const;
   // Sets the stroke parameters from the store at a stroke start.
   virtual void setStrokeParams();
+  // The store's stroke parameters given to one painter.
+  void setStrokeParamsOn(KPBezierPainter& painter) const;
   // Before a stroke starts: the clone makes its working target anew after a
   // zoom change.
   virtual void prepareStroke() {}
   // The image the painter samples while the oldest stroke is baked.
   virtual void setBakeSource(bool baking);
-
-  void createRenderTarget();
+  // Runs in every draw after undo, redo and the brush scale, before the
+  // display is encoded.
+  virtual void beforeDraw(float /*zoom*/) {}
+  // The working target (and the painter on it), made at set-up.
+  virtual void createRenderTarget();
+  // Every painter that follows the stroke's points, the colour painter first.
+  virtual std::vector<KPBezierPainter*> strokePainters() const { return {mImagePainter.get()}; }
+  // Runs on the render thread after doCommit, behind the frozen interface,
+  // which it thaws.
+  virtual void commitAction(const std::shared_ptr<KPPainterStroke>& stroke, plat::Rect layerBounds);
+  // Working-target width / (view width x the blend info's scale width) /
+  // zoom, whatever the aspect ratios.
+  float widthPointSizeToScreenSize(float brushZoom, plat::Size viewSize, const oZBlendInfo& blendInfo) const;
+  // Acts once on a true `key` of the dictionary: removes it from the live
+  // parameters and answers true.
+  bool takeRequest(const plat::Value& params, const char* key);
+  plat::Point toTargetPixels(plat::Point layerPoint) const;
+  // The seed of the next stroke, from the seed source.
+  uint32_t nextStrokeSeed() const;
+  // The store painters read pressure and tail length from (null: the
+  // editor state's).
+  const std::shared_ptr<oZFeatureSettingsStore>& settingsOverride() const { return settings_; }
+  static float canvasZoom();
   oZFeatureSettingsStore& settings() const;
 
   std::shared_ptr<KPMetalImage> mSourceImage;
@@ -152,7 +177,6 @@ class KPPaintFilter : public KPFilterProjector {
   // Ends the stroke in progress: queues its commit when it has moves.
   void finishStroke();
   void doCommit();
-  void commitAction(const std::shared_ptr<KPPainterStroke>& stroke, plat::Rect layerBounds);
   // The working target as the absorber with alpha 0.
   void resetRenderTarget();
   // Replays a committed stroke over a fresh working target and folds it into `into`.
@@ -163,7 +187,6 @@ class KPPaintFilter : public KPFilterProjector {
   // moves to `to`; with none, the cover goes down and nothing moves.
   bool moveStrokeOnRequest(const plat::Value& params, const char* key, std::vector<CommittedStroke>& from,
                            std::vector<CommittedStroke>& to);
-  plat::Point toTargetPixels(plat::Point layerPoint) const;
 
   std::shared_ptr<oZFeatureSettingsStore> settings_;
   std::function<uint32_t()> seedSource_;

@@ -35,6 +35,7 @@ class KPMetalImage;
 class KPMetalImageCropper;
 class KPRatingCollecting;
 class oZImage;
+class oZMaskLibrary;
 class oZVirtualScrollView;
 struct KPZoomInfoRecord;
 namespace plat::graphics {
@@ -42,6 +43,10 @@ class Image;
 }
 namespace plat::ui {
 struct ActivityItem;
+class AlertController;
+class ContextMenuInteraction;
+class ImageView;
+class TargetedPreview;
 class View;
 }  // namespace plat::ui
 
@@ -113,6 +118,34 @@ class KPCommonViewController : public plat::ui::ViewController,
   // "Vorandel X" in `text` replaced by `productName` everywhere.
   static std::string withProductName(std::string text, std::string_view productName);
 
+  // --- adding layers, alike on both screens (KPCommonViewControllerAdding.cpp)
+  static constexpr int kAddRatingEvent = 0;
+  // The canvas-size tool's resize (it re-places the layers and records the
+  // step); until one is installed the canvas is never offered a new size.
+  using CanvasResizer = std::function<void(plat::Size)>;
+  static void setCanvasResizer(CanvasResizer resizer);
+  static bool canFixCanvasSize();
+  // The canvas's aspect with `layerSide` as its longer side.
+  static plat::Size fixedCanvasSize(plat::Size canvas, double layerSide);
+  // The canvas a layer of size `layer` asks for; none when the layer's
+  // longer side fits the canvas's longer side.
+  static std::optional<plat::Size> canvasSizeNeededFor(plat::Size layer, plat::Size canvas);
+  // The photo library's access as the editors act on it: limited access
+  // counts as granted (new photos may be saved), restricted as refused.
+  enum class LibraryAccess { undecided, refused, granted };
+  static LibraryAccess photoLibraryAccess();
+  // True, with the toast "Maximum layers reached", when no layer may be added.
+  static bool layerLimitReached();
+  // The pixels become the new current layer on top (centred at 80 % of the
+  // fitted size from the second layer on; an empty stack starts a new
+  // session and history), written with the stack and recorded as one
+  // action; then a larger canvas is offered when the layer needs one.
+  std::shared_ptr<KPLayer> addPixelsAsLayer(oZImage& pixels, bool convert);
+  // Offers a larger canvas when the layer's longer side exceeds the canvas's.
+  void checkForResolutionMismatch(const std::shared_ptr<KPLayer>& layer);
+  // One undoable resize, then the toast "Canvas Resized".
+  void fixCanvasSizeTo(plat::Size size);
+
  protected:
   // --- the canvas, alike on both screens
   // What the canvas shows: the current layer's image while only it is
@@ -154,6 +187,27 @@ class KPCommonViewController : public plat::ui::ViewController,
                      std::function<void(KPCommonViewController&)> step);
   // Ends the cover with the editor state's check mark.
   static void uncoverWithCheckMark();
+  // Over the top-most screen, animated; logged when there is none.
+  static void presentAlertOnTop(const std::shared_ptr<plat::ui::AlertController>& alert);
+  // The visualizer told the canvas's size, zoom and offset after a layer
+  // was added; the screens do it.
+  virtual void updateVisualizerForNewLayer() {}
+  // The photo's metadata, read on a global queue, given to the editor state
+  // on the main queue; nothing when the asset has no readable file.
+  static void loadFirstPhotoMetadata(const std::string& assetIdentifier);
+  // The photo-library asset's image cut to `crop`, handed to `loaded` on the
+  // main queue; nothing (nullopt) when it is missing or has a side of zero.
+  static void loadAssetImage(const std::string& assetIdentifier, const plat::Rect& crop,
+                             std::function<void(std::optional<plat::graphics::Image>)> loaded);
+  // The current layer's thumbnail (kept in `thumbnail`, shown by `preview`)
+  // under the finger, half size on tablets; a press off `canvas` keeps it
+  // out of sight. None without a current layer.
+  std::shared_ptr<plat::ui::TargetedPreview> currentLayerPreview(
+      plat::ui::ContextMenuInteraction& interaction, const std::shared_ptr<plat::ui::View>& canvas,
+      std::shared_ptr<oZImage>& thumbnail, std::shared_ptr<plat::ui::ImageView>& preview);
+  // The current layer saved as a new item of `library` (made on first use);
+  // the cover ends with the check mark, or with "Error" when it failed.
+  static void saveCurrentMaskIntoLibrary(std::shared_ptr<oZMaskLibrary>& library);
 
  private:
   std::shared_ptr<KPCommonViewController> sharedSelf();

@@ -125,7 +125,8 @@ void ViewController::viewDidLoad() {
   if (runsStartUp_ && !appData->editingInternalSession()) {
     const bool firstStart = !appData->onboardingDone();
     if (firstStart) {
-      oZAppCoverView::freezeUIWithColor(Color::black());
+      // Once the screen is in its window, as freezeUI does.
+      plat::DispatchQueue::main().async([] { oZAppCoverView::freezeUIWithColor(Color::black()); });
     } else {
       oZAppCoverView::freezeUI();
     }

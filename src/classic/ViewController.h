@@ -170,7 +170,6 @@ class ViewController : public KPMainViewController,
   static constexpr double kPermissionPoll = 0.1;
   static constexpr double kFadeIn = 0.3;
   static constexpr float kPreviewSide = 512;
-  static constexpr int kAddRatingEvent = 0;
   enum PermissionReason { kReasonNewSession = 0, kReasonNewLayer = 1, kReasonSave = 2 };
   void addNewLayer() override;
   void addPhotoLayer() override;
@@ -206,14 +205,6 @@ class ViewController : public KPMainViewController,
   // The common step: the pixels become the new current layer, written with
   // the stack and recorded as one action.
   void addLayerWithPixelsAndConvertToNonPremultiplied(oZImage& pixels, bool convert);
-  void checkForResolutionMismatch(const std::shared_ptr<KPLayer>& layer);
-  // The canvas-size tool's resize (it re-places the layers and records the
-  // step); until one is installed the canvas is never offered a new size.
-  using CanvasResizer = std::function<void(plat::Size)>;
-  static void setCanvasResizer(CanvasResizer resizer);
-  static bool canFixCanvasSize();
-  void fixCanvasSizeTo(plat::Size size);
-  static plat::Size fixedCanvasSize(plat::Size canvas, double layerSide);
   static oZBlendInfo computeBlendInfoWithOldSizeAndOldBlendInfoForCropRect(plat::Size size,
                                                                            const oZBlendInfo& old,
                                                                            plat::Rect crop);
@@ -340,10 +331,9 @@ class ViewController : public KPMainViewController,
   // False (and the screen restored) when the pixels are missing or the
   // stack is full.
   bool addPickedPixels(const std::shared_ptr<oZImage>& pixels, bool convert);
-  void loadFirstPhotoMetadata(const std::string& assetIdentifier);
   // The button calls `action` on this screen while it lives.
   void addButtonAction(plat::ui::Button& button, void (ViewController::*action)());
-  void saveCurrentMaskIntoLibrary();
+  void updateVisualizerForNewLayer() override;
 
   std::shared_ptr<plat::ui::View> frozenView_;
   std::shared_ptr<plat::ui::View> topVisualEffectView_;

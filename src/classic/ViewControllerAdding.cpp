@@ -20,9 +20,6 @@
 #include "core/oZCommon.h"
 #include "core/oZImage.h"
 #include "core/oZUtility.h"
-#include "document/KPActionHistory.h"
-#include "document/KPAddLayerAction.h"
-#include "document/KPIDManager.h"
 #include "document/KPLayer.h"
 #include "document/KPLayerStack.h"
 #include "document/KPSession.h"
@@ -32,15 +29,12 @@
 #include "gpu/KPMetalImage.h"
 #include "gpu/KPMetalImageView.h"
 #include "io/picker/KPPhotoBrowserViewController.h"
-#include "masks/oZMaskHistory.h"
 #include "platform/foundation/Analytics.h"
 #include "platform/foundation/CrashReporter.h"
 #include "platform/foundation/DispatchQueue.h"
-#include "platform/foundation/Invariant.h"
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Timer.h"
-#include "platform/imageio/ImageSource.h"
 #include "platform/photos/PhotoLibrary.h"
 #include "platform/ui/AlertAction.h"
 #include "platform/ui/AlertController.h"
@@ -77,30 +71,12 @@ KPLayerStack& layers() {
   return appData()->layerStack();
 }
 
-AuthorizationStatus libraryStatus() {
-  const auto library = plat::photos::PhotoLibrary::shared();
-  return library ? library->authorizationStatus() : AuthorizationStatus::Denied;
-}
-
-ViewController::CanvasResizer& canvasResizer() {
-  static ViewController::CanvasResizer resizer;
-  return resizer;
-}
-
 // An alert's handler runs inside its dismissal; what presents another
 // screen waits until the alert has gone.
 void continueLater(std::weak_ptr<ViewController> weak, void (ViewController::*step)()) {
   plat::DispatchQueue::main().async([weak = std::move(weak), step] {
     if (const auto screen = weak.lock()) ((*screen).*step)();
   });
-}
-
-void presentAlert(const std::shared_ptr<ui::AlertController>& alert) {
-  if (const auto top = ui::ViewController::topMostController()) {
-    top->presentViewControllerAnimatedCompletion(alert, true);
-  } else {
-    plat::logWarning("No screen to present the alert \"{}\" on", alert->title());
-  }
 }
 
 }  // namespace
@@ -203,18 +179,15 @@ void ViewController::addLayerFromBrowser(uint64_t sourceType) {
       [](ViewController& screen) { screen.launchNewPhotoBrowserForAddLayer(Picker::kTypePhotos); });
 }
 
-// The library's legacy status counts limited access as authorised.
 void ViewController::withPhotoLibraryAccess(const std::function<void(ViewController&)>& granted) {
-  switch (libraryStatus()) {
-    case AuthorizationStatus::NotDetermined:
+  switch (photoLibraryAccess()) {
+    case LibraryAccess::undecided:
       requestPermissionToAccessPhotos();
       break;
-    case AuthorizationStatus::Restricted:
-    case AuthorizationStatus::Denied:
+    case LibraryAccess::refused:
       showNoPhotoPermission();
       break;
-    case AuthorizationStatus::Authorized:
-    case AuthorizationStatus::Limited:
+    case LibraryAccess::granted:
       granted(*this);
       break;
   }
@@ -282,7 +255,7 @@ void ViewController::showNoPhotoPermission() {
   alert->addAction(ui::AlertAction::actionWithTitleStyleHandler(
       L("Not now"), ui::AlertActionStyle::Destructive,
       [weak](auto&) { continueLater(weak, &ViewController::continueAfterPermission); }));
-  presentAlert(alert);
+  presentAlertOnTop(alert);
   isAddingLayer_ = false;
 }
 
@@ -322,51 +295,24 @@ void ViewController::photoBrowserLoadAssetWithCropRectFixedSize(const std::strin
   if (photoPermissionReason_ == kReasonNewSession) resetForNewSession(true);
   runCovered([assetIdentifier, cropRect, fixedSize, wasAdding](ViewController& screen) {
     screen.hideCanvasWhenEmpty();
-    const auto library = plat::photos::PhotoLibrary::shared();
-    const auto asset =
-        library ? library->fetchAssetsWithLocalIdentifiers({assetIdentifier}).firstObject() : nullptr;
     std::weak_ptr<ViewController> weak = screen.self();
-    const auto unable = [weak, wasAdding] {
+    loadAssetImage(assetIdentifier, cropRect, [weak, fixedSize, assetIdentifier, wasAdding](auto image) {
       const auto self = weak.lock();
       if (!self) return;
-      oZAppCoverView::uncover();
-      self->isAddingLayer_ = wasAdding;
-      self->pauseRender_ = false;
-      self->handleImageUnableToLoad();
-    };
-    if (!asset) return unable();
-    oZUtility::loadImageFromAssetAsyncCropRectCompletion(
-        asset, cropRect,
-        [weak, unable, fixedSize, assetIdentifier](std::optional<plat::graphics::Image> image) {
-          plat::DispatchQueue::main().async([weak, unable, fixedSize, assetIdentifier,
-                                             image = std::move(image)] {
-            const auto self = weak.lock();
-            if (!self) return;
-            if (!image || image->pixelWidth() == 0 || image->pixelHeight() == 0) return unable();
-            if (appData()->viewOnlyLayer()) self->toggleViewStack();
-            if (const auto page = self->currentFrontPage()) page->layerStackWillModify();
-            if (!self->addPickedPixels(
-                    oZImage::createWithImageWithMaxResolution(*image, KPPickedPixels::maxSideFor(fixedSize)),
-                    true))
-              return;
-            if (layers().numberOfLayers() == 1) self->loadFirstPhotoMetadata(assetIdentifier);
-            self->finishAdding(true);
-          });
-        });
-  });
-}
-
-void ViewController::loadFirstPhotoMetadata(const std::string& assetIdentifier) {
-  const auto library = plat::photos::PhotoLibrary::shared();
-  const auto asset =
-      library ? library->fetchAssetsWithLocalIdentifiers({assetIdentifier}).firstObject() : nullptr;
-  if (!asset || !asset->content().file) return;
-  const auto file = *asset->content().file;
-  plat::DispatchQueue::global().async([file] {
-    const auto source = plat::imageio::ImageSource::createWithFile(file);
-    if (!source) return;
-    plat::DispatchQueue::main().async(
-        [properties = source->properties()] { appData()->loadMetadata(properties); });
+      if (!image) {
+        oZAppCoverView::uncover();
+        self->isAddingLayer_ = wasAdding;
+        self->pauseRender_ = false;
+        return self->handleImageUnableToLoad();
+      }
+      if (appData()->viewOnlyLayer()) self->toggleViewStack();
+      if (const auto page = self->currentFrontPage()) page->layerStackWillModify();
+      if (!self->addPickedPixels(
+              oZImage::createWithImageWithMaxResolution(*image, KPPickedPixels::maxSideFor(fixedSize)), true))
+        return;
+      if (layers().numberOfLayers() == 1) loadFirstPhotoMetadata(assetIdentifier);
+      self->finishAdding(true);
+    });
   });
 }
 
@@ -434,9 +380,8 @@ bool ViewController::addPickedPixels(const std::shared_ptr<oZImage>& pixels, boo
     handleImageUnableToLoad();
     return false;
   }
-  if (layers().numberOfLayers() >= appData()->maxNumLayerSupported()) {
+  if (layerLimitReached()) {
     restore();
-    oZInfoView::showMessage(L("Maximum layers reached"));
     return false;
   }
   addLayerWithPixelsAndConvertToNonPremultiplied(*pixels, convert);
@@ -465,91 +410,17 @@ void ViewController::finishAdding(bool fromPicker) {
 // ---- The common step
 
 void ViewController::addLayerWithPixelsAndConvertToNonPremultiplied(oZImage& pixels, bool convert) {
-  const auto data = appData();
-  data->setDisplayLayerBorundary(true);
-  if (convert) pixels.premultipliedToNonPremultiplied();
+  addPixelsAsLayer(pixels, convert);
   auto& stack = layers();
-  if (stack.numberOfLayers() == 0) KPSession::getSession().createNewSession();
-  if (stack.numberOfLayers() == 0) {
-    if (const auto masks = data->maskHistory()) masks->resetHistory();
-    stack.cleanup();
-    if (const auto history = data->history()) history->disposeAll();
-    KPIDManager::getIDManager().reset();
-  }
-  auto layer = KPLayer::initWithPixels(pixels);
-  layer->setBlendInfo(oZBlendInfoMakeDefault());
-  stack.addLayer(layer);
-  stack.setCurrentLayerIndex(stack.numberOfLayers() - 1);
-  if (stack.numberOfLayers() >= 2) {
-    oZBlendInfo centred = layer->blendInfo();
-    if (stack.getCenterFitBlendInfoForLayer(centred, stack.currentLayerIndex())) layer->setBlendInfo(centred);
-    data->markIfCurrentSesionNotInternal();
-  }
-  if (layerVisualizer_) {
-    layerVisualizer_->updateVisibilityWithBaseSizeFameSizeZoomAndOffset(
-        stack.baseSize(), imageView_->viewBounds().size, scrollView_->zoomScale(),
-        scrollView_->contentOffset());
-  }
-  layer->serialize();
-  stack.serialize();
-  if (const auto history = data->history()) history->addAction(std::make_shared<KPAddLayerAction>(*layer));
-  checkForResolutionMismatch(layer);
   if (stack.numberOfLayers() == 1) stack.getFlattenImageOfSizeIsBlackBackground(kPreviewSide, false);
   plat::CrashReporter::setCustomKey(kCrashLayersKey, plat::Value(int64_t{stack.numberOfLayers()}));
 }
 
-// ---- Canvas size
-
-void ViewController::setCanvasResizer(CanvasResizer resizer) {
-  canvasResizer() = std::move(resizer);
-}
-
-bool ViewController::canFixCanvasSize() {
-  return static_cast<bool>(canvasResizer());
-}
-
-Size ViewController::fixedCanvasSize(Size canvas, double layerSide) {
-  if (canvas.width > canvas.height) return {layerSide, canvas.height / canvas.width * layerSide};
-  return {canvas.width / canvas.height * layerSide, layerSide};
-}
-
-void ViewController::checkForResolutionMismatch(const std::shared_ptr<KPLayer>& layer) {
-  const Size canvas = layers().baseSize();
-  const Size size = layer && layer->image() ? layer->image()->size() : Size{};
-  const double layerSide = std::max(size.width, size.height);
-  if (layerSide <= std::max(canvas.width, canvas.height)) return;
-  // A "Yes" that could not resize would leave the canvas as it is while
-  // claiming to have fixed it.
-  if (!canFixCanvasSize()) {
-    plat::logInfo("The new layer is larger than the canvas; the canvas cannot be resized here yet");
-    return;
-  }
-  auto alert = ui::AlertController::alertControllerWithTitleMessagePreferredStyle(
-      L("Canvas Size"),
-      L("The new layer is larger than the canvas. This will result in pixelated output. Do you want to  "
-        "adjust the "
-        "size of the canvas to fix this problem?"),
-      ui::AlertControllerStyle::Alert);
-  alert->addAction(ui::AlertAction::actionWithTitleStyleHandler(
-      L("I want pixelated output."), ui::AlertActionStyle::Destructive,
-      [](auto&) { plat::Analytics::logEvent("canvas_fix_cancelled"); }));
-  std::weak_ptr<ViewController> weak = self();
-  alert->addAction(ui::AlertAction::actionWithTitleStyleHandler(
-      L("Yes, fix it."), ui::AlertActionStyle::Cancel, [weak, canvas, layerSide](auto&) {
-        if (const auto screen = weak.lock()) screen->fixCanvasSizeTo(fixedCanvasSize(canvas, layerSide));
-        plat::Analytics::logEvent("canvas_fixed");
-      }));
-  presentAlert(alert);
-}
-
-void ViewController::fixCanvasSizeTo(Size size) {
-  if (!canFixCanvasSize()) {
-    plat::reportInvariant("ViewController::fixCanvasSizeTo", "no canvas-size tool for {}x{}", size.width,
-                          size.height);
-    return;
-  }
-  canvasResizer()(size);
-  oZInfoView::showMessage(L("Canvas Resized"));
+void ViewController::updateVisualizerForNewLayer() {
+  if (!layerVisualizer_) return;
+  layerVisualizer_->updateVisibilityWithBaseSizeFameSizeZoomAndOffset(
+      layers().baseSize(), imageView_->viewBounds().size, scrollView_->zoomScale(),
+      scrollView_->contentOffset());
 }
 
 oZBlendInfo ViewController::computeBlendInfoWithOldSizeAndOldBlendInfoForCropRect(Size size,
@@ -567,7 +438,7 @@ void ViewController::handleImageUnableToLoad() {
   alert->addAction(ui::AlertAction::actionWithTitleStyleHandler(
       L("Okay"), ui::AlertActionStyle::Default,
       [weak](auto&) { continueLater(weak, &ViewController::reopenAfterUnableToLoad); }));
-  presentAlert(alert);
+  presentAlertOnTop(alert);
 }
 
 // ---- Empty layer
@@ -651,26 +522,10 @@ ViewController::contextMenuInteractionConfigurationForMenuAtLocation(ui::Context
       });
 }
 
-// The current layer's thumbnail under the finger; a press that is not on
-// the bare canvas keeps it out of sight.
 std::shared_ptr<ui::TargetedPreview>
 ViewController::contextMenuInteractionPreviewForHighlightingMenuWithConfiguration(
     ui::ContextMenuInteraction& interaction, ui::ContextMenuConfiguration&) {
-  const auto layer = layers().getCurrentLayer();
-  if (layer && !layer->thumbnailImage()) layer->updateThumbnailImageAndWait(true);
-  contextImage_ = layer ? layer->thumbnailImage() : nullptr;
-  const auto picture = contextImage_ ? contextImage_->getUIImage() : nullptr;
-  plat::Size size = picture ? picture->size() : plat::Size{};
-  if (!oZCommon::isInterfaceiPhone()) size = {size.width / 2, size.height / 2};
-  contextPreview_ = ui::View::make<ui::ImageView>(plat::Rect{{}, size});
-  if (picture) contextPreview_->setImage(*picture);
-  contextPreview_->setContentMode(ui::ContentMode::ScaleAspectFit);
-  contextPreview_->setCornerRadius(10);
-  contextPreview_->setClipsToBounds(true);
-  const plat::Point location = interaction.locationInView(view().get());
-  const bool onCanvas = view()->hitTestWithEvent(location, nullptr) == scrollView_;
-  return std::make_shared<ui::TargetedPreview>(contextPreview_, view(),
-                                               onCanvas ? location : plat::Point{-10000, -10000});
+  return currentLayerPreview(interaction, scrollView_, contextImage_, contextPreview_);
 }
 
 std::shared_ptr<ui::Menu> ViewController::makeContextMenuForPosition(plat::Point /*position*/) {

@@ -87,18 +87,8 @@ void ViewController::exportDialogClosed() {
 void ViewController::exportDialogMaskLibrary() {
   mExportViewController.reset();
   runAfterCover(L("Saving mask..."), kMaskSaveDelay, [](KPCommonViewController& screen) {
-    static_cast<ViewController&>(screen).saveCurrentMaskIntoLibrary();
+    saveCurrentMaskIntoLibrary(static_cast<ViewController&>(screen).maskLibrary_);
   });
-}
-
-void ViewController::saveCurrentMaskIntoLibrary() {
-  if (!maskLibrary_) maskLibrary_ = std::make_shared<oZMaskLibrary>();
-  if (maskLibrary_->saveCurrentMask()) {
-    uncoverWithCheckMark();
-  } else {
-    plat::logError("The current mask could not be saved into the mask library");
-    oZAppCoverView::uncoverWithMessage(L("Error"));
-  }
 }
 
 // ---- Mail

@@ -93,6 +93,15 @@ struct BezierDabInstance {
     return vec4((top.rgb * top.a + bottom.rgb * bottom.a * (1.0 - top.a)) / alpha, alpha); \
   }
 
+// A Smudge step laid into a rectangle by its coverage: texture 0 the colour
+// crop (alpha = coverage), texture 1 the smudged alpha (red).
+#define SMUDGE_STEP_INPUTS                                                   \
+  layout(binding = 0) uniform sampler2D stepColour;                          \
+  layout(binding = 1) uniform sampler2D stepAlpha;                           \
+  layout(location = 0) in vec2 texCoord;                                     \
+  layout(location = 1) in vec2 targetCoord;                                  \
+  layout(location = 0) out vec4 fragColor;
+
 //! vertex bezier_painter_vertex_shader
 BEZIER_DAB_VERTEX_STAGE(1)
 
@@ -210,3 +219,67 @@ void main() { fragColor = paintOverAbsorber(); }
 //! fragment clone_filter_fragment_shader
 PAINT_FILTER_FRAGMENT_INPUTS
 void main() { fragColor = vec4(paintOverAbsorber().rgb, texture(absorber, texCoord).a); }
+
+// Smudge display: the working colour (texture 1) over the absorber's colour
+// by the stroke's coverage (its alpha); the alpha is the alpha absorber's
+// grey (texture 3) with the smudged alpha of the alpha working target
+// (texture 2, red) laid over it by the same coverage, as a commit lays both.
+//! fragment smudge_filter_fragment_shader
+layout(binding = 0) uniform sampler2D absorber;
+layout(binding = 1) uniform sampler2D paint;
+layout(binding = 2) uniform sampler2D alphaPaint;
+layout(binding = 3) uniform sampler2D alphaAbsorber;
+layout(location = 0) in vec2 texCoord;
+layout(location = 0) out vec4 fragColor;
+void main() {
+  vec4 top = texture(paint, texCoord);
+  float alpha = mix(texture(alphaAbsorber, texCoord).r, texture(alphaPaint, texCoord).r, top.a);
+  fragColor = vec4(mix(texture(absorber, texCoord).rgb, top.rgb, top.a), alpha);
+}
+
+// Retouch display: the committed image (texture 0) with the prepared image
+// (texture 3) shown through the mask: the committed mask (texture 2, alpha)
+// with the soft stroke in progress (texture 1, alpha) added, or taken away
+// while erasing (binding 17). The alpha is the committed image's.
+//! fragment retouch_filter_fragment_shader
+layout(binding = 0) uniform sampler2D absorber;
+layout(binding = 1) uniform sampler2D strokeMask;
+layout(binding = 2) uniform sampler2D committedMask;
+layout(binding = 3) uniform sampler2D retouched;
+layout(std430, binding = 17) readonly buffer RetouchUniforms { float eraseMode; };
+layout(location = 0) in vec2 texCoord;
+layout(location = 0) out vec4 fragColor;
+void main() {
+  float committed = texture(committedMask, texCoord).a;
+  float stroke = texture(strokeMask, texCoord).a;
+  float mask = clamp(eraseMode > 0.5 ? committed - stroke : committed + stroke, 0.0, 1.0);
+  vec4 base = texture(absorber, texCoord);
+  fragColor = vec4(mix(base.rgb, texture(retouched, texCoord).rgb, mask), base.a);
+}
+
+// Into the colour absorber: colour only.
+//! fragment smudge_step_colour_fragment_shader
+SMUDGE_STEP_INPUTS
+void main() {
+  vec4 target = vorandelTargetPixel();
+  vec4 step = texture(stepColour, texCoord);
+  fragColor = vec4(mix(target.rgb, step.rgb, step.a), target.a);
+}
+
+// Into the alpha absorber: the grey that stands for the layer alpha.
+//! fragment smudge_step_alpha_fragment_shader
+SMUDGE_STEP_INPUTS
+void main() {
+  vec4 target = vorandelTargetPixel();
+  float coverage = texture(stepColour, texCoord).a;
+  fragColor = vec4(vec3(mix(target.r, texture(stepAlpha, texCoord).r, coverage)), target.a);
+}
+
+// Into the base image: colour and layer alpha.
+//! fragment smudge_step_base_fragment_shader
+SMUDGE_STEP_INPUTS
+void main() {
+  vec4 target = vorandelTargetPixel();
+  vec4 step = texture(stepColour, texCoord);
+  fragColor = vec4(mix(target.rgb, step.rgb, step.a), mix(target.a, texture(stepAlpha, texCoord).r, step.a));
+}

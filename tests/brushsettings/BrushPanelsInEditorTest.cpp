@@ -3,10 +3,11 @@
 // ones) and hosts its panel; each brush keeps its own settings between
 // features; a preset saved in the designer becomes UD1 and goes with a long
 // press; a tip made from a photo of the library is used in a preset and
-// deleted with it; and the session reopens.
+// deleted with it; and a painted layer survives the reopened session.
 
 #include "brushes/KPBrushSettingsLib.h"
 #include "brushes/KPBrushTipLib.h"
+#include "brushes/KPBrushes.h"
 #include "brushsettings/KPBrushChooser.h"
 #include "brushsettings/KPBrushSettings.h"
 #include "brushsettings/KPBrushSettingsPanel.h"
@@ -17,6 +18,7 @@
 #include "features/KPToolsFrontPage.h"
 #include "features/oZFeatureClassRegistry.h"
 #include "features/oZFeatureSettingsStore.h"
+#include "gpu/KPDataUIInterface.h"
 #include "io/photos/KPPhotoLibraryManager.h"
 #include "io/photos/oZPhotoBrowserContainer.h"
 #include "io/photos/oZPhotoBrowserView.h"
@@ -29,6 +31,7 @@
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/CollectionViewCell.h"
 #include "support/TestFeature.h"
+#include "support/WrittenSession.h"
 #include "transform/oZCropViewController.h"
 #include "uikit/KPEditToolCell.h"
 
@@ -61,6 +64,9 @@ class BrushPanelsInEditorTest : public ClassicScreenTest {
 
   void TearDown() override {
     page.reset();
+    screen.reset();
+    driver.reset();
+    testsupport::closeWrittenSession();
     KPPhotoBrowserViewController::resetProcessState();
     KPPhotoLibraryManager::resetShared();
     plat::photos::PhotoLibrary::setShared(nullptr);
@@ -75,7 +81,24 @@ class BrushPanelsInEditorTest : public ClassicScreenTest {
     KPBrushSettingsLib::releaseSharedInstances();
   }
 
-  // Until the brush passes exist, recording stand-ins take their names.
+  // A written one-layer session, so that it can be reopened from its files.
+  void presentWrittenSession() {
+    startDriver();
+    testsupport::openWrittenSession();
+    testsupport::addWrittenLayer(
+        testsupport::paintedImage(
+            240, 180,
+            [](int x, int y) {
+              return testsupport::Rgba{uint8_t(60 + x / 2), uint8_t(90 + y / 2), 140, 255};
+            }),
+        oZBlendInfoMakeDefault());
+    showScreen();
+    testsupport::startHistory();
+    settle();
+  }
+
+  // Recording stand-ins take the names of the passes the brushes have no
+  // registration for yet.
   static void standInForPasses(const oZEditFeature& feature) {
     oZFeatureClassRegistry::registerFilter(feature.core(),
                                            [] { return std::make_shared<testsupport::TestFeatureFilter>(); });
@@ -99,11 +122,11 @@ class BrushPanelsInEditorTest : public ClassicScreenTest {
   }
 
   // Starts the brush record of that name; its panel, which the page holds.
-  KPBrushSettingsPanel* startBrush(const std::string& name) {
+  KPBrushSettingsPanel* startBrush(const std::string& name, bool standIn = true) {
     const auto feature = record(name);
     EXPECT_TRUE(feature) << name;
     if (!feature) return nullptr;
-    standInForPasses(*feature);
+    if (standIn) standInForPasses(*feature);
     page->bottomStripFeatureSelected(*feature);
     settle();
     return dynamic_cast<KPBrushSettingsPanel*>(page->toolSettings().get());
@@ -111,6 +134,25 @@ class BrushPanelsInEditorTest : public ClassicScreenTest {
 
   void closeBrush() {
     page->toolbarCancel();
+    settle();
+  }
+
+  // One finger across the current layer, from and to layer points.
+  void paintStroke(plat::Point from, plat::Point to) {
+    const auto windowPoint = [&](plat::Point layerPoint) {
+      const auto inView = KPDataUIInterface::getDataUIInterface()
+                              ->convertCurrentLayerPointToViewPoint(layerPoint)
+                              .value_or(plat::Point{});
+      return page->toolView()->convertPointToView(inView, nullptr);
+    };
+    constexpr int kMoves = 8;
+    const int finger = driver->touchDown(windowPoint(from));
+    for (int i = 1; i <= kMoves; ++i) {
+      driver->advance(0.02);
+      driver->touchMove(finger, windowPoint({from.x + (to.x - from.x) * i / kMoves,
+                                             from.y + (to.y - from.y) * i / kMoves}));
+    }
+    driver->touchUp(finger);
     settle();
   }
 
@@ -195,7 +237,7 @@ TEST_F(BrushPanelsInEditorTest, TheToolsPageHostsEachBrushPanel) {
 }
 
 TEST_F(BrushPanelsInEditorTest, PresetsAndTipsMadeInTheDesignerReachThePaintPanel) {
-  present();
+  presentWrittenSession();
   showToolsPage();
   auto paint = startBrush("Paint");
   ASSERT_TRUE(paint);
@@ -277,5 +319,30 @@ TEST_F(BrushPanelsInEditorTest, PresetsAndTipsMadeInTheDesignerReachThePaintPane
   EXPECT_FLOAT_EQ(editorStore()->paintBrushSize(), 37);
   EXPECT_EQ(editorStore()->paintBrushColor(), (plat::graphics::Color{1, 0, 0, 1}));
   screenshot("brush_paint_back_phone");
+  closeBrush();
+
+  // Painted with the panel's 37 and red, accepted: the reopened session
+  // shows the painted layer and offers its brushes again.
+  KPBrushes::install();
+  paint = startBrush("Paint", false);
+  ASSERT_TRUE(paint);
+  ASSERT_TRUE(page->isRunning());
+  const auto unpainted = testsupport::pixelsOf(oZAppData::getAppData()->getCurrentLayer()->image());
+  paintStroke({0.2, 0.5}, {0.8, 0.5});
+  for (int round = 0; round < 20 && page->isRunning(); ++round) {
+    page->toolbarAccept();
+    settle(0.1);
+  }
+  ASSERT_FALSE(page->isRunning());
+  const auto painted = testsupport::storedPixelsOf(*oZAppData::getAppData()->getCurrentLayer());
+  ASSERT_FALSE(painted.empty());
+  EXPECT_NE(painted, unpainted) << "the stroke reached the layer";
+  page.reset();
+  reopenLastSession();
+  ASSERT_TRUE(oZAppData::getAppData()->getCurrentLayer());
+  EXPECT_EQ(testsupport::pixelsOf(oZAppData::getAppData()->getCurrentLayer()->image()), painted);
+  showToolsPage();
+  EXPECT_TRUE(startBrush("Paint", false));
+  screenshot("brush_paint_after_reopen_phone");
   closeBrush();
 }

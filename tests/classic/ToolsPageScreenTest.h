@@ -14,6 +14,7 @@
 #include "core/KPEditorStartupState.h"
 #include "features/KPToolsBottomStrip.h"
 #include "features/KPToolsFrontPage.h"
+#include "features/oZEditFeature.h"
 
 class ToolsPageScreenTest : public LayerPanelTest {
  protected:

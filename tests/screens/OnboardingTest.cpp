@@ -3,6 +3,8 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "ClipResources.h"
 #include "ScreenshotPath.h"
@@ -12,6 +14,7 @@
 #include "document/KPSessionViewController.h"
 #include "gpu/KPDataUIInterface.h"
 #include "kova/main/KPLauncherViewController.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/HeadlessDriver.h"
@@ -227,6 +230,15 @@ TEST_F(OnboardingTest, TheClassicEditorShowsItAtTheFirstStartOnlyAndThenOpensThe
   ASSERT_TRUE(resources.addClip("changeSetAutoMask"));
   KPAppInfo::info().setLastVersionWhatsNewShown(std::nullopt);
   oZSettings::getSettings().setUseKovaUI(false);
+  struct ErrorLines {
+    std::vector<std::string> lines;
+    ErrorLines() {
+      plat::setLogSink([this](plat::LogLevel level, std::string_view line) {
+        if (level == plat::LogLevel::Error) lines.emplace_back(line);
+      });
+    }
+    ~ErrorLines() { plat::setLogSink({}); }
+  } errors;
   for (int start = 0; start < 3; ++start) {
     SCOPED_TRACE(start);
     useDevice({375, 667}, plat::InterfaceIdiom::Phone);
@@ -264,4 +276,5 @@ TEST_F(OnboardingTest, TheClassicEditorShowsItAtTheFirstStartOnlyAndThenOpensThe
     driver.reset();
     oZAppData::releaseSharedInstance();
   }
+  EXPECT_TRUE(errors.lines.empty()) << "a normal start logs no error: " << errors.lines.front();
 }

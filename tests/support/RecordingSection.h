@@ -77,7 +77,9 @@ class RecordingSection : public KPEditSection, public KPContextButtonDelegate {
   void layerStackWillModify() override { record("layerStackWillModify"); }
   void layerStackModified() override { record("layerStackModified"); }
   void layerStackWillShowMenu() override { record("layerStackWillShowMenu"); }
+  void layerWillBeAdded() override { record("layerWillBeAdded"); }
   void layerWillBeEdited() override { record("layerWillBeEdited"); }
+  void exportWillStart() override { record("exportWillStart"); }
   void layerStackViewerWillHide() override { record("layerStackViewerWillHide"); }
   void zoomChanging() override { record("zoomChanging"); }
   void zoomChanged() override { record("zoomChanged"); }

@@ -124,6 +124,14 @@ class TransformToolsTest : public LayerPanelTest {
     LayerPanelTest::TearDown();
   }
 
+  // Where the current layer's centre is shown.
+  plat::Point currentLayerCentreOnScreen() const {
+    const Rect shown = KPDataUIInterface::getDataUIInterface()->getImageRectOnScreen();
+    const oZBlendInfo info = layers().getCurrentLayer()->blendInfo();
+    return {shown.x() + shown.width() * (1 - info.offset.x - info.scale.width / 2),
+            shown.y() + shown.height() * (1 - info.offset.y - info.scale.height / 2)};
+  }
+
   std::shared_ptr<KPHomeFrontPage> home() const {
     return std::dynamic_pointer_cast<KPHomeFrontPage>(screen->frontPages()[0]);
   }
@@ -466,8 +474,7 @@ TEST_F(TransformToolsTest, ADragWhoseMovesArriveLateMovesTheLayerAndOpensNoNudge
   ASSERT_TRUE(page);
   const Rect shown = KPDataUIInterface::getDataUIInterface()->getImageRectOnScreen();
   const oZBlendInfo before = layers().getCurrentLayer()->blendInfo();
-  const plat::Point c{shown.x() + shown.width() * (1 - before.offset.x - before.scale.width / 2),
-                      shown.y() + shown.height() * (1 - before.offset.y - before.scale.height / 2)};
+  const plat::Point c = currentLayerCentreOnScreen();
   const size_t steps = history()->undoList().size();
   constexpr double kDrag = 60;
 
@@ -500,10 +507,8 @@ TEST_F(TransformToolsTest, ADragThatCannotBeSavedTakesTheHandlesBackWithTheLayer
   presentSession();
   const auto page = openTransformPage();
   ASSERT_TRUE(page);
-  const Rect shown = KPDataUIInterface::getDataUIInterface()->getImageRectOnScreen();
   const oZBlendInfo before = layers().getCurrentLayer()->blendInfo();
-  const plat::Point c{shown.x() + shown.width() * (1 - before.offset.x - before.scale.width / 2),
-                      shown.y() + shown.height() * (1 - before.offset.y - before.scale.height / 2)};
+  const plat::Point c = currentLayerCentreOnScreen();
   const size_t steps = history()->undoList().size();
   const oZBlendInfo handles = page->transformView()->blendInfo();
   const int finger = driver->touchDown(c);

@@ -1,5 +1,7 @@
 #include "effects/stylise/KPFilterBottomStrip.h"
 
+#include <iterator>
+
 #include "core/oZAppData.h"
 #include "core/oZCommon.h"
 #include "core/oZSettings.h"
@@ -64,6 +66,10 @@ bool KPFilterBottomStrip::isFilterCatagoryActive(int catagory) {
     default:
       return false;
   }
+}
+
+const char* KPFilterBottomStrip::catagoryTitle(int catagory) {
+  return catagory >= 0 && catagory < int(std::size(kCatagories)) ? kCatagories[catagory].title : "";
 }
 
 void KPFilterBottomStrip::viewDidLoad() {

@@ -27,6 +27,8 @@ class KPFilterBottomStrip : public KPItemBottomStrip {
   // The category's group of the current layer's filter holds values
   // (never for an index outside 0..5).
   static bool isFilterCatagoryActive(int catagory);
+  // The category's label before localisation ("" outside 0..5).
+  static const char* catagoryTitle(int catagory);
 
   std::shared_ptr<plat::ui::CollectionViewFlowLayout> getLayout() override;
   void updateUI() override;

@@ -6,6 +6,7 @@
 #include "effects/stylise/oZFilterSettingsDelegate.h"
 #include "effects/stylise/oZFilterSettingsViewController.h"
 #include "platform/foundation/Localization.h"
+#include "platform/graphics/Font.h"
 #include "platform/ui/Label.h"
 #include "uikit/oZSlider.h"
 
@@ -16,6 +17,7 @@ namespace {
 constexpr Color kPanelBackground{0, 0, 0, 0.3};
 constexpr double kSide = 12;
 constexpr double kLabelHeight = 16;
+constexpr double kLabelFontSize = 13;
 constexpr double kSliderHeight = 30;
 constexpr double kTop = 2;
 }  // namespace
@@ -77,6 +79,7 @@ void oZFilterSettings::filterParamsChanged() {
 std::shared_ptr<ui::Label> oZFilterSettings::addLabel(const char* text, plat::Rect frame) {
   auto label = ui::View::make<ui::Label>(frame);
   label->setText(L(text));
+  label->setFont(plat::graphics::Font::systemFont(kLabelFontSize));
   label->setTextColor(Color::white(0.9));
   label->setAutoresizingMask(ui::AutoresizingFlexibleWidth);
   view()->addSubview(label);

@@ -3,6 +3,7 @@
 #include "core/oZAppData.h"
 #include "core/oZCommon.h"
 #include "core/oZUtility.h"
+#include "effects/stylise/KPFilterBottomStrip.h"
 #include "effects/stylise/KPFilterSettingsView.h"
 #include "effects/stylise/oZBECSettings.h"
 #include "effects/stylise/oZBlurSettings.h"
@@ -11,7 +12,9 @@
 #include "effects/stylise/oZHSISettings.h"
 #include "effects/stylise/oZRGBSettings.h"
 #include "gpu/KPDataUIInterface.h"
+#include "platform/foundation/Localization.h"
 #include "platform/graphics/AffineTransform.h"
+#include "platform/ui/SegmentedControl.h"
 #include "platform/ui/ViewAnimator.h"
 #include "platform/ui/VisualEffectView.h"
 
@@ -23,6 +26,8 @@ using plat::graphics::Color;
 namespace {
 
 constexpr double kPanelGap = 34;
+constexpr double kSegmentInset = 8;
+constexpr double kSegmentHeight = 29;
 constexpr Color kMovingBackground{0, 0, 0, 0.3};
 constexpr Color kRestoredBackground{0, 0, 0, 0.6};
 
@@ -47,7 +52,33 @@ plat::Size oZFilterSettingsViewController::getSize() const {
 }
 
 void oZFilterSettingsViewController::loadView() {
-  setView(ui::View::make<KPFilterSettingsView>(Rect{0, 0, getSize().width, kHostHeight}));
+  const auto root = ui::View::make<KPFilterSettingsView>(Rect{0, 0, getSize().width, kHostHeight});
+  filterSettingsView_ = root;
+  setView(root);
+  addFilterTypeSegment();
+}
+
+// The category segment of the host's layout. The Filter page chooses with
+// its strip, so the segment stays hidden there and only follows the choice.
+void oZFilterSettingsViewController::addFilterTypeSegment() {
+  std::vector<std::string> titles;
+  for (int catagory = 0; catagory < kCatagoryCount; ++catagory)
+    titles.push_back(L(KPFilterBottomStrip::catagoryTitle(catagory)));
+  const auto segment = ui::View::make<ui::SegmentedControl>(
+      titles, Rect{kSegmentInset, kSegmentInset, getSize().width - 2 * kSegmentInset, kSegmentHeight});
+  segment->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleBottomMargin);
+  segment->setHidden(true);
+  const std::weak_ptr<oZFilterSettingsViewController> weakSelf =
+      std::static_pointer_cast<oZFilterSettingsViewController>(shared_from_this());
+  segment->addTargetActionForControlEvents(
+      this,
+      [weakSelf](ui::Control& control) {
+        if (const auto self = weakSelf.lock())
+          self->filterTypeChanged(static_cast<ui::SegmentedControl&>(control));
+      },
+      ui::ControlEventValueChanged);
+  view()->addSubview(segment);
+  filterTypeSegment_ = segment;
 }
 
 void oZFilterSettingsViewController::viewDidLoad() {
@@ -64,6 +95,8 @@ void oZFilterSettingsViewController::viewDidLoad() {
   mBlurView->setAlpha(1);
   mContainerView->addSubview(mBlurView);
   view()->setBackgroundColor(Color::clear());
+  if (const auto segment = filterTypeSegment())
+    segment->setSelectedSegmentIndex(oZAppData::getAppData()->currentFilterCatagory());
   placeInHost();
   updateFilterCatagoryUI();
 }
@@ -97,7 +130,8 @@ void oZFilterSettingsViewController::updateFilterCatagoryUI() {
   const double panelHeight = mFilterSettings->getSize().height;
   panelView->setAutoresizingMask(ui::AutoresizingFlexibleWidth);
   mContainerView->addSubview(panelView);
-  panelView->setFrame({0, 0, view()->bounds().width(), panelHeight});
+  const auto settingsView = filterSettingsView();
+  panelView->setFrame({0, 0, settingsView ? settingsView->bounds().width() : getSize().width, panelHeight});
   const Rect target{0, view()->bounds().height() - panelHeight, getSize().width, panelHeight};
   if (mShowingFromScratch || catagory == previous) {
     mContainerView->setFrame(target);
@@ -111,14 +145,15 @@ void oZFilterSettingsViewController::updateFilterCatagoryUI() {
   mFilterSettings->setDelegate(passThroughDelegate_);
   mFilterSettings->setParentController(
       std::static_pointer_cast<oZFilterSettingsViewController>(shared_from_this()));
+  if (settingsView) settingsView->setBackgroundColor(Color::clear());
 }
 
 void oZFilterSettingsViewController::updateUI() {
   if (mFilterSettings) mFilterSettings->updateUI();
 }
 
-void oZFilterSettingsViewController::filterTypeChanged(int index) {
-  oZAppData::getAppData()->setCurrentFilterCatagory(index);
+void oZFilterSettingsViewController::filterTypeChanged(const ui::SegmentedControl& segment) {
+  oZAppData::getAppData()->setCurrentFilterCatagory(segment.selectedSegmentIndex());
   updateFilterCatagoryUI();
 }
 

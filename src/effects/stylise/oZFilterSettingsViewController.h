@@ -14,9 +14,11 @@
 #include "platform/ui/ViewController.h"
 
 namespace plat::ui {
+class SegmentedControl;
 class View;
 class VisualEffectView;
 }  // namespace plat::ui
+class KPFilterSettingsView;
 class oZFilterSettings;
 class oZFilterSettingsDelegate;
 
@@ -42,7 +44,8 @@ class oZFilterSettingsViewController : public plat::ui::ViewController {
   void updateFilterSet() { updateFilterCatagoryUI(); }
   // The shown panel re-reads the current layer.
   void updateUI();
-  void filterTypeChanged(int index);
+  // The category segment's choice becomes the current category.
+  void filterTypeChanged(const plat::ui::SegmentedControl& segment);
   void hideAllBut(const std::shared_ptr<plat::ui::View>& keep);
   void unhide();
   plat::Size getSize() const;
@@ -54,6 +57,8 @@ class oZFilterSettingsViewController : public plat::ui::ViewController {
   const std::shared_ptr<plat::ui::View>& containerView() const { return mContainerView; }
   const std::shared_ptr<plat::ui::VisualEffectView>& blurView() const { return mBlurView; }
   int lastCatagory() const { return mLastCatagory; }
+  std::shared_ptr<plat::ui::SegmentedControl> filterTypeSegment() const { return filterTypeSegment_.lock(); }
+  std::shared_ptr<KPFilterSettingsView> filterSettingsView() const { return filterSettingsView_.lock(); }
 
  protected:
   oZFilterSettingsViewController() = default;
@@ -62,6 +67,7 @@ class oZFilterSettingsViewController : public plat::ui::ViewController {
 
  private:
   void placeInHost();
+  void addFilterTypeSegment();
   void dropPanel();
 
   bool mIsAnimating = false;
@@ -74,5 +80,7 @@ class oZFilterSettingsViewController : public plat::ui::ViewController {
   std::weak_ptr<plat::ui::View> mUIView;
   int mLastCatagory = -1;
   bool mShowingFromScratch = false;
+  std::weak_ptr<plat::ui::SegmentedControl> filterTypeSegment_;
+  std::weak_ptr<KPFilterSettingsView> filterSettingsView_;
   std::weak_ptr<oZFilterSettingsDelegate> passThroughDelegate_;
 };

@@ -75,7 +75,7 @@ class oZPSD {
   // The share of the steps done, 0 to 1.
   double progress() const;
 
-  // The parts of a write, on the current writer.
+  // The pieces of a write, on the current writer.
   bool writeHeaderDataWithImageSizeChannelsDepthColorMode(plat::Size size, std::uint16_t channels,
                                                           std::uint16_t depth, std::uint16_t colorMode);
   void writeColorModeSection();

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "classic/layers/KPLayerStackViewer.h"
 #include "core/oZAppData.h"
 #include "core/oZCommon.h"
 #include "document/KPLayerStack.h"
@@ -87,10 +88,13 @@ std::weak_ptr<KPKovaViewController> KPKovaViewController::weakSelf() {
   return self();
 }
 
+// The interaction stays attached to the canvas; a disabled menu offers
+// nothing and an open one closes.
 void KPKovaViewController::setEnableContextMenu(bool enable) {
-  // The canvas's context menu joins the scroll view with the context-menu
-  // interaction; until then only the flag changes.
+  if (enable == enableContextMenuInternal_) return;
   enableContextMenuInternal_ = enable;
+  if (!enable && contextInteraction_ && contextInteraction_->isMenuVisible())
+    contextInteraction_->dismissMenu();
 }
 
 // ---- Lifecycle
@@ -104,6 +108,9 @@ void KPKovaViewController::viewDidLoad() {
   setHeightConstraint(*topToolbarView_, geometry->topBarHeight());
   if (isDummy_) return;
   if (!appData()->editingInternalSession()) startFirstRunSequence();
+  dropInteraction_ = ui::DropInteraction::make(std::static_pointer_cast<ui::DropInteractionDelegate>(self()));
+  dropInteraction_->attachToView(view());
+  setupContextMenu();
   appData()->registerRenderObject(std::static_pointer_cast<KPRenderLoop>(self()));
   appData()->registerAutorotateObject(std::static_pointer_cast<oZAutorotateHandler>(self()));
 }
@@ -120,8 +127,9 @@ void KPKovaViewController::startFirstRunSequence() {
 
 void KPKovaViewController::viewDidAppear(bool animated) {
   KPCommonViewController::viewDidAppear(animated);
-  if (appData()->pendingImageToEdit()) {
-    plat::logInfo("An image to edit waits; the Kova screen opens it once it can load images");
+  if (const auto pending = appData()->pendingImageToEdit()) {
+    photoBrowserLoadImageWithCropRectFixedSize(*pending, {0, 0, 1, 1}, std::nullopt);
+    appData()->setPendingImageToEdit(nullptr);
   }
   mainToolbar_->setSendToVideoEditorVisible(appData()->editingInternalSession());
 }
@@ -326,28 +334,6 @@ void KPKovaViewController::removeOpenInFile() {
   std::filesystem::remove(oZCommon::getLibraryPathForFileForSession(kOpenInFileName, false), error);
 }
 
-// ---- What the session screen and the picker answer
-
-void KPKovaViewController::finishPhotoBrowser(const char* outcome) {
-  isAddingLayer_.set(false);
-  plat::logInfo("The Kova screen cannot act on \"{}\" from the session screen or the picker yet", outcome);
-}
-
-void KPKovaViewController::photoBrowserLoadAssetWithCropRectFixedSize(const std::string&, const plat::Rect&,
-                                                                      std::optional<plat::Size>) {
-  finishPhotoBrowser("load asset");
-}
-
-void KPKovaViewController::photoBrowserLoadImageWithCropRectFixedSize(const plat::graphics::Image&,
-                                                                      const plat::Rect&,
-                                                                      std::optional<plat::Size>) {
-  finishPhotoBrowser("load image");
-}
-
-void KPKovaViewController::photoBrowserMaskAtIndex(int32_t) {
-  finishPhotoBrowser("mask");
-}
-
 // ---- Hooks of the sections
 
 void KPKovaViewController::forEachSection(const std::function<void(KPEditSection&)>& hook) const {
@@ -356,8 +342,15 @@ void KPKovaViewController::forEachSection(const std::function<void(KPEditSection
   for (const auto& section : sections) hook(*section);
 }
 
+void KPKovaViewController::loLayerStackWillModify() {
+  if (layerStackViewer_) layerStackViewer_->layerStackWillModifyOutside();
+  if (const auto section = currentSection()) section->layerStackWillModify();
+}
+
 void KPKovaViewController::loLayerStackModified() {
+  if (layerStackViewer_) layerStackViewer_->layerStackModifiedOutside();
   if (const auto section = currentSection()) section->layerStackModified();
+  if (const auto stack = appData()->getLayerStack()) stack->serialize();
 }
 
 // ---- The top toolbar
@@ -372,10 +365,6 @@ void KPKovaViewController::mainToolbarToggleViewOnlyLayer() {
 
 void KPKovaViewController::mainToolbarToggleLayerStack() {
   toggleLayerStackViewer();
-}
-
-void KPKovaViewController::mainToolbarExport() {
-  plat::logInfo("The Kova screen's export sheet is not part of the program yet");
 }
 
 void KPKovaViewController::mainToolbarSendToVideoEditor() {

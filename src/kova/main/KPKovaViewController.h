@@ -28,11 +28,14 @@
 
 #include "adjust/KPLayerAdjustEditorDelegate.h"
 #include "classic/KPCommonViewController.h"
+#include "classic/layers/KPAddLayerMenuDelegate.h"
+#include "classic/layers/KPLayerOperationDelegate.h"
 #include "classic/layers/KPLayerStackViewerDelegate.h"
 #include "core/Atomic.h"
 #include "core/KPRenderLoop.h"
 #include "core/oZAutorotateHandler.h"
 #include "document/KPSessionPhotoBrowserDelegate.h"
+#include "io/export/KPExportViewControllerDelegate.h"
 #include "kova/main/KPContextButtonDelegate.h"
 #include "kova/main/KPContextButtonSet.h"
 #include "kova/main/KPEditSectionDelegate.h"
@@ -42,10 +45,16 @@
 #include "kova/main/KPSectionType.h"
 #include "platform/graphics/AttributedString.h"
 #include "platform/graphics/Color.h"
+#include "platform/ui/ContextMenuInteraction.h"
+#include "platform/ui/DropInteraction.h"
 #include "platform/ui/ViewControllerTransitioningDelegate.h"
 #include "uikit/oZVirtualScrollViewDelegate.h"
 
+class KPAddLayerMenu;
 class KPEditSection;
+class KPExportViewController;
+class KPLayer;
+class KPLayerOperations;
 class KPLayerStackViewer;
 class KPLayerVisualizer;
 class KPMainToolbar;
@@ -56,6 +65,8 @@ class KPPhotoBrowserViewController;
 class KPSessionViewController;
 class LeftToRightTransition;
 class RightToLeftTransition;
+class oZImage;
+class oZMaskLibrary;
 class oZVirtualScrollView;
 class oZZoomAnimator;
 namespace plat {
@@ -68,6 +79,7 @@ class Button;
 class Control;
 class ImageView;
 class Label;
+class Menu;
 class View;
 }  // namespace ui
 }  // namespace plat
@@ -82,6 +94,11 @@ class KPKovaViewController : public KPCommonViewController,
                              public KPLayerStackViewerDelegate,
                              public KPMainToolbarDelegate,
                              public KPLayerAdjustEditorDelegate,
+                             public KPAddLayerMenuDelegate,
+                             public KPExportViewControllerDelegate,
+                             public KPLayerOperationDelegate,
+                             public plat::ui::ContextMenuInteractionDelegate,
+                             public plat::ui::DropInteractionDelegate,
                              public plat::ui::ViewControllerTransitioningDelegate {
  public:
   static constexpr int64_t rootContextButtonSetID = 0;
@@ -181,8 +198,10 @@ class KPKovaViewController : public KPCommonViewController,
   void contextButtonPressed(plat::ui::Control& sender);
   void contextButtonReleasedInside(plat::ui::Control& sender);
   void contextButtonReleasedOutside(plat::ui::Control& sender);
-  // The section's stack-modified hook.
-  virtual void loLayerStackModified();
+  // Before and after the layer operations change the stack: the panel and
+  // the section are told; afterwards the stack is written.
+  void loLayerStackWillModify() override;
+  void loLayerStackModified() override;
 
   // --- the screen's own button sets
   void contextButtonTapped(int64_t index, int64_t setID) override;
@@ -292,6 +311,62 @@ class KPKovaViewController : public KPCommonViewController,
   void lsViewLayerStackWillEditLayer() override;
   void adjustEditorClosed() override {}
 
+  // --- adding layers (KPKovaViewControllerAdding.cpp). Every new layer
+  // passes the layer limit and then addLayerPixelsConvertToNonPremultiplied.
+  static constexpr double kDeferral = 0.1;
+  void addLayerFromButton();
+  void addPhotoLayer() override;
+  void addStockImageLayer() override;
+  void addMaskLibLayer() override;
+  void addColorLayer() override;
+  void addClipboardLayer() override;
+  // A transparent grey layer of the canvas size; refused without a canvas.
+  void addEmptyLayer() override;
+  void addAdjustmentLayer(uint64_t type) override;
+  void addLayerMenuHideDone() override;
+  void launchPhotoBrowser(uint64_t activeType);
+  // A dropped or handed-over image, whole, as a new layer.
+  void addImageLayer(const plat::graphics::Image& image);
+  // The one step that makes and records a layer, then the canvas check.
+  std::shared_ptr<KPLayer> addLayerPixelsConvertToNonPremultiplied(oZImage& pixels, bool convert);
+  void checkCanvasSizeFor(const std::shared_ptr<KPLayer>& layer);
+  void resizeCanvasTo(double width, double height);
+  const std::shared_ptr<KPAddLayerMenu>& addLayerMenu() const { return addLayerMenu_; }
+
+  // --- export (KPKovaViewControllerExport.cpp)
+  const std::shared_ptr<KPExportViewController>& exportViewController() const {
+    return exportViewController_;
+  }
+  const std::shared_ptr<oZMaskLibrary>& maskLibrary() const { return maskLibrary_; }
+  void exportDialogCameraRoll(bool currentLayer) override;
+  void exportDialogShare(bool currentLayer) override;
+  void exportDialogOpenWith(bool currentLayer) override;
+  void exportDialogExportPSD() override;
+  void exportDialogExportProject() override;
+  void exportDialogMaskLibrary() override;
+  void exportDialogClosed() override;
+
+  // --- the canvas's context menu and drops (KPKovaViewControllerMenu.cpp)
+  void setupContextMenu();
+  const std::shared_ptr<KPLayerOperations>& layerOperations() const { return layerOperations_; }
+  const std::shared_ptr<plat::ui::ContextMenuInteraction>& contextInteraction() const {
+    return contextInteraction_;
+  }
+  const std::shared_ptr<plat::ui::ImageView>& contextPreview() const { return contextPreview_; }
+  std::shared_ptr<plat::ui::ContextMenuConfiguration> contextMenuInteractionConfigurationForMenuAtLocation(
+      plat::ui::ContextMenuInteraction& interaction, plat::Point location) override;
+  std::shared_ptr<plat::ui::TargetedPreview>
+  contextMenuInteractionPreviewForHighlightingMenuWithConfiguration(
+      plat::ui::ContextMenuInteraction& interaction, plat::ui::ContextMenuConfiguration&) override;
+  // The menu "Current Layer" for a press at `location` (in the screen's
+  // view); none off the canvas or without a current layer.
+  std::shared_ptr<plat::ui::Menu> makeContextMenuAtLocation(plat::Point location);
+  bool dropInteractionCanHandleSession(plat::ui::DropInteraction&,
+                                       const plat::ui::DropSession& session) override;
+  plat::ui::DropOperation dropInteractionSessionDidUpdate(plat::ui::DropInteraction&,
+                                                          const plat::ui::DropSession&) override;
+  void dropInteractionPerformDrop(plat::ui::DropInteraction&, const plat::ui::DropSession& session) override;
+
   // --- the top toolbar
   const std::shared_ptr<KPMainToolbar>& mainToolbar() const { return mainToolbar_; }
   void mainToolbarHome() override;
@@ -357,6 +432,20 @@ class KPKovaViewController : public KPCommonViewController,
   void finishRotation(int64_t orientation);
   void refreshLayerStackRows();
   void refreshLayerStackCurrentRow();
+  // Adding.
+  void updateVisualizerForNewLayer() override;
+  // Ends a section other than the tool section at once, without its hooks.
+  void dropNonToolSection();
+  void startNewDocument(bool unsetSession, bool animatedZoomReset);
+  // Covers with "Loading..." and runs the step 0.1 s later.
+  void coverThen(std::function<void(KPKovaViewController&)> step);
+  void hideCanvasWhenEmpty();
+  void showCanvas();
+  // False, with the cover gone and the render pause lifted, when the pixels
+  // are missing or the stack is full.
+  bool addPickedPixels(const std::shared_ptr<oZImage>& pixels, bool convert);
+  void finishPickedLayer(bool fromAsset);
+  void finishEmptyLayer();
   // Start-up.
   void startFirstRunSequence();
   void presentAlert(const std::shared_ptr<plat::ui::ViewController>& alert);
@@ -380,6 +469,14 @@ class KPKovaViewController : public KPCommonViewController,
   std::weak_ptr<KPContextButtonDelegate> contextButonDelegate_;
   std::shared_ptr<KPLayerStackViewer> layerStackViewer_;
   std::shared_ptr<KPPhotoBrowserViewController> photoBrowserController_;
+  std::shared_ptr<KPAddLayerMenu> addLayerMenu_;
+  std::shared_ptr<KPExportViewController> exportViewController_;
+  std::shared_ptr<oZMaskLibrary> maskLibrary_;
+  std::shared_ptr<KPLayerOperations> layerOperations_;
+  std::shared_ptr<plat::ui::ContextMenuInteraction> contextInteraction_;
+  std::shared_ptr<plat::ui::DropInteraction> dropInteraction_;
+  std::shared_ptr<oZImage> contextImage_;
+  std::shared_ptr<plat::ui::ImageView> contextPreview_;
   bool enableContextMenuInternal_ = true;
   bool isDummy_ = false;
   Atomic<int64_t> animatingCount_{0};

@@ -187,26 +187,3 @@ void KPKovaViewController::lsViewLayerStackWillShowMenu() {
 void KPKovaViewController::lsViewLayerStackWillEditLayer() {
   if (const auto section = currentSection()) section->layerWillBeEdited();
 }
-
-// Adding layers comes with the screen's add-layer operation.
-void KPKovaViewController::lsViewLayerStackAddNewPhotoLayer() {
-  plat::logInfo("The Kova screen cannot add layers from the panel yet");
-}
-void KPKovaViewController::lsViewLayerStackAddNewStockImageLayer() {
-  lsViewLayerStackAddNewPhotoLayer();
-}
-void KPKovaViewController::lsViewLayerStackAddNewMaskLibLayer() {
-  lsViewLayerStackAddNewPhotoLayer();
-}
-void KPKovaViewController::lsViewLayerStackAddNewColorLayer() {
-  lsViewLayerStackAddNewPhotoLayer();
-}
-void KPKovaViewController::lsViewLayerStackAddNewClipboardLayer() {
-  lsViewLayerStackAddNewPhotoLayer();
-}
-void KPKovaViewController::lsViewLayerStackAddNewEmptyLayer() {
-  lsViewLayerStackAddNewPhotoLayer();
-}
-void KPKovaViewController::lsViewLayerStackAddNewAdjustmentLayer(uint64_t) {
-  lsViewLayerStackAddNewPhotoLayer();
-}

@@ -184,7 +184,10 @@ void KPKovaViewController::wireContextButtons() {
       },
       ui::ControlEventTouchUpInside);
   addLayerButton_->addTargetActionForControlEvents(
-      this, [](ui::Control&) { plat::logInfo("Adding layers is not part of the Kova screen yet"); },
+      this,
+      [weak](ui::Control&) {
+        if (const auto screen = weak.lock()) screen->addLayerFromButton();
+      },
       ui::ControlEventTouchUpInside);
 }
 

@@ -41,16 +41,7 @@ void KPKovaViewController::loadCurrentSession() {
     installNewVisualizer();
     scrollView_->resetZoomAnimated(false);
   }
-  const auto section = currentSection();
-  // The tool section is the one section of the editor type.
-  if (!section || section->sectionType() != KPSectionType::editor) {
-    // Dropped at once: the section neither closes nor animates.
-    if (section) section->deactivate();
-    popUILayerAnimatedCompletion(false, {});
-    popContextButtonsAnimated(false);
-    if (!pushedSections_.empty()) pushedSections_.pop_back();
-    currentSection_.set(pushedSections_.empty() ? nullptr : pushedSections_.back());
-  }
+  dropNonToolSection();
   oZAppCoverView::coverAppWithMessageShowActivity("Loading...", true);
   auto weak = weakSelf();
   plat::Timer::scheduled(kLoadDelay, false, [weak](plat::Timer&) {

@@ -12,6 +12,10 @@
 #include "effects/light/MaskEdgeFixture.h"
 #include "gpu/KPThresholdAlphaFilter.h"
 
+// Named, so that the helpers and using-directives here stay out of the
+// other test files compiled in the same unit.
+namespace maskedgepasstest {
+
 using namespace maskedgetest;
 using colourtest::store;
 
@@ -307,3 +311,5 @@ TEST_F(MaskEdgePassTest, DictionaryValuesOverrideTheStoreAndTheRunWritesTheirBlo
   EXPECT_FLOAT_EQ(spark->values().width, 0.9f);
   EXPECT_FLOAT_EQ(spark->values().fill, 0.3f) << "no electricSparkFill: the store's";
 }
+
+}  // namespace maskedgepasstest

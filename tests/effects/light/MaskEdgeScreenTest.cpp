@@ -20,12 +20,17 @@
 #include "effects/stylise/KPColorSliderSettings.h"
 #include "features/KPToolsBottomStrip.h"
 #include "features/KPToolsFrontPage.h"
+#include "features/oZEditFeature.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/MenuController.h"
 #include "platform/ui/MenuItem.h"
 #include "support/MaskEdgeReference.h"
 #include "uikit/oZInfoView.h"
 #include "uikit/oZSlider.h"
+
+// Named, so that the helpers and using-directives here stay out of the
+// other test files compiled in the same unit.
+namespace maskedgescreentest {
 
 namespace {
 
@@ -254,3 +259,5 @@ TEST_F(MaskEdgeScreenTest, EachEffectIsRefusedOnAnOpaqueLayerAndAppliesItsRefere
   page()->toolbarCancel();
   settle();
 }
+
+}  // namespace maskedgescreentest

@@ -15,6 +15,10 @@
 #include "support/ShadowEffectReference.h"
 #include "uikit/KPGradient.h"
 
+// Named, so that the helpers and using-directives here stay out of the
+// other test files compiled in the same unit.
+namespace shadoweffectpasstest {
+
 namespace {
 
 using namespace shadowtest;
@@ -223,3 +227,5 @@ TEST_F(ShadowEffectPassTest, BothPassesMatchTheirTwinsOnASoftDisc) {
     }
   }
 }
+
+}  // namespace shadoweffectpasstest

@@ -24,6 +24,10 @@
 #include "uikit/KPGradient.h"
 #include "uikit/oZSegmentedControl.h"
 
+// Named, so that the helpers and using-directives here stay out of the
+// other test files compiled in the same unit.
+namespace shadoweffectscreentest {
+
 namespace {
 
 using namespace shadowtest;
@@ -187,3 +191,5 @@ TEST_F(ShadowEffectScreenTest, TheRadialShadowMovesItsCentreAndRendersOutwardAtO
   apply();
   expectApplied({before.begin(), before.end()}, direction, 0.4f, 1, *gradient);
 }
+
+}  // namespace shadoweffectscreentest

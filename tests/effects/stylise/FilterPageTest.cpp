@@ -16,6 +16,7 @@
 #include "document/KPAction.h"
 #include "document/KPActionHistory.h"
 #include "effects/stylise/KPFilterSettingsView.h"
+#include "effects/stylise/oZBlurSettings.h"
 #include "effects/stylise/oZCurveSettings.h"
 #include "effects/stylise/oZFilterSettingsDelegate.h"
 #include "effects/stylise/oZFxSettings.h"
@@ -215,6 +216,45 @@ TEST_F(FilterPageTest, TheHostAnimatesRefusesWhileAnimatingAndPassesTouchesThrou
   EXPECT_FALSE(shown->isShown());
   settle();
   EXPECT_FALSE(shown->view()->superview());
+}
+
+TEST_F(FilterPageTest, TheCategorySegmentFollowsTheStripAndItsChoiceShowsThatPanel) {
+  presentSession();
+  openFilterPage();
+  tapCatagory(2);
+  const auto shown = host();
+  ASSERT_TRUE(shown && shown->isShown());
+  const auto segment = shown->filterTypeSegment();
+  ASSERT_TRUE(segment);
+  EXPECT_EQ(segment->superview(), shown->filterSettingsView());
+  EXPECT_EQ(shown->filterSettingsView(), shown->view());
+  ASSERT_EQ(segment->numberOfSegments(), 6);
+  const char* titles[] = {"Basic", "Balance", "Colors", "Effects", "Blur", "Curve"};
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(segment->titleForSegmentAtIndex(i), titles[i]);
+  EXPECT_EQ(segment->selectedSegmentIndex(), 2);
+  // The strip chooses on this page: the segment takes no touch there.
+  EXPECT_FALSE(segment->hitTestWithEvent({10, 10}, nullptr));
+
+  for (int catagory = 0; catagory < 6; ++catagory) {
+    segment->setSelectedSegmentIndex(catagory);
+    segment->sendActionsForControlEvents(plat::ui::ControlEventValueChanged);
+    settle();
+    EXPECT_EQ(shown->lastCatagory(), catagory);
+    // Every panel label holds its whole line, descenders included.
+    for (const auto& sub : panel()->view()->subviews()) {
+      if (const auto label = std::dynamic_pointer_cast<plat::ui::Label>(sub)) {
+        EXPECT_LE(label->font().lineHeight(), label->frame().height()) << label->text();
+      }
+    }
+  }
+  segment->setSelectedSegmentIndex(4);
+  segment->sendActionsForControlEvents(plat::ui::ControlEventValueChanged);
+  settle();
+  EXPECT_EQ(oZAppData::getAppData()->currentFilterCatagory(), 4);
+  EXPECT_EQ(shown->lastCatagory(), 4);
+  EXPECT_TRUE(std::dynamic_pointer_cast<oZBlurSettings>(panel()));
+  EXPECT_DOUBLE_EQ(panel()->view()->frame().width(), shown->filterSettingsView()->bounds().width());
+  screenshot("filter_blur_chosen_by_the_segment");
 }
 
 TEST_F(FilterPageTest, DraggingASliderHidesAllButItAndReleasingShowsThePanelAgain) {

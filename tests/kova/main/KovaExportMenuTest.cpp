@@ -1,0 +1,247 @@
+// The Kova main screen's export sheet and what each of its reports does,
+// and the canvas's long-press menu of operations on the current layer.
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/oZImage.h"
+#include "document/KPLayer.h"
+#include "document/KPLayerStack.h"
+#include "io/export/KPExportViewController.h"
+#include "kova/KovaScreenTest.h"
+#include "maskscreens/oZMaskLibrary.h"
+#include "platform/graphics/ImageFiles.h"
+#include "platform/imageio/ImageSource.h"
+#include "platform/ui/ContextMenuConfiguration.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/Menu.h"
+#include "platform/ui/MenuAction.h"
+#include "platform/ui/TargetedPreview.h"
+#include "support/FlatPicture.h"
+#include "support/RecordingSection.h"
+#include "support/StackComposite.h"
+#include "uikit/oZAppCoverView.h"
+#include "uikit/oZVirtualScrollView.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> rowTitles(const plat::ui::Menu& menu) {
+  std::vector<std::string> titles;
+  for (const auto& row : menu.children()) titles.push_back(row->title());
+  return titles;
+}
+
+std::vector<fs::path> filesBelow(const fs::path& folder) {
+  std::vector<fs::path> files;
+  if (!fs::exists(folder)) return files;
+  for (const auto& entry : fs::recursive_directory_iterator(folder))
+    if (entry.is_regular_file()) files.push_back(entry.path());
+  return files;
+}
+
+}  // namespace
+
+class KovaExportMenuTest : public KovaScreenTest {
+ protected:
+  void SetUp() override {
+    KovaScreenTest::SetUp();
+    KPKovaViewController::setSectionFactory(
+        KPSectionType::editor, testsupport::RecordingSection::factory(KPSectionType::editor, "tools", log));
+  }
+
+  static KPLayerStack& layers() { return oZAppData::getAppData()->layerStack(); }
+
+  void finishAdd() {
+    ASSERT_TRUE(runUntil([&] { return !oZAppCoverView::currentCover() && !screen->pauseRender(); }));
+    settle(0.5);
+  }
+
+  // A blue picture starts the document; an orange one, half the size, is
+  // centred over it.
+  void openTwoLayers() {
+    presentIdle();
+    screen->photoBrowserLoadImageWithCropRectFixedSize(testsupport::flatPicture(64, 48, {40, 90, 220, 255}),
+                                                       {0, 0, 1, 1}, std::nullopt);
+    finishAdd();
+    screen->addImageLayer(testsupport::flatPicture(32, 24, {250, 140, 30, 255}));
+    finishAdd();
+    ASSERT_EQ(layers().numberOfLayers(), 2);
+  }
+
+  std::shared_ptr<KPExportViewController> openSheet() {
+    screen->mainToolbarExport();
+    settle();
+    return std::dynamic_pointer_cast<KPExportViewController>(screen->presentedViewController());
+  }
+
+  // The cover's end: "check mark" or "Error".
+  std::string coverOutcome() {
+    std::string outcome;
+    EXPECT_TRUE(runUntil([&] {
+      const auto cover = oZAppCoverView::currentCover();
+      if (!cover) return true;
+      if (!cover->getImageView()->image().isEmpty()) outcome = "check mark";
+      if (outcome.empty() && cover->getMessageLabel()->text() == "Error") outcome = "Error";
+      return false;
+    })) << "the cover stayed up";
+    return outcome;
+  }
+
+  plat::Point canvasCentre() const {
+    const auto canvas = screen->scrollView();
+    return canvas->convertPointToView({canvas->bounds().size.width / 2, canvas->bounds().size.height / 2},
+                                      screen->view().get());
+  }
+
+  std::shared_ptr<plat::ui::Menu> menuAt(plat::Point point) {
+    return screen->makeContextMenuAtLocation(point);
+  }
+
+  static void choose(const plat::ui::Menu& menu, const std::string& title) {
+    for (const auto& row : menu.children())
+      if (row->title() == title) return row->perform();
+    ADD_FAILURE() << "no row " << title;
+  }
+
+  std::shared_ptr<testsupport::RecordingSection::Log> log =
+      std::make_shared<testsupport::RecordingSection::Log>();
+};
+
+TEST_F(KovaExportMenuTest, EachExportMakesANewSheetThatEveryReportClears) {
+  openTwoLayers();
+  log->clear();
+  const auto sheet = openSheet();
+  ASSERT_TRUE(sheet);
+  EXPECT_EQ(screen->exportViewController(), sheet);
+  EXPECT_EQ(std::count(log->begin(), log->end(), "tools exportWillStart"), 1);
+  ASSERT_TRUE(runUntil([&] { return sheet->blendedImage() && sheet->currentLayerImage(); }));
+  settle();
+  screenshot("kova_export_sheet");
+  sheet->close();
+  settle();
+  EXPECT_FALSE(screen->exportViewController());
+  EXPECT_FALSE(screen->presentedViewController());
+  const auto next = openSheet();
+  ASSERT_TRUE(next);
+  EXPECT_NE(next, sheet);
+  EXPECT_EQ(std::count(log->begin(), log->end(), "tools exportWillStart"), 2);
+  next->close();
+  settle();
+}
+
+// The flattened picture and the current layer alone reach the folder
+// library with the pixels the compositor makes of them.
+TEST_F(KovaExportMenuTest, TheCompositeAndTheCurrentLayerAreSavedIntoThePhotoLibrary) {
+  openTwoLayers();
+  const fs::path libraryFolder = folder_.path() / "Pictures";
+  const auto expected = testsupport::screenComposite(layers(), layers().baseSize());
+  ASSERT_TRUE(expected);
+  screen->exportDialogCameraRoll(false);
+  EXPECT_EQ(coverOutcome(), "check mark");
+  EXPECT_EQ(screen->photoPermissionReason(), KPPhotoPermissionReason::savePhoto);
+  auto saved = filesBelow(libraryFolder);
+  ASSERT_EQ(saved.size(), 1u);
+  const auto source = plat::imageio::ImageSource::createWithFile(saved[0]);
+  ASSERT_TRUE(source);
+  const auto picture = source->createUprightImage();
+  ASSERT_TRUE(picture);
+  ASSERT_EQ(picture->pixelWidth(), 64);
+  for (const auto& [x, y] : std::vector<std::pair<int, int>>{{3, 3}, {32, 24}, {60, 44}}) {
+    const auto got = picture->pixelAt(x, y);
+    const uint8_t* want = expected->getPixelY(x, y);
+    EXPECT_NEAR(got.r, want[0], 6) << x << "," << y;
+    EXPECT_NEAR(got.g, want[1], 6) << x << "," << y;
+    EXPECT_NEAR(got.b, want[2], 6) << x << "," << y;
+  }
+
+  const fs::path composite = saved[0];
+  screen->exportDialogCameraRoll(true);
+  EXPECT_EQ(coverOutcome(), "check mark");
+  saved = filesBelow(libraryFolder);
+  ASSERT_EQ(saved.size(), 2u);
+  const fs::path layerFile = saved[0] == composite ? saved[1] : saved[0];
+  const auto layerSource = plat::imageio::ImageSource::createWithFile(layerFile);
+  ASSERT_TRUE(layerSource);
+  const auto layerPicture = layerSource->createUprightImage();
+  ASSERT_TRUE(layerPicture);
+  EXPECT_EQ(layerPicture->pixelWidth(), 32) << "the current layer alone, not the flattened picture";
+  const auto orange = layerPicture->pixelAt(16, 12);
+  EXPECT_NEAR(orange.r, 250, 6);
+  EXPECT_NEAR(orange.b, 30, 6);
+}
+
+TEST_F(KovaExportMenuTest, SavingTheMaskEndsInTheCheckMarkOrInErrorWhenNothingCanBeSaved) {
+  presentIdle();
+  screen->exportDialogMaskLibrary();
+  EXPECT_EQ(oZAppCoverView::currentCover()->getMessageLabel()->text(), "Saving mask...");
+  EXPECT_EQ(coverOutcome(), "Error") << "without a layer there is no mask to save";
+
+  screen->photoBrowserLoadImageWithCropRectFixedSize(testsupport::flatPicture(64, 48, {40, 90, 220, 255}),
+                                                     {0, 0, 1, 1}, std::nullopt);
+  finishAdd();
+  for (int time = 0; time < 2; ++time) {
+    screen->exportDialogMaskLibrary();
+    EXPECT_EQ(coverOutcome(), "check mark");
+    settle();
+  }
+  EXPECT_EQ(oZMaskLibrary(oZMaskLibrary::getMaskLibraryPath()).getMaskItemCount(), 2);
+}
+
+TEST_F(KovaExportMenuTest, TheMenuListsTheCurrentLayersActionsAndReadsTheIndexWhenChosen) {
+  openTwoLayers();
+  // The recording section's overlay would take the press, as a section
+  // running a tool does; an idle overlay lets it through to the canvas.
+  screen->currentSection()->sectionView()->setUserInteractionEnabled(false);
+  EXPECT_FALSE(menuAt({2, 2})) << "no menu off the canvas";
+  const auto top = menuAt(canvasCentre());
+  ASSERT_TRUE(top);
+  EXPECT_EQ(top->title(), "Current Layer");
+  EXPECT_EQ(rowTitles(*top), (std::vector<std::string>{"Hide Layer", "Duplicate Layer", "Merge Down",
+                                                       "Auto Crop", "Replace Image", "Delete Layer"}));
+  EXPECT_TRUE(top->children().back()->isDestructive());
+
+  layers().setCurrentLayerIndex(0);
+  const auto bottom = menuAt(canvasCentre());
+  ASSERT_TRUE(bottom);
+  EXPECT_EQ(rowTitles(*bottom).size(), 5u) << "no Merge Down on the bottom layer";
+
+  choose(*top, "Hide Layer");
+  settle();
+  EXPECT_TRUE(layers().layerAtIndex(0)->hidden()) << "the layer current when chosen";
+  EXPECT_FALSE(layers().layerAtIndex(1)->hidden());
+  // Hiding is no history step: the menu's "Show Layer" takes it back.
+  const auto hidden = menuAt(canvasCentre());
+  ASSERT_TRUE(hidden);
+  ASSERT_EQ(rowTitles(*hidden)[0], "Show Layer");
+  choose(*hidden, "Show Layer");
+  settle();
+  EXPECT_FALSE(layers().layerAtIndex(0)->hidden());
+
+  layers().setCurrentLayerIndex(1);
+  choose(*menuAt(canvasCentre()), "Duplicate Layer");
+  settle();
+  EXPECT_EQ(layers().numberOfLayers(), 3);
+  ASSERT_TRUE(oZAppData::getAppData()->history()->undo());
+  settle();
+  EXPECT_EQ(layers().numberOfLayers(), 2);
+
+  const auto interaction = screen->contextInteraction();
+  ASSERT_TRUE(interaction);
+  const auto configuration = screen->contextMenuInteractionConfigurationForMenuAtLocation(
+      *interaction, screen->view()->convertPointToView(canvasCentre(), interaction->view().get()));
+  ASSERT_TRUE(configuration);
+  ASSERT_TRUE(interaction->presentMenuAtLocation(
+      configuration, screen->view()->convertPointToView(canvasCentre(), interaction->view().get())));
+  settle();
+  screenshot("kova_context_menu");
+  interaction->dismissMenu();
+  settle();
+
+  reopenLastSession();
+  EXPECT_EQ(layers().numberOfLayers(), 2);
+}
