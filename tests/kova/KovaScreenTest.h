@@ -68,16 +68,17 @@ class KovaScreenTest : public EditorStateTest {
   }
 
   // The driver makes a new main run loop: the editor state made after it
-  // ticks its display link on that loop.
+  // ticks its display link on that loop. As after earlier starts, the
+  // first-run pages and this build's what's-new sheet were seen.
   void startDriver(plat::Size size = kPhone, plat::InterfaceIdiom idiom = plat::InterfaceIdiom::Phone) {
     driver = std::make_unique<plat::ui::HeadlessDriver>(plat::ui::HeadlessScreenOptions{size, idiom, 1});
     KPDataUIInterface::create();
+    testsupport::markStartedBefore();
   }
 
   // The screen's view loads and lays out in the first frame; its start-up
   // timer has not fired yet.
   void showScreen() {
-    testsupport::markWhatsNewShown();
     screen = plat::ui::ViewController::make<KPKovaViewController>();
     driver->window().setRootViewController(screen);
     driver->advance(plat::ui::HeadlessDriver::kFrame);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/KPAppInfo.h"
+#include "core/oZAppData.h"
 #include "core/oZCommon.h"
 
 namespace testsupport {
@@ -9,6 +10,13 @@ namespace testsupport {
 // start-up goes straight on to the sessions.
 inline void markWhatsNewShown() {
   KPAppInfo::info().setLastVersionWhatsNewShown(oZCommon::getAppVersionBuildString());
+}
+
+// As after an earlier start that finished the first-run pages and showed
+// this build's what's-new sheet.
+inline void markStartedBefore() {
+  oZAppData::getAppData()->setOnboardingDone(true);
+  markWhatsNewShown();
 }
 
 }  // namespace testsupport
