@@ -18,6 +18,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/LayoutCallbackView.h"
 #include "platform/ui/LinkOpener.h"
+#include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/ScrollView.h"
@@ -172,6 +173,13 @@ void KPWhatsNewController::layoutViews() {
 
 void KPWhatsNewController::viewWillAppear(bool animated) {
   ViewController::viewWillAppear(animated);
+  // The bar takes the sheet's dark ground, so that the white close item and
+  // the title show on it.
+  if (auto* navigation = navigationController()) {
+    const auto& bar = navigation->navigationBar();
+    bar->setBackgroundColor(backgroundDark());
+    if (const auto& title = bar->titleLabel()) title->setTextColor(textPrimaryColor());
+  }
   if (viewsAdded_) return;
   viewsAdded_ = true;
   addContentViews();

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -266,4 +268,46 @@ TEST_F(WhatsNewTest, ScreenshotsOfTheSheetWithTheCardAndAClip) {
     host->dismissViewControllerAnimatedCompletion(false);
     driver->advance(0.5);
   }
+}
+
+// Every text of the sheet stands out from what it is drawn on: a contrast
+// ratio of at least 4.5 between the two relative luminances.
+TEST(WhatsNewColoursTest, TextsAreReadableOnTheirCards) {
+  const auto luminance = [](plat::graphics::Color c) {
+    const auto linear = [](double v) {
+      return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(c.red) + 0.7152 * linear(c.green) + 0.0722 * linear(c.blue);
+  };
+  const auto contrast = [&](plat::graphics::Color a, plat::graphics::Color b) {
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+  };
+  struct Pair {
+    const char* what;
+    plat::graphics::Color text, background;
+  };
+  const Pair pairs[] = {
+      {"version on the sheet", textPrimaryColor(), backgroundDark()},
+      {"note on the sheet", textPrimaryColor1(), backgroundDark()},
+      {"version on the highlighted card", textPrimaryColor(), backgroundLight()},
+      {"note on the highlighted card", textPrimaryColor1(), backgroundLight()},
+      {"title of the promotion card", textPrimaryColor1(), backgroundLighter2()},
+      {"review button", schemeColorLight(), backgroundLighter()},
+  };
+  for (const auto& p : pairs) EXPECT_GE(contrast(p.text, p.background), 4.5) << p.what;
+}
+
+TEST_F(WhatsNewTest, TheBarTakesTheSheetsDarkGround) {
+  start();
+  KPWhatsNewController::showInVCWithVcCompletion(host, {});
+  driver->advance(1);
+  const auto navigation =
+      std::dynamic_pointer_cast<ui::NavigationController>(host->presentedViewController());
+  ASSERT_TRUE(navigation);
+  const auto& bar = navigation->navigationBar();
+  EXPECT_EQ(bar->backgroundColor(), backgroundDark());
+  ASSERT_TRUE(bar->titleLabel());
+  EXPECT_EQ(bar->titleLabel()->text(), "What's new");
+  EXPECT_EQ(bar->titleLabel()->textColor(), textPrimaryColor());
 }
