@@ -65,7 +65,7 @@ void ViewController::openBrowserOrLastSession() {
     return;
   }
   std::weak_ptr<ViewController> weak = self();
-  KPWhatsNewController::showInVCWithVcCompletion(ui::ViewController::topMostController(), [weak] {
+  KPWhatsNewController::showInVCIfNeededWithVcCompletion(ui::ViewController::topMostController(), [weak] {
     if (const auto screen = weak.lock()) screen->openBrowser();
   });
 }

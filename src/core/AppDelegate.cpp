@@ -12,6 +12,7 @@
 #include "document/KPSession.h"
 #include "kova/main/KPLauncherViewController.h"
 #include "maskscreens/oZMaskLibrary.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/Localization.h"
@@ -21,6 +22,7 @@
 #include "platform/foundation/Timer.h"
 #include "platform/foundation/URLComponents.h"
 #include "platform/foundation/WorkerPool.h"
+#include "platform/graphics/FontRegistry.h"
 #include "platform/graphics/Image.h"
 #include "platform/imageio/ImageSource.h"
 #include "platform/ui/Application.h"
@@ -90,6 +92,10 @@ AppDelegate::AppDelegate(EditorStateFactory createEditorState, KPStartupInterfac
 AppDelegate::~AppDelegate() = default;
 
 bool AppDelegate::applicationDidFinishLaunchingWithOptions(plat::ui::Application&, const plat::Value&) {
+  // The program's own fonts (the newer screens' scheme fonts among them)
+  // before any screen asks for one.
+  if (!plat::graphics::FontRegistry::addResourceFonts(plat::Bundle::resourceDirectory()))
+    plat::logError("The program's fonts cannot be added; the interface falls back to the system's");
   // Analytics and crash reports are local files that need no configuration;
   // the navigation-bar appearance waits for navigation bars in the view system.
   window_ = plat::ui::View::make<NRWindow>(std::make_shared<plat::ui::Screen>());

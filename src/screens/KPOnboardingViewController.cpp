@@ -16,6 +16,7 @@
 #include "platform/ui/PageControl.h"
 #include "platform/ui/SwipeGestureRecognizer.h"
 #include "platform/ui/ViewAnimator.h"
+#include "screens/PageSwipes.h"
 #include "screens/oZRatingCollector.h"
 
 namespace ui = plat::ui;
@@ -172,16 +173,9 @@ void KPOnboardingViewController::loadView() {
 void KPOnboardingViewController::viewDidLoad() {
   const auto root = view();
   std::weak_ptr<ViewController> weakSelf = weak_from_this();
-  for (size_t i = 0; i < swipes_.size(); ++i) {
-    const bool left = i == 0;
-    swipes_[i] =
-        ui::GestureRecognizer::make<ui::SwipeGestureRecognizer>([weakSelf, left](ui::GestureRecognizer& r) {
-          auto self = std::static_pointer_cast<KPOnboardingViewController>(weakSelf.lock());
-          if (self && r.state() == ui::GestureState::Ended) self->swipe(left);
-        });
-    swipes_[i]->setDirection(left ? ui::SwipeDirectionLeft : ui::SwipeDirectionRight);
-    root->addGestureRecognizer(swipes_[i]);
-  }
+  swipes_ = addPageSwipes(*root, [weakSelf](bool left) {
+    if (auto self = std::static_pointer_cast<KPOnboardingViewController>(weakSelf.lock())) self->swipe(left);
+  });
   const auto appData = oZAppData::getAppData();
   if (appData->isKovaVersion()) {
     setImage(*imageBalloons_, "LaunchScreenIcon");

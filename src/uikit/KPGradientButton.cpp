@@ -1,5 +1,7 @@
 #include "uikit/KPGradientButton.h"
 
+#include "platform/graphics/GraphicsContext.h"
+
 using plat::graphics::Color;
 
 KPGradientButton::KPGradientButton(plat::Rect frame) : Button(plat::ui::ButtonType::Custom, frame) {}
@@ -37,6 +39,10 @@ void KPGradientButton::layoutSubviews() {
 }
 
 void KPGradientButton::draw(plat::graphics::GraphicsContext& context) {
-  gradient_->gradient().draw(context, bounds());
+  if (gradient_->opacity() > 0) {
+    plat::graphics::GraphicsContext::StateSaver saved(context);
+    context.setAlpha(gradient_->opacity());
+    gradient_->gradient().draw(context, bounds());
+  }
   Button::draw(context);
 }

@@ -44,6 +44,7 @@
 #include "platform/ui/Label.h"
 #include "support/FramesUntil.h"
 #include "support/TurnedPhoto.h"
+#include "support/WhatsNewShown.h"
 #include "transform/oZCropViewController.h"
 #include "uikit/YBBlurButton.h"
 #include "uikit/oZAppCoverView.h"
@@ -130,6 +131,7 @@ class ClassicEndToEndTest : public EditorStateTest {
     if (beforeLaunch) beforeLaunch();
     KPDataUIInterface::create();
     oZAppData::getAppData()->setOnboardingDone(true);
+    testsupport::markWhatsNewShown();
     launcher = plat::ui::ViewController::make<KPLauncherViewController>();
     driver->window().setRootViewController(launcher);
     driver->advance(0.5);

@@ -28,6 +28,7 @@
 #include "platform/ui/ViewAnimator.h"
 #include "support/EditorStateTest.h"
 #include "support/FramesUntil.h"
+#include "support/WhatsNewShown.h"
 #include "uikit/oZAppCoverView.h"
 
 namespace classictest {
@@ -117,6 +118,7 @@ class ClassicScreenTest : public EditorStateTest {
     startDriver();
     oZAppData::getAppData()->setLoadingLastSession(true);
     showScreen();
+    testsupport::markWhatsNewShown();
     screen->openBrowserOrLastSession();
     settle(1.0);
   }

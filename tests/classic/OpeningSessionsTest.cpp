@@ -79,6 +79,7 @@ TEST_F(OpeningSessionsTest, AStartWithoutALastSessionOpensTheSessionBrowser) {
         std::tuple{kTablet, plat::InterfaceIdiom::Tablet, "session_browser_start_tablet"}}) {
     present(size, idiom, false);
     oZAppData::getAppData()->setLoadingLastSession(true);
+    testsupport::markWhatsNewShown();
     screen->openBrowserOrLastSession();
     settle(1.0);
     ASSERT_TRUE(screen->sessionsViewController());

@@ -17,6 +17,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/VirtualClock.h"
+#include "platform/graphics/FontRegistry.h"
 #include "platform/graphics/ImageFiles.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/DropInteraction.h"
@@ -103,6 +104,12 @@ TEST_F(AppDelegateTest, LaunchBuildsTheWindowAndInstallsSamplesUnlessClassic) {
                 : std::vector<std::string>{"loadingLastSession:NO", "installSampleProjects"};
     EXPECT_EQ(state->calls, expected);
   }
+}
+
+TEST_F(AppDelegateTest, LaunchAddsTheProgramsFonts) {
+  launch();
+  for (const char* name : {"Poppins-Regular", "Poppins-Medium", "Poppins-Bold"})
+    EXPECT_TRUE(plat::graphics::FontRegistry::faceForPostScriptName(name)) << name;
 }
 
 TEST_F(AppDelegateTest, LaunchRemovesLeftoversOfInterruptedInstalls) {

@@ -38,6 +38,7 @@
 #include "support/EditorStateTest.h"
 #include "support/LayerNeighbourStandIns.h"
 #include "support/TestFeature.h"
+#include "support/WhatsNewShown.h"
 #include "support/WrittenSession.h"
 #include "uikit/oZInfoView.h"
 #include "uikit/oZVirtualScrollView.h"
@@ -283,6 +284,7 @@ class ToolsPageTest : public EditorStateTest {
     screen = plat::ui::ViewController::make<ViewController>();
     driver->window().setRootViewController(screen);
     driver->advance(plat::ui::HeadlessDriver::kFrame);
+    testsupport::markWhatsNewShown();
     screen->openBrowserOrLastSession();
     settle(1.0);
     screen->bottomBarItemSelected(KPMainViewController::kToolsPage);

@@ -25,6 +25,7 @@
 #include "platform/ui/ViewAnimator.h"
 #include "support/EditorStateTest.h"
 #include "support/FramesUntil.h"
+#include "support/WhatsNewShown.h"
 
 class KovaScreenTest : public EditorStateTest {
  protected:
@@ -67,10 +68,12 @@ class KovaScreenTest : public EditorStateTest {
   }
 
   // The driver makes a new main run loop: the editor state made after it
-  // ticks its display link on that loop.
+  // ticks its display link on that loop. As after earlier starts, the
+  // first-run pages and this build's what's-new sheet were seen.
   void startDriver(plat::Size size = kPhone, plat::InterfaceIdiom idiom = plat::InterfaceIdiom::Phone) {
     driver = std::make_unique<plat::ui::HeadlessDriver>(plat::ui::HeadlessScreenOptions{size, idiom, 1});
     KPDataUIInterface::create();
+    testsupport::markStartedBefore();
   }
 
   // The screen's view loads and lays out in the first frame; its start-up

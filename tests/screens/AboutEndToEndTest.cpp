@@ -27,6 +27,7 @@
 #include "screens/KPSettingsViewController.h"
 #include "support/EditorStateTest.h"
 #include "support/FramesUntil.h"
+#include "support/WhatsNewShown.h"
 
 namespace {
 
@@ -61,6 +62,7 @@ class AboutEndToEndTest : public EditorStateTest {
         plat::ui::HeadlessScreenOptions{device.size, device.idiom, 1});
     KPDataUIInterface::create();
     oZAppData::getAppData()->setOnboardingDone(true);
+    testsupport::markWhatsNewShown();
     launcher = plat::ui::ViewController::make<KPLauncherViewController>();
     driver->window().setRootViewController(launcher);
     driver->advance(0.5);

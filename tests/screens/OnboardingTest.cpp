@@ -6,22 +6,36 @@
 #include <string_view>
 #include <vector>
 
+#include "ClipResources.h"
 #include "ScreenshotPath.h"
+#include "ViewsOf.h"
 #include "classic/ViewController.h"
+#include "core/KPAppInfo.h"
 #include "document/KPSessionViewController.h"
 #include "gpu/KPDataUIInterface.h"
+#include "kova/main/KPKovaViewController.h"
 #include "kova/main/KPLauncherViewController.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/Json.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
+#include "platform/graphics/FontRegistry.h"
+#include "platform/photos/PhotoLibrary.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/HeadlessDriver.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/PageControl.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/VideoPlayerView.h"
 #include "platform/ui/ViewAnimator.h"
 #include "screens/KPOnboardingViewController.h"
+#include "screens/KPThumbPlayerView.h"
+#include "screens/KPWhatsNewController.h"
 #include "support/EditorStateTest.h"
 #include "support/FramesUntil.h"
+#include "uikit/oZAppCoverView.h"
 
 namespace {
 
@@ -215,8 +229,40 @@ TEST_F(OnboardingTest, TheStageIsLaidAgainInTheNewSizeAfterATurn) {
   expectNear(corners[3], {stage.width(), stage.height()}, "card 3b keeps to the new stage");
 }
 
-TEST_F(OnboardingTest, TheClassicEditorShowsItAtTheFirstStartOnlyAndThenOpensTheSessions) {
-  oZSettings::getSettings().setUseKovaUI(false);
+namespace {
+
+// Three starts on one data folder in the interface of the parameter: the
+// first shows the pages, the second this build's what's-new sheet with its
+// clips looping, the third goes straight to the sessions.
+class FirstStartTest : public OnboardingTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  bool kova() const { return GetParam(); }
+
+  std::shared_ptr<KPOnboardingViewController> pages() const {
+    if (const auto screen = std::dynamic_pointer_cast<KPKovaViewController>(launcher->mainScreen())) {
+      return screen->onboardingViewController();
+    }
+    const auto screen = std::dynamic_pointer_cast<ViewController>(launcher->mainScreen());
+    return screen ? screen->onboardingViewController() : nullptr;
+  }
+
+  bool sessionsShown() const {
+    if (const auto screen = std::dynamic_pointer_cast<KPKovaViewController>(launcher->mainScreen())) {
+      return screen->sessionVC() != nullptr;
+    }
+    const auto screen = std::dynamic_pointer_cast<ViewController>(launcher->mainScreen());
+    return screen && screen->sessionsViewController() != nullptr;
+  }
+};
+
+}  // namespace
+
+TEST_P(FirstStartTest, PagesFirstThenTheSheetThenStraightToTheSessions) {
+  // As the program's start does; the Kova screen's scheme fonts are among them.
+  ASSERT_TRUE(plat::graphics::FontRegistry::addResourceFonts(plat::Bundle::resourceDirectory()));
+  screenstest::ClipResources resources;
+  ASSERT_TRUE(resources.addClip("changeSetAutoMask"));
+  KPAppInfo::info().setLastVersionWhatsNewShown(std::nullopt);
   struct ErrorLines {
     std::vector<std::string> lines;
     ErrorLines() {
@@ -226,27 +272,57 @@ TEST_F(OnboardingTest, TheClassicEditorShowsItAtTheFirstStartOnlyAndThenOpensThe
     }
     ~ErrorLines() { plat::setLogSink({}); }
   } errors;
-  for (int start = 0; start < 2; ++start) {
+  const auto manifest = plat::Json::parse(R"({"authorization": "authorized", "assets": []})");
+  ASSERT_TRUE(manifest);
+  plat::photos::PhotoLibrary::setShared(
+      plat::photos::PhotoLibrary::fromManifest(*manifest, folder_.path() / "Pictures"));
+  const std::string device = kova() ? "kova" : "classic";
+  for (int start = 0; start < 3; ++start) {
     SCOPED_TRACE(start);
+    oZSettings::getSettings().setUseKovaUI(kova());
     useDevice({375, 667}, plat::InterfaceIdiom::Phone);
     KPDataUIInterface::create();
     launcher = plat::ui::ViewController::make<KPLauncherViewController>();
     driver->window().setRootViewController(launcher);
     driver->advance(0.5);
-    const auto editor = std::dynamic_pointer_cast<ViewController>(launcher->mainScreen());
-    ASSERT_TRUE(editor);
+    ASSERT_EQ(std::dynamic_pointer_cast<KPKovaViewController>(launcher->mainScreen()) != nullptr, kova());
     if (start == 0) {
-      ASSERT_TRUE(waitUntil([&] { return editor->onboardingViewController() != nullptr; }));
-      driver->advance(1);
-      EXPECT_EQ(plat::ui::ViewController::topMostController(), editor->onboardingViewController());
-      driver->tapView(*editor->onboardingViewController()->skipButton());
+      ASSERT_TRUE(waitUntil([&] { return pages() != nullptr; }));
+      driver->advance(3.5);
+      EXPECT_EQ(plat::ui::ViewController::topMostController(), pages());
+      EXPECT_FALSE(oZAppCoverView::isCovered()) << "the pages are on screen";
+      EXPECT_TRUE(driver->screenshotToPng(screenstest::shot("first-start-" + device + ".png")));
+      driver->tapView(*pages()->skipButton());
     }
-    ASSERT_TRUE(waitUntil([&] { return editor->sessionsViewController() != nullptr; }));
-    EXPECT_FALSE(editor->onboardingViewController());
+    if (start == 1) {
+      std::shared_ptr<KPWhatsNewController> sheet;
+      ASSERT_TRUE(waitUntil([&] {
+        const auto top = std::dynamic_pointer_cast<plat::ui::NavigationController>(
+            plat::ui::ViewController::topMostController());
+        sheet = top ? std::dynamic_pointer_cast<KPWhatsNewController>(top->topViewController()) : nullptr;
+        return sheet != nullptr;
+      }));
+      const auto clips = screenstest::viewsOf<KPThumbPlayerView>(sheet->scrollView());
+      ASSERT_EQ(clips.size(), 1u);
+      driver->advance(1.25);  // past two ends of the half-second clip
+      EXPECT_TRUE(clips[0]->player()->isPlaying()) << "the clip loops";
+      EXPECT_TRUE(driver->screenshotToPng(screenstest::shot("second-start-" + device + ".png")));
+      EXPECT_FALSE(sessionsShown()) << "the sessions wait for the sheet";
+      sheet->close();
+    }
+    ASSERT_TRUE(waitUntil([&] { return sessionsShown(); }));
+    EXPECT_FALSE(pages());
+    EXPECT_TRUE(oZAppData::getAppData()->onboardingDone());
     KPSessionViewController::releaseSharedContainer();
     launcher.reset();
     driver.reset();
     oZAppData::releaseSharedInstance();
   }
+  plat::photos::PhotoLibrary::setShared(nullptr);
   EXPECT_TRUE(errors.lines.empty()) << "a normal start logs no error: " << errors.lines.front();
 }
+
+INSTANTIATE_TEST_SUITE_P(BothInterfaces, FirstStartTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& param) {
+                           return param.param ? "Kova" : "Classic";
+                         });

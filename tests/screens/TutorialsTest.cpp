@@ -9,6 +9,7 @@
 #include "ScreenshotPath.h"
 #include "platform/foundation/Reachability.h"
 #include "platform/ui/CollectionView.h"
+#include "platform/ui/CollectionViewCell.h"
 #include "platform/ui/HeadlessDriver.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"

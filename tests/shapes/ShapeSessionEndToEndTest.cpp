@@ -27,6 +27,7 @@
 #include "shapes/KPStockFigure.h"
 #include "support/StackComposite.h"
 #include "support/TempDir.h"
+#include "support/WhatsNewShown.h"
 #include "support/WrittenSession.h"
 #include "text/KPTextData.h"
 #include "uikit/YBBlurButton.h"
@@ -188,6 +189,7 @@ class ShapeSessionEndToEndTest : public ClassicScreenTest {
     store.setCurrentSession(index);  // the last session from now on
     oZAppData::getAppData()->setLoadingLastSession(true);
     showScreen();
+    testsupport::markWhatsNewShown();
     screen->openBrowserOrLastSession();
     settle(1.0);
   }

@@ -28,6 +28,7 @@
 #include "shapes/KPShapeView.h"
 #include "support/StackComposite.h"
 #include "support/TempDir.h"
+#include "support/WhatsNewShown.h"
 #include "text/TextToolFixture.h"
 
 using plat::Point;
@@ -188,6 +189,7 @@ class ShapeToolScreenTest : public TextToolScreenTest {
     ASSERT_GE(index, 0);
     sessions.setCurrentSession(index);
     oZAppData::getAppData()->setLoadingLastSession(true);
+    testsupport::markWhatsNewShown();
     screen->openBrowserOrLastSession();
     settle(1.0);
     toolsPage();

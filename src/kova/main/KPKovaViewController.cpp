@@ -8,6 +8,7 @@
 #include "classic/layers/KPLayerStackViewer.h"
 #include "core/oZAppData.h"
 #include "core/oZCommon.h"
+#include "core/oZUtility.h"
 #include "document/KPLayerStack.h"
 #include "document/KPSession.h"
 #include "document/KPSessionViewController.h"
@@ -25,6 +26,7 @@
 #include "platform/ui/AlertController.h"
 #include "platform/ui/DesktopServices.h"
 #include "platform/ui/View.h"
+#include "screens/KPOnboardingViewController.h"
 #include "screens/KPWhatsNewController.h"
 #include "uikit/LeftToRightTransition.h"
 #include "uikit/RightToLeftTransition.h"
@@ -115,13 +117,24 @@ void KPKovaViewController::viewDidLoad() {
   appData()->registerAutorotateObject(std::static_pointer_cast<oZAutorotateHandler>(self()));
 }
 
-// The first-run pages are not part of the program yet: the start-up goes
-// straight to its decision, as the classic screen's does.
 void KPKovaViewController::startFirstRunSequence() {
-  oZAppCoverView::freezeUI();
+  const bool firstStart = !appData()->onboardingDone();
+  if (firstStart) {
+    // Once the screen is in its window, as freezeUI does.
+    plat::DispatchQueue::main().async(
+        [] { oZAppCoverView::freezeUIWithColor(plat::graphics::Color::black()); });
+  } else {
+    oZAppCoverView::freezeUI();
+  }
   auto weak = weakSelf();
-  plat::Timer::scheduled(kStartUpDelay, false, [weak](plat::Timer&) {
-    if (const auto screen = weak.lock()) screen->openBrowserOrLastSession();
+  plat::Timer::scheduled(kStartUpDelay, false, [weak, firstStart](plat::Timer&) {
+    const auto screen = weak.lock();
+    if (!screen) return;
+    if (firstStart) {
+      screen->showOnboarding();
+    } else {
+      screen->openBrowserOrLastSession();
+    }
   });
 }
 
@@ -143,9 +156,33 @@ void KPKovaViewController::openBrowserOrLastSession() {
     return;
   }
   auto weak = weakSelf();
-  KPWhatsNewController::showInVCWithVcCompletion(self(), [weak] {
+  KPWhatsNewController::showInVCIfNeededWithVcCompletion(self(), [weak] {
     if (const auto screen = weak.lock()) screen->openBrowser();
   });
+}
+
+void KPKovaViewController::showOnboarding() {
+  onboardingViewController_ = ui::ViewController::make<KPOnboardingViewController>();
+  onboardingViewController_->setDelegate(std::static_pointer_cast<KPOnbordingDelegate>(self()));
+  onboardingViewController_->setModalPresentationStyle(ui::ModalPresentationStyle::OverFullScreen);
+  onboardingViewController_->setModalTransitionStyle(ui::ModalTransitionStyle::CrossDissolve);
+  const auto top = oZUtility::topMostController();
+  if (!top) {
+    plat::logError("The first-run pages have no screen to show over");
+    openBrowser();
+    return;
+  }
+  top->presentViewControllerAnimatedCompletion(onboardingViewController_, true,
+                                               [] { oZAppCoverView::unfreezeUI(); });
+}
+
+// The session screen follows at once; this build's what's-new sheet waits
+// for the next start.
+void KPKovaViewController::onboardingDone() {
+  if (!onboardingViewController_) return;
+  onboardingViewController_->dismissViewControllerAnimatedCompletion(false);
+  onboardingViewController_.reset();
+  openBrowser();
 }
 
 void KPKovaViewController::openBrowser() {

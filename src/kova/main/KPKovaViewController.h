@@ -48,6 +48,7 @@
 #include "platform/ui/ContextMenuInteraction.h"
 #include "platform/ui/DropInteraction.h"
 #include "platform/ui/ViewControllerTransitioningDelegate.h"
+#include "screens/KPOnbordingDelegate.h"
 #include "uikit/oZVirtualScrollViewDelegate.h"
 
 class KPAddLayerMenu;
@@ -61,6 +62,7 @@ class KPMainToolbar;
 class KPMetalImage;
 class KPMetalImageCropper;
 class KPMetalImageView;
+class KPOnboardingViewController;
 class KPPhotoBrowserViewController;
 class KPSessionViewController;
 class LeftToRightTransition;
@@ -99,7 +101,8 @@ class KPKovaViewController : public KPCommonViewController,
                              public KPLayerOperationDelegate,
                              public plat::ui::ContextMenuInteractionDelegate,
                              public plat::ui::DropInteractionDelegate,
-                             public plat::ui::ViewControllerTransitioningDelegate {
+                             public plat::ui::ViewControllerTransitioningDelegate,
+                             public KPOnbordingDelegate {
  public:
   static constexpr int64_t rootContextButtonSetID = 0;
   static constexpr int64_t transformContextButtonSetID = 1;
@@ -211,6 +214,12 @@ class KPKovaViewController : public KPCommonViewController,
   void sectionFinished(KPEditSection& section) override;
 
   // --- start-up and permission
+  void showOnboarding();
+  // Nothing happens when no first-run pages are shown.
+  void onboardingDone() override;
+  const std::shared_ptr<KPOnboardingViewController>& onboardingViewController() const {
+    return onboardingViewController_;
+  }
   void openBrowserOrLastSession();
   void openBrowser();
   void presentSessionScreen();
@@ -460,6 +469,7 @@ class KPKovaViewController : public KPCommonViewController,
   std::shared_ptr<std::atomic<int>> photoPermission_ = std::make_shared<std::atomic<int>>(-1);
   std::shared_ptr<plat::Timer> photoPermissionTimer_;
   std::shared_ptr<KPSessionViewController> sessionVC_;
+  std::shared_ptr<KPOnboardingViewController> onboardingViewController_;
   std::shared_ptr<LeftToRightTransition> dismissTransition_;
   std::shared_ptr<RightToLeftTransition> presentTransition_;
   Atomic<std::shared_ptr<KPEditSection>> currentSection_;

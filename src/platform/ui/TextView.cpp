@@ -1,5 +1,7 @@
 #include "platform/ui/TextView.h"
 
+#include <cmath>
+
 #include "platform/graphics/TextLayout.h"
 #include "platform/ui/Touch.h"
 
@@ -108,7 +110,7 @@ bool TextView::pressKey(const KeyPress& key) {
   return View::pressKey(key);
 }
 
-void TextView::draw(graphics::GraphicsContext& context) {
+graphics::AttributedString TextView::shownText() const {
   graphics::TextAttributes attributes;
   attributes.font = font_;
   attributes.foregroundColor = textColor_;
@@ -116,6 +118,18 @@ void TextView::draw(graphics::GraphicsContext& context) {
   graphics::ParagraphStyle paragraph;
   paragraph.alignment = alignment_;
   shown.setParagraphStyle(paragraph);
+  return shown;
+}
+
+Size TextView::sizeThatFits(Size size) const {
+  const double wrapWidth =
+      size.width > 2 * kTextInset ? size.width - 2 * kTextInset : graphics::TextLayout::kUnlimited;
+  const Size text = graphics::TextLayout::measure(shownText(), wrapWidth);
+  return {std::ceil(text.width) + 2 * kTextInset, std::ceil(text.height) + 2 * kTextInset};
+}
+
+void TextView::draw(graphics::GraphicsContext& context) {
+  const graphics::AttributedString shown = shownText();
   const Rect area = bounds().insetBy(kTextInset, kTextInset);
   graphics::GraphicsContext::StateSaver saver(context);
   context.clipToRect(bounds());

@@ -27,6 +27,9 @@ class TextView : public View {
   void setTextAlignment(graphics::TextAlignment alignment);
   bool isEditable() const { return editable_; }
   void setEditable(bool editable);
+  // The size the whole text needs within the given width (its insets
+  // included); a width of 0 or less leaves the lines unwrapped.
+  Size sizeThatFits(Size size) const;
 
   std::shared_ptr<TextViewDelegate> delegate() const { return delegate_.lock(); }
   void setDelegate(const std::shared_ptr<TextViewDelegate>& delegate) { delegate_ = delegate; }
@@ -52,6 +55,7 @@ class TextView : public View {
 
  private:
   void offerEdit(const TextEditingBuffer::Edit& edit);
+  graphics::AttributedString shownText() const;
 
   TextEditingBuffer buffer_;
   graphics::Font font_;

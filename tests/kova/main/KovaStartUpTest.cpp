@@ -136,4 +136,13 @@ TEST_F(KovaStartUpTest, ARefusalShowsThePermissionAlertAndStillReachesTheSession
   }
 }
 
+// A finish reported while no first-run pages show starts nothing.
+TEST_F(KovaStartUpTest, AFinishWithoutPagesShownDoesNothing) {
+  present();
+  screen->onboardingDone();
+  EXPECT_FALSE(screen->onboardingViewController());
+  EXPECT_FALSE(screen->isAddingLayer()) << "the session route did not start from here";
+  ASSERT_TRUE(runUntil([&] { return screen->sessionVC() != nullptr; })) << "the start-up's own route goes on";
+}
+
 }  // namespace
