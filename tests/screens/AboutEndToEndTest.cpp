@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "ScreenshotPath.h"
+#include "AboutRoute.h"
 #include "classic/ViewController.h"
 #include "document/KPSessionBrowserContainer.h"
 #include "document/KPSessionViewController.h"
@@ -31,17 +31,8 @@
 
 namespace {
 
-struct Device {
-  const char* name;
-  plat::Size size;
-  plat::InterfaceIdiom idiom;
-  const char* model;
-};
-
-const Device kDevices[] = {
-    {"phone", {375, 667}, plat::InterfaceIdiom::Phone, "iPhone12,1"},
-    {"tablet", {1024, 768}, plat::InterfaceIdiom::Tablet, "iPad13,8"},
-};
+using screenstest::Device;
+using screenstest::kDevices;
 
 class AboutEndToEndTest : public EditorStateTest {
  protected:
@@ -52,12 +43,7 @@ class AboutEndToEndTest : public EditorStateTest {
   }
 
   void startEditor(const Device& device) {
-    plat::DeviceProfile profile = plat::DeviceProfile::desktop();
-    profile.idiom = device.idiom;
-    profile.modelIdentifier = device.model;
-    profile.screenWidth = device.size.width;
-    profile.screenHeight = device.size.height;
-    plat::DeviceProfile::setCurrent(profile);
+    screenstest::useDevice(device);
     driver = std::make_unique<plat::ui::HeadlessDriver>(
         plat::ui::HeadlessScreenOptions{device.size, device.idiom, 1});
     KPDataUIInterface::create();
@@ -85,50 +71,20 @@ class AboutEndToEndTest : public EditorStateTest {
     return std::dynamic_pointer_cast<ViewController>(launcher->mainScreen()) != nullptr;
   }
 
-  // The sessions screen once it is on screen.
-  std::shared_ptr<KPSessionBrowserContainer> sessionsScreen() {
-    std::shared_ptr<KPSessionBrowserContainer> shown;
-    EXPECT_TRUE(waitUntil([&] {
-      shown = KPSessionViewController::sharedContainer();
-      return shown && shown->isViewLoaded() && shown->view()->window() && !shown->presentedViewController() &&
-             shown->appearanceState() == plat::ui::AppearanceState::Appeared;
-    }));
-    driver->advance(0.5);
-    return shown;
-  }
+  std::shared_ptr<KPSessionBrowserContainer> sessionsScreen() { return screenstest::sessionsScreen(*driver); }
 
-  // The about screen of whatever wrapper `presenter` shows.
   std::shared_ptr<KPAboutViewController> aboutOver(plat::ui::ViewController& presenter) {
-    std::shared_ptr<KPAboutViewController> about;
-    EXPECT_TRUE(waitUntil([&] {
-      const auto shown = presenter.presentedViewController();
-      if (const auto phone = std::dynamic_pointer_cast<KPAboutWrapper>(shown))
-        about = phone->aboutViewController();
-      if (const auto tablet = std::dynamic_pointer_cast<KPAboutWrapper_iPad>(shown))
-        about = tablet->aboutViewController();
-      return about && about->isViewLoaded() && about->view()->window();
-    }));
-    driver->advance(0.5);
-    return about;
+    return screenstest::aboutOver(*driver, presenter);
   }
 
   // Taps "Settings" and then the "Use old user interface" switch.
   void tapOldInterfaceSwitch(KPAboutViewController& about, const Device& device,
                              const std::string& shotName) {
-    driver->tapView(*about.settingsButton());
-    std::shared_ptr<KPSettingsViewController> settings;
-    ASSERT_TRUE(waitUntil([&] {
-      settings =
-          about.container() ? about.container()->settingsViewController() : about.settingsViewController();
-      return settings && settings->isViewLoaded() && settings->view()->window();
-    }));
-    driver->advance(1);
+    const auto settings = screenstest::openSettings(*driver, about);
+    ASSERT_TRUE(settings);
     const int64_t row = device.idiom == plat::InterfaceIdiom::Phone ? 4 : 3;
-    const auto cell =
-        settings->settingsTableView()->cellForRowAtIndexPath(plat::ui::IndexPath::forRowInSection(row, 0));
-    ASSERT_TRUE(cell);
-    const auto toggle = std::dynamic_pointer_cast<plat::ui::Switch>(
-        cell->contentView()->viewWithTag(KPSettingsViewController::kLegacyUITag));
+    const auto toggle = screenstest::rowControl<plat::ui::Switch>(*driver, *settings, 0, row,
+                                                                  KPSettingsViewController::kLegacyUITag);
     ASSERT_TRUE(toggle);
     EXPECT_EQ(toggle->isOn(), !oZSettings::getSettings().useKovaUI());
     driver->tapView(*toggle);

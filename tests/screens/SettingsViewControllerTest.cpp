@@ -137,6 +137,7 @@ TEST_F(SettingsViewControllerTest, EachRowRewritesItsPreferenceOnly) {
                         {0, 4, KPSettingsViewController::kLegacyUITag, 4},
                         {1, 0, KPSettingsViewController::kExifTag, 5},
                         {1, 1, KPSettingsViewController::kAlbumTag, 6},
+                        {1, 2, KPSettingsViewController::kHighResolutionTag, 7},
                         {3, 0, KPSettingsViewController::kPhotoSourceTag, 8}};
   for (const Case& c : cases) {
     screen->settingsTableView()->scrollToRowAtIndexPathAtScrollPositionAnimated(

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "ScreenshotPath.h"
+#include "core/oZUtility.h"
 #include "platform/foundation/Reachability.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/CollectionViewCell.h"
@@ -179,4 +180,29 @@ TEST_F(TutorialsTest, ChoosingATutorialOpensItsVideoOnlyWithANetwork) {
   const auto toast = oZInfoView::sharedToast();
   ASSERT_TRUE(toast);
   EXPECT_EQ(toast->label()->text(), "Internet not available");
+}
+
+// Every cell has its picture, in the shape of its cell: the Basics twice as
+// wide as high, the Examples square.
+TEST_F(TutorialsTest, EveryEntryHasAPictureInTheShapeOfItsCell) {
+  const auto expectPictures = [](const KPTutorialSamplesVC& list, double aspect) {
+    ASSERT_FALSE(list.currentTutorials().empty());
+    for (const auto& tutorial : list.currentTutorials()) {
+      const auto picture = oZUtility::imageNamed(tutorial.iconName);
+      ASSERT_TRUE(picture) << tutorial.iconName;
+      EXPECT_EQ(double(picture->pixelWidth()) / picture->pixelHeight(), aspect) << tutorial.iconName;
+    }
+  };
+  oZSettings::getSettings().setUseKovaUI(false);
+  present();
+  expectPictures(*screen->basicTutorialViewController(), 2);
+  expectPictures(*screen->advancedTutorialViewController(), 1);
+
+  screen.reset();
+  driver.reset();
+  plat::Bundle::setBundleIdentifierForTesting(std::string(oZAppData::kClassicEditionIdentifier));
+  oZAppData::releaseSharedInstance();
+  present();
+  expectPictures(*screen->basicTutorialViewController(), 2);
+  EXPECT_TRUE(driver->screenshotToPng(shot("tutorials-classic.png")));
 }
