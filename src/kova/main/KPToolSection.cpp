@@ -522,6 +522,8 @@ void KPToolSection::closeTool(bool applied) {
   if (screen) {
     screen->popUILayerAnimatedCompletion(true, {});
     screen->popContextButtonsAnimated(true);
+    // The layer panel's row shows the new thumbnail.
+    if (applied) screen->updateCurrentLayerInStackView();
   }
   toolView_.reset();
   toolSettings_.reset();
