@@ -29,6 +29,7 @@
 #include "platform/foundation/Paths.h"
 #include "platform/imageio/ImageSource.h"
 #include "platform/ui/HeadlessDriver.h"
+#include "support/KovaPreviewScreen.h"
 #include "support/SessionPhotos.h"
 
 namespace fs = std::filesystem;
@@ -47,42 +48,21 @@ using benchsupport::processCpuSeconds;
 // preview instance) over an open document.
 class AddPhoto {
  public:
-  AddPhoto()
-      : folder_(fs::temp_directory_path() / ("vorandel-kova-add-bench-" + std::to_string(::getpid()))) {
-    fs::create_directories(folder_);
-    plat::Paths::setDataDirectory(folder_);
-    oZSettings::getSettings().setUseHighResolutionImport(true);
-    driver_ = std::make_unique<plat::ui::HeadlessDriver>(
-        plat::ui::HeadlessScreenOptions{{1024, 768}, plat::InterfaceIdiom::Tablet, 1});
-    KPDataUIInterface::create();
+  AddPhoto() : preview_("add") {
     oZImage pixels = photo(kWidth, kHeight, 1);
     const cv::Mat rgba(kHeight, kWidth, CV_8UC4, pixels.pixelArray());
     cv::Mat bgr;
     cv::cvtColor(rgba, bgr, cv::COLOR_RGBA2BGR);
     cv::imwrite(jpeg().string(), bgr, {cv::IMWRITE_JPEG_QUALITY, 92});
-    screen_ = plat::ui::ViewController::make<KPKovaViewController>();
-    screen_->setIsDummy(true);
-    driver_->window().setRootViewController(screen_);
-    driver_->advance(plat::ui::HeadlessDriver::kFrame);
+    preview_.screen();
     finishGpuWork();
   }
-  ~AddPhoto() {
-    screen_.reset();
-    driver_.reset();
-    oZAppData::releaseSharedInstance();
-    oZSettings::getSettings().setUseHighResolutionImport(false);
-    plat::Paths::setDataDirectory({});
-    std::error_code error;
-    fs::remove_all(folder_, error);
-  }
-  fs::path jpeg() const { return folder_ / "photo.jpg"; }
-  fs::path output(const char* name) const { return folder_ / name; }
-  KPKovaViewController& screen() { return *screen_; }
+  fs::path jpeg() const { return preview_.file("photo.jpg"); }
+  fs::path output(const char* name) const { return preview_.file(name); }
+  KPKovaViewController& screen() { return preview_.screen(); }
 
  private:
-  fs::path folder_;
-  std::unique_ptr<plat::ui::HeadlessDriver> driver_;
-  std::shared_ptr<KPKovaViewController> screen_;
+  benchsupport::KovaPreviewScreen preview_;
 };
 
 void BM_KovaAddPhotoLayer(benchmark::State& state) {

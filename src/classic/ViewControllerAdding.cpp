@@ -23,7 +23,7 @@
 #include "document/KPLayer.h"
 #include "document/KPLayerStack.h"
 #include "document/KPSession.h"
-#include "features/KPToolsFrontPage.h"
+#include "features/KPFeatureApply.h"
 #include "gpu/KPDataUIInterface.h"
 #include "gpu/KPLayerVisualizer.h"
 #include "gpu/KPMetalImage.h"
@@ -426,7 +426,7 @@ void ViewController::updateVisualizerForNewLayer() {
 oZBlendInfo ViewController::computeBlendInfoWithOldSizeAndOldBlendInfoForCropRect(Size size,
                                                                                   const oZBlendInfo& old,
                                                                                   Rect crop) {
-  return KPToolsFrontPage::computeBlendInfoWithOldSizeAndOldBlendInfoForCropRect(size, old, crop);
+  return KPFeatureApply::computeBlendInfoWithOldSizeAndOldBlendInfoForCropRect(size, old, crop);
 }
 
 void ViewController::handleImageUnableToLoad() {

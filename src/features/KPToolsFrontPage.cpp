@@ -20,6 +20,7 @@
 #include "document/KPLayerStack.h"
 #include "document/KPUndoRedoManager.h"
 #include "features/KPEditorToolbar.h"
+#include "features/KPFeatureLoop.h"
 #include "features/KPToolSettings.h"
 #include "features/KPToolView.h"
 #include "features/KPToolsBottomStrip.h"
@@ -52,22 +53,16 @@
 #include "uikit/oZInfoView.h"
 #include "uikit/oZVirtualScrollView.h"
 
-using plat::Point;
-using plat::Rect;
-using plat::Size;
 namespace ui = plat::ui;
 
 namespace {
 
+// Timers here carry no user info.
+const plat::Value kNoUserInfo;
 constexpr int kLeft1 = 0, kLeft2 = 1, kLeft3 = 2, kRight1 = 3, kRight2 = 4, kRight3 = 5;
-constexpr int kAlphaChannel = 8;
 
 std::shared_ptr<oZAppData> appData() {
   return oZAppData::getAppData();
-}
-
-double nowSeconds() {
-  return plat::RunLoop::main().clock()->now();
 }
 
 void setButton(const std::shared_ptr<YBBlurButton>& button, double alpha, std::optional<bool> enabled = {}) {
@@ -127,7 +122,7 @@ void KPToolsFrontPage::pageDidAppear() {
   if (mParamPickTimer) mParamPickTimer->invalidate();
   mParamPickTimer = oZWeakTimer::scheduledTimerWithTimeIntervalTargetSelectorUserInfoRepeats(
       kLoopInterval, std::static_pointer_cast<KPToolsFrontPage>(shared_from_this()),
-      &KPToolsFrontPage::paramsProcessLoop, plat::Value(), true);
+      &KPToolsFrontPage::paramsProcessLoop, kNoUserInfo, true);
 }
 
 void KPToolsFrontPage::pageWillDisappear() {
@@ -373,25 +368,11 @@ void KPToolsFrontPage::afterHistoryStep() {
 
 // ---- The parameter loop
 
-bool KPToolsFrontPage::mustRenderParam(const plat::Value& params) {
-  const plat::Value* value = params.isDictionary() ? params.find("mustRender") : nullptr;
-  return value && value->asBool();
-}
-
 void KPToolsFrontPage::paramsProcessLoop() {
   if (!loopEnabled_ || !mToolView) return;
   const auto filter = appData()->currentFilter();
-  const auto params = mToolView->popParams();
-  if (params && filter) {
-    filter->updateParams(*params);
-    filter->runMetalTaskNoDisplay();
-    const double t = nowSeconds();
-    if (!mustRenderParam(*params) && (t - mLastRenderTime) * 1000.0 < 1000.0 / filter->getFilterFPS()) return;
-    mLastRenderTime = t;
-    appData()->featureSettings()->setFinalChange(false);
-    requestRender();
-  }
-  if (filter && filter->needsUpdateButtons()) {
+  if (!filter || !KPFeatureLoop::handOverParams(*mToolView, *filter, mLastRenderTime)) return;
+  if (filter->needsUpdateButtons()) {
     filter->setNeedsUpdateButtons(false);
     const std::weak_ptr<KPToolsFrontPage> weak =
         std::static_pointer_cast<KPToolsFrontPage>(shared_from_this());
@@ -399,7 +380,7 @@ void KPToolsFrontPage::paramsProcessLoop() {
       if (const auto self = weak.lock()) self->updateCustomButtons();
     });
   }
-  if (filter && mEditorToolbar) mEditorToolbar->setDisabled(!filter->isDirty());
+  if (mEditorToolbar) mEditorToolbar->setDisabled(!filter->isDirty());
 }
 
 void KPToolsFrontPage::toolSettingsParamsChanging() {
@@ -422,11 +403,6 @@ void KPToolsFrontPage::toolSettingsNeedsSync() {
 
 // ---- Starting a feature
 
-bool KPToolsFrontPage::currentLayerHasMask() const {
-  const auto layer = appData()->getCurrentLayer();
-  return KPAlphaScan::anyAlphaBelow(layer ? layer->image() : nullptr, kPreviewMaxDim, kMaskAlphaLimit);
-}
-
 void KPToolsFrontPage::refuseStart(const std::string& toast) {
   if (!toast.empty()) oZInfoView::showMessage(toast);
   const std::weak_ptr<KPToolsBottomStrip> strip = mBottomStrip;
@@ -444,8 +420,7 @@ bool KPToolsFrontPage::startRefusal(const oZEditFeature& feature) {
     refuseStart(L("Current layer is hidden"));
   } else if (layer->isAdjustment()) {
     refuseStart(L("Current layer is adjustment"));
-  } else if (!oZFeatureClassRegistry::isComplete(feature)) {
-    plat::logWarning("Feature \"{}\" not started: its classes are not all registered", feature.name());
+  } else if (!KPFeatureLoop::classesRegistered(feature)) {
     refuseStart("");
   } else {
     return false;
@@ -460,7 +435,7 @@ void KPToolsFrontPage::bottomStripFeatureSelected(const oZEditFeature& feature) 
   const auto data = appData();
   const auto filter = feature.createFilter();
   data->setCurrentFilter(filter);
-  if (filter->needsMask() && !currentLayerHasMask()) {
+  if (filter->needsMask() && !KPFeatureLoop::layerHasMask(data->getCurrentLayer())) {
     oZInfoView::showMessage(L("Current layer has no mask"));
     data->setCurrentFilter(nullptr);
     if (controller) controller->setEnableContextMenu(true);
@@ -553,76 +528,9 @@ void KPToolsFrontPage::toolbarAccept() {
   if (!layer || !layer->image()) {
     plat::reportInvariant("KPToolsFrontPage::toolbarAccept", "a feature ran without a current layer");
   } else {
-    applied = prepareAndRunApply(layer, filter);
+    applied = KPFeatureApply::applyFilter(layer, filter, mEditName);
   }
   finishFeature(applied);
-}
-
-bool KPToolsFrontPage::prepareAndRunApply(const std::shared_ptr<KPLayer>& layer,
-                                          const std::shared_ptr<KPFilterProjector>& filter) {
-  const auto data = appData();
-  const auto stack = data->getLayerStack();
-  const oZBlendInfo oldPlacement = layer->blendInfo();
-  const Size canvas = stack->baseSize();
-  oZBlendInfo newPlacement = oldPlacement;
-  oZBlendInfo runPlacement = oZBlendInfoMakeDefault();
-  std::shared_ptr<KPMetalImage> target = layer->image();
-  std::shared_ptr<KPMetalImage> input;
-  const bool geometry = filter->appliesOnBaseSizeImage();
-  if (geometry) {
-    const Rect r = computeRectAfterApply(layer);
-    newPlacement = blendInfoForRectInRect(oldPlacement, r, Rect{0, 0, canvas.width, canvas.height});
-    runPlacement = computeBlendInfoWithOldSizeAndOldBlendInfoForCropRect(canvas, oldPlacement,
-                                                                         normalizeRectWithSize(r, canvas));
-    const Size image = layer->image()->size();
-    const double s = std::max(image.width, image.height);
-    const double a = r.size.width / r.size.height;
-    target = KPMetalImage::createWithSize(a > 1 ? Size{s, std::round(s / a)} : Size{std::round(a * s), s});
-    target->fillWithColorRedGreenBlueAlphaChannels(0, 0, 0, 0, 0xF);
-    input = layer->image();
-  } else {
-    input = layer->image()->createDuplicate();
-  }
-  filter->setApplying(true);
-  filter->runFilterBlendInfoBaseSizeViewSizeContentOffsetZoomOnTarget(
-      input, runPlacement, target->size(), target->size(), Point{0, 0}, 1.0F, target);
-
-  const plat::Value oldAttributes = layer->attributes();
-  data->resetSavedFilter(*layer);
-  KPLayerItemsOverlay::dropItemsBakedByFilter(*layer);
-  layer->serializeAttributes();
-  if (geometry) {
-    layer->setBlendInfo(newPlacement);
-    layer->updateTexture(target);
-  }
-  layer->setEditSequence(layer->editSequence() + 1);
-  layer->disposeImageAndMask();
-  bool written = layer->serializeLayerImage();
-  layer->drawCompletedOnLayer();
-  layer->updateThumbnailImageAndWait(false);
-  if (filter->affectsAlpha()) {
-    layer->setShadowSourceModified(true);
-    written = layer->serializeLayerMask() && written;
-    data->resetMaskHistory();
-  }
-  const auto step = std::make_shared<KPActionImageEditFilter>(*layer, oldAttributes, oldPlacement,
-                                                              layer->blendInfo(), mEditName);
-  const auto history = data->history();
-  if (!written) {
-    // The layer must not be left naming files that are not there.
-    const std::string reason = plat::AtomicFile::lastFailureOnThisThread();
-    if (history) {
-      history->takeBackUnwrittenStep(step, reason);
-    } else {
-      plat::reportInvariant("KPToolsFrontPage::prepareAndRunApply",
-                            "no history to take back an unwritten apply");
-    }
-    return false;
-  }
-  stack->serialize();
-  if (history) history->addAction(step);
-  data->markIfCurrentSesionNotInternal();
-  return true;
 }
 
 void KPToolsFrontPage::finishFeature(bool applied) {
@@ -703,101 +611,25 @@ void KPToolsFrontPage::toolbarOpenTutorialVideo() {
   if (tutorialLink_) oZUtility::openYouTubeURL(*tutorialLink_);
 }
 
-// ---- Geometry of the apply
-
-Rect KPToolsFrontPage::computeRectAfterApply(const std::shared_ptr<KPLayer>& layer) {
-  const auto filter = appData()->currentFilter();
-  const Size canvas = appData()->getLayerStack()->baseSize();
-  const Size preview = oZUtility::getMaxSizeForMaxDimArbitrarySize(kPreviewMaxDim, canvas);
-  const auto image = KPMetalImage::createWithSize(preview);
-  filter->setApplying(true);
-  filter->runFilterBlendInfoBaseSizeViewSizeContentOffsetZoomOnTarget(
-      layer->image(), layer->blendInfo(), preview, preview, Point{0, 0}, 1.0F, image);
-  const Rect unit = oZUtility::getCropRectForMaskedImage(image);
-  const Rect rect{unit.origin.x * canvas.width, unit.origin.y * canvas.height, unit.size.width * canvas.width,
-                  unit.size.height * canvas.height};
-  return atLeastOnePreviewPixel(rect, canvas, preview);
-}
-
-Rect KPToolsFrontPage::atLeastOnePreviewPixel(Rect rect, Size canvas, Size preview) {
-  const auto widen = [](double& origin, double& length, double minimum, double limit) {
-    if (length >= minimum) return;
-    length = std::min(minimum, limit);
-    origin = std::clamp(origin, 0.0, limit - length);
-  };
-  widen(rect.origin.x, rect.size.width, canvas.width / std::max(preview.width, 1.0), canvas.width);
-  widen(rect.origin.y, rect.size.height, canvas.height / std::max(preview.height, 1.0), canvas.height);
-  return rect;
-}
-
-oZBlendInfo KPToolsFrontPage::blendInfoForRectInRect(const oZBlendInfo& base, Rect rect, Rect inRect) {
-  const double W = inRect.size.width;
-  const double H = inRect.size.height;
-  oZBlendInfo info = base;
-  info.scale = {rect.size.width / W, rect.size.height / H};
-  info.offset = {(W - rect.origin.x - rect.size.width) / W, (H - rect.origin.y - rect.size.height) / H};
-  info.angle = 0;
-  return info;
-}
-
-Rect KPToolsFrontPage::normalizeRectWithSize(Rect rect, Size size) {
-  return {rect.origin.x / size.width, rect.origin.y / size.height, rect.size.width / size.width,
-          rect.size.height / size.height};
-}
-
-oZBlendInfo KPToolsFrontPage::computeBlendInfoWithOldSizeAndOldBlendInfoForCropRect(Size size,
-                                                                                    const oZBlendInfo& old,
-                                                                                    Rect crop) {
-  const double W = size.width;
-  const double H = size.height;
-  const double mx = static_cast<float>(W - W * crop.origin.x - W * crop.size.width);
-  const double my = static_cast<float>(H - H * crop.origin.y - H * crop.size.height);
-  oZBlendInfo q = old;
-  q.scale = {W * old.scale.width / (W * crop.size.width), H * old.scale.height / (H * crop.size.height)};
-  q.offset = {(W * old.offset.x - mx) / (W * crop.size.width),
-              (H * old.offset.y - my) / (H * crop.size.height)};
-  return q;
-}
-
 // ---- Text and shape paths
 
-void KPToolsFrontPage::drawItemsOnLayer(Items kind, KPLayer& layer) {
-  if (kind == Items::Text) return KPTextData::drawTextItemsOnLayer(layer);
-  KPShapeData::drawShapeItemsOnLayer(layer);
-}
-
 void KPToolsFrontPage::applyTextEdit() {
-  applyItemsEdit(Items::Text);
+  applyItemsEdit(KPFeatureApply::Items::Text);
 }
 
 void KPToolsFrontPage::applyShapeEdit() {
-  applyItemsEdit(Items::Shape);
+  applyItemsEdit(KPFeatureApply::Items::Shape);
 }
 
-void KPToolsFrontPage::applyItemsEdit(Items kind) {
+void KPToolsFrontPage::applyItemsEdit(KPFeatureApply::Items kind) {
   const auto data = appData();
   const auto layer = data->getCurrentLayer();
   if (!layer || !layer->image()) {
     plat::reportInvariant("KPToolsFrontPage::applyItemsEdit", "an item editor ran without a current layer");
   } else {
-    const bool text = kind == Items::Text;
-    const auto old = text ? layer->textData() : layer->shapeData();
-    const plat::Value edited(text ? mToolView->getEditedText() : mToolView->getEditedShapes());
-    text ? layer->setTextData(edited) : layer->setShapeData(edited);
-    drawItemsOnLayer(kind, *layer);
-    data->getLayerStack()->serialize();
-    layer->drawCompletedOnLayer();
-    layer->updateThumbnailImageAndWait(false);
-    layer->setShadowSourceModified(true);
-    data->resetMaskHistory();
-    if (const auto history = data->history()) {
-      if (text) {
-        history->addAction(std::make_shared<KPActionTextEdit>(*layer, old, layer->textData()));
-      } else {
-        history->addAction(std::make_shared<KPActionShapeEdit>(*layer, old, layer->shapeData()));
-      }
-    }
-    data->markIfCurrentSesionNotInternal();
+    KPFeatureApply::commitItems(
+        kind, layer,
+        kind == KPFeatureApply::Items::Text ? mToolView->getEditedText() : mToolView->getEditedShapes());
   }
   dropToolView();
   if (const auto undo = data->featureUndoRedoManager()) undo->removeAllUndoRedo();
@@ -805,29 +637,20 @@ void KPToolsFrontPage::applyItemsEdit(Items kind) {
 }
 
 void KPToolsFrontPage::cancelTextEdits() {
-  cancelItemsEdit(Items::Text);
+  cancelItemsEdit(KPFeatureApply::Items::Text);
 }
 
 void KPToolsFrontPage::cancelShapeEdits() {
-  cancelItemsEdit(Items::Shape);
+  cancelItemsEdit(KPFeatureApply::Items::Shape);
 }
 
-void KPToolsFrontPage::cancelItemsEdit(Items kind) {
+void KPToolsFrontPage::cancelItemsEdit(KPFeatureApply::Items kind) {
   const auto layer = appData()->getCurrentLayer();
   if (!layer || !layer->image()) {
     plat::reportInvariant("KPToolsFrontPage::cancelItemsEdit", "an item editor ran without a current layer");
     return;
   }
-  const auto duplicate = layer->image()->createDuplicate();
-  layer->deserializeLayerImageAndUpdate(false);
-  layer->image()->copyChannelsChannelsWaitUntilCompleted(duplicate, kAlphaChannel, true);
-  if (const auto saved = KPActiveFilter::initWithParams(layer->attributes());
-      saved && saved->isFilterActive()) {
-    saved->filterImageOnTarget(layer->image()->createDuplicate(), layer->image());
-    layer->drawCompletedOnLayer();
-  }
-  drawItemsOnLayer(kind, *layer);
-  layer->drawCompletedOnLayer();
+  KPFeatureApply::restoreItems(kind, layer);
 }
 
 // ---- Layer selection by tap

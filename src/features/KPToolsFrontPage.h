@@ -26,8 +26,8 @@
 
 #include "classic/KPFilterViewDelegate.h"
 #include "classic/pages/KPFrontPage.h"
-#include "document/oZBlendInfo.h"
 #include "features/KPEditorToolbarDelegate.h"
+#include "features/KPFeatureApply.h"
 #include "features/KPToolSettingsDelegate.h"
 #include "features/KPToolViewDelegate.h"
 #include "features/KPToolsBottomStripDelegate.h"
@@ -60,8 +60,6 @@ class KPToolsFrontPage : public KPFrontPage,
   static constexpr double kLoopInterval = static_cast<double>(1.0F / 60.0F);
   static constexpr double kRefusalReselectDelay = 0.2;
   static constexpr double kButtonDuration = 0.12;
-  static constexpr int kPreviewMaxDim = 1024;
-  static constexpr int kMaskAlphaLimit = 254;
 
   static std::shared_ptr<KPToolsFrontPage> create();
   ~KPToolsFrontPage() override;
@@ -90,9 +88,7 @@ class KPToolsFrontPage : public KPFrontPage,
   void updateCustomButtons();
   void showOriginal();
   void showEdited();
-  static bool mustRenderParam(const plat::Value& params);
   void paramsProcessLoop();
-  bool currentLayerHasMask() const;
 
   // --- delegates
   void bottomStripFeatureSelected(const oZEditFeature& feature) override;
@@ -106,18 +102,6 @@ class KPToolsFrontPage : public KPFrontPage,
   void toolSettingsParamsChanging() override;
   void toolSettingsParamsChanged() override;
   void toolSettingsNeedsSync() override;
-
-  // --- the geometry of a geometry filter's apply; rectangles (x, y, w, h)
-  plat::Rect computeRectAfterApply(const std::shared_ptr<KPLayer>& layer);
-  // `base`: the current layer's placement (all zero when there is none).
-  static oZBlendInfo blendInfoForRectInRect(const oZBlendInfo& base, plat::Rect rect, plat::Rect inRect);
-  static oZBlendInfo computeBlendInfoWithOldSizeAndOldBlendInfoForCropRect(plat::Size size,
-                                                                           const oZBlendInfo& old,
-                                                                           plat::Rect crop);
-  static plat::Rect normalizeRectWithSize(plat::Rect rect, plat::Size size);
-  // The preview outline widened to at least one preview pixel each way and
-  // kept inside the canvas, so the new placement stays finite.
-  static plat::Rect atLeastOnePreviewPixel(plat::Rect rect, plat::Size canvas, plat::Size preview);
 
   void cancelTextEdits();
   void cancelShapeEdits();
@@ -145,9 +129,6 @@ class KPToolsFrontPage : public KPFrontPage,
   // What an undo or redo of the document history leaves to do: store the
   // stack, redraw and refresh the layer panel and the switch.
   void afterHistoryStep();
-  // Which kind of items a text or shape path handles.
-  enum class Items { Text, Shape };
-
   void setUp();
   void refuseStart(const std::string& toast);
   bool startRefusal(const oZEditFeature& feature);
@@ -156,12 +137,8 @@ class KPToolsFrontPage : public KPFrontPage,
   void finishFeature(bool applied);
   void animateToIdleButtons();
   void dropToolView();
-  // False when the result could not be written and the apply was taken back.
-  bool prepareAndRunApply(const std::shared_ptr<KPLayer>& layer,
-                          const std::shared_ptr<KPFilterProjector>& filter);
-  void applyItemsEdit(Items kind);
-  void cancelItemsEdit(Items kind);
-  void drawItemsOnLayer(Items kind, KPLayer& layer);
+  void applyItemsEdit(KPFeatureApply::Items kind);
+  void cancelItemsEdit(KPFeatureApply::Items kind);
   void requestRender() const;
   bool busy() const;
   void setMaskButtonImage();

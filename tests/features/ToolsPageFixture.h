@@ -37,6 +37,7 @@
 #include "platform/ui/ViewAnimator.h"
 #include "support/EditorStateTest.h"
 #include "support/LayerNeighbourStandIns.h"
+#include "support/SwapFeature.h"
 #include "support/TestFeature.h"
 #include "support/WhatsNewShown.h"
 #include "support/WrittenSession.h"
@@ -47,117 +48,9 @@ namespace toolspage {
 
 using testsupport::Rgba;
 
-// Red and blue exchanged, as a run-time program over the projector's vertex stage.
-inline const char* kSwapCode = R"(
-//! vertex tools_page_swap_vertex
-layout(std430, binding = 0) readonly buffer ProjectorPositions { vec2 positions[]; };
-layout(std430, binding = 1) readonly buffer ProjectorCanvasCoords { vec2 canvasCoords[]; };
-layout(std430, binding = 2) readonly buffer ProjectorPlacement {
-  float aspect;
-  float angle;
-  vec2 shift;
-  vec2 inverseScale;
-};
-layout(location = 0) out vec2 texCoord;
-void main() {
-  gl_Position = vec4(positions[gl_VertexID], 0.0, 1.0);
-  vec2 unshifted = (canvasCoords[gl_VertexID] + shift) * inverseScale;
-  vec2 d = (unshifted - 0.5) * vec2(aspect, 1.0);
-  float c = cos(angle);
-  float s = sin(angle);
-  vec2 turned = vec2(c * d.x - s * d.y, s * d.x + c * d.y);
-  texCoord = 0.5 + turned / vec2(aspect, 1.0);
-}
-//! fragment tools_page_swap_fragment
-layout(binding = 0) uniform sampler2D inputTexture;
-layout(location = 0) in vec2 texCoord;
-layout(location = 0) out vec4 fragColor;
-void main() {
-  if (any(lessThan(texCoord, vec2(0.0))) || any(greaterThan(texCoord, vec2(1.0)))) {
-    fragColor = vec4(0.0);
-    return;
-  }
-  fragColor = texture(inputTexture, texCoord).bgra;
-}
-)";
-
-struct Received {
-  int64_t paramID = 0;
-  bool mustRender = false;
-  double amount = 0;
-  double time = 0;
-};
-
-class SwapFilter : public KPFilterProjector {
- public:
-  double fps = 60;
-  bool mask = false;
-  bool alpha = false;
-  bool geometry = false;
-  bool undoable = true;
-  bool maskButton = true;
-  std::vector<Received> received;
-  // Times of the canvas renders drawn through the filter, with the newest
-  // dictionary then.
-  std::vector<Received> renders;
-
-  std::optional<std::string> getShaderCode() const override { return std::string(kSwapCode); }
-  std::string getVertexShader() const override { return "tools_page_swap_vertex"; }
-  std::string getFragmentShader() const override { return "tools_page_swap_fragment"; }
-  double getFilterFPS() const override { return fps; }
-  bool needsMask() const override { return mask; }
-  bool affectsAlpha() const override { return alpha; }
-  bool appliesOnBaseSizeImage() const override { return geometry; }
-  bool supportsUndoRedo() const override { return undoable; }
-  bool supportsMask() const override { return maskButton; }
-  void runMetalTaskNoDisplay() override {
-    const auto params = getParamsCopy();
-    if (!params || !params->find("paramID")) return;
-    received.push_back(read(*params));
-  }
-
- protected:
-  void doRunFilterBlendInfoBaseSizeViewSizeContentOffsetZoomOnTargetCommandBuffer(
-      const std::shared_ptr<KPMetalImage>& image, const oZBlendInfo& blendInfo, plat::Size baseSize,
-      plat::Size viewSize, plat::Point contentOffset, float zoom, const std::shared_ptr<KPMetalImage>& target,
-      const std::shared_ptr<plat::gpu::CommandBuffer>& commandBuffer) override {
-    if (!applying() && !received.empty()) {
-      Received last = received.back();
-      last.time = now();
-      renders.push_back(last);
-    }
-    KPFilterProjector::doRunFilterBlendInfoBaseSizeViewSizeContentOffsetZoomOnTargetCommandBuffer(
-        image, blendInfo, baseSize, viewSize, contentOffset, zoom, target, commandBuffer);
-  }
-
- private:
-  static double now() { return plat::RunLoop::main().clock()->now(); }
-  static Received read(const plat::Value& params) {
-    const plat::Value* must = params.find("mustRender");
-    const plat::Value* amount = params.find("clarityAmount");
-    return {params.find("paramID")->asInt(), must && must->asBool(), amount ? amount->asDouble() : 0, now()};
-  }
-};
-
-class RecordingToolView : public testsupport::TestFeatureView {
- public:
-  std::vector<std::string> calls;
-  bool text = false;
-  bool shape = false;
-  std::vector<plat::Value> items;
-
-  void undo() override { calls.push_back("undo"); }
-  void redo() override { calls.push_back("redo"); }
-  void maskToolsWillStart() override { calls.push_back("maskStart"); }
-  void maskToolsDone() override { calls.push_back("maskDone"); }
-  bool isTextEditor() const override { return text; }
-  bool isShapeEditor() const override { return shape; }
-  std::vector<plat::Value> getEditedText() const override { return items; }
-  std::vector<plat::Value> getEditedShapes() const override { return items; }
-
- protected:
-  explicit RecordingToolView(plat::Rect frame) : TestFeatureView(frame) {}
-};
+using testsupport::Received;
+using testsupport::RecordingToolView;
+using testsupport::SwapFilter;
 
 using testsupport::paintedImage;
 using testsupport::pixelsOf;
@@ -234,23 +127,8 @@ class ToolsPageTest : public EditorStateTest {
     standIn(record);
   }
 
-  // The record's class names make the swapping pass, the recording view
-  // and the test panel.
   void standIn(const oZEditFeature& feature) {
-    oZFeatureClassRegistry::registerFilter(feature.core(), [this] {
-      filter = KPFilterProjector::create<toolspage::SwapFilter>();
-      if (configure) configure(*filter);
-      return filter;
-    });
-    oZFeatureClassRegistry::registerView(feature.view(), [this](plat::Rect frame) {
-      view = plat::ui::View::make<toolspage::RecordingToolView>(frame);
-      if (configureView) configureView(*view);
-      return view;
-    });
-    oZFeatureClassRegistry::registerSettings(feature.settings(), [] {
-      return plat::ui::ViewController::make<testsupport::TestFeatureSettings>();
-    });
-    registered = {feature.core(), feature.view(), feature.settings()};
+    registered = testsupport::standInSwapFeature(feature, filter, view, configure, configureView);
   }
 
   // Taps the category cell of the strip, then the feature cell after it.

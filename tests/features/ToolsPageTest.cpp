@@ -11,6 +11,7 @@
 #include "document/KPActionHistory.h"
 #include "document/KPActionImageEditFilter.h"
 #include "features/KPEditorToolbar.h"
+#include "features/KPFeatureApply.h"
 #include "features/KPToolSettings.h"
 #include "features/ToolsPageFixture.h"
 #include "features/oZFeatureSettingsStore.h"
@@ -148,39 +149,8 @@ TEST_F(ToolsPageTest, ASliderDragReachesTheFilterOnTheVirtualClock) {
   configure = [](auto& f) { f.fps = 30; };
   startFeature();
   settle(0.2);
-  filter->received.clear();
-  filter->renders.clear();
-  const auto slider = page->toolSettings()->sliderView();
-  const plat::Point start = driver->centerOfView(*slider->thumbView());
-  const int finger = driver->touchDown(start);
-  for (int step = 1; step <= 30; ++step) {
-    driver->touchMove(finger, {start.x + 3.0 * step, start.y});
-    driver->advance(0.005);
-  }
-  driver->touchUp(finger);
-  settle(0.2);
-
-  const auto& got = filter->received;
-  ASSERT_GE(got.size(), 3U);
-  // Every published dictionary reaches the filter, in order.
-  for (size_t i = 1; i < got.size(); ++i) EXPECT_EQ(got[i].paramID, got[i - 1].paramID + 1);
-  EXPECT_EQ(got.back().paramID, view->lastParamID());
-  EXPECT_TRUE(got.back().mustRender);
-  for (size_t i = 0; i + 1 < got.size(); ++i) EXPECT_FALSE(got[i].mustRender) << i;
-  const auto store = oZAppData::getAppData()->featureSettings();
-  EXPECT_FLOAT_EQ(static_cast<float>(got.back().amount), store->clarityAmount());
-  EXPECT_GT(store->clarityAmount(), 0.0F);
-  EXPECT_FALSE(store->finalChange());
-
-  // Only renders are throttled: at most one per 1/30 s, the final always.
-  const auto& renders = filter->renders;
-  ASSERT_FALSE(renders.empty());
-  EXPECT_LT(renders.size(), got.size());
-  EXPECT_EQ(renders.back().paramID, got.back().paramID);
-  for (size_t i = 1; i < renders.size(); ++i) {
-    if (renders[i].paramID == renders[i - 1].paramID || renders[i].mustRender) continue;
-    EXPECT_GE(renders[i].time - renders[i - 1].time, 1.0 / 30 - 1e-6) << i;
-  }
+  testsupport::expectSliderDragReachesFilter(*driver, *page->toolSettings()->sliderView(), *filter, *view,
+                                             30);
 }
 
 TEST_F(ToolsPageTest, ADictionaryWithinTheFrameIntervalReachesTheFilterWithoutARender) {
@@ -351,7 +321,7 @@ TEST(ToolsPageGeometry, TheFourOperationsOnWorkedNumbers) {
   base.alpha = 0.5f;
   base.angle = 0.3f;
   base.blendMode = 3;
-  const auto placed = KPToolsFrontPage::blendInfoForRectInRect(base, r, {7, 9, 200, 100});
+  const auto placed = KPFeatureApply::blendInfoForRectInRect(base, r, {7, 9, 200, 100});
   EXPECT_DOUBLE_EQ(placed.scale.width, 0.5);
   EXPECT_DOUBLE_EQ(placed.scale.height, 0.5);
   EXPECT_DOUBLE_EQ(placed.offset.x, 0.4);  // (200 - 20 - 100) / 200
@@ -360,7 +330,7 @@ TEST(ToolsPageGeometry, TheFourOperationsOnWorkedNumbers) {
   EXPECT_EQ(placed.alpha, 0.5f);
   EXPECT_EQ(placed.blendMode, 3);
 
-  const auto n = KPToolsFrontPage::normalizeRectWithSize(r, canvas);
+  const auto n = KPFeatureApply::normalizeRectWithSize(r, canvas);
   EXPECT_DOUBLE_EQ(n.origin.x, 0.1);
   EXPECT_DOUBLE_EQ(n.origin.y, 0.1);
   EXPECT_DOUBLE_EQ(n.size.width, 0.5);
@@ -369,7 +339,7 @@ TEST(ToolsPageGeometry, TheFourOperationsOnWorkedNumbers) {
   oZBlendInfo p = base;
   p.scale = {0.8, 0.6};
   p.offset = {0.1, 0.2};
-  const auto q = KPToolsFrontPage::computeBlendInfoWithOldSizeAndOldBlendInfoForCropRect(canvas, p, n);
+  const auto q = KPFeatureApply::computeBlendInfoWithOldSizeAndOldBlendInfoForCropRect(canvas, p, n);
   // m = (200 - 20 - 100, 100 - 10 - 50) = (80, 40).
   EXPECT_NEAR(q.scale.width, 200 * 0.8 / 100, 1e-9);
   EXPECT_NEAR(q.scale.height, 100 * 0.6 / 50, 1e-9);
@@ -380,29 +350,60 @@ TEST(ToolsPageGeometry, TheFourOperationsOnWorkedNumbers) {
 }
 
 TEST(ToolsPageGeometry, AnOutlineOfOneRowOrColumnStaysAtLeastOnePreviewPixel) {
-  // Canvas 2048 × 1024 previews at 1024 × 512: one preview pixel is 2 canvas pixels.
-  const plat::Size canvas{2048, 1024};
-  const plat::Size preview{1024, 512};
+  // Canvas 2048 × 1024 previews at 1024 × 512: one preview pixel is 2 canvas
+  // pixels. Canvas 64 × 48 previews at 1024 × 768: a preview pixel is 1/16
+  // canvas pixel, and the outline keeps one canvas pixel.
+  const plat::Size large{2048, 1024};
+  const plat::Size largePreview{1024, 512};
+  const plat::Size small{64, 48};
+  const plat::Size smallPreview{1024, 768};
   struct Case {
+    plat::Size canvas;
+    plat::Size preview;
     plat::Rect in;
     plat::Rect out;
   };
   const std::vector<Case> cases{
-      {{100, 50, 0, 300}, {100, 50, 2, 300}},      // one column
-      {{100, 50, 300, 0}, {100, 50, 300, 2}},      // one row
-      {{2048, 1024, 0, 0}, {2046, 1022, 2, 2}},    // a point at the far corner stays inside
-      {{100, 50, 300, 200}, {100, 50, 300, 200}},  // already wide enough
+      {large, largePreview, {100, 50, 0, 300}, {100, 50, 2, 300}},  // one column
+      {large, largePreview, {100, 50, 300, 0}, {100, 50, 300, 2}},  // one row
+      {large,
+       largePreview,
+       {2048, 1024, 0, 0},
+       {2046, 1022, 2, 2}},  // a point at the far corner stays inside
+      {large, largePreview, {100, 50, 300, 200}, {100, 50, 300, 200}},  // already wide enough
+      {small, smallPreview, {10, 5, 0, 20}, {10, 5, 1, 20}},
+      {small, smallPreview, {10, 5, 20, 0.0625}, {10, 5, 20, 1}},
+      {small, smallPreview, {64, 48, 0, 0}, {63, 47, 1, 1}},
   };
   for (const auto& c : cases) {
-    const auto r = KPToolsFrontPage::atLeastOnePreviewPixel(c.in, canvas, preview);
+    const auto r = KPFeatureApply::atLeastOnePreviewPixel(c.in, c.canvas, c.preview);
     EXPECT_EQ(r.origin.x, c.out.origin.x);
     EXPECT_EQ(r.origin.y, c.out.origin.y);
     EXPECT_EQ(r.size.width, c.out.size.width);
     EXPECT_EQ(r.size.height, c.out.size.height);
-    const auto q = KPToolsFrontPage::computeBlendInfoWithOldSizeAndOldBlendInfoForCropRect(
-        canvas, oZBlendInfoMakeDefault(), KPToolsFrontPage::normalizeRectWithSize(r, canvas));
+    const auto q = KPFeatureApply::computeBlendInfoWithOldSizeAndOldBlendInfoForCropRect(
+        c.canvas, oZBlendInfoMakeDefault(), KPFeatureApply::normalizeRectWithSize(r, c.canvas));
     EXPECT_TRUE(std::isfinite(q.scale.width) && std::isfinite(q.scale.height) && std::isfinite(q.offset.x) &&
                 std::isfinite(q.offset.y));
+  }
+}
+
+TEST(ToolsPageGeometry, TheNewImageKeepsTheLongerSideAndEverySideAtLeastOnePixel) {
+  struct Case {
+    double longSide;
+    double aspect;
+    plat::Size size;
+  };
+  const std::vector<Case> cases{
+      {40, 32.0 / 48.0, {27, 40}},                       // the left half of a 64 x 48 canvas
+      {40, 2, {40, 20}},           {64, 1024, {64, 1}},  // one row: 64 / 1024 rounds to 0
+      {64, 1.0 / 1024, {1, 64}},                         // one column
+      {64, 1, {64, 64}},
+  };
+  for (const auto& c : cases) {
+    const plat::Size size = KPFeatureApply::targetSizeForAspect(c.longSide, c.aspect);
+    EXPECT_EQ(size.width, c.size.width) << c.aspect;
+    EXPECT_EQ(size.height, c.size.height) << c.aspect;
   }
 }
 

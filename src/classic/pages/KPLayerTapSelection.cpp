@@ -10,22 +10,30 @@
 
 void KPLayerTapSelection::findLayer(const KPMainViewController& controller,
                                     const plat::ui::TouchList& touches, std::function<void(int)> found) {
-  const auto imageView = controller.imageView();
-  if (touches.empty() || !imageView || !controller.layerVisualizer()) return;
+  findLayerInView(controller.imageView(), controller.layerVisualizer(),
+                  oZAppData::getAppData()->backgroundQueue(), touches, std::move(found));
+}
+
+void KPLayerTapSelection::findLayerInView(const std::shared_ptr<KPMetalImageView>& imageView,
+                                          const std::shared_ptr<KPLayerVisualizer>& layerVisualizer,
+                                          const plat::DispatchQueue& queue,
+                                          const plat::ui::TouchList& touches,
+                                          std::function<void(int)> found) {
+  if (touches.empty() || !imageView || !layerVisualizer) return;
   const plat::Point location = (*touches.begin())->locationInView(imageView.get());
   const plat::Rect rect = imageView->getImageRect();
   if (rect.size.width <= 0 || rect.size.height <= 0) return;
   const plat::Point point{(location.x - rect.origin.x) / rect.size.width,
                           (location.y - rect.origin.y) / rect.size.height};
-  const std::weak_ptr<KPLayerVisualizer> visualizer = controller.layerVisualizer();
-  oZAppData::getAppData()->backgroundQueue().async([visualizer, point, found = std::move(found)] {
+  const std::weak_ptr<KPLayerVisualizer> visualizer = layerVisualizer;
+  queue.async([visualizer, point, found = std::move(found)] {
     const auto v = visualizer.lock();
     const int index = v ? v->layerAtPoint(point) : -1;
     plat::DispatchQueue::main().async([found, index] { found(index); });
   });
 }
 
-void KPLayerTapSelection::apply(int index, const std::shared_ptr<KPMainViewController>& controller) {
+void KPLayerTapSelection::apply(int index, const std::shared_ptr<KPCommonViewController>& controller) {
   const auto data = oZAppData::getAppData();
   auto& stack = data->layerStack();
   if (index < 0 || index >= stack.numberOfLayers()) {

@@ -12,7 +12,13 @@
 
 #include "platform/ui/Responder.h"
 
+namespace plat {
+class DispatchQueue;
+}
+class KPCommonViewController;
+class KPLayerVisualizer;
 class KPMainViewController;
+class KPMetalImageView;
 
 class KPLayerTapSelection {
  public:
@@ -20,6 +26,11 @@ class KPLayerTapSelection {
   // nothing runs without a touch or a visualizer.
   static void findLayer(const KPMainViewController& controller, const plat::ui::TouchList& touches,
                         std::function<void(int)> found);
+  // The same for any canvas view and visualizer, hit-testing on `queue`.
+  static void findLayerInView(const std::shared_ptr<KPMetalImageView>& imageView,
+                              const std::shared_ptr<KPLayerVisualizer>& visualizer,
+                              const plat::DispatchQueue& queue, const plat::ui::TouchList& touches,
+                              std::function<void(int)> found);
   // Main thread.
-  static void apply(int index, const std::shared_ptr<KPMainViewController>& controller);
+  static void apply(int index, const std::shared_ptr<KPCommonViewController>& controller);
 };

@@ -255,7 +255,7 @@ void KPKovaViewController::pushRootSection() {
   const auto& factories = sectionFactories();
   const auto factory = factories.find(KPSectionType::editor);
   std::shared_ptr<KPEditSection> section =
-      factory != factories.end() ? factory->second(self()) : KPEditSection::make<KPToolSection>(self());
+      factory != factories.end() ? factory->second(self()) : KPToolSection::create(self());
   currentSection_.set(section);
   section->setDelegate(std::static_pointer_cast<KPEditSectionDelegate>(self()));
   mainToolbar_->setDelegate(std::static_pointer_cast<KPMainToolbarDelegate>(self()));
