@@ -34,6 +34,9 @@
 #include "masks/oZMaskTool.h"
 #include "maskscreens/KPMaskEditStep.h"
 #include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/Localization.h"
+#include "platform/ui/AlertAction.h"
+#include "platform/ui/AlertController.h"
 #include "text/KPTextData.h"
 #include "uikit/oZInfoView.h"
 
@@ -274,6 +277,17 @@ void KPMaskEditing::changeWholeMask(const std::shared_ptr<oZMaskTool>& tool, boo
     }
     if (done) done();
   });
+}
+
+std::shared_ptr<plat::ui::AlertController> KPMaskEditing::noNetworkAlert(std::function<void()> gotIt) {
+  namespace ui = plat::ui;
+  auto alert = ui::AlertController::alertControllerWithTitleMessagePreferredStyle(
+      L("No Internet Connection"),
+      L("The quality of masking may suffer when there is no internet connection"),
+      ui::AlertControllerStyle::Alert);
+  alert->addAction(ui::AlertAction::actionWithTitleStyleHandler(
+      L("Got it"), ui::AlertActionStyle::Default, [gotIt = std::move(gotIt)](ui::AlertAction&) { gotIt(); }));
+  return alert;
 }
 
 bool KPMaskEditing::clipUpCurrentLayer() {

@@ -29,6 +29,9 @@ struct oZBlendInfo;
 namespace plat {
 class DispatchQueue;
 }
+namespace plat::ui {
+class AlertController;
+}
 
 class KPMaskEditing {
  public:
@@ -91,6 +94,9 @@ class KPMaskEditing {
   // `done` (also without a tool).
   static void changeWholeMask(const std::shared_ptr<oZMaskTool>& tool, bool invert,
                               const plat::DispatchQueue& queue, std::function<void()> done);
+  // "No Internet Connection", offered when a remote mask is chosen without
+  // a network; "Got it" runs `gotIt` (the masks on the device).
+  static std::shared_ptr<plat::ui::AlertController> noNetworkAlert(std::function<void()> gotIt);
   // The current layer's alpha multiplied by the alpha of the layers below it
   // as composed, committed as one replace step; false when nothing changed.
   static bool clipUpCurrentLayer();

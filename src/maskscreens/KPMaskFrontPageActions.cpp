@@ -29,7 +29,6 @@
 #include "platform/foundation/Analytics.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/Localization.h"
-#include "platform/ui/AlertAction.h"
 #include "platform/ui/AlertController.h"
 #include "uikit/oZAppCoverView.h"
 #include "uikit/oZInfoView.h"
@@ -270,15 +269,9 @@ void KPMaskFrontPage::runAutoMask(int kind) {
   const bool kova = appData()->isKovaVersion();
   if (kova && remoteChosen && !oZCommon::isNetworkAvailableSilent()) {
     const std::weak_ptr<KPMaskFrontPage> weak = std::static_pointer_cast<KPMaskFrontPage>(shared_from_this());
-    auto alert = ui::AlertController::alertControllerWithTitleMessagePreferredStyle(
-        L("No Internet Connection"),
-        L("The quality of masking may suffer when there is no internet connection"),
-        ui::AlertControllerStyle::Alert);
-    alert->addAction(ui::AlertAction::actionWithTitleStyleHandler(L("Got it"), ui::AlertActionStyle::Default,
-                                                                  [weak](ui::AlertAction&) {
-                                                                    if (const auto self = weak.lock())
-                                                                      self->doRunAutoMaskUse3rdParty(false);
-                                                                  }));
+    const auto alert = KPMaskEditing::noNetworkAlert([weak] {
+      if (const auto self = weak.lock()) self->doRunAutoMaskUse3rdParty(false);
+    });
     if (const auto controller = viewController())
       controller->presentViewControllerAnimatedCompletion(alert, true);
     return;

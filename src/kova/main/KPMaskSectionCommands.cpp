@@ -29,7 +29,6 @@
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/Timer.h"
-#include "platform/ui/AlertAction.h"
 #include "platform/ui/AlertController.h"
 #include "uikit/oZAppCoverView.h"
 #include "uikit/oZInfoView.h"
@@ -340,15 +339,9 @@ void KPMaskSection::runAutoMaskWith(KPBGRemovalType type) {
   const auto screen = mainVC();
   if (!screen) return;
   const std::weak_ptr<KPMaskSection> weak = self();
-  auto alert = ui::AlertController::alertControllerWithTitleMessagePreferredStyle(
-      L("No Internet Connection"),
-      L("The quality of masking may suffer when there is no internet connection"),
-      ui::AlertControllerStyle::Alert);
-  alert->addAction(ui::AlertAction::actionWithTitleStyleHandler(L("Got it"), ui::AlertActionStyle::Default,
-                                                                [weak](ui::AlertAction&) {
-                                                                  if (const auto section = weak.lock())
-                                                                    section->startAutoMask(false);
-                                                                }));
+  const auto alert = KPMaskEditing::noNetworkAlert([weak] {
+    if (const auto section = weak.lock()) section->startAutoMask(false);
+  });
   screen->presentViewControllerAnimatedCompletion(alert, true);
 }
 

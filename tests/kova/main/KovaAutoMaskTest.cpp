@@ -42,7 +42,6 @@ TEST_F(KovaAutoMaskTest, TheRemoteServiceCutsTheLayerOutAsOneStepThatUndoes) {
   settle(0.05);
   EXPECT_TRUE(section()->twinkleCoverView()->superview()) << "the sparkles cover the screen at once";
   EXPECT_TRUE(section()->twinkleView());
-  screenshot("mask-sparkle-cover-phone");
   finishRun();
   EXPECT_EQ(serviceRequests(server), 1U);
   EXPECT_EQ(maskHistory()->numberOfUndo(), 1);
@@ -126,6 +125,8 @@ TEST_F(KovaAutoMaskTest, TheSparklesAreRenewedOverTheRectangleOfTheStart) {
   shown->startTwinkle();
   const auto first = shown->twinkleView();
   ASSERT_TRUE(first);
+  settle(0.3);
+  screenshot("mask-sparkle-cover-phone");
   EXPECT_EQ(first->frame(), start);
   screen->scrollView()->zoomInto({start.origin.x + 5, start.origin.y + 5});
   settle(KPMaskSection::kTwinkleInterval + 0.1);
