@@ -23,6 +23,7 @@
 #include "effects/light/KPMaskEdgeTools.h"
 #include "effects/light/KPShadowTools.h"
 #include "effects/stylise/KPStyliseTools.h"
+#include "kova/main/KPMaskSection.h"
 #include "maskscreens/KPMaskItemLink.h"
 #include "platform/foundation/DataFolderLock.h"
 #include "platform/foundation/Paths.h"
@@ -83,6 +84,7 @@ int runEditor(const std::vector<std::string>& arguments) {
   KPBrushSettings::install();
   KPMaskEdgeTools::install();
   KPMaskItemLink::install();
+  KPMaskSection::install();
   KPShapeTool::install();
   KPTextTool::install();
   KPObjectRemoverTools::install();

@@ -7,30 +7,16 @@
 #include "core/oZAppData.h"
 #include "core/oZCommon.h"
 #include "core/oZUtility.h"
-#include "document/KPActionHistory.h"
 #include "document/KPLayer.h"
 #include "document/KPLayerStack.h"
 #include "gpu/KPDataUIInterface.h"
 #include "gpu/KPMetalImage.h"
 #include "gpu/KPMetalImageView.h"
-#include "masks/KPMaskEllipse.h"
-#include "masks/KPMaskLasso.h"
-#include "masks/KPMaskTexture.h"
 #include "masks/KPMaskView.h"
-#include "masks/oZMaskBiLinear.h"
-#include "masks/oZMaskBrush.h"
-#include "masks/oZMaskColor.h"
-#include "masks/oZMaskHair.h"
 #include "masks/oZMaskHistory.h"
-#include "masks/oZMaskLinearGradient.h"
-#include "masks/oZMaskLiveWand.h"
-#include "masks/oZMaskMagicLasso.h"
-#include "masks/oZMaskPolygon.h"
-#include "masks/oZMaskRadial.h"
-#include "masks/oZMaskSmartBrush.h"
 #include "masks/oZMaskTool.h"
 #include "maskscreens/KPMaskBottomStrip.h"
-#include "maskscreens/KPMaskEditStep.h"
+#include "maskscreens/KPMaskEditing.h"
 #include "maskscreens/KPQuickMaskSelectorCommon.h"
 #include "maskscreens/oZMaskBlurViewController.h"
 #include "maskscreens/oZMaskSettingsContainer_iPhone.h"
@@ -40,7 +26,6 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/AffineTransform.h"
 #include "platform/ui/Label.h"
-#include "text/KPTextData.h"
 #include "uikit/YBBlurButton.h"
 #include "uikit/oZInfoView.h"
 #include "uikit/oZVirtualScrollView.h"
@@ -54,8 +39,6 @@ namespace {
 
 constexpr int kLeft1 = 0, kLeft2 = 1, kLeft3 = 2, kRight1 = 3, kRight2 = 4, kRight3 = 5;
 constexpr int kApplyButtonIndex = 4;
-constexpr int kAllChannels = 15;
-constexpr double kBlankTargetSide = 16;
 constexpr const char* kCrashToolKey = "crash_masking_tool";
 
 std::shared_ptr<oZAppData> appData() {
@@ -66,12 +49,6 @@ double nowSeconds() {
   return plat::RunLoop::main().clock()->now();
 }
 
-void installBlankMaskTarget() {
-  auto target = KPMetalImage::createWithSize({kBlankTargetSide, kBlankTargetSide});
-  target->fillWithColorRedGreenBlueAlphaChannels(1, 1, 1, 1, kAllChannels);
-  appData()->setMaskTarget(std::move(target));
-}
-
 void setButton(const std::shared_ptr<YBBlurButton>& button, double alpha, bool enabled) {
   if (!button) return;
   button->setAlpha(alpha);
@@ -80,11 +57,6 @@ void setButton(const std::shared_ptr<YBBlurButton>& button, double alpha, bool e
 
 void setButtonImage(const std::shared_ptr<YBBlurButton>& button, const std::string& name) {
   if (button) button->setImageForState(oZUtility::imageNamed(name), ui::ControlStateNormal);
-}
-
-template <typename Tool>
-std::shared_ptr<oZMaskTool> made() {
-  return std::make_shared<Tool>();
 }
 
 }  // namespace
@@ -267,129 +239,27 @@ void KPMaskFrontPage::finishWithCurrentLayerAndWait(bool wait) {
 }
 
 void KPMaskFrontPage::doPrepareForCurrentLayer() {
-  const auto data = appData();
-  const auto history = data->maskHistory();
-  const auto layer = data->getCurrentLayer();
-  if (!history || !layer) return;
-  if (layer->layerID() != history->editingMaskLayerID()) {
-    const auto& stack = data->layerStack();
-    const int previous = editedLayerIndex(*history);
-    if (history->undoHead() >= 1 && previous >= 0) recordEditMask(*stack.layerAtIndex(previous), false);
-    history->resetHistory();
-  }
-  history->setEditingMaskLayerID(layer->layerID());
-  data->serializeAppData();
-  if (!history->startMask()) {
-    auto start = KPMetalImage::createWithSize(layer->image()->size());
-    start->copyImageWaitUntilCompleted(layer->image(), true);
-    history->setStartMask(std::move(start));
-    history->setStartMaskModified(true);
-    history->serializeStartMask();
-  }
-  selectMaskTool(data->currentMaskToolIndex());
+  if (!KPMaskEditing::bindCurrentLayer()) return;
+  selectMaskTool(appData()->currentMaskToolIndex());
 }
 
 void KPMaskFrontPage::doFinishWithCurrentLayer() {
-  installBlankMaskTarget();
+  KPMaskEditing::installBlankMaskTarget();
   dropCurrentTool();
-  const auto data = appData();
-  if (const auto history = data->maskHistory()) {
-    const auto& stack = data->layerStack();
-    const int index = editedLayerIndex(*history);
-    const auto layer = index >= 0 ? stack.layerAtIndex(index) : nullptr;
-    if (layer && history->undoHead() >= 1) {
-      recordEditMask(*layer, true);
-    } else {
-      history->resetHistory();
-    }
-  }
+  KPMaskEditing::endEditing();
   if (const auto ui = KPDataUIInterface::getDataUIInterface()) ui->setNeedsRender(true);
 }
 
-// The stack's index of the layer the history is bound to; -1 when unbound
-// or when that layer left the stack.
-int KPMaskFrontPage::editedLayerIndex(const oZMaskHistory& history) {
-  const int32_t layerID = history.editingMaskLayerID();
-  return layerID == oZMaskHistory::kNoLayer ? -1 : appData()->layerStack().layerIndexForLayerID(layerID);
-}
-
-void KPMaskFrontPage::recordEditMask(KPLayer& layer, bool finishing) {
-  const auto data = appData();
-  const bool withText = layer.hasText();
-  if (withText) {
-    // The text is drawn into the colour; the edited mask must survive it.
-    mergeItemsKeepingMask(layer, &KPTextData::renderLayerTextStandAlone, finishing);
-    if (finishing) layer.drawCompletedOnLayer();
-  }
-  const plat::Value oldAttributes = layer.attributes();
-  layer.setTextData(std::nullopt);
-  layer.setEditSequence(layer.editSequence() + 1);
-  layer.disposeImageAndMask();
-  if (withText) layer.serializeLayerImage();
-  layer.serializeLayerMask();
-  data->layerStack().serialize();
-  if (finishing) data->maskHistory()->resetHistory();
-  const auto action = editMaskAction(layer, oldAttributes, withText);
-  if (const auto history = data->history()) history->addAction(action);
-  data->markIfCurrentSesionNotInternal();
-}
-
 // ---- Tools
-
-std::shared_ptr<oZMaskTool> KPMaskFrontPage::makeMaskTool(int index) {
-  switch (index) {
-    case 0:
-      return std::make_shared<oZMaskMagicLasso>();
-    case 1:
-      return made<oZMaskLiveWand>();
-    case 3:
-      return made<oZMaskSmartBrush>();
-    case 4:
-      return made<oZMaskColor>();
-    case 5:
-      return made<KPMaskLasso>();
-    case 6:
-      return made<oZMaskPolygon>();
-    case 7:
-    case 8: {
-      auto tool = std::make_shared<KPMaskEllipse>();
-      tool->setIsEllipse(index == 8);
-      return tool;
-    }
-    case 9: {
-      auto tool = std::make_shared<oZMaskLinearGradient>();
-      tool->setIsRadialGradient(false);
-      tool->setIsBiLinearGardient(false);
-      return tool;
-    }
-    case 10:
-      return made<oZMaskBiLinear>();
-    case 11:
-      return made<oZMaskRadial>();
-    case 12:
-    case 13:
-    case 14: {
-      auto tool = std::make_shared<KPMaskTexture>();
-      tool->setIsText(index == 13);
-      if (index == 14) appData()->setMaskShapeIndex(0);
-      return tool;
-    }
-    case 15:
-      return made<oZMaskHair>();
-    default:
-      return made<oZMaskBrush>();
-  }
-}
 
 void KPMaskFrontPage::selectMaskTool(int index) {
   const auto data = appData();
   if (const auto tool = currentMaskTool()) tool->willDestroy();
   dropCurrentTool();
-  installBlankMaskTarget();
+  KPMaskEditing::installBlankMaskTarget();
   plat::CrashReporter::setCustomKey(kCrashToolKey, plat::Value(int64_t{index}));
-  const bool known = index >= 0 && index < oZMaskTool::kNumberOfMaskTools;
-  auto tool = makeMaskTool(index);
-  data->setIsNegativeMask(known ? data->maskingStateNegative() : !data->maskingStateNegative());
+  auto tool = KPMaskEditing::makeMaskTool(index);
+  data->setIsNegativeMask(KPMaskEditing::negativeMaskFor(index, data->maskingStateNegative()));
   setCurrentMaskTool(tool);
   tool->setMCanvasSize(mMaskView->viewBounds().size);
   tool->setDelegate(std::static_pointer_cast<oZMaskToolDelegate>(
@@ -455,15 +325,7 @@ void KPMaskFrontPage::setupMaskViewIfNeeded() {
   const Rect image = canvas ? canvas->getImageRectOnScreen() : mMaskView->bounds();
   const bool whole = appData()->viewOnlyLayer();
   const auto layer = appData()->getCurrentLayer();
-  if (whole || !layer) {
-    toolView->setFrame(image);
-  } else {
-    const oZBlendInfo& place = layer->blendInfo();
-    const double x = image.origin.x, y = image.origin.y, w = image.size.width, h = image.size.height;
-    toolView->setFrame({x + w - w * place.scale.width - w * place.offset.x,
-                        y + h - h * place.scale.height - h * place.offset.y, w * place.scale.width,
-                        h * place.scale.height});
-  }
+  toolView->setFrame(layer ? KPMaskEditing::toolViewFrame(image, layer->blendInfo(), whole) : image);
   mCoverView->addSubview(toolView);
   if (!whole && layer) toolView->setTransform(plat::AffineTransform::rotation(layer->blendInfo().angle));
   maskToolView_ = toolView;
@@ -528,24 +390,18 @@ void KPMaskFrontPage::hidePickerOnPhone() {
 
 void KPMaskFrontPage::undo() {
   hidePickerOnPhone();
-  runOnBackground(&oZMaskTool::undo, "Nothing to undo");
+  runOnBackground(true);
 }
 
 void KPMaskFrontPage::redo() {
   hidePickerOnPhone();
-  runOnBackground(&oZMaskTool::redo, "Nothing to redo");
+  runOnBackground(false);
 }
 
-void KPMaskFrontPage::runOnBackground(bool (oZMaskTool::*operation)(), const char* nothingMessage) {
-  const auto tool = currentMaskTool();
-  if (!tool) return;
+void KPMaskFrontPage::runOnBackground(bool undo) {
   const std::weak_ptr<KPMaskFrontPage> weak = std::static_pointer_cast<KPMaskFrontPage>(shared_from_this());
-  appData()->backgroundQueue().async([weak, tool, operation, nothingMessage] {
-    if (((*tool).*operation)()) {
-      if (const auto self = weak.lock()) self->requestRenderAndLayerRefresh();
-    } else {
-      oZInfoView::showMessage(L(nothingMessage));
-    }
+  KPMaskEditing::stepHistory(currentMaskTool(), undo, appData()->backgroundQueue(), [weak] {
+    if (const auto self = weak.lock()) self->requestRenderAndLayerRefresh();
   });
 }
 
@@ -595,38 +451,11 @@ void KPMaskFrontPage::redrawRequired() {
 }
 
 float KPMaskFrontPage::getFGPixelToScreenPixelRatio() {
-  const auto data = appData();
-  const auto target = data->maskTarget();
-  const Size mask = target ? target->size() : Size{1, 1};
-  Size base = data->layerStack().baseSize();
-  const auto layer = data->getCurrentLayer();
-  Size scale = layer ? layer->blendInfo().scale : Size{0, 0};
-  if (data->viewOnlyLayer()) {
-    scale = {1, 1};
-    base = mask;
-  }
-  const double retina = oZCommon::isRetinaDisplay() ? 2 : 1;
-  const auto canvas = KPDataUIInterface::getDataUIInterface();
-  const double zoom = canvas ? canvas->zoomInfo().zoomScale : 0;
-  const double width = mMaskView->viewBounds().size.width;
-  const auto aspect = static_cast<float>((base.width * scale.width) / (base.height * scale.height) /
-                                         (mask.width / mask.height));
-  const auto k = static_cast<float>(scale.width * base.width * retina / mask.width);
-  return 1.0F / static_cast<float>(width * k * zoom / base.width / std::max(aspect, 1.0F));
+  return KPMaskEditing::currentFGPixelToScreenPixelRatio(mMaskView->viewBounds().size.width);
 }
 
 Size KPMaskFrontPage::getSceenScale() {
-  const auto data = appData();
-  const auto canvas = KPDataUIInterface::getDataUIInterface();
-  const auto target = data->maskTarget();
-  if (!canvas || !target) return {0, 0};
-  const int index = data->layerStack().currentLayerIndex();
-  const auto origin = canvas->convertLayerPointToViewPointForLayer({0, 0}, index);
-  const auto right = canvas->convertLayerPointToViewPointForLayer({1, 0}, index);
-  const auto down = canvas->convertLayerPointToViewPointForLayer({0, 1}, index);
-  if (!origin || !right || !down) return {0, 0};
-  const auto distance = [](Point a, Point b) { return static_cast<float>(std::hypot(a.x - b.x, a.y - b.y)); };
-  return {distance(*origin, *right) / target->size().width, distance(*origin, *down) / target->size().height};
+  return KPMaskEditing::currentScreenScale();
 }
 
 void KPMaskFrontPage::updateButtons() {

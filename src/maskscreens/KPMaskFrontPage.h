@@ -14,7 +14,8 @@
 // States: unbound (no tool, empty unbound history, 16 x 16 white target) and
 // bound (history of the current layer, a start mask, one tool while the page
 // is visible). The render thread is the main thread; undo, redo, clear and
-// invert run on "METAL_BACKGROUND" under the history's lock.
+// invert run on "METAL_BACKGROUND" under the history's lock. The steps it
+// shares with the Kova mask section are KPMaskEditing's.
 
 #include <atomic>
 #include <cstdint>
@@ -49,16 +50,9 @@ class KPMaskFrontPage : public KPFrontPage,
   static constexpr double kRemarkToolDelay = 0.3;
   static constexpr double kTabletStripSelectDelay = 0.05;
   static constexpr double kAutoMaskDelay = 0.1;
-  static constexpr int kHasMaskMaxDim = 1024;
-  // Alpha 254 and 255 count as no mask.
-  static constexpr int kMaskAlphaLimit = 254;
 
   static std::shared_ptr<KPMaskFrontPage> create();
   ~KPMaskFrontPage() override;
-
-  // A new tool of the picker's index (the brush for any other value),
-  // configured as its row of the tool table says.
-  static std::shared_ptr<oZMaskTool> makeMaskTool(int index);
 
   // --- page hooks
   std::shared_ptr<plat::ui::View> pageView() const override;
@@ -162,14 +156,10 @@ class KPMaskFrontPage : public KPFrontPage,
   void setUp();
   void setCurrentMaskTool(std::shared_ptr<oZMaskTool> tool);
   void dropCurrentTool();
-  // Records "Edit Mask" for a layer whose period had steps; finishing also
-  // resets the history before the action is made.
-  void recordEditMask(KPLayer& layer, bool finishing);
-  static int editedLayerIndex(const oZMaskHistory& history);
   void connectButtons();
   void showMaskModeButton();
   void doUpdateButtons();
-  void runOnBackground(bool (oZMaskTool::*operation)(), const char* nothingMessage);
+  void runOnBackground(bool undo);
   void requestRenderAndLayerRefresh() const;
   void removePanelsForStackChange();
   void commitAndDropBlurPanel();
@@ -186,7 +176,7 @@ class KPMaskFrontPage : public KPFrontPage,
   void hideSettingsIfShown();
   void hidePickerIfShown();
   void remarkToolItem();
-  void runOnBackgroundWholeLayer(void (oZMaskTool::*operation)(), const char* event);
+  void runOnBackgroundWholeLayer(bool invert, const char* event);
   void makePicker();
   bool tryMaskers(const std::shared_ptr<KPAutoMask>& first, const std::shared_ptr<KPAutoMask>& second);
 

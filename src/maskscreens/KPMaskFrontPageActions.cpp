@@ -4,12 +4,9 @@
 #include <memory>
 
 #include "classic/KPMainViewController.h"
-#include "classic/layers/KPAlphaScan.h"
 #include "core/KPAppInfo.h"
 #include "core/oZAppData.h"
 #include "core/oZCommon.h"
-#include "core/oZImage.h"
-#include "core/oZImage8Bit.h"
 #include "core/oZUtility.h"
 #include "document/KPLayer.h"
 #include "document/KPLayerStack.h"
@@ -19,11 +16,10 @@
 #include "extraction/KPSailiencyMask.h"
 #include "gpu/KPDataUIInterface.h"
 #include "gpu/KPMetalImage.h"
-#include "masks/KPClipUp.h"
 #include "masks/KPMaskView.h"
-#include "masks/oZMaskMerger.h"
 #include "masks/oZMaskTool.h"
 #include "maskscreens/KPMaskBottomStrip.h"
+#include "maskscreens/KPMaskEditing.h"
 #include "maskscreens/KPMaskFrontPage.h"
 #include "maskscreens/KPQuickMaskSelectorCommon.h"
 #include "maskscreens/KPQuickMaskSelectoriPad.h"
@@ -33,7 +29,6 @@
 #include "platform/foundation/Analytics.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/Localization.h"
-#include "platform/ui/AlertAction.h"
 #include "platform/ui/AlertController.h"
 #include "uikit/oZAppCoverView.h"
 #include "uikit/oZInfoView.h"
@@ -41,8 +36,6 @@
 namespace ui = plat::ui;
 
 namespace {
-
-constexpr int kAlphaChannelIndex = 3;
 
 std::shared_ptr<oZAppData> appData() {
   return oZAppData::getAppData();
@@ -110,21 +103,20 @@ void KPMaskFrontPage::remarkToolItem() {
 // ---- Has-mask test
 
 bool KPMaskFrontPage::currentLayerHasMask() const {
-  const auto layer = appData()->getCurrentLayer();
-  return KPAlphaScan::anyAlphaBelow(layer ? layer->image() : nullptr, kHasMaskMaxDim, kMaskAlphaLimit);
+  return KPMaskEditing::currentLayerHasMask();
 }
 
 // ---- Clear, invert, clip up
 
 void KPMaskFrontPage::bottomStripClearMask() {
-  runOnBackgroundWholeLayer(&oZMaskTool::clearMask, "Mask Clear");
+  runOnBackgroundWholeLayer(false, "Mask Clear");
 }
 
 void KPMaskFrontPage::bottomStripInvertMask() {
-  runOnBackgroundWholeLayer(&oZMaskTool::invertMask, "Mask Invert");
+  runOnBackgroundWholeLayer(true, "Mask Invert");
 }
 
-void KPMaskFrontPage::runOnBackgroundWholeLayer(void (oZMaskTool::*operation)(), const char* event) {
+void KPMaskFrontPage::runOnBackgroundWholeLayer(bool invert, const char* event) {
   const auto layer = appData()->getCurrentLayer();
   if (!layer) return;
   if (layer->hidden()) {
@@ -140,11 +132,9 @@ void KPMaskFrontPage::runOnBackgroundWholeLayer(void (oZMaskTool::*operation)(),
   hideSettingsIfShown();
   if (isPhone()) hidePickerIfShown();
   remarkToolItem();
-  const auto tool = currentMaskTool();
-  if (tool) {
+  if (const auto tool = currentMaskTool()) {
     const std::weak_ptr<KPMaskFrontPage> weak = std::static_pointer_cast<KPMaskFrontPage>(shared_from_this());
-    appData()->backgroundQueue().async([weak, tool, operation] {
-      ((*tool).*operation)();
+    KPMaskEditing::changeWholeMask(tool, invert, appData()->backgroundQueue(), [weak] {
       if (const auto self = weak.lock()) self->requestRenderAndLayerRefresh();
     });
   }
@@ -175,26 +165,7 @@ void KPMaskFrontPage::bottomStripClipMask() {
 }
 
 void KPMaskFrontPage::doClipUp() {
-  const auto data = appData();
-  const auto layer = data->getCurrentLayer();
-  if (!layer) return;
-  const auto mask = KPMetalImage::createWithSize(layer->image()->size());
-  if (!KPClipUp::clipUpMaskForLayerOnTarget(data->layerStack(), layer, mask)) return;
-  oZMaskMerger().mergeMaskOnTargetIsNegative(mask, layer->image(), false);
-  std::shared_ptr<oZImage8Bit> alpha;
-  {
-    const auto pixels = layer->image()->getPixelRepresentation();
-    if (!pixels) return;
-    alpha = std::make_shared<oZImage8Bit>(plat::Size{double(pixels->width()), double(pixels->height())});
-    const size_t count = static_cast<size_t>(pixels->width()) * static_cast<size_t>(pixels->height());
-    const uint8_t* bytes = pixels->pixelArray();
-    uint8_t* out = alpha->pixelBuffer();
-    for (size_t i = 0; i < count; ++i) out[i] = bytes[4 * i + kAlphaChannelIndex];
-  }
-  oZMaskTool::commitWholeLayerMask(alpha);
-  layer->setShadowSourceModified(true);
-  layer->setThumbnailNeedsUpdate(true);
-  layer->drawCompletedOnLayer();
+  if (!KPMaskEditing::clipUpCurrentLayer()) return;
   requestRenderAndLayerRefresh();
   logToolUsed("Mask Clip Up");
 }
@@ -298,15 +269,9 @@ void KPMaskFrontPage::runAutoMask(int kind) {
   const bool kova = appData()->isKovaVersion();
   if (kova && remoteChosen && !oZCommon::isNetworkAvailableSilent()) {
     const std::weak_ptr<KPMaskFrontPage> weak = std::static_pointer_cast<KPMaskFrontPage>(shared_from_this());
-    auto alert = ui::AlertController::alertControllerWithTitleMessagePreferredStyle(
-        L("No Internet Connection"),
-        L("The quality of masking may suffer when there is no internet connection"),
-        ui::AlertControllerStyle::Alert);
-    alert->addAction(ui::AlertAction::actionWithTitleStyleHandler(L("Got it"), ui::AlertActionStyle::Default,
-                                                                  [weak](ui::AlertAction&) {
-                                                                    if (const auto self = weak.lock())
-                                                                      self->doRunAutoMaskUse3rdParty(false);
-                                                                  }));
+    const auto alert = KPMaskEditing::noNetworkAlert([weak] {
+      if (const auto self = weak.lock()) self->doRunAutoMaskUse3rdParty(false);
+    });
     if (const auto controller = viewController())
       controller->presentViewControllerAnimatedCompletion(alert, true);
     return;

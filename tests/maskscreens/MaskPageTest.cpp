@@ -10,6 +10,7 @@
 #include "masks/oZMaskHair.h"
 #include "masks/oZMaskLinearGradient.h"
 #include "masks/oZMaskPolygon.h"
+#include "maskscreens/KPMaskEditing.h"
 #include "support/WrittenSession.h"
 #include "uikit/oZBlendGlassView.h"
 
@@ -162,9 +163,9 @@ TEST_F(MaskPageTest, ToolIndexesMakeTheirToolsAndRestoreFallsBackWhereItCannotRe
         Case{15, [](const auto& t) { return bool(std::dynamic_pointer_cast<oZMaskHair>(t)); }},
         Case{99, [](const auto& t) { return bool(std::dynamic_pointer_cast<oZMaskBrush>(t)); }},
         Case{-1, [](const auto& t) { return bool(std::dynamic_pointer_cast<oZMaskBrush>(t)); }}})
-    EXPECT_TRUE(c.is(KPMaskFrontPage::makeMaskTool(c.index))) << "index " << c.index;
+    EXPECT_TRUE(c.is(KPMaskEditing::makeMaskTool(c.index))) << "index " << c.index;
   oZAppData::getAppData()->setMaskShapeIndex(7);
-  EXPECT_TRUE(std::dynamic_pointer_cast<KPMaskTexture>(KPMaskFrontPage::makeMaskTool(14)));
+  EXPECT_TRUE(std::dynamic_pointer_cast<KPMaskTexture>(KPMaskEditing::makeMaskTool(14)));
   EXPECT_EQ(oZAppData::getAppData()->maskShapeIndex(), 0) << "mask from shape starts at the first shape";
 
   presentSession();
@@ -178,7 +179,7 @@ TEST_F(MaskPageTest, ToolIndexesMakeTheirToolsAndRestoreFallsBackWhereItCannotRe
   // A tool that cannot restore returns both to erase and the button to "Erase".
   std::shared_ptr<oZMaskTool> noRestore;
   for (int index = 0; index < oZMaskTool::kNumberOfMaskTools && !noRestore; ++index)
-    if (!KPMaskFrontPage::makeMaskTool(index)->supportsNegativeMasking()) {
+    if (!KPMaskEditing::makeMaskTool(index)->supportsNegativeMasking()) {
       data->setCurrentMaskToolIndex(index);
       page()->toolSelectorSelectIndex(index);
       noRestore = page()->currentMaskTool();
