@@ -1,6 +1,7 @@
 // The distortion passes: their blocks against goldens (the circle radius
 // never under a pixel), their pixels against the CPU laws on small images
-// (with and without an eraser selection), the glass noise's size and seed.
+// (with and without an eraser selection, unblurred: the base pass's blur
+// would smear a selection this small), the glass noise's size and seed.
 
 #include <cmath>
 #include <cstring>
@@ -151,6 +152,7 @@ TEST_F(DistortPassTest, EachCircleDistortionMatchesItsLaw) {
     SCOPED_TRACE(c.name);
     environment->selection = c.erased ? leftHalfErased() : nullptr;
     const auto pass = makeCircle(c.effect);
+    pass->setFastBlurSupported(false);
     const auto& k = pass->keys();
     pass->updateParams(
         params({{k.amount, c.amount}, {k.centreX, c.centreX}, {k.centreY, c.centreY}, {k.radius, c.radius}}));
@@ -225,6 +227,7 @@ TEST_F(DistortPassTest, EachRippleMatchesItsLaw) {
     SCOPED_TRACE(c.name);
     environment->selection = c.erased ? leftHalfErased() : nullptr;
     auto pass = KPFilterProjector::create<KPRippleFilter>();
+    pass->setFastBlurSupported(false);
     pass->updateParams(params({{"rippleFrequency", c.frequency},
                                {"rippleAmplitude", c.amplitude},
                                {"rippleAspect", c.aspect},
@@ -294,6 +297,7 @@ TEST_F(DistortPassTest, EachGlassTypeMatchesItsLaw) {
     SCOPED_TRACE(c.name);
     environment->selection = c.erased ? leftHalfErased() : nullptr;
     auto pass = KPFilterProjector::create<KPGlassFilter>();
+    pass->setFastBlurSupported(false);
     pass->updateParams(
         params({{"glassFrequency", c.frequency}, {"glassAmplitude", c.amplitude}, {"glassType", c.type}}));
     const auto got = run(*pass, input);

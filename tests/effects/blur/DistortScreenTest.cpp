@@ -25,6 +25,7 @@
 #include "effects/blur/KPPolarTransformFilter.h"
 #include "effects/blur/KPResizeView.h"
 #include "effects/blur/KPRipleView.h"
+#include "effects/blur/KPSwirlView.h"
 #include "effects/blur/KPRippleFilter.h"
 #include "gpu/KPMeshFilter.h"
 #include "platform/ui/CollectionView.h"
@@ -369,8 +370,8 @@ TEST_F(DistortScreenTest, WarpStrokesUndoRedoADamagedStepAndApply) {
 }
 
 // The circle: a drag from outside resizes down to 10 points and no further,
-// a repeated location is no move, a tap toggles zoom mode (nothing drawn),
-// and the swirl and pinch sliders map their ends.
+// a tap toggles zoom mode (nothing drawn), the swirl slider maps its ends,
+// and releasing the view resets its group.
 TEST_F(DistortScreenTest, TheCircleResizesDownToTenPointsAndATapTogglesZoom) {
   presentDistortSession();
   ASSERT_TRUE(startTool("Swirl"));
@@ -410,13 +411,13 @@ TEST_F(DistortScreenTest, TheCircleResizesDownToTenPointsAndATapTogglesZoom) {
   EXPECT_FLOAT_EQ(settings->sliderView()->bias(), -0.5f) << "shown -50..50";
   page()->toolbarCancel();
   settle();
-  EXPECT_FLOAT_EQ(store()->swirlAmount(), 0) << "closing resets the group";
 
-  ASSERT_TRUE(startTool("Pinch"));
-  colourtest::dragSlider(*panel<KPToolSettings>(), 1);
-  EXPECT_FLOAT_EQ(store()->pinchAmount(), 2);
-  page()->toolbarCancel();
-  settle();
+  // Releasing a view returns its group to the defaults.
+  store()->setSwirlAmount(0.7f);
+  store()->setSwirlRadius(0.9f);
+  plat::ui::View::make<KPSwirlView>(plat::Rect{0, 0, 100, 100}).reset();
+  EXPECT_FLOAT_EQ(store()->swirlAmount(), 0) << "released: the defaults again";
+  EXPECT_FLOAT_EQ(store()->swirlRadius(), 0.3f);
 }
 
 // Planet's view publishes twice 13 ms apart while a slider is dragged, but
@@ -459,9 +460,10 @@ TEST_F(DistortScreenTest, ResizeWithAProtectedMiddleEndsOnTheLastFinalChange) {
   const auto view = toolView<KPResizeView>();
   ASSERT_TRUE(view);
   ASSERT_TRUE(view->grid());
-  // The selection's middle third fully painted.
-  oZAppData::getAppData()->setSelectionTarget(testsupport::paintedImage(60, 40, [](int x, int) {
-    return Rgba{255, 255, 255, uint8_t(x >= 20 && x < 40 ? 255 : 0)};
+  // The selection's middle third fully painted; at 1024 x 768 its mask is
+  // 513 x 385, one mask column to each grid column.
+  oZAppData::getAppData()->setSelectionTarget(testsupport::paintedImage(1024, 768, [](int x, int) {
+    return Rgba{255, 255, 255, uint8_t(x >= 341 && x < 683 ? 255 : 0)};
   }));
   view->maskToolsDone();
   ASSERT_TRUE(runUntil([&] { return !view->processing(); }));

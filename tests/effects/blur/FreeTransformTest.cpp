@@ -172,7 +172,9 @@ TEST_F(ColourToolTest, FreeTransformDrawsTheProjectiveMap) {
       }
     EXPECT_GT(compared, kQuadWidth * kQuadHeight / 2);
     EXPECT_EQ(off, 0);
-    if (c.name == "untransformed") EXPECT_EQ(got, before.bytes) << "the default corners leave the layer";
+    if (c.name == "untransformed") {
+      EXPECT_EQ(got, before.bytes) << "the default corners leave the layer";
+    }
   }
   // A dictionary without corners draws the last quadrilateral again.
   auto pass = KPFilterProjector::create<KPFreeTransformFilter>();

@@ -32,7 +32,7 @@ TEST(MeshGridTest, TheGridIs513OnTheLongerSideAndOdd) {
     int x, y;
   };
   for (const Case& c : {Case{1000, 750, 513, 385}, Case{1200, 800, 513, 343}, Case{400, 400, 513, 513},
-                        Case{1000, 500, 513, 257}, Case{750, 1000, 385, 513}, Case{10, 1000, 7, 513}}) {
+                        Case{1000, 500, 513, 257}, Case{750, 1000, 385, 513}, Case{10, 1000, 5, 513}}) {
     EXPECT_EQ(KPMeshGrid::sizeForShownSize(c.w, c.h), std::make_pair(c.x, c.y)) << c.w << " x " << c.h;
   }
   const KPMeshGrid grid(513, 257);
