@@ -3,11 +3,14 @@
 #include "effects/blur/KPBumpFilter.h"
 #include "effects/blur/KPBumpSettings.h"
 #include "effects/blur/KPBumpView.h"
+#include "effects/blur/KPFreeTransformFilter.h"
 #include "effects/blur/KPGlassFilter.h"
 #include "effects/blur/KPGlassSettings.h"
 #include "effects/blur/KPGlassView.h"
 #include "effects/blur/KPMeshSettings.h"
 #include "effects/blur/KPMeshView.h"
+#include "effects/blur/KPPerspectiveSettings.h"
+#include "effects/blur/KPPerspectiveView.h"
 #include "effects/blur/KPPinchFilter.h"
 #include "effects/blur/KPPinchSettings.h"
 #include "effects/blur/KPPinchView.h"
@@ -29,8 +32,12 @@
 void KPDistortTools::install() {
   using namespace featureclasses;
   registerTriple<KPBumpFilter, KPBumpView, KPBumpSettings>("KPBump");
+  registerFilter<KPFreeTransformFilter>("KPFreeTransformFilter");
   registerTriple<KPGlassFilter, KPGlassView, KPGlassSettings>("KPGlass");
   registerTriple<KPMeshFilter, KPMeshView, KPMeshSettings>("KPMesh");
+  // The perspective tilt has no record; its corners are the free transform's.
+  registerView<KPPerspectiveView>("KPPerspectiveView");
+  registerSettings<KPPerspectiveSettings>("KPPerspectiveSettings");
   registerTriple<KPPinchFilter, KPPinchView, KPPinchSettings>("KPPinch");
   registerTriple<KPPolarTransformFilter, KPPolarTransformView, KPPolarTransformSettings>("KPPolarTransform");
   registerTriple<KPResizeFilter, KPResizeView, KPResizeSettings>("KPResize");

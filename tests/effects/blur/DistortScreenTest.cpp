@@ -18,15 +18,17 @@
 #include "effects/blur/KPCircleDistortFilter.h"
 #include "effects/blur/KPCircleDistortView.h"
 #include "effects/blur/KPDistortTools.h"
+#include "effects/blur/KPFreeTransformFilter.h"
 #include "effects/blur/KPGlassFilter.h"
 #include "effects/blur/KPGlassSettings.h"
 #include "effects/blur/KPMeshSettings.h"
 #include "effects/blur/KPMeshView.h"
+#include "effects/blur/KPPerspectiveView.h"
 #include "effects/blur/KPPolarTransformFilter.h"
 #include "effects/blur/KPResizeView.h"
 #include "effects/blur/KPRipleView.h"
-#include "effects/blur/KPSwirlView.h"
 #include "effects/blur/KPRippleFilter.h"
+#include "effects/blur/KPSwirlView.h"
 #include "gpu/KPMeshFilter.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/Event.h"
@@ -536,4 +538,52 @@ TEST_F(DistortScreenTest, ResizeWithAProtectedMiddleEndsOnTheLastFinalChange) {
   showToolsPage();
   ASSERT_TRUE(top());
   EXPECT_EQ(testsupport::pixelsOf(top()->image()), stored) << "the reopened layer holds the resized pixels";
+}
+
+// The perspective tilt over the canvas: a drag up by a tenth of the view's
+// diagonal divides the top edge's half-width by 1.1 and multiplies the
+// bottom edge's by 1.1, leaving every y; its corners drive the free
+// transform's pass; a reset request puts the rectangle back.
+TEST_F(DistortScreenTest, APerspectiveTiltUpNarrowsTheTopAndDrivesTheFreeTransform) {
+  presentDistortSession();
+  const auto host = screen->view();
+  ASSERT_TRUE(host);
+  const auto tilt = plat::ui::View::make<KPPerspectiveView>(host->bounds());
+  host->addSubview(tilt);
+  settle(0.1);
+  const double diagonal = std::hypot(tilt->bounds().size.width, tilt->bounds().size.height);
+  const plat::Point from = tilt->center();
+  auto touch = std::make_shared<plat::ui::Touch>(from, driver->now());
+  const plat::ui::Event event(driver->now(), {touch});
+  tilt->touchesBeganWithEvent({touch}, event);
+  touch->update(plat::ui::TouchPhase::Moved, {from.x, from.y - diagonal / 10}, driver->now());
+  tilt->touchesMovedWithEvent({touch}, event);
+  tilt->touchesEndedWithEvent({touch}, event);
+  const KPFreeTransformParams& p = tilt->params();
+  EXPECT_NEAR((p.TR_X - p.TL_X) / 2, 1 / 1.1, 1e-5) << "the top edge narrowed";
+  EXPECT_NEAR((p.BR_X - p.BL_X) / 2, 1.1, 1e-5) << "the bottom edge widened";
+  for (const double y : {p.TL_Y, p.TR_Y}) EXPECT_NEAR(y, -1, 1e-5) << "a vertical drag changes no y";
+  for (const double y : {p.BL_Y, p.BR_Y}) EXPECT_NEAR(y, 1, 1e-5);
+  EXPECT_NEAR(tilt->rotationY(), 0.1, 1e-9);
+
+  std::optional<plat::Value> last;
+  while (auto next = tilt->popParams()) last = std::move(next);
+  ASSERT_TRUE(last);
+  auto pass = KPFilterProjector::create<KPFreeTransformFilter>();
+  pass->updateParams(*last);
+  EXPECT_EQ(pass->currentParams(), tilt->params()) << "the tilt's corners are the free transform's";
+
+  store()->setFreeTransformReset(true);
+  store()->setFinalChange(true);
+  tilt->publishParams();
+  EXPECT_FALSE(store()->freeTransformReset()) << "the request is consumed";
+  const KPFreeTransformParams& reset = tilt->params();
+  const KPFreeTransformParams rectangle;
+  for (const auto& [got, want] :
+       {std::pair{reset.TL_X, rectangle.TL_X}, std::pair{reset.TL_Y, rectangle.TL_Y},
+        std::pair{reset.TR_X, rectangle.TR_X}, std::pair{reset.TR_Y, rectangle.TR_Y},
+        std::pair{reset.BL_X, rectangle.BL_X}, std::pair{reset.BL_Y, rectangle.BL_Y},
+        std::pair{reset.BR_X, rectangle.BR_X}, std::pair{reset.BR_Y, rectangle.BR_Y}})
+    EXPECT_NEAR(got, want, 1e-6) << "back to the layer's rectangle";
+  tilt->removeFromSuperview();
 }
