@@ -18,6 +18,7 @@
 #include "core/KPApplication.h"
 #include "core/KPEditorStartupState.h"
 #include "effects/blur/KPBlurTools.h"
+#include "effects/blur/KPDistortTools.h"
 #include "effects/light/KPLightOverlayTools.h"
 #include "effects/light/KPLightWrapTools.h"
 #include "effects/light/KPMaskEdgeTools.h"
@@ -77,6 +78,7 @@ int runEditor(const std::vector<std::string>& arguments) {
   KPColorTools::install();
   KPColorMatchLink::install();
   KPBlurTools::install();
+  KPDistortTools::install();
   KPBrushes::install();
   KPStyliseTools::install();
   KPLightOverlayTools::install();

@@ -4,6 +4,7 @@
 // here has a C++ twin in tests/support/BlurReference, which the tests hold it
 // to; change both together.
 
+#ifdef VORANDEL_FRAGMENT
 layout(std430, binding = 16) readonly buffer BlurBaseUniforms {
   float layerAlpha;
   float reserved;
@@ -28,6 +29,41 @@ vec4 pyramidMix(vec4 sharp, vec2 at, float amount, sampler2D level1, sampler2D l
   return sharp * sharpWeight + texture(level1, at) * w.r + texture(level2, at) * w.g +
          texture(level3, at) * w.b + texture(level4, at) * w.a;
 }
+
+// The image read at a position in pixels (texel centres at +0.5) with
+// bilinear weights over texelFetch and clamped edges, so that the
+// distortions' CPU twins sum exactly the same texels. `wrapX` repeats the
+// image across its left and right edges instead.
+vec4 bilinearAt(sampler2D image, vec2 at, bool wrapX) {
+  ivec2 size = textureSize(image, 0);
+  vec2 p = at - 0.5;
+  vec2 f = floor(p);
+  vec2 w = p - f;
+  ivec2 i0 = ivec2(f);
+  ivec2 i1 = i0 + 1;
+  if (wrapX) {
+    i0.x = ((i0.x % size.x) + size.x) % size.x;
+    i1.x = ((i1.x % size.x) + size.x) % size.x;
+  }
+  i0 = clamp(i0, ivec2(0), size - 1);
+  i1 = clamp(i1, ivec2(0), size - 1);
+  vec4 a = texelFetch(image, ivec2(i0.x, i0.y), 0);
+  vec4 b = texelFetch(image, ivec2(i1.x, i0.y), 0);
+  vec4 c = texelFetch(image, ivec2(i0.x, i1.y), 0);
+  vec4 d = texelFetch(image, ivec2(i1.x, i1.y), 0);
+  return mix(mix(a, b, w.x), mix(c, d, w.x), w.y);
+}
+
+// A distortion's pixel: the input read at `from` (pixels), kept where the
+// eraser selection is opaque, times the layer's opacity.
+void writeDisplaced(vec2 from, float keep) {
+  vec4 moved = bilinearAt(inputTexture, from, false);
+  vec4 sharp = bilinearAt(inputTexture, texCoord * vec2(textureSize(inputTexture, 0)), false);
+  vec4 color = mix(moved, sharp, keep);
+  fragColor = vec4(color.rgb, color.a * layerAlpha);
+}
+
+#endif
 
 //! fragment vignette_filter_fragment_shader
 layout(std430, binding = 17) readonly buffer VignetteFSBuffer {
@@ -57,4 +93,191 @@ void main() {
   vec3 effect = clamp(mix(blurred.rgb, towards, abs(brightness) * m), 0.0, 1.0);
   float keep = texture(selectionTexture, texCoord).a;
   fragColor = vec4(mix(effect, sharp.rgb, keep), sharp.a * layerAlpha);
+}
+
+// Distortions (C++ twins in tests/support/DistortReference). The circle
+// distortions: inside `radius` pixels of `centre` the input is
+// read at another point of the same ray (bump, pinch) or turned about the
+// centre (swirl); t is the distance over the radius, outside the circle the
+// pixel stays.
+
+//! fragment swirl_filter_fragment_shader
+layout(std430, binding = 17) readonly buffer CircleDistortFSBuffer {
+  float amount;
+  float padding;
+  vec2 centre;
+  float radius;
+  float invRadius;
+};
+layout(binding = 2) uniform sampler2D selectionTexture;
+// Turned by amount x pi x (1 - t)^2: a full half turn at the centre for
+// amount 1, nothing at the rim; the sign of amount gives the sense.
+void main() {
+  if (!insideLayer()) {
+    fragColor = vec4(0.0);
+    return;
+  }
+  vec2 p = texCoord * vec2(textureSize(inputTexture, 0));
+  vec2 d = p - centre;
+  float t = length(d) * invRadius;
+  vec2 from = p;
+  if (t < 1.0) {
+    float angle = amount * 3.14159265 * (1.0 - t) * (1.0 - t);
+    float c = cos(angle);
+    float s = sin(angle);
+    from = centre + vec2(c * d.x - s * d.y, s * d.x + c * d.y);
+  }
+  writeDisplaced(from, texture(selectionTexture, texCoord).a);
+}
+
+//! fragment bump_filter_fragment_shader
+layout(std430, binding = 17) readonly buffer CircleDistortFSBuffer {
+  float amount;
+  float padding;
+  vec2 centre;
+  float radius;
+  float invRadius;
+};
+layout(binding = 2) uniform sampler2D selectionTexture;
+// Read nearer the centre by 1 - amount x (1 - t)^2: the middle magnified
+// most, the rim joined to the outside.
+void main() {
+  if (!insideLayer()) {
+    fragColor = vec4(0.0);
+    return;
+  }
+  vec2 p = texCoord * vec2(textureSize(inputTexture, 0));
+  vec2 d = p - centre;
+  float t = length(d) * invRadius;
+  vec2 from = p;
+  if (t < 1.0) from = centre + d * (1.0 - amount * (1.0 - t) * (1.0 - t));
+  writeDisplaced(from, texture(selectionTexture, texCoord).a);
+}
+
+//! fragment pinch_filter_fragment_shader
+layout(std430, binding = 17) readonly buffer CircleDistortFSBuffer {
+  float amount;
+  float padding;
+  vec2 centre;
+  float radius;
+  float invRadius;
+};
+layout(binding = 2) uniform sampler2D selectionTexture;
+// Read farther out by 1 + amount / 2 x (1 - t)^2: the circle's content
+// drawn in towards the centre, the rim joined to the outside.
+void main() {
+  if (!insideLayer()) {
+    fragColor = vec4(0.0);
+    return;
+  }
+  vec2 p = texCoord * vec2(textureSize(inputTexture, 0));
+  vec2 d = p - centre;
+  float t = length(d) * invRadius;
+  vec2 from = p;
+  if (t < 1.0) from = centre + d * (1.0 + 0.5 * amount * (1.0 - t) * (1.0 - t));
+  writeDisplaced(from, texture(selectionTexture, texCoord).a);
+}
+
+//! fragment ripple_filter_fragment_shader
+layout(std430, binding = 17) readonly buffer RippleFSBuffer {
+  float period;
+  float amplitude;
+  vec2 aspectScale;
+  vec2 centre;
+};
+layout(binding = 1) uniform sampler2D selectionTexture;
+// Read along the ray from the centre, moved by amplitude x sin(period x r)
+// pixels, r the distance after scaling the offset by aspectScale. Period 0
+// (or the centre itself) moves nothing.
+void main() {
+  if (!insideLayer()) {
+    fragColor = vec4(0.0);
+    return;
+  }
+  vec2 p = texCoord * vec2(textureSize(inputTexture, 0));
+  vec2 d = (p - centre) * aspectScale;
+  float r = length(d);
+  vec2 from = p;
+  if (r > 1e-4) from = p + (d / r) * (amplitude * sin(period * r));
+  writeDisplaced(from, texture(selectionTexture, texCoord).a);
+}
+
+//! fragment glass_filter_fragment_shader
+layout(std430, binding = 17) readonly buffer GlassFSBuffer {
+  float frequency;
+  float amplitude;
+  int glassType;
+};
+layout(binding = 1) uniform sampler2D noiseTexture;
+layout(binding = 2) uniform sampler2D selectionTexture;
+// The layer cut into cells of (1.05 - frequency) x 20 pixels (four times
+// that for type 2); each cell reads the input moved by its noise texel's red
+// and green (0.5 is no move) times amplitude x cell pixels. Type 1 keys the
+// noise by row only and moves across, as ribbed glass does.
+void main() {
+  if (!insideLayer()) {
+    fragColor = vec4(0.0);
+    return;
+  }
+  vec2 p = texCoord * vec2(textureSize(inputTexture, 0));
+  float cell = max(1.0, (1.05 - frequency) * 20.0) * (glassType == 2 ? 4.0 : 1.0);
+  ivec2 noiseSize = textureSize(noiseTexture, 0);
+  ivec2 k = ivec2(floor(p / cell));
+  if (glassType == 1) k.x = 0;
+  k = ((k % noiseSize) + noiseSize) % noiseSize;
+  vec4 n = texelFetch(noiseTexture, k, 0);
+  vec2 offset = (n.rg - 0.5) * 2.0 * amplitude * cell;
+  if (glassType == 1) offset.y = 0.0;
+  writeDisplaced(p + offset, texture(selectionTexture, texCoord).a);
+}
+
+//! fragment polar_filter_fragment_shader
+layout(std430, binding = 17) readonly buffer PolarFSBuffer {
+  float zoom;
+  float gravity;
+  float rotation;
+  float fadeFactor;
+  float sizeFactor;
+  float twist;
+};
+// The layer's bottom row at the centre and its top towards the rim: r, the
+// distance from the middle over half the shorter side, times 1 - 0.9 zoom,
+// raised to 2^(2 gravity - 1) and times sizeFactor, is the height read from
+// the bottom; the angle from straight down (a turn over the width, plus
+// rotation and (twist - 0.5) x r turns) is the column, wrapped. Beyond the
+// top the world fades out over fadeFactor - 1.
+void main() {
+  vec2 size = vec2(textureSize(inputTexture, 0));
+  vec2 d = (texCoord - 0.5) * size / min(size.x, size.y);
+  float r = 2.0 * length(d);
+  float height = pow(r * (1.0 - 0.9 * zoom), exp2(2.0 * gravity - 1.0)) * sizeFactor;
+  float angle = r > 1e-6 ? atan(d.x, d.y) : 0.0;
+  float u = fract(angle / 6.28318531 + 0.5 + rotation + (twist - 0.5) * r);
+  float v = 1.0 - min(height, 1.0);
+  vec4 color = bilinearAt(inputTexture, vec2(u, v) * size, true);
+  float fade = clamp(1.0 - (height - 1.0) / max(fadeFactor - 1.0, 1e-4), 0.0, 1.0);
+  fragColor = vec4(color.rgb, color.a * fade * layerAlpha);
+}
+
+// Free transform: the layer's quad (positions at binding 0, texture
+// coordinates at 1) sent through the rectangle-to-quadrilateral matrix
+// (binding 4), then placed on the target (binding 3). The matrix's fourth
+// column makes w, so the texture coordinates are interpolated with
+// perspective.
+
+//! vertex transform_3d_filter_vertex_shader
+layout(std430, binding = 0) readonly buffer TransformPositions { vec2 positions[]; };
+layout(std430, binding = 1) readonly buffer TransformTexCoords { vec2 texCoords[]; };
+layout(std430, binding = 3) readonly buffer TransformPlacement { mat4 placement; };
+layout(std430, binding = 4) readonly buffer TransformPerspective { mat4 perspective; };
+layout(location = 0) out vec2 texCoord;
+void main() {
+  gl_Position = placement * (perspective * vec4(positions[gl_VertexID], 0.0, 1.0));
+  texCoord = texCoords[gl_VertexID];
+}
+
+//! fragment transform_3d_filter_fragment_shader
+void main() {
+  vec4 color = bilinearAt(inputTexture, texCoord * vec2(textureSize(inputTexture, 0)), false);
+  fragColor = vec4(color.rgb, color.a * layerAlpha);
 }

@@ -1,0 +1,243 @@
+// The distortions at 4096 x 4096 on this GPU, each run waited for:
+//
+// BM_Swirl: the swirl pass at amount 1 over a circle of half the side,
+// against cv::remap (bilinear, constant border, all cores) of the same law's
+// map, and against the floor pass (one read of the layer, one write).
+//
+// BM_WarpMesh: the warp's fine-grid pass (a 513 x 513 grid bent by fixed
+// strokes) against cv::remap of the map that grid draws (made outside the
+// timing by rasterising its triangles), and against the same floor.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "core/oZAppData.h"
+#include "core/oZImage.h"
+#include "effects/blur/KPMeshGrid.h"
+#include "effects/blur/KPSwirlFilter.h"
+#include "features/oZFeatureSettingsStore.h"
+#include "gpu/KPMeshFilter.h"
+#include "gpu/KPMetalContext.h"
+#include "gpu/KPMetalImage.h"
+#include "platform/foundation/Paths.h"
+#include "platform/gpu/CommandBuffer.h"
+#include "support/FloorPass.h"
+
+namespace {
+
+constexpr int kDistortSide = 4096;
+constexpr float kSwirlRadius = kDistortSide / 2.0f;
+
+void useBenchDataFolder() {
+  static const bool once = [] {
+    const auto folder = std::filesystem::temp_directory_path() / "vorandel-distort-bench";
+    std::filesystem::create_directories(folder);
+    plat::Paths::setDataDirectory(folder);
+    return true;
+  }();
+  (void)once;
+}
+
+cv::Mat distortPixels() {
+  cv::Mat pixels(kDistortSide, kDistortSide, CV_8UC4);
+  uint32_t state = 2024;
+  for (auto it = pixels.begin<cv::Vec4b>(); it != pixels.end<cv::Vec4b>(); ++it) {
+    state = state * 1664525u + 1013904223u;
+    *it = cv::Vec4b(uint8_t(state >> 24), uint8_t(state >> 16), uint8_t(state >> 8), 255);
+  }
+  return pixels;
+}
+
+std::shared_ptr<KPMetalImage> distortImage() {
+  const cv::Mat pixels = distortPixels();
+  oZImage image(kDistortSide, kDistortSide);
+  std::memcpy(image.pixelArray(), pixels.data, pixels.total() * 4);
+  return KPMetalImage::createWithImage(image);
+}
+
+// The pass over a 4096 x 4096 layer into a target of its size, as applying
+// runs it, `params` handed to it first.
+void runDistortPass(benchmark::State& state, const std::shared_ptr<KPFilterProjector>& pass,
+                    const plat::Value& params) {
+  if (!KPMetalContext::defaultContext()->device()) return state.SkipWithError("no GPU device");
+  pass->setApplying(true);
+  pass->updateParams(params);
+  const auto input = distortImage();
+  const auto target =
+      KPMetalImage::createWithSizeAndUsage(input->size(), KPMetalImage::kReadWriteRenderUsage);
+  const auto run = [&] {
+    const auto commandBuffer = KPMetalContext::defaultContext()->newCommandBuffer();
+    pass->runFilterBlendInfoBaseSizeViewSizeContentOffsetZoomOnTargetCommandBuffer(
+        input, oZBlendInfoMakeDefault(), input->size(), input->size(), {0, 0}, 1, target, commandBuffer);
+    commandBuffer->commit();
+    commandBuffer->waitUntilCompleted();
+  };
+  run();  // builds the program
+  for (auto _ : state) run();
+}
+
+void runDistortFloor(benchmark::State& state) {
+  const auto context = KPMetalContext::defaultContext();
+  std::string error;
+  const auto pass = benchfloor::FloorPass::create(context->device(), 1, error);
+  if (!pass) return state.SkipWithError(error.c_str());
+  const auto input = distortImage();
+  const auto target = KPMetalImage::createWithSize({double(kDistortSide), double(kDistortSide)});
+  const auto run = [&] {
+    const auto commandBuffer = context->newCommandBuffer();
+    pass->encode(*commandBuffer, {input->texture()}, target->texture());
+    commandBuffer->commit();
+    commandBuffer->waitUntilCompleted();
+  };
+  run();
+  for (auto _ : state) run();
+}
+
+void runRemap(benchmark::State& state, const cv::Mat& map) {
+  const cv::Mat source = distortPixels();
+  cv::Mat result;
+  for (auto _ : state) {
+    cv::remap(source, result, map, cv::noArray(), cv::INTER_LINEAR, cv::BORDER_CONSTANT);
+    benchmark::DoNotOptimize(result.data);
+  }
+}
+
+// --- swirl
+
+void swirl(benchmark::State& state) {
+  useBenchDataFolder();
+  plat::Value::Dictionary params;
+  params.set("swirlAmount", plat::Value(1.0));
+  params.set("swirlRadius", plat::Value(double(kSwirlRadius)));
+  runDistortPass(state, KPFilterProjector::create<KPSwirlFilter>(), plat::Value(std::move(params)));
+}
+
+// Where the swirl reads each pixel (pixel coordinates, texel centres at
+// integers as cv::remap counts them).
+cv::Mat swirlMap() {
+  cv::Mat map(kDistortSide, kDistortSide, CV_32FC2);
+  const float c = kDistortSide / 2.0f;
+  for (int y = 0; y < kDistortSide; ++y)
+    for (int x = 0; x < kDistortSide; ++x) {
+      const float dx = float(x) + 0.5f - c, dy = float(y) + 0.5f - c;
+      const float t = std::hypot(dx, dy) / kSwirlRadius;
+      float fx = dx, fy = dy;
+      if (t < 1) {
+        const float angle = 3.14159265f * (1 - t) * (1 - t);
+        fx = std::cos(angle) * dx - std::sin(angle) * dy;
+        fy = std::sin(angle) * dx + std::cos(angle) * dy;
+      }
+      map.at<cv::Vec2f>(y, x) = cv::Vec2f(c + fx - 0.5f, c + fy - 0.5f);
+    }
+  return map;
+}
+
+void swirlReference(benchmark::State& state) {
+  runRemap(state, swirlMap());
+}
+
+// --- warp
+
+// A 513 x 513 grid bent by a few fixed strokes across the layer.
+KPMeshGrid bentGrid() {
+  KPMeshGrid grid(KPMeshGrid::kLongSidePoints, KPMeshGrid::kLongSidePoints);
+  const plat::Size shown{768, 768};
+  const std::array<std::array<plat::Point, 2>, 4> strokes{{{{{0.3, 0.3}, {0.4, 0.35}}},
+                                                           {{{0.7, 0.5}, {0.6, 0.6}}},
+                                                           {{{0.5, 0.8}, {0.5, 0.7}}},
+                                                           {{{0.2, 0.7}, {0.3, 0.6}}}}};
+  for (const auto& stroke : strokes)
+    for (int k = 0; k < 10; ++k) grid.movePointsFromToPoint(stroke[0], stroke[1], shown, 150, 1, nullptr);
+  return grid;
+}
+
+plat::Value warpParams(const KPMeshGrid& grid) {
+  const std::vector<float> strip = grid.strip(true);
+  plat::Value params = plat::Value::dictionary();
+  params[KPMeshFilter::kVerticesKey] = plat::Value::data(strip.data(), strip.size() * sizeof(float));
+  params[KPMeshFilter::kVerticesCountKey] = int64_t(strip.size());
+  params[KPMeshFilter::kHighResSizeXKey] = grid.highResSizeX();
+  params[KPMeshFilter::kHighResSizeYKey] = grid.highResSizeY();
+  params[KPMeshFilter::kLowResSizeXKey] = grid.lowResSizeX();
+  params[KPMeshFilter::kLowResSizeYKey] = grid.lowResSizeY();
+  params[KPMeshFilter::kUseHighResolutionKey] = true;
+  params[KPMeshFilter::kParamIDKey] = 1;
+  return params;
+}
+
+void warpMesh(benchmark::State& state) {
+  useBenchDataFolder();
+  runDistortPass(state, KPFilterProjector::create<KPMeshFilter>(), warpParams(bentGrid()));
+}
+
+// The map the bent grid draws: each cell's two triangles rasterised, the
+// rest position interpolated over them; pixels no triangle covers read
+// outside the image (cleared, as the pass leaves them).
+cv::Mat warpMap() {
+  const KPMeshGrid grid = bentGrid();
+  cv::Mat map(kDistortSide, kDistortSide, CV_32FC2, cv::Scalar(-10, -10));
+  const double side = kDistortSide;
+  const auto fill = [&](std::array<plat::Point, 3> at, std::array<plat::Point, 3> from) {
+    for (auto& p : at) p = {p.x * side, p.y * side};
+    const double area = (at[1].x - at[0].x) * (at[2].y - at[0].y) - (at[2].x - at[0].x) * (at[1].y - at[0].y);
+    if (std::abs(area) < 1e-12) return;
+    const int x0 = std::max(0, int(std::floor(std::min({at[0].x, at[1].x, at[2].x}))));
+    const int x1 = std::min(kDistortSide - 1, int(std::ceil(std::max({at[0].x, at[1].x, at[2].x}))));
+    const int y0 = std::max(0, int(std::floor(std::min({at[0].y, at[1].y, at[2].y}))));
+    const int y1 = std::min(kDistortSide - 1, int(std::ceil(std::max({at[0].y, at[1].y, at[2].y}))));
+    for (int y = y0; y <= y1; ++y)
+      for (int x = x0; x <= x1; ++x) {
+        const double px = x + 0.5, py = y + 0.5;
+        const double w1 =
+            ((px - at[0].x) * (at[2].y - at[0].y) - (at[2].x - at[0].x) * (py - at[0].y)) / area;
+        const double w2 =
+            ((at[1].x - at[0].x) * (py - at[0].y) - (px - at[0].x) * (at[1].y - at[0].y)) / area;
+        const double w0 = 1 - w1 - w2;
+        if (w0 < 0 || w1 < 0 || w2 < 0) continue;
+        const double u = w0 * from[0].x + w1 * from[1].x + w2 * from[2].x;
+        const double v = w0 * from[0].y + w1 * from[1].y + w2 * from[2].y;
+        map.at<cv::Vec2f>(y, x) = cv::Vec2f(float(u * side - 0.5), float(v * side - 0.5));
+      }
+  };
+  for (int row = 0; row + 1 < grid.pointsY(); ++row)
+    for (int column = 0; column + 1 < grid.pointsX(); ++column) {
+      const auto p = [&](int c, int r) { return grid.point(c, r); };
+      const auto e = [&](int c, int r) { return grid.restPoint(c, r); };
+      fill({p(column, row), p(column + 1, row), p(column, row + 1)},
+           {e(column, row), e(column + 1, row), e(column, row + 1)});
+      fill({p(column + 1, row), p(column + 1, row + 1), p(column, row + 1)},
+           {e(column + 1, row), e(column + 1, row + 1), e(column, row + 1)});
+    }
+  return map;
+}
+
+void warpReference(benchmark::State& state) {
+  runRemap(state, warpMap());
+}
+
+const bool registered = [] {
+  for (const auto& [name, run] : std::vector<std::pair<std::string, void (*)(benchmark::State&)>>{
+           {"BM_Swirl", swirl},
+           {"BM_Swirl_Reference", swirlReference},
+           {"BM_Swirl_Floor", runDistortFloor},
+           {"BM_WarpMesh", warpMesh},
+           {"BM_WarpMesh_Reference", warpReference},
+           {"BM_WarpMesh_Floor", runDistortFloor}})
+    benchmark::RegisterBenchmark(name.c_str(), run)->Unit(benchmark::kMillisecond)->UseRealTime();
+  return true;
+}();
+
+}  // namespace

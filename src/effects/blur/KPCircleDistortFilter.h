@@ -1,0 +1,61 @@
+#pragma once
+
+// The pass shared by swirl, bump and pinch: one fragment function over the
+// layer reading the input moved inside a circle, with the eraser selection at
+// texture 2. The three differ only in their shader and their parameter keys.
+//
+// What it promises:
+// - The centre comes from the dictionary's centre keys, else the middle of
+//   the input; the amount from the dictionary, else the store.
+// - The radius is in pixels of the input: the dictionary's (as the view
+//   publishes it), else the store's fraction times the input's shorter side.
+//   It is never below kMinRadiusPixels, so invRadius stays finite.
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+#include "colortools/KPColorToolFilter.h"
+#include "platform/graphics/Geometry.h"
+
+struct CircleDistortFSBuffer {
+  float amount;
+  float padding;
+  float centre[2];
+  float radius;
+  float invRadius;
+};
+static_assert(sizeof(CircleDistortFSBuffer) == 24);
+static_assert(offsetof(CircleDistortFSBuffer, centre) == 8);
+static_assert(offsetof(CircleDistortFSBuffer, radius) == 16);
+static_assert(offsetof(CircleDistortFSBuffer, invRadius) == 20);
+
+class KPCircleDistortFilter : public KPColorToolFilter {
+ public:
+  static constexpr float kMinRadiusPixels = 1;
+
+  // The effect's four parameter keys, which are also its store properties.
+  struct Keys {
+    const char* centreX;
+    const char* centreY;
+    const char* radius;
+    const char* amount;
+  };
+
+  bool affectsAlpha() const override { return true; }
+  int selectionTextureIndex() const override { return 2; }
+  std::string getFragmentShader() const override { return mShader; }
+
+  const Keys& keys() const { return mKeys; }
+  // The block for an input of `inputSize` pixels.
+  CircleDistortFSBuffer makeBlock(plat::Size inputSize) const;
+
+ protected:
+  KPCircleDistortFilter(std::string shader, Keys keys, std::shared_ptr<KPMetalContext> context);
+  void composeCommandEncoderForInput(plat::gpu::RenderCommandEncoder& encoder,
+                                     const KPFilterProjectorInput& input) override;
+
+ private:
+  std::string mShader;
+  Keys mKeys;
+};

@@ -1,0 +1,12 @@
+#pragma once
+
+// The perspective tilt's panel: the warp's panel again (its title and mode
+// strip, writing the warp's store values) on a clear background.
+
+#include "effects/blur/KPMeshSettings.h"
+
+class KPPerspectiveSettings : public KPMeshSettings {
+ protected:
+  KPPerspectiveSettings() = default;
+  void viewDidLoad() override;
+};

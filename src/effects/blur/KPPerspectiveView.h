@@ -1,0 +1,52 @@
+#pragma once
+
+// The perspective tilt: one finger tilts the current layer. Dragging up
+// narrows the top edge and widens the bottom one by 1 + (the drag / the
+// view's diagonal); dragging left shortens the left edge and lengthens the
+// right one the same way. The corners are published as the free transform's
+// (KPFreeTransformParams under "freeTransformParams"), at most once per
+// 1000/60 ms unless the change is final; a pending reset request of the
+// store returns them to the layer's rectangle first. No catalogue record
+// names this view.
+
+#include <array>
+
+#include "effects/blur/KPFreeTransformParams.h"
+#include "features/KPToolView.h"
+
+class KPPerspectiveView : public KPToolView {
+ public:
+  using Corners = std::array<plat::Point, 4>;  // TL, TR, BR, BL
+  static constexpr Corners kRestCorners{{{0, 0}, {1, 0}, {1, 1}, {0, 1}}};
+
+  const Corners& coordinates() const { return mCoordinates; }
+  const KPFreeTransformParams& params() const { return mParams; }
+  double rotationY() const { return mRotationY; }
+
+  void convertToViewVertices();
+  void convertToTextureVertices();
+  void updateParams();
+  void publishParams() override;
+  void scrollViewZoomed() override { setNeedsDisplay(); }
+
+  void touchesBeganWithEvent(const plat::ui::TouchList& touches, const plat::ui::Event& event) override;
+  void touchesMovedWithEvent(const plat::ui::TouchList& touches, const plat::ui::Event& event) override;
+  void touchesEndedWithEvent(const plat::ui::TouchList& touches, const plat::ui::Event& event) override;
+  void touchesCancelledWithEvent(const plat::ui::TouchList& touches, const plat::ui::Event& event) override;
+
+ protected:
+  explicit KPPerspectiveView(plat::Rect frame) : KPToolView(frame) {}
+  void layoutSubviews() override;
+
+ private:
+  // One tilt step for a move from `previous` to `location` (view points).
+  void tilt(plat::Point previous, plat::Point location);
+
+  Corners mCoordinates = kRestCorners;
+  Corners mOriginalCoordinates = kRestCorners;
+  Corners mVertices{};
+  KPFreeTransformParams mParams;
+  int mTouchCount = 0;
+  double mRotationY = 0;
+  double mLastTouchTime = -1e300;
+};

@@ -1,0 +1,589 @@
+// The distortions from end to end on the classic editor's Tools page over a
+// written session: each opened from its record, its canvas view and panel
+// driven, applied as one step whose pixels are the CPU law's; then the
+// session reopened showing the last applied canvas. Screenshots of each.
+
+// The fixture names the feature records it starts.
+#include "features/oZEditFeature.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <functional>
+#include <optional>
+
+#include "classic/ToolsPageScreenTest.h"
+#include "colortools/ColourToolFixture.h"
+#include "document/KPUndoRedoManager.h"
+#include "effects/blur/KPCircleDistortFilter.h"
+#include "effects/blur/KPCircleDistortView.h"
+#include "effects/blur/KPDistortTools.h"
+#include "effects/blur/KPFreeTransformFilter.h"
+#include "effects/blur/KPGlassFilter.h"
+#include "effects/blur/KPGlassSettings.h"
+#include "effects/blur/KPMeshSettings.h"
+#include "effects/blur/KPMeshView.h"
+#include "effects/blur/KPPerspectiveView.h"
+#include "effects/blur/KPPolarTransformFilter.h"
+#include "effects/blur/KPResizeView.h"
+#include "effects/blur/KPRipleView.h"
+#include "effects/blur/KPRippleFilter.h"
+#include "effects/blur/KPSwirlView.h"
+#include "gpu/KPMeshFilter.h"
+#include "platform/ui/CollectionView.h"
+#include "platform/ui/Event.h"
+#include "platform/ui/Touch.h"
+#include "support/DistortReference.h"
+#include "uikit/oZSegmentedControl.h"
+
+namespace {
+
+using colourtest::Rgba;
+using colourtest::store;
+using distortref::Point;
+
+constexpr int kDistortLayerWidth = 32;
+constexpr int kDistortLayerHeight = 24;
+
+// A cut-out: the left quarter half-transparent, smooth elsewhere.
+Rgba distortPhotoPixel(int x, int y) {
+  return {uint8_t(15 + 7 * x), uint8_t(30 + 9 * y), uint8_t(220 - 4 * x - 3 * y), uint8_t(x < 8 ? 128 : 255)};
+}
+
+}  // namespace
+
+class DistortScreenTest : public ToolsPageScreenTest {
+ protected:
+  void SetUp() override {
+    ToolsPageScreenTest::SetUp();
+    KPDistortTools::install();
+  }
+  void presentDistortSession() {
+    presentToolsSession({{layertest::paintedImage(kDistortLayerWidth, kDistortLayerHeight, distortPhotoPixel),
+                          classictest::placement(0.6, 0.2)}});
+  }
+  template <class View>
+  std::shared_ptr<View> toolView() const {
+    return std::dynamic_pointer_cast<View>(page()->toolView());
+  }
+  template <class Filter>
+  static std::shared_ptr<Filter> pass() {
+    return std::dynamic_pointer_cast<Filter>(oZAppData::getAppData()->currentFilter());
+  }
+  plat::Point inWindow(plat::Point p) const { return page()->toolView()->convertPointToView(p, nullptr); }
+  // One finger from `from` by (dx, dy) points in `moves` equal moves.
+  void drag(plat::Point from, double dx, double dy, int moves) {
+    const int id = driver->touchDown(inWindow(from));
+    for (int step = 1; step <= moves; ++step)
+      driver->touchMove(id, inWindow({from.x + dx * step / moves, from.y + dy * step / moves}));
+    driver->touchUp(id);
+    settle(0.1);
+  }
+  void slide(int64_t category, float value) {
+    const auto settings = panel<KPToolSettings>();
+    ASSERT_TRUE(settings);
+    settings->selectCategory(category);
+    colourtest::dragSlider(*settings, value);
+    settle(0.2);
+  }
+  // One finger along a line, a frame between moves, so that no move is
+  // throttled away.
+  void slowDrag(plat::Point from, plat::Point to, int moves) {
+    const int id = driver->touchDown(inWindow(from));
+    for (int step = 1; step <= moves; ++step) {
+      settle(0.02);
+      driver->touchMove(
+          id, inWindow({from.x + (to.x - from.x) * step / moves, from.y + (to.y - from.y) * step / moves}));
+    }
+    driver->touchUp(id);
+    settle(0.1);
+  }
+  // A finger held still for `seconds` (the ticking brushes).
+  void hold(plat::Point at, double seconds) {
+    const int id = driver->touchDown(inWindow(at));
+    settle(seconds);
+    driver->touchUp(id);
+    settle(0.1);
+  }
+  static std::vector<Rgba> displacedLaw(const std::vector<Rgba>& before,
+                                        const std::function<Point(Point)>& from) {
+    return distortref::displaced({kDistortLayerWidth, kDistortLayerHeight, before}, from,
+                                 distortref::noEraser);
+  }
+};
+
+TEST_F(DistortScreenTest, EachDistortionAppliesItsLawAsOneStepAndTheLastSurvivesAReopen) {
+  using Want = std::function<std::vector<Rgba>(const std::vector<Rgba>&)>;
+  struct Case {
+    std::string record;
+    std::function<void()> drive;
+    std::function<Want()> law;
+  };
+  const auto circleLaw = [](distortref::Point (*law)(Point, float, Point, float)) {
+    return [law]() -> Want {
+      const auto filter = pass<KPCircleDistortFilter>();
+      EXPECT_TRUE(filter);
+      if (!filter) return {};
+      const CircleDistortFSBuffer b = filter->makeBlock({kDistortLayerWidth, kDistortLayerHeight});
+      return [=](const std::vector<Rgba>& before) {
+        return displacedLaw(before, [&](Point p) {
+          return law(p, b.amount, {b.centre[0], b.centre[1]}, b.invRadius);
+        });
+      };
+    };
+  };
+  const std::vector<Case> cases{
+      {"Swirl",
+       [&] {
+         const auto view = toolView<KPCircleDistortView>();
+         ASSERT_TRUE(view);
+         screenshot("distort_swirl_circle");
+         drag(view->circleCentre(), 6, -4, 10);
+         EXPECT_NE(store()->swirlCenterX(), 0.5f) << "a drag from the knob moves the circle";
+         slide(0, 0.9f);
+         EXPECT_FLOAT_EQ(store()->swirlAmount(), 0.8f);
+         screenshot("distort_swirl_moved");
+       },
+       circleLaw(distortref::swirlFrom)},
+      {"Bump",
+       [&] {
+         const auto view = toolView<KPCircleDistortView>();
+         ASSERT_TRUE(view);
+         const plat::Point c = view->circleCentre();
+         const double r = view->circleRadius();
+         drag({c.x + r + 4, c.y}, 12, 0, 10);
+         EXPECT_GT(store()->bumpRadius(), 0.3f) << "a drag from outside grows the circle";
+         EXPECT_EQ(store()->bumpCenterX(), 0.5f);
+         slide(0, 1);
+         screenshot("distort_bump");
+       },
+       circleLaw(distortref::bumpFrom)},
+      {"Pinch",
+       [&] {
+         const auto view = toolView<KPCircleDistortView>();
+         ASSERT_TRUE(view);
+         driver->pinch(inWindow(view->circleCentre()), 40, 60);
+         settle(0.2);
+         EXPECT_GT(store()->pinchRadius(), 0.3f) << "the pinch grew the circle";
+         slide(0, 1);
+         EXPECT_FLOAT_EQ(store()->pinchAmount(), 2);
+         screenshot("distort_pinch");
+       },
+       circleLaw(distortref::pinchFrom)},
+      {"Ripple",
+       [&] {
+         const auto view = toolView<KPRipleView>();
+         ASSERT_TRUE(view);
+         const auto ui = KPDataUIInterface::getDataUIInterface();
+         const auto middle = ui->convertCurrentLayerPointToViewPoint({0.5, 0.5});
+         ASSERT_TRUE(middle);
+         drag(*middle, 12, 6, 6);
+         EXPECT_EQ(view->centerPoint().x, 0.5) << "six moves leave the centre";
+         drag(*middle, 12, 6, 12);
+         EXPECT_GT(view->centerPoint().x, 0.5) << "the seventh catches up";
+         slide(1, 0.8f);
+         screenshot("distort_ripple");
+       },
+       [] {
+         const auto filter = pass<KPRippleFilter>();
+         EXPECT_TRUE(filter);
+         if (!filter) return Want{};
+         const RippleFSBuffer b = filter->makeBlock({kDistortLayerWidth, kDistortLayerHeight});
+         return Want([=](const std::vector<Rgba>& before) {
+           return displacedLaw(before, [&](Point p) {
+             return distortref::rippleFrom(p, b.period, b.amplitude, {b.aspectScale[0], b.aspectScale[1]},
+                                           {b.centre[0], b.centre[1]});
+           });
+         });
+       }},
+      {"Glass",
+       [&] {
+         const auto settings = panel<KPGlassSettings>();
+         ASSERT_TRUE(settings);
+         settings->selectCategory(KPGlassSettings::kTypeCategory);
+         settle(0.1);
+         EXPECT_EQ(settings->typeSegment()->alpha(), 1);
+         settings->typeSegment()->setSelectedSegmentIndex(2);
+         settings->segmentControlSegmentSelected(*settings->typeSegment(), 2);
+         settle(0.2);
+         EXPECT_EQ(store()->glassType(), 2);
+         screenshot("distort_glass");
+       },
+       [] {
+         const auto filter = pass<KPGlassFilter>();
+         EXPECT_TRUE(filter && filter->randomImage());
+         if (!filter || !filter->randomImage()) return Want{};
+         const GlassFSBuffer b = filter->makeBlock();
+         distortref::Pixels noise{filter->randomImage()->width(), filter->randomImage()->height(), {}};
+         const uint8_t* p = filter->randomImage()->pixelArray();
+         for (int i = 0; i < noise.width * noise.height; ++i, p += 4)
+           noise.bytes.push_back({p[0], p[1], p[2], p[3]});
+         return Want([=](const std::vector<Rgba>& before) {
+           return displacedLaw(before, [&](Point q) {
+             return distortref::glassFrom(q, b.frequency, b.amplitude, b.glassType, noise);
+           });
+         });
+       }},
+      {"Planet",
+       [&] {
+         slide(2, 0.3f);
+         slide(5, 0.8f);
+         EXPECT_DOUBLE_EQ(store()->polarSize(), double(0.3f));
+         screenshot("distort_planet");
+       },
+       [] {
+         const auto filter = pass<KPPolarTransformFilter>();
+         EXPECT_TRUE(filter);
+         if (!filter) return Want{};
+         const PolarFSBuffer b = filter->makeBlock();
+         return Want([=](const std::vector<Rgba>& before) {
+           return distortref::polar({kDistortLayerWidth, kDistortLayerHeight, before},
+                                    {b.zoom, b.gravity, b.rotation, b.fadeFactor, b.sizeFactor, b.twist});
+         });
+       }},
+  };
+
+  presentDistortSession();
+  const auto layer = top();
+  ASSERT_TRUE(layer);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.record);
+    const auto before = testsupport::pixelsOf(layer->image());
+    ASSERT_TRUE(startTool(c.record));
+    c.drive();
+    const Want law = c.law();
+    ASSERT_TRUE(law);
+    const auto want = law(before);
+    apply();
+    ASSERT_FALSE(page()->isRunning());
+    const auto applied = testsupport::pixelsOf(layer->image());
+    EXPECT_EQ(distortref::offBy(applied, want, 1), 0) << "the law's pixels";
+    EXPECT_GT(distortref::offBy(applied, before, 2), 0) << "the effect changed the layer";
+  }
+  // The layer's colour is kept as a JPEG: the reopen shows what was stored.
+  const auto stored = testsupport::storedPixelsOf(*layer);
+  application.reset();
+  reopenLastSession();
+  showToolsPage();
+  ASSERT_TRUE(top());
+  EXPECT_EQ(testsupport::pixelsOf(top()->image()), stored) << "the reopened layer holds the applied pixels";
+  ASSERT_TRUE(startTool("Swirl"));
+  EXPECT_FLOAT_EQ(store()->swirlRadius(), 0.3f) << "a reopened effect starts at its defaults";
+  page()->toolbarCancel();
+  settle();
+}
+
+// Warp: refine, restore and twirl strokes are one step each of the tool's
+// ring; undo and redo read the steps back, and a damaged step file is never
+// read (undo falls back to rest, redo keeps the grid). The applied layer
+// keeps the warp through a reopen.
+TEST_F(DistortScreenTest, WarpStrokesUndoRedoADamagedStepAndApply) {
+  presentDistortSession();
+  const auto layer = top();
+  ASSERT_TRUE(layer);
+  ASSERT_TRUE(startTool("Warp"));
+  const auto view = toolView<KPMeshView>();
+  ASSERT_TRUE(view);
+  ASSERT_TRUE(view->grid());
+  EXPECT_TRUE(view->grid()->atRest());
+  EXPECT_EQ(view->grid()->pointsX() % 2, 1);
+  EXPECT_EQ(view->grid()->pointsY() % 2, 1);
+  const auto settings = panel<KPMeshSettings>();
+  ASSERT_TRUE(settings);
+  ASSERT_TRUE(settings->toolCollectionView());
+  EXPECT_EQ(settings->toolCollectionView()->numberOfItemsInSection(0), 3);
+  EXPECT_EQ(store()->meshDistortType(), KPMeshView::kRefine);
+  EXPECT_FLOAT_EQ(store()->meshDistortDistance(), 150);
+  screenshot("distort_warp_before");
+
+  const auto ui = KPDataUIInterface::getDataUIInterface();
+  const auto at = [&](double u, double v) { return ui->convertCurrentLayerPointToViewPoint({u, v}).value(); };
+  const auto ring = oZAppData::getAppData()->featureUndoRedoManager();
+  ASSERT_TRUE(ring);
+
+  // Two processed moves only anchor: nothing moves and no step is made.
+  slowDrag(at(0.3, 0.5), at(0.35, 0.5), 2);
+  EXPECT_TRUE(view->grid()->atRest());
+  EXPECT_EQ(ring->numberOfUndo(), 0);
+
+  slowDrag(at(0.3, 0.5), at(0.7, 0.4), 12);
+  ASSERT_FALSE(view->grid()->atRest()) << "the refine stroke bent the grid";
+  EXPECT_TRUE(view->useHighResolution()) << "the fine grid after the stroke";
+  EXPECT_EQ(ring->numberOfUndo(), 1);
+  const auto refined = view->grid()->mesh();
+  screenshot("distort_warp_after_strokes");
+
+  settings->selectMode(2);
+  hold(at(0.5, 0.45), 0.25);
+  EXPECT_EQ(ring->numberOfUndo(), 2);
+  const auto restored = view->grid()->mesh();
+  EXPECT_NE(restored, refined) << "the restore brush pulled points back";
+
+  store()->setMeshDistortType(KPMeshView::kTwirlLeft);
+  hold(at(0.5, 0.5), 0.25);
+  EXPECT_EQ(ring->numberOfUndo(), 3);
+  const auto twirled = view->grid()->mesh();
+  EXPECT_NE(twirled, restored);
+  screenshot("distort_warp_twirled");
+
+  page()->undo();
+  EXPECT_EQ(view->grid()->mesh(), restored);
+  page()->redo();
+  EXPECT_EQ(view->grid()->mesh(), twirled);
+
+  // Damage the second step: undoing to it finds it unreadable and rests.
+  const auto secondStep = ring->pathForActionAtLevel(1);
+  {
+    std::ofstream damaged(secondStep, std::ios::binary | std::ios::trunc);
+    const int32_t huge = 1 << 30;
+    damaged.write(reinterpret_cast<const char*>(&huge), sizeof(huge));
+  }
+  page()->undo();
+  EXPECT_TRUE(view->grid()->atRest()) << "an unreadable step is never read into the grid";
+  page()->redo();
+  EXPECT_EQ(view->grid()->mesh(), twirled) << "the third step is whole";
+  page()->undo();
+  ASSERT_TRUE(view->grid()->atRest());
+  {
+    std::ofstream damaged(ring->pathForActionAtLevel(2), std::ios::binary | std::ios::trunc);
+    const int32_t negative = -8;
+    damaged.write(reinterpret_cast<const char*>(&negative), sizeof(negative));
+  }
+  page()->redo();
+  EXPECT_TRUE(view->grid()->atRest()) << "a redo of a damaged step keeps the grid";
+  page()->redo();
+  page()->undo();
+  page()->undo();
+  page()->redo();
+  EXPECT_EQ(view->grid()->mesh(), refined);
+
+  const auto before = testsupport::pixelsOf(layer->image());
+  apply();
+  ASSERT_FALSE(page()->isRunning());
+  const auto applied = testsupport::pixelsOf(layer->image());
+  EXPECT_TRUE(applied.size() != before.size() || distortref::offBy(applied, before, 2) > 0)
+      << "the warp changed the layer";
+  const auto stored = testsupport::storedPixelsOf(*layer);
+  application.reset();
+  reopenLastSession();
+  showToolsPage();
+  ASSERT_TRUE(top());
+  EXPECT_EQ(testsupport::pixelsOf(top()->image()), stored) << "the reopened layer holds the warped pixels";
+}
+
+// The circle: a drag from outside resizes down to 10 points and no further,
+// a tap toggles zoom mode (nothing drawn), the swirl slider maps its ends,
+// and releasing the view resets its group.
+TEST_F(DistortScreenTest, TheCircleResizesDownToTenPointsAndATapTogglesZoom) {
+  presentDistortSession();
+  ASSERT_TRUE(startTool("Swirl"));
+  const auto view = toolView<KPCircleDistortView>();
+  ASSERT_TRUE(view);
+  const plat::Point c = view->circleCentre();
+  const double r = view->circleRadius();
+  ASSERT_GT(r, 10);
+  // Inwards from just outside the rim to a point beside the centre.
+  const int id = driver->touchDown(inWindow({c.x + r + 2, c.y}));
+  for (int step = 1; step <= 12; ++step)
+    driver->touchMove(id, inWindow({c.x + r + 2 - (r + 1) * step / 12, c.y}));
+  driver->touchUp(id);
+  settle(0.1);
+  EXPECT_NEAR(view->circleRadius(), KPCircleDistortView::kMinScreenRadius, 1e-3) << "never below 10 points";
+  EXPECT_EQ(store()->swirlCenterX(), 0.5f) << "a drag from outside leaves the centre";
+  EXPECT_FALSE(view->zoomEnabled()) << "a drag is no tap";
+
+  driver->touchUp(driver->touchDown(inWindow(c)));
+  settle(0.05);
+  EXPECT_TRUE(view->zoomEnabled()) << "a tap turns zoom mode on";
+  screenshot("distort_swirl_zoom_mode");
+  auto touch = std::make_shared<plat::ui::Touch>(view->circleCentre(), driver->now());
+  const plat::ui::Event event(driver->now(), {touch});
+  view->touchesBeganWithEvent({touch}, event);
+  view->touchesEndedWithEvent({touch}, event);
+  EXPECT_FALSE(view->zoomEnabled()) << "and the next turns it off";
+
+  const auto settings = panel<KPToolSettings>();
+  ASSERT_TRUE(settings);
+  for (const auto& [slider, amount] :
+       {std::pair{0.5f, 0.0f}, std::pair{0.0f, -1.0f}, std::pair{1.0f, 1.0f}}) {
+    colourtest::dragSlider(*settings, slider);
+    EXPECT_FLOAT_EQ(store()->swirlAmount(), amount) << slider;
+  }
+  EXPECT_FLOAT_EQ(settings->sliderView()->scale(), 100);
+  EXPECT_FLOAT_EQ(settings->sliderView()->bias(), -0.5f) << "shown -50..50";
+  page()->toolbarCancel();
+  settle();
+
+  // Releasing a view returns its group to the defaults.
+  store()->setSwirlAmount(0.7f);
+  store()->setSwirlRadius(0.9f);
+  plat::ui::View::make<KPSwirlView>(plat::Rect{0, 0, 100, 100}).reset();
+  EXPECT_FLOAT_EQ(store()->swirlAmount(), 0) << "released: the defaults again";
+  EXPECT_FLOAT_EQ(store()->swirlRadius(), 0.3f);
+}
+
+// Planet's view publishes twice 13 ms apart while a slider is dragged, but
+// not 10 ms apart; a final change always goes out.
+TEST_F(DistortScreenTest, PlanetPublishesAtMostEvery12AndAHalfMilliseconds) {
+  presentDistortSession();
+  ASSERT_TRUE(startTool("Planet"));
+  const auto view = page()->toolView();
+  ASSERT_TRUE(view);
+  while (view->popParams()) {
+  }
+  store()->setFinalChange(false);
+  view->publishParams();
+  const int32_t first = view->lastParamID();
+  settle(0.010);
+  view->publishParams();
+  EXPECT_EQ(view->lastParamID(), first) << "10 ms later: held back";
+  settle(0.003);
+  view->publishParams();
+  EXPECT_EQ(view->lastParamID(), first + 1) << "13 ms after the first: out";
+  store()->setFinalChange(true);
+  view->publishParams();
+  EXPECT_EQ(view->lastParamID(), first + 2) << "a final change is never held back";
+  const auto published = view->popParams();
+  ASSERT_TRUE(published);
+  EXPECT_FALSE(published->find("mustRender")) << "planet sends no mustRender";
+  EXPECT_TRUE(published->find("polarTwist"));
+  page()->toolbarCancel();
+  settle();
+}
+
+// Resize with the middle columns protected by a painted selection: the
+// squeeze falls on the free columns, a burst of changes ends on the last
+// final one, and the applied layer is the grid's separable map.
+TEST_F(DistortScreenTest, ResizeWithAProtectedMiddleEndsOnTheLastFinalChange) {
+  presentDistortSession();
+  const auto layer = top();
+  ASSERT_TRUE(layer);
+  ASSERT_TRUE(startTool("Resize"));
+  const auto view = toolView<KPResizeView>();
+  ASSERT_TRUE(view);
+  ASSERT_TRUE(view->grid());
+  // The selection's middle third fully painted; at 1024 x 768 its mask is
+  // 513 x 385, one mask column to each grid column.
+  oZAppData::getAppData()->setSelectionTarget(testsupport::paintedImage(1024, 768, [](int x, int) {
+    return Rgba{255, 255, 255, uint8_t(x >= 341 && x < 683 ? 255 : 0)};
+  }));
+  view->maskToolsDone();
+  ASSERT_TRUE(runUntil([&] { return !view->processing(); }));
+  const auto weights = view->weightsX();
+  ASSERT_EQ(weights.size(), size_t(view->grid()->pointsX()));
+  EXPECT_NEAR(weights[weights.size() / 2], 0.05f, 0.02f) << "the middle is protected";
+  EXPECT_FLOAT_EQ(weights[2], 1) << "the edges are free";
+
+  // A burst of passing changes and one final one: the grid ends on it.
+  const auto settings = panel<KPToolSettings>();
+  ASSERT_TRUE(settings);
+  settings->selectCategory(0);
+  auto& slider = *settings->sliderView();
+  settings->sliderValueWillChange(slider);
+  for (int k = 1; k <= 6; ++k) {
+    slider.setValue(0.1f * float(k));
+    settings->sliderValueChanging(slider, slider.value());
+  }
+  slider.setValue(0.8f);
+  settings->sliderValueChanged(slider, 0.8f);
+  ASSERT_TRUE(runUntil([&] { return !view->processing() && view->lastDeltas().first == 0.4f; }));
+  EXPECT_FLOAT_EQ(store()->resizeHorizontal(), 0.4f);
+  const KPMeshGrid& grid = *view->grid();
+  const int middle = grid.pointsX() / 2;
+  const double middleStep = grid.point(middle + 1, 0).x - grid.point(middle, 0).x;
+  const double edgeStep = grid.point(3, 0).x - grid.point(2, 0).x;
+  EXPECT_NEAR(middleStep, grid.restPoint(middle + 1, 0).x - grid.restPoint(middle, 0).x, 1e-4)
+      << "protected columns keep their spacing";
+  EXPECT_LT(edgeStep, middleStep * 0.9) << "free columns take the squeeze";
+  settle(0.2);
+  screenshot("distort_resize_protected_middle");
+
+  // The grid is separable: column j at x[j], row i at y[i].
+  std::vector<double> xs, ys;
+  for (int j = 0; j < grid.pointsX(); ++j) xs.push_back(grid.point(j, 0).x);
+  for (int i = 0; i < grid.pointsY(); ++i) ys.push_back(grid.point(0, i).y);
+  const auto restOf = [](const std::vector<double>& lines, double at) -> std::optional<double> {
+    for (size_t j = 0; j + 1 < lines.size(); ++j)
+      if (at >= lines[j] && at < lines[j + 1])
+        return (double(j) + (at - lines[j]) / (lines[j + 1] - lines[j])) / double(lines.size() - 1);
+    return std::nullopt;
+  };
+  const auto before = testsupport::pixelsOf(layer->image());
+  apply();
+  ASSERT_FALSE(page()->isRunning());
+  const auto applied = testsupport::pixelsOf(layer->image());
+  ASSERT_EQ(applied.size(), before.size()) << "the layer keeps its size";
+  const distortref::Pixels source{kDistortLayerWidth, kDistortLayerHeight, before};
+  int compared = 0, off = 0;
+  for (int y = 0; y < kDistortLayerHeight; ++y)
+    for (int x = 0; x < kDistortLayerWidth; ++x) {
+      const double px = (x + 0.5) / kDistortLayerWidth, py = (y + 0.5) / kDistortLayerHeight;
+      const auto u = restOf(xs, px), v = restOf(ys, py);
+      // Pixels next to the squeezed layer's sides depend on the rasteriser.
+      const double pixelX = 1.0 / kDistortLayerWidth;
+      if (!u || !restOf(xs, px - pixelX) || !restOf(xs, px + pixelX) || !v) continue;
+      const auto colour =
+          distortref::bilinearAt(source, {float(*u * kDistortLayerWidth), float(*v * kDistortLayerHeight)});
+      const Rgba& got = applied[size_t(y * kDistortLayerWidth + x)];
+      ++compared;
+      for (size_t k = 0; k < 4; ++k)
+        off += std::abs(int(got[k]) - int(std::lround(std::clamp(colour[k], 0.0f, 1.0f) * 255))) > 2;
+    }
+  EXPECT_GT(compared, kDistortLayerWidth * kDistortLayerHeight / 3);
+  EXPECT_EQ(off, 0) << "the grid's map";
+  EXPECT_EQ(applied[0][3], 0) << "the squeezed layer leaves its sides clear";
+  const auto stored = testsupport::storedPixelsOf(*layer);
+  application.reset();
+  reopenLastSession();
+  showToolsPage();
+  ASSERT_TRUE(top());
+  EXPECT_EQ(testsupport::pixelsOf(top()->image()), stored) << "the reopened layer holds the resized pixels";
+}
+
+// The perspective tilt over the canvas: a drag up by a tenth of the view's
+// diagonal divides the top edge's half-width by 1.1 and multiplies the
+// bottom edge's by 1.1, leaving every y; its corners drive the free
+// transform's pass; a reset request puts the rectangle back.
+TEST_F(DistortScreenTest, APerspectiveTiltUpNarrowsTheTopAndDrivesTheFreeTransform) {
+  presentDistortSession();
+  const auto host = screen->view();
+  ASSERT_TRUE(host);
+  const auto tilt = plat::ui::View::make<KPPerspectiveView>(host->bounds());
+  host->addSubview(tilt);
+  settle(0.1);
+  const double diagonal = std::hypot(tilt->bounds().size.width, tilt->bounds().size.height);
+  const plat::Point from = tilt->center();
+  auto touch = std::make_shared<plat::ui::Touch>(from, driver->now());
+  const plat::ui::Event event(driver->now(), {touch});
+  tilt->touchesBeganWithEvent({touch}, event);
+  touch->update(plat::ui::TouchPhase::Moved, {from.x, from.y - diagonal / 10}, driver->now());
+  tilt->touchesMovedWithEvent({touch}, event);
+  tilt->touchesEndedWithEvent({touch}, event);
+  const KPFreeTransformParams& p = tilt->params();
+  EXPECT_NEAR((p.TR_X - p.TL_X) / 2, 1 / 1.1, 1e-5) << "the top edge narrowed";
+  EXPECT_NEAR((p.BR_X - p.BL_X) / 2, 1.1, 1e-5) << "the bottom edge widened";
+  for (const double y : {p.TL_Y, p.TR_Y}) EXPECT_NEAR(y, -1, 1e-5) << "a vertical drag changes no y";
+  for (const double y : {p.BL_Y, p.BR_Y}) EXPECT_NEAR(y, 1, 1e-5);
+  EXPECT_NEAR(tilt->rotationY(), 0.1, 1e-9);
+
+  std::optional<plat::Value> last;
+  while (auto next = tilt->popParams()) last = std::move(next);
+  ASSERT_TRUE(last);
+  auto pass = KPFilterProjector::create<KPFreeTransformFilter>();
+  pass->updateParams(*last);
+  EXPECT_EQ(pass->currentParams(), tilt->params()) << "the tilt's corners are the free transform's";
+
+  store()->setFreeTransformReset(true);
+  store()->setFinalChange(true);
+  tilt->publishParams();
+  EXPECT_FALSE(store()->freeTransformReset()) << "the request is consumed";
+  const KPFreeTransformParams& reset = tilt->params();
+  const KPFreeTransformParams rectangle;
+  for (const auto& [got, want] :
+       {std::pair{reset.TL_X, rectangle.TL_X}, std::pair{reset.TL_Y, rectangle.TL_Y},
+        std::pair{reset.TR_X, rectangle.TR_X}, std::pair{reset.TR_Y, rectangle.TR_Y},
+        std::pair{reset.BL_X, rectangle.BL_X}, std::pair{reset.BL_Y, rectangle.BL_Y},
+        std::pair{reset.BR_X, rectangle.BR_X}, std::pair{reset.BR_Y, rectangle.BR_Y}})
+    EXPECT_NEAR(got, want, 1e-6) << "back to the layer's rectangle";
+  tilt->removeFromSuperview();
+}
