@@ -26,6 +26,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/CollectionViewCell.h"
+#include "platform/ui/Label.h"
 #include "support/SwapFeature.h"
 #include "uikit/oZInfoView.h"
 
