@@ -139,7 +139,6 @@ void lookupPass(benchmark::State& state, const Value& record) {
   mask->fillWithColorRedGreenBlueAlphaChannelsWaitUntilCompleted(1, 1, 1, 1, 15, true);
   KPBlendProjector projector(KPMetalContext::defaultContext());
   projector.setUseForMerge(true);
-  projector.setPassingMask(mask);  // as the stack's merges do
   const auto pass = [&] {
     projector
         .projectImageOnImageWithBlendInfoLayerAdjustAndMaskWithSignBaseAspectCenterPointScaleAndVerticesOnTarget(

@@ -138,7 +138,6 @@ std::shared_ptr<KPMetalImage> KPLayerStack::mergedImageOfLayers(const KPLayer& b
   blender.setDrawInverted(true);
   blender.setUseForMerge(true);
   blender.setClearBeforeBlend(false);
-  blender.setPassingMask(mask);
   const CanvasBlend blend{blender, mask, aspect, commandBuffer};
   if (withShadow) {
     blend.image(top->shadowImage(), below, shadowPlacement(*top), nullptr, target);
@@ -183,7 +182,6 @@ std::shared_ptr<KPMetalImage> KPLayerStack::getFlattenImageOfSizeIsBlackBackgrou
 
   KPBlendProjector blender(context);
   blender.setDrawInverted(true);
-  blender.setPassingMask(mask);
   KPBlendFilterProjector filterBlender(context);
   filterBlender.setDrawInverted(true);
   const CanvasBlend blend{blender, mask, aspectOf(canvas), commandBuffer};

@@ -55,10 +55,6 @@ std::string KPBlendProjector::programForBlendMode(int32_t mode,
   const auto fetch = [&](unsigned kind) { return (onPixels & kind) ? "alignedTexel" : "texture"; };
   replaceAll(text, "TOP_FETCH", fetch(kTopOnPixels));
   replaceAll(text, "BOTTOM_FETCH", fetch(kBottomOnPixels));
-  if (onPixels & kMaskPassesEverywhere) {
-    replaceAll(text, "layout(binding = 2) uniform sampler2D maskTexture;\n", "");
-    replaceAll(text, "MASK_FETCH(maskTexture, texCoordinateRotated)", "vec4(1.0)");
-  }
   replaceAll(text, "MASK_FETCH", fetch(kMaskOnPixels));
   const uint64_t type = layerAdjust ? layerAdjust->type() : 0;
   if (type >= 1 && type <= 17) {
@@ -145,11 +141,7 @@ void KPBlendProjector::
     if (!*picture || !(*picture)->texture()) return;
   initPipelines(layerAdjust);
   const unsigned onPixels =
-      mask == passingMask_
-          ? (inputsOnPixels(b, vertices, target->size(), *image, *onImage, *mask, centerPoint, scale) &
-             ~kMaskOnPixels) |
-                kMaskPassesEverywhere
-          : inputsOnPixels(b, vertices, target->size(), *image, *onImage, *mask, centerPoint, scale);
+      inputsOnPixels(b, vertices, target->size(), *image, *onImage, *mask, centerPoint, scale);
   auto pipeline = pipelineForMode(b.blendMode, layerAdjust, onPixels);
   if (!kppass::pipelineBuilt(pipeline != nullptr, "KPBlendProjector")) return;
 
@@ -180,7 +172,7 @@ void KPBlendProjector::
   encoder->setFragmentBytes(&uniforms, sizeof(uniforms), 0);
   encoder->setFragmentTexture(image->texture(), 0);
   encoder->setFragmentTexture(onImage->texture(), 1);
-  if (!(onPixels & kMaskPassesEverywhere)) encoder->setFragmentTexture(mask->texture(), 2);
+  encoder->setFragmentTexture(mask->texture(), 2);
   encoder->setFragmentSamplerState(mSampleState_, 0);
   encoder->drawPrimitives(PrimitiveType::TriangleStrip, 0, 4);
   encoder->endEncoding();

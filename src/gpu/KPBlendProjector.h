@@ -78,19 +78,7 @@ class KPBlendProjector {
   // The inputs that lie on the target's pixel grid (KPPixelGrid): the
   // program fetches their texels without filtering, which reads the same
   // bytes as a filtered sample at the pixel centres, for less work.
-  // kMaskPassesEverywhere: the mask is the passing mask (setPassingMask),
-  // which the program does not read.
-  enum OnPixels : unsigned {
-    kTopOnPixels = 1,
-    kBottomOnPixels = 2,
-    kMaskOnPixels = 4,
-    kMaskPassesEverywhere = 8,
-    kOnPixelsKinds = 16
-  };
-
-  // The opaque image that callers pass as the mask when nothing is masked
-  // away; runs with it draw without sampling a mask.
-  void setPassingMask(std::shared_ptr<KPMetalImage> mask) { passingMask_ = std::move(mask); }
+  enum OnPixels : unsigned { kTopOnPixels = 1, kBottomOnPixels = 2, kMaskOnPixels = 4, kOnPixelsKinds = 8 };
 
   // Drops the programs when the merge choice or the adjustment kind changed.
   void initPipelines(const std::shared_ptr<KPLayerAdjust>& layerAdjust);
@@ -126,7 +114,6 @@ class KPBlendProjector {
   std::shared_ptr<plat::gpu::Buffer> mTextureBuffer_;
   std::shared_ptr<plat::gpu::Buffer> mInvertedTextureBuffer_;
   std::shared_ptr<plat::Semaphore> inFlightSemaphore_;
-  std::shared_ptr<KPMetalImage> passingMask_;
   bool drawInverted_ = false;
   bool clearBeforeBlend_ = false;
   bool useForMerge_ = false;

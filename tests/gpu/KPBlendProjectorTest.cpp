@@ -89,35 +89,6 @@ TEST_F(KPBlendProjectorTest, EveryModeNormalAndMergeMatchTheReference) {
   }
 }
 
-// The passing mask is not read, and the picture is the one its sampled
-// texels give, for each mode, both signs and a placed layer.
-TEST_F(KPBlendProjectorTest, APassingMaskDrawsTheSameBytesWithoutSamplingAMask) {
-  const int side = 8;
-  const auto bottom = picture(side, side, 1, true);
-  auto topImage = upload(picture(side / 2, side / 2, 2, false));
-  auto passing = makeFilled(16, 16, {255, 255, 255, 255});
-  KPBlendProjector reading(context_);
-  KPBlendProjector skipping(context_);
-  skipping.setPassingMask(passing);
-  for (bool merge : {false, true}) {
-    reading.setUseForMerge(merge);
-    skipping.setUseForMerge(merge);
-    for (int mode = 0; mode < 18; ++mode) {
-      for (bool negative : {false, true}) {
-        auto read = upload(bottom);
-        auto skipped = upload(bottom);
-        project(reading, topImage, quarter(mode, 0.75f), read, passing, negative);
-        project(skipping, topImage, quarter(mode, 0.75f), skipped, passing, negative);
-        EXPECT_EQ(pixels(skipped), pixels(read))
-            << "mode " << mode << " merge " << merge << " negative " << negative;
-      }
-    }
-  }
-  const std::string program =
-      skipping.programForBlendMode(0, nullptr, KPBlendProjector::kMaskPassesEverywhere);
-  EXPECT_EQ(program.find("maskTexture"), std::string::npos);
-}
-
 TEST_F(KPBlendProjectorTest, OpacityZeroClearedBottomAndMasks) {
   const int side = 8;
   const auto bottom = picture(side, side, 1, true);
