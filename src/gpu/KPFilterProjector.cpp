@@ -23,9 +23,6 @@ using namespace plat::gpu;
 
 namespace {
 const std::string kLabelPrefix = "MTLFlt: ";
-// Defined when a fragment function is built for runs without an eraser
-// selection: the function then reads the selection as cleared.
-const std::string kNoSelectionDefine = "VORANDEL_NO_SELECTION";
 
 float aspectOf(plat::Size size) {
   return static_cast<float>(size.width / size.height);
@@ -94,20 +91,6 @@ void KPFilterProjector::createPipeline() {
   descriptor.colorAttachment.writeMask = ColorWriteMask::All;
   mPipelineState_ = context_->device()->newRenderPipelineState(descriptor, error);
   if (!mPipelineState_) plat::logError("{}: no pipeline: {}", passName(), error);
-  mPipelineWithoutSelection_ = nullptr;
-  if (!mPipelineState_ || !usesSelection() ||
-      descriptor.fragmentFunction->source().find(kNoSelectionDefine) == std::string::npos)
-    return;
-  descriptor.fragmentFunction = library->makeFunction(mLastFragmentShader_, {kNoSelectionDefine});
-  mPipelineWithoutSelection_ = context_->device()->newRenderPipelineState(descriptor, error);
-  if (!mPipelineWithoutSelection_)
-    plat::logError("{}: no pipeline without a selection: {}", passName(), error);
-}
-
-const std::shared_ptr<plat::gpu::RenderPipelineState>& KPFilterProjector::pipelineFor(
-    const std::shared_ptr<KPMetalImage>& selection) const {
-  const bool noSelection = selection && selection == mDummySelectionImage_;
-  return noSelection && mPipelineWithoutSelection_ ? mPipelineWithoutSelection_ : mPipelineState_;
 }
 
 bool KPFilterProjector::hasPipelineChanged() const {
@@ -231,8 +214,7 @@ void KPFilterProjector::encodeRun(bool projected, const std::shared_ptr<CommandB
   auto encoder = commandBuffer->renderCommandEncoder(pass);
   if (!encoder) return;
   encoder->setLabel(passName());
-  const auto& pipeline = pipelineFor(selection);
-  encoder->setRenderPipelineState(pipeline);
+  encoder->setRenderPipelineState(mPipelineState_);
   int vertexCount = composeVeticesOnCommandEncodeForInput(*encoder, input);
   if (vertexCount == 0) {
     encoder->setVertexBuffer(mVertexBuffer_, 0, 0);
@@ -255,9 +237,8 @@ void KPFilterProjector::encodeRun(bool projected, const std::shared_ptr<CommandB
   encoder->setFragmentTexture(input.inputImage->texture(), 0);
   encoder->setFragmentSamplerState(mSampleState_, 0);
   composeCommandEncoderForInput(*encoder, input);
-  const auto selectionIndex = static_cast<uint32_t>(selectionTextureIndex());
-  if (selection && pipeline->programInfo().textureUnits.count(selectionIndex))
-    encoder->setFragmentTexture(selection->texture(), selectionIndex);
+  if (selection)
+    encoder->setFragmentTexture(selection->texture(), static_cast<uint32_t>(selectionTextureIndex()));
   encoder->drawPrimitives(PrimitiveType::TriangleStrip, 0, static_cast<uint32_t>(vertexCount));
   encoder->endEncoding();
   postprocess(input.inputImage);

@@ -179,8 +179,6 @@ class KPFilterProjector : public std::enable_shared_from_this<KPFilterProjector>
 
  private:
   void createPipeline();
-  const std::shared_ptr<plat::gpu::RenderPipelineState>& pipelineFor(
-      const std::shared_ptr<KPMetalImage>& selection) const;
   void encodeRun(bool projected, const std::shared_ptr<plat::gpu::CommandBuffer>& commandBuffer);
   void writeUniforms();
   std::shared_ptr<KPMetalImage> prepareSelection(
@@ -193,9 +191,6 @@ class KPFilterProjector : public std::enable_shared_from_this<KPFilterProjector>
   plat::Point mCenter_;
   plat::Size mScale_;
   std::shared_ptr<plat::gpu::RenderPipelineState> mPipelineState_;
-  // The same program built without the eraser selection, for runs without
-  // one, where the fragment function offers that variant.
-  std::shared_ptr<plat::gpu::RenderPipelineState> mPipelineWithoutSelection_;
   std::shared_ptr<plat::gpu::SamplerState> mSampleState_;
   std::shared_ptr<plat::gpu::Buffer> mBasicVSUniforms_;
   std::shared_ptr<plat::gpu::Buffer> mBasicFSUniforms_;

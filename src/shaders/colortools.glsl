@@ -17,17 +17,6 @@ layout(location = 0) out vec4 fragColor;
 
 const vec3 kLumaWeights = vec3(0.299, 0.587, 0.114);
 
-// Each tool declares the eraser selection at its own texture index. Built
-// for runs without a selection (VORANDEL_NO_SELECTION), a tool has no
-// selection texture and reads it as cleared.
-#ifdef VORANDEL_NO_SELECTION
-#define DECLARE_ERASER_SELECTION(unit)
-#define eraserSelection() vec4(0.0)
-#else
-#define DECLARE_ERASER_SELECTION(unit) layout(binding = unit) uniform sampler2D selectionTexture;
-#define eraserSelection() texture(selectionTexture, texCoord)
-#endif
-
 //= eraserWeighted
 // The effect where the eraser selection is clear and the input where it is
 // opaque; a cleared dummy selection means the effect everywhere.
@@ -151,7 +140,7 @@ layout(std430, binding = 17) readonly buffer ColorizeFilterFSUniform {
   float unused2;
   float unused3;
 };
-DECLARE_ERASER_SELECTION(1)
+layout(binding = 1) uniform sampler2D selectionTexture;
 // Dark pixels take the colour darkened, light ones the colour lightened
 // towards white, by the pixel's luma.
 void main() {
@@ -160,7 +149,7 @@ void main() {
   vec3 color = vec3(colorRed, colorGreen, colorBlue);
   float luma = dot(pixel.rgb, kLumaWeights);
   vec3 tinted = luma < 0.5 ? color * (2.0 * luma) : mix(color, vec3(1.0), 2.0 * luma - 1.0);
-  writeToolPixel(pixel, mix(pixel.rgb, tinted, amount), eraserSelection());
+  writeToolPixel(pixel, mix(pixel.rgb, tinted, amount), texture(selectionTexture, texCoord));
 }
 
 //! fragment temperature_filter_fragment_shader
@@ -174,7 +163,7 @@ layout(std430, binding = 17) readonly buffer TemperatureFilterFSUniform {
   float targetLightness;
   float unused3;
 };
-DECLARE_ERASER_SELECTION(2)
+layout(binding = 2) uniform sampler2D selectionTexture;
 // Each channel scaled by the target colour over its luma, by the strength.
 void main() {
   vec4 pixel;
@@ -182,12 +171,12 @@ void main() {
   vec3 target = hslToRgb(vec3(targetHue, targetSaturation, targetLightness));
   float targetLuma = max(dot(target, kLumaWeights), 1.0 / 255.0);
   vec3 effect = mix(pixel.rgb, pixel.rgb * target / targetLuma, strength);
-  writeToolPixel(pixel, effect, eraserSelection());
+  writeToolPixel(pixel, effect, texture(selectionTexture, texCoord));
 }
 
 //! fragment balance_filter_fragment_shader
 layout(binding = 1) uniform sampler2D lookupTexture;
-DECLARE_ERASER_SELECTION(2)
+layout(binding = 2) uniform sampler2D selectionTexture;
 // Each channel through its own byte of the lookup entry of its level.
 void main() {
   vec4 pixel;
@@ -196,7 +185,7 @@ void main() {
   vec3 effect = vec3(texelFetch(lookupTexture, ivec2(level.r, 0), 0).r,
                      texelFetch(lookupTexture, ivec2(level.g, 0), 0).g,
                      texelFetch(lookupTexture, ivec2(level.b, 0), 0).b);
-  writeToolPixel(pixel, effect, eraserSelection());
+  writeToolPixel(pixel, effect, texture(selectionTexture, texCoord));
 }
 
 //! fragment channel_mixer_filter_fragment_shader
@@ -205,7 +194,7 @@ layout(std430, binding = 17) readonly buffer ChannelMixerFilterFSUniform {
   // Byte 0 is the grey flag; the other three bytes carry nothing.
   uint flags;
 };
-DECLARE_ERASER_SELECTION(1)
+layout(binding = 1) uniform sampler2D selectionTexture;
 // Each output the weighted sum of the inputs; grey takes their mean.
 void main() {
   vec4 pixel;
@@ -214,7 +203,7 @@ void main() {
                     dot(vec3(weights[3], weights[4], weights[5]), pixel.rgb),
                     dot(vec3(weights[6], weights[7], weights[8]), pixel.rgb));
   if ((flags & 0xFFu) != 0u) mixed = vec3((mixed.r + mixed.g + mixed.b) / 3.0);
-  writeToolPixel(pixel, mixed, eraserSelection());
+  writeToolPixel(pixel, mixed, texture(selectionTexture, texCoord));
 }
 
 //! fragment targeted_adjust_filter_fragment_shader
@@ -233,7 +222,7 @@ layout(std430, binding = 17) readonly buffer TargetedAdjustFilterFSUniform {
   float updatingTarget;
 };
 layout(binding = 1) uniform sampler2D reducedTexture;
-DECLARE_ERASER_SELECTION(2)
+layout(binding = 2) uniform sampler2D selectionTexture;
 // Full effect within innerFraction of the radius, none beyond the radius
 // (distances in widths of the layer); brightness, contrast, exposure,
 // saturation, then a turn about the grey axis.
@@ -251,14 +240,14 @@ void main() {
   c = mix(vec3(dot(c, kLumaWeights)), c, saturation);
   vec3 axis = vec3(0.57735026919);
   c = c * cos(hueAngle) + cross(axis, c) * sin(hueAngle) + axis * dot(axis, c) * (1.0 - cos(hueAngle));
-  writeToolPixel(pixel, mix(pixel.rgb, clamp(c, 0.0, 1.0), weight), eraserSelection());
+  writeToolPixel(pixel, mix(pixel.rgb, clamp(c, 0.0, 1.0), weight), texture(selectionTexture, texCoord));
 }
 
 //! fragment selective_color_filter_fragment_shader
 layout(std430, binding = 17) readonly buffer ColorRangeFilterFSUniform {
   float unused;
 };
-DECLARE_ERASER_SELECTION(1)
+layout(binding = 1) uniform sampler2D selectionTexture;
 layout(binding = 2) uniform sampler2D lookupTexture;
 layout(binding = 3) uniform sampler2D blurredTexture;
 // The lookup's changes (bytes R saturation, G hue, B intensity) by the
@@ -276,12 +265,12 @@ void main() {
   float h = hsv.x + 0.5 * changeOf(changes.g) * weight;
   float s = clamp(hsv.y * (1.0 + changeOf(changes.r) * weight), 0.0, 1.0);
   float v = clamp(hsv.z * (1.0 + changeOf(changes.b) * weight), 0.0, 1.0);
-  writeToolPixel(pixel, hsvToRgb(vec3(h - floor(h), s, v)), eraserSelection());
+  writeToolPixel(pixel, hsvToRgb(vec3(h - floor(h), s, v)), texture(selectionTexture, texCoord));
 }
 
 //! fragment histogram_filter_fragment_shader
 layout(binding = 1) uniform sampler2D mapTexture;
-DECLARE_ERASER_SELECTION(2)
+layout(binding = 2) uniform sampler2D selectionTexture;
 // Each channel through its own map (R, G, B), then through the master map (A).
 void main() {
   vec4 pixel;
@@ -291,7 +280,7 @@ void main() {
     float channel = texelFetch(mapTexture, ivec2(levelOf(pixel[k]), 0), 0)[k];
     effect[k] = texelFetch(mapTexture, ivec2(levelOf(channel), 0), 0).a;
   }
-  writeToolPixel(pixel, effect, eraserSelection());
+  writeToolPixel(pixel, effect, texture(selectionTexture, texCoord));
 }
 
 //! fragment clarity_filter_fragment_shader
@@ -301,7 +290,7 @@ layout(std430, binding = 17) readonly buffer ClarityFilterFSUniform {
 };
 layout(binding = 1) uniform sampler2D bandTexture;
 layout(binding = 2) uniform sampler2D curveTexture;
-DECLARE_ERASER_SELECTION(3)
+layout(binding = 3) uniform sampler2D selectionTexture;
 // The luminance moved towards its band curves (weighted by the local shares
 // of the bands), by the amount and the centre weight; then vibrance, which
 // moves dull colours more than vivid ones.
@@ -326,7 +315,7 @@ void main() {
   float saturation = max(c.r, max(c.g, c.b)) - min(c.r, min(c.g, c.b));
   float vibranceChange = (vibrance - 0.5) * 2.0;
   vec3 effect = mix(vec3(grey), c, 1.0 + vibranceChange * (1.0 - clamp(saturation, 0.0, 1.0)));
-  writeToolPixel(pixel, effect, eraserSelection());
+  writeToolPixel(pixel, effect, texture(selectionTexture, texCoord));
 }
 
 //! fragment recover_filter_fragment_shader
@@ -337,7 +326,7 @@ layout(std430, binding = 17) readonly buffer RecoverFilterFSUniform {
 };
 layout(binding = 1) uniform sampler2D blurredTexture;
 layout(binding = 2) uniform sampler2D lookupTexture;
-DECLARE_ERASER_SELECTION(3)
+layout(binding = 3) uniform sampler2D selectionTexture;
 // Dark surroundings (the wide blur) lift the luminance along the exposure
 // curve, bright ones lower it along the darkening curve; details add the
 // difference from the narrow blur. The change is added to every channel.
@@ -356,7 +345,7 @@ void main() {
   float target = l + (byteOf(entry.r) / 255.0 - l) * shadowWeight;
   target += (byteOf(entry.g) / 255.0 - l) * highlightWeight;
   target += details * 2.0 * (l - narrow);
-  writeToolPixel(pixel, pixel.rgb + vec3(target - l), eraserSelection());
+  writeToolPixel(pixel, pixel.rgb + vec3(target - l), texture(selectionTexture, texCoord));
 }
 
 //! fragment histo_spec_fragment_shader
@@ -376,7 +365,7 @@ layout(std430, binding = 17) readonly buffer ColorMapFilterFSUniform {
   float levelOffset;
 };
 layout(binding = 1) uniform sampler2D rampTexture;
-DECLARE_ERASER_SELECTION(2)
+layout(binding = 2) uniform sampler2D selectionTexture;
 // The ramp's column at the mean of the channels plus the offset, mixed in by
 // the amount; the ramp's alpha scales the pixel's, by the amount too.
 void main() {
@@ -388,6 +377,6 @@ void main() {
   vec3 mapped = mix(pixel.rgb, entry.rgb, amount);
   float alphaFactor = 1.0 + (entry.a - 1.0) * amount;
   vec4 weighted = eraserWeighted(pixel, vec4(clamp(mapped, 0.0, 1.0), pixel.a * alphaFactor),
-                                 eraserSelection());
+                                 texture(selectionTexture, texCoord));
   fragColor = vec4(weighted.rgb, weighted.a * layerAlpha);
 }

@@ -126,29 +126,6 @@ std::shared_ptr<Function> ShaderLibrary::makeFunction(const std::string& name) c
   return found->second;
 }
 
-std::shared_ptr<Function> ShaderLibrary::makeFunction(const std::string& name,
-                                                      const std::vector<std::string>& defines) const {
-  if (defines.empty()) return makeFunction(name);
-  std::string key = name;
-  std::string lines;
-  for (const auto& define : defines) {
-    key += " " + define;
-    lines += "#define " + define + " 1\n";
-  }
-  std::lock_guard lock(mutex_);
-  if (auto variant = variants_.find(key); variant != variants_.end()) return variant->second;
-  auto found = functions_.find(name);
-  if (found == functions_.end()) {
-    logError("Shader library has no function \"{}\"", name);
-    return nullptr;
-  }
-  std::string source = found->second->source();
-  source.insert(source.find('\n') + 1, lines);  // after the #version line
-  auto variant = std::make_shared<Function>(worker_, name, found->second->functionType(), std::move(source));
-  variants_[key] = variant;
-  return variant;
-}
-
 bool ShaderLibrary::hasFunction(const std::string& name) const {
   std::lock_guard lock(mutex_);
   return functions_.count(name) != 0;

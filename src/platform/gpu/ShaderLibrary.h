@@ -46,11 +46,6 @@ class ShaderLibrary {
 
   // Null (and a log line) when no function has that exact name.
   std::shared_ptr<Function> makeFunction(const std::string& name) const;
-  // The function built with "#define <d> 1" for each of `defines` ahead of
-  // its code, the way specialisation constants pick a variant; one object per
-  // name and set, kept. Null (and a log line) when no function has that name.
-  std::shared_ptr<Function> makeFunction(const std::string& name,
-                                         const std::vector<std::string>& defines) const;
   bool hasFunction(const std::string& name) const;
   std::vector<std::string> functionNames() const;
 
@@ -58,7 +53,6 @@ class ShaderLibrary {
   std::shared_ptr<GpuWorker> worker_;
   mutable std::mutex mutex_;
   std::map<std::string, std::shared_ptr<Function>> functions_;
-  mutable std::map<std::string, std::shared_ptr<Function>> variants_;
 };
 
 }  // namespace plat::gpu

@@ -54,46 +54,6 @@ void main() {}
   EXPECT_EQ(kernel->maxTotalThreadsPerThreadgroup(), 8u);
 }
 
-TEST_F(ShaderLibraryTest, AVariantIsTheFunctionBuiltWithItsDefinesAndIsKeptPerSet) {
-  const std::string file = R"(
-//! vertex cover_vertex_shader
-void main() { gl_Position = vec4(float(gl_VertexID & 1) * 4.0 - 1.0, float(gl_VertexID >> 1) * 4.0 - 1.0, 0, 1); }
-//! fragment level_fragment_shader
-layout(location = 0) out vec4 result;
-void main() {
-#if defined(DARKER) && defined(HALF)
-  result = vec4(0.25);
-#elif defined(DARKER)
-  result = vec4(0.5);
-#else
-  result = vec4(1.0);
-#endif
-}
-)";
-  auto library = std::make_shared<ShaderLibrary>(device_->worker());
-  std::string error;
-  ASSERT_TRUE(library->addSource("levels", file, error)) << error;
-  const auto levelOf = [&](const std::shared_ptr<Function>& fragment) {
-    RenderPipelineDescriptor descriptor;
-    descriptor.vertexFunction = library->makeFunction("cover_vertex_shader");
-    descriptor.fragmentFunction = fragment;
-    auto pipeline = device_->newRenderPipelineState(descriptor, error);
-    EXPECT_TRUE(pipeline) << error;
-    if (!pipeline) return -1;
-    auto target = makeTexture(2, 2);
-    drawOnce(pipeline, target, 3, LoadAction::Clear, PrimitiveType::Triangle);
-    return int(target->readAll()[0]);
-  };
-  EXPECT_EQ(levelOf(library->makeFunction("level_fragment_shader", {})), 255);
-  EXPECT_EQ(levelOf(library->makeFunction("level_fragment_shader", {"DARKER"})), 128);
-  EXPECT_EQ(levelOf(library->makeFunction("level_fragment_shader", {"DARKER", "HALF"})), 64);
-  EXPECT_EQ(levelOf(library->makeFunction("level_fragment_shader")), 255)
-      << "the plain function is unchanged";
-  EXPECT_EQ(library->makeFunction("level_fragment_shader", {"DARKER"}),
-            library->makeFunction("level_fragment_shader", {"DARKER"}));
-  EXPECT_FALSE(library->makeFunction("no_such_shader", {"DARKER"}));
-}
-
 TEST_F(ShaderLibraryTest, RejectsMalformedMarkersAndDuplicateNames) {
   auto library = std::make_shared<ShaderLibrary>(device_->worker());
   std::string error;
