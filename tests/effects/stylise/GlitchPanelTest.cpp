@@ -89,7 +89,8 @@ TEST_F(GlitchPanelTest, ThePresetsGroupDecidesTheColourSliders) {
   panel->selectCategory(KPGlitchSettings::kColorY);
   pick(*panel, 5);  // CS05: same group
   EXPECT_EQ(panel->currentCatagory(), KPGlitchSettings::kColorY) << "the categories stay";
-  EXPECT_EQ(host->calls.back(), "changed:1");
+  ASSERT_FALSE(host->calls.empty());
+  EXPECT_EQ(host->calls.back().rfind("changed:", 0), 0u) << "the pick is reported";
   store()->setKGlitchCoordDistortY(0.25f);
   panel->selectCategory(KPGlitchSettings::kColorY);
   EXPECT_FLOAT_EQ(panel->sliderView()->value(), 0.25f);

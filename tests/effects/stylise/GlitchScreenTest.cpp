@@ -18,8 +18,9 @@ namespace {
 
 using colourtest::store;
 
-constexpr int kGlitchLayerW = 40;
-constexpr int kGlitchLayerH = 20;
+// Sides that divide the overlay's 512 pixels, so that no lookup falls on a texel edge.
+constexpr int kGlitchLayerW = 32;
+constexpr int kGlitchLayerH = 16;
 
 layertest::Rgba glitchPhotoPixel(int x, int y) {
   return {uint8_t(6 * x), uint8_t(12 * y + 3), uint8_t(240 - 5 * x), 255};
