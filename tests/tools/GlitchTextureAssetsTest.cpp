@@ -14,12 +14,12 @@ namespace {
 
 using effectassets::GlitchTexturePainter;
 
-std::filesystem::path storedPath(const effectassets::LightAsset& asset) {
+std::filesystem::path glitchStoredPath(const effectassets::LightAsset& asset) {
   return testsupport::sourcePath("resources") / asset.folder / asset.fileName;
 }
 
-std::vector<std::uint8_t> stored(const effectassets::LightAsset& asset) {
-  std::ifstream in(storedPath(asset), std::ios::binary);
+std::vector<std::uint8_t> glitchStored(const effectassets::LightAsset& asset) {
+  std::ifstream in(glitchStoredPath(asset), std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
@@ -27,7 +27,7 @@ TEST(GlitchTextureAssets, TheFolderHoldsExactlyTheRegeneratedFiles) {
   std::set<std::filesystem::path> expected, present;
   for (const auto& asset : GlitchTexturePainter::all()) {
     SCOPED_TRACE(asset.fileName);
-    EXPECT_TRUE(asset.bytes == stored(asset))
+    EXPECT_TRUE(asset.bytes == glitchStored(asset))
         << "run build/tools/make-effect-assets after changing the painter";
     expected.insert(asset.folder / asset.fileName);
   }
@@ -43,7 +43,7 @@ TEST(GlitchTextureAssets, EveryProfileHasADarkPixelInEachOf1024Rows) {
   for (const int number : GlitchTexturePainter::profileNumbers()) {
     const auto asset = GlitchTexturePainter::profile(number);
     SCOPED_TRACE(asset.fileName);
-    const cv::Mat picture = cv::imread(storedPath(asset).string(), cv::IMREAD_COLOR);
+    const cv::Mat picture = cv::imread(glitchStoredPath(asset).string(), cv::IMREAD_COLOR);
     ASSERT_EQ(picture.rows, 1024);
     ASSERT_LE(picture.cols, picture.rows);
     int rowsWithoutDark = 0;

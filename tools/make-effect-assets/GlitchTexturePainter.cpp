@@ -1,5 +1,7 @@
 #include "GlitchTexturePainter.h"
 
+#include "PainterDice.h"
+
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
@@ -16,17 +18,7 @@ namespace {
 constexpr std::uint32_t kSeed = 20261216;
 constexpr int kJpegQuality = 85;
 
-class Dice {
- public:
-  explicit Dice(std::uint32_t seed) : engine_(seed) {}
-  double uniform(double low, double high) { return low + (high - low) * (engine_() / 4294967296.0); }
-  int integer(int low, int high) {
-    return std::min(high, low + static_cast<int>(uniform(0, high - low + 1)));
-  }
-
- private:
-  std::mt19937 engine_;
-};
+using Dice = PainterDice;
 
 cv::Mat paintOverlay(int number) {
   Dice dice(kSeed + static_cast<std::uint32_t>(number));

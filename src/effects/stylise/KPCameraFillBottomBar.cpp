@@ -5,6 +5,7 @@
 #include "classic/pages/KPHomeToolToolbar.h"
 #include "core/oZAppData.h"
 #include "document/KPLayer.h"
+#include "effects/stylise/KPCameraButton.h"
 #include "effects/stylise/KPCameraFillView.h"
 #include "effects/stylise/KPCameraToLayerRenderer.h"
 #include "effects/stylise/KPLayerEditCommit.h"
@@ -43,16 +44,10 @@ void KPCameraFillBottomBar::viewDidLoad() {
       std::static_pointer_cast<KPCameraFillBottomBar>(shared_from_this());
   const auto make = [&](int slot, const char* title, const char* identifier,
                         void (KPCameraFillBottomBar::*action)()) {
-    auto button = ui::View::make<ui::Button>(
-        ui::ButtonType::Custom,
-        plat::Rect{step * slot + (step - kButtonWidth) / 2,
-                   (view()->bounds().size.height - kButtonHeight) / 2, kButtonWidth, kButtonHeight});
-    button->setTitleForState(L(title), ui::ControlStateNormal);
-    button->setBorderColor(Color::white(0.3));
-    button->setBorderWidth(1);
-    button->setCornerRadius(3);
-    button->setAccessibilityIdentifier(identifier);
-    button->setAutoresizingMask(ui::AutoresizingFlexibleLeftMargin | ui::AutoresizingFlexibleRightMargin);
+    auto button = KPCameraButton::make(
+        {step * slot + (step - kButtonWidth) / 2, (view()->bounds().size.height - kButtonHeight) / 2,
+         kButtonWidth, kButtonHeight},
+        title, identifier);
     button->addTargetActionForControlEvents(
         this,
         [weak, action](ui::Control&) {

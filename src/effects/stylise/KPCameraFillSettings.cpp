@@ -2,6 +2,7 @@
 
 #include "core/oZAppData.h"
 #include "effects/stylise/KPCameraAccess.h"
+#include "effects/stylise/KPCameraButton.h"
 #include "features/KPToolSettingsDelegate.h"
 #include "features/oZFeatureSettingsStore.h"
 #include "gpu/KPDataUIInterface.h"
@@ -12,7 +13,6 @@
 #include "uikit/oZSlider.h"
 
 namespace ui = plat::ui;
-using plat::graphics::Color;
 
 namespace {
 
@@ -37,15 +37,9 @@ void KPCameraFillSettings::loadView() {
   const plat::Rect row = sliderView()->frame();
   const double step = row.size.width / 3;
   const auto make = [&](int slot, const char* title, const char* identifier) {
-    auto button = ui::View::make<ui::Button>(
-        ui::ButtonType::Custom, plat::Rect{row.origin.x + step * slot + (step - kButtonWidth) / 2,
-                                           row.origin.y, kButtonWidth, row.size.height});
-    button->setTitleForState(L(title), ui::ControlStateNormal);
-    button->setBorderColor(Color::white(0.3));
-    button->setBorderWidth(1);
-    button->setCornerRadius(3);
-    button->setAccessibilityIdentifier(identifier);
-    button->setAutoresizingMask(ui::AutoresizingFlexibleLeftMargin | ui::AutoresizingFlexibleRightMargin);
+    auto button = KPCameraButton::make(
+        {row.origin.x + step * slot + (step - kButtonWidth) / 2, row.origin.y, kButtonWidth, row.size.height},
+        title, identifier);
     button->setHidden(true);
     view()->addSubview(button);
     return button;
