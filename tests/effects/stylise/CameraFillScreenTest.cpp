@@ -24,6 +24,7 @@
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
+#include "support/StackComposite.h"
 #include "uikit/oZInfoView.h"
 
 namespace {
@@ -174,6 +175,15 @@ TEST_F(CameraFillScreenTest, TheHomeToolTakesTheMirroredFrontStillAsAStepThatSur
   ASSERT_NE(live, layer->image()) << "the picture goes to the layer's edit copy";
   bar()->renderer()->cameraPass().waitUntilDrawn();
   EXPECT_EQ(camref::differing(testsupport::pixelsOf(live), drawn(liveFrame(), liveCorners(1))), 0);
+  // The canvas's composite shows the edit copy, not the layer's own pixels.
+  auto& stack = oZAppData::getAppData()->layerStack();
+  const auto shown = testsupport::screenComposite(stack, stack.baseSize());
+  ASSERT_TRUE(shown);
+  const uint8_t* centre = shown->getPixelY(shown->width() / 2, shown->height() / 2);
+  const auto picture = testsupport::pixelsOf(live)[size_t(kPhotoH / 2 * kPhotoW + kPhotoW / 2)];
+  const auto photo = cameraPhotoPixel(kPhotoW / 2, kPhotoH / 2);
+  for (size_t c = 0; c < 3; ++c) EXPECT_NEAR(centre[c], picture[c], 12) << c;
+  EXPECT_GT(std::abs(int(centre[0]) - int(photo[0])) + std::abs(int(centre[1]) - int(photo[1])), 40);
   screenshot("camera_fill_home_live");
 
   bar()->swapCamera();
