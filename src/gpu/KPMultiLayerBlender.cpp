@@ -294,7 +294,8 @@ void KPMultiLayerBlender::cachePipeline(const std::string& program,
 std::shared_ptr<KPMetalImage> KPMultiLayerBlender::imageToSample(const KPLayer& layer, bool forSave,
                                                                  plat::Size frame) const {
   const bool half = !forSave && useHalfSizeForLayerForFrameSize(layer, frame);
-  return half ? layer.halfImage() : layer.image();
+  // A layer's edit copy, while a tool draws one, is what the canvas shows.
+  return half ? layer.halfImage() : layer.editedImage();
 }
 
 std::vector<bool> KPMultiLayerBlender::pixelAlignment(const Entries& layers, bool forSave,

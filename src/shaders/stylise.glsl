@@ -15,6 +15,8 @@ layout(std430, binding = 16) readonly buffer StyliseBaseUniforms {
   vec2 inverseImageSize;
 };
 layout(binding = 0) uniform sampler2D inputTexture;
+// Fragment stages only; the camera pass's vertex stage has outputs of its own.
+#ifdef VORANDEL_FRAGMENT
 layout(location = 0) in vec2 texCoord;
 layout(location = 0) out vec4 fragColor;
 
@@ -37,6 +39,44 @@ void writeEffectPixel(vec4 inputPixel, vec4 effect, vec4 selection) {
   vec4 weighted = mix(vec4(clamp(effect.rgb, 0.0, 1.0), effect.a), inputPixel, selection.a);
   fragColor = vec4(weighted.rgb, weighted.a * layerAlpha);
 }
+
+// A texel of a layer-sized image at the pixel a layer coordinate falls in; 0
+// outside the image (whole texels, so that C++ twins land on the same pixels).
+vec4 fetchZero(sampler2D image, vec2 at) {
+  ivec2 p = ivec2(floor(at * imageSize));
+  if (any(lessThan(p, ivec2(0))) || any(greaterThanEqual(p, ivec2(imageSize)))) return vec4(0.0);
+  return texelFetch(image, p, 0);
+}
+
+// The row of a 1 x 1024 shift texture that the height v falls in.
+vec4 bandAt(sampler2D shift, float v) {
+  return texelFetch(shift, ivec2(0, clamp(int(floor(v * 1024.0)), 0, 1023)), 0);
+}
+
+// The glitch presets' block and textures, declared alike by all three.
+#define GLITCH_INTERFACE                                                \
+  layout(std430, binding = 17) readonly buffer GlitchFSBuffer {         \
+    vec2 shiftR;                                                        \
+    vec2 shiftG;                                                        \
+    vec2 shiftB;                                                        \
+    vec2 shiftPad;                                                      \
+    float amount;                                                       \
+    float channelShake;                                                 \
+    float colorShiftX;                                                  \
+    float padding0;                                                     \
+    float vShiftR;                                                      \
+    float vShiftG;                                                      \
+    float vShiftB;                                                      \
+    float padding1;                                                     \
+    float textureOpacity;                                               \
+    int overlayBlend;                                                   \
+    vec2 padding2;                                                      \
+  };                                                                    \
+  layout(binding = 1) uniform sampler2D blurredTexture;                 \
+  layout(binding = 2) uniform sampler2D overlayTexture;                 \
+  layout(binding = 3) uniform sampler2D shiftTexture;                   \
+  layout(binding = 4) uniform sampler2D selectionTexture;
+#endif
 
 //! fragment grain_filter_fragment_shader
 layout(std430, binding = 17) readonly buffer GrainFilterFSUniform {
@@ -127,6 +167,99 @@ void main() {
   writeEffectPixel(pixel, vec4(mix(pixel.rgb, fillColor.rgb, amount), pixel.a),
                    texture(selectionTexture, texCoord));
 }
+//! fragment glitch_recolor_filter_fragment_shader
+GLITCH_INTERFACE
+// Red and blue slide apart by the colour value; each band mixes in its
+// colour's difference from the blurred layer at amount × the band's alpha.
+void main() {
+  vec4 pixel;
+  if (!readLayerPixel(pixel)) return;
+  vec4 band = bandAt(shiftTexture, texCoord.y);
+  vec2 split = vec2((colorShiftX - 0.5) * 0.1, 0.0);
+  vec3 slid = vec3(fetchZero(inputTexture, texCoord + split).r, pixel.g,
+                   fetchZero(inputTexture, texCoord - split).b);
+  vec3 recoloured = abs(fetchZero(blurredTexture, texCoord).rgb - band.rgb);
+  writeEffectPixel(pixel, vec4(mix(slid, recoloured, amount * band.a), pixel.a),
+                   texture(selectionTexture, texCoord));
+}
+
+//! fragment glitch_shake_filter_fragment_shader
+GLITCH_INTERFACE
+// Each channel is read from its own offset (a twentieth of the layer per
+// unit), and every band of rows slides sideways by (red − ½) × amount / 5.
+void main() {
+  vec4 pixel;
+  if (!readLayerPixel(pixel)) return;
+  vec2 jitter = vec2((bandAt(shiftTexture, texCoord.y).r - 0.5) * amount * 0.2, 0.0);
+  vec4 r = fetchZero(inputTexture, texCoord + jitter + shiftR * 0.05);
+  vec4 g = fetchZero(inputTexture, texCoord + jitter + shiftG * 0.05);
+  vec4 b = fetchZero(inputTexture, texCoord + jitter + shiftB * 0.05);
+  writeEffectPixel(pixel, vec4(r.r, g.g, b.b, max(max(r.a, g.a), b.a)), texture(selectionTexture, texCoord));
+}
+
+//! fragment glitch_vsh_filter_fragment_shader
+GLITCH_INTERFACE
+// Rows slide by the shift texture's alpha (128 none, ±127 a tenth of the
+// layer at amount 1); red and blue shake by the band bytes and slide apart
+// by the colour value, each channel moves down by its vertical shift; the
+// overlay (nearest texel) is screened (overlayBlend 1) or laid on at its
+// opacity.
+void main() {
+  vec4 pixel;
+  if (!readLayerPixel(pixel)) return;
+  vec4 band = bandAt(shiftTexture, texCoord.y);
+  float displacement = (floor(band.a * 255.0 + 0.5) - 128.0) / 127.0 * amount * 0.1;
+  float split = (colorShiftX - 0.5) * 0.1;
+  float shake = channelShake * 0.05;
+  vec4 r = fetchZero(inputTexture, texCoord + vec2(displacement + split + shake * (band.r - 0.5), vShiftR * 0.05));
+  vec4 g = fetchZero(inputTexture, texCoord + vec2(displacement, vShiftG * 0.05));
+  vec4 b = fetchZero(inputTexture, texCoord + vec2(displacement - split - shake * (band.b - 0.5), vShiftB * 0.05));
+  vec3 colour = vec3(r.r, g.g, b.b);
+  ivec2 overlaySize = textureSize(overlayTexture, 0);
+  ivec2 o = clamp(ivec2(floor(texCoord * vec2(overlaySize))), ivec2(0), overlaySize - 1);
+  vec3 overlay = texelFetch(overlayTexture, o, 0).rgb;
+  vec3 laid = overlayBlend == 1 ? vec3(1.0) - (vec3(1.0) - colour) * (vec3(1.0) - overlay) : overlay;
+  writeEffectPixel(pixel, vec4(mix(colour, laid, textureOpacity), max(max(r.a, g.a), b.a)),
+                   texture(selectionTexture, texCoord));
+}
+//! vertex camera_fill_vertex_shader
+// The camera pass: a strip of four corners (buffer 0) with the drawn-on
+// image's coordinates (buffer 1) and the fitted camera coordinates (buffer 2).
+layout(std430, binding = 0) readonly buffer CameraPositions { vec2 cameraPositions[]; };
+layout(std430, binding = 1) readonly buffer CameraBaseCoordinates { vec2 baseCoordinates[]; };
+layout(std430, binding = 2) readonly buffer CameraCoordinates { vec2 cameraCoordinates[]; };
+layout(location = 0) out vec2 baseCoordinate;
+layout(location = 1) out vec2 cameraCoordinate;
+void main() {
+  gl_Position = vec4(cameraPositions[gl_VertexID], 0.0, 1.0);
+  baseCoordinate = baseCoordinates[gl_VertexID];
+  cameraCoordinate = cameraCoordinates[gl_VertexID];
+}
+
+//! fragment camera_fill_fragment_shader
+layout(binding = 1) uniform sampler2D cameraTexture;
+layout(location = 1) in vec2 cameraCoordinate;
+// The camera's colour with the drawn-on image's alpha (texCoord is the
+// drawn-on image's coordinate), so the picture keeps the layer's mask.
+void main() {
+  fragColor = vec4(texture(cameraTexture, cameraCoordinate).rgb, texture(inputTexture, texCoord).a);
+}
+
+//! fragment camera_fill_filter_fragment_shader
+layout(std430, binding = 17) readonly buffer CameraFillFSUniform {
+  float cameraAmount;
+};
+layout(binding = 1) uniform sampler2D cameraImage;
+layout(binding = 2) uniform sampler2D selectionTexture;
+// The camera image (already of the layer's size and alpha) at cameraAmount
+// over the layer; where the selection brush has painted the layer stays.
+void main() {
+  vec4 pixel;
+  if (!readLayerPixel(pixel)) return;
+  writeEffectPixel(pixel, mix(pixel, texture(cameraImage, texCoord), cameraAmount),
+                   texture(selectionTexture, texCoord));
+}
+
 #if 0
 //= gradient_vertex_template
 // Both gradient fills: the unit quad placed by the transform.

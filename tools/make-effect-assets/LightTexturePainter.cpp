@@ -1,5 +1,7 @@
 #include "LightTexturePainter.h"
 
+#include "PainterDice.h"
+
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
@@ -17,19 +19,7 @@ namespace {
 constexpr std::uint32_t kSeed = 20261215;
 constexpr int kJpegQuality = 80;
 
-// Uniform numbers from the generator's raw output, so the pictures do not
-// depend on how a standard library implements its distributions.
-class Dice {
- public:
-  explicit Dice(std::uint32_t seed) : engine_(seed) {}
-  double uniform(double low, double high) { return low + (high - low) * (engine_() / 4294967296.0); }
-  int integer(int low, int high) {
-    return std::min(high, low + static_cast<int>(uniform(0, high - low + 1)));
-  }
-
- private:
-  std::mt19937 engine_;
-};
+using Dice = PainterDice;
 
 using Colour = cv::Vec3f;  // BGR, 0 to 1
 

@@ -311,6 +311,11 @@ void KPHomeFrontPage::bottomStripLightWrap() {
   openTool(kLightWrapToolName, L("Light Wrap"));
 }
 
+void KPHomeFrontPage::launchFillCameraTool() {
+  hidePanelKeepingStrip();
+  openTool(kCameraFillToolName, L("Camera Fill"));
+}
+
 void KPHomeFrontPage::openTool(const char* className, const std::string& title) {
   const auto controller = viewController();
   if (!controller || homeToolBottomBar_) return;

@@ -12,6 +12,7 @@
 #include "effects/light/KPLightWrapFilter.h"
 #include "effects/light/KPLightWrapSettings.h"
 #include "effects/light/KPLightWrapToolView.h"
+#include "effects/stylise/KPLayerEditCommit.h"
 #include "features/KPSelectionSettings.h"
 #include "features/oZFeatureSettingsStore.h"
 #include "gpu/KPDataUIInterface.h"
@@ -222,27 +223,7 @@ bool KPLightWrapBottomBar::acceptCurrentTool() {
   mLightWrapFilter->setApplying(true);
   mLightWrapFilter->runFilterBlendInfoBaseSizeViewSizeContentOffsetZoomOnTarget(
       source, oZBlendInfoMakeDefault(), target->size(), target->size(), {0, 0}, 1, target);
-  app->resetSavedFilter(*layer);
-  layer->setTextData(std::nullopt);
-  bool written = layer->serializeAttributes();
-  layer->setEditSequence(layer->editSequence() + 1);
-  layer->disposeImageAndMask();
-  written = layer->serializeLayerImage() && written;
-  layer->drawCompletedOnLayer();
-  layer->updateThumbnailImageAndWait(false);
-  const auto stack = app->getLayerStack();
-  const auto step = std::make_shared<KPActionImageEditFilter>(*layer, oldAttributes, oldPlacement,
-                                                              layer->blendInfo(), L(kName));
-  const auto history = app->history();
-  if (!written) {
-    plat::logError("Light wrap: the layer's files could not be written; the step is taken back");
-    if (history) history->takeBackUnwrittenStep(step, "light wrap files not written");
-    return false;
-  }
-  stack->serialize();
-  if (history) history->addAction(step);
-  app->markIfCurrentSesionNotInternal();
-  return true;
+  return KPLayerEditCommit::commit(*layer, oldAttributes, oldPlacement, L(kName));
 }
 
 void KPLightWrapBottomBar::homeToolToolbarAccept() {

@@ -70,7 +70,7 @@ void KPGradientBlendIcons::run(const Job& job) {
     mIconTarget = KPMetalImage::createWithSizeAndUsage(size, KPMetalImage::kReadWriteRenderUsage);
   }
   const plat::Size size = mIconTarget->size();
-  for (int mode = 0; mode < kModeCount; ++mode) {
+  for (int mode = 0; mode < iconCount(); ++mode) {
     if (isStale(job)) return;
     mFilter->updateParams(plat::Value(paramsForMode(mode)));
     mFilter->runFilterBlendInfoBaseSizeViewSizeContentOffsetZoomOnTarget(

@@ -49,6 +49,8 @@ class KPGradientBlendIcons : public std::enable_shared_from_this<KPGradientBlend
   virtual std::shared_ptr<KPFilterProjector> makeFilter() const;
   // The dictionary that makes the pass draw `mode`.
   virtual plat::Value::Dictionary paramsForMode(int mode) const;
+  // How many thumbnails a generation renders.
+  virtual int iconCount() const { return kModeCount; }
 
  private:
   struct Job;

@@ -2,12 +2,20 @@
 
 #include <string>
 
+#include "classic/pages/KPHomeFrontPage.h"
+#include "effects/stylise/KPCameraFillBottomBar.h"
+#include "effects/stylise/KPCameraFillFilter.h"
+#include "effects/stylise/KPCameraFillFilterView.h"
+#include "effects/stylise/KPCameraFillSettings.h"
 #include "effects/stylise/KPColorFillFilter.h"
 #include "effects/stylise/KPColorFillSettings.h"
 #include "effects/stylise/KPColorFillView.h"
 #include "effects/stylise/KPFrameFilter.h"
 #include "effects/stylise/KPFrameSettings.h"
 #include "effects/stylise/KPFrameView.h"
+#include "effects/stylise/KPGlitchFilter.h"
+#include "effects/stylise/KPGlitchSettings.h"
+#include "effects/stylise/KPGlitchView.h"
 #include "effects/stylise/KPGrainFilter.h"
 #include "effects/stylise/KPGrainSettings.h"
 #include "effects/stylise/KPGrainView.h"
@@ -35,7 +43,13 @@ void KPStyliseTools::install() {
   registerTriple<KPThresholdFilter, KPThresholdView, KPThresholdSettings>("KPThreshold");
   registerTriple<KPPosterizeFilter, KPPosterizeView, KPPosterizeSettings>("KPPosterize");
   registerTriple<KPFrameFilter, KPFrameView, KPFrameSettings>("KPFrame");
+  registerTriple<KPGlitchFilter, KPGlitchView, KPGlitchSettings>("KPGlitch");
   registerTriple<KPColorFillFilter, KPColorFillView, KPColorFillSettings>("KPColorFill");
+  registerFilter<KPCameraFillFilter>("KPCameraFillFilter");
+  registerView<KPCameraFillFilterView>("KPCameraFillFilterView");
+  registerSettings<KPCameraFillSettings>("KPCameraFillSettings");
+  KPHomeToolsBottomBar::registerTool(KPHomeFrontPage::kCameraFillToolName,
+                                     [] { return plat::ui::ViewController::make<KPCameraFillBottomBar>(); });
   registerTriple<KPLinearGradientFilter, KPLinearGradientView, KPLinearGradientSettings>("KPLinearGradient");
   registerFilter<KPRadialGradientFilter>("KPRadialGradientFilter");
   registerView<KPRadialGradientView>("KPRadialGradientView");
