@@ -23,6 +23,8 @@
 #include "effects/light/KPMaskEdgeTools.h"
 #include "effects/light/KPShadowTools.h"
 #include "effects/stylise/KPStyliseTools.h"
+#include "kova/main/KPFilterSection.h"
+#include "kova/main/KPTransformSection.h"
 #include "maskscreens/KPMaskItemLink.h"
 #include "platform/foundation/DataFolderLock.h"
 #include "platform/foundation/Paths.h"
@@ -87,6 +89,8 @@ int runEditor(const std::vector<std::string>& arguments) {
   KPTextTool::install();
   KPObjectRemoverTools::install();
   KPShadowTools::install();
+  KPTransformSection::install();
+  KPFilterSection::install();
   KPRatingCollector::installRatingCollectors();
   const KPApplication touchHandOver(application, [delegate] { return delegate->editorState(); });
   application.didFinishLaunchingWithOptions();

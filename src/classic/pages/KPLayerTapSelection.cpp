@@ -10,14 +10,19 @@
 
 void KPLayerTapSelection::findLayer(const KPMainViewController& controller,
                                     const plat::ui::TouchList& touches, std::function<void(int)> found) {
-  const auto imageView = controller.imageView();
-  if (touches.empty() || !imageView || !controller.layerVisualizer()) return;
+  findLayer(controller.imageView(), controller.layerVisualizer(), touches, std::move(found));
+}
+
+void KPLayerTapSelection::findLayer(const std::shared_ptr<KPMetalImageView>& imageView,
+                                    const std::shared_ptr<KPLayerVisualizer>& layerVisualizer,
+                                    const plat::ui::TouchList& touches, std::function<void(int)> found) {
+  if (touches.empty() || !imageView || !layerVisualizer) return;
   const plat::Point location = (*touches.begin())->locationInView(imageView.get());
   const plat::Rect rect = imageView->getImageRect();
   if (rect.size.width <= 0 || rect.size.height <= 0) return;
   const plat::Point point{(location.x - rect.origin.x) / rect.size.width,
                           (location.y - rect.origin.y) / rect.size.height};
-  const std::weak_ptr<KPLayerVisualizer> visualizer = controller.layerVisualizer();
+  const std::weak_ptr<KPLayerVisualizer> visualizer = layerVisualizer;
   oZAppData::getAppData()->backgroundQueue().async([visualizer, point, found = std::move(found)] {
     const auto v = visualizer.lock();
     const int index = v ? v->layerAtPoint(point) : -1;

@@ -12,7 +12,9 @@
 
 #include "platform/ui/Responder.h"
 
+class KPLayerVisualizer;
 class KPMainViewController;
+class KPMetalImageView;
 
 class KPLayerTapSelection {
  public:
@@ -20,6 +22,10 @@ class KPLayerTapSelection {
   // nothing runs without a touch or a visualizer.
   static void findLayer(const KPMainViewController& controller, const plat::ui::TouchList& touches,
                         std::function<void(int)> found);
+  // The same over any canvas view and its visualizer.
+  static void findLayer(const std::shared_ptr<KPMetalImageView>& imageView,
+                        const std::shared_ptr<KPLayerVisualizer>& visualizer,
+                        const plat::ui::TouchList& touches, std::function<void(int)> found);
   // Main thread.
   static void apply(int index, const std::shared_ptr<KPMainViewController>& controller);
 };
