@@ -24,7 +24,9 @@
 #include "effects/light/KPMaskEdgeTools.h"
 #include "effects/light/KPShadowTools.h"
 #include "effects/stylise/KPStyliseTools.h"
+#include "kova/main/KPFilterSection.h"
 #include "kova/main/KPMaskSection.h"
+#include "kova/main/KPTransformSection.h"
 #include "maskscreens/KPMaskItemLink.h"
 #include "platform/foundation/DataFolderLock.h"
 #include "platform/foundation/Paths.h"
@@ -91,6 +93,8 @@ int runEditor(const std::vector<std::string>& arguments) {
   KPTextTool::install();
   KPObjectRemoverTools::install();
   KPShadowTools::install();
+  KPTransformSection::install();
+  KPFilterSection::install();
   KPRatingCollector::installRatingCollectors();
   const KPApplication touchHandOver(application, [delegate] { return delegate->editorState(); });
   application.didFinishLaunchingWithOptions();

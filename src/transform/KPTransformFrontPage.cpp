@@ -1,38 +1,26 @@
 #include "transform/KPTransformFrontPage.h"
 
-#include <cmath>
 
 #include "classic/KPMainViewController.h"
 #include "classic/pages/KPLayerTapSelection.h"
 #include "core/oZAppData.h"
 #include "core/oZSettings.h"
 #include "core/oZUtility.h"
-#include "document/KPActionBlendInfo.h"
-#include "document/KPActionHistory.h"
-#include "document/KPActionImageEdit.h"
 #include "document/KPLayer.h"
 #include "document/KPLayerStack.h"
 #include "gpu/KPDataUIInterface.h"
-#include "gpu/KPMetalImage.h"
-#include "masks/oZMaskHistory.h"
-#include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/Localization.h"
-#include "platform/foundation/Log.h"
-#include "platform/foundation/Timer.h"
 #include "platform/ui/Label.h"
 #include "transform/KPStepMoveController.h"
 #include "transform/KPTransformBottomStrip.h"
 #include "transform/YBTransformView.h"
-#include "transform/oZBlendInfoAnimator.h"
 #include "transform/oZTransformSettingsViewController.h"
 #include "uikit/YBBlurButton.h"
-#include "uikit/oZAppCoverView.h"
 #include "uikit/oZInfoView.h"
 #include "uikit/oZVirtualScrollView.h"
 
 namespace ui = plat::ui;
 using plat::Point;
-using plat::Size;
 
 namespace {
 
@@ -52,11 +40,6 @@ void setButton(const std::shared_ptr<YBBlurButton>& button, double alpha, bool e
   if (image) button->setImageForState(oZUtility::imageNamed(image), ui::ControlStateNormal);
 }
 
-bool nearInSingle(double value, double target) {
-  return std::fabs(static_cast<float>(value) - static_cast<float>(target)) <=
-         static_cast<float>(KPTransformFrontPage::kFitTolerance);
-}
-
 }  // namespace
 
 std::shared_ptr<KPTransformFrontPage> KPTransformFrontPage::create() {
@@ -72,6 +55,13 @@ void KPTransformFrontPage::setUp() {
   mTransformView->setBackgroundColor(plat::graphics::Color::clear());
   mTransformView->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
   mTransformView->setUserInteractionEnabled(true);
+  const std::weak_ptr<KPTransformFrontPage> weak = self;
+  placement_ =
+      std::make_shared<KPPlacementEditor>(mTransformView, [weak]() -> std::shared_ptr<oZVirtualScrollView> {
+        const auto page = weak.lock();
+        const auto controller = page ? page->viewController() : nullptr;
+        return controller ? controller->scrollView() : nullptr;
+      });
   mBottomStrip = ui::ViewController::make<KPTransformBottomStrip>();
   mBottomStrip->setDelegate(std::static_pointer_cast<KPTransformBottomStripDelegate>(self));
 }
@@ -88,20 +78,6 @@ void KPTransformFrontPage::requestRender() const {
   if (const auto geometry = KPDataUIInterface::getDataUIInterface()) geometry->setNeedsRender(true);
 }
 
-oZBlendInfo KPTransformFrontPage::currentPlacement() const {
-  const auto layer = layers().getCurrentLayer();
-  return layer ? layer->blendInfo() : oZBlendInfo{};
-}
-
-void KPTransformFrontPage::loadTransformView(const oZBlendInfo& info) {
-  const auto controller = viewController();
-  const auto geometry = KPDataUIInterface::getDataUIInterface();
-  if (!controller || !geometry) return;
-  const auto& scroll = controller->scrollView();
-  mTransformView->setBlendInfoBoundRectContentOffsetZoomScale(info, geometry->getImageRect(),
-                                                              scroll->contentOffset(), scroll->zoomScale());
-}
-
 void KPTransformFrontPage::redrawTransformView() {
   mTransformView->setNeedsDisplay();
 }
@@ -112,11 +88,7 @@ void KPTransformFrontPage::pageDidAppear() {
   if (appData()->viewOnlyLayer()) {
     if (const auto controller = viewController()) controller->toggleViewStack();
   }
-  mTransformView->resetTouches();
-  loadTransformView(currentPlacement());
-  redrawTransformView();
-  currentBlendInfoForLayerIndex_ = layers().currentLayerIndex();
-  mOldBlendInfo = currentPlacement();
+  placement_->showCurrentPlacement();
   updateSettingsForCurrentLayer();
   KPFrontPage::pageDidAppear();
 }
@@ -170,8 +142,9 @@ void KPTransformFrontPage::prepareForTurn() {
 }
 
 void KPTransformFrontPage::finishTurn() {
-  loadTransformView(currentPlacement());
-  currentBlendInfoForLayerIndex_ = layers().currentLayerIndex();
+  const auto layer = layers().getCurrentLayer();
+  placement_->loadTransformView(layer ? layer->blendInfo() : oZBlendInfo{});
+  placement_->followCurrentLayerIndex();
   pauseUpdates_ = false;
   mTransformView->setAlpha(1);
 }
@@ -182,11 +155,7 @@ void KPTransformFrontPage::stepTakenBack() {
 }
 
 void KPTransformFrontPage::showCurrentPlacement() {
-  mOldBlendInfo = currentPlacement();
-  mTransformView->resetTouches();
-  loadTransformView(mOldBlendInfo);
-  redrawTransformView();
-  currentBlendInfoForLayerIndex_ = layers().currentLayerIndex();
+  placement_->showCurrentPlacement();
 }
 
 void KPTransformFrontPage::currentLayerChanged() {
@@ -197,145 +166,37 @@ void KPTransformFrontPage::currentLayerChanged() {
 }
 
 void KPTransformFrontPage::updateSettingsForCurrentLayer() {
-  const auto& settings = oZSettings::getSettings();
-  mTransformView->snapToEdges = settings.snapToEdge();
-  const auto layer = layers().getCurrentLayer();
-  const Size canvas = layers().baseSize();
-  if (settings.aspectLock() && layer && canvas.height > 0 && layer->blendInfo().scale.height > 0) {
-    const oZBlendInfo& info = layer->blendInfo();
-    mTransformView->aspectRatio =
-        static_cast<float>((canvas.width * info.scale.width) / (canvas.height * info.scale.height));
-  } else {
-    mTransformView->aspectRatio = 0;
-  }
+  placement_->applyTransformSettings();
+  if (oZSettings::getSettings().aspectLock() && !layers().getCurrentLayer()) mTransformView->aspectRatio = 0;
 }
 
 // ---- Recording
 
-void KPTransformFrontPage::recordBlendInfo(const oZBlendInfo& info) {
-  const auto layer = layers().getCurrentLayer();
-  if (layers().numberOfLayers() == 0 || !layer) return;
-  oZBlendInfo placed = layer->blendInfo();
-  placed.scale = info.scale;
-  placed.offset = info.offset;
-  placed.angle = info.angle;
-  layer->setBlendInfo(placed);
-  mOldBlendInfo.alpha = placed.alpha;
-  mOldBlendInfo.blendMode = placed.blendMode;
-  if (oZBlendInfoSameGeometry(mOldBlendInfo, info)) return;
-  if (const auto history = appData()->history()) {
-    history->addAction(std::make_shared<KPActionBlendInfo>(mOldBlendInfo, placed, *layer));
-  } else {
-    plat::logWarning("No document history: the placement cannot be undone");
-  }
-  mOldBlendInfo = info;
-  appData()->markIfCurrentSesionNotInternal();
-}
-
 void KPTransformFrontPage::transformChanging(YBTransformView& view) {
-  const auto controller = viewController();
-  const auto geometry = KPDataUIInterface::getDataUIInterface();
-  const auto layer = layers().getCurrentLayer();
-  if (!controller || !geometry || !layer) return;
-  const auto& scroll = controller->scrollView();
-  const oZBlendInfo info = view.getBlendInfoContentOffsetZoomScale(
-      geometry->getImageRect(), scroll->contentOffset(), scroll->zoomScale());
-  if (oZBlendInfoEqualToBlendInfo(info, layer->blendInfo())) view.isDirty = false;
-  if (currentBlendInfoForLayerIndex_ != layers().currentLayerIndex()) return;
-  layer->setBlendInfo(info);
-  layer->setShadowPositionModified(true);
-  requestRender();
+  placement_->transformChanging(view);
 }
 
 void KPTransformFrontPage::transformChanged(YBTransformView&) {
-  layers().serialize();
-  const auto layer = layers().getCurrentLayer();
-  if (layer) layers().updateShadowImageForLayerCommandBuffer(layer, nullptr);
-  requestRender();
-  recordBlendInfo(currentPlacement());
+  placement_->transformChanged();
 }
 
 // ---- Jumps and their animation
 
-void KPTransformFrontPage::startAnimation(const oZBlendInfo& from, const oZBlendInfo& to, double duration) {
-  blendInfoAnimator_ = std::make_shared<oZBlendInfoAnimator>(from, to, duration);
-}
-
-void KPTransformFrontPage::startTimer() {
-  oZAppCoverView::freezeUI();
-  const std::weak_ptr<KPTransformFrontPage> weak =
-      std::static_pointer_cast<KPTransformFrontPage>(shared_from_this());
-  if (mAnimationTimer_) mAnimationTimer_->invalidate();
-  mAnimationTimer_ = plat::Timer::scheduled(kAnimationStep, true, [weak](plat::Timer& timer) {
-    if (const auto self = weak.lock()) {
-      self->runAnimationStep();
-    } else {
-      timer.invalidate();
-    }
-  });
-}
-
-void KPTransformFrontPage::runAnimationStep() {
-  if (!blendInfoAnimator_) {
-    if (mAnimationTimer_) mAnimationTimer_->invalidate();
-    mAnimationTimer_.reset();
-    oZAppCoverView::unfreezeUI();
-    return;
-  }
-  oZBlendInfo step{};
-  const bool more = blendInfoAnimator_->getNextStep(step);
-  if (!more) blendInfoAnimator_.reset();
-  loadTransformView(step);
-  redrawTransformView();
-  const auto layer = layers().getCurrentLayer();
-  if (layer) {
-    layer->setBlendInfo(step);
-    layer->setShadowPositionModified(true);
-  }
-  requestRender();
-  if (more) return;
-  if (layer) layer->setShadowPositionModified(true);
-  requestRender();
-  layers().serialize();
-  // Stopped at once, so the page takes input again from the last step on.
-  if (mAnimationTimer_) mAnimationTimer_->invalidate();
-  mAnimationTimer_.reset();
-  oZAppCoverView::unfreezeUI();
-}
-
 void KPTransformFrontPage::doRunRenderLoop2() {
   if (pauseUpdates_) return;
-  if (blendInfoAnimator_) {
-    runAnimationStep();
+  if (placement_->blendInfoAnimator()) {
+    placement_->runAnimationStep();
   } else if (mTransformView->isDirty) {
     transformChanging(*mTransformView);
   }
 }
 
 void KPTransformFrontPage::transformViewDoubleTapped(YBTransformView&) {
-  const auto layer = layers().getCurrentLayer();
-  if (!layer) return;
-  const oZBlendInfo current = layer->blendInfo();
-  oZBlendInfo aspectFit = current;
-  oZBlendInfo centreFit = current;
-  const int index = layers().currentLayerIndex();
-  if (!layers().getAspectFitBlendInfoForLayer(aspectFit, index) ||
-      !layers().getCenterFitBlendInfoForLayer(centreFit, index))
-    return;
-  const oZBlendInfo target = oZBlendInfoNearlyEqual(current, aspectFit) ? centreFit : aspectFit;
-  startAnimation(current, target, kJumpAnimation);
-  recordBlendInfo(target);
-  startTimer();
+  placement_->toggleFit();
 }
 
 void KPTransformFrontPage::transformViewRotatedToAngle(YBTransformView&, float angle) {
-  if (!layers().getCurrentLayer()) return;
-  const oZBlendInfo current = currentPlacement();
-  oZBlendInfo target = current;
-  target.angle = angle;
-  startAnimation(current, target, kJumpAnimation);
-  recordBlendInfo(target);
-  startTimer();
+  placement_->turnTo(angle);
 }
 
 bool KPTransformFrontPage::refuseHiddenLayer() {
@@ -348,20 +209,7 @@ bool KPTransformFrontPage::refuseHiddenLayer() {
 void KPTransformFrontPage::bottomStripScaleImage() {
   if (refuseHiddenLayer()) return;
   closePanel();
-  const auto layer = layers().getCurrentLayer();
-  if (!layer) return;
-  const oZBlendInfo current = layer->blendInfo();
-  if (nearInSingle(current.angle, 0) && nearInSingle(current.offset.x, 0) &&
-      nearInSingle(current.offset.y, 0) && nearInSingle(current.scale.width, 1) &&
-      nearInSingle(current.scale.height, 1))
-    return;
-  oZBlendInfo target = current;
-  target.scale = {1, 1};
-  target.offset = {0, 0};
-  target.angle = 0;
-  startAnimation(current, target, kJumpAnimation);
-  recordBlendInfo(target);
-  startTimer();
+  placement_->fitToCanvas();
 }
 
 // ---- Undo and redo
@@ -375,72 +223,29 @@ void KPTransformFrontPage::redo() {
 }
 
 void KPTransformFrontPage::stepUndoRedo(bool undo) {
-  if (isAnimating()) return;
-  const auto history = appData()->history();
-  if (!history) return;
+  if (placement_->isAnimating()) return;
   pauseUpdates_ = true;
-  oZBlendInfo target{};
-  int32_t layerID = 0;
-  const bool placementStep =
-      undo ? history->isUndoStepBlendInfo(target, layerID) : history->isRedoStepBlendInfo(target, layerID);
-  if (placementStep) {
-    const int index = layers().layerIndexForLayerID(layerID);
-    if (const auto layer = layers().layerAtIndex(index)) {
-      layers().setCurrentLayerIndex(index);
-      startAnimation(layer->blendInfo(), target, kUndoAnimation);
+  const std::weak_ptr<KPTransformFrontPage> weak =
+      std::static_pointer_cast<KPTransformFrontPage>(shared_from_this());
+  placement_->stepHistory(undo, [weak](bool placementStep) {
+    const auto self = weak.lock();
+    if (!self) return;
+    self->currentLayerChanged();
+    if (const auto controller = self->viewController()) {
+      if (placementStep) {
+        controller->selectCurrentLayerInStackView();
+      } else {
+        controller->updateLayerStackView();
+      }
     }
-  }
-  if (undo) {
-    history->undo();
-  } else {
-    history->redo();
-  }
-  currentLayerChanged();
-  if (const auto controller = viewController()) {
-    if (placementStep) {
-      controller->selectCurrentLayerInStackView();
-    } else {
-      controller->updateLayerStackView();
-    }
-  }
+  });
   pauseUpdates_ = false;
-  if (blendInfoAnimator_) {
-    startTimer();
-  } else {
-    requestRender();
-  }
 }
 
 // ---- Nudges
 
-void KPTransformFrontPage::moveByXY(float x, float y) {
-  const auto layer = layers().getCurrentLayer();
-  const auto geometry = KPDataUIInterface::getDataUIInterface();
-  if (!layer || !geometry) return;
-  const Size canvas = layers().baseSize();
-  const double shown = geometry->getImageRectOnScreen().width();
-  if (canvas.width <= 0 || canvas.height <= 0 || shown <= 0) return;
-  const double perPoint = std::max(canvas.width / shown, 1.0);
-  oZBlendInfo info = layer->blendInfo();
-  info.offset.x = (canvas.width * info.offset.x - x * perPoint) / canvas.width;
-  info.offset.y = (canvas.height * info.offset.y - y * perPoint) / canvas.height;
-  layer->setBlendInfo(info);
-  updateBlendInfo(info);
-}
-
-void KPTransformFrontPage::updateBlendInfo(const oZBlendInfo& info) {
-  const auto layer = layers().getCurrentLayer();
-  if (layer) layer->setShadowPositionModified(true);
-  requestRender();
-  layers().serialize();
-  if (layer) layers().updateShadowImageForLayerCommandBuffer(layer, nullptr);
-  requestRender();
-  loadTransformView(info);
-  redrawTransformView();
-}
-
 void KPTransformFrontPage::stepMoveClosed() {
-  recordBlendInfo(currentPlacement());
+  if (const auto layer = layers().getCurrentLayer()) recordBlendInfo(layer->blendInfo());
 }
 
 void KPTransformFrontPage::transformViewLongPressedAtPoint(YBTransformView& view, Point point) {
@@ -457,41 +262,12 @@ void KPTransformFrontPage::transformViewLongPressedAtPoint(YBTransformView& view
 
 // ---- Flips
 
-// The flipped pixels are a new version of the layer: written under the next
-// edit sequence and recorded, so the files of the version before still hold
-// what the step that made them recorded.
 void KPTransformFrontPage::flip(bool horizontal) {
   if (refuseHiddenLayer()) return;
   const auto layer = layers().getCurrentLayer();
   if (!layer || !layer->image()) return;
   closePanel();
-  oZAppCoverView::coverAppWithMessageShowActivity(L("Flipping..."), true);
-  const std::weak_ptr<KPTransformFrontPage> weak =
-      std::static_pointer_cast<KPTransformFrontPage>(shared_from_this());
-  appData()->backgroundQueue().async([weak, layer, horizontal] {
-    auto flipped = KPMetalImage::createWithSize(layer->image()->size());
-    flipped->flipImageFlipHFlipVWaitUntilCompleted(layer->image(), horizontal, !horizontal, true);
-    layer->image()->copyImageWaitUntilCompleted(flipped, true);
-    layer->drawCompletedOnLayer();
-    layer->setEditSequence(layer->editSequence() + 1);
-    layer->serializeLayerImage();
-    layer->serializeLayerMask();
-    layer->setShadowSourceModified(true);
-    plat::DispatchQueue::main().async([weak, layer] {
-      const auto data = oZAppData::getAppData();
-      // The stack file names the layer's version: written now, a reopen
-      // finds the flip the history records.
-      data->layerStack().serialize();
-      data->resetMaskHistory();
-      if (const auto history = data->history()) {
-        history->addAction(
-            std::make_shared<KPActionImageEdit>(*layer, layer->blendInfo(), layer->blendInfo(), L("Flip")));
-      }
-      data->markIfCurrentSesionNotInternal();
-      if (const auto self = weak.lock()) self->requestRender();
-      oZAppCoverView::uncover();
-    });
-  });
+  KPPlacementEditor::flipCurrentLayer(horizontal, !horizontal, appData()->backgroundQueue());
 }
 
 // ---- Panel, strip toggles, taps

@@ -17,17 +17,14 @@
 
 #include "classic/pages/KPFrontPage.h"
 #include "document/oZBlendInfo.h"
+#include "transform/KPPlacementEditor.h"
 #include "transform/KPStepMoveDelegate.h"
 #include "transform/KPTransformBottomStripDelegate.h"
 #include "transform/YBTransformViewDelegate.h"
 
-namespace plat {
-class Timer;
-}
 class KPStepMoveController;
 class KPTransformBottomStrip;
 class YBTransformView;
-class oZBlendInfoAnimator;
 class oZTransformSettingsViewController;
 
 class KPTransformFrontPage : public KPFrontPage,
@@ -35,10 +32,10 @@ class KPTransformFrontPage : public KPFrontPage,
                              public KPTransformBottomStripDelegate,
                              public KPStepMoveDelegate {
  public:
-  static constexpr double kUndoAnimation = 0.15;
-  static constexpr double kJumpAnimation = 0.2;
-  static constexpr double kAnimationStep = 0.01;
-  static constexpr double kFitTolerance = 0.001;
+  static constexpr double kUndoAnimation = KPPlacementEditor::kUndoAnimation;
+  static constexpr double kJumpAnimation = KPPlacementEditor::kJumpAnimation;
+  static constexpr double kAnimationStep = KPPlacementEditor::kAnimationStep;
+  static constexpr double kFitTolerance = KPPlacementEditor::kFitTolerance;
 
   static std::shared_ptr<KPTransformFrontPage> create();
 
@@ -92,16 +89,15 @@ class KPTransformFrontPage : public KPFrontPage,
   void stepMoveLeft() override { moveByXY(-1, 0); }
   void stepMoveRight() override { moveByXY(1, 0); }
   void stepMoveClosed() override;
-  void moveByXY(float x, float y);
+  void moveByXY(float x, float y) { placement_->moveBy(x, y); }
 
-  void recordBlendInfo(const oZBlendInfo& info);
-  void updateBlendInfo(const oZBlendInfo& info);
-  void runAnimationStep();
+  void recordBlendInfo(const oZBlendInfo& info) { placement_->recordBlendInfo(info); }
+  void runAnimationStep() { placement_->runAnimationStep(); }
   // A render step that advances the animation or takes a dirty gizmo's
   // placement; the editor's render loop does not run it.
   void doRunRenderLoop2();
   void redrawTransformView();
-  static bool isNumberIsAproximately(double a, double b) { return std::abs(a - b) <= kFitTolerance; }
+  static bool isNumberIsAproximately(double a, double b) { return KPPlacementEditor::isAbout(a, b); }
   bool canMoveTo();
   void bringLayerForward();
   void sendLayerBackward();
@@ -112,20 +108,16 @@ class KPTransformFrontPage : public KPFrontPage,
   const std::shared_ptr<oZTransformSettingsViewController>& transformSettings() const {
     return mTransformSettings;
   }
-  bool isAnimating() const { return blendInfoAnimator_ != nullptr || mAnimationTimer_ != nullptr; }
+  bool isAnimating() const { return placement_->isAnimating(); }
   bool pauseUpdates() const { return pauseUpdates_; }
-  int32_t currentBlendInfoForLayerIndex() const { return currentBlendInfoForLayerIndex_; }
-  const oZBlendInfo& oldBlendInfo() const { return mOldBlendInfo; }
+  int32_t currentBlendInfoForLayerIndex() const { return placement_->currentBlendInfoForLayerIndex(); }
+  const oZBlendInfo& oldBlendInfo() const { return placement_->oldBlendInfo(); }
 
  protected:
   KPTransformFrontPage() = default;
 
  private:
   void setUp();
-  void loadTransformView(const oZBlendInfo& info);
-  oZBlendInfo currentPlacement() const;
-  void startAnimation(const oZBlendInfo& from, const oZBlendInfo& to, double duration);
-  void startTimer();
   void stepUndoRedo(bool undo);
   bool panelShown() const;
   // Closes a shown panel and clears the strip's selection.
@@ -140,9 +132,6 @@ class KPTransformFrontPage : public KPFrontPage,
   std::shared_ptr<KPTransformBottomStrip> mBottomStrip;
   std::shared_ptr<oZTransformSettingsViewController> mTransformSettings;
   std::shared_ptr<KPStepMoveController> stepMoveController_;
-  std::shared_ptr<plat::Timer> mAnimationTimer_;
-  std::shared_ptr<oZBlendInfoAnimator> blendInfoAnimator_;
-  oZBlendInfo mOldBlendInfo{};
-  int32_t currentBlendInfoForLayerIndex_ = 0;
+  std::shared_ptr<KPPlacementEditor> placement_;
   bool pauseUpdates_ = false;
 };

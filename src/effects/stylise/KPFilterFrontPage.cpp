@@ -5,18 +5,15 @@
 #include "classic/pages/KPLayerTapSelection.h"
 #include "core/oZAppData.h"
 #include "core/oZUtility.h"
-#include "document/KPActionFilter.h"
 #include "document/KPActionHistory.h"
 #include "document/KPLayer.h"
 #include "document/KPLayerStack.h"
-#include "effects/stylise/KPActiveFilterRecord.h"
 #include "effects/stylise/KPFilterBottomStrip.h"
+#include "effects/stylise/KPSavedFilterSteps.h"
 #include "effects/stylise/oZFilterSettingsViewController.h"
 #include "gpu/KPDataUIInterface.h"
-#include "gpu/KPMetalImage.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/Localization.h"
-#include "platform/foundation/Log.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ViewAnimator.h"
@@ -27,7 +24,6 @@ namespace ui = plat::ui;
 
 namespace {
 
-constexpr int kAlphaChannel = 8;
 enum Button : int { kLeft1 = 0, kLeft2 = 1, kLeft3 = 2, kRight1 = 3, kRight2 = 4, kRight3 = 5 };
 
 std::shared_ptr<oZAppData> appData() {
@@ -39,7 +35,7 @@ KPLayerStack& layers() {
 }
 
 bool isFilterable(const std::shared_ptr<KPLayer>& layer) {
-  return layer && !layer->hasText() && !layer->isAdjustment();
+  return KPSavedFilterSteps::isFilterable(layer);
 }
 
 void setButton(const std::shared_ptr<YBBlurButton>& button, double alpha, bool enabled,
@@ -216,37 +212,10 @@ void KPFilterFrontPage::reset() {
 void KPFilterFrontPage::toolReset() {
   const auto layer = layers().getCurrentLayer();
   if (!layer) return;
-  const auto filter = KPActiveFilterRecord::initWithLayer(layer);
-  if (settingsShown()) {
-    switch (appData()->currentFilterCatagory()) {
-      case 0:
-        filter->resetBECFilter();
-        break;
-      case 1:
-        filter->resetRGBFilter();
-        break;
-      case 2:
-        filter->resetHSIFilter();
-        filter->resetInvertFilter();
-        break;
-      case 3:
-        filter->resetFxFilter();
-        break;
-      case 4:
-        filter->resetBlurFilter();
-        break;
-      case 5:
-        filter->resetCurveFilter();
-        break;
-      default:
-        break;
-    }
-    mFilterSettingsViewController->updateFilterCatagoryUI();
-  } else {
-    filter->resetAllFilters();
-  }
-  layers().serialize();
-  layer->serializeAttributes();
+  const bool shown = settingsShown();
+  KPSavedFilterSteps::resetGroups(layer,
+                                  shown ? std::optional(appData()->currentFilterCatagory()) : std::nullopt);
+  if (shown) mFilterSettingsViewController->updateFilterCatagoryUI();
   requestRender();
 }
 
@@ -301,13 +270,7 @@ void KPFilterFrontPage::doRunRenderLoop() {
   }
   const auto layer = editedLayer();
   if (!isFilterable(layer) || !layer->image()) return;
-  const auto current = layer->image()->createDuplicate();
-  if (!layer->deserializeLayerImageAndUpdate(false))
-    plat::logWarning("Layer {} has no stored pixels; the filter is shown over the pixels it has",
-                     layer->layerID());
-  if (current && layer->image())
-    layer->image()->copyChannelsChannelsWaitUntilCompleted(current, kAlphaChannel, true);
-  layer->drawCompletedOnLayer();
+  KPSavedFilterSteps::reloadUnfiltered(layer);
   appData()->setEnableActiveFilter(true);
   requestRender();
 }
@@ -335,17 +298,7 @@ void KPFilterFrontPage::pageWillDisappear() {
 // Only pixels the page reloaded unfiltered are baked: before the first frame
 // on a layer its pixels still carry the filter.
 void KPFilterFrontPage::applyFilter(bool wait) {
-  const auto layer = editedLayer();
-  if (!originalImageLoaded_ || !isFilterable(layer) || !layer->image()) return;
-  const auto image = layer->image();
-  const auto copy = KPMetalImage::createWithSize(image->size());
-  if (!copy) {
-    plat::logError("No room to bake the filter of layer {}", layer->layerID());
-    return;
-  }
-  copy->copyImageWaitUntilCompleted(image, wait);
-  KPActiveFilterRecord::initWithLayer(layer)->filterImageOnTargetWaitForCompletion(copy, image, wait);
-  layer->drawCompletedOnLayer();
+  if (originalImageLoaded_) KPSavedFilterSteps::bake(editedLayer(), wait);
 }
 
 void KPFilterFrontPage::applyFilterOnCurrentLayerAndWait(bool wait) {
@@ -353,26 +306,10 @@ void KPFilterFrontPage::applyFilterOnCurrentLayerAndWait(bool wait) {
     applyFilter(true);
     return;
   }
-  // The GPU work runs on the background queue over what is taken here; the
-  // layer learns of its new pixels on the main thread, where it is drawn.
   const auto layer = editedLayer();
   if (!originalImageLoaded_ || !isFilterable(layer) || !layer->image()) return;
-  const auto image = layer->image();
-  const auto filter = KPActiveFilterRecord::initWithLayer(layer);
-  const std::weak_ptr<KPLayer> weakLayer = layer;
-  const auto geometry = KPDataUIInterface::getDataUIInterface();
   bakeQueued_ = true;
-  appData()->backgroundQueue().async([image, filter, weakLayer, geometry] {
-    const auto copy = KPMetalImage::createWithSize(image->size());
-    if (copy) {
-      copy->copyImageWaitUntilCompleted(image, true);
-      filter->filterImageOnTargetWaitForCompletion(copy, image, true);
-    }
-    plat::DispatchQueue::main().async([weakLayer, geometry] {
-      if (const auto baked = weakLayer.lock()) baked->drawCompletedOnLayer();
-      if (geometry) geometry->setNeedsRender(true);
-    });
-  });
+  KPSavedFilterSteps::bakeOn(layer, appData()->backgroundQueue());
 }
 
 // ---- Runs and undo
@@ -389,17 +326,7 @@ void KPFilterFrontPage::openRun() {
 void KPFilterFrontPage::recordAction() {
   if (!attributesOld_) return;
   const auto layer = layers().getCurrentLayer();
-  if (layer) {
-    const auto before = KPActiveFilterRecord::initWithParams(*attributesOld_);
-    if (!before->areParamsEqual(KPActiveFilterRecord::initWithLayer(layer).get())) {
-      if (const auto history = appData()->history()) {
-        history->addAction(std::make_shared<KPActionFilter>(*layer, attributesOld_, layer->copyAttributes()));
-      } else {
-        plat::logWarning("No document history: the filter change of layer {} cannot be undone",
-                         layer->layerID());
-      }
-    }
-  }
+  KPSavedFilterSteps::recordChange(layer, *attributesOld_);
   attributesOld_.reset();
 }
 
