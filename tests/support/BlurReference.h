@@ -7,6 +7,10 @@
 #include <cstdint>
 #include <vector>
 
+struct FocusShapeFSBuffer;
+struct MotionLinearFSBuffer;
+struct MotionRadialFSBuffer;
+
 namespace blurref {
 
 using Bytes = std::array<uint8_t, 4>;
@@ -24,5 +28,38 @@ Bytes vignette(const Bytes& sharp, const std::array<Bytes, 4>& levels, float mas
 // The red channel (0..1) of a w x h image read with linear filtering and
 // clamped edges at texture coordinate (u, v).
 float redAt(const std::vector<Bytes>& image, int w, int h, float u, float v);
+// All four channels (0..1) the same way.
+std::array<float, 4> rgbaAt(const std::vector<Bytes>& image, int w, int h, float u, float v);
+
+// An image of w x h pixels, rows from the top, and the layer coordinate
+// (u, v) of the pixel the pass draws.
+struct Sampled {
+  const std::vector<Bytes>& pixels;
+  int w, h;
+};
+
+// Motion and zoom blur's composition: `blurred` (0..1) is the average of
+// the prepared copy, `keep` the eraser selection's alpha 0..1.
+Bytes subjectBlurCompose(const Bytes& sharp, const std::array<float, 4>& blurred, bool isForeground,
+                         float keep);
+// The motion blur of the pixel at (u, v): 25 equal taps of the prepared
+// copy at -12..12 steps.
+Bytes motionLinear(const Bytes& sharp, const Sampled& prepared, float u, float v,
+                   const MotionLinearFSBuffer& block, float keep);
+// The zoom blur of the pixel at (u, v).
+Bytes motionRadial(const Bytes& sharp, const Sampled& prepared, float u, float v,
+                   const MotionRadialFSBuffer& block, float keep);
+
+// The focus shape's blur amount (0..1) at layer coordinate (u, v) for shape
+// type `shape` (0 linear, 1 bilinear, 2 radial, 3 inverse radial).
+float focusAmount(int shape, const FocusShapeFSBuffer& block, float u, float v);
+// Focus blur of one pixel: the sharp pixel and the levels mixed by `amount`,
+// composed for the foreground flag, `keep` the eraser selection's alpha.
+Bytes focus(const Bytes& sharp, const std::array<Bytes, 4>& levels, float amount, bool isForeground,
+            float keep);
+
+// The subject-aware preparation's kept pixels: alpha 255 for foreground
+// blur, alpha 0 for background blur.
+bool isKept(const Bytes& pixel, bool isForeground);
 
 }  // namespace blurref

@@ -3,7 +3,9 @@
 // Light textures 1-5 of each category and every strip icon go to
 // resources/lights, the other light textures to
 // resources/packs/light_textures (the on-demand "light_textures" pack).
+// The lens blur's aperture kernels and their icons go to resources/bokeh.
 
+#include "BokehKernelPainter.h"
 #include "LightTexturePainter.h"
 
 #include <cstdio>
@@ -13,7 +15,9 @@
 int main(int argc, char** argv) {
   const std::filesystem::path resources =
       argc > 1 ? std::filesystem::path(argv[1]) : std::filesystem::path(VORANDEL_RESOURCES_DIR);
-  for (const auto& asset : effectassets::LightTexturePainter::all()) {
+  auto assets = effectassets::LightTexturePainter::all();
+  for (auto& asset : effectassets::BokehKernelPainter::all()) assets.push_back(std::move(asset));
+  for (const auto& asset : assets) {
     const auto folder = resources / asset.folder;
     std::filesystem::create_directories(folder);
     std::ofstream out(folder / asset.fileName, std::ios::binary | std::ios::trunc);
