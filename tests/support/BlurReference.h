@@ -7,10 +7,6 @@
 #include <cstdint>
 #include <vector>
 
-struct FocusShapeFSBuffer;
-struct MotionLinearFSBuffer;
-struct MotionRadialFSBuffer;
-
 namespace blurref {
 
 using Bytes = std::array<uint8_t, 4>;
@@ -42,17 +38,6 @@ struct Sampled {
 // the prepared copy, `keep` the eraser selection's alpha 0..1.
 Bytes subjectBlurCompose(const Bytes& sharp, const std::array<float, 4>& blurred, bool isForeground,
                          float keep);
-// The motion blur of the pixel at (u, v): 25 equal taps of the prepared
-// copy at -12..12 steps.
-Bytes motionLinear(const Bytes& sharp, const Sampled& prepared, float u, float v,
-                   const MotionLinearFSBuffer& block, float keep);
-// The zoom blur of the pixel at (u, v).
-Bytes motionRadial(const Bytes& sharp, const Sampled& prepared, float u, float v,
-                   const MotionRadialFSBuffer& block, float keep);
-
-// The focus shape's blur amount (0..1) at layer coordinate (u, v) for shape
-// type `shape` (0 linear, 1 bilinear, 2 radial, 3 inverse radial).
-float focusAmount(int shape, const FocusShapeFSBuffer& block, float u, float v);
 // Focus blur of one pixel: the sharp pixel and the levels mixed by `amount`,
 // composed for the foreground flag, `keep` the eraser selection's alpha.
 Bytes focus(const Bytes& sharp, const std::array<Bytes, 4>& levels, float amount, bool isForeground,

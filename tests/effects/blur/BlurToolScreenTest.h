@@ -10,9 +10,9 @@
 
 #include "classic/ToolsPageScreenTest.h"
 #include "colortools/ColourToolFixture.h"
+#include "effects/blur/BlurLaws.h"
 #include "effects/blur/KPBlurSubjectSettings.h"
 #include "effects/blur/KPBlurTools.h"
-#include "support/BlurReference.h"
 #include "uikit/oZSegmentedControl.h"
 
 namespace blurscreen {
@@ -37,9 +37,24 @@ inline Rgba opaquePixel(int x, int y) {
 }  // namespace blurscreen
 
 class BlurToolScreenTest : public ToolsPageScreenTest {
- protected:
+ public:
   using Rgba = colourtest::Rgba;
 
+  // The law's pixels over the layer: `law(i, u, v)` for pixel i at layer
+  // coordinate (u, v).
+  template <class Law>
+  static std::vector<Rgba> lawPixels(const Law& law) {
+    std::vector<Rgba> want(size_t(blurscreen::kLayerWidth * blurscreen::kLayerHeight));
+    for (int y = 0; y < blurscreen::kLayerHeight; ++y)
+      for (int x = 0; x < blurscreen::kLayerWidth; ++x) {
+        const size_t i = size_t(y * blurscreen::kLayerWidth + x);
+        want[i] =
+            law(i, (float(x) + 0.5f) / blurscreen::kLayerWidth, (float(y) + 0.5f) / blurscreen::kLayerHeight);
+      }
+    return want;
+  }
+
+ protected:
   void SetUp() override {
     ToolsPageScreenTest::SetUp();
     KPBlurTools::install();
@@ -66,19 +81,6 @@ class BlurToolScreenTest : public ToolsPageScreenTest {
     segment.setSelectedSegmentIndex(uint32_t(index));
     panel.segmentControlSegmentSelected(segment, index);
     settle(0.1);
-  }
-  // The law's pixels over the layer: `law(i, u, v)` for pixel i at layer
-  // coordinate (u, v).
-  template <class Law>
-  static std::vector<Rgba> lawPixels(const Law& law) {
-    std::vector<Rgba> want(size_t(blurscreen::kLayerWidth * blurscreen::kLayerHeight));
-    for (int y = 0; y < blurscreen::kLayerHeight; ++y)
-      for (int x = 0; x < blurscreen::kLayerWidth; ++x) {
-        const size_t i = size_t(y * blurscreen::kLayerWidth + x);
-        want[i] =
-            law(i, (float(x) + 0.5f) / blurscreen::kLayerWidth, (float(y) + 0.5f) / blurscreen::kLayerHeight);
-      }
-    return want;
   }
   // Applies, compares the layer with `want`, reopens the session and checks
   // that the stored layer is shown and `feature` opens again.

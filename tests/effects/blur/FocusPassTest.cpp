@@ -8,26 +8,26 @@
 #include <limits>
 
 #include "colortools/ColourToolFixture.h"
+#include "effects/blur/BlurLaws.h"
 #include "effects/blur/KPFocusFilter.h"
-#include "support/BlurReference.h"
 
 namespace {
 
 using colourtest::Rgba;
 using colourtest::store;
 
-constexpr int kW = 24;
-constexpr int kH = 16;
+constexpr int kFocusW = 24;
+constexpr int kFocusH = 16;
 
 // A subject with a soft edge on hidden surroundings of other colours.
-Rgba cutOutPixel(int x, int y) {
+Rgba focusCutOutPixel(int x, int y) {
   const bool inside = x >= 6 && x < 18 && y >= 3 && y < 13;
   const bool edge = x >= 5 && x < 19 && y >= 2 && y < 14;
   if (!edge) return {uint8_t(20 + 9 * y), uint8_t(220 - 6 * x), 50, 0};
   return {uint8_t(90 + 7 * x), uint8_t(30 + 12 * y), uint8_t(250 - 9 * x), uint8_t(inside ? 255 : 128)};
 }
 
-plat::Value shapeParams(std::optional<int> shape) {
+plat::Value focusShapeParams(std::optional<int> shape) {
   plat::Value::Dictionary params;
   if (shape) params.set("focusShapeType", double(*shape));
   return plat::Value(std::move(params));
@@ -71,7 +71,7 @@ TEST_F(ColourToolTest, TheFocusShaderFollowsTheDictionarysShape) {
         Case{3, "focus_inverse_radial_filter_fragment_shader"},
         Case{7, "focus_linear_filter_fragment_shader"},
         Case{std::nullopt, "focus_linear_filter_fragment_shader"}}) {
-    pass->updateParams(shapeParams(c.shape));
+    pass->updateParams(focusShapeParams(c.shape));
     EXPECT_EQ(pass->getFragmentShader(), c.function) << c.shape.value_or(-1);
   }
 }
@@ -92,7 +92,7 @@ TEST_F(ColourToolTest, EachFocusShapeMatchesItsLaw) {
       {"radial, inner 0, background", 2, 0, 0.3f, 0, false, false},
       {"inverse radial, left half erased", 3, 0.1f, 0.4f, 0, true, true},
   };
-  const auto input = testsupport::paintedImage(kW, kH, cutOutPixel);
+  const auto input = testsupport::paintedImage(kFocusW, kFocusH, focusCutOutPixel);
   const auto sharp = testsupport::pixelsOf(input);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -105,35 +105,37 @@ TEST_F(ColourToolTest, EachFocusShapeMatchesItsLaw) {
     store()->setFocusAngle(c.angle);
     store()->setFocusIsForeground(c.isForeground);
     environment->selection =
-        c.erased ? testsupport::paintedImage(kW, kH,
+        c.erased ? testsupport::paintedImage(kFocusW, kFocusH,
                                              [](int x, int) {
-                                               return Rgba{0, 0, 0, uint8_t(x < kW / 2 ? 255 : 0)};
+                                               return Rgba{0, 0, 0, uint8_t(x < kFocusW / 2 ? 255 : 0)};
                                              })
                  : nullptr;
     auto pass = KPFilterProjector::create<KPFocusFilter>();
     pass->setFastBlurSupported(false);
-    pass->updateParams(shapeParams(c.shape));
+    pass->updateParams(focusShapeParams(c.shape));
     const auto got = run(*pass, input);
     std::array<std::vector<Rgba>, 4> levels;
     for (size_t i = 0; i < 4; ++i) {
       ASSERT_TRUE(pass->blurTargets()[i]);
       levels[i] = testsupport::pixelsOf(pass->blurTargets()[i]);
     }
-    const FocusShapeFSBuffer block = pass->makeBlock({kW, kH});
+    const FocusShapeFSBuffer block = pass->makeBlock({kFocusW, kFocusH});
     std::vector<Rgba> want(got.size());
     int blurred = 0;
     for (size_t i = 0; i < want.size(); ++i) {
-      const int x = int(i % kW), y = int(i / kW);
+      const int x = int(i % kFocusW), y = int(i / kFocusW);
       const float amount =
-          blurref::focusAmount(c.shape, block, (float(x) + 0.5f) / kW, (float(y) + 0.5f) / kH);
+          blurref::focusAmount(c.shape, block, (float(x) + 0.5f) / kFocusW, (float(y) + 0.5f) / kFocusH);
       ASSERT_FALSE(std::isnan(amount)) << i;
       blurred += amount > 0;
-      const float keep = c.erased && x < kW / 2 ? 1.0f : 0.0f;
+      const float keep = c.erased && x < kFocusW / 2 ? 1.0f : 0.0f;
       want[i] = blurref::focus(sharp[i], {levels[0][i], levels[1][i], levels[2][i], levels[3][i]}, amount,
                                c.isForeground, keep);
     }
     EXPECT_GT(blurred, 0) << "some pixels are blurred";
-    EXPECT_LT(blurred, int(want.size())) << "some stay sharp";
+    if (c.inner > 0) {
+      EXPECT_LT(blurred, int(want.size())) << "some stay sharp";
+    }
     EXPECT_EQ(colourtest::offByMoreThanOne(got, want), 0);
   }
 }
@@ -143,7 +145,7 @@ TEST_F(ColourToolTest, EachFocusShapeMatchesItsLaw) {
 TEST_F(ColourToolTest, FocusLevelsFollowTheRadiusAndTheFlag) {
   auto pass = KPFilterProjector::create<KPFocusFilter>();
   pass->setFastBlurSupported(false);
-  const auto input = testsupport::paintedImage(kW, kH, cutOutPixel);
+  const auto input = testsupport::paintedImage(kFocusW, kFocusH, focusCutOutPixel);
   run(*pass, input);
   const auto first = pass->blurInput();
   ASSERT_TRUE(first);

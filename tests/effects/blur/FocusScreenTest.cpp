@@ -81,7 +81,7 @@ TEST_F(FocusScreenTest, FocusShapedAndSetIsTheLawAsOneStepAndSurvivesAReopen) {
 TEST_F(FocusScreenTest, TheFocusHitTestAndZoomMode) {
   presentLayer(blurscreen::cutOutPixel);
   ASSERT_TRUE(startTool("Focus"));
-  const auto view = toolView<KPFocusView>();
+  auto view = toolView<KPFocusView>();
   ASSERT_TRUE(view);
   store()->setFocusShapeType(focusshape::kBilinear);
   const plat::Point c = view->centreInView();
@@ -108,6 +108,7 @@ TEST_F(FocusScreenTest, TheFocusHitTestAndZoomMode) {
   driver->touchUp(driver->touchDown(inWindow(view->centreInView())));
   settle(0.05);
   EXPECT_TRUE(view->zoomEnabled()) << "a short tap turns zoom mode on";
+  view.reset();
   page()->toolbarCancel();
   settle();
   EXPECT_EQ(store()->focusShapeType(), 0) << "closing resets the group";

@@ -7,21 +7,21 @@
 
 #include "colortools/ColourToolFixture.h"
 #include "core/oZImage.h"
+#include "effects/blur/BlurLaws.h"
 #include "effects/blur/KPLensBlurFilter.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/gpu/Morphology.h"
 #include "platform/imageio/ImageSource.h"
-#include "support/BlurReference.h"
 
 namespace {
 
 using colourtest::Rgba;
 using colourtest::store;
 
-constexpr int kW = 24;
-constexpr int kH = 16;
+constexpr int kLensW = 24;
+constexpr int kLensH = 16;
 
-Rgba cutOutPixel(int x, int y) {
+Rgba lensCutOutPixel(int x, int y) {
   const bool inside = x >= 6 && x < 18 && y >= 3 && y < 13;
   const bool edge = x >= 5 && x < 19 && y >= 2 && y < 14;
   if (!edge) return {uint8_t(20 + 9 * y), uint8_t(220 - 6 * x), 50, 0};
@@ -33,7 +33,7 @@ Rgba cutOutPixel(int x, int y) {
 }
 
 // The kernel image of `shape` scaled to side k, as straight pixels.
-std::shared_ptr<oZImage> kernelImage(int shape, int side) {
+std::shared_ptr<oZImage> kLensernelImage(int shape, int side) {
   const auto path = plat::Bundle::pathForResource("bokeh" + std::to_string(shape + 1), "png", "bokeh");
   if (!path) return nullptr;
   const auto source = plat::imageio::ImageSource::createWithFile(*path);
@@ -67,7 +67,7 @@ TEST_F(ColourToolTest, ABrightPixelDilatedByAnApertureBecomesItUpright) {
   const auto device = KPMetalContext::defaultContext()->device();
   for (const int shape : {13, 15}) {
     SCOPED_TRACE(shape);
-    const auto kernel = kernelImage(shape, kSide);
+    const auto kernel = kLensernelImage(shape, kSide);
     ASSERT_TRUE(kernel) << "the aperture images come from tools/make-effect-assets";
     ASSERT_EQ(kernel->width(), kSide);
     auto probe = KPLensBlurFilter::probeForShape(shape, kSide);
@@ -103,7 +103,7 @@ TEST_F(ColourToolTest, ABrightPixelDilatedByAnApertureBecomesItUpright) {
 
 TEST_F(ColourToolTest, LensPassesRunAgainOnlyWhenTheirValuesMove) {
   auto pass = KPFilterProjector::create<KPLensBlurFilter>();
-  const auto input = testsupport::paintedImage(kW, kH, cutOutPixel);
+  const auto input = testsupport::paintedImage(kLensW, kLensH, lensCutOutPixel);
   run(*pass, input);
   EXPECT_EQ(pass->gaussCount(), 1);
   EXPECT_EQ(pass->dilateCount(), 1);
@@ -136,7 +136,7 @@ TEST_F(ColourToolTest, EachLensShapeMatchesItsLaw) {
     int shape;
     bool isForeground;
   };
-  const auto input = testsupport::paintedImage(kW, kH, cutOutPixel);
+  const auto input = testsupport::paintedImage(kLensW, kLensH, lensCutOutPixel);
   const auto sharp = testsupport::pixelsOf(input);
   for (const Case& c : {Case{"linear", 0, true}, Case{"bilinear, background", 1, false},
                         Case{"radial", 2, true}, Case{"inverse radial, background", 3, false}}) {
@@ -153,10 +153,10 @@ TEST_F(ColourToolTest, EachLensShapeMatchesItsLaw) {
     const auto got = run(*pass, input);
     std::array<std::vector<Rgba>, 4> levels;
     for (size_t i = 0; i < 4; ++i) levels[i] = testsupport::pixelsOf(pass->dilateOutput()[3 - i]);
-    const FocusShapeFSBuffer block = pass->makeBlock({kW, kH});
+    const FocusShapeFSBuffer block = pass->makeBlock({kLensW, kLensH});
     std::vector<Rgba> want(got.size());
     for (size_t i = 0; i < want.size(); ++i) {
-      const float u = (float(i % kW) + 0.5f) / kW, v = (float(i / kW) + 0.5f) / kH;
+      const float u = (float(i % kLensW) + 0.5f) / kLensW, v = (float(i / kLensW) + 0.5f) / kLensH;
       want[i] = blurref::focus(sharp[i], {levels[0][i], levels[1][i], levels[2][i], levels[3][i]},
                                blurref::focusAmount(c.shape, block, u, v), c.isForeground, 0);
     }

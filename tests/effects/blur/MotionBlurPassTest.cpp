@@ -3,30 +3,30 @@
 // pass made; and when that copy is rebuilt.
 
 #include "colortools/ColourToolFixture.h"
+#include "effects/blur/BlurLaws.h"
 #include "effects/blur/KPMotionLinearFilter.h"
 #include "effects/blur/KPMotionRadialFilter.h"
-#include "support/BlurReference.h"
 
 namespace {
 
 using colourtest::Rgba;
 using colourtest::store;
 
-constexpr int kW = 24;
-constexpr int kH = 16;
+constexpr int kMotionW = 24;
+constexpr int kMotionH = 16;
 
 // A subject of alpha 255 with a soft edge, on hidden surroundings whose
 // colours differ from it.
-Rgba cutOutPixel(int x, int y) {
+Rgba motionCutOutPixel(int x, int y) {
   const bool inside = x >= 8 && x < 16 && y >= 4 && y < 12;
   const bool edge = x >= 7 && x < 17 && y >= 3 && y < 13;
   if (!edge) return {uint8_t(20 + 3 * y), uint8_t(200 - 5 * x), 60, 0};
   return {uint8_t(120 + 8 * x), uint8_t(40 + 10 * y), uint8_t(250 - 9 * x), uint8_t(inside ? 255 : 128)};
 }
 
-std::shared_ptr<KPMetalImage> leftHalfErased() {
-  return testsupport::paintedImage(kW, kH, [](int x, int) {
-    return Rgba{0, 0, 0, uint8_t(x < kW / 2 ? 255 : 0)};
+std::shared_ptr<KPMetalImage> motionLeftHalfErased() {
+  return testsupport::paintedImage(kMotionW, kMotionH, [](int x, int) {
+    return Rgba{0, 0, 0, uint8_t(x < kMotionW / 2 ? 255 : 0)};
   });
 }
 
@@ -38,18 +38,18 @@ class MotionBlurPassTest : public ColourToolTest {
   // the pass's prepared copy.
   template <class Pass, class Law>
   void expectLaw(Pass& pass, bool erased, const Law& law) {
-    environment->selection = erased ? leftHalfErased() : nullptr;
-    const auto input = testsupport::paintedImage(kW, kH, cutOutPixel);
+    environment->selection = erased ? motionLeftHalfErased() : nullptr;
+    const auto input = testsupport::paintedImage(kMotionW, kMotionH, motionCutOutPixel);
     const auto sharp = testsupport::pixelsOf(input);
     const auto got = run(pass, input);
     ASSERT_TRUE(pass.inPaintedImage());
     const auto prepared = testsupport::pixelsOf(pass.inPaintedImage());
-    const blurref::Sampled sampled{prepared, kW, kH};
+    const blurref::Sampled sampled{prepared, kMotionW, kMotionH};
     std::vector<Rgba> want(got.size());
     for (size_t i = 0; i < want.size(); ++i) {
-      const int x = int(i % kW), y = int(i / kW);
-      const float keep = erased && x < kW / 2 ? 1.0f : 0.0f;
-      want[i] = law(sharp[i], sampled, (float(x) + 0.5f) / kW, (float(y) + 0.5f) / kH, keep);
+      const int x = int(i % kMotionW), y = int(i / kMotionW);
+      const float keep = erased && x < kMotionW / 2 ? 1.0f : 0.0f;
+      want[i] = law(sharp[i], sampled, (float(x) + 0.5f) / kMotionW, (float(y) + 0.5f) / kMotionH, keep);
     }
     EXPECT_EQ(colourtest::offByMoreThanOne(got, want), 0);
     EXPECT_NE(colourtest::offByMoreThanOne(got, sharp), 0) << "the blur changed the layer";
@@ -72,6 +72,7 @@ TEST_F(MotionBlurPassTest, EachMotionBlurMatchesItsLaw) {
     store()->setMotionLinearDeltaStepY(c.stepY);
     store()->setMotionLinearIsForeground(c.isForeground);
     auto pass = KPFilterProjector::create<KPMotionLinearFilter>();
+    pass->setFastBlurSupported(false);
     const MotionLinearFSBuffer block = pass->makeBlock();
     EXPECT_EQ(block.step[0], c.stepX / 3);
     expectLaw(*pass, c.erased,
@@ -103,7 +104,8 @@ TEST_F(MotionBlurPassTest, EachZoomBlurMatchesItsLaw) {
     store()->setMotionRadialIsSpin(c.values.isSpin ? 1.0f : 0.0f);
     store()->setMotionRadialIsForeground(c.values.isForeground);
     auto pass = KPFilterProjector::create<KPMotionRadialFilter>();
-    const MotionRadialFSBuffer block = motionblocks::makeRadial(pass->values(), kW, kH);
+    pass->setFastBlurSupported(false);
+    const MotionRadialFSBuffer block = motionblocks::makeRadial(pass->values(), kMotionW, kMotionH);
     EXPECT_EQ(block.isSpin, c.values.isSpin ? 1 : 0);
     expectLaw(*pass, c.erased,
               [&](const Rgba& sharp, const blurref::Sampled& prepared, float u, float v, float keep) {
@@ -116,7 +118,7 @@ TEST_F(MotionBlurPassTest, EachZoomBlurMatchesItsLaw) {
 // switch between foreground and background; the dictionary's flag counts
 // over the store's.
 TEST_F(MotionBlurPassTest, ThePreparedCopyFollowsTheForegroundFlagAlone) {
-  const auto input = testsupport::paintedImage(kW, kH, cutOutPixel);
+  const auto input = testsupport::paintedImage(kMotionW, kMotionH, motionCutOutPixel);
   auto pass = KPFilterProjector::create<KPMotionLinearFilter>();
   run(*pass, input);
   const auto first = pass->inPaintedImage();

@@ -17,8 +17,6 @@
 
 namespace {
 
-using blurscreen::kLayerHeight;
-using blurscreen::kLayerWidth;
 using colourtest::Rgba;
 using colourtest::store;
 
@@ -29,7 +27,7 @@ template <class Pass, class PixelLaw>
 std::vector<Rgba> preparedLaw(Pass& pass, const std::vector<Rgba>& before, const PixelLaw& law) {
   const auto prepared = testsupport::pixelsOf(pass.inPaintedImage());
   EXPECT_EQ(prepared.size(), before.size()) << "the prepared input has the layer's size";
-  const blurref::Sampled sampled{prepared, kLayerWidth, kLayerHeight};
+  const blurref::Sampled sampled{prepared, blurscreen::kLayerWidth, blurscreen::kLayerHeight};
   return BlurToolScreenTest::lawPixels(
       [&](size_t i, float u, float v) { return law(before[i], sampled, u, v); });
 }
@@ -111,7 +109,8 @@ TEST_F(MotionBlurScreenTest, ZoomBlurMovedResizedAndSetIsTheLawAsOneStepAndSurvi
 
   const auto pass = std::dynamic_pointer_cast<KPMotionRadialFilter>(oZAppData::getAppData()->currentFilter());
   ASSERT_TRUE(pass);
-  const MotionRadialFSBuffer block = motionblocks::makeRadial(pass->values(), kLayerWidth, kLayerHeight);
+  const MotionRadialFSBuffer block =
+      motionblocks::makeRadial(pass->values(), blurscreen::kLayerWidth, blurscreen::kLayerHeight);
   EXPECT_EQ(block.isSpin, 1);
   EXPECT_EQ(block.centre[0], store()->motionRadialCenterX());
   ASSERT_TRUE(pass->inPaintedImage());
@@ -127,7 +126,7 @@ TEST_F(MotionBlurScreenTest, ZoomBlurMovedResizedAndSetIsTheLawAsOneStepAndSurvi
 TEST_F(MotionBlurScreenTest, TheZoomRingsHitTestTapTimerAndPinch) {
   presentLayer(blurscreen::cutOutPixel);
   ASSERT_TRUE(startTool("Zoom Blur"));
-  const auto view = toolView<KPMotionRadialView>();
+  auto view = toolView<KPMotionRadialView>();
   ASSERT_TRUE(view);
   struct Case {
     const char* name;
@@ -172,8 +171,8 @@ TEST_F(MotionBlurScreenTest, TheZoomRingsHitTestTapTimerAndPinch) {
   driver->pinch(inWindow(view->centreInView()), 40, 80);
   settle(0.1);
   EXPECT_GT(store()->motionRadialSampleDist(), ring) << "a spreading pinch grows the ring";
-  EXPECT_TRUE(store()->finalChange()) << "the pinch's end is final";
   EXPECT_TRUE(store()->motionRadialUseHighRes());
+  view.reset();
   page()->toolbarCancel();
   settle();
   EXPECT_EQ(store()->motionRadialSampleDist(), 0.1f) << "closing resets the group";

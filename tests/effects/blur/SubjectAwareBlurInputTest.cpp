@@ -15,12 +15,12 @@ namespace {
 using colourtest::Rgba;
 using Alpha = KPSubjectAwareBlurInput::Alpha;
 
-constexpr int kW = 16;
-constexpr int kH = 12;
+constexpr int kInputW = 16;
+constexpr int kInputH = 12;
 
 // A subject (a block of alpha 255 with a soft edge of alpha 128 around it)
 // on hidden surroundings of alpha 0, every pixel its own colour.
-Rgba cutOutPixel(int x, int y) {
+Rgba inputCutOutPixel(int x, int y) {
   const bool inside = x >= 4 && x < 10 && y >= 3 && y < 8;
   const bool edge = x >= 3 && x < 11 && y >= 2 && y < 9;
   return {uint8_t(10 + 14 * x), uint8_t(20 + 17 * y), uint8_t(240 - 7 * x - 5 * y),
@@ -30,23 +30,24 @@ Rgba cutOutPixel(int x, int y) {
 }
 
 // The squared distance from pixel i to the nearest kept pixel.
-int nearestKeptDistance(const std::vector<Rgba>& source, size_t i, bool isForeground) {
+int inputNearestKeptDistance(const std::vector<Rgba>& source, size_t i, bool isForeground) {
   int best = std::numeric_limits<int>::max();
-  const int x = int(i % kW), y = int(i / kW);
+  const int x = int(i % kInputW), y = int(i / kInputW);
   for (size_t j = 0; j < source.size(); ++j) {
     if (!blurref::isKept(source[j], isForeground)) continue;
-    const int dx = int(j % kW) - x, dy = int(j / kW) - y;
+    const int dx = int(j % kInputW) - x, dy = int(j / kInputW) - y;
     best = std::min(best, dx * dx + dy * dy);
   }
   return best;
 }
 
 // Whether `colour` is the colour of some kept pixel at the nearest distance.
-bool isNearestKeptColour(const std::vector<Rgba>& source, size_t i, bool isForeground, const Rgba& colour) {
-  const int best = nearestKeptDistance(source, i, isForeground);
-  const int x = int(i % kW), y = int(i / kW);
+bool inputIsNearestKeptColour(const std::vector<Rgba>& source, size_t i, bool isForeground,
+                              const Rgba& colour) {
+  const int best = inputNearestKeptDistance(source, i, isForeground);
+  const int x = int(i % kInputW), y = int(i / kInputW);
   for (size_t j = 0; j < source.size(); ++j) {
-    const int dx = int(j % kW) - x, dy = int(j / kW) - y;
+    const int dx = int(j % kInputW) - x, dy = int(j / kInputW) - y;
     if (blurref::isKept(source[j], isForeground) && dx * dx + dy * dy == best && source[j][0] == colour[0] &&
         source[j][1] == colour[1] && source[j][2] == colour[2])
       return true;
@@ -62,7 +63,7 @@ TEST_F(ColourToolTest, TheBlurInputContinuesTheKeptColoursOverTheRest) {
     bool isForeground;
     Alpha alpha;
   };
-  const auto source = testsupport::paintedImage(kW, kH, cutOutPixel);
+  const auto source = testsupport::paintedImage(kInputW, kInputH, inputCutOutPixel);
   const auto sourcePixels = testsupport::pixelsOf(source);
   for (const Case& c : {Case{"foreground, alpha restored", true, Alpha::kRestored},
                         Case{"background, alpha restored", false, Alpha::kRestored},
@@ -72,7 +73,7 @@ TEST_F(ColourToolTest, TheBlurInputContinuesTheKeptColoursOverTheRest) {
     KPSubjectAwareBlurInput input(c.alpha);
     ASSERT_TRUE(input.prepareForImageIsForeground(source, c.isForeground));
     ASSERT_TRUE(input.image());
-    ASSERT_EQ(input.image()->size(), (plat::Size{kW, kH}));
+    ASSERT_EQ(input.image()->size(), (plat::Size{kInputW, kInputH}));
     const auto prepared = testsupport::pixelsOf(input.image());
     int filled = 0;
     for (size_t i = 0; i < prepared.size(); ++i) {
@@ -83,7 +84,7 @@ TEST_F(ColourToolTest, TheBlurInputContinuesTheKeptColoursOverTheRest) {
       if (blurref::isKept(s, c.isForeground)) {
         EXPECT_EQ((Rgba{p[0], p[1], p[2], 0}), (Rgba{s[0], s[1], s[2], 0})) << "kept";
       } else {
-        EXPECT_TRUE(isNearestKeptColour(sourcePixels, i, c.isForeground, p))
+        EXPECT_TRUE(inputIsNearestKeptColour(sourcePixels, i, c.isForeground, p))
             << "filled from a nearest kept pixel";
         filled += (p[0] != s[0] || p[1] != s[1] || p[2] != s[2]);
       }
@@ -93,13 +94,13 @@ TEST_F(ColourToolTest, TheBlurInputContinuesTheKeptColoursOverTheRest) {
 }
 
 TEST_F(ColourToolTest, TheBlurInputIsRebuiltOnlyWhenTheFlagChanges) {
-  const auto source = testsupport::paintedImage(kW, kH, cutOutPixel);
+  const auto source = testsupport::paintedImage(kInputW, kInputH, inputCutOutPixel);
   KPSubjectAwareBlurInput input(Alpha::kRestored);
   ASSERT_TRUE(input.prepareForImageIsForeground(source, true));
   const auto first = input.image();
   EXPECT_FALSE(input.prepareForImageIsForeground(source, true));
   EXPECT_EQ(input.image(), first) << "same flag: kept";
-  const auto other = testsupport::paintedImage(kW, kH, [](int, int) { return Rgba{1, 2, 3, 255}; });
+  const auto other = testsupport::paintedImage(kInputW, kInputH, [](int, int) { return Rgba{1, 2, 3, 255}; });
   EXPECT_FALSE(input.prepareForImageIsForeground(other, true)) << "a new source alone rebuilds nothing";
   EXPECT_EQ(input.image(), first);
   EXPECT_TRUE(input.prepareForImageIsForeground(source, false));
@@ -133,7 +134,7 @@ TEST_F(ColourToolTest, WithNothingKeptTheBlurInputIsThePlainCopy) {
   };
   for (const Case& c : {Case{"opaque, foreground", 255, true}, Case{"half shown, background", 128, false}}) {
     SCOPED_TRACE(c.name);
-    const auto source = testsupport::paintedImage(kW, kH, [&](int x, int y) {
+    const auto source = testsupport::paintedImage(kInputW, kInputH, [&](int x, int y) {
       return Rgba{uint8_t(9 * x), uint8_t(11 * y), 77, c.alpha};
     });
     KPSubjectAwareBlurInput input(Alpha::kOpaque);
