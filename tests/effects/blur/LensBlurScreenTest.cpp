@@ -9,6 +9,8 @@
 #include "effects/blur/KPLensBlurSettings.h"
 #include "effects/blur/KPLensBlurView.h"
 #include "platform/ui/CollectionView.h"
+#include "support/FramesUntil.h"
+#include "uikit/oZAppCoverView.h"
 
 namespace {
 
@@ -43,6 +45,12 @@ TEST_F(LensBlurScreenTest, LensBlurWithAnApertureIsTheLawAsOneStepAndSurvivesARe
   EXPECT_EQ(strip->alpha(), 0);
   EXPECT_EQ(settings->sliderView()->alpha(), 1);
   colourtest::dragSlider(*settings, 0.2f);
+  ASSERT_TRUE(testsupport::framesUntil([] { return oZAppCoverView::currentCover() != nullptr; },
+                                       [&] { driver->advance(plat::ui::HeadlessDriver::kFrame); }))
+      << "a released slider runs under the cover";
+  ASSERT_TRUE(testsupport::framesUntil([] { return !oZAppCoverView::currentCover(); },
+                                       [&] { driver->advance(plat::ui::HeadlessDriver::kFrame); }))
+      << "the cover lifts when the pass is done";
   settings->selectCategory(KPLensBlurSettings::kLights);
   EXPECT_FLOAT_EQ(settings->sliderView()->value(), 1 - 0.2f) << "lights show the Gaussian inverted";
   settings->selectCategory(KPLensBlurSettings::kShape);
