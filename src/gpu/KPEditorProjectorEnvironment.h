@@ -17,9 +17,9 @@ class KPEditorProjectorEnvironment : public KPFilterProjectorEnvironment {
   std::shared_ptr<KPMetalImage> selectionTarget() const override;
   void setDoNotShowSelection(bool hide) override;
   Margins canvasMargins() const override;
-  // The wait cover and the screen's frozen image view belong to the
-  // interface kit and the editor screens; until those exist there is
-  // nothing to lift.
+  // Lifts the wait cover and lets the editor's image view update again, on
+  // the main queue.
+  void uncoverAfterRun() override;
 
  private:
   std::weak_ptr<oZAppData> appData_;

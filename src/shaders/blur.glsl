@@ -63,6 +63,85 @@ void writeDisplaced(vec2 from, float keep) {
   fragColor = vec4(color.rgb, color.a * layerAlpha);
 }
 
+// Focus: the pixel's offset from the shape's centre, turned into the
+// shape's frame, in layer heights.
+vec2 focusOffset(vec2 centre, float aspect, float angle) {
+  vec2 d = vec2((texCoord.x - 0.5) * aspect + 0.5, texCoord.y) - centre;
+  float c = cos(angle);
+  float s = sin(angle);
+  return vec2(c * d.x - s * d.y, s * d.x + c * d.y);
+}
+
+// 0 up to `inner`, 1 from `outer` on, linear between; never NaN, even when
+// the two meet.
+float focusRamp(float d, float inner, float outer) {
+  if (d <= inner) return 0.0;
+  if (d >= outer) return 1.0;
+  return (d - inner) / (outer - inner);
+}
+
+// The blur amount of each shape at offset q. Linear: 0 on and below the
+// centre line, 1 from the inner line above it on (an inner distance of 0,
+// whose reciprocal is infinite, blurs everything above the line).
+// Bilinear: both sides, from inner to outer. Radial: outside the inner
+// circle to the outer one. Inverse radial: the radial amount turned over.
+float focusAmount(int shape, vec2 q, float inner, float outer, float invInner) {
+  if (shape == 0) return -q.y <= 0.0 ? 0.0 : min(-q.y * invInner, 1.0);
+  if (shape == 1) return focusRamp(abs(q.y), inner, outer);
+  float radial = focusRamp(length(q), inner, outer);
+  return shape == 2 ? radial : 1.0 - radial;
+}
+
+// Focus blur's composition of the mixed pyramid: foreground blur keeps the
+// layer's mask; background blur shows the blurred surroundings whole under
+// the sharp subject. The eraser selection keeps the layer.
+vec4 focusCompose(vec4 sharp, vec4 mixed, float isForeground, float keep) {
+  vec4 effect = isForeground > 0.5 ? vec4(mixed.rgb, sharp.a) : vec4(mix(mixed.rgb, sharp.rgb, sharp.a), 1.0);
+  vec4 kept = mix(effect, sharp, keep);
+  return vec4(kept.rgb, kept.a * layerAlpha);
+}
+
+// The focus and lens passes' inputs and body, one function per shape.
+#define FOCUS_SHAPE_PASS(SHAPE)                                                                   \
+  layout(std430, binding = 17) readonly buffer FocusShapeFSBuffer {                               \
+    float centreX;                                                                                \
+    float centreY;                                                                                \
+    float outerRadius;                                                                            \
+    float innerRadius;                                                                            \
+    float invInnerRadius;                                                                         \
+    float aspect;                                                                                 \
+    float angle;                                                                                  \
+    float isForeground;                                                                           \
+  };                                                                                              \
+  layout(binding = 1) uniform sampler2D blurLevel1;                                               \
+  layout(binding = 2) uniform sampler2D blurLevel2;                                               \
+  layout(binding = 3) uniform sampler2D blurLevel3;                                               \
+  layout(binding = 4) uniform sampler2D blurLevel4;                                               \
+  layout(binding = 5) uniform sampler2D blurMap;                                                  \
+  layout(binding = 6) uniform sampler2D selectionTexture;                                         \
+  void main() {                                                                                   \
+    if (!insideLayer()) {                                                                         \
+      fragColor = vec4(0.0);                                                                      \
+      return;                                                                                     \
+    }                                                                                             \
+    vec2 q = focusOffset(vec2(centreX, centreY), aspect, angle);                                  \
+    float amount = focusAmount(SHAPE, q, innerRadius, outerRadius, invInnerRadius);               \
+    vec4 sharp = texture(inputTexture, texCoord);                                                 \
+    vec4 mixed = pyramidMix(sharp, texCoord, amount, blurLevel1, blurLevel2, blurLevel3, blurLevel4, blurMap); \
+    fragColor = focusCompose(sharp, mixed, isForeground, texture(selectionTexture, texCoord).a);  \
+  }
+
+// Motion and zoom blur: `blurred` averages the prepared copy, whose hidden
+// part continues the blurred part's colours. The foreground is the subject
+// smeared with its mask (colour and alpha blurred); the background is the surroundings
+// blurred and shown whole under the sharp subject. Where the eraser
+// selection is opaque the layer stays as it was.
+vec4 subjectBlurCompose(vec4 sharp, vec4 blurred, float isForeground, float keep) {
+  vec4 effect = isForeground > 0.5 ? blurred : vec4(mix(blurred.rgb, sharp.rgb, sharp.a), 1.0);
+  vec4 kept = mix(effect, sharp, keep);
+  return vec4(kept.rgb, kept.a * layerAlpha);
+}
+
 #endif
 
 //! fragment vignette_filter_fragment_shader
@@ -281,3 +360,99 @@ void main() {
   vec4 color = bilinearAt(inputTexture, texCoord * vec2(textureSize(inputTexture, 0)), false);
   fragColor = vec4(color.rgb, color.a * layerAlpha);
 }
+
+
+//! fragment motion_linear_filter_fragment_shader
+layout(std430, binding = 17) readonly buffer MotionLinearFSBuffer {
+  vec2 stepUV;
+  float isForeground;
+};
+layout(binding = 1) uniform sampler2D preparedTexture;
+layout(binding = 2) uniform sampler2D selectionTexture;
+const int kMotionHalfTaps = 12;
+// 2 x 12 + 1 equal taps at whole multiples of `stepUV` about the pixel.
+void main() {
+  if (!insideLayer()) {
+    fragColor = vec4(0.0);
+    return;
+  }
+  vec4 sum = vec4(0.0);
+  for (int k = -kMotionHalfTaps; k <= kMotionHalfTaps; ++k) sum += texture(preparedTexture, texCoord + stepUV * float(k));
+  vec4 blurred = sum / float(2 * kMotionHalfTaps + 1);
+  fragColor = subjectBlurCompose(texture(inputTexture, texCoord), blurred, isForeground,
+                                 texture(selectionTexture, texCoord).a);
+}
+
+//! fragment motion_radial_filter_fragment_shader
+layout(std430, binding = 17) readonly buffer MotionRadialFSBuffer {
+  vec2 centre;
+  float sampleDist;
+  float zoomScale;
+  float spinCos[40];
+  float spinSin[40];
+  float aspect;
+  float invAspect;
+  float sampleStep;
+  float sampleWeight;
+  int isSpin;
+  float isForeground;
+};
+layout(binding = 1) uniform sampler2D preparedTexture;
+layout(binding = 2) uniform sampler2D selectionTexture;
+// Distances are in layer widths. Inside the ring (radius sampleDist) nothing
+// moves; beyond it the part of the offset outside the ring, `reach`, scales
+// the streak. Zoom: 81 taps from the pixel towards the centre over
+// zoomScale x reach of its offset. Spin: the offset turned by each of the
+// 40 angles times reach, and the pixel itself.
+void main() {
+  if (!insideLayer()) {
+    fragColor = vec4(0.0);
+    return;
+  }
+  vec2 toWidths = vec2(1.0, invAspect);
+  vec2 fromWidths = vec2(1.0, aspect);
+  vec2 d = (texCoord - centre) * toWidths;
+  float r = length(d);
+  float reach = r > sampleDist ? (r - sampleDist) / r : 0.0;
+  vec4 sum = vec4(0.0);
+  if (isSpin != 0) {
+    for (int i = 0; i < 40; ++i) {
+      float a = atan(spinSin[i], spinCos[i]) * reach;
+      vec2 turned = vec2(d.x * cos(a) - d.y * sin(a), d.x * sin(a) + d.y * cos(a));
+      sum += texture(preparedTexture, centre + turned * fromWidths);
+    }
+    sum += texture(preparedTexture, texCoord);
+  } else {
+    for (int i = 0; i <= 80; ++i)
+      sum += texture(preparedTexture, texCoord - d * fromWidths * (zoomScale * reach * float(i) * sampleStep));
+  }
+  fragColor = subjectBlurCompose(texture(inputTexture, texCoord), sum * sampleWeight, isForeground,
+                                 texture(selectionTexture, texCoord).a);
+}
+
+//! fragment focus_linear_filter_fragment_shader
+FOCUS_SHAPE_PASS(0)
+
+//! fragment focus_bilinear_filter_fragment_shader
+FOCUS_SHAPE_PASS(1)
+
+//! fragment focus_radial_filter_fragment_shader
+FOCUS_SHAPE_PASS(2)
+
+//! fragment focus_inverse_radial_filter_fragment_shader
+FOCUS_SHAPE_PASS(3)
+
+// Lens blur mixes its four dilation levels (the least dilated at texture 1)
+// as focus mixes its blur levels.
+
+//! fragment lens_linear_blur_filter_fragment_shader
+FOCUS_SHAPE_PASS(0)
+
+//! fragment lens_bilinear_blur_filter_fragment_shader
+FOCUS_SHAPE_PASS(1)
+
+//! fragment lens_radial_blur_filter_fragment_shader
+FOCUS_SHAPE_PASS(2)
+
+//! fragment lens_inverse_blur_radial_filter_fragment_shader
+FOCUS_SHAPE_PASS(3)

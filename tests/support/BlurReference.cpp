@@ -52,15 +52,60 @@ Bytes vignette(const Bytes& sharp, const std::array<Bytes, 4>& levels, float mas
 }
 
 float redAt(const std::vector<Bytes>& image, int w, int h, float u, float v) {
+  return rgbaAt(image, w, h, u, v)[0];
+}
+
+std::array<float, 4> rgbaAt(const std::vector<Bytes>& image, int w, int h, float u, float v) {
   const float x = u * float(w) - 0.5f, y = v * float(h) - 0.5f;
   const int x0 = int(std::floor(x)), y0 = int(std::floor(y));
   const float fx = x - float(x0), fy = y - float(y0);
-  const auto red = [&](int px, int py) {
-    return float(image[size_t(std::clamp(py, 0, h - 1) * w + std::clamp(px, 0, w - 1))][0]) / 255;
-  };
-  const float top = red(x0, y0) + (red(x0 + 1, y0) - red(x0, y0)) * fx;
-  const float bottom = red(x0, y0 + 1) + (red(x0 + 1, y0 + 1) - red(x0, y0 + 1)) * fx;
-  return top + (bottom - top) * fy;
+  std::array<float, 4> out{};
+  for (size_t c = 0; c < 4; ++c) {
+    const auto at = [&](int px, int py) {
+      return float(image[size_t(std::clamp(py, 0, h - 1) * w + std::clamp(px, 0, w - 1))][c]) / 255;
+    };
+    const float top = at(x0, y0) + (at(x0 + 1, y0) - at(x0, y0)) * fx;
+    const float bottom = at(x0, y0 + 1) + (at(x0 + 1, y0 + 1) - at(x0, y0 + 1)) * fx;
+    out[c] = top + (bottom - top) * fy;
+  }
+  return out;
+}
+
+Bytes subjectBlurCompose(const Bytes& sharp, const std::array<float, 4>& blurred, bool isForeground,
+                         float keep) {
+  Bytes out{};
+  const float sharpAlpha = float(sharp[3]) / 255;
+  for (size_t c = 0; c < 4; ++c) {
+    const float s = float(sharp[c]) / 255;
+    float effect;
+    if (isForeground)
+      effect = blurred[c];
+    else
+      effect = c == 3 ? 1.0f : blurred[c] + (s - blurred[c]) * sharpAlpha;
+    out[c] = toByte(effect + (s - effect) * keep);
+  }
+  return out;
+}
+
+Bytes focus(const Bytes& sharp, const std::array<Bytes, 4>& levels, float amount, bool isForeground,
+            float keep) {
+  const auto mixed = pyramidMix(sharp, levels, amount);
+  const float sharpAlpha = float(sharp[3]) / 255;
+  Bytes out{};
+  for (size_t c = 0; c < 4; ++c) {
+    const float s = float(sharp[c]) / 255;
+    float effect;
+    if (c == 3)
+      effect = isForeground ? sharpAlpha : 1.0f;
+    else
+      effect = isForeground ? mixed[c] : mixed[c] + (s - mixed[c]) * sharpAlpha;
+    out[c] = toByte(effect + (s - effect) * keep);
+  }
+  return out;
+}
+
+bool isKept(const Bytes& pixel, bool isForeground) {
+  return isForeground ? pixel[3] == 255 : pixel[3] == 0;
 }
 
 }  // namespace blurref

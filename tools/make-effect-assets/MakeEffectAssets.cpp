@@ -3,8 +3,10 @@
 // Light textures 1-5 of each category and every strip icon go to
 // resources/lights, the other light textures to
 // resources/packs/light_textures (the on-demand "light_textures" pack);
-// the glitch overlays and distortion profiles go to resources/glitch.
+// the glitch overlays and distortion profiles go to resources/glitch, the
+// lens blur's aperture kernels and their icons to resources/bokeh.
 
+#include "BokehKernelPainter.h"
 #include "GlitchTexturePainter.h"
 #include "LightTexturePainter.h"
 
@@ -17,6 +19,7 @@ int main(int argc, char** argv) {
       argc > 1 ? std::filesystem::path(argv[1]) : std::filesystem::path(VORANDEL_RESOURCES_DIR);
   auto assets = effectassets::LightTexturePainter::all();
   for (auto& asset : effectassets::GlitchTexturePainter::all()) assets.push_back(std::move(asset));
+  for (auto& asset : effectassets::BokehKernelPainter::all()) assets.push_back(std::move(asset));
   for (const auto& asset : assets) {
     const auto folder = resources / asset.folder;
     std::filesystem::create_directories(folder);

@@ -54,19 +54,14 @@ void KPVignetteFilter::blurImageIfRequiredForRadius(
     const std::shared_ptr<KPMetalImage>& image, float radius,
     const std::shared_ptr<plat::gpu::CommandBuffer>& commandBuffer) {
   if (!image) return;
-  if (mBlurInput && std::abs(mLastBlurRadius - radius) <= kRadiusTolerance) return;
+  if (mBlurInput && !mPyramid.needsRadius(radius)) return;
   if (!mBlurInput) {
     const plat::Size size = oZUtility::getMaxSizeForMaxDimArbitrarySize(kBlurInputMaxSide, image->size());
     mBlurInput = KPMetalImage::createWithSizeAndUsage(size, KPMetalImage::kReadWriteRenderUsage);
     mBlurInput->copyImageCommandBuffer(image, commandBuffer);
-    for (auto& level : mBlurTargets)
-      level = KPMetalImage::createWithSizeAndUsage(size, KPMetalImage::kReadWriteRenderUsage);
+    mPyramid.makeLevels(size);
   }
-  mLastBlurRadius = radius;
-  for (size_t k = 0; k < mBlurTargets.size(); ++k)
-    mBlurTool->blurImageBlurRadiusOnTargetCommandBuffer(mBlurInput, radius * float(k + 1) * 0.25f,
-                                                        mBlurTargets[k], commandBuffer);
-  ++mPyramidBlurCount;
+  mPyramid.encode(mBlurInput, radius, commandBuffer);
 }
 
 void KPVignetteFilter::appendAdditionalEncodersForInput(
@@ -81,10 +76,7 @@ void KPVignetteFilter::composeCommandEncoderForInput(plat::gpu::RenderCommandEnc
                                                      const KPFilterProjectorInput& input) {
   const VignetteFSBuffer block = makeBlock();
   bindBlock(encoder, &block, sizeof(block));
-  for (size_t k = 0; k < mBlurTargets.size(); ++k) {
-    const auto& level = mBlurTargets[k] ? mBlurTargets[k] : input.inputImage;
-    encoder.setFragmentTexture(level->texture(), uint32_t(k + 1));
-  }
+  mPyramid.bindLevels(encoder, 1, input.inputImage);
   encoder.setFragmentTexture((mBlurMap ? mBlurMap : input.inputImage)->texture(), 5);
   encoder.setFragmentTexture((mVignetteTexureTarget ? mVignetteTexureTarget : input.inputImage)->texture(),
                              6);

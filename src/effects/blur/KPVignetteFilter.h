@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "colortools/KPColorToolFilter.h"
+#include "effects/blur/KPBlurPyramid.h"
 
 class KPBlurTool;
 
@@ -32,7 +33,7 @@ class KPVignetteFilter : public KPColorToolFilter {
  public:
   static constexpr int kMaskMaxSide = 1024;
   static constexpr int kBlurInputMaxSide = 2048;
-  static constexpr double kRadiusTolerance = 0.05;
+  static constexpr double kRadiusTolerance = KPBlurPyramid::kRadiusTolerance;
 
   explicit KPVignetteFilter(std::shared_ptr<KPMetalContext> context = KPMetalContext::defaultContext());
   ~KPVignetteFilter() override;
@@ -50,10 +51,10 @@ class KPVignetteFilter : public KPColorToolFilter {
   const std::shared_ptr<KPMetalImage>& vignetteTexture() const { return mVignetteTexure; }
   const std::shared_ptr<KPMetalImage>& blurredVignetteTexture() const { return mVignetteTexureTarget; }
   const std::shared_ptr<KPMetalImage>& blurInput() const { return mBlurInput; }
-  const std::array<std::shared_ptr<KPMetalImage>, 4>& blurTargets() const { return mBlurTargets; }
+  const KPBlurPyramid::Levels& blurTargets() const { return mPyramid.levels(); }
   // How many times the mask and the pyramid were blurred.
   int maskBlurCount() const { return mMaskBlurCount; }
-  int pyramidBlurCount() const { return mPyramidBlurCount; }
+  int pyramidBlurCount() const { return mPyramid.encodeCount(); }
 
   void createVignetteTextureForImage(const std::shared_ptr<KPMetalImage>& image);
   void initializeParams();
@@ -72,13 +73,11 @@ class KPVignetteFilter : public KPColorToolFilter {
 
   double mEllipseInsetFactor = double(0.6f);
   std::shared_ptr<KPMetalImage> mBlurInput;
-  std::array<std::shared_ptr<KPMetalImage>, 4> mBlurTargets;
-  double mLastBlurRadius = 0;
+  KPBlurPyramid mPyramid;
   std::shared_ptr<KPMetalImage> mBlurMap;
   std::shared_ptr<KPMetalImage> mVignetteTexure;
   std::shared_ptr<KPMetalImage> mVignetteTexureTarget;
   double mLastFadeRadius = 0;
   std::unique_ptr<KPBlurTool> mBlurTool;
   int mMaskBlurCount = 0;
-  int mPyramidBlurCount = 0;
 };
