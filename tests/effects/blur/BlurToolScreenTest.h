@@ -7,6 +7,7 @@
 
 // The fixture names the feature records it starts.
 #include "features/oZEditFeature.h"
+#include "features/KPToolView.h"
 
 #include "classic/ToolsPageScreenTest.h"
 #include "colortools/ColourToolFixture.h"
