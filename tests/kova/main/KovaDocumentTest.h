@@ -16,7 +16,10 @@
 #include "kova/KovaScreenTest.h"
 #include "masks/oZMaskHistory.h"
 #include "masks/oZMaskTool.h"
+#include "platform/foundation/DispatchQueue.h"
 #include "platform/ui/AlertController.h"
+#include "platform/ui/CollectionView.h"
+#include "platform/ui/CollectionViewCell.h"
 #include "support/Placement.h"
 #include "support/RecordingSection.h"
 #include "support/StackComposite.h"
@@ -102,6 +105,38 @@ class KovaDocumentTest : public KovaScreenTest {
     writeAndOpen(size, idiom);
     ASSERT_TRUE(driver->pressAlertAction("Okay"));
     settle(3.0);
+  }
+
+  // Covers, animations, queued bakes and the section's chrome all done.
+  void finishWork() {
+    ASSERT_TRUE(runUntil([&] {
+      oZAppData::getAppData()->backgroundQueue().sync([] {});
+      return !oZAppCoverView::currentCover() && !oZAppCoverView::isUIFrozen() && !screen->pauseRender() &&
+             !screen->isUILayerAnimating();
+    }));
+    settle(0.3);
+  }
+
+  // A point of the canvas, in fractions, in the window.
+  plat::Point canvasPointOnScreen(double fx, double fy) const {
+    const plat::Rect shown = KPDataUIInterface::getDataUIInterface()->getImageRectOnScreen();
+    return screen->imageView()->convertPointToView(
+        {shown.x() + fx * shown.width(), shown.y() + fy * shown.height()}, nullptr);
+  }
+
+  plat::Point currentLayerCentreOnScreen() const {
+    const oZBlendInfo info = layers().getCurrentLayer()->blendInfo();
+    return canvasPointOnScreen(1 - info.offset.x - info.scale.width / 2,
+                               1 - info.offset.y - info.scale.height / 2);
+  }
+
+  // A cell of a grid tapped as a finger taps it.
+  void tapGridItem(plat::ui::CollectionView& grid, int64_t item, int64_t gridSection) {
+    grid.layoutIfNeeded();
+    const auto cell = grid.cellForItemAtIndexPath(plat::ui::IndexPath::forItemInSection(item, gridSection));
+    ASSERT_TRUE(cell);
+    driver->tapView(*cell);
+    settle();
   }
 
   std::string presentedAlertTitle() const {

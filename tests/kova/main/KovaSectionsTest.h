@@ -21,7 +21,6 @@
 #include "kova/main/KPFilterSection.h"
 #include "kova/main/KPTransformSection.h"
 #include "kova/main/KovaDocumentTest.h"
-#include "platform/foundation/DispatchQueue.h"
 #include "platform/graphics/Image.h"
 #include "support/FlatPicture.h"
 #include "uikit/oZAppCoverView.h"
@@ -67,16 +66,6 @@ class KovaSectionsTest : public KovaDocumentTest {
     ASSERT_EQ(layers().currentLayerIndex(), 1);
   }
 
-  // Covers, animations, queued bakes and the section's chrome all done.
-  void finishWork() {
-    ASSERT_TRUE(runUntil([&] {
-      oZAppData::getAppData()->backgroundQueue().sync([] {});
-      return !oZAppCoverView::currentCover() && !oZAppCoverView::isUIFrozen() && !screen->pauseRender() &&
-             !screen->isUILayerAnimating();
-    }));
-    settle(0.3);
-  }
-
   template <class Section>
   std::shared_ptr<Section> openSection(KPSectionType type) {
     type == KPSectionType::filter ? screen->toggleFilterSection() : screen->toggleTransformSection();
@@ -105,13 +94,6 @@ class KovaSectionsTest : public KovaDocumentTest {
     return files;
   }
 
-  // A point of the canvas, in fractions, in the window.
-  plat::Point canvasPointOnScreen(double fx, double fy) const {
-    const plat::Rect shown = KPDataUIInterface::getDataUIInterface()->getImageRectOnScreen();
-    return screen->imageView()->convertPointToView(
-        {shown.x() + fx * shown.width(), shown.y() + fy * shown.height()}, nullptr);
-  }
-
   // Pixels whose colour differs by more than a JPEG round trip does.
   static size_t differingPixels(const std::vector<testsupport::Rgba>& a,
                                 const std::vector<testsupport::Rgba>& b) {
@@ -124,11 +106,5 @@ class KovaSectionsTest : public KovaDocumentTest {
           break;
         }
     return differing;
-  }
-
-  plat::Point currentLayerCentreOnScreen() const {
-    const oZBlendInfo info = current()->blendInfo();
-    return canvasPointOnScreen(1 - info.offset.x - info.scale.width / 2,
-                               1 - info.offset.y - info.scale.height / 2);
   }
 };

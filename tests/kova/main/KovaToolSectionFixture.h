@@ -118,22 +118,10 @@ class KovaToolSectionTest : public KovaDocumentTest {
   }
 
   void tapChooserItem(int64_t item, int64_t sectionIndex) {
-    const auto grid = chooser->collectionView();
-    grid->layoutIfNeeded();
-    const auto cell = grid->cellForItemAtIndexPath(plat::ui::IndexPath::forItemInSection(item, sectionIndex));
-    ASSERT_TRUE(cell);
-    driver->tapView(*cell);
-    settle();
+    tapGridItem(*chooser->collectionView(), item, sectionIndex);
   }
 
-  void tapHomeBarItem(int64_t item) {
-    const auto grid = section->homeBar()->collectionView();
-    grid->layoutIfNeeded();
-    const auto cell = grid->cellForItemAtIndexPath(plat::ui::IndexPath::forItemInSection(item, 0));
-    ASSERT_TRUE(cell);
-    driver->tapView(*cell);
-    settle();
-  }
+  void tapHomeBarItem(int64_t item) { tapGridItem(*section->homeBar()->collectionView(), item, 0); }
 
   // The button's press and release, as its control events send them (the
   // test panel's extended settings lie over the buttons on a phone).
