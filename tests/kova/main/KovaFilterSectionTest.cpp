@@ -10,6 +10,7 @@
 #include <functional>
 #include <future>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "classic/KPFilterView.h"
@@ -18,6 +19,7 @@
 #include "effects/stylise/oZFilterSettingsViewController.h"
 #include "kova/main/KovaSectionsTest.h"
 #include "kova/panels/KPBottomPanelFilter.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/ui/Label.h"
 #include "shapes/KPShapeData.h"
 #include "text/KPTextData.h"
@@ -210,3 +212,49 @@ TEST_F(KovaFilterSectionTest, ThePickChangesTheStackOnTheMainThreadOnly) {
   ASSERT_TRUE(runUntil([&] { return layers().currentLayerIndex() == 0; }));
   EXPECT_EQ(section->currentEditingLayerID(), current()->layerID());
 }
+
+// The edition comes from the bundle identifier, read when the editor state
+// is made, so each edition runs in a fixture of its own.
+struct FilterEditionCase {
+  const char* name;
+  std::string_view identifier;
+  bool classic;
+};
+
+class KovaFilterSectionEditionTest : public KovaFilterSectionTest,
+                                     public ::testing::WithParamInterface<FilterEditionCase> {
+ protected:
+  void SetUp() override {
+    plat::Bundle::setBundleIdentifierForTesting(std::string(GetParam().identifier));
+    KovaFilterSectionTest::SetUp();
+  }
+};
+
+TEST_P(KovaFilterSectionEditionTest, AStackChangeKeepsOrHidesThePanelAndTheCloseChoosesTheTopLayer) {
+  const bool classic = GetParam().classic;
+  startTwoLayers();
+  ASSERT_EQ(oZAppData::getAppData()->isClassicVersion(), classic);
+  auto section = openFilter();
+  ASSERT_TRUE(section);
+  section->selectCategory(0);
+  settle();
+  ASSERT_TRUE(section->filterSettings() && section->filterSettings()->isShown());
+  // The bottom layer made current as the screen changes the stack.
+  section->layerStackWillModify();
+  layers().setCurrentLayerIndex(0);
+  section->layerStackModified();
+  settle();
+  EXPECT_EQ(section->filterSettings()->isShown(), classic)
+      << "a stack change closes the panel outside the classic edition";
+  EXPECT_EQ(section->currentEditingLayerID(), layers().layerAtIndex(0)->layerID());
+
+  closeSection(KPSectionType::filter);
+  EXPECT_EQ(layers().currentLayerIndex(), classic ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Editions, KovaFilterSectionEditionTest,
+    ::testing::Values(FilterEditionCase{"Main", "", false},
+                      FilterEditionCase{"Kova", oZAppData::kKovaEditionIdentifier, false},
+                      FilterEditionCase{"Classic", oZAppData::kClassicEditionIdentifier, true}),
+    [](const auto& row) { return std::string(row.param.name); });

@@ -13,6 +13,7 @@
 #include "document/KPUndoRedoManager.h"
 #include "features/KPToolView.h"
 #include "gpu/KPLayerVisualizer.h"
+#include "kova/main/KPFilterSection.h"
 #include "kova/main/KovaToolSectionFixture.h"
 #include "platform/ui/Event.h"
 #include "platform/ui/Label.h"
@@ -469,6 +470,22 @@ TEST_F(KovaToolSectionTest, BlendTogglesItsPanelAndClearsTheSelectionWhenHiding)
   EXPECT_TRUE(section->homeBar()->collectionView()->indexPathsForSelectedItems().empty());
   tapHomeBarItem(3);
   EXPECT_TRUE(section->blendSettings()->isShown());
+}
+
+TEST_F(KovaToolSectionTest, FilterOnTheHomeBarOpensTheFilterSectionAndClosesIt) {
+  KPFilterSection::install();
+  open();
+  tapHomeBarItem(2);
+  settle(0.5);
+  const auto shown = screen->currentSection();
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(shown->sectionType(), KPSectionType::filter);
+  EXPECT_EQ(buttonSetIDs().back(), KPKovaViewController::filterContextButtonSetID);
+  EXPECT_TRUE(section->homeBar()->collectionView()->indexPathsForSelectedItems().empty());
+  section->mainBottomBarFilter();
+  settle(0.5);
+  EXPECT_EQ(screen->currentSection(), section);
+  EXPECT_EQ(buttonSetIDs(), std::vector<int64_t>{KPKovaViewController::rootContextButtonSetID});
 }
 
 TEST_F(KovaToolSectionTest, ACanvasTapHitTestsAwayFromTheMainThreadAndAppliesOnIt) {
