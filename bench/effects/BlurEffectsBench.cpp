@@ -186,4 +186,3 @@ BENCHMARK(BM_LensBlur)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LensBlur_Reference)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LensBlur_Floor)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-BENCHMARK_MAIN();
