@@ -6,8 +6,8 @@
 // session and check that the stored layer is shown and the effect opens.
 
 // The fixture names the feature records it starts.
-#include "features/oZEditFeature.h"
 #include "features/KPToolView.h"
+#include "features/oZEditFeature.h"
 
 #include "classic/ToolsPageScreenTest.h"
 #include "colortools/ColourToolFixture.h"
