@@ -9,8 +9,6 @@
 #include "effects/blur/KPGlassView.h"
 #include "effects/blur/KPMeshSettings.h"
 #include "effects/blur/KPMeshView.h"
-#include "effects/blur/KPPerspectiveSettings.h"
-#include "effects/blur/KPPerspectiveView.h"
 #include "effects/blur/KPPinchFilter.h"
 #include "effects/blur/KPPinchSettings.h"
 #include "effects/blur/KPPinchView.h"
@@ -26,6 +24,8 @@
 #include "effects/blur/KPSwirlFilter.h"
 #include "effects/blur/KPSwirlSettings.h"
 #include "effects/blur/KPSwirlView.h"
+#include "effects/blur/KPTiltSettings.h"
+#include "effects/blur/KPTiltView.h"
 #include "features/oZFeatureClassRegistration.h"
 #include "gpu/KPMeshFilter.h"
 
@@ -36,8 +36,9 @@ void KPDistortTools::install() {
   registerTriple<KPGlassFilter, KPGlassView, KPGlassSettings>("KPGlass");
   registerTriple<KPMeshFilter, KPMeshView, KPMeshSettings>("KPMesh");
   // The perspective tilt has no record; its corners are the free transform's.
-  registerView<KPPerspectiveView>("KPPerspectiveView");
-  registerSettings<KPPerspectiveSettings>("KPPerspectiveSettings");
+  // The perspective tilt is looked up by these names.
+  registerView<KPTiltView>("KPPerspectiveView");
+  registerSettings<KPTiltSettings>("KPPerspectiveSettings");
   registerTriple<KPPinchFilter, KPPinchView, KPPinchSettings>("KPPinch");
   registerTriple<KPPolarTransformFilter, KPPolarTransformView, KPPolarTransformSettings>("KPPolarTransform");
   registerTriple<KPResizeFilter, KPResizeView, KPResizeSettings>("KPResize");

@@ -23,12 +23,12 @@
 #include "effects/blur/KPGlassSettings.h"
 #include "effects/blur/KPMeshSettings.h"
 #include "effects/blur/KPMeshView.h"
-#include "effects/blur/KPPerspectiveView.h"
 #include "effects/blur/KPPolarTransformFilter.h"
 #include "effects/blur/KPResizeView.h"
 #include "effects/blur/KPRipleView.h"
 #include "effects/blur/KPRippleFilter.h"
 #include "effects/blur/KPSwirlView.h"
+#include "effects/blur/KPTiltView.h"
 #include "gpu/KPMeshFilter.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/Event.h"
@@ -548,7 +548,7 @@ TEST_F(DistortScreenTest, APerspectiveTiltUpNarrowsTheTopAndDrivesTheFreeTransfo
   presentDistortSession();
   const auto host = screen->view();
   ASSERT_TRUE(host);
-  const auto tilt = plat::ui::View::make<KPPerspectiveView>(host->bounds());
+  const auto tilt = plat::ui::View::make<KPTiltView>(host->bounds());
   host->addSubview(tilt);
   settle(0.1);
   const double diagonal = std::hypot(tilt->bounds().size.width, tilt->bounds().size.height);

@@ -14,7 +14,7 @@
 #include "effects/blur/KPFreeTransformParams.h"
 #include "features/KPToolView.h"
 
-class KPPerspectiveView : public KPToolView {
+class KPTiltView : public KPToolView {
  public:
   using Corners = std::array<plat::Point, 4>;  // TL, TR, BR, BL
   static constexpr Corners kRestCorners{{{0, 0}, {1, 0}, {1, 1}, {0, 1}}};
@@ -35,7 +35,7 @@ class KPPerspectiveView : public KPToolView {
   void touchesCancelledWithEvent(const plat::ui::TouchList& touches, const plat::ui::Event& event) override;
 
  protected:
-  explicit KPPerspectiveView(plat::Rect frame) : KPToolView(frame) {}
+  explicit KPTiltView(plat::Rect frame) : KPToolView(frame) {}
   void layoutSubviews() override;
 
  private:

@@ -1,9 +1,9 @@
-#include "effects/blur/KPPerspectiveSettings.h"
+#include "effects/blur/KPTiltSettings.h"
 
 #include "platform/graphics/Color.h"
 #include "platform/ui/View.h"
 
-void KPPerspectiveSettings::viewDidLoad() {
+void KPTiltSettings::viewDidLoad() {
   KPMeshSettings::viewDidLoad();
   view()->setBackgroundColor(plat::graphics::Color::clear());
 }

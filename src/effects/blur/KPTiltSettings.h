@@ -5,8 +5,8 @@
 
 #include "effects/blur/KPMeshSettings.h"
 
-class KPPerspectiveSettings : public KPMeshSettings {
+class KPTiltSettings : public KPMeshSettings {
  protected:
-  KPPerspectiveSettings() = default;
+  KPTiltSettings() = default;
   void viewDidLoad() override;
 };

@@ -1,4 +1,4 @@
-#include "effects/blur/KPPerspectiveView.h"
+#include "effects/blur/KPTiltView.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,12 +21,12 @@ std::shared_ptr<oZFeatureSettingsStore> store() {
 
 }  // namespace
 
-void KPPerspectiveView::layoutSubviews() {
+void KPTiltView::layoutSubviews() {
   KPToolView::layoutSubviews();
   convertToViewVertices();
 }
 
-void KPPerspectiveView::convertToViewVertices() {
+void KPTiltView::convertToViewVertices() {
   const auto ui = KPDataUIInterface::getDataUIInterface();
   if (!ui) return;
   const int index = oZAppData::getAppData()->layerStack().currentLayerIndex();
@@ -34,14 +34,14 @@ void KPPerspectiveView::convertToViewVertices() {
     mVertices[k] = ui->convertLayerPointToViewPointForLayer(mCoordinates[k], index).value_or(mVertices[k]);
 }
 
-void KPPerspectiveView::convertToTextureVertices() {
+void KPTiltView::convertToTextureVertices() {
   const auto ui = KPDataUIInterface::getDataUIInterface();
   if (!ui) return;
   for (size_t k = 0; k < mVertices.size(); ++k)
     mCoordinates[k] = ui->convertViewPointToCurrentLayerPoint(mVertices[k]).value_or(mCoordinates[k]);
 }
 
-void KPPerspectiveView::updateParams() {
+void KPTiltView::updateParams() {
   convertToTextureVertices();
   const auto clip = [](double v) { return 2 * v - 1; };
   mParams.TL_X = clip(mCoordinates[0].x), mParams.TL_Y = clip(mCoordinates[0].y);
@@ -50,7 +50,7 @@ void KPPerspectiveView::updateParams() {
   mParams.BL_X = clip(mCoordinates[3].x), mParams.BL_Y = clip(mCoordinates[3].y);
 }
 
-void KPPerspectiveView::tilt(Point previous, Point location) {
+void KPTiltView::tilt(Point previous, Point location) {
   convertToViewVertices();
   const double diagonal = std::hypot(bounds().size.width, bounds().size.height);
   if (!(diagonal > 0)) return;
@@ -72,11 +72,11 @@ void KPPerspectiveView::tilt(Point previous, Point location) {
   br.y = cy + s * (br.y - cy);
 }
 
-void KPPerspectiveView::touchesBeganWithEvent(const plat::ui::TouchList& touches, const plat::ui::Event&) {
+void KPTiltView::touchesBeganWithEvent(const plat::ui::TouchList& touches, const plat::ui::Event&) {
   mTouchCount += int(touches.size());
 }
 
-void KPPerspectiveView::touchesMovedWithEvent(const plat::ui::TouchList& touches, const plat::ui::Event&) {
+void KPTiltView::touchesMovedWithEvent(const plat::ui::TouchList& touches, const plat::ui::Event&) {
   if (mTouchCount > 1 || touches.empty()) return;
   const double now = clockNow();
   if ((now - mLastTouchTime) * 1000 < kDefaultPublishIntervalMs) return;
@@ -87,18 +87,18 @@ void KPPerspectiveView::touchesMovedWithEvent(const plat::ui::TouchList& touches
   publishParams();
 }
 
-void KPPerspectiveView::touchesEndedWithEvent(const plat::ui::TouchList& touches, const plat::ui::Event&) {
+void KPTiltView::touchesEndedWithEvent(const plat::ui::TouchList& touches, const plat::ui::Event&) {
   mTouchCount = std::max(0, mTouchCount - int(touches.size()));
   updateParams();
   store()->setFinalChange(true);
   publishParams();
 }
 
-void KPPerspectiveView::touchesCancelledWithEvent(const plat::ui::TouchList&, const plat::ui::Event&) {
+void KPTiltView::touchesCancelledWithEvent(const plat::ui::TouchList&, const plat::ui::Event&) {
   mTouchCount = 0;
 }
 
-void KPPerspectiveView::publishParams() {
+void KPTiltView::publishParams() {
   const auto settings = store();
   if (!settings->finalChange() && (clockNow() - mLastPublishTime) * 1000 < kDefaultPublishIntervalMs) return;
   if (settings->freeTransformReset()) {
