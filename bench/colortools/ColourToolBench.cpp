@@ -44,6 +44,7 @@
 #include "gpu/KPMetalImage.h"
 #include "platform/foundation/Paths.h"
 #include "platform/gpu/CommandBuffer.h"
+#include "support/FilterPassTiming.h"
 #include "support/FloorPass.h"
 
 namespace {
@@ -191,37 +192,11 @@ void colourMapReference(benchmark::State& state) {
 void runPass(benchmark::State& state, const std::function<std::shared_ptr<KPFilterProjector>()>& make) {
   if (!KPMetalContext::defaultContext()->device()) return state.SkipWithError("no GPU device");
   setToolValues();
-  const auto pass = make();
-  pass->setApplying(true);
-  const auto input = patternedImage();
-  const auto target =
-      KPMetalImage::createWithSizeAndUsage(input->size(), KPMetalImage::kReadWriteRenderUsage);
-  const auto run = [&] {
-    const auto commandBuffer = KPMetalContext::defaultContext()->newCommandBuffer();
-    pass->runFilterBlendInfoBaseSizeViewSizeContentOffsetZoomOnTargetCommandBuffer(
-        input, oZBlendInfoMakeDefault(), input->size(), input->size(), {0, 0}, 1, target, commandBuffer);
-    commandBuffer->commit();
-    commandBuffer->waitUntilCompleted();
-  };
-  run();  // builds the program and the tool's first-render resources
-  for (auto _ : state) run();
+  benchpass::timeApplyingPass(state, *make(), patternedImage());
 }
 
 void runFloor(benchmark::State& state) {
-  const auto context = KPMetalContext::defaultContext();
-  std::string error;
-  const auto pass = benchfloor::FloorPass::create(context->device(), 1, error);
-  if (!pass) return state.SkipWithError(error.c_str());
-  const auto input = patternedImage();
-  const auto target = KPMetalImage::createWithSize({double(kSide), double(kSide)});
-  const auto run = [&] {
-    const auto commandBuffer = context->newCommandBuffer();
-    pass->encode(*commandBuffer, {input->texture()}, target->texture());
-    commandBuffer->commit();
-    commandBuffer->waitUntilCompleted();
-  };
-  run();
-  for (auto _ : state) run();
+  benchpass::timeFloorPass(state, patternedImage());
 }
 
 // RGBA to HLS and back with `change` applied to every HLS pixel on all

@@ -34,6 +34,7 @@
 #include "gpu/KPMetalImage.h"
 #include "platform/foundation/Paths.h"
 #include "platform/gpu/CommandBuffer.h"
+#include "support/FilterPassTiming.h"
 #include "support/FloorPass.h"
 
 namespace {
@@ -68,42 +69,16 @@ std::shared_ptr<KPMetalImage> distortImage() {
   return KPMetalImage::createWithImage(image);
 }
 
-// The pass over a 4096 x 4096 layer into a target of its size, as applying
-// runs it, `params` handed to it first.
+// The pass over a 4096 x 4096 layer, `params` handed to it first.
 void runDistortPass(benchmark::State& state, const std::shared_ptr<KPFilterProjector>& pass,
                     const plat::Value& params) {
   if (!KPMetalContext::defaultContext()->device()) return state.SkipWithError("no GPU device");
-  pass->setApplying(true);
   pass->updateParams(params);
-  const auto input = distortImage();
-  const auto target =
-      KPMetalImage::createWithSizeAndUsage(input->size(), KPMetalImage::kReadWriteRenderUsage);
-  const auto run = [&] {
-    const auto commandBuffer = KPMetalContext::defaultContext()->newCommandBuffer();
-    pass->runFilterBlendInfoBaseSizeViewSizeContentOffsetZoomOnTargetCommandBuffer(
-        input, oZBlendInfoMakeDefault(), input->size(), input->size(), {0, 0}, 1, target, commandBuffer);
-    commandBuffer->commit();
-    commandBuffer->waitUntilCompleted();
-  };
-  run();  // builds the program
-  for (auto _ : state) run();
+  benchpass::timeApplyingPass(state, *pass, distortImage());
 }
 
 void runDistortFloor(benchmark::State& state) {
-  const auto context = KPMetalContext::defaultContext();
-  std::string error;
-  const auto pass = benchfloor::FloorPass::create(context->device(), 1, error);
-  if (!pass) return state.SkipWithError(error.c_str());
-  const auto input = distortImage();
-  const auto target = KPMetalImage::createWithSize({double(kDistortSide), double(kDistortSide)});
-  const auto run = [&] {
-    const auto commandBuffer = context->newCommandBuffer();
-    pass->encode(*commandBuffer, {input->texture()}, target->texture());
-    commandBuffer->commit();
-    commandBuffer->waitUntilCompleted();
-  };
-  run();
-  for (auto _ : state) run();
+  benchpass::timeFloorPass(state, distortImage());
 }
 
 void runRemap(benchmark::State& state, const cv::Mat& map) {
