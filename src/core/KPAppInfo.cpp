@@ -73,12 +73,14 @@ KPAppInfo& KPAppInfo::info() {
 
 void KPAppInfo::configureShared(Environment environment) {
   SharedSetup& setup = sharedSetup();
-  std::lock_guard lock(setup.mutex);
-  if (setup.used) {
-    plat::logWarning("The app info is in use already; its environment stays");
-    return;
+  {
+    std::lock_guard lock(setup.mutex);
+    if (!setup.used) {
+      setup.environment = std::move(environment);
+      return;
+    }
   }
-  setup.environment = std::move(environment);
+  info().useEnvironment(std::move(environment));
 }
 
 KPAppInfo::KPAppInfo(Environment environment) : environment_(std::move(environment)) {
@@ -86,9 +88,21 @@ KPAppInfo::KPAppInfo(Environment environment) : environment_(std::move(environme
   reloadInfoOnline();
 }
 
+void KPAppInfo::useEnvironment(Environment environment) {
+  {
+    std::lock_guard lock(mutex_);
+    environment_ = std::move(environment);
+  }
+  reloadInfoOnline();
+}
+
 fs::path KPAppInfo::filePath() const {
-  return environment_.file ? *environment_.file
-                           : oZCommon::getLibraryPathForFileForSession(kAppInfoFileName, false);
+  std::optional<fs::path> file;
+  {
+    std::lock_guard lock(mutex_);
+    file = environment_.file;
+  }
+  return file ? *file : oZCommon::getLibraryPathForFileForSession(kAppInfoFileName, false);
 }
 
 void KPAppInfo::deserialize() {
@@ -131,11 +145,17 @@ void KPAppInfo::setStringFor(const char* key, std::optional<std::string> value) 
 }
 
 void KPAppInfo::reloadInfoOnline() {
-  const bool kova = environment_.isKovaVersion && environment_.isKovaVersion();
-  if (!kova || environment_.onlineSettingURL.empty()) {
+  std::function<bool()> isKovaVersion;
+  std::string url;
+  {
+    std::lock_guard lock(mutex_);
+    isKovaVersion = environment_.isKovaVersion;
+    url = environment_.onlineSettingURL;
+  }
+  if (!isKovaVersion || !isKovaVersion() || url.empty()) {
     bgRemoveType_->set(KPBGRemovalType::None);
     return;
   }
   plat::DispatchQueue::global().async(
-      [choice = bgRemoveType_, url = environment_.onlineSettingURL] { choice->set(fetchRemovalType(url)); });
+      [choice = bgRemoveType_, url = std::move(url)] { choice->set(fetchRemovalType(url)); });
 }

@@ -41,9 +41,11 @@ class KPAppInfo {
 
   // The shared instance, made on first use from the shared environment.
   static KPAppInfo& info();
-  // The environment of the shared instance; only before its first use
-  // (later calls are logged and ignored). By default the address comes
-  // from the environment variable kOnlineSettingURLVariable.
+  // The environment of the shared instance. Before its first use it is
+  // kept for it; after, the shared instance takes it through
+  // useEnvironment, so each new editor state brings its own edition and
+  // address. By default the address comes from the environment
+  // variable kOnlineSettingURLVariable.
   static void configureShared(Environment environment);
   // The environment used when none was configured: no edition check, the
   // address from kOnlineSettingURLVariable.
@@ -53,6 +55,10 @@ class KPAppInfo {
   explicit KPAppInfo(Environment environment);
   KPAppInfo(const KPAppInfo&) = delete;
   KPAppInfo& operator=(const KPAppInfo&) = delete;
+
+  // Takes a new environment and reloads the remote setting; the versions
+  // read from "appInfo" stay as they are in memory.
+  void useEnvironment(Environment environment);
 
   std::optional<std::string> lastVersionWhatsNewShown() const { return stringFor(kLastVersionWhatsNewShown); }
   // Nothing removes the key.
@@ -83,8 +89,8 @@ class KPAppInfo {
   std::optional<std::string> stringFor(const char* key) const;
   void setStringFor(const char* key, std::optional<std::string> value);
 
+  mutable std::mutex mutex_;  // guards environment_, dictionary_ and the file
   Environment environment_;
-  mutable std::mutex mutex_;  // guards dictionary_ and the file
   plat::Value dictionary_ = plat::Value::dictionary();
   // Shared with fetches still running when the instance goes.
   std::shared_ptr<Atomic<KPBGRemovalType>> bgRemoveType_ =

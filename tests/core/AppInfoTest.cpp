@@ -122,6 +122,29 @@ TEST_F(AppInfoTest, NoFetchOutsideTheKovaEditionOrWithoutAnAddress) {
   EXPECT_TRUE(server.requests().empty());
 }
 
+// A new editor state brings its own edition and address to the shared
+// instance: the choice follows the latest environment, and the versions in
+// memory stay.
+TEST_F(AppInfoTest, ANewEnvironmentIsTakenAtOnceAndKeepsTheVersions) {
+  testsupport::FakeHttpServer server;
+  server.on("GET", "/setting", CannedResponse{.body = R"({"automaskTool": "2"})"});
+  KPAppInfo info(environment());
+  info.setLastVersionWhatsNewShown("3.0 (7)");
+
+  info.setBgRemoveType(KPBGRemovalType::Service4);
+  info.useEnvironment({temp / "appInfo", [] { return true; }, server.url("/setting")});
+  ASSERT_TRUE(server.waitForRequests(1, 20));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (info.bgRemoveType() != KPBGRemovalType::Service2 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(info.bgRemoveType(), KPBGRemovalType::Service2);
+
+  info.useEnvironment(environment(server.url("/setting")));
+  EXPECT_EQ(info.bgRemoveType(), KPBGRemovalType::None) << "back in the classic edition";
+  EXPECT_EQ(server.requests().size(), 1U);
+  EXPECT_EQ(info.lastVersionWhatsNewShown(), "3.0 (7)");
+}
+
 // The model loader records its version from a background queue while the
 // main thread reads the versions and writes the file.
 TEST_F(AppInfoTest, VersionsWrittenFromAnotherThreadAreReadWhole) {

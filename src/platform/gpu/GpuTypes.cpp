@@ -65,7 +65,9 @@ bool validationDefault() {
 #endif
 }
 
-std::atomic<bool> gValidation{validationDefault()};
+// -1 until first asked or set, so that a program may switch validation on
+// from a static initializer whatever the order of initialization.
+std::atomic<int> gValidation{-1};
 HandlerSlot<ValidationHandler> gHandler;
 
 }  // namespace
@@ -75,11 +77,16 @@ void setValidationHandler(ValidationHandler handler) {
 }
 
 void setValidationEnabled(bool enabled) {
-  gValidation = enabled;
+  gValidation = enabled ? 1 : 0;
 }
 
 bool validationEnabled() {
-  return gValidation;
+  int state = gValidation;
+  if (state < 0) {
+    gValidation.compare_exchange_strong(state, validationDefault() ? 1 : 0);
+    state = gValidation;
+  }
+  return state == 1;
 }
 
 const char* validationCodeName(ValidationCode code) {
@@ -99,7 +106,7 @@ void reportValidationError(ValidationCode code, std::string_view message) {
     return;
   }
   logError("GPU validation ({}): {}", validationCodeName(code), message);
-  if (gValidation) std::abort();
+  if (validationEnabled()) std::abort();
 }
 
 }  // namespace plat::gpu

@@ -13,7 +13,6 @@ class KovaAutoMaskTest : public KovaMaskFixture {
   void SetUp() override {
     useKovaEdition(server);
     KovaMaskFixture::SetUp();
-    if (sharesItsProcess()) GTEST_SKIP() << "the remote setting needs a process of its own";
   }
 
   void openOnMask() {

@@ -47,7 +47,6 @@ class KovaMaskEndToEndTest : public KovaMaskFixture {
   void SetUp() override {
     useKovaEdition(server);
     KovaMaskFixture::SetUp();
-    if (sharesItsProcess()) GTEST_SKIP() << "the remote setting needs a process of its own";
     KPTransformSection::install();
     KPFilterSection::install();
     // The screen's own tool section, not the recording one.

@@ -166,9 +166,6 @@ class KovaMaskFixture : public KovaDocumentTest {
               testsupport::CannedResponse{200, R"({"automaskTool": "2"})", "application/json"});
     setenv(KPAppInfo::kOnlineSettingURLVariable, server.url("/setting").c_str(), 1);
   }
-  // The app info keeps the environment of its first use in a process, so the
-  // remote setting reaches only a test that runs alone, as ctest runs each.
-  static bool sharesItsProcess() { return ::testing::UnitTest::GetInstance()->test_to_run_count() > 1; }
   // Until the remote setting has been read.
   void waitForOnlineSetting() {
     ASSERT_TRUE(runUntil([] { return KPAppInfo::info().bgRemoveType() == KPBGRemovalType::Service2; }));
