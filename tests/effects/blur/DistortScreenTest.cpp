@@ -666,6 +666,14 @@ TEST_F(DistortScreenTest, FreeTransformDragsCornersToAQuadAndAppliesTheProjectiv
     return ui->convertCurrentLayerPointToViewPoint(layerPoint).value();
   };
 
+  // A drag away from the corners moves the whole quad.
+  const auto rest = view->vertices();
+  drag(at({0.5, 0.5}), 12, -8, 4);
+  for (size_t k = 0; k < rest.size(); ++k) {
+    EXPECT_NEAR(view->vertices()[k].x, rest[k].x + 12, 1e-4) << k;
+    EXPECT_NEAR(view->vertices()[k].y, rest[k].y - 8, 1e-4) << k;
+  }
+
   struct Drag {
     size_t corner;
     plat::Point to;
