@@ -32,10 +32,11 @@ std::span<const KPMeshSettings::StripMode> KPFreeTransformSettings::stripModes()
 void KPFreeTransformSettings::loadView() {
   KPMeshSettings::loadView();
   const plat::Rect row = collectionView() ? collectionView()->frame() : plat::Rect{};
+  // At the left of the title row: the classic editor's layer button floats
+  // over its right end.
   resetButton_ = ui::View::make<ui::Button>(
-      ui::ButtonType::Custom,
-      plat::Rect{row.origin.x + row.size.width - kResetWidth, row.origin.y, kResetWidth, row.size.height});
-  resetButton_->setAutoresizingMask(ui::AutoresizingFlexibleLeftMargin);
+      ui::ButtonType::Custom, plat::Rect{row.origin.x, row.origin.y, kResetWidth, row.size.height});
+  resetButton_->setAutoresizingMask(ui::AutoresizingFlexibleRightMargin);
   resetButton_->setTitleForState(L("Reset"), ui::ControlStateNormal);
   resetButton_->setTitleColorForState(plat::graphics::Color::white(), ui::ControlStateNormal);
   resetButton_->setAccessibilityIdentifier("resetButton");

@@ -3,7 +3,7 @@
 // Free transform's panel: the title "Transform", the warp panel's mode strip
 // with "No Grid", "Coarse" and "Refine" (a reference grid of 0, 9 or 19
 // cells per side, written into the store and told to the host, which redraws
-// the view and publishes), and a "Reset" button in the title row that asks
+// the view and publishes), and a "Reset" button at the left of the title row that asks
 // for the layer's rectangle back with a final change.
 
 #include <memory>

@@ -819,7 +819,8 @@ TEST_F(DistortScreenTest, FreeTransformPinchStepsAddAndThePanelResets) {
     view->scale(*pinch);
     EXPECT_TRUE(store()->finalChange()) << "the gesture's end is final";
     const int32_t published = view->lastParamID();
-    settings->resetParams();
+    ASSERT_TRUE(settings->resetButton());
+    driver->tapView(*settings->resetButton());
     EXPECT_GT(view->lastParamID(), published) << "the reset is published at once";
     EXPECT_FALSE(store()->freeTransformReset()) << "the request is consumed";
     for (size_t k = 0; k < 4; ++k) {
