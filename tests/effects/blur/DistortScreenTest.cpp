@@ -37,7 +37,9 @@
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/Event.h"
 #include "platform/ui/FeedbackGenerator.h"
+#include "platform/ui/PanGestureRecognizer.h"
 #include "platform/ui/PinchGestureRecognizer.h"
+#include "platform/ui/RotationGestureRecognizer.h"
 #include "platform/ui/Touch.h"
 #include "support/DistortReference.h"
 #include "uikit/oZMagnifierView.h"
@@ -788,7 +790,8 @@ TEST_F(DistortScreenTest, FreeTransformSnapsUnderFifteenPointsWithOneHapticPerNe
 // Two fingers: a pinch's step scales the corners about the gesture's centre
 // by 1 + (scale - the last scale), so 1.2 then 1.5 scales by 1.2, then 1.3.
 // The panel's reset brings the rectangle back with a final publication.
-TEST_F(DistortScreenTest, FreeTransformPinchStepsAddAndThePanelResets) {
+// Rotation and pan steps turn and move the corners.
+TEST_F(DistortScreenTest, FreeTransformTwoFingerStepsAndThePanelReset) {
   presentDistortSession();
   ASSERT_TRUE(startTool("Transform"));
   const auto view = toolView<KPFreeTransformView>();
@@ -829,6 +832,44 @@ TEST_F(DistortScreenTest, FreeTransformPinchStepsAddAndThePanelResets) {
     }
     expectCornersNear(view->params(), KPFreeTransformParams{}, 1e-6);
   }
+
+  // A rotation turns the corners about its centre by the change of angle
+  // (its first step by nothing); a two-finger pan moves them by the change
+  // of its translation.
+  using plat::ui::GestureState;
+  auto rotation = plat::ui::GestureRecognizer::make<plat::ui::RotationGestureRecognizer>();
+  rotation->applyState(GestureState::Began);
+  rotation->setRotation(0.3);
+  const auto start = view->vertices();
+  view->rotate(*rotation);
+  for (size_t k = 0; k < start.size(); ++k) EXPECT_NEAR(view->vertices()[k].x, start[k].x, 1e-3) << k;
+  rotation->applyState(GestureState::Changed);
+  rotation->setRotation(0.5);
+  view->rotate(*rotation);
+  const plat::Point c = view->gestureCenter();
+  for (size_t k = 0; k < start.size(); ++k) {
+    const plat::Point a{start[k].x - c.x, start[k].y - c.y},
+        b{view->vertices()[k].x - c.x, view->vertices()[k].y - c.y};
+    EXPECT_NEAR(std::abs(std::atan2(a.x * b.y - a.y * b.x, a.x * b.x + a.y * b.y)), 0.2, 1e-4) << k;
+    EXPECT_NEAR(std::hypot(b.x, b.y) / std::hypot(a.x, a.y), 1, 1e-4) << k;
+  }
+  rotation->applyState(GestureState::Ended);
+  view->rotate(*rotation);
+  auto pan = plat::ui::GestureRecognizer::make<plat::ui::PanGestureRecognizer>();
+  pan->applyState(GestureState::Began);
+  pan->setTranslationInView({5, 5}, view.get());
+  view->move(*pan);
+  const auto turned = view->vertices();
+  pan->applyState(GestureState::Changed);
+  pan->setTranslationInView({15, -3}, view.get());
+  view->move(*pan);
+  for (size_t k = 0; k < turned.size(); ++k) {
+    EXPECT_NEAR(view->vertices()[k].x, turned[k].x + 10, 1e-3) << k;
+    EXPECT_NEAR(view->vertices()[k].y, turned[k].y - 8, 1e-3) << k;
+  }
+  pan->applyState(GestureState::Ended);
+  view->move(*pan);
+  EXPECT_TRUE(store()->finalChange()) << "each gesture's end is final";
   page()->toolbarCancel();
   settle();
 }
