@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace distortref {
@@ -47,6 +48,39 @@ struct Polar {
   float zoom, gravity, rotation, fadeFactor, sizeFactor, twist;
 };
 std::vector<Bytes> polar(const Pixels& input, const Polar& block);
+
+// What a pass draws on a target (of the input's size unless given) when its
+// output pixel (x, y) reads the input at `from(x, y)` (pixels, texel centres at +0.5),
+// bilinearly, or is left clear where `from` gives nothing; `inside` marks
+// the pixels whose four neighbours are drawn alike, the ones a check can
+// trust (beside the border of the drawn region the rasteriser decides).
+struct Drawn {
+  std::vector<Bytes> bytes;
+  std::vector<bool> inside;
+};
+using Source = std::function<std::optional<Point>(int x, int y)>;
+Drawn drawnThrough(const Pixels& input, const Source& from, int width = 0, int height = 0);
+// Channels of `got` further than `tolerance` steps from `drawn` at its
+// inside pixels (-1 when the sizes differ); `compared` receives how many
+// pixels were compared.
+int offInside(const std::vector<Bytes>& got, const Drawn& drawn, int tolerance, int* compared = nullptr);
+
+// The free transform's projective map, a row-vector 4 x 4 matrix (row-major)
+// sending the layer's clip square onto the quadrilateral: where it reads for
+// the point `at` (pixels) of a width x height layer, through the inverse
+// homography; nothing outside the layer. The second form takes the centre of
+// pixel (x, y).
+std::optional<Point> projectiveFrom(const std::array<double, 16>& m, int width, int height, Point at);
+std::optional<Point> projectiveFrom(const std::array<double, 16>& m, int width, int height, int x, int y);
+
+// Where a triangle strip drawn in order on a width x height target reads for
+// each pixel centre: clip positions and texture coordinates as (x, y) float
+// pairs, texture coordinates interpolated across each triangle and scaled to
+// pixels of the input (of the target's size unless given). A later triangle
+// covers earlier ones; degenerate ones draw nothing.
+std::vector<std::optional<Point>> stripSources(const std::vector<float>& positions,
+                                               const std::vector<float>& textureCoordinates, int width,
+                                               int height, int inputWidth = 0, int inputHeight = 0);
 
 // Channels of `a` and `b` further apart than `tolerance` steps (-1 when the
 // sizes differ).

@@ -4,6 +4,8 @@
 #include "effects/blur/KPBumpSettings.h"
 #include "effects/blur/KPBumpView.h"
 #include "effects/blur/KPFreeTransformFilter.h"
+#include "effects/blur/KPFreeTransformSettings.h"
+#include "effects/blur/KPFreeTransformView.h"
 #include "effects/blur/KPGlassFilter.h"
 #include "effects/blur/KPGlassSettings.h"
 #include "effects/blur/KPGlassView.h"
@@ -32,7 +34,7 @@
 void KPDistortTools::install() {
   using namespace featureclasses;
   registerTriple<KPBumpFilter, KPBumpView, KPBumpSettings>("KPBump");
-  registerFilter<KPFreeTransformFilter>("KPFreeTransformFilter");
+  registerTriple<KPFreeTransformFilter, KPFreeTransformView, KPFreeTransformSettings>("KPFreeTransform");
   registerTriple<KPGlassFilter, KPGlassView, KPGlassSettings>("KPGlass");
   registerTriple<KPMeshFilter, KPMeshView, KPMeshSettings>("KPMesh");
   // The perspective tilt has no record; its corners are the free transform's.

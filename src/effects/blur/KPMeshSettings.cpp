@@ -18,14 +18,14 @@ namespace ui = plat::ui;
 
 namespace {
 
-struct Mode {
-  const char* name;
-  const char* image;
-};
-constexpr std::array<Mode, KPMeshSettings::kModeCount> kModes{
+constexpr std::array<KPMeshSettings::StripMode, KPMeshSettings::kModeCount> kModes{
     {{"Coarse", "warpLarge"}, {"Refine", "warpSmall"}, {"Restore", "warpReset"}}};
 
 }  // namespace
+
+std::span<const KPMeshSettings::StripMode> KPMeshSettings::stripModes() const {
+  return kModes;
+}
 
 std::optional<std::vector<std::string>> KPMeshSettings::getSettingNames() {
   return std::vector<std::string>{L("Warp")};
@@ -58,7 +58,7 @@ void KPMeshSettings::viewDidLoad() {
 
 void KPMeshSettings::viewWillLayoutSubviews() {
   KPToolSettings::viewWillLayoutSubviews();
-  modeStrip_.setItemWidth(view()->bounds().size.width / (double(kModeCount) + 0.1));
+  modeStrip_.setItemWidth(view()->bounds().size.width / (double(stripModes().size()) + 0.1));
 }
 
 void KPMeshSettings::selectMode(int64_t row) {
@@ -90,7 +90,8 @@ bool KPMeshSettings::isModeStrip(const ui::CollectionView& view) const {
 }
 
 int64_t KPMeshSettings::collectionViewNumberOfItemsInSection(ui::CollectionView& view, int64_t section) {
-  return isModeStrip(view) ? kModeCount : KPToolSettings::collectionViewNumberOfItemsInSection(view, section);
+  return isModeStrip(view) ? int64_t(stripModes().size())
+                           : KPToolSettings::collectionViewNumberOfItemsInSection(view, section);
 }
 
 std::shared_ptr<ui::CollectionViewCell> KPMeshSettings::collectionViewCellForItemAtIndexPath(
@@ -99,9 +100,10 @@ std::shared_ptr<ui::CollectionViewCell> KPMeshSettings::collectionViewCellForIte
   auto cell =
       view.dequeueReusableCellWithReuseIdentifierForIndexPath(KPBottomStripCell::kReuseIdentifier, indexPath);
   const auto row = size_t(indexPath.item);
-  if (const auto strip = std::dynamic_pointer_cast<KPBottomStripCell>(cell); strip && row < kModes.size()) {
-    strip->label()->setText(L(kModes[row].name));
-    if (const auto image = oZUtility::imageNamed(kModes[row].image)) strip->imageView()->setImage(*image);
+  const auto modes = stripModes();
+  if (const auto strip = std::dynamic_pointer_cast<KPBottomStripCell>(cell); strip && row < modes.size()) {
+    strip->label()->setText(L(modes[row].name));
+    if (const auto image = oZUtility::imageNamed(modes[row].image)) strip->imageView()->setImage(*image);
     strip->imageView()->setTemplate(true);
     strip->setExpandedCell(false);
     strip->setOrientation(mCurrentOrientation);

@@ -4,9 +4,11 @@
 // modes written into the store: "Coarse" (refine, radius 150), "Refine"
 // (refine, radius 75) and "Restore" (restore, radius kept). Row 0 is chosen
 // when the panel loads; the view reads the store at its next touch, so the
-// panel tells its host nothing.
+// panel tells its host nothing. Panels built on it name their own modes and
+// what choosing one does.
 
 #include <memory>
+#include <span>
 
 #include "adjust/KPAdjustPresetStrip.h"
 #include "core/oZAutorotateHandler.h"
@@ -14,6 +16,11 @@
 
 class KPMeshSettings : public KPToolSettings, public oZAutorotateHandler {
  public:
+  // One cell of the mode strip: its label and its template icon.
+  struct StripMode {
+    const char* name;
+    const char* image;
+  };
   static constexpr int64_t kModeCount = 3;
   static constexpr double kVisibleModes = 6.1;
   static constexpr double kOrientationDuration = 0.3;
@@ -21,7 +28,7 @@ class KPMeshSettings : public KPToolSettings, public oZAutorotateHandler {
   std::optional<std::vector<std::string>> getSettingNames() override;
   void changeOrientationTo(int64_t orientation) override;
   // The mode row's store values, as a tap on it sets them.
-  void selectMode(int64_t row);
+  virtual void selectMode(int64_t row);
   std::shared_ptr<plat::ui::CollectionView> toolCollectionView() const { return modeStrip_.view(); }
 
   int64_t collectionViewNumberOfItemsInSection(plat::ui::CollectionView& view, int64_t section) override;
@@ -32,6 +39,7 @@ class KPMeshSettings : public KPToolSettings, public oZAutorotateHandler {
 
  protected:
   KPMeshSettings() = default;
+  virtual std::span<const StripMode> stripModes() const;
   void loadView() override;
   void viewDidLoad() override;
   void viewWillLayoutSubviews() override;

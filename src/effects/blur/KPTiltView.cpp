@@ -4,10 +4,8 @@
 #include <cmath>
 
 #include "core/oZAppData.h"
-#include "document/KPLayerStack.h"
 #include "effects/blur/KPFreeTransformFilter.h"
 #include "features/oZFeatureSettingsStore.h"
-#include "gpu/KPDataUIInterface.h"
 #include "platform/foundation/Log.h"
 #include "platform/ui/Touch.h"
 
@@ -26,28 +24,9 @@ void KPTiltView::layoutSubviews() {
   convertToViewVertices();
 }
 
-void KPTiltView::convertToViewVertices() {
-  const auto ui = KPDataUIInterface::getDataUIInterface();
-  if (!ui) return;
-  const int index = oZAppData::getAppData()->layerStack().currentLayerIndex();
-  for (size_t k = 0; k < mCoordinates.size(); ++k)
-    mVertices[k] = ui->convertLayerPointToViewPointForLayer(mCoordinates[k], index).value_or(mVertices[k]);
-}
-
-void KPTiltView::convertToTextureVertices() {
-  const auto ui = KPDataUIInterface::getDataUIInterface();
-  if (!ui) return;
-  for (size_t k = 0; k < mVertices.size(); ++k)
-    mCoordinates[k] = ui->convertViewPointToCurrentLayerPoint(mVertices[k]).value_or(mCoordinates[k]);
-}
-
 void KPTiltView::updateParams() {
   convertToTextureVertices();
-  const auto clip = [](double v) { return 2 * v - 1; };
-  mParams.TL_X = clip(mCoordinates[0].x), mParams.TL_Y = clip(mCoordinates[0].y);
-  mParams.TR_X = clip(mCoordinates[1].x), mParams.TR_Y = clip(mCoordinates[1].y);
-  mParams.BR_X = clip(mCoordinates[2].x), mParams.BR_Y = clip(mCoordinates[2].y);
-  mParams.BL_X = clip(mCoordinates[3].x), mParams.BL_Y = clip(mCoordinates[3].y);
+  mParams = mQuad.clipParams();
 }
 
 void KPTiltView::tilt(Point previous, Point location) {
@@ -59,9 +38,9 @@ void KPTiltView::tilt(Point previous, Point location) {
   plat::logInfo("Delta Y = {:f}", u);
   const double a = 1 + u, s = 1 + w;
   double cx = 0, cy = 0;
-  for (const Point& v : mVertices) cx += v.x / 4, cy += v.y / 4;
+  for (const Point& v : mQuad.vertices) cx += v.x / 4, cy += v.y / 4;
   cx = float(cx), cy = float(cy);
-  auto& [tl, tr, br, bl] = mVertices;
+  auto& [tl, tr, br, bl] = mQuad.vertices;
   tl.x = cx - (cx - tl.x) / a;
   tr.x = cx + (tr.x - cx) / a;
   br.x = cx - a * (cx - br.x);
@@ -103,7 +82,7 @@ void KPTiltView::publishParams() {
   if (!settings->finalChange() && (clockNow() - mLastPublishTime) * 1000 < kDefaultPublishIntervalMs) return;
   if (settings->freeTransformReset()) {
     settings->setFreeTransformReset(false);
-    mCoordinates = mOriginalCoordinates;
+    mQuad.coordinates = mOriginalCoordinates;
     convertToViewVertices();
     updateParams();
   }

@@ -12,19 +12,20 @@
 #include <array>
 
 #include "effects/blur/KPFreeTransformParams.h"
+#include "effects/blur/KPLayerQuad.h"
 #include "features/KPToolView.h"
 
 class KPTiltView : public KPToolView {
  public:
-  using Corners = std::array<plat::Point, 4>;  // TL, TR, BR, BL
-  static constexpr Corners kRestCorners{{{0, 0}, {1, 0}, {1, 1}, {0, 1}}};
+  using Corners = KPLayerQuad::Corners;  // TL, TR, BR, BL
+  static constexpr Corners kRestCorners = KPLayerQuad::kRestCorners;
 
-  const Corners& coordinates() const { return mCoordinates; }
+  const Corners& coordinates() const { return mQuad.coordinates; }
   const KPFreeTransformParams& params() const { return mParams; }
   double rotationY() const { return mRotationY; }
 
-  void convertToViewVertices();
-  void convertToTextureVertices();
+  void convertToViewVertices() { mQuad.convertToViewVertices(); }
+  void convertToTextureVertices() { mQuad.convertToTextureVertices(); }
   void updateParams();
   void publishParams() override;
   void scrollViewZoomed() override { setNeedsDisplay(); }
@@ -42,9 +43,8 @@ class KPTiltView : public KPToolView {
   // One tilt step for a move from `previous` to `location` (view points).
   void tilt(plat::Point previous, plat::Point location);
 
-  Corners mCoordinates = kRestCorners;
+  KPLayerQuad mQuad;
   Corners mOriginalCoordinates = kRestCorners;
-  Corners mVertices{};
   KPFreeTransformParams mParams;
   int mTouchCount = 0;
   double mRotationY = 0;

@@ -14,11 +14,15 @@
 
 #include "classic/ToolsPageScreenTest.h"
 #include "colortools/ColourToolFixture.h"
+#include "core/oZSettings.h"
+#include "core/oZUtility.h"
 #include "document/KPUndoRedoManager.h"
 #include "effects/blur/KPCircleDistortFilter.h"
 #include "effects/blur/KPCircleDistortView.h"
 #include "effects/blur/KPDistortTools.h"
 #include "effects/blur/KPFreeTransformFilter.h"
+#include "effects/blur/KPFreeTransformSettings.h"
+#include "effects/blur/KPFreeTransformView.h"
 #include "effects/blur/KPGlassFilter.h"
 #include "effects/blur/KPGlassSettings.h"
 #include "effects/blur/KPMeshSettings.h"
@@ -32,8 +36,13 @@
 #include "gpu/KPMeshFilter.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/Event.h"
+#include "platform/ui/FeedbackGenerator.h"
+#include "platform/ui/PanGestureRecognizer.h"
+#include "platform/ui/PinchGestureRecognizer.h"
+#include "platform/ui/RotationGestureRecognizer.h"
 #include "platform/ui/Touch.h"
 #include "support/DistortReference.h"
+#include "uikit/oZMagnifierView.h"
 #include "uikit/oZSegmentedControl.h"
 
 namespace {
@@ -48,6 +57,43 @@ constexpr int kDistortLayerHeight = 24;
 // A cut-out: the left quarter half-transparent, smooth elsewhere.
 Rgba distortPhotoPixel(int x, int y) {
   return {uint8_t(15 + 7 * x), uint8_t(30 + 9 * y), uint8_t(220 - 4 * x - 3 * y), uint8_t(x < 8 ? 128 : 255)};
+}
+
+void expectCornersNear(const KPFreeTransformParams& got, const KPFreeTransformParams& want,
+                       double tolerance) {
+  for (const auto& [g, w] :
+       {std::pair{got.TL_X, want.TL_X}, std::pair{got.TL_Y, want.TL_Y}, std::pair{got.TR_X, want.TR_X},
+        std::pair{got.TR_Y, want.TR_Y}, std::pair{got.BL_X, want.BL_X}, std::pair{got.BL_Y, want.BL_Y},
+        std::pair{got.BR_X, want.BR_X}, std::pair{got.BR_Y, want.BR_Y}})
+    EXPECT_NEAR(g, w, tolerance);
+}
+
+bool isConvex(const KPFreeTransformView::Corners& c) {
+  const auto& [tl, tr, br, bl] = c;
+  return oZUtility::isPolygonConvexY1X2Y2X3Y3X4Y4(tl.x, tl.y, tr.x, tr.y, bl.x, bl.y, br.x, br.y);
+}
+
+// The current layer's fractions as shown: (u, v) at o + u ex + v ey (view
+// points), kept across an apply that places the layer anew.
+struct ShownLayer {
+  plat::Point o, ex, ey;
+  static ShownLayer current() {
+    const auto ui = KPDataUIInterface::getDataUIInterface();
+    const auto at = [&](plat::Point f) { return ui->convertCurrentLayerPointToViewPoint(f).value(); };
+    const plat::Point o = at({0, 0}), right = at({1, 0}), down = at({0, 1});
+    return {o, {right.x - o.x, right.y - o.y}, {down.x - o.x, down.y - o.y}};
+  }
+  plat::Point at(plat::Point f) const {
+    return {o.x + f.x * ex.x + f.y * ey.x, o.y + f.x * ex.y + f.y * ey.y};
+  }
+  plat::Point fractionOf(plat::Point p) const {
+    const double det = ex.x * ey.y - ex.y * ey.x, dx = p.x - o.x, dy = p.y - o.y;
+    return {(dx * ey.y - dy * ey.x) / det, (ex.x * dy - ex.y * dx) / det};
+  }
+};
+
+uint64_t haptics() {
+  return plat::ui::FeedbackGenerator::countOf(plat::ui::FeedbackKind::Impact);
 }
 
 }  // namespace
@@ -357,10 +403,32 @@ TEST_F(DistortScreenTest, WarpStrokesUndoRedoADamagedStepAndApply) {
   page()->redo();
   EXPECT_EQ(view->grid()->mesh(), refined);
 
+  // The pass draws the layer through the fine grid's triangles; the applied
+  // layer is their bounding box on the canvas, placed anew.
+  const auto strip = view->grid()->strip(true);
+  const auto texture =
+      KPMeshFilter::gridTextureCoordinates(view->grid()->highResSizeX(), view->grid()->highResSizeY());
+  const ShownLayer shown = ShownLayer::current();
   const auto before = testsupport::pixelsOf(layer->image());
   apply();
   ASSERT_FALSE(page()->isRunning());
   const auto applied = testsupport::pixelsOf(layer->image());
+  const int width = int(layer->image()->size().width), height = int(layer->image()->size().height);
+  const ShownLayer placed = ShownLayer::current();
+  std::vector<float> onTarget(strip.size());
+  for (size_t k = 0; k + 1 < strip.size(); k += 2) {
+    const plat::Point now = placed.fractionOf(shown.at({(strip[k] + 1) / 2.0, (strip[k + 1] + 1) / 2.0}));
+    onTarget[k] = float(2 * now.x - 1), onTarget[k + 1] = float(2 * now.y - 1);
+  }
+  const auto sources =
+      distortref::stripSources(onTarget, texture, width, height, kDistortLayerWidth, kDistortLayerHeight);
+  const auto want = distortref::drawnThrough(
+      {kDistortLayerWidth, kDistortLayerHeight, before},
+      [&](int x, int y) { return sources[size_t(y * width + x)]; }, width, height);
+  int compared = 0;
+  EXPECT_EQ(distortref::offInside(applied, want, 1, &compared), 0)
+      << "the grid's triangles, sampled bilinearly";
+  EXPECT_GT(compared, width * height / 2);
   EXPECT_TRUE(applied.size() != before.size() || distortref::offBy(applied, before, 2) > 0)
       << "the warp changed the layer";
   const auto stored = testsupport::storedPixelsOf(*layer);
@@ -577,13 +645,326 @@ TEST_F(DistortScreenTest, APerspectiveTiltUpNarrowsTheTopAndDrivesTheFreeTransfo
   store()->setFinalChange(true);
   tilt->publishParams();
   EXPECT_FALSE(store()->freeTransformReset()) << "the request is consumed";
-  const KPFreeTransformParams& reset = tilt->params();
-  const KPFreeTransformParams rectangle;
-  for (const auto& [got, want] :
-       {std::pair{reset.TL_X, rectangle.TL_X}, std::pair{reset.TL_Y, rectangle.TL_Y},
-        std::pair{reset.TR_X, rectangle.TR_X}, std::pair{reset.TR_Y, rectangle.TR_Y},
-        std::pair{reset.BL_X, rectangle.BL_X}, std::pair{reset.BL_Y, rectangle.BL_Y},
-        std::pair{reset.BR_X, rectangle.BR_X}, std::pair{reset.BR_Y, rectangle.BR_Y}})
-    EXPECT_NEAR(got, want, 1e-6) << "back to the layer's rectangle";
+  expectCornersNear(tilt->params(), KPFreeTransformParams{}, 1e-6);
   tilt->removeFromSuperview();
+}
+
+// Free transform from the Tools page: three corners dragged to a quad, a
+// drag of the fourth across the opposite diagonal refused, then applied as
+// one step whose pixels are the projective map's (bilinear); undo and redo
+// step over it, and the reopened session holds it.
+TEST_F(DistortScreenTest, FreeTransformDragsCornersToAQuadAndAppliesTheProjectiveMap) {
+  presentDistortSession();
+  const auto layer = top();
+  ASSERT_TRUE(layer);
+  const auto before = testsupport::pixelsOf(layer->image());
+  ASSERT_TRUE(startTool("Transform"));
+  const auto view = toolView<KPFreeTransformView>();
+  ASSERT_TRUE(view);
+  ASSERT_TRUE(panel<KPFreeTransformSettings>());
+  EXPECT_EQ(store()->freeTransformGridSize(), 0) << "No Grid at first";
+  const auto ui = KPDataUIInterface::getDataUIInterface();
+  const auto at = [&](plat::Point layerPoint) {
+    return ui->convertCurrentLayerPointToViewPoint(layerPoint).value();
+  };
+
+  // A drag away from the corners moves the whole quad.
+  const auto rest = view->vertices();
+  drag(at({0.5, 0.5}), 12, -8, 4);
+  for (size_t k = 0; k < rest.size(); ++k) {
+    EXPECT_NEAR(view->vertices()[k].x, rest[k].x + 12, 1e-4) << k;
+    EXPECT_NEAR(view->vertices()[k].y, rest[k].y - 8, 1e-4) << k;
+  }
+
+  struct Drag {
+    size_t corner;
+    plat::Point to;
+  };
+  for (const Drag& d : {Drag{0, {0.15, 0.1}}, Drag{1, {0.9, 0.2}}, Drag{2, {0.8, 0.85}}}) {
+    SCOPED_TRACE(d.corner);
+    const plat::Point from = view->vertices()[d.corner], to = at(d.to);
+    drag(from, to.x - from.x, to.y - from.y, 6);
+    EXPECT_NEAR(view->coordinates()[d.corner].x, d.to.x, 1e-6);
+    EXPECT_NEAR(view->coordinates()[d.corner].y, d.to.y, 1e-6);
+  }
+  const auto quad = view->coordinates();
+  const plat::Point bl = view->vertices()[3], beyond = at({1.1, 0.0});
+  drag(bl, beyond.x - bl.x, beyond.y - bl.y, 6);
+  EXPECT_TRUE(isConvex(view->vertices())) << "the quad never turns concave or crossed";
+  EXPECT_LT(view->coordinates()[3].x, 0.8) << "the move across the diagonal was refused";
+  for (size_t k = 0; k < 3; ++k) {
+    EXPECT_NEAR(view->coordinates()[k].x, quad[k].x, 1e-9);
+    EXPECT_NEAR(view->coordinates()[k].y, quad[k].y, 1e-9);
+  }
+
+  const auto m = KPFreeTransformFilter::computeTransform3D(view->params());
+  const ShownLayer shown = ShownLayer::current();
+  const auto storedBefore = testsupport::storedPixelsOf(*layer);
+  apply();
+  ASSERT_FALSE(page()->isRunning());
+  // The applied layer is the quad's bounding box on the canvas, placed anew.
+  const auto applied = testsupport::pixelsOf(layer->image());
+  const int width = int(layer->image()->size().width), height = int(layer->image()->size().height);
+  const ShownLayer placed = ShownLayer::current();
+  const auto want = distortref::drawnThrough(
+      {kDistortLayerWidth, kDistortLayerHeight, before},
+      [&](int x, int y) {
+        const plat::Point was = shown.fractionOf(placed.at({(x + 0.5) / width, (y + 0.5) / height}));
+        return distortref::projectiveFrom(
+            m, kDistortLayerWidth, kDistortLayerHeight,
+            {float(was.x * kDistortLayerWidth), float(was.y * kDistortLayerHeight)});
+      },
+      width, height);
+  int compared = 0;
+  EXPECT_EQ(distortref::offInside(applied, want, 1, &compared), 0) << "the projective map's pixels";
+  EXPECT_GT(compared, width * height / 2);
+  EXPECT_TRUE(std::ranges::any_of(want.bytes, [](const distortref::Bytes& b) { return b[3] == 0; }))
+      << "the check covers the clear corners beside the quad";
+
+  const auto storedApplied = testsupport::storedPixelsOf(*layer);
+  page()->undo();
+  settle(0.1);
+  EXPECT_EQ(testsupport::pixelsOf(top()->image()), storedBefore) << "one undo takes the whole transform back";
+  page()->redo();
+  settle(0.1);
+  EXPECT_EQ(testsupport::pixelsOf(top()->image()), storedApplied);
+  const auto stored = testsupport::storedPixelsOf(*top());
+  application.reset();
+  reopenLastSession();
+  showToolsPage();
+  ASSERT_TRUE(top());
+  EXPECT_EQ(testsupport::pixelsOf(top()->image()), stored)
+      << "the reopened layer holds the transformed pixels";
+}
+
+// The reference grid of the panel: 9 cells give crossings that a point
+// closer than 15 points snaps to, one light haptic per newly reached
+// crossing; 15 points away is free, and without a grid nothing snaps.
+TEST_F(DistortScreenTest, FreeTransformSnapsUnderFifteenPointsWithOneHapticPerNewCrossing) {
+  presentDistortSession();
+  ASSERT_TRUE(startTool("Transform"));
+  const auto view = toolView<KPFreeTransformView>();
+  const auto settings = panel<KPFreeTransformSettings>();
+  ASSERT_TRUE(view && settings);
+  ASSERT_TRUE(settings->toolCollectionView());
+  EXPECT_EQ(settings->toolCollectionView()->numberOfItemsInSection(0), 3);
+  for (const auto& [row, cells] : {std::pair{2, 19}, std::pair{0, 0}, std::pair{1, 9}}) {
+    settings->selectMode(row);
+    EXPECT_EQ(store()->freeTransformGridSize(), cells) << row;
+  }
+  const plat::Rect r = KPDataUIInterface::getDataUIInterface()->getImageRectOnScreen();
+  ASSERT_GT(std::min(r.size.width, r.size.height) / 9, 2 * KPFreeTransformView::kSnapDistance);
+  const auto crossing = [&](int k, int m) {
+    return plat::Point{r.origin.x + r.size.width * k / 9, r.origin.y + r.size.height * m / 9};
+  };
+  const auto off = [](plat::Point p, double dx, double dy) { return plat::Point{p.x + dx, p.y + dy}; };
+  struct Case {
+    const char* name;
+    plat::Point touch;
+    std::optional<plat::Point> snapsTo;
+    uint64_t haptics;
+  };
+  const std::vector<Case> cases{
+      {"14 points right of a crossing", off(crossing(3, 4), 14, 0), crossing(3, 4), 1},
+      {"14 points below the same crossing", off(crossing(3, 4), 0, 14), crossing(3, 4), 0},
+      {"15 points away is free", off(crossing(3, 4), 15, 0), std::nullopt, 0},
+      {"back to the crossing: reached anew", off(crossing(3, 4), 0, -14), crossing(3, 4), 1},
+      {"straight to the next crossing", off(crossing(4, 4), 9, 9), crossing(4, 4), 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const uint64_t earlier = haptics();
+    const plat::Point got = view->getSnappedPoint(c.touch);
+    EXPECT_EQ(view->snapped(), c.snapsTo.has_value());
+    EXPECT_EQ(got, c.snapsTo.value_or(c.touch));
+    EXPECT_EQ(haptics() - earlier, c.haptics);
+  }
+  settings->selectMode(0);
+  const plat::Point near = off(crossing(3, 4), 1, 1);
+  EXPECT_EQ(view->getSnappedPoint(near), near) << "no grid, no snap";
+  EXPECT_FALSE(view->snapped());
+  page()->toolbarCancel();
+  settle();
+}
+
+// Two fingers: a pinch's step scales the corners about the gesture's centre
+// by 1 + (scale - the last scale), so 1.2 then 1.5 scales by 1.2, then 1.3.
+// The panel's reset brings the rectangle back with a final publication.
+// Rotation and pan steps turn and move the corners.
+TEST_F(DistortScreenTest, FreeTransformTwoFingerStepsAndThePanelReset) {
+  presentDistortSession();
+  ASSERT_TRUE(startTool("Transform"));
+  const auto view = toolView<KPFreeTransformView>();
+  const auto settings = panel<KPFreeTransformSettings>();
+  ASSERT_TRUE(view && settings);
+  struct Case {
+    const char* name;
+    std::vector<double> scales;
+    std::vector<double> factors;
+  };
+  const std::vector<Case> cases{{"one step", {1.5}, {1.5}}, {"two steps", {1.2, 1.5}, {1.2, 1.3}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto pinch = plat::ui::GestureRecognizer::make<plat::ui::PinchGestureRecognizer>();
+    for (size_t step = 0; step < c.scales.size(); ++step) {
+      pinch->applyState(step == 0 ? plat::ui::GestureState::Began : plat::ui::GestureState::Changed);
+      pinch->setScale(c.scales[step]);
+      const auto corners = view->vertices();
+      view->scale(*pinch);
+      const plat::Point centre = view->gestureCenter();
+      for (size_t k = 0; k < corners.size(); ++k) {
+        const double was = std::hypot(corners[k].x - centre.x, corners[k].y - centre.y);
+        const double now = std::hypot(view->vertices()[k].x - centre.x, view->vertices()[k].y - centre.y);
+        EXPECT_NEAR(now / was, c.factors[step], 1e-4) << step << " corner " << k;
+      }
+    }
+    pinch->applyState(plat::ui::GestureState::Ended);
+    view->scale(*pinch);
+    EXPECT_TRUE(store()->finalChange()) << "the gesture's end is final";
+    const int32_t published = view->lastParamID();
+    ASSERT_TRUE(settings->resetButton());
+    driver->tapView(*settings->resetButton());
+    EXPECT_GT(view->lastParamID(), published) << "the reset is published at once";
+    EXPECT_FALSE(store()->freeTransformReset()) << "the request is consumed";
+    for (size_t k = 0; k < 4; ++k) {
+      EXPECT_NEAR(view->coordinates()[k].x, KPLayerQuad::kRestCorners[k].x, 1e-6);
+      EXPECT_NEAR(view->coordinates()[k].y, KPLayerQuad::kRestCorners[k].y, 1e-6);
+    }
+    expectCornersNear(view->params(), KPFreeTransformParams{}, 1e-6);
+  }
+
+  // A rotation turns the corners about its centre by the change of angle
+  // (its first step by nothing); a two-finger pan moves them by the change
+  // of its translation.
+  using plat::ui::GestureState;
+  auto rotation = plat::ui::GestureRecognizer::make<plat::ui::RotationGestureRecognizer>();
+  rotation->applyState(GestureState::Began);
+  rotation->setRotation(0.3);
+  const auto start = view->vertices();
+  view->rotate(*rotation);
+  for (size_t k = 0; k < start.size(); ++k) EXPECT_NEAR(view->vertices()[k].x, start[k].x, 1e-3) << k;
+  rotation->applyState(GestureState::Changed);
+  rotation->setRotation(0.5);
+  view->rotate(*rotation);
+  const plat::Point c = view->gestureCenter();
+  for (size_t k = 0; k < start.size(); ++k) {
+    const plat::Point a{start[k].x - c.x, start[k].y - c.y},
+        b{view->vertices()[k].x - c.x, view->vertices()[k].y - c.y};
+    EXPECT_NEAR(std::abs(std::atan2(a.x * b.y - a.y * b.x, a.x * b.x + a.y * b.y)), 0.2, 1e-4) << k;
+    EXPECT_NEAR(std::hypot(b.x, b.y) / std::hypot(a.x, a.y), 1, 1e-4) << k;
+  }
+  rotation->applyState(GestureState::Ended);
+  view->rotate(*rotation);
+  auto pan = plat::ui::GestureRecognizer::make<plat::ui::PanGestureRecognizer>();
+  pan->applyState(GestureState::Began);
+  pan->setTranslationInView({5, 5}, view.get());
+  view->move(*pan);
+  const auto turned = view->vertices();
+  pan->applyState(GestureState::Changed);
+  pan->setTranslationInView({15, -3}, view.get());
+  view->move(*pan);
+  for (size_t k = 0; k < turned.size(); ++k) {
+    EXPECT_NEAR(view->vertices()[k].x, turned[k].x + 10, 1e-3) << k;
+    EXPECT_NEAR(view->vertices()[k].y, turned[k].y - 8, 1e-3) << k;
+  }
+  pan->applyState(GestureState::Ended);
+  view->move(*pan);
+  EXPECT_TRUE(store()->finalChange()) << "each gesture's end is final";
+  page()->toolbarCancel();
+  settle();
+}
+
+// Publication while dragging: at most once per 1/70 s (held 14 ms after the
+// last, out at 15 ms); a final change always goes out.
+TEST_F(DistortScreenTest, FreeTransformPublishesAtMostSeventyTimesASecond) {
+  presentDistortSession();
+  ASSERT_TRUE(startTool("Transform"));
+  const auto view = toolView<KPFreeTransformView>();
+  ASSERT_TRUE(view);
+  store()->setFinalChange(false);
+  settle(0.02);
+  view->publishParams();
+  const int32_t first = view->lastParamID();
+  settle(0.014);
+  view->publishParams();
+  EXPECT_EQ(view->lastParamID(), first) << "14 ms later: held back";
+  settle(0.001);
+  view->publishParams();
+  EXPECT_EQ(view->lastParamID(), first + 1) << "15 ms after the first: out";
+  store()->setFinalChange(true);
+  view->publishParams();
+  EXPECT_EQ(view->lastParamID(), first + 2) << "a final change is never held back";
+  std::optional<plat::Value> last;
+  while (auto next = view->popParams()) last = std::move(next);
+  ASSERT_TRUE(last);
+  EXPECT_TRUE(KPFreeTransformParams::fromValue(*last->find(KPFreeTransformFilter::kParamsKey)));
+  EXPECT_TRUE(last->find("mustRender"));
+  page()->toolbarCancel();
+  settle();
+}
+
+// A finger resting 0.6 s on a corner shows the loupe (not before), which
+// follows the corner's drag and goes at the lift; a finger off the corners
+// never starts it, and a tap toggles zoom mode, in which drags do not edit.
+TEST_F(DistortScreenTest, FreeTransformShowsTheLoupeAfterARestOnACornerAndATapTogglesZoom) {
+  oZSettings::getSettings().setMagnifierType(1);
+  presentDistortSession();
+  ASSERT_TRUE(startTool("Transform"));
+  const auto view = toolView<KPFreeTransformView>();
+  const auto settings = panel<KPFreeTransformSettings>();
+  ASSERT_TRUE(view && settings);
+  settings->selectMode(1);
+  settle(0.05);
+
+  const plat::Point corner = view->vertices()[2];
+  const int id = driver->touchDown(inWindow(corner));
+  EXPECT_TRUE(view->loupeTimerPending());
+  settle(0.5);
+  EXPECT_TRUE(view->loupe().hidden()) << "not before 0.6 s";
+  settle(0.15);
+  EXPECT_FALSE(view->loupe().hidden()) << "after 0.6 s on a corner";
+  ASSERT_TRUE(view->loupe().view());
+  EXPECT_TRUE(view->loupe().view()->superview());
+  EXPECT_TRUE(view->loupeRefreshing());
+  for (int step = 1; step <= 4; ++step) {
+    driver->touchMove(id, inWindow({corner.x - 6 * step, corner.y - 4 * step}));
+    settle(0.02);
+  }
+  EXPECT_NEAR(view->vertices()[2].x, corner.x - 24, 1e-4) << "the corner follows the finger";
+  screenshot("distort_free_transform_grid_loupe");
+  driver->touchUp(id);
+  settle(0.05);
+  EXPECT_TRUE(view->loupe().hidden());
+  EXPECT_FALSE(view->loupeRefreshing());
+  EXPECT_FALSE(view->zoomEnabled()) << "a drag is no tap";
+
+  const plat::Point middle =
+      KPDataUIInterface::getDataUIInterface()->convertCurrentLayerPointToViewPoint({0.4, 0.5}).value();
+  const int tap = driver->touchDown(inWindow(middle));
+  EXPECT_FALSE(view->loupeTimerPending()) << "off the corners: no loupe";
+  driver->touchUp(tap);
+  settle(0.05);
+  EXPECT_TRUE(view->zoomEnabled()) << "a tap turns zoom mode on";
+  screenshot("distort_free_transform_zoom_mode");
+
+  const auto corners = view->coordinates();
+  auto touch = std::make_shared<plat::ui::Touch>(view->vertices()[0], driver->now());
+  const plat::ui::Event event(driver->now(), {touch});
+  view->touchesBeganWithEvent({touch}, event);
+  touch->update(plat::ui::TouchPhase::Moved, {view->vertices()[0].x + 20, view->vertices()[0].y + 20},
+                driver->now());
+  view->touchesMovedWithEvent({touch}, event);
+  view->touchesEndedWithEvent({touch}, event);
+  for (size_t k = 0; k < 4; ++k) EXPECT_EQ(view->coordinates()[k], corners[k]) << "zoom mode does not edit";
+  EXPECT_TRUE(view->zoomEnabled()) << "a drag keeps zoom mode";
+  view->touchesBeganWithEvent({touch}, event);
+  view->touchesEndedWithEvent({touch}, event);
+  EXPECT_FALSE(view->zoomEnabled()) << "the next tap turns it off";
+  oZSettings::getSettings().setMagnifierType(0);
+  page()->toolbarCancel();
+  settle();
+
+  store()->setFreeTransformGridSize(19);
+  plat::ui::View::make<KPFreeTransformView>(plat::Rect{0, 0, 100, 100}).reset();
+  EXPECT_EQ(store()->freeTransformGridSize(), 0) << "released: the group's defaults again";
 }

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,20 +38,6 @@ KPFreeTransformParams corners(std::array<double, 8> v) {
 std::array<double, 2> mapped(const KPFreeTransformFilter::Matrix& m, double x, double y) {
   const double w = x * m[3] + y * m[7] + m[15];
   return {(x * m[0] + y * m[4] + m[12]) / w, (x * m[1] + y * m[5] + m[13]) / w};
-}
-
-// Where the pass reads for the clip point (x, y): the inverse of the 3 x 3
-// homography; nothing outside the layer's quad.
-std::optional<distortref::Point> readFrom(const KPFreeTransformFilter::Matrix& m, double x, double y) {
-  // Column-vector form: [a b c; d e f; g h 1] over (x, y, 1).
-  const double a = m[0], b = m[4], c = m[12], d = m[1], e = m[5], f = m[13], g = m[3], h = m[7], k = m[15];
-  const double A = e * k - f * h, B = c * h - b * k, C = b * f - c * e;
-  const double D = f * g - d * k, E = a * k - c * g, F = c * d - a * f;
-  const double G = d * h - e * g, H = b * g - a * h, I = a * e - b * d;
-  const double w = G * x + H * y + I;
-  const double sx = (A * x + B * y + C) / w, sy = (D * x + E * y + F) / w;
-  if (sx < -1 || sx > 1 || sy < -1 || sy > 1) return std::nullopt;
-  return distortref::Point{float((sx + 1) / 2 * kQuadWidth), float((sy + 1) / 2 * kQuadHeight)};
 }
 
 }  // namespace
@@ -148,30 +133,11 @@ TEST_F(ColourToolTest, FreeTransformDrawsTheProjectiveMap) {
     pass->updateParams(plat::Value(std::move(params)));
     const auto got = run(*pass, input);
     const auto m = KPFreeTransformFilter::computeTransform3D(corners(c.quad));
-    const auto at = [&](int x, int y) {
-      return readFrom(m, 2 * (x + 0.5) / kQuadWidth - 1, 2 * (y + 0.5) / kQuadHeight - 1);
-    };
-    int compared = 0, off = 0;
-    for (int y = 0; y < kQuadHeight; ++y)
-      for (int x = 0; x < kQuadWidth; ++x) {
-        const auto from = at(x, y);
-        // Pixels beside the quad's edges depend on the rasteriser's rule.
-        bool edge = false;
-        for (const auto& [dx, dy] : {std::pair{1, 0}, std::pair{-1, 0}, std::pair{0, 1}, std::pair{0, -1}})
-          edge = edge || at(x + dx, y + dy).has_value() != from.has_value();
-        if (edge) continue;
-        const Rgba& g = got[size_t(y * kQuadWidth + x)];
-        Rgba want{0, 0, 0, 0};
-        if (from) {
-          const auto colour = distortref::bilinearAt(before, *from);
-          for (size_t k = 0; k < 4; ++k)
-            want[k] = uint8_t(std::lround(std::clamp(colour[k], 0.0f, 1.0f) * 255));
-        }
-        ++compared;
-        for (size_t k = 0; k < 4; ++k) off += std::abs(int(g[k]) - int(want[k])) > 1;
-      }
+    const auto want = distortref::drawnThrough(
+        before, [&](int x, int y) { return distortref::projectiveFrom(m, kQuadWidth, kQuadHeight, x, y); });
+    int compared = 0;
+    EXPECT_EQ(distortref::offInside(got, want, 1, &compared), 0);
     EXPECT_GT(compared, kQuadWidth * kQuadHeight / 2);
-    EXPECT_EQ(off, 0);
     if (c.name == "untransformed") {
       EXPECT_EQ(got, before.bytes) << "the default corners leave the layer";
     }
