@@ -130,7 +130,10 @@ void KPLensBlurFilter::appendAdditionalEncodersForInput(
   const bool redo = rebuilt || std::abs(mLastGaussRadius - sigma) > kGaussTolerance;
   if (redo) {
     mLastGaussRadius = sigma;
-    mBlurFilter = std::make_unique<plat::gpu::GaussianBlur>(metalContext()->device(), sigma);
+    if (mBlurFilter)
+      mBlurFilter->setSigma(sigma);
+    else
+      mBlurFilter = std::make_unique<plat::gpu::GaussianBlur>(metalContext()->device(), sigma);
     mBlurFilter->encode(commandBuffer, mInPainted.image()->texture(), mBlurOutput->texture());
     ++mGaussCount;
   }

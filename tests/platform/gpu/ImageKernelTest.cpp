@@ -62,6 +62,23 @@ TEST_F(ImageKernelTest, GaussianBlurMatchesOpenCvWithReplicatedEdges) {
   }
 }
 
+// A blur kept and given new sigmas, across the changes of reduction and back,
+// gives the pixels of a blur made for each.
+TEST_F(ImageKernelTest, AKeptBlurGivenANewSigmaBlursAsOneMadeForIt) {
+  const cv::Mat picture = gputest::testPicture(190, 130, 7);
+  GaussianBlur kept(device_, 1.0f);
+  for (const float sigma : {1.0f, 9.0f, 30.0f, 4.0f, 4.0f}) {
+    SCOPED_TRACE(sigma);
+    kept.setSigma(sigma);
+    EXPECT_EQ(kept.sigma(), sigma);
+    GaussianBlur fresh(device_, sigma);
+    const cv::Mat ours = run([&](auto& cb, auto& s, auto& d) { return kept.encode(cb, s, d); }, picture);
+    const cv::Mat want = run([&](auto& cb, auto& s, auto& d) { return fresh.encode(cb, s, d); }, picture);
+    EXPECT_EQ(gputest::maxDifference(ours, want), 0.0);
+    EXPECT_GT(gputest::maxDifference(ours, picture), 0.0);
+  }
+}
+
 TEST_F(ImageKernelTest, GaussianBlurOfFloatImagesAndHugeSigmas) {
   cv::Mat picture;
   gputest::testPicture(40, 24, 2).convertTo(picture, CV_32FC4, 1.0 / 255.0);
