@@ -3,8 +3,11 @@
 #include <cmath>
 
 #include "gpu/KPBlurTool.h"
+#include "gpu/KPMetalContext.h"
 #include "gpu/KPMetalImage.h"
+#include "platform/gpu/GaussianBlur.h"
 #include "platform/gpu/RenderCommandEncoder.h"
+#include "platform/gpu/Texture.h"
 
 KPBlurPyramid::KPBlurPyramid() : blurTool_(std::make_unique<KPBlurTool>()) {}
 
@@ -25,10 +28,28 @@ void KPBlurPyramid::encode(const std::shared_ptr<KPMetalImage>& source, float ra
   if (!source || !levels_[0]) return;
   lastRadius_ = radius;
   fresh_ = false;
-  for (size_t k = 0; k < levels_.size(); ++k)
-    blurTool_->blurImageBlurRadiusOnTargetCommandBuffer(source, radius * float(k + 1) * 0.25f, levels_[k],
-                                                        commandBuffer);
+  for (size_t k = 0; k < levels_.size(); ++k) {
+    const float sigma = radius * float(k + 1) * 0.25f;
+    if (!encodeKeptBlur(k, source, sigma, commandBuffer))
+      blurTool_->blurImageBlurRadiusOnTargetCommandBuffer(source, sigma, levels_[k], commandBuffer);
+  }
   ++encodeCount_;
+}
+
+bool KPBlurPyramid::encodeKeptBlur(size_t level, const std::shared_ptr<KPMetalImage>& source, float sigma,
+                                   const std::shared_ptr<plat::gpu::CommandBuffer>& commandBuffer) {
+  const auto& in = source->texture();
+  const auto& out = levels_[level]->texture();
+  const bool direct = !blurTool_->useCIFilter() && commandBuffer && in && out &&
+                      (out->usage() & plat::gpu::TextureUsage::ShaderWrite) && out->width() == in->width() &&
+                      out->height() == in->height() && out->pixelFormat() == in->pixelFormat();
+  if (!direct) return false;
+  if (blurs_[level])
+    blurs_[level]->setSigma(sigma);
+  else
+    blurs_[level] =
+        std::make_unique<plat::gpu::GaussianBlur>(KPMetalContext::defaultContext()->device(), sigma);
+  return blurs_[level]->encode(commandBuffer, in, out);
 }
 
 void KPBlurPyramid::bindLevels(plat::gpu::RenderCommandEncoder& encoder, uint32_t first,

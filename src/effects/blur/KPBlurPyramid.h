@@ -16,6 +16,7 @@ class KPMetalImage;
 
 namespace plat::gpu {
 class CommandBuffer;
+class GaussianBlur;
 class RenderCommandEncoder;
 }  // namespace plat::gpu
 
@@ -45,9 +46,15 @@ class KPBlurPyramid {
   int encodeCount() const { return encodeCount_; }
 
  private:
+  // The level's blur on the kept kernel, whose intermediate images are
+  // allocated once; false where the blur tool's own path is needed.
+  bool encodeKeptBlur(size_t level, const std::shared_ptr<KPMetalImage>& source, float sigma,
+                      const std::shared_ptr<plat::gpu::CommandBuffer>& commandBuffer);
+
   Levels levels_;
   double lastRadius_ = 0;
   bool fresh_ = true;
   int encodeCount_ = 0;
   std::unique_ptr<KPBlurTool> blurTool_;
+  std::array<std::unique_ptr<plat::gpu::GaussianBlur>, 4> blurs_;
 };

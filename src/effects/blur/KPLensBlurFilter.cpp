@@ -9,8 +9,8 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Log.h"
 #include "platform/gpu/GaussianBlur.h"
-#include "platform/gpu/Morphology.h"
 #include "platform/gpu/RenderCommandEncoder.h"
+#include "platform/gpu/ShapeMorphology.h"
 #include "platform/imageio/ImageSource.h"
 
 KPLensBlurFilter::KPLensBlurFilter(std::shared_ptr<KPMetalContext> context)
@@ -100,15 +100,22 @@ bool KPLensBlurFilter::createInPaintedImageForImageIsForeground(const std::share
   return mInPainted.prepareForImageIsForeground(image, isForeground);
 }
 
-void KPLensBlurFilter::createDilateFilterForRadiusAndShape(double size, int shape, size_t level) {
-  const int side = kernelSide(size);
-  mKernelSides[level] = side;
-  auto probe = probeForShape(shape, side);
-  mDilateFilter[level] =
-      probe.empty()
-          ? nullptr
-          : plat::gpu::Morphology::create(metalContext()->device(), plat::gpu::Morphology::Operation::Dilate,
-                                          uint32_t(side), uint32_t(side), std::move(probe));
+void KPLensBlurFilter::createDilateFiltersForSideAndShape(int side, int shape) {
+  std::array<int, 4> sides{};
+  for (size_t level = 0; level < sides.size(); ++level) sides[level] = kernelSide(side / kScaleFactor[level]);
+  // The same kernels dilate again with the programs they built.
+  if (mDilateFilter && sides == mKernelSides && shape == mKernelShape) return;
+  mKernelSides = sides;
+  mKernelShape = shape;
+  std::vector<plat::gpu::ShapeMorphology::Shape> shapes;
+  for (const int levelSide : sides) {
+    auto probe = probeForShape(shape, levelSide);
+    if (probe.empty()) break;
+    shapes.push_back({uint32_t(levelSide), uint32_t(levelSide), std::move(probe)});
+  }
+  mDilateFilter = shapes.size() == sides.size()
+                      ? plat::gpu::ShapeMorphology::create(metalContext()->device(), false, shapes)
+                      : nullptr;
 }
 
 void KPLensBlurFilter::appendAdditionalEncodersForInput(
@@ -123,20 +130,21 @@ void KPLensBlurFilter::appendAdditionalEncodersForInput(
   const bool redo = rebuilt || std::abs(mLastGaussRadius - sigma) > kGaussTolerance;
   if (redo) {
     mLastGaussRadius = sigma;
-    mBlurFilter = std::make_unique<plat::gpu::GaussianBlur>(metalContext()->device(), sigma);
+    if (mBlurFilter)
+      mBlurFilter->setSigma(sigma);
+    else
+      mBlurFilter = std::make_unique<plat::gpu::GaussianBlur>(metalContext()->device(), sigma);
     mBlurFilter->encode(commandBuffer, mInPainted.image()->texture(), mBlurOutput->texture());
     ++mGaussCount;
   }
   if (!redo && std::abs(mLastDilateRadius - side) <= kDilateTolerance && shape == mLastShapeIndex) return;
   mLastDilateRadius = side;
   mLastShapeIndex = shape;
-  for (size_t level = 0; level < mDilateOutput.size(); ++level) {
-    createDilateFilterForRadiusAndShape(side / kScaleFactor[level], shape, level);
-    if (mDilateFilter[level])
-      mDilateFilter[level]->encode(commandBuffer, mBlurOutput->texture(), mDilateOutput[level]->texture());
-    else
-      mDilateOutput[level]->copyImageCommandBuffer(mBlurOutput, commandBuffer);
-  }
+  createDilateFiltersForSideAndShape(side, shape);
+  std::vector<std::shared_ptr<plat::gpu::Texture>> targets;
+  for (const auto& level : mDilateOutput) targets.push_back(level->texture());
+  if (!mDilateFilter || !mDilateFilter->encode(commandBuffer, mBlurOutput->texture(), targets))
+    for (const auto& level : mDilateOutput) level->copyImageCommandBuffer(mBlurOutput, commandBuffer);
   ++mDilateCount;
 }
 

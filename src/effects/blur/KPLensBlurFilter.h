@@ -22,7 +22,7 @@
 
 namespace plat::gpu {
 class GaussianBlur;
-class Morphology;
+class ShapeMorphology;
 }  // namespace plat::gpu
 
 class KPLensBlurFilter : public KPColorToolFilter {
@@ -77,7 +77,8 @@ class KPLensBlurFilter : public KPColorToolFilter {
   std::string passName() const override { return "KPLensBlurFilter"; }
 
  private:
-  void createDilateFilterForRadiusAndShape(double size, int shape, size_t level);
+  // The four levels' kernels of aperture `shape` (0-based) for D = `side`.
+  void createDilateFiltersForSideAndShape(int side, int shape);
 
   std::shared_ptr<KPMetalImage> mBlurOutput;
   std::array<std::shared_ptr<KPMetalImage>, 4> mDilateOutput;
@@ -85,9 +86,10 @@ class KPLensBlurFilter : public KPColorToolFilter {
   double mLastGaussRadius = -1;
   double mLastDilateRadius = -1;
   int mLastShapeIndex = -1;
-  std::array<std::unique_ptr<plat::gpu::Morphology>, 4> mDilateFilter;
+  std::unique_ptr<plat::gpu::ShapeMorphology> mDilateFilter;
   std::unique_ptr<plat::gpu::GaussianBlur> mBlurFilter;
   std::array<int, 4> mKernelSides{};
+  int mKernelShape = -1;
   std::shared_ptr<KPMetalImage> mBlurMap;
   int mGaussCount = 0;
   int mDilateCount = 0;

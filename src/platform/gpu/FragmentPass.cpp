@@ -1,5 +1,6 @@
 #include "platform/gpu/FragmentPass.h"
 
+#include <list>
 #include <vector>
 
 #include "platform/foundation/Log.h"
@@ -17,7 +18,61 @@ void main() {
 }
 )";
 
+// Programs kept built beyond the passes that used them.
+constexpr size_t kCachedPrograms = 64;
+
 }  // namespace
+
+// A linked program, deleted on its worker's thread with the last pass or
+// cache entry holding it.
+class FragmentPass::LinkedProgram {
+ public:
+  LinkedProgram(const std::shared_ptr<GpuWorker>& worker, unsigned name) : worker_(worker), name_(name) {}
+  ~LinkedProgram() {
+    if (const auto worker = worker_.lock(); worker && name_)
+      worker->post([name = name_] { glDeleteProgram(name); });
+  }
+  LinkedProgram(const LinkedProgram&) = delete;
+  LinkedProgram& operator=(const LinkedProgram&) = delete;
+
+  bool builtOn(const GpuWorker* worker) const { return worker_.lock().get() == worker; }
+  unsigned name() const { return name_; }
+
+ private:
+  std::weak_ptr<GpuWorker> worker_;
+  unsigned name_;
+};
+
+// The most recently used programs by worker and source, most recent first.
+class FragmentPass::ProgramCache {
+ public:
+  static ProgramCache& shared() {
+    static ProgramCache cache;
+    return cache;
+  }
+  std::shared_ptr<const LinkedProgram> find(const GpuWorker* worker, const std::string& source) {
+    std::lock_guard lock(mutex_);
+    for (auto entry = entries_.begin(); entry != entries_.end(); ++entry) {
+      if (entry->source != source || !entry->program->builtOn(worker)) continue;
+      entries_.splice(entries_.begin(), entries_, entry);
+      return entries_.front().program;
+    }
+    return nullptr;
+  }
+  void add(std::string source, std::shared_ptr<const LinkedProgram> program) {
+    std::lock_guard lock(mutex_);
+    entries_.push_front({std::move(source), std::move(program)});
+    if (entries_.size() > kCachedPrograms) entries_.pop_back();
+  }
+
+ private:
+  struct Entry {
+    std::string source;
+    std::shared_ptr<const LinkedProgram> program;
+  };
+  std::mutex mutex_;
+  std::list<Entry> entries_;
+};
 
 static_assert(FragmentPass::kGroupedOutputs == 4, "grouped programs place outputs by shifts of 2");
 
@@ -32,16 +87,14 @@ void main() {
 FragmentPass::FragmentPass(std::shared_ptr<GpuWorker> worker, std::string name, std::string fragmentSource)
     : worker_(std::move(worker)), name_(std::move(name)), source_(std::move(fragmentSource)) {}
 
-FragmentPass::~FragmentPass() {
-  worker_->post([program = program_] {
-    if (program) glDeleteProgram(program);
-  });
-}
+FragmentPass::~FragmentPass() = default;
 
 unsigned FragmentPass::program() {
   std::lock_guard lock(mutex_);
-  if (attempted_) return program_;
+  if (attempted_) return program_ ? program_->name() : 0;
   attempted_ = true;
+  program_ = ProgramCache::shared().find(worker_.get(), source_);
+  if (program_) return program_->name();
   std::string log;
   const std::string fragment =
       "#version 450 core\nlayout(location = 0) out vec4 result;\n"
@@ -49,14 +102,20 @@ unsigned FragmentPass::program() {
       source_;
   const GLuint vertexShader = gl::compileShader(GL_VERTEX_SHADER, kVertexSource, log);
   const GLuint fragmentShader = vertexShader ? gl::compileShader(GL_FRAGMENT_SHADER, fragment, log) : 0;
+  GLuint name = 0;
   if (vertexShader && fragmentShader) {
     const GLuint shaders[2] = {vertexShader, fragmentShader};
-    program_ = gl::linkProgram(shaders, 2, log);
+    name = gl::linkProgram(shaders, 2, log);
   }
   glDeleteShader(vertexShader);
   glDeleteShader(fragmentShader);
-  if (!program_) logError("GPU: image kernel {} did not build: {}", name_, log);
-  return program_;
+  if (!name) {
+    logError("GPU: image kernel {} did not build: {}", name_, log);
+    return 0;
+  }
+  program_ = std::make_shared<const LinkedProgram>(worker_, name);
+  ProgramCache::shared().add(source_, program_);
+  return name;
 }
 
 void FragmentPass::draw(unsigned targetTexture, unsigned width, unsigned height, int layer, int layers) {

@@ -11,7 +11,9 @@ class GpuWorker;
 // A full-target draw of one fragment program, for the layer's own image
 // kernels (fragment work runs far faster than compute on software GPUs).
 // The fragment source sees `ivec2 pixel` (the output pixel) and writes
-// `result`.
+// `result`. Passes of the same source on one worker share one program: the
+// most recently used programs stay built after their passes go, since a
+// software GPU takes longer to build a program than to run most passes.
 class FragmentPass {
  public:
   // Separable kernels whose fragments each give this many neighbouring
@@ -34,12 +36,15 @@ class FragmentPass {
   static void draw(unsigned targetTexture, unsigned width, unsigned height, int layer = -1, int layers = 1);
 
  private:
+  class LinkedProgram;
+  class ProgramCache;
+
   std::shared_ptr<GpuWorker> worker_;
   std::string name_;
   std::string source_;
   std::mutex mutex_;
   bool attempted_ = false;
-  unsigned program_ = 0;
+  std::shared_ptr<const LinkedProgram> program_;
 };
 
 }  // namespace plat::gpu

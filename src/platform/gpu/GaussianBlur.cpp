@@ -165,22 +165,30 @@ bool drawBlur(FragmentPass& horizontal, FragmentPass& vertical, FragmentPass& in
 }  // namespace
 
 GaussianBlur::GaussianBlur(const std::shared_ptr<Device>& device, float sigma)
-    : sigma_(std::clamp(std::isfinite(sigma) ? sigma : 0.0f, 0.0f, kMaxSigma)),
-      factor_(reductionFor(sigma_)),
-      weights_(gaussianWeights(factor_ > 1 ? reducedSigma(sigma_, factor_) : sigma_)),
-      horizontal_(
-          std::make_shared<FragmentPass>(device->worker(), "gaussian blur rows", blurSource(weights_, true))),
-      vertical_(std::make_shared<FragmentPass>(device->worker(), "gaussian blur columns",
-                                               blurSource(weights_, false))),
+    : worker_(device->worker()),
+      sigma_(-1.0f),
+      factor_(1),
       interleave_(std::make_shared<FragmentPass>(device->worker(), "gaussian interleave",
                                                  FragmentPass::kUngroupRowsSource)),
       reduce_(std::make_shared<FragmentPass>(device->worker(), "gaussian reduce", kReduceSource)),
       expand_(std::make_shared<FragmentPass>(device->worker(), "gaussian expand", kExpandSource)),
       columns_(std::make_shared<ScratchTexture>(device->worker())),
       rows_(std::make_shared<ScratchTexture>(device->worker())),
-      reduced_(std::make_shared<ScratchTexture>(device->worker())) {}
+      reduced_(std::make_shared<ScratchTexture>(device->worker())) {
+  setSigma(sigma);
+}
 
 GaussianBlur::~GaussianBlur() = default;
+
+void GaussianBlur::setSigma(float sigma) {
+  const float clamped = std::clamp(std::isfinite(sigma) ? sigma : 0.0f, 0.0f, kMaxSigma);
+  if (clamped == sigma_) return;
+  sigma_ = clamped;
+  factor_ = reductionFor(sigma_);
+  weights_ = gaussianWeights(factor_ > 1 ? reducedSigma(sigma_, factor_) : sigma_);
+  horizontal_ = std::make_shared<FragmentPass>(worker_, "gaussian blur rows", blurSource(weights_, true));
+  vertical_ = std::make_shared<FragmentPass>(worker_, "gaussian blur columns", blurSource(weights_, false));
+}
 
 bool GaussianBlur::encode(const std::shared_ptr<CommandBuffer>& commandBuffer,
                           const std::shared_ptr<Texture>& source,

@@ -21,12 +21,16 @@ class GaussianBlur {
   ~GaussianBlur();
 
   float sigma() const { return sigma_; }
+  // A new sigma for the next encode; the intermediate images stay, so a
+  // blur kept for a changing sigma allocates them once.
+  void setSigma(float sigma);
   // Source and destination of the same size; the destination needs
   // ShaderWrite usage. False (and a validation report) otherwise.
   bool encode(const std::shared_ptr<CommandBuffer>& commandBuffer, const std::shared_ptr<Texture>& source,
               const std::shared_ptr<Texture>& destination);
 
  private:
+  std::shared_ptr<GpuWorker> worker_;
   float sigma_;
   int factor_;
   std::vector<float> weights_;

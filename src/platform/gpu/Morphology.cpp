@@ -9,6 +9,7 @@
 #include "platform/gpu/KernelProgram.h"
 #include "platform/gpu/MorphologyShaders.h"
 #include "platform/gpu/ScratchTexture.h"
+#include "platform/gpu/ShapeMorphology.h"
 #include "platform/gpu/Texture.h"
 
 namespace plat::gpu {
@@ -111,7 +112,7 @@ Morphology::Morphology(const std::shared_ptr<Device>& device, Operation operatio
   } else if (rectangle_) {
     prepareLines();
   } else if (binary_ && !(morphology::holdsBoxesToCentre(window) && prepareRows())) {
-    prepareShape();
+    prepareShape(device);
   } else {
     generalPass_ = std::make_shared<FragmentPass>(worker_, "morphology probe", kGeneralSource);
   }
@@ -185,17 +186,8 @@ bool Morphology::prepareRows() {
   return true;
 }
 
-void Morphology::prepareShape() {
-  const bool erode = operation_ == Operation::Erode;
-  std::vector<bool> inside(probe_.size());
-  for (size_t index = 0; index < probe_.size(); ++index) inside[index] = probe_[index] == 0.0f;
-  const auto squares = morphology::coverWithSquares(inside, int(width_), int(height_));
-  for (const auto& square : squares) maxLevel_ = std::max(maxLevel_, square.level);
-  padPass_ = std::make_shared<FragmentPass>(worker_, "morphology pad",
-                                            morphology::padSource(erode, int(width_ / 2), int(height_ / 2)));
-  levelPass_ = std::make_shared<FragmentPass>(worker_, "morphology levels", morphology::levelSource(erode));
-  shapePass_ =
-      std::make_shared<FragmentPass>(worker_, "morphology shape", morphology::shapeSource(erode, squares));
+void Morphology::prepareShape(const std::shared_ptr<Device>& device) {
+  shape_ = ShapeMorphology::create(device, operation_ == Operation::Erode, {{width_, height_, probe_}});
 }
 
 bool Morphology::encode(const std::shared_ptr<CommandBuffer>& commandBuffer,
@@ -322,31 +314,7 @@ void Morphology::encodeLines(const std::shared_ptr<CommandBuffer>& commandBuffer
 void Morphology::encodeShape(const std::shared_ptr<CommandBuffer>& commandBuffer,
                              const std::shared_ptr<Texture>& source,
                              const std::shared_ptr<Texture>& destination) {
-  auto work = [pad = padPass_, level = levelPass_, shape = shapePass_, levels = levels_, source, destination,
-               maxLevel = maxLevel_, padX = width_ - 1, padY = height_ - 1] {
-    const GLuint padProgram = pad->program();
-    const GLuint levelProgram = level->program();
-    const GLuint shapeProgram = shape->program();
-    if (!padProgram || !levelProgram || !shapeProgram) return;
-    const uint32_t w = source->width() + padX, h = source->height() + padY;
-    const GLuint array = levels->ensure(w, h, source->pixelFormat(), uint32_t(maxLevel) + 1);
-    glBindSampler(0, 0);
-    glBindSampler(1, 0);
-    glUseProgram(padProgram);
-    glBindTextureUnit(1, source->glName());
-    FragmentPass::draw(array, w, h, 0);
-    glUseProgram(levelProgram);
-    glBindTextureUnit(0, array);
-    for (int layer = 1; layer <= maxLevel; ++layer) {
-      glUniform1i(1, layer);
-      glTextureBarrier();
-      FragmentPass::draw(array, w, h, layer);
-    }
-    glTextureBarrier();
-    glUseProgram(shapeProgram);
-    FragmentPass::draw(destination->glName(), source->width(), source->height());
-  };
-  commandBuffer->encodeCustom(std::move(work), {destination});
+  if (shape_) shape_->encode(commandBuffer, source, {destination});
 }
 
 void Morphology::encodeGeneral(const std::shared_ptr<CommandBuffer>& commandBuffer,

@@ -11,6 +11,7 @@ namespace plat::gpu {
 class FragmentPass;
 class KernelProgram;
 class ScratchTexture;
+class ShapeMorphology;
 
 // Dilation (maximum of source minus probe over the window) and erosion
 // (minimum of source plus probe) with a probe kernel of odd sides up to 83,
@@ -50,7 +51,7 @@ class Morphology {
   void prepareGroupedLines();
   void prepareLines();
   bool prepareRows();
-  void prepareShape();
+  void prepareShape(const std::shared_ptr<Device>& device);
   void encodeGroupedLines(const std::shared_ptr<CommandBuffer>& commandBuffer,
                           const std::shared_ptr<Texture>& source,
                           const std::shared_ptr<Texture>& destination);
@@ -80,7 +81,6 @@ class Morphology {
   std::vector<float> probe_;
   bool binary_ = true;
   bool rectangle_ = true;
-  int32_t maxLevel_ = 0;
   std::vector<LineStep> lineSteps_;
   std::shared_ptr<FragmentPass> groupedRows_;
   std::shared_ptr<FragmentPass> groupedColumns_;
@@ -89,9 +89,7 @@ class Morphology {
   int rowRuns_ = 0;
   std::shared_ptr<FragmentPass> rowPass_;
   std::shared_ptr<FragmentPass> columnPass_;
-  std::shared_ptr<FragmentPass> padPass_;
-  std::shared_ptr<FragmentPass> levelPass_;
-  std::shared_ptr<FragmentPass> shapePass_;
+  std::unique_ptr<ShapeMorphology> shape_;
   std::shared_ptr<FragmentPass> generalPass_;
   std::shared_ptr<ScratchTexture> levels_;
   std::shared_ptr<ScratchTexture> intermediate_;

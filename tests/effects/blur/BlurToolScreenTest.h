@@ -3,7 +3,8 @@
 // The subject-aware blurs on the classic Tools page over a written 32 x 24
 // layer: present it, drive the tool view with one finger, pick segments,
 // and apply, comparing the layer with the law's pixels, then reopen the
-// session and check that the stored layer is shown and the effect opens.
+// session and check that the stored layer is shown, the effect opens and
+// undo gives the layer back as it was.
 
 // The fixture names the feature records it starts.
 #include "features/KPToolView.h"
@@ -83,11 +84,21 @@ class BlurToolScreenTest : public ToolsPageScreenTest {
     panel.segmentControlSegmentSelected(segment, index);
     settle(0.1);
   }
+  // Cancels; like the apply, the close waits until the tool's queued
+  // dictionaries are drained (the zoom ring queues one every 0.3 s).
+  void cancel() {
+    for (int round = 0; round < 20 && page()->isRunning(); ++round) {
+      page()->toolbarCancel();
+      settle(0.1);
+    }
+  }
   // Applies, compares the layer with `want`, reopens the session and checks
-  // that the stored layer is shown and `feature` opens again.
+  // that the stored layer is shown, `feature` opens again and undo gives
+  // back the layer as it was before the apply.
   void applyAndReopen(const std::vector<Rgba>& want, const std::string& feature) {
     const auto layer = top();
     const auto before = testsupport::pixelsOf(layer->image());
+    const auto storedBefore = testsupport::storedPixelsOf(*layer);
     apply();
     ASSERT_FALSE(page()->isRunning());
     const auto applied = testsupport::pixelsOf(layer->image());
@@ -101,7 +112,11 @@ class BlurToolScreenTest : public ToolsPageScreenTest {
     ASSERT_TRUE(top());
     EXPECT_EQ(testsupport::pixelsOf(top()->image()), stored) << "the reopened layer holds the applied pixels";
     ASSERT_TRUE(startTool(feature)) << "the effect opens again after the reopen";
-    page()->toolbarCancel();
+    cancel();
+    ASSERT_FALSE(page()->isRunning()) << "the effect closed";
+    ASSERT_NE(stored, storedBefore);
+    page()->undo();
     settle();
+    EXPECT_EQ(testsupport::pixelsOf(top()->image()), storedBefore) << "undo after the reopen";
   }
 };

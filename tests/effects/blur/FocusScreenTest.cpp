@@ -1,8 +1,11 @@
 // Focus from end to end on the classic editor's Tools page over a written
 // cut-out: each shape shown, the band dragged and turned on the canvas, the
 // panel's amount, image and shape set, applied as one step whose pixels are
-// the law's over the pass's levels, and the session reopened. Also the
-// view's hit test and its zoom mode. Screenshots of each shape and the panel.
+// the law's over the pass's levels, the session reopened and the step
+// undone. Also the view's hit test, its zoom mode and a relayout.
+// Screenshots of each shape and the panel.
+
+#include <cstring>
 
 #include "effects/blur/BlurToolScreenTest.h"
 #include "effects/blur/KPFocusFilter.h"
@@ -112,4 +115,44 @@ TEST_F(FocusScreenTest, TheFocusHitTestAndZoomMode) {
   page()->toolbarCancel();
   settle();
   EXPECT_EQ(store()->focusShapeType(), 0) << "closing resets the group";
+}
+
+// The shape lives in layer coordinates and in the store: after a move, a
+// drag of the outer line and a turn, a relayout to another size keeps the
+// view's shape and the pass's block.
+TEST_F(FocusScreenTest, ARelayoutKeepsTheShapedFocus) {
+  presentLayer(blurscreen::cutOutPixel);
+  ASSERT_TRUE(startTool("Focus"));
+  const auto view = toolView<KPFocusView>();
+  ASSERT_TRUE(view);
+  store()->setFocusShapeType(focusshape::kBilinear);
+  const plat::Point c = view->centreInView();
+  drag({c.x + 30, c.y + 5}, {c.x + 45, c.y + 15});
+  const plat::Point moved = view->centreInView();
+  const plat::Point outer = view->shapePointInView(0, -view->outerRadius() - 0.05);
+  ASSERT_EQ(view->getActionAtPoint(outer), KPFocusView::kDragOuter);
+  drag(outer, {outer.x, outer.y + 8});
+  drag({moved.x + 80, moved.y}, {moved.x + 80, moved.y + 40});
+  settle(0.2);
+  const auto pass = std::dynamic_pointer_cast<KPFocusFilter>(oZAppData::getAppData()->currentFilter());
+  ASSERT_TRUE(pass);
+  const plat::Size size{blurscreen::kLayerWidth, blurscreen::kLayerHeight};
+  const FocusShapeFSBuffer shaped = pass->makeBlock(size);
+  const FocusShapeFSBuffer defaults = focusshape::makeBlock(focusshape::Values{});
+  ASSERT_NE(shaped.centreX, defaults.centreX) << "the drag moved the shape";
+  ASSERT_NE(shaped.outerRadius, defaults.outerRadius) << "the drag moved the outer line";
+  ASSERT_NE(shaped.angle, 0.0f) << "the drag turned the shape";
+  const plat::Point centre = view->centerPoint();
+  const float inner = view->innerRadius(), outerRadius = view->outerRadius(), angle = view->rotationAngle();
+
+  const plat::Rect frame = view->frame();
+  view->setFrame({frame.origin.x, frame.origin.y, frame.size.width * 0.6, frame.size.height * 1.3});
+  view->layoutIfNeeded();
+  settle(0.2);
+  EXPECT_EQ(view->centerPoint(), centre);
+  EXPECT_EQ(view->innerRadius(), inner);
+  EXPECT_EQ(view->outerRadius(), outerRadius);
+  EXPECT_EQ(view->rotationAngle(), angle);
+  const FocusShapeFSBuffer relaid = pass->makeBlock(size);
+  EXPECT_EQ(std::memcmp(&relaid, &shaped, sizeof(shaped)), 0) << "the pass keeps the shaped block";
 }

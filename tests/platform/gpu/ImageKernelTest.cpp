@@ -5,8 +5,11 @@
 #include "ImageKernelTestSupport.h"
 #include "platform/gpu/CommandBuffer.h"
 #include "platform/gpu/CommandQueue.h"
+#include "platform/gpu/FragmentPass.h"
 #include "platform/gpu/GaussianBlur.h"
+#include "platform/gpu/GpuWorker.h"
 #include "platform/gpu/Morphology.h"
+#include "platform/gpu/ShapeMorphology.h"
 
 using namespace plat::gpu;
 
@@ -56,6 +59,23 @@ TEST_F(ImageKernelTest, GaussianBlurMatchesOpenCvWithReplicatedEdges) {
       blurred.convertTo(reference, CV_8UC4);
     }
     EXPECT_LE(gputest::maxDifference(ours, reference), 2.0) << "sigma " << sigma;
+  }
+}
+
+// A blur kept and given new sigmas, across the changes of reduction and back,
+// gives the pixels of a blur made for each.
+TEST_F(ImageKernelTest, AKeptBlurGivenANewSigmaBlursAsOneMadeForIt) {
+  const cv::Mat picture = gputest::testPicture(190, 130, 7);
+  GaussianBlur kept(device_, 1.0f);
+  for (const float sigma : {1.0f, 9.0f, 30.0f, 4.0f, 4.0f}) {
+    SCOPED_TRACE(sigma);
+    kept.setSigma(sigma);
+    EXPECT_EQ(kept.sigma(), sigma);
+    GaussianBlur fresh(device_, sigma);
+    const cv::Mat ours = run([&](auto& cb, auto& s, auto& d) { return kept.encode(cb, s, d); }, picture);
+    const cv::Mat want = run([&](auto& cb, auto& s, auto& d) { return fresh.encode(cb, s, d); }, picture);
+    EXPECT_EQ(gputest::maxDifference(ours, want), 0.0);
+    EXPECT_GT(gputest::maxDifference(ours, picture), 0.0);
   }
 }
 
@@ -242,4 +262,81 @@ TEST_F(ImageKernelTest, KernelsRefuseUnwritableOrMismatchedDestinations) {
             (std::vector{ValidationCode::MissingTextureUsage, ValidationCode::TextureSizeMismatch,
                          ValidationCode::AliasedTextures}));
   reports_.clear();
+}
+
+// A pass made again with the same source, after the first is gone, takes
+// the program already built; another source gets a program of its own.
+TEST_F(ImageKernelTest, PassesOfOneSourceShareTheirProgram) {
+  const std::string copy = R"(layout(binding = 0) uniform sampler2D source;
+void main() { result = texelFetch(source, ivec2(gl_FragCoord.xy), 0); }
+)";
+  const auto worker = device_->worker();
+  const auto programOf = [&](const std::string& source) {
+    FragmentPass pass(worker, "copy", source);
+    unsigned name = 0;
+    worker->runSync([&] { name = pass.program(); });
+    return name;
+  };
+  const unsigned first = programOf(copy);
+  ASSERT_NE(first, 0u);
+  EXPECT_EQ(programOf(copy), first);
+  EXPECT_NE(programOf(copy + "// another source\n"), first);
+}
+
+// Several shapes through one shared table, each against OpenCV: a disc
+// larger than the image's height, a ring (rows of two runs), a disc without
+// its upper right quarter (not symmetric), scattered pixels, a shape wider
+// than tall and a single pixel, so the table's padding and each shape's
+// shift are exercised; dilated and eroded.
+TEST_F(ImageKernelTest, ShapeMorphologyMatchesOpenCvForEachShape) {
+  const cv::Mat picture = gputest::testPicture(120, 50, 5);
+  cv::Mat notched = cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(21, 21));
+  notched(cv::Rect(11, 0, 10, 10)).setTo(0);
+  const std::vector<cv::Mat> elements = {cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(83, 83)),
+                                         ring(49),
+                                         notched,
+                                         checkerboard(9),
+                                         cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(31, 7)),
+                                         cv::Mat::ones(1, 1, CV_8U)};
+  std::vector<ShapeMorphology::Shape> shapes;
+  for (const cv::Mat& element : elements)
+    shapes.push_back({uint32_t(element.cols), uint32_t(element.rows), probeOf(element)});
+  const auto source = gputest::uploadMat(*this, picture, PixelFormat::RGBA8Unorm);
+  for (const bool erode : {false, true}) {
+    SCOPED_TRACE(erode ? "erode" : "dilate");
+    const auto kernels = ShapeMorphology::create(device_, erode, shapes);
+    ASSERT_TRUE(kernels);
+    std::vector<std::shared_ptr<Texture>> outputs;
+    for (size_t k = 0; k < shapes.size(); ++k)
+      outputs.push_back(makeTexture(uint32_t(picture.cols), uint32_t(picture.rows)));
+    auto commandBuffer = queue_->commandBuffer();
+    ASSERT_TRUE(kernels->encode(commandBuffer, source, outputs));
+    commandBuffer->commit();
+    commandBuffer->waitUntilCompleted();
+    for (size_t k = 0; k < elements.size(); ++k) {
+      cv::Mat reference;
+      if (erode)
+        cv::erode(picture, reference, elements[k]);
+      else
+        cv::dilate(picture, reference, elements[k]);
+      EXPECT_EQ(gputest::maxDifference(gputest::downloadMat(*outputs[k], picture.type()), reference), 0.0)
+          << "shape " << k << ", " << elements[k].cols << " x " << elements[k].rows;
+    }
+  }
+}
+
+TEST_F(ImageKernelTest, ShapeMorphologyRefusesEvenOversizedShortAndGreyProbes) {
+  struct Case {
+    const char* name;
+    ShapeMorphology::Shape shape;
+  };
+  for (const Case& c :
+       {Case{"even", {4, 3, std::vector<float>(12)}},
+        Case{"oversized", {85, 85, std::vector<float>(85 * 85)}},
+        Case{"short", {3, 3, std::vector<float>(8)}}, Case{"grey", {3, 3, std::vector<float>(9, 0.5f)}}}) {
+    SCOPED_TRACE(c.name);
+    EXPECT_FALSE(ShapeMorphology::create(device_, false, {{3, 3, std::vector<float>(9)}, c.shape}));
+  }
+  EXPECT_FALSE(ShapeMorphology::create(device_, false, {})) << "no shapes";
+  EXPECT_TRUE(ShapeMorphology::create(device_, false, {{3, 3, std::vector<float>(9)}})) << "a flat square";
 }
