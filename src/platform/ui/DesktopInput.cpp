@@ -90,15 +90,18 @@ void DesktopInput::wheel(Point point, WheelDelta delta, uint32_t modifiers) {
   // Shift turns the wheel sideways, down going right.
   if (modifiers & KeyModifierShift) delta = {delta.x - delta.y, 0};
   if (scrollUnder(point, delta)) return;
+  // A strip that scrolls only sideways takes a plain wheel sideways too.
+  if (delta.x == 0 && scrollUnder(point, {-delta.y, 0}, true)) return;
   if (pinchesUnder(point)) pinchAt(point, delta.y);
 }
 
-bool DesktopInput::scrollUnder(Point point, WheelDelta delta) {
+bool DesktopInput::scrollUnder(Point point, WheelDelta delta, bool onlySideways) {
   Window* window = window_();
   if (!window) return false;
   for (auto view = window->hitTestWithEvent(point, nullptr); view; view = view->superview()) {
     auto* scroll = dynamic_cast<ScrollView*>(view.get());
     if (!scroll || !scroll->isScrollEnabled()) continue;
+    if (onlySideways && scroll->maximumContentOffset().y > scroll->minimumContentOffset().y) continue;
     const Point to = scrolledOffset(*scroll, delta);
     if (to == scroll->contentOffset()) continue;
     scroll->setContentOffset(to);

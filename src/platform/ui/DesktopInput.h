@@ -10,7 +10,9 @@
 //   presses begin at once, taps ignore it.
 // - Middle button: two fingers side by side that move together (a pan).
 // - Wheel: scrolls the deepest scroll view under the pointer that can move
-//   that way (Shift turns a vertical wheel sideways); failing that, where a
+//   that way (Shift turns a vertical wheel sideways); failing that, the
+//   deepest one there that scrolls only sideways takes a vertical wheel
+//   sideways (down going right); failing that, where a
 //   view under the pointer pinches, a short pinch about the pointer (away
 //   from the user zooms in). With Control held it only zooms. Over nothing
 //   that takes it, it does nothing.
@@ -79,7 +81,8 @@ class DesktopInput {
 
  private:
   std::vector<Point> mouseFingers(Point point) const;
-  bool scrollUnder(Point point, WheelDelta delta);
+  // With onlySideways, only scroll views that cannot move up or down.
+  bool scrollUnder(Point point, WheelDelta delta, bool onlySideways = false);
   bool pinchesUnder(Point point) const;
   void pinchAt(Point point, double steps);
 

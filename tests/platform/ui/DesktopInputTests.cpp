@@ -223,6 +223,21 @@ TEST_F(DesktopInputTest, WheelScrollsTheDeepestScrollViewThatCanMoveThatWay) {
   EXPECT_EQ(pinchScales.size(), 2u);
 }
 
+TEST_F(DesktopInputTest, AStripThatScrollsOnlySidewaysTakesAPlainWheelSideways) {
+  const auto strip = addScrollView({0, 100, 600, 100}, {1500, 100}, *view);
+  const Point overStrip{300, 130};
+  input.wheel(overStrip, {0, -1}, KeyModifierNone);
+  EXPECT_EQ(strip->contentOffset(), (Point{40, 0})) << "down goes right";
+  input.wheel(overStrip, {0, 0.5}, KeyModifierNone);
+  EXPECT_EQ(strip->contentOffset(), (Point{20, 0}));
+  input.wheel(overStrip, {0, -100}, KeyModifierNone);
+  EXPECT_EQ(strip->contentOffset(), (Point{900, 0}));
+  EXPECT_TRUE(pinchScales.empty());
+  // At its end the view beneath that pinches takes the wheel.
+  input.wheel(overStrip, {0, -1}, KeyModifierNone);
+  EXPECT_EQ(pinchScales.size(), 1u);
+}
+
 TEST_F(DesktopInputTest, WheelOverNothingThatTakesItDoesNothing) {
   view->removeGestureRecognizer(pinch);
   const auto fixed = addScrollView({0, 0, 600, 400}, {600, 400}, *view);  // nothing to scroll or zoom
