@@ -40,6 +40,15 @@ void BM_MaskShrinkExpand(benchmark::State& state) {
   oZImage source(side, side);
   oZMaskShrinkExpand step;
   step.setInput({alpha.begin<uint8_t>(), alpha.end<uint8_t>()}, side, side);
+  // Once before timing, as the reference runs once in its check: the first
+  // move pays for first use of the memory it writes. Its alpha must be the
+  // one OpenCV call's.
+  step.applyTo(source, kKernel, true);
+  cv::Mat expected, written;
+  cv::dilate(alpha, expected, cv::Mat::ones(kKernel, kKernel, CV_8U));
+  cv::extractChannel(cv::Mat(side, side, CV_8UC4, source.pixelArray()), written, 3);
+  if (cv::countNonZero(written != expected) != 0)
+    return state.SkipWithError("the written alpha is not OpenCV's dilation");
   for (auto _ : state) {
     step.applyTo(source, kKernel, true);
     benchmark::DoNotOptimize(source.pixelArray());

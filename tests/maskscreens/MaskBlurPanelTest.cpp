@@ -38,6 +38,14 @@ std::vector<uint8_t> alphaChannel(const oZImage& image) {
   return alpha;
 }
 
+std::vector<uint8_t> colourChannels(const oZImage& image) {
+  std::vector<uint8_t> colour;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      colour.insert(colour.end(), image.getPixelY(x, y), image.getPixelY(x, y) + 3);
+  return colour;
+}
+
 std::vector<uint8_t> openCvReference(const std::vector<uint8_t>& alpha, int width, int height, int k,
                                      bool expand) {
   cv::Mat in(height, width, CV_8UC1, const_cast<uint8_t*>(alpha.data())), out;
@@ -77,12 +85,13 @@ TEST(MaskShrinkExpandTest, MovesStartFromTheSameInputAndMatchOpenCv) {
   oZMaskShrinkExpand morphology;
   morphology.setInput(alpha, w, h);
   oZImage source = imageWithAlpha(alpha, w, h);
+  const auto colour = colourChannels(source);
   morphology.applyTo(source, 20, false);
   EXPECT_EQ(alphaChannel(source), openCvReference(alpha, w, h, 20, false));
   morphology.applyTo(source, 10, true);
   EXPECT_EQ(alphaChannel(source), openCvReference(alpha, w, h, 10, true))
       << "the second move does not build on the first";
-  EXPECT_EQ(source.getPixelY(0, 0)[2], 30) << "colour untouched";
+  EXPECT_EQ(colourChannels(source), colour) << "colour untouched";
   for (int k : {0, 1}) {
     morphology.applyTo(source, k, true);
     EXPECT_EQ(alphaChannel(source), alpha) << "k " << k;
