@@ -10,8 +10,9 @@
 
 #include "colortools/KPColorToolFilter.h"
 #include "core/oZImage.h"
+#include "gpu/KPTexelAlignedInput.h"
 
-class KPBalanceFilter : public KPColorToolFilter {
+class KPBalanceFilter : public KPColorToolFilter, public KPTexelAlignedInput {
  public:
   using Tone = std::array<float, 256>;
   // The shifts of one channel for shadows, midtones and highlights.

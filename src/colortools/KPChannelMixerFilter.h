@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "colortools/KPColorToolFilter.h"
+#include "gpu/KPTexelAlignedInput.h"
 
 struct ChannelMixerFilterFSUniform {
   // Red, green, blue into output red, then into green, then into blue.
@@ -19,7 +20,7 @@ struct ChannelMixerFilterFSUniform {
 static_assert(sizeof(ChannelMixerFilterFSUniform) == 40);
 static_assert(offsetof(ChannelMixerFilterFSUniform, grey) == 36);
 
-class KPChannelMixerFilter : public KPColorToolFilter {
+class KPChannelMixerFilter : public KPColorToolFilter, public KPTexelAlignedInput {
  public:
   // The store's weights in the block's order.
   static constexpr std::array<const char*, 9> kKeys{

@@ -15,6 +15,7 @@
 
 #include "colortools/KPColorToolFilter.h"
 #include "core/oZImage.h"
+#include "gpu/KPTexelAlignedInput.h"
 
 class KPMTLCopyFilter;
 
@@ -25,7 +26,7 @@ struct ClarityFilterFSUniform {
 static_assert(sizeof(ClarityFilterFSUniform) == 8);
 static_assert(offsetof(ClarityFilterFSUniform, amount) == 4);
 
-class KPClarityFilter : public KPColorToolFilter {
+class KPClarityFilter : public KPColorToolFilter, public KPTexelAlignedInput {
  public:
   static constexpr int kAnalysisSide = 1024;
   static constexpr double kBlackClip = 0.006;

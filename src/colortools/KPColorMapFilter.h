@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "colortools/KPColorToolFilter.h"
+#include "gpu/KPTexelAlignedInput.h"
 
 struct ColorMapFilterFSUniform {
   float amount;
@@ -19,7 +20,7 @@ struct ColorMapFilterFSUniform {
 static_assert(sizeof(ColorMapFilterFSUniform) == 8);
 static_assert(offsetof(ColorMapFilterFSUniform, levelOffset) == 4);
 
-class KPColorMapFilter : public KPColorToolFilter {
+class KPColorMapFilter : public KPColorToolFilter, public KPTexelAlignedInput {
  public:
   explicit KPColorMapFilter(std::shared_ptr<KPMetalContext> context = KPMetalContext::defaultContext());
 

@@ -14,11 +14,12 @@
 #include "colortools/KPColorToolFilter.h"
 #include "colortools/KPColorToolMath.h"
 #include "core/oZImage.h"
+#include "gpu/KPTexelAlignedInput.h"
 
 class KPBlurTool;
 class KPMTLCopyFilter;
 
-class KPColorRangeFilter : public KPColorToolFilter {
+class KPColorRangeFilter : public KPColorToolFilter, public KPTexelAlignedInput {
  public:
   static constexpr int kReducedMaxDim = 1024;
   static constexpr float kBlurRadius = 10;

@@ -7,6 +7,7 @@
 #include <cstddef>
 
 #include "colortools/KPColorToolFilter.h"
+#include "gpu/KPTexelAlignedInput.h"
 
 struct ColorizeFilterFSUniform {
   float color[3];
@@ -17,7 +18,7 @@ struct ColorizeFilterFSUniform {
 static_assert(sizeof(ColorizeFilterFSUniform) == 32);
 static_assert(offsetof(ColorizeFilterFSUniform, amount) == 16);
 
-class KPColorizeFilter : public KPColorToolFilter {
+class KPColorizeFilter : public KPColorToolFilter, public KPTexelAlignedInput {
  public:
   explicit KPColorizeFilter(std::shared_ptr<KPMetalContext> context = KPMetalContext::defaultContext())
       : KPColorToolFilter(sizeof(ColorizeFilterFSUniform), std::move(context)) {}

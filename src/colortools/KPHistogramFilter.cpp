@@ -54,6 +54,16 @@ void KPHistogramFilter::createToneMap(const Values& values, oZImage& map) {
   map.forceDirty();
 }
 
+void KPHistogramFilter::composeChannelTable(const oZImage& map, oZImage& table) {
+  for (int i = 0; i < 256; ++i) {
+    const uint8_t* entry = map.getPixelY(i, 0);
+    uint8_t* composed = table.getPixelY(i, 0);
+    for (size_t k = 0; k < 3; ++k) composed[k] = map.getPixelY(entry[k], 0)[3];
+    composed[3] = 255;
+  }
+  table.forceDirty();
+}
+
 void KPHistogramFilter::createMapImage() {
   Values values{};
   for (size_t i = 0; i < kValueCount; ++i) values[i] = getParam(int(i));
@@ -63,6 +73,7 @@ void KPHistogramFilter::createMapImage() {
 void KPHistogramFilter::composeCommandEncoderForInput(plat::gpu::RenderCommandEncoder& encoder,
                                                       const KPFilterProjectorInput&) {
   createMapImage();
-  glMapImage_ = KPMetalImage::createWithImage(mapImage_);
+  composeChannelTable(mapImage_, channelTable_);
+  glMapImage_ = KPMetalImage::createWithImage(channelTable_);
   if (glMapImage_) encoder.setFragmentTexture(glMapImage_->texture(), 1);
 }

@@ -3,18 +3,20 @@
 // Histogram's pass: the 20 level values (from the last dictionary's
 // "histogramParams", else the filter's own defaults, never the store) turned
 // on every render into a 256-entry map: bytes R, G, B the red, green and blue
-// level maps, byte A the master's, which the shader applies after each
-// channel's own. The pass has no uniform block.
+// level maps, byte A the master's, which applies after each channel's own.
+// The pass reads both maps composed into one table of three channels. It has
+// no uniform block.
 
 #include <array>
 #include <memory>
 
 #include "colortools/KPColorToolFilter.h"
 #include "core/oZImage.h"
+#include "gpu/KPTexelAlignedInput.h"
 
 class oZCurve;
 
-class KPHistogramFilter : public KPColorToolFilter {
+class KPHistogramFilter : public KPColorToolFilter, public KPTexelAlignedInput {
  public:
   static constexpr size_t kValueCount = 20;
   using Values = std::array<float, kValueCount>;
@@ -31,6 +33,8 @@ class KPHistogramFilter : public KPColorToolFilter {
                                                             float minOut, float maxOut);
   // Fills the map from the 20 values.
   static void createToneMap(const Values& values, oZImage& map);
+  // Each channel's map followed by the master map, into `table`'s R, G and B.
+  static void composeChannelTable(const oZImage& map, oZImage& table);
   // Reads the values and fills mapImage.
   void createMapImage();
   const oZImage& mapImage() const { return mapImage_; }
@@ -43,5 +47,6 @@ class KPHistogramFilter : public KPColorToolFilter {
  private:
   Values params_ = kDefaults;
   oZImage mapImage_{256, 1};
+  oZImage channelTable_{256, 1};
   std::shared_ptr<KPMetalImage> glMapImage_;
 };

@@ -14,6 +14,7 @@
 #include "colortools/KPColorToolFilter.h"
 #include "core/oZImage.h"
 #include "core/oZImage8Bit.h"
+#include "gpu/KPTexelAlignedInput.h"
 
 class oZCurve;
 
@@ -25,7 +26,7 @@ struct RecoverFilterFSUniform {
 static_assert(sizeof(RecoverFilterFSUniform) == 12);
 static_assert(offsetof(RecoverFilterFSUniform, details) == 8);
 
-class KPRecoverFilter : public KPColorToolFilter {
+class KPRecoverFilter : public KPColorToolFilter, public KPTexelAlignedInput {
  public:
   explicit KPRecoverFilter(std::shared_ptr<KPMetalContext> context = KPMetalContext::defaultContext());
   ~KPRecoverFilter() override;

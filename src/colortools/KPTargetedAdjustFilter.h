@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "colortools/KPColorToolFilter.h"
+#include "gpu/KPTexelAlignedInput.h"
 
 class KPMTLCopyFilter;
 
@@ -32,7 +33,7 @@ static_assert(offsetof(TargetedAdjustFilterFSUniform, aspect) == 16);
 static_assert(offsetof(TargetedAdjustFilterFSUniform, hueAngle) == 36);
 static_assert(offsetof(TargetedAdjustFilterFSUniform, updatingTarget) == 44);
 
-class KPTargetedAdjustFilter : public KPColorToolFilter {
+class KPTargetedAdjustFilter : public KPColorToolFilter, public KPTexelAlignedInput {
  public:
   static constexpr int kReducedMaxDim = 1024;
 

@@ -10,6 +10,7 @@
 
 #include "colortools/KPColorToolFilter.h"
 #include "core/oZColorFunctions.h"
+#include "gpu/KPTexelAlignedInput.h"
 
 struct TemperatureFilterFSUniform {
   float strength;
@@ -23,7 +24,7 @@ static_assert(sizeof(TemperatureFilterFSUniform) == 32);
 static_assert(offsetof(TemperatureFilterFSUniform, hue) == 16);
 static_assert(offsetof(TemperatureFilterFSUniform, lightness) == 24);
 
-class KPTemperatureFilter : public KPColorToolFilter {
+class KPTemperatureFilter : public KPColorToolFilter, public KPTexelAlignedInput {
  public:
   using Colour = std::array<int, 3>;
   static constexpr Colour kMiddle{255, 255, 255};

@@ -10,6 +10,7 @@
 #include "gpu/KPMetalImage.h"
 #include "gpu/KPPassResources.h"
 #include "gpu/KPPlacementMatrix.h"
+#include "gpu/KPTexelAlignedInput.h"
 #include "platform/foundation/Log.h"
 #include "platform/gpu/Buffer.h"
 #include "platform/gpu/CommandBuffer.h"
@@ -30,6 +31,18 @@ float aspectOf(plat::Size size) {
 
 bool isEmpty(plat::Size size) {
   return size.width == 0 || size.height == 0;
+}
+
+// The input (unit 0) and the dummy selection (at `dummyUnit`, when not 0)
+// unfiltered; every other unit filtered, which unset units would not be:
+// they take unit 0's sampler.
+void bindUnfilteredSamplers(RenderCommandEncoder& encoder, const std::shared_ptr<SamplerState>& filtered,
+                            const std::shared_ptr<SamplerState>& unfiltered, int dummyUnit) {
+  if (!filtered || !unfiltered) return encoder.setFragmentSamplerState(filtered, 0);
+  for (uint32_t unit = 1; unit < kMaxFragmentTextures; ++unit)
+    encoder.setFragmentSamplerState(filtered, unit);
+  encoder.setFragmentSamplerState(unfiltered, 0);
+  if (dummyUnit > 0) encoder.setFragmentSamplerState(unfiltered, static_cast<uint32_t>(dummyUnit));
 }
 }  // namespace
 
@@ -208,7 +221,7 @@ void KPFilterProjector::encodeRun(bool projected, const std::shared_ptr<CommandB
   pass.colorAttachment.loadAction = LoadAction::Clear;
   pass.colorAttachment.clearColor = {0, 0, 0, 0};
 
-  std::shared_ptr<KPMetalImage> selection = usesSelection() ? prepareSelection(commandBuffer) : nullptr;
+  const std::shared_ptr<KPMetalImage> selection = usesSelection() ? prepareSelection(commandBuffer) : nullptr;
   appendAdditionalEncodersForInput(commandBuffer, input);
 
   auto encoder = commandBuffer->renderCommandEncoder(pass);
@@ -216,7 +229,8 @@ void KPFilterProjector::encodeRun(bool projected, const std::shared_ptr<CommandB
   encoder->setLabel(passName());
   encoder->setRenderPipelineState(mPipelineState_);
   int vertexCount = composeVeticesOnCommandEncodeForInput(*encoder, input);
-  if (vertexCount == 0) {
+  const bool canvasQuad = vertexCount == 0;
+  if (canvasQuad) {
     encoder->setVertexBuffer(mVertexBuffer_, 0, 0);
     encoder->setVertexBuffer(mTextureBuffer_, 0, 1);
     vertexCount = 4;
@@ -235,7 +249,20 @@ void KPFilterProjector::encodeRun(bool projected, const std::shared_ptr<CommandB
   }
   encoder->setFragmentBuffer(mBasicFSUniforms_, 0, 0);
   encoder->setFragmentTexture(input.inputImage->texture(), 0);
-  encoder->setFragmentSamplerState(mSampleState_, 0);
+  // Projected runs place the layer as it is only while applying; canvas runs
+  // only with the whole canvas quad.
+  auto* aligned = dynamic_cast<KPTexelAlignedInput*>(this);
+  const bool unscaledQuad = projected ? applying_ : canvasQuad && mImageVertices_ == kCanvasQuad;
+  const bool texelForTexel =
+      aligned && unscaledQuad &&
+      KPTexelAlignedInput::mapsTexelForTexel(input.inputImage->size(), input.target->size(), input.blendInfo);
+  if (texelForTexel) {
+    // The cleared dummy reads 0 wherever it is sampled.
+    bindUnfilteredSamplers(*encoder, mSampleState_, aligned->unfilteredSampler(*context_),
+                           selection && selection == mDummySelectionImage_ ? selectionTextureIndex() : 0);
+  } else {
+    encoder->setFragmentSamplerState(mSampleState_, 0);
+  }
   composeCommandEncoderForInput(*encoder, input);
   if (selection)
     encoder->setFragmentTexture(selection->texture(), static_cast<uint32_t>(selectionTextureIndex()));

@@ -64,6 +64,14 @@ int levelOf(float x) {
   return int(clamp(x, 0.0, 1.0) * 255.0 + 0.5);
 }
 
+// Each channel's level through its own channel (R, G, B) of a 256-entry
+// table.
+vec3 lookUpEachChannel(sampler2D table, vec3 c) {
+  ivec3 level = ivec3(clamp(c, 0.0, 1.0) * 255.0 + 0.5);
+  return vec3(texelFetch(table, ivec2(level.r, 0), 0).r, texelFetch(table, ivec2(level.g, 0), 0).g,
+              texelFetch(table, ivec2(level.b, 0), 0).b);
+}
+
 // Hue (fraction of a turn: red 0, green 1/3, blue 2/3; greys 0),
 // saturation and value.
 vec3 rgbToHsv(vec3 c) {
@@ -83,22 +91,13 @@ vec3 rgbToHsv(vec3 c) {
   return vec3(h / 6.0, high > 0.0 ? range / high : 0.0, high);
 }
 
+// Each channel's share of the value along the hue circle, without branches:
+// 1 within a third of a turn of the channel's hue, falling linearly to 0 at
+// half a turn.
 vec3 hsvToRgb(vec3 hsv) {
-  float h6 = (hsv.x - floor(hsv.x)) * 6.0;
-  float i = floor(h6);
-  float f = h6 - i;
-  float v = hsv.z;
-  float s = hsv.y;
-  float p = v * (1.0 - s);
-  float q = v * (1.0 - s * f);
-  float t = v * (1.0 - s * (1.0 - f));
-  int sector = int(i);
-  if (sector == 0) return vec3(v, t, p);
-  if (sector == 1) return vec3(q, v, p);
-  if (sector == 2) return vec3(p, v, t);
-  if (sector == 3) return vec3(p, q, v);
-  if (sector == 4) return vec3(t, p, v);
-  return vec3(v, p, q);
+  vec3 h6 = fract(hsv.x + vec3(1.0, 2.0 / 3.0, 1.0 / 3.0)) * 6.0;
+  vec3 share = clamp(abs(h6 - 3.0) - 1.0, 0.0, 1.0);
+  return hsv.z * (1.0 - hsv.y * (1.0 - share));
 }
 
 // The hue of a colour's levels as a level of the 255-step hue circle
@@ -116,7 +115,14 @@ int hueLevelOf(vec3 c) {
   } else {
     sixths = l.r - l.g + 4 * range;
   }
-  return (510 * sixths + 6 * range) / (12 * range);
+  // The integer quotient through a float division (vector integer division
+  // is slow), stepped onto the exact one should rounding land beside it.
+  int dividend = 510 * sixths + 6 * range;
+  int divisor = 12 * range;
+  int quotient = int(float(dividend) / float(divisor));
+  quotient -= quotient * divisor > dividend ? 1 : 0;
+  quotient += (quotient + 1) * divisor <= dividend ? 1 : 0;
+  return quotient;
 }
 
 // A lookup texel's byte.
@@ -181,11 +187,7 @@ layout(binding = 2) uniform sampler2D selectionTexture;
 void main() {
   vec4 pixel;
   if (!readLayerPixel(pixel)) return;
-  ivec3 level = ivec3(clamp(pixel.rgb, 0.0, 1.0) * 255.0 + 0.5);
-  vec3 effect = vec3(texelFetch(lookupTexture, ivec2(level.r, 0), 0).r,
-                     texelFetch(lookupTexture, ivec2(level.g, 0), 0).g,
-                     texelFetch(lookupTexture, ivec2(level.b, 0), 0).b);
-  writeToolPixel(pixel, effect, texture(selectionTexture, texCoord));
+  writeToolPixel(pixel, lookUpEachChannel(lookupTexture, pixel.rgb), texture(selectionTexture, texCoord));
 }
 
 //! fragment channel_mixer_filter_fragment_shader
@@ -271,16 +273,12 @@ void main() {
 //! fragment histogram_filter_fragment_shader
 layout(binding = 1) uniform sampler2D mapTexture;
 layout(binding = 2) uniform sampler2D selectionTexture;
-// Each channel through its own map (R, G, B), then through the master map (A).
+// Each channel through its own map followed by the master map, composed
+// into one table (R, G, B) before the pass.
 void main() {
   vec4 pixel;
   if (!readLayerPixel(pixel)) return;
-  vec3 effect;
-  for (int k = 0; k < 3; ++k) {
-    float channel = texelFetch(mapTexture, ivec2(levelOf(pixel[k]), 0), 0)[k];
-    effect[k] = texelFetch(mapTexture, ivec2(levelOf(channel), 0), 0).a;
-  }
-  writeToolPixel(pixel, effect, texture(selectionTexture, texCoord));
+  writeToolPixel(pixel, lookUpEachChannel(mapTexture, pixel.rgb), texture(selectionTexture, texCoord));
 }
 
 //! fragment clarity_filter_fragment_shader
@@ -354,9 +352,7 @@ layout(binding = 1) uniform sampler2D histoSpecMap;
 // passes through.
 void main() {
   vec4 pixel = texture(inputTexture, texCoord);
-  ivec3 level = ivec3(clamp(pixel.rgb, 0.0, 1.0) * 255.0 + 0.5);
-  fragColor = vec4(texelFetch(histoSpecMap, ivec2(level.r, 0), 0).r, texelFetch(histoSpecMap, ivec2(level.g, 0), 0).g,
-                   texelFetch(histoSpecMap, ivec2(level.b, 0), 0).b, pixel.a);
+  fragColor = vec4(lookUpEachChannel(histoSpecMap, pixel.rgb), pixel.a);
 }
 
 //! fragment color_map_filter_fragment_shader

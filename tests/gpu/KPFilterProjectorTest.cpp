@@ -9,6 +9,7 @@
 #include "EngineTest.h"
 #include "gpu/KPFilterProjector.h"
 #include "gpu/KPFilterProjectorEnvironment.h"
+#include "gpu/KPTexelAlignedInput.h"
 #include "platform/gpu/CommandBuffer.h"
 #include "platform/gpu/RenderCommandEncoder.h"
 
@@ -102,6 +103,18 @@ class EraserPass : public KPFilterProjector {
   std::optional<std::string> getShaderCode() const override { return std::string(kSelectionCode); }
   std::string getVertexShader() const override { return "show_selection_vertex"; }
   std::string getFragmentShader() const override { return "show_selection_fragment"; }
+};
+
+// The base program, declared to read its input only at each fragment.
+class OwnTexelPass : public KPFilterProjector, public KPTexelAlignedInput {
+ public:
+  using KPFilterProjector::KPFilterProjector;
+};
+
+class OwnTexelProjectedPass : public OwnTexelPass {
+ public:
+  using OwnTexelPass::OwnTexelPass;
+  bool isTypeProjected() const override { return true; }
 };
 
 // Records what the run hooks see, and can hold the GPU for a while.
@@ -312,6 +325,82 @@ TEST_F(KPFilterProjectorTest, ApplyingUsesThePlacementUnchanged) {
   pass->runFilterBlendInfoBaseSizeViewSizeContentOffsetZoomOnTarget(input, oZBlendInfoMakeDefault(), {16, 16},
                                                                     {64, 32}, {10, 10}, 0.5f, target);
   EXPECT_LE(maxDifference(pixels(target), pixels(input)), 1);
+}
+
+// A pass reading its input only at each fragment reads it unfiltered where a
+// run maps texel for texel, and gives exactly the input there; every other
+// run filters as before, byte for byte.
+TEST_F(KPFilterProjectorTest, InputReadUnfilteredOnlyWhereTheRunMapsTexelForTexel) {
+  struct Case {
+    const char* name;
+    bool projected;
+    bool applying;
+    int inputSide;
+    oZBlendInfo placement;
+    float zoom;
+    bool texelForTexel;
+  };
+  const std::vector<Case> cases{
+      {"unplaced on its own size", false, false, 24, oZBlendInfoMakeDefault(), 1, true},
+      {"scaled and shifted", false, false, 24, placement(0.5, 0.5, 0.25, 0.25), 1, false},
+      {"turned", false, false, 24, placement(1, 1, 0, 0, 0.3f), 1, false},
+      {"zoomed", false, false, 24, oZBlendInfoMakeDefault(), 1.5f, false},
+      {"smaller input", false, false, 16, oZBlendInfoMakeDefault(), 1, false},
+      {"projected, applied unplaced", true, true, 24, oZBlendInfoMakeDefault(), 1, true},
+      {"projected, applied scaled", true, true, 24, placement(0.5, 0.75, 0.1, 0.2), 1, false},
+      {"projected on the canvas", true, false, 24, oZBlendInfoMakeDefault(), 1, false},
+  };
+  constexpr int kSide = 24;
+  const plat::Size size{kSide, kSide};
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.name);
+    const auto input = makeImage(each.inputSide, each.inputSide, patternPixel);
+    const auto run = [&](bool ownTexel) {
+      std::shared_ptr<KPFilterProjector> pass;
+      if (each.projected) {
+        pass = ownTexel ? std::shared_ptr<KPFilterProjector>(
+                              KPFilterProjector::create<OwnTexelProjectedPass>(context_))
+                        : KPFilterProjector::create<ProjectedPass>(context_);
+      } else {
+        pass = ownTexel
+                   ? std::shared_ptr<KPFilterProjector>(KPFilterProjector::create<OwnTexelPass>(context_))
+                   : KPFilterProjector::create<KPFilterProjector>(context_);
+      }
+      pass->setApplying(each.applying);
+      auto target = makeFilled(kSide, kSide, {9, 9, 9, 9});
+      pass->runFilterBlendInfoBaseSizeViewSizeContentOffsetZoomOnTarget(input, each.placement, size, size,
+                                                                        {0, 0}, each.zoom, target);
+      return pixels(target);
+    };
+    const auto unfiltered = run(true);
+    if (each.texelForTexel) {
+      EXPECT_EQ(unfiltered, pixels(input));
+    } else {
+      EXPECT_EQ(unfiltered, run(false));
+    }
+  }
+}
+
+TEST(KPTexelAlignedInputTest, TexelForTexelOnlyUnplacedOnItsOwnSize) {
+  const plat::Size side{32, 32};
+  struct Case {
+    const char* name;
+    plat::Size input;
+    oZBlendInfo placement;
+    bool texelForTexel;
+  };
+  const std::vector<Case> cases{
+      {"unplaced", side, oZBlendInfoMakeDefault(), true},
+      {"another alpha", side, placement(1, 1, 0, 0, 0, 0.5f), true},
+      {"other input size", {32, 31}, oZBlendInfoMakeDefault(), false},
+      {"scaled", side, placement(1, 0.5, 0, 0), false},
+      {"shifted", side, placement(1, 1, 0.1, 0), false},
+      {"turned", side, placement(1, 1, 0, 0, kQuarterTurn), false},
+  };
+  for (const auto& each : cases) {
+    EXPECT_EQ(KPTexelAlignedInput::mapsTexelForTexel(each.input, side, each.placement), each.texelForTexel)
+        << each.name;
+  }
 }
 
 TEST_F(KPFilterProjectorTest, PipelineIsRebuiltOnlyForANewFunctionName) {
