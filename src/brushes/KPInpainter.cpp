@@ -267,11 +267,7 @@ void KPInpainter::refine(const KPInpaintPyramid& pyramid) const {
           field->probeNeighboursWithMarker(marker);
         }
       }
-      if (level > 0) {
-        const auto rebuild = field->clone();
-        rebuild->normalize();
-        rebuild->inpaintImageWithMarker(destination, marker);
-      }
+      if (level > 0) field->inpaintNormalizedImageWithMarker(destination, marker);
       destination->fillWithColorRedGreenBlueAlphaChannels(0, 0, 0, 1, kAlphaChannel);
     }
   }
