@@ -178,8 +178,15 @@ void KPInpainter::expandMarkedArea(const std::shared_ptr<KPMetalImage>& image) c
 
 std::shared_ptr<KPMetalImage> KPInpainter::cropInPaintImageCropRect(
     const std::shared_ptr<KPMetalImage>& image, plat::Rect& cropRect) {
-  const auto pixels = image->getPixelRepresentation();
-  const auto bounds = pixels ? findMark(*pixels) : std::nullopt;
+  std::optional<MarkBounds> bounds;
+  if (scannedMark_) {
+    bounds = MarkBounds{int(scannedMark_->origin.x), int(scannedMark_->origin.y),
+                        int(scannedMark_->origin.x + scannedMark_->size.width),
+                        int(scannedMark_->origin.y + scannedMark_->size.height), 1};
+    scannedMark_.reset();
+  } else if (const auto pixels = image->getPixelRepresentation()) {
+    bounds = findMark(*pixels);
+  }
   if (!bounds) {
     cropRect = {0, 0, 1, 1};
     return image;
@@ -267,11 +274,7 @@ void KPInpainter::refine(const KPInpaintPyramid& pyramid) const {
           field->probeNeighboursWithMarker(marker);
         }
       }
-      if (level > 0) {
-        const auto rebuild = field->clone();
-        rebuild->normalize();
-        rebuild->inpaintImageWithMarker(destination, marker);
-      }
+      if (level > 0) field->inpaintNormalizedImageWithMarker(destination, marker);
       destination->fillWithColorRedGreenBlueAlphaChannels(0, 0, 0, 1, kAlphaChannel);
     }
   }
@@ -297,7 +300,13 @@ int32_t KPInpainter::inpaintImageOnTarget(const std::shared_ptr<KPMetalImage>& i
   float ratio = 0.0f;
   const plat::Rect mark = getInpaintRectMarkerAreaRatio(target, ratio);
   if (const int32_t code = resultCodeForRatio(ratio); code != kDone) return code;
-  if (shouldWidenMark(mark)) expandMarkedArea(target);
+  // Unless widening changes the mark, the crop takes it from this scan
+  // rather than reading the picture back again.
+  if (shouldWidenMark(mark)) {
+    expandMarkedArea(target);
+  } else {
+    scannedMark_ = mark;
+  }
   const float aspect = float(mark.size.width) / float(mark.size.height);
   const auto pyramid = constructPyramidMarkAspect(target, aspect);
   if (pyramid->numberOfLevels() == 0) return kDone;

@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "platform/graphics/Geometry.h"
 
@@ -96,6 +97,9 @@ class KPInpainter {
   double currentWorkingSizeCap() const;
 
   plat::Rect lastInpaintRect_;
+  // The mark as the run scanned it (first column and row, last - first),
+  // for the crop that follows when the scan still holds.
+  std::optional<plat::Rect> scannedMark_;
   std::unique_ptr<KPMetalImageCropper> cropper_;
   std::shared_ptr<KPThresholdAlphaFilter> threshold_;
   std::unique_ptr<KPMTLLab2RGBFilter> toRgb_;

@@ -355,15 +355,20 @@ std::shared_ptr<KPNNF> KPNNF::cloneAndScaleDown2xWithSourceDestinationWithMarker
 }
 
 void KPNNF::normalizeEntries(Entry* entries, size_t count) {
+  normalizeEntriesInto(entries, entries, count);
+}
+
+void KPNNF::normalizeEntriesInto(const Entry* from, Entry* to, size_t count) {
   if (count == 0) return;
   double sum = 0.0;
-  for (size_t i = 0; i < count; ++i) sum += entries[i].distance;
+  for (size_t i = 0; i < count; ++i) sum += from[i].distance;
   const double mean = sum / double(count);
   double squares = 0.0;
-  for (size_t i = 0; i < count; ++i) squares += (entries[i].distance - mean) * (entries[i].distance - mean);
+  for (size_t i = 0; i < count; ++i) squares += (from[i].distance - mean) * (from[i].distance - mean);
   const double deviation = count > 1 ? std::sqrt(squares / double(count - 1)) : 0.0;
   for (size_t i = 0; i < count; ++i) {
-    entries[i].distance = deviation > 0.0 ? float(std::abs((entries[i].distance - mean) / deviation)) : 0.0f;
+    to[i] = {from[i].sourceIndex,
+             deviation > 0.0 ? float(std::abs((from[i].distance - mean) / deviation)) : 0.0f};
   }
 }
 
@@ -372,16 +377,37 @@ void KPNNF::normalize() {
   normalizeEntries(static_cast<Entry*>(nnf_->contents()), nnf_->length() / sizeof(Entry));
 }
 
+void KPNNF::inpaintNormalizedImageWithMarker(const std::shared_ptr<KPMetalImage>& target,
+                                             const std::shared_ptr<KPMetalImage>& marker) {
+  if (!nnf_ || !nnf_->valid() || nnf_->length() < 4) return;
+  if (!normalized_ || normalized_->length() != nnf_->length())
+    normalized_ = context_->device()->newBuffer(nnf_->length());
+  if (!normalized_ || !normalized_->valid()) {
+    plat::reportInvariant("KPNNF::inpaintNormalizedImageWithMarker", "no buffer of {} bytes", nnf_->length());
+    return;
+  }
+  normalizeEntriesInto(static_cast<const Entry*>(nnf_->contents()),
+                       static_cast<Entry*>(normalized_->contents()), nnf_->length() / sizeof(Entry));
+  if (!marker || marker->size() != dstSize_) {
+    plat::reportInvariant("KPNNF::inpaintNormalizedImageWithMarker", "needs a marker of {} x {}",
+                          dstSize_.width, dstSize_.height);
+    return;
+  }
+  renderWith(pipelines_ ? pipelines_->kernels[kRenderWeighted] : nullptr, target, marker,
+             "KPNNF::inpaintNormalizedImageWithMarker", normalized_);
+}
+
 void KPNNF::renderWith(const std::shared_ptr<ComputePipelineState>& pipeline,
                        const std::shared_ptr<KPMetalImage>& target,
-                       const std::shared_ptr<KPMetalImage>& weights, const char* operation) {
+                       const std::shared_ptr<KPMetalImage>& weights, const char* operation,
+                       const std::shared_ptr<plat::gpu::Buffer>& field) {
   if (!hasImages(operation) || !hasTarget(target, operation)) return;
   dispatchAndWait(*context_, pipeline, operation, side(dstSize_.width), side(dstSize_.height),
                   [&](ComputeCommandEncoder& encoder) {
                     encoder.setTexture(srcImage_->texture(), 0);
                     encoder.setTexture(target->texture(), 1);
                     if (weights) encoder.setTexture(weights->texture(), 2);
-                    encoder.setBuffer(nnf_, 0, 0);
+                    encoder.setBuffer(field ? field : nnf_, 0, 0);
                     encoder.setBuffer(uniformBuffer_, 0, 1);
                   });
 }

@@ -122,6 +122,12 @@ class KPNNF {
   // covering them.
   void inpaintImageWithMarker(const std::shared_ptr<KPMetalImage>& target,
                               const std::shared_ptr<KPMetalImage>& marker);
+  // What clone(), normalize() and inpaintImageWithMarker on the clone give,
+  // without the clone: the standard scores go to a buffer the field keeps for
+  // the next call, the images are read in place, and the field's own
+  // distances stay as they are.
+  void inpaintNormalizedImageWithMarker(const std::shared_ptr<KPMetalImage>& target,
+                                        const std::shared_ptr<KPMetalImage>& marker);
   void renderImage(const std::shared_ptr<KPMetalImage>& target);
   void renderImageNoPatch(const std::shared_ptr<KPMetalImage>& target);
   // Weighted voting with the weight map of computePixelWeights.
@@ -138,6 +144,8 @@ class KPNNF {
   static std::vector<int32_t> nearestEuclideanIndices(const oZImage& destination);
   // The normalisation on raw entries.
   static void normalizeEntries(Entry* entries, size_t count);
+  // The same from `from` into `to` (which may be `from`), indices copied.
+  static void normalizeEntriesInto(const Entry* from, Entry* to, size_t count);
 
   struct Pipelines;
 
@@ -152,7 +160,7 @@ class KPNNF {
                                   const std::shared_ptr<KPMetalImage>& marker, bool up) const;
   void renderWith(const std::shared_ptr<plat::gpu::ComputePipelineState>& pipeline,
                   const std::shared_ptr<KPMetalImage>& target, const std::shared_ptr<KPMetalImage>& weights,
-                  const char* operation);
+                  const char* operation, const std::shared_ptr<plat::gpu::Buffer>& field = nullptr);
   void searchWith(const std::shared_ptr<plat::gpu::ComputePipelineState>& pipeline,
                   const std::shared_ptr<KPMetalImage>& marker, bool seeded, bool fieldTwice,
                   const void* extra, size_t extraLength, const char* operation);
@@ -165,6 +173,8 @@ class KPNNF {
   int patchSize_ = 0;
   int kernelPatchSize_ = 0;
   std::shared_ptr<plat::gpu::Buffer> nnf_;
+  // The standard scores of the last normalised rendering.
+  std::shared_ptr<plat::gpu::Buffer> normalized_;
   std::shared_ptr<KPMetalImage> srcImage_;
   std::shared_ptr<KPMetalImage> dstImage_;
   plat::Size srcSize_;

@@ -221,6 +221,35 @@ TEST_F(NNFGpuTest, ScaledUpFieldStartsWithValidDistancesAndNormalisesToStandardS
   EXPECT_EQ(fine->entries()[0].distance, recomputed[0].distance);
 }
 
+TEST_F(NNFGpuTest, NormalisedRebuildRendersAsACloneNormalisedAndKeepsTheFieldsDistances) {
+  auto nnf = field();
+  nnf->randomizeWithMarker(marker_);
+  // Twice, the field searched further in between, so that the second
+  // rendering must not reuse the first one's scores.
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    nnf->probeNeighboursWithMarker(marker_);
+    const auto before = nnf->entries();
+    const auto viaClone = upload(picture_);
+    const auto rebuild = nnf->clone();
+    rebuild->normalize();
+    rebuild->inpaintImageWithMarker(viaClone, marker_);
+    const auto inPlace = upload(picture_);
+    nnf->inpaintNormalizedImageWithMarker(inPlace, marker_);
+    const auto expected = download(viaClone);
+    const auto rendered = download(inPlace);
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x)
+        ASSERT_EQ(pixelAt(*rendered, x, y), pixelAt(*expected, x, y)) << x << "," << y;
+    const auto after = nnf->entries();
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t i = 0; i < after.size(); ++i) {
+      ASSERT_EQ(after[i].sourceIndex, before[i].sourceIndex) << i;
+      ASSERT_EQ(after[i].distance, before[i].distance) << i;
+    }
+  }
+}
+
 TEST_F(NNFGpuTest, RenderingsOfAnIdentityFieldGiveBackTheSource) {
   auto nnf = field();
   nnf->initializeWithNearestXAndMarker(marker_);

@@ -2,6 +2,10 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include <array>
+#include <utility>
+#include <vector>
+
 #include "EngineTest.h"
 #include "core/oZCommon.h"
 #include "core/oZImage.h"
@@ -57,6 +61,29 @@ TEST_F(KPBlurCropperAndPixelViewTest, BlurMatchesOpenCvOnEveryPath) {
     commandBuffer->commit();
     commandBuffer->waitUntilCompleted();
     EXPECT_LE(maxDifference(pixels(target), expected), 2);
+  }
+}
+
+TEST_F(KPBlurCropperAndPixelViewTest, BlursOfOneRadiusOnImagesOfTwoSizesInOneBufferEachMatchOpenCv) {
+  // The second radius takes the reduced path.
+  for (const float sigma : {2.5f, 8.0f}) {
+    SCOPED_TRACE(sigma);
+    const std::array<std::pair<int, int>, 2> sizes{std::pair{24, 18}, std::pair{40, 30}};
+    auto commandBuffer = context_->newCommandBuffer();
+    std::vector<std::shared_ptr<KPMetalImage>> targets;
+    for (const auto& [width, height] : sizes) {
+      targets.push_back(KPMetalImage::createWithSizeAndUsage({double(width), double(height)}, 7));
+      KPBlurTool tool;
+      tool.setUseCIFilter(false);
+      tool.blurImageBlurRadiusOnTargetCommandBuffer(makeImage(width, height, spotPixel), sigma,
+                                                    targets.back(), commandBuffer);
+    }
+    commandBuffer->commit();
+    commandBuffer->waitUntilCompleted();
+    for (size_t i = 0; i < sizes.size(); ++i) {
+      const auto [width, height] = sizes[i];
+      EXPECT_LE(maxDifference(pixels(targets[i]), openCvBlur(width, height, spotPixel, sigma)), 2) << width;
+    }
   }
 }
 
