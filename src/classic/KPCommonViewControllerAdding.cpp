@@ -98,7 +98,8 @@ std::shared_ptr<KPLayer> KPCommonViewController::addPixelsAsLayer(oZImage& pixel
     data->markIfCurrentSesionNotInternal();
   }
   updateVisualizerForNewLayer();
-  layer->serialize();
+  // The layer's image was made from these pixels: no read-back.
+  layer->serializePixelsToFolder(pixels, layer->getImagePathForWrite().parent_path());
   stack.serialize();
   if (const auto history = data->history()) history->addAction(std::make_shared<KPAddLayerAction>(*layer));
   checkForResolutionMismatch(layer);

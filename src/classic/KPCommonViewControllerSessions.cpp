@@ -2,16 +2,21 @@
 // and the canvas helpers they share: what the zoom fits, the fit itself and
 // the loupe's copy of the last picture.
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <vector>
 
 #include "classic/KPCommonViewController.h"
 #include "core/oZAppData.h"
+#include "core/oZCommon.h"
 #include "document/KPActionHistory.h"
 #include "document/KPActionLoadVdl.h"
 #include "document/KPIDManager.h"
 #include "document/KPLayer.h"
 #include "document/KPLayerStack.h"
 #include "document/KPSession.h"
+#include "document/KPStoredLayerPixels.h"
 #include "gpu/KPDataUIInterface.h"
 #include "gpu/KPMetalImage.h"
 #include "gpu/KPMetalImageCropper.h"
@@ -41,6 +46,46 @@ KPLayerStack& layers() {
 void refresh(KPLayer& layer) {
   layer.drawCompletedOnLayer();
   layer.updateThumbnailImageAndWait(true);
+}
+
+std::vector<KPStoredLayerPixels> readStoredLayers(KPLayerStack& stack, int first, int end) {
+  std::vector<std::optional<KPStoredLayerPixels::Files>> files;
+  for (int index = first; index < end; ++index) {
+    const auto layer = stack.layerAtIndex(index);
+    const auto image = layer->getImagePathForRead();
+    std::error_code error;
+    if (image && std::filesystem::exists(*image, error)) {
+      files.push_back(KPStoredLayerPixels::Files{*image, layer->getMaskPathForRead()});
+    } else {
+      files.emplace_back();
+    }
+  }
+  return KPStoredLayerPixels::readAll(files);
+}
+
+// The layer takes its stored pixels, then its saved filter, texts, shapes
+// and adjustment; whether image and mask were both read.
+bool reloadLayer(KPLayer& layer, const KPStoredLayerPixels& stored) {
+  const auto data = oZAppData::getAppData();
+  bool read = false;
+  if (stored.pixels() && layer.adoptPixels(*stored.pixels())) {
+    layer.updateThumbnailImageAndWait(true);
+    read = stored.maskFound();
+  } else {
+    // Missing or unreadable: the layer's own reading makes the placeholder.
+    read = layer.deserialize();
+  }
+  if (data->bakeSavedFilter(layer)) refresh(layer);
+  if (layer.hasText()) {
+    data->renderLayerText(layer);
+    refresh(layer);
+  }
+  if (layer.hasShape()) {
+    data->renderLayerShape(layer);
+    refresh(layer);
+  }
+  if (layer.isAdjustment()) data->activateAdjustParams(layer);
+  return read;
 }
 
 }  // namespace
@@ -133,22 +178,18 @@ bool KPCommonViewController::readCurrentSession() {
 }
 
 bool KPCommonViewController::reloadLayers() {
-  const auto data = oZAppData::getAppData();
   auto& stack = layers();
   bool whole = !stack.stackFileWasDamaged();
-  for (int index = 0; index < stack.numberOfLayers(); ++index) {
-    const auto layer = stack.layerAtIndex(index);
-    if (!layer->deserialize()) whole = false;
-    if (data->bakeSavedFilter(*layer)) refresh(*layer);
-    if (layer->hasText()) {
-      data->renderLayerText(*layer);
-      refresh(*layer);
+  const int count = stack.numberOfLayers();
+  const int batch = static_cast<int>(KPStoredLayerPixels::batchFor(oZCommon::getMaxSupportedGPUDim()));
+  // The files of a batch are decoded together; each layer then takes its
+  // pixels and the steps after it in stack order.
+  for (int first = 0; first < count; first += batch) {
+    const int end = std::min(count, first + batch);
+    const auto stored = readStoredLayers(stack, first, end);
+    for (int index = first; index < end; ++index) {
+      if (!reloadLayer(*stack.layerAtIndex(index), stored[size_t(index - first)])) whole = false;
     }
-    if (layer->hasShape()) {
-      data->renderLayerShape(*layer);
-      refresh(*layer);
-    }
-    if (layer->isAdjustment()) data->activateAdjustParams(*layer);
   }
   return whole;
 }

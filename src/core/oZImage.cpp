@@ -9,10 +9,12 @@
 #include <ostream>
 
 #include "core/CpuImageFiles.h"
+#include "core/RowBands.h"
 #include "core/StackBlur.h"
 #include "core/oZCommon.h"
 #include "platform/foundation/Log.h"
 #include "platform/graphics/BitmapContext.h"
+#include "platform/graphics/PixelMath.h"
 
 namespace files = core::imagefiles;
 
@@ -34,6 +36,7 @@ using plat::graphics::Orientation;
 
 // Longer sides below this are drawn slightly enlarged on decoding.
 constexpr int kOverScanBelow = 300;
+constexpr double kUnitScaleTolerance = 1e-9;
 constexpr float kDefaultMaxResolution = 1024;
 
 bool swapsAxes(Orientation orientation) {
@@ -124,6 +127,18 @@ std::optional<plat::graphics::Image> redrawUpright(const plat::graphics::Image& 
   return context->makeImage();
 }
 
+// The stored pixels of an upright image of `pixels`' size, premultiplied.
+void copyPremultiplied(const plat::graphics::Image& image, std::vector<uint8_t>& pixels) {
+  const auto source = image.pixels();
+  const size_t rowBytes = size_t(image.pixelWidth()) * 4;
+  rowbands::forEachRowBand(image.pixelHeight(), [&](int firstRow, int endRow) {
+    const size_t begin = size_t(firstRow) * rowBytes;
+    const size_t length = size_t(endRow - firstRow) * rowBytes;
+    std::memcpy(pixels.data() + begin, source.data() + begin, length);
+    plat::graphics::premultiplyInPlace({pixels.data() + begin, length});
+  });
+}
+
 }  // namespace
 
 oZImage::oZImage(int width, int height) {
@@ -165,15 +180,25 @@ void oZImage::drawUpright(const plat::graphics::Image& image, float factor) {
   const bool swap = swapsAxes(orientation);
   allocate(static_cast<int>(std::round(swap ? targetHeight : targetWidth)),
            static_cast<int>(std::round(swap ? targetWidth : targetHeight)));
+  const int longerSide = std::max(width_, height_);
+  const double overScan = longerSide < kOverScanBelow ? (longerSide + 3.0) / longerSide : 1.0;
+  const double s = targetWidth / storedWidth * overScan;
+  // Drawn at its own size and upright, the picture lands pixel for pixel:
+  // the drawing would only premultiply it. (A scale within the tolerance is
+  // 1 in the drawing's fixed-point matrix.)
+  if (std::abs(s - 1.0) < kUnitScaleTolerance && orientation == Orientation::Up &&
+      width_ == image.pixelWidth() && height_ == image.pixelHeight()) {
+    copyPremultiplied(image, pixels_);
+    hasAlpha_ = true;
+    markBothDirty();
+    return;
+  }
   setAlpha(0);
   markBothDirty();
   auto context = plat::graphics::BitmapContext::createWithData(
       pixels_, width_, height_, width_ * 4,
       {plat::graphics::BitmapKind::PremultipliedLast, plat::graphics::Origin::BottomLeft, 1});
   if (!context) return;
-  const int longerSide = std::max(width_, height_);
-  const double overScan = longerSide < kOverScanBelow ? (longerSide + 3.0) / longerSide : 1.0;
-  const double s = targetWidth / storedWidth * overScan;
   if (orientation == Orientation::Left || orientation == Orientation::Right) {
     context->scaleBy(-s, -s);
     context->translateBy(-storedHeight, -storedWidth);

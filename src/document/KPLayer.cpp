@@ -4,7 +4,12 @@
 #include <charconv>
 #include <cmath>
 #include <fstream>
+#include <future>
 #include <limits>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <string_view>
 #include <system_error>
 
 #include "core/KPFormatUtil.h"
@@ -15,6 +20,7 @@
 #include "core/oZUtility.h"
 #include "document/KPIDManager.h"
 #include "document/KPLayerItemsArchive.h"
+#include "document/KPStoredLayerPixels.h"
 #include "gpu/KPActiveFilter.h"
 #include "gpu/KPCheckboardProjector.h"
 #include "gpu/KPLayerAdjust.h"
@@ -74,14 +80,6 @@ bool isArrayOfItems(const Value* value) {
   return value && value->isArray() && !value->getArray()->empty();
 }
 
-std::shared_ptr<oZImage> loadJpegPixels(const fs::path& path) {
-  const auto source = plat::imageio::ImageSource::createWithFile(path);
-  if (!source) return nullptr;
-  const auto decoded = source->createImage();
-  if (!decoded) return nullptr;
-  return oZImage::createWithImageDirect(*decoded);
-}
-
 // JPEG of the colour, written atomically. Encoded straight from the layer's
 // pixels into the file: the encoder skips the alpha byte itself, so neither
 // an opaque copy nor a whole-file buffer is needed, which keeps packing many
@@ -98,11 +96,39 @@ bool writeColourFile(const oZImage& pixels, const fs::path& path) {
          file.commit();
 }
 
-// The alpha channel as a compressed 8-bit image, written atomically.
-bool writeAlphaFile(const oZImage& pixels, const fs::path& path) {
+// The alpha channel as the bytes of a compressed 8-bit image file.
+std::optional<std::string> packedAlpha(const oZImage& pixels) {
   oZImage8Bit mask(pixels.size());
   mask.copyFromChannel(pixels, kAlphaChannel);
-  return mask.serializeCompressedToPath(path);
+  std::ostringstream out;
+  if (!mask.serializeCompressedToFile(out) || !out) return std::nullopt;
+  return std::move(out).str();
+}
+
+// The alpha channel as a compressed 8-bit image, written atomically.
+bool writeAlphaFile(const oZImage& pixels, const fs::path& path) {
+  const auto packed = packedAlpha(pixels);
+  return packed && plat::AtomicFile::write(path, std::string_view(*packed));
+}
+
+enum class MaskAfterFailedImage { skip, write };
+
+// Image then mask of `pixels` at the two paths. The mask is packed while the
+// image is encoded; the files are written in that order all the same.
+bool writePixelFiles(const oZImage& pixels, const fs::path& imagePath, const fs::path& maskPath,
+                     MaskAfterFailedImage afterFailure, int32_t layerID) {
+  auto packing = std::async(std::launch::async, [&pixels] { return packedAlpha(pixels); });
+  const bool imageWritten = writeColourFile(pixels, imagePath);
+  const auto packed = packing.get();
+  if (!imageWritten) {
+    plat::logError("Could not write the image of layer {} to {}", layerID, imagePath.string());
+    if (afterFailure == MaskAfterFailedImage::skip) return false;
+  }
+  if (!packed || !plat::AtomicFile::write(maskPath, std::string_view(*packed))) {
+    plat::logError("Could not write the mask of layer {} to {}", layerID, maskPath.string());
+    return false;
+  }
+  return imageWritten;
 }
 
 }  // namespace
@@ -425,9 +451,14 @@ bool KPLayer::hasMask() const {
 }
 
 bool KPLayer::serialize() {
-  const bool imageWritten = serializeLayerImage();
-  const bool maskWritten = serializeLayerMask();
-  return imageWritten && maskWritten;
+  if (!image_) return false;
+  const auto pixels = image_->getPixelRepresentation();
+  if (!pixels) {
+    plat::logError("Could not write the image of layer {}", layerID_);
+    return false;
+  }
+  return writePixelFiles(*pixels, getImagePathForWrite(), getMaskPathForWrite(), MaskAfterFailedImage::write,
+                         layerID_);
 }
 
 bool KPLayer::serializeLayerImage() {
@@ -456,12 +487,8 @@ bool KPLayer::serializeToFolder(const fs::path& folder) {
 }
 
 bool KPLayer::serializePixelsToFolder(const oZImage& pixels, const fs::path& folder) const {
-  if (!writeColourFile(pixels, folder / imageFileName(editSequence_)) ||
-      !writeAlphaFile(pixels, folder / maskFileName(editSequence_))) {
-    plat::logError("Could not write the files of layer {} into {}", layerID_, folder.string());
-    return false;
-  }
-  return true;
+  return writePixelFiles(pixels, folder / imageFileName(editSequence_), folder / maskFileName(editSequence_),
+                         MaskAfterFailedImage::skip, layerID_);
 }
 
 bool KPLayer::needsAttributesFile() const {
@@ -544,37 +571,24 @@ bool KPLayer::deserialize() {
     becomePlaceholder(true);
     return false;
   }
-  auto pixels = loadJpegPixels(*imagePath);
-  if (!pixels) {
+  const auto stored = KPStoredLayerPixels::read({*imagePath, getMaskPathForRead()});
+  if (!stored.pixels()) {
     plat::logError("Unreadable image file {}", imagePath->string());
     becomePlaceholder(true);
     return false;
   }
-  bool maskFound = false;
-  const auto maskPath = getMaskPathForRead();
-  if (maskPath && fs::exists(*maskPath, error)) {
-    oZImage8Bit mask(pixels->size());
-    std::ifstream in(*maskPath, std::ios::binary);
-    if (in && mask.deserializeCompressedFromFile(in) && mask.width() == pixels->width() &&
-        mask.height() == pixels->height()) {
-      for (int y = 0; y < pixels->height(); ++y)
-        for (int x = 0; x < pixels->width(); ++x) pixels->setAlphaXY(*mask.getBufferY(x, y), x, y);
-      maskFound = true;
-    } else {
-      plat::logWarning("Unusable mask file {}; the layer stays opaque", maskPath->string());
-    }
-  }
-  image_ = KPMetalImage::createWithImage(*pixels);
+  image_ = KPMetalImage::createWithImage(*stored.pixels());
   editedImage_.reset();
   updateHalfImage();
   updateThumbnailImageAndWait(true);
-  return maskFound;
+  return stored.maskFound();
 }
 
 bool KPLayer::deserializeLayerImageAndUpdate(bool updateThumbnail) {
   const auto imagePath = getImagePathForRead();
   std::error_code error;
-  auto pixels = imagePath && fs::exists(*imagePath, error) ? loadJpegPixels(*imagePath) : nullptr;
+  auto pixels =
+      imagePath && fs::exists(*imagePath, error) ? KPStoredLayerPixels::readColour(*imagePath) : nullptr;
   if (!pixels) {
     auto working = editedImage_;
     becomePlaceholder(updateThumbnail);
@@ -613,7 +627,7 @@ std::shared_ptr<oZImage> KPLayer::storedColourUnderAlpha(const fs::path& colourF
       return alpha;
     }
   }
-  auto pixels = loadJpegPixels(colourFile);
+  auto pixels = KPStoredLayerPixels::readColour(colourFile);
   if (pixels) pixels->copyAlpha(*alpha);
   return pixels;
 }

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
+#include <string>
+#include <utility>
 
 #include "core/oZAppData.h"
 #include "core/oZUtility.h"
@@ -74,20 +77,27 @@ bool KPFeatureApply::applyFilter(const std::shared_ptr<KPLayer>& layer,
   }
   layer->setEditSequence(layer->editSequence() + 1);
   layer->disposeImageAndMask();
-  bool written = layer->serializeLayerImage();
+  // The image file is written while the GPU makes the smaller copies: both
+  // only read the new image.
+  auto imageWrite = std::async(std::launch::async, [layer] {
+    const bool done = layer->serializeLayerImage();
+    return std::pair{done, done ? std::string() : plat::AtomicFile::lastFailureOnThisThread()};
+  });
   layer->drawCompletedOnLayer();
   layer->updateThumbnailImageAndWait(false);
+  const auto [imageWritten, imageFailure] = imageWrite.get();
+  bool maskWritten = true;
   if (filter->affectsAlpha()) {
     layer->setShadowSourceModified(true);
-    written = layer->serializeLayerMask() && written;
+    maskWritten = layer->serializeLayerMask();
     data->resetMaskHistory();
   }
   const auto step = std::make_shared<KPActionImageEditFilter>(*layer, oldAttributes, oldPlacement,
                                                               layer->blendInfo(), editName);
   const auto history = data->history();
-  if (!written) {
+  if (!imageWritten || !maskWritten) {
     // The layer must not be left naming files that are not there.
-    const std::string reason = plat::AtomicFile::lastFailureOnThisThread();
+    const std::string reason = maskWritten ? imageFailure : plat::AtomicFile::lastFailureOnThisThread();
     if (history) {
       history->takeBackUnwrittenStep(step, reason);
     } else {

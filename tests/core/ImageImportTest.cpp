@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "core/oZImage.h"
@@ -81,6 +83,45 @@ TEST(ImageImport, DecodingLimitsTheLongerDisplayedSide) {
   EXPECT_EQ(limited->getHeight(), 25);
   EXPECT_TRUE(oZImage::createWithImageWithScale(Image(), 1)->isEmpty());
   EXPECT_TRUE(oZImage::createWithImageWithScale(Image(10, 10), -1)->isEmpty());
+}
+
+TEST(ImageImport, AnUprightPictureAtItsOwnSizeIsTakenPixelForPixelAsTheDrawingWouldTakeIt) {
+  constexpr std::array<uint8_t, 6> kAlphas = {0, 1, 127, 128, 254, 255};
+  // Landscape and portrait (whose width is worked out through the ratio).
+  for (const auto& [width, height] : {std::pair{320, 200}, std::pair{200, 320}}) {
+    SCOPED_TRACE(testing::Message() << width << "x" << height);
+    // Stored pixels with every alpha step; the mirrored copy shows the same
+    // picture, but only after the drawing turns it upright.
+    Image upright(width, height, 1, Orientation::Up);
+    Image mirrored(width, height, 1, Orientation::UpMirrored);
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        const Rgba8 pixel{uint8_t(x), uint8_t(y), uint8_t(x * 7 + y * 3),
+                          kAlphas[size_t(x + y) % kAlphas.size()]};
+        upright.setPixelAt(x, y, pixel);
+        mirrored.setPixelAt(width - 1 - x, y, pixel);
+      }
+    }
+    const auto taken = oZImage::createWithImageWithMaxResolution(upright, 4096);
+    const auto drawn = oZImage::createWithImageWithMaxResolution(mirrored, 4096);
+    ASSERT_EQ(taken->getWidth(), width);
+    ASSERT_EQ(taken->getHeight(), height);
+    ASSERT_EQ(drawn->getWidth(), width);
+    ASSERT_EQ(drawn->getHeight(), height);
+    EXPECT_EQ(taken->hasAlpha(), drawn->hasAlpha());
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        const Rgba8 stored = upright.pixelAt(x, y);
+        const auto premultiplied = [&stored](uint8_t channel) {
+          return uint8_t(std::lround(channel * stored.a / 255.0));
+        };
+        const std::array<uint8_t, 4> expected = {premultiplied(stored.r), premultiplied(stored.g),
+                                                 premultiplied(stored.b), stored.a};
+        ASSERT_EQ(pixelAt(*taken, x, y), expected) << x << "," << y;
+        ASSERT_EQ(pixelAt(*drawn, x, y), expected) << x << "," << y;
+      }
+    }
+  }
 }
 
 TEST(ImageImport, RedrawsUprightWithinLimits) {

@@ -4,12 +4,14 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <vector>
 
 #include "core/oZCommon.h"
 #include "core/oZImage.h"
 #include "document/KPIDManager.h"
 #include "document/KPLayer.h"
+#include "document/KPStoredLayerPixels.h"
 #include "gpu/KPMetalContext.h"
 #include "gpu/KPMetalImage.h"
 #include "platform/foundation/KeyedArchiver.h"
@@ -392,4 +394,64 @@ TEST_F(LayerTest, LayerObjectOfTheProjectJSON) {
   EXPECT_FALSE(refused.parseLayerData(
       Value::dictionary({{"blendInfo", Value::dictionary({{"scale", Value::array({0, 1})}})}}), size));
   EXPECT_FALSE(refused.parseLayerData(Value(3), size));
+}
+
+TEST_F(LayerTest, StoredPixelsOfManyLayersAreReadTogetherEachWithItsMaskWhereUsable) {
+  using Files = KPStoredLayerPixels::Files;
+  const fs::path session = oZCommon::getLibraryFolder(true);
+  const oZImage pixels = patterned(16, 8);
+  KPLayer written;
+  written.setLayerID(1);
+  ASSERT_TRUE(written.serializePixelsToFolder(pixels, session));
+  KPLayer square;
+  square.setLayerID(2);
+  ASSERT_TRUE(square.serializePixelsToFolder(patterned(8, 8), session));
+  touch("not-a-picture");
+  const fs::path image = session / written.imageFileName(0);
+  const fs::path mask = session / written.maskFileName(0);
+
+  struct Case {
+    const char* name;
+    std::optional<Files> files;
+    bool read;
+    bool maskFound;
+    int alphaAt1x1;
+  };
+  const Case cases[] = {
+      {"image and mask", Files{image, mask}, true, true, 70},
+      {"no mask path", Files{image, std::nullopt}, true, false, 255},
+      {"mask path without a file", Files{image, session / "missing"}, true, false, 255},
+      {"mask of another size", Files{image, session / square.maskFileName(0)}, true, false, 255},
+      {"not a picture", Files{session / "not-a-picture", mask}, false, false, 0},
+      {"no files", std::nullopt, false, false, 0},
+  };
+  std::vector<std::optional<Files>> files;
+  for (const auto& c : cases) files.push_back(c.files);
+  const auto together = KPStoredLayerPixels::readAll(files);
+  ASSERT_EQ(together.size(), std::size(cases));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const auto& c = cases[i];
+    const auto& got = together[i];
+    EXPECT_EQ(got.pixels() != nullptr, c.read) << c.name;
+    EXPECT_EQ(got.maskFound(), c.maskFound) << c.name;
+    if (!got.pixels()) continue;
+    ASSERT_EQ(got.pixels()->size(), (plat::Size{16, 8})) << c.name;
+    EXPECT_EQ(got.pixels()->getPixelY(1, 1)[3], c.alphaAt1x1) << c.name;
+    EXPECT_EQ(got.pixels()->getPixelY(0, 3)[3], c.maskFound ? 0 : 255) << c.name;
+    // Read alone, the same bytes.
+    const auto alone = KPStoredLayerPixels::read(*c.files);
+    ASSERT_TRUE(alone.pixels()) << c.name;
+    EXPECT_TRUE(std::equal(alone.pixels()->pixelArray(), alone.pixels()->pixelArray() + 16 * 8 * 4,
+                           got.pixels()->pixelArray()))
+        << c.name;
+  }
+}
+
+TEST_F(LayerTest, LayersReadTogetherStayWithinTheDecodeBudget) {
+  EXPECT_EQ(KPStoredLayerPixels::batchFor(30000), 1U) << "one layer at a time when one is over the budget";
+  const size_t large = KPStoredLayerPixels::batchFor(6000);
+  EXPECT_GE(large, 1U);
+  EXPECT_LE(large, 4U);
+  EXPECT_GE(KPStoredLayerPixels::batchFor(0), 1U);
+  EXPECT_LE(KPStoredLayerPixels::batchFor(64), 8U);
 }

@@ -12,6 +12,7 @@
 #include "platform/imageio/RasterCodec.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace plat::imageio {
 
@@ -124,7 +125,9 @@ std::optional<graphics::Image> ImageSource::createImage() const {
 std::optional<graphics::Image> ImageSource::createUprightImage(int maxPixelSize) const {
   auto image = createImage();
   if (!image) return std::nullopt;
-  graphics::Image upright = image->uprightImage();
+  // An upright picture is taken as it is, not copied.
+  graphics::Image upright =
+      image->orientation() == graphics::Orientation::Up ? std::move(*image) : image->uprightImage();
   const int longer = std::max(upright.pixelWidth(), upright.pixelHeight());
   if (maxPixelSize > 0 && longer > maxPixelSize) {
     upright = ImageResizer::resizedToFit(upright, maxPixelSize, maxPixelSize);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <utility>
 #include <vector>
 
 #include "classic/KPRatingCollecting.h"
@@ -23,6 +24,7 @@
 #include "maskscreens/KPMaskItemLink.h"
 #include "maskscreens/oZMaskLibrary.h"
 #include "platform/graphics/ImageFiles.h"
+#include "platform/imageio/MetadataTags.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
@@ -278,4 +280,41 @@ TEST_F(KovaAddingTest, TheAddLayerButtonOpensTheMenuWhoseRowsOpenThePickerOnThei
   ASSERT_TRUE(screen->photoBrowserController());
   EXPECT_EQ(KPPhotoBrowserViewController::lastSourceType(), KPPhotoBrowserViewController::kTypeStock);
   EXPECT_FALSE(std::filesystem::exists(openInFile)) << "the open-in picture goes before the picker opens";
+}
+
+// The session keeps the metadata of the photo that started it, as the
+// classic editor reads it from the photo's file; a later photo leaves it.
+TEST_F(KovaAddingTest, TheFirstPhotosMetadataIsKeptForTheSessionAndALaterPhotoLeavesIt) {
+  const auto pictures = folder_.path() / "Pictures";
+  std::filesystem::create_directories(pictures);
+  ASSERT_TRUE(plat::graphics::writePng(picture(60, 40), pictures / "first.png"));
+  ASSERT_TRUE(plat::graphics::writePng(picture(30, 50, 20), pictures / "later.png"));
+  const auto manifest = plat::Json::parse(R"({"authorization": "authorized", "assets": [
+      {"id": "first", "file": "first.png", "created": 1},
+      {"id": "later", "file": "later.png", "created": 2}]})");
+  ASSERT_TRUE(manifest);
+  library = plat::photos::PhotoLibrary::fromManifest(*manifest, pictures);
+  ASSERT_TRUE(library);
+  plat::photos::PhotoLibrary::setShared(library);
+  const auto data = oZAppData::getAppData();
+  const auto storedSize = [&data]() -> std::pair<int64_t, int64_t> {
+    const auto stored = data->getMetadata();
+    if (!stored) return {0, 0};
+    return {(*stored)[plat::imageio::kPixelWidth].asInt(0), (*stored)[plat::imageio::kPixelHeight].asInt(0)};
+  };
+
+  presentIdle();
+  ASSERT_EQ(screen->photoPermissionReason(), KPPhotoPermissionReason::loadSession);
+  screen->photoBrowserLoadAssetWithCropRectFixedSize("first", {0, 0, 1, 1}, std::nullopt);
+  finishAdd();
+  ASSERT_EQ(layers().numberOfLayers(), 1);
+  ASSERT_TRUE(runUntil([&] { return data->getMetadata().has_value(); }));
+  EXPECT_EQ(storedSize(), (std::pair<int64_t, int64_t>{60, 40}));
+
+  screen->setPhotoPermissionReason(KPPhotoPermissionReason::addPhoto);
+  screen->photoBrowserLoadAssetWithCropRectFixedSize("later", {0, 0, 1, 1}, std::nullopt);
+  finishAdd();
+  ASSERT_EQ(layers().numberOfLayers(), 2);
+  settle(0.5);
+  EXPECT_EQ(storedSize(), (std::pair<int64_t, int64_t>{60, 40}));
 }

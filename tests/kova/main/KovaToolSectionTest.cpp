@@ -11,13 +11,16 @@
 #include "document/KPAction.h"
 #include "document/KPActionImageEditFilter.h"
 #include "document/KPUndoRedoManager.h"
+#include "features/KPToolSettings.h"
 #include "features/KPToolView.h"
 #include "gpu/KPLayerVisualizer.h"
 #include "kova/main/KPFilterSection.h"
 #include "kova/main/KovaToolSectionFixture.h"
+#include "kova/panels/KPHalfScreenController.h"
 #include "platform/ui/Event.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Touch.h"
+#include "platform/ui/ViewControllerTransitioningDelegate.h"
 #include "support/LayerNeighbourStandIns.h"
 #include "support/RecordingItems.h"
 #include "support/TestHomeTool.h"
@@ -560,4 +563,70 @@ TEST_F(KovaToolSectionTest, ScreenshotsOfHomeChooserRunningToolSelectionAndHomeT
     tool.made->homeToolToolbarClose();
     settle();
   }
+}
+
+// The running feature's panel carries its own apply and cancel; they end
+// the tool as the toolbar's accept and cancel do.
+TEST_F(KovaToolSectionTest, ThePanelsOwnApplyAndCancelEndTheToolAsTheToolbarDoes) {
+  for (const bool apply : {true, false}) {
+    SCOPED_TRACE(apply ? "apply" : "cancel");
+    TearDown();
+    SetUp();
+    open();
+    const auto before = testsupport::pixelsOf(top->image());
+    const size_t steps = historyCount();
+    startFeature();
+    view->pushParams(plat::Value::dictionary());
+    settle(0.1);
+    ASSERT_TRUE(KPToolSection::isRunning());
+    const auto panel = std::dynamic_pointer_cast<KPToolSettings>(screen->pushedUILayers().back().bottomBar);
+    ASSERT_TRUE(panel);
+    apply ? panel->apply() : panel->cancel();
+    settle();
+    EXPECT_FALSE(KPToolSection::isRunning());
+    EXPECT_EQ(historyCount(), steps + (apply ? 1 : 0));
+    EXPECT_EQ(testsupport::pixelsOf(top->image()) == before, !apply);
+    EXPECT_EQ(buttonSetIDs(), std::vector<int64_t>{KPKovaViewController::rootContextButtonSetID});
+  }
+}
+
+// What the section presents with the custom style is the half-screen sheet.
+TEST_F(KovaToolSectionTest, AControllerTheSectionPresentsCoversTheLowerThreeFifths) {
+  open();
+  const auto sheet = plat::ui::ViewController::make<plat::ui::ViewController>();
+  sheet->setModalPresentationStyle(plat::ui::ModalPresentationStyle::Custom);
+  sheet->setTransitioningDelegate(
+      std::static_pointer_cast<plat::ui::ViewControllerTransitioningDelegate>(section));
+  ASSERT_TRUE(screen->presentViewControllerAnimatedCompletion(sheet, true));
+  settle(0.5);
+  const plat::Rect screenBounds = screen->view()->bounds();
+  const plat::Rect frame = sheet->view()->frame();
+  EXPECT_NEAR(frame.origin.x, 0, 1e-9);
+  EXPECT_NEAR(frame.origin.y, screenBounds.size.height * KPHalfScreenController::kUncoveredShare, 1e-6);
+  EXPECT_NEAR(frame.size.width, screenBounds.size.width, 1e-9);
+  EXPECT_NEAR(frame.size.height, screenBounds.size.height * (1 - KPHalfScreenController::kUncoveredShare),
+              1e-6);
+  screen->dismissViewControllerAnimatedCompletion(false);
+  ASSERT_TRUE(runUntil([&] { return !screen->presentedViewController(); }));
+}
+
+// An open home tool hides its view while the screen changes size and shows
+// it again synchronised with the layer; a quarter turn synchronises it too.
+TEST_F(KovaToolSectionTest, AnOpenHomeToolFollowsSizeTransitionsAndTurns) {
+  testsupport::RegisteredTestTool tool(KPHomeFrontPage::kShadowToolName, false);
+  open();
+  tapHomeBarItem(1);
+  ASSERT_TRUE(tool.made);
+  const auto toolView = tool.made->testView();
+  const int syncs = toolView->syncs;
+
+  section->viewWillTransitionTo({844, 390});
+  EXPECT_EQ(toolView->alpha(), 0) << "hidden while the size changes";
+  section->viewDidTransitionTo({844, 390});
+  EXPECT_EQ(toolView->alpha(), 1);
+  EXPECT_EQ(toolView->syncs, syncs + 1);
+
+  section->orientationChangedTo(3);
+  EXPECT_EQ(toolView->syncs, syncs + 2);
+  EXPECT_EQ(toolView->alpha(), 1);
 }
