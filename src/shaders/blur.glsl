@@ -58,8 +58,8 @@ vec4 bilinearAt(sampler2D image, vec2 at, bool wrapX) {
 // eraser selection is opaque, times the layer's opacity. The kept pixel is
 // the texel under texCoord.
 void writeDisplaced(vec2 from, float keep) {
-  vec4 moved = bilinearAt(inputTexture, from, false);
   ivec2 size = textureSize(inputTexture, 0);
+  vec4 moved = texture(inputTexture, from / vec2(size));
   vec4 sharp = texelFetch(inputTexture, clamp(ivec2(floor(texCoord * vec2(size))), ivec2(0), size - 1), 0);
   vec4 color = mix(moved, sharp, keep);
   fragColor = vec4(color.rgb, color.a * layerAlpha);
