@@ -5,8 +5,10 @@
 // map, and against the floor pass (one read of the layer, one write).
 //
 // BM_WarpMesh: the warp's fine-grid pass (a 513 x 513 grid bent by fixed
-// strokes) against cv::remap of the map that grid draws (made outside the
-// timing by rasterising its triangles), and against the same floor.
+// strokes; its fragment only copies) against cv::remap of the map that grid
+// draws (made outside the timing by rasterising its triangles), and against
+// the same floor. Its counters give the grid's vertices (525 312) and those
+// drawn.
 
 #include <benchmark/benchmark.h>
 
@@ -155,7 +157,10 @@ plat::Value warpParams(const KPMeshGrid& grid) {
 
 void warpMesh(benchmark::State& state) {
   useBenchDataFolder();
-  runDistortPass(state, KPFilterProjector::create<KPMeshFilter>(), warpParams(bentGrid()));
+  const auto mesh = KPFilterProjector::create<KPMeshFilter>();
+  runDistortPass(state, mesh, warpParams(bentGrid()));
+  state.counters["gridVertices"] = mesh->lastVertexCount();
+  state.counters["drawnVertices"] = mesh->lastDrawnVertexCount();
 }
 
 // The map the bent grid draws: each cell's two triangles rasterised, the

@@ -1,6 +1,7 @@
 #include "gpu/KPMeshFilter.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "core/oZCommon.h"
@@ -18,6 +19,47 @@ constexpr size_t kLargestGridBytes = size_t(256) << 20;
 
 bool usableGridSize(int64_t columns, int64_t rows) {
   return columns > 0 && rows > 0 && rows * (columns + 1) * 16 <= int64_t(kLargestGridBytes);
+}
+
+// Position and texture coordinate differences below these (a few thousandths
+// of a pixel on the largest layers) count as lying on the same affine map.
+constexpr float kSamePosition = 2e-6f;
+constexpr float kSameCoordinate = 1e-6f;
+
+// One row of the strip: vertex pairs (top, bottom) per column line, two
+// floats per vertex, read as points.
+struct StripRow {
+  const float* floats;
+  float at(int line, int side, int axis) const { return floats[(line * 2 + side) * 2 + axis]; }
+};
+
+// Whether pair `line` lies on the affine map that cell (anchor, anchor + 1)
+// spans, within `tolerance`.
+bool onCellMap(const StripRow& row, int anchor, int line, float tolerance) {
+  const auto steps = float(line - anchor);
+  for (int side = 0; side < 2; ++side)
+    for (int axis = 0; axis < 2; ++axis) {
+      const float top = row.at(anchor, 0, axis);
+      const float predicted =
+          top + steps * (row.at(anchor + 1, 0, axis) - top) + float(side) * (row.at(anchor, 1, axis) - top);
+      if (std::abs(row.at(line, side, axis) - predicted) > tolerance) return false;
+    }
+  return true;
+}
+
+// The last line of the run that starts at `anchor`: every pair after the
+// anchor up to it on the anchor cell's map, in positions and coordinates.
+int runEnd(const StripRow& positions, const StripRow& coordinates, int anchor, int columns) {
+  int end = anchor + 1;
+  while (end < columns && onCellMap(positions, anchor, end + 1, kSamePosition) &&
+         onCellMap(coordinates, anchor, end + 1, kSameCoordinate))
+    ++end;
+  if (end == anchor + 1) return end;
+  // The anchor cell's own far corner must lie on its map too.
+  return onCellMap(positions, anchor, anchor + 1, kSamePosition) &&
+                 onCellMap(coordinates, anchor, anchor + 1, kSameCoordinate)
+             ? end
+             : anchor + 1;
 }
 }  // namespace
 
@@ -45,6 +87,27 @@ std::vector<float> KPMeshFilter::gridTextureCoordinates(int columns, int rows) {
   return coordinates;
 }
 
+int KPMeshFilter::compactGridStrip(const float* positions, const float* coordinates, int columns, int rows,
+                                   float* outPositions, float* outCoordinates) {
+  const size_t rowFloats = size_t(columns + 1) * 4;
+  int kept = 0;
+  const auto keep = [&](const float* rowPositions, const float* rowCoordinates, int line) {
+    std::memcpy(outPositions + size_t(kept) * 2, rowPositions + line * 4, 4 * sizeof(float));
+    std::memcpy(outCoordinates + size_t(kept) * 2, rowCoordinates + line * 4, 4 * sizeof(float));
+    kept += 2;
+  };
+  for (int row = 0; row < rows; ++row) {
+    const StripRow rowPositions{positions + size_t(row) * rowFloats};
+    const StripRow rowCoordinates{coordinates + size_t(row) * rowFloats};
+    keep(rowPositions.floats, rowCoordinates.floats, 0);
+    for (int anchor = 0; anchor < columns;) {
+      anchor = runEnd(rowPositions, rowCoordinates, anchor, columns);
+      keep(rowPositions.floats, rowCoordinates.floats, anchor);
+    }
+  }
+  return kept;
+}
+
 void KPMeshFilter::initUniformBuffers() {
   // The unit quad the layer is drawn on while no grid was sent.
   const auto& context = metalContext();
@@ -67,7 +130,12 @@ bool KPMeshFilter::initVerticesParams(const plat::Value& params) {
   mHighResMeshSizeY_ = int(highY);
   mLowResMeshSizeX_ = int(lowX);
   mLowResMeshSizeY_ = int(lowY);
+  const size_t gridBytes = std::max(gridFloatCount(mHighResMeshSizeX_, mHighResMeshSizeY_),
+                                    gridFloatCount(mLowResMeshSizeX_, mLowResMeshSizeY_)) *
+                           sizeof(float);
   mImageVertices_ = device->newBuffer(gridFloatCount(mHighResMeshSizeX_, mHighResMeshSizeY_) * sizeof(float));
+  mDrawnVertices_ = device->newBuffer(gridBytes);
+  mDrawnTextureCoordinates_ = device->newBuffer(gridBytes);
   mHighResolutionTextureCoordinates_ =
       device->newBuffer(gridFloatCount(mHighResMeshSizeX_, mHighResMeshSizeY_) * sizeof(float));
   mLowResolutionTextureCoordinates_ =
@@ -115,18 +183,27 @@ std::optional<KPMeshFilter::Grid> KPMeshFilter::gridFromParams(const plat::Value
   mParamID_ = int(params[kParamIDKey].asInt());
   const size_t vertexCount = std::min(floats / 2, coordinates->length() / (2 * sizeof(float)));
   if (vertexCount == 0) return std::nullopt;
-  return Grid{mImageVertices_, coordinates, int(vertexCount)};
+  const int columns = highResolution ? mHighResMeshSizeX_ : mLowResMeshSizeX_;
+  const int rows = highResolution ? mHighResMeshSizeY_ : mLowResMeshSizeY_;
+  // A grid cut short by its dictionary is drawn as it came.
+  if (vertexCount * 2 != gridFloatCount(columns, rows))
+    return Grid{mImageVertices_, coordinates, int(vertexCount), int(vertexCount)};
+  const int drawn = compactGridStrip(positions, static_cast<const float*>(coordinates->contents()), columns,
+                                     rows, static_cast<float*>(mDrawnVertices_->contents()),
+                                     static_cast<float*>(mDrawnTextureCoordinates_->contents()));
+  return Grid{mImageVertices_, coordinates, int(vertexCount), drawn, true};
 }
 
 int KPMeshFilter::composeVeticesOnCommandEncodeForInput(RenderCommandEncoder& encoder,
                                                         const KPFilterProjectorInput& input) {
   const auto params = getParamsCopy();
   std::optional<Grid> grid = params ? gridFromParams(*params) : std::nullopt;
-  if (!grid) grid = Grid{mVertexBuffer_, mTextureBuffer_, 4};
-  encoder.setVertexBuffer(grid->positions, 0, 0);
-  encoder.setVertexBuffer(grid->textureCoordinates, 0, 1);
+  if (!grid) grid = Grid{mVertexBuffer_, mTextureBuffer_, 4, 4};
+  encoder.setVertexBuffer(grid->compacted ? mDrawnVertices_ : grid->positions, 0, 0);
+  encoder.setVertexBuffer(grid->compacted ? mDrawnTextureCoordinates_ : grid->textureCoordinates, 0, 1);
   lastTextureCoordinates_ = grid->textureCoordinates;
   lastVertexCount_ = grid->vertexCount;
+  lastDrawnVertexCount_ = grid->drawnVertexCount;
 
   const oZBlendInfo placement =
       applying() ? input.blendInfo
@@ -137,5 +214,5 @@ int KPMeshFilter::composeVeticesOnCommandEncodeForInput(RenderCommandEncoder& en
       computeTransformMatrixOnTargetForBlendInfoAndViewSize(input.target, placement, input.viewSize)
           .convertToMetal();
   encoder.setVertexBytes(matrix.data(), sizeof(matrix), 3);
-  return grid->vertexCount;
+  return grid->drawnVertexCount;
 }

@@ -34,6 +34,14 @@ class KPMeshFilter : public KPFilterProjector {
   static std::vector<float> gridTextureCoordinates(int columns, int rows);
   // Floats of one grid's strip: rows x (columns + 1) x 4.
   static size_t gridFloatCount(int columns, int rows);
+  // The same drawing with fewer vertices: within each row, the column lines
+  // inside a run of cells that one affine map places (cells at rest, or moved
+  // as a whole) are left out, so the run is drawn as one quad. `positions`
+  // and `coordinates` hold gridFloatCount floats; the kept vertices are
+  // written to `outPositions` and `outCoordinates` (each as large) and their
+  // number returned.
+  static int compactGridStrip(const float* positions, const float* coordinates, int columns, int rows,
+                              float* outPositions, float* outCoordinates);
 
   double getFilterFPS() const override { return mFilterFPS_; }
   bool affectsAlpha() const override { return true; }
@@ -58,7 +66,9 @@ class KPMeshFilter : public KPFilterProjector {
     return mHighResolutionTextureCoordinates_;
   }
   const std::shared_ptr<plat::gpu::Buffer>& lastTextureCoordinates() const { return lastTextureCoordinates_; }
+  // The vertices of the last grid read, and of its compacted strip drawn.
   int lastVertexCount() const { return lastVertexCount_; }
+  int lastDrawnVertexCount() const { return lastDrawnVertexCount_; }
 
  protected:
   void initUniformBuffers() override;
@@ -71,6 +81,9 @@ class KPMeshFilter : public KPFilterProjector {
     std::shared_ptr<plat::gpu::Buffer> positions;
     std::shared_ptr<plat::gpu::Buffer> textureCoordinates;
     int vertexCount = 0;
+    int drawnVertexCount = 0;
+    // Drawn from the compacted strip's buffers.
+    bool compacted = false;
   };
   // False when the dictionary's sizes cannot make a grid.
   bool initVerticesParams(const plat::Value& params);
@@ -82,6 +95,8 @@ class KPMeshFilter : public KPFilterProjector {
   std::shared_ptr<plat::gpu::Buffer> mVertexBuffer_;
   std::shared_ptr<plat::gpu::Buffer> mTextureBuffer_;
   std::shared_ptr<plat::gpu::Buffer> mImageVertices_;
+  std::shared_ptr<plat::gpu::Buffer> mDrawnVertices_;
+  std::shared_ptr<plat::gpu::Buffer> mDrawnTextureCoordinates_;
   std::shared_ptr<plat::gpu::Buffer> mLowResolutionTextureCoordinates_;
   std::shared_ptr<plat::gpu::Buffer> mHighResolutionTextureCoordinates_;
   bool mTextureInited_ = false;
@@ -93,4 +108,5 @@ class KPMeshFilter : public KPFilterProjector {
   double mFilterFPS_ = 60.0;
   std::shared_ptr<plat::gpu::Buffer> lastTextureCoordinates_;
   int lastVertexCount_ = 0;
+  int lastDrawnVertexCount_ = 0;
 };

@@ -55,13 +55,39 @@ vec4 bilinearAt(sampler2D image, vec2 at, bool wrapX) {
 }
 
 // A distortion's pixel: the input read at `from` (pixels), kept where the
-// eraser selection is opaque, times the layer's opacity.
+// eraser selection is opaque, times the layer's opacity. The kept pixel is
+// the texel under texCoord.
 void writeDisplaced(vec2 from, float keep) {
-  vec4 moved = bilinearAt(inputTexture, from, false);
-  vec4 sharp = bilinearAt(inputTexture, texCoord * vec2(textureSize(inputTexture, 0)), false);
+  ivec2 size = textureSize(inputTexture, 0);
+  vec4 moved = texture(inputTexture, from / vec2(size));
+  vec4 sharp = texelFetch(inputTexture, clamp(ivec2(floor(texCoord * vec2(size))), ivec2(0), size - 1), 0);
   vec4 color = mix(moved, sharp, keep);
   fragColor = vec4(color.rgb, color.a * layerAlpha);
 }
+
+// The circle distortions' block, selection and main over their
+// circleSource(d, t).
+#define CIRCLE_DISTORTION                                               \
+  layout(std430, binding = 17) readonly buffer CircleDistortFSBuffer {  \
+    float amount;                                                       \
+    float padding;                                                      \
+    vec2 centre;                                                        \
+    float radius;                                                       \
+    float invRadius;                                                    \
+  };                                                                    \
+  layout(binding = 2) uniform sampler2D selectionTexture;               \
+  vec2 circleSource(vec2 d, float t);                                   \
+  void main() {                                                         \
+    if (!insideLayer()) {                                               \
+      fragColor = vec4(0.0);                                            \
+      return;                                                           \
+    }                                                                   \
+    vec2 p = texCoord * vec2(textureSize(inputTexture, 0));             \
+    vec2 d = p - centre;                                                \
+    float t = length(d) * invRadius;                                    \
+    writeDisplaced(t < 1.0 ? circleSource(d, t) : p,                    \
+                   texture(selectionTexture, texCoord).a);              \
+  }
 
 // Focus: the pixel's offset from the shape's centre, turned into the
 // shape's frame, in layer heights.
@@ -178,83 +204,34 @@ void main() {
 // distortions: inside `radius` pixels of `centre` the input is
 // read at another point of the same ray (bump, pinch) or turned about the
 // centre (swirl); t is the distance over the radius, outside the circle the
-// pixel stays.
+// pixel stays. Each opens with CIRCLE_DISTORTION and defines
+// circleSource(d, t): where the pixel d from the centre (pixels) reads, t < 1.
 
 //! fragment swirl_filter_fragment_shader
-layout(std430, binding = 17) readonly buffer CircleDistortFSBuffer {
-  float amount;
-  float padding;
-  vec2 centre;
-  float radius;
-  float invRadius;
-};
-layout(binding = 2) uniform sampler2D selectionTexture;
+CIRCLE_DISTORTION
 // Turned by amount x pi x (1 - t)^2: a full half turn at the centre for
 // amount 1, nothing at the rim; the sign of amount gives the sense.
-void main() {
-  if (!insideLayer()) {
-    fragColor = vec4(0.0);
-    return;
-  }
-  vec2 p = texCoord * vec2(textureSize(inputTexture, 0));
-  vec2 d = p - centre;
-  float t = length(d) * invRadius;
-  vec2 from = p;
-  if (t < 1.0) {
-    float angle = amount * 3.14159265 * (1.0 - t) * (1.0 - t);
-    float c = cos(angle);
-    float s = sin(angle);
-    from = centre + vec2(c * d.x - s * d.y, s * d.x + c * d.y);
-  }
-  writeDisplaced(from, texture(selectionTexture, texCoord).a);
+vec2 circleSource(vec2 d, float t) {
+  float angle = amount * 3.14159265 * (1.0 - t) * (1.0 - t);
+  float c = cos(angle);
+  float s = sin(angle);
+  return centre + vec2(c * d.x - s * d.y, s * d.x + c * d.y);
 }
 
 //! fragment bump_filter_fragment_shader
-layout(std430, binding = 17) readonly buffer CircleDistortFSBuffer {
-  float amount;
-  float padding;
-  vec2 centre;
-  float radius;
-  float invRadius;
-};
-layout(binding = 2) uniform sampler2D selectionTexture;
+CIRCLE_DISTORTION
 // Read nearer the centre by 1 - amount x (1 - t)^2: the middle magnified
 // most, the rim joined to the outside.
-void main() {
-  if (!insideLayer()) {
-    fragColor = vec4(0.0);
-    return;
-  }
-  vec2 p = texCoord * vec2(textureSize(inputTexture, 0));
-  vec2 d = p - centre;
-  float t = length(d) * invRadius;
-  vec2 from = p;
-  if (t < 1.0) from = centre + d * (1.0 - amount * (1.0 - t) * (1.0 - t));
-  writeDisplaced(from, texture(selectionTexture, texCoord).a);
+vec2 circleSource(vec2 d, float t) {
+  return centre + d * (1.0 - amount * (1.0 - t) * (1.0 - t));
 }
 
 //! fragment pinch_filter_fragment_shader
-layout(std430, binding = 17) readonly buffer CircleDistortFSBuffer {
-  float amount;
-  float padding;
-  vec2 centre;
-  float radius;
-  float invRadius;
-};
-layout(binding = 2) uniform sampler2D selectionTexture;
+CIRCLE_DISTORTION
 // Read farther out by 1 + amount / 2 x (1 - t)^2: the circle's content
 // drawn in towards the centre, the rim joined to the outside.
-void main() {
-  if (!insideLayer()) {
-    fragColor = vec4(0.0);
-    return;
-  }
-  vec2 p = texCoord * vec2(textureSize(inputTexture, 0));
-  vec2 d = p - centre;
-  float t = length(d) * invRadius;
-  vec2 from = p;
-  if (t < 1.0) from = centre + d * (1.0 + 0.5 * amount * (1.0 - t) * (1.0 - t));
-  writeDisplaced(from, texture(selectionTexture, texCoord).a);
+vec2 circleSource(vec2 d, float t) {
+  return centre + d * (1.0 + 0.5 * amount * (1.0 - t) * (1.0 - t));
 }
 
 //! fragment ripple_filter_fragment_shader

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <functional>
+#include <optional>
 
 #include "EngineTest.h"
 #include "gpu/KPMeshFilter.h"
@@ -127,4 +130,71 @@ TEST_F(KPMeshFilterTest, FirstGridFixesTheSizesAndResolutionOnlySwitchesCoordina
   params[KPMeshFilter::kVerticesCountKey] = int64_t(1) << 40;
   run(params);
   EXPECT_EQ(mesh->lastVertexCount(), 12);
+}
+
+namespace {
+// The texture coordinate a triangle strip draws at `point`, if a
+// triangle of it covers the point.
+std::optional<std::array<float, 2>> stripCoordinateAt(const std::vector<float>& positions,
+                                                      const std::vector<float>& coordinates, int vertices,
+                                                      std::array<double, 2> point) {
+  for (int i = 0; i + 2 < vertices; ++i) {
+    const auto x = [&](int k, int axis) { return double(positions[size_t(i + k) * 2 + axis]); };
+    const double area = (x(1, 0) - x(0, 0)) * (x(2, 1) - x(0, 1)) - (x(2, 0) - x(0, 0)) * (x(1, 1) - x(0, 1));
+    if (std::abs(area) < 1e-12) continue;
+    const double w1 =
+        ((point[0] - x(0, 0)) * (x(2, 1) - x(0, 1)) - (x(2, 0) - x(0, 0)) * (point[1] - x(0, 1))) / area;
+    const double w2 =
+        ((x(1, 0) - x(0, 0)) * (point[1] - x(0, 1)) - (point[0] - x(0, 0)) * (x(1, 1) - x(0, 1))) / area;
+    const double w0 = 1 - w1 - w2;
+    if (w0 < -1e-9 || w1 < -1e-9 || w2 < -1e-9) continue;
+    const auto c = [&](int axis) {
+      return float(w0 * coordinates[size_t(i) * 2 + axis] + w1 * coordinates[size_t(i + 1) * 2 + axis] +
+                   w2 * coordinates[size_t(i + 2) * 2 + axis]);
+    };
+    return std::array<float, 2>{c(0), c(1)};
+  }
+  return std::nullopt;
+}
+}  // namespace
+
+// The compacted strip leaves out the column lines inside runs of cells one
+// affine map places, and draws the same coordinates everywhere the full
+// strip does (checked at every full triangle's centroid).
+TEST_F(KPMeshFilterTest, TheCompactedStripDrawsTheSameMapWithFewerVertices) {
+  constexpr int kColumns = 6, kRows = 3;
+  struct Case {
+    const char* name;
+    std::function<void(float& x, float& y)> move;
+    int keptVertices;
+  };
+  const auto bump = [](float& x, float& y) {
+    if (std::abs(x - 1.0f / 3) < 1e-4f && std::abs(y - 1.0f / 3) < 1e-4f) x += 0.05f;
+  };
+  const Case cases[] = {
+      {"at rest", [](float&, float&) {}, kRows * 4},
+      {"shifted and sheared", [](float& x, float& y) { x += 0.25f * y + 0.1f; }, kRows * 4},
+      {"one point moved", bump, kRows * 4 + 2 * 3 * 2},
+      {"every point moved", [](float& x, float& y) { y += 0.01f * x * x; }, kRows * (kColumns + 1) * 2},
+  };
+  const auto coordinates = KPMeshFilter::gridTextureCoordinates(kColumns, kRows);
+  const int full = int(coordinates.size() / 2);
+  for (const auto& c : cases) {
+    const auto positions = gridPositions(kColumns, kRows, c.move);
+    std::vector<float> outPositions(positions.size()), outCoordinates(coordinates.size());
+    const int kept = KPMeshFilter::compactGridStrip(positions.data(), coordinates.data(), kColumns, kRows,
+                                                    outPositions.data(), outCoordinates.data());
+    EXPECT_EQ(kept, c.keptVertices) << c.name;
+    for (int i = 0; i + 2 < full; ++i) {
+      std::array<double, 2> centroid{};
+      for (int k = 0; k < 3; ++k)
+        for (int axis = 0; axis < 2; ++axis) centroid[axis] += positions[size_t(i + k) * 2 + axis] / 3.0;
+      const auto expected = stripCoordinateAt(positions, coordinates, full, centroid);
+      if (!expected) continue;
+      const auto drawn = stripCoordinateAt(outPositions, outCoordinates, kept, centroid);
+      ASSERT_TRUE(drawn) << c.name << " triangle " << i;
+      EXPECT_NEAR((*drawn)[0], (*expected)[0], 1e-5f) << c.name << " triangle " << i;
+      EXPECT_NEAR((*drawn)[1], (*expected)[1], 1e-5f) << c.name << " triangle " << i;
+    }
+  }
 }

@@ -12,13 +12,9 @@
 #include "gpu/KPMetalImage.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/Path.h"
-#include "platform/ui/PanGestureRecognizer.h"
-#include "platform/ui/PinchGestureRecognizer.h"
-#include "platform/ui/Touch.h"
 #include "uikit/KPHandleDrawing.h"
 
 using plat::Point;
-using plat::ui::GestureState;
 
 namespace {
 
@@ -28,10 +24,6 @@ std::shared_ptr<oZFeatureSettingsStore> store() {
 
 std::shared_ptr<KPDataUIInterface> canvas() {
   return KPDataUIInterface::getDataUIInterface();
-}
-
-bool finished(GestureState state) {
-  return state == GestureState::Ended || state == GestureState::Cancelled || state == GestureState::Failed;
 }
 
 double distance(Point a, Point b) {
@@ -51,46 +43,10 @@ Point toView(Point layer) {
 }  // namespace
 
 KPCircleDistortView::KPCircleDistortView(plat::Rect frame, Keys keys)
-    : KPToolView(frame), mKeys(keys), mStore(store()) {}
+    : KPCanvasHandleView({.together = Together::kUnlessOtherIsPan}, frame), mKeys(keys), mStore(store()) {}
 
 KPCircleDistortView::~KPCircleDistortView() {
   if (const auto settings = mStore.lock()) ((*settings).*mKeys.reset)();
-}
-
-void KPCircleDistortView::didMake() {
-  KPToolView::didMake();
-  setupGestureRecognizers();
-}
-
-void KPCircleDistortView::setupGestureRecognizers() {
-  using namespace plat::ui;
-  const std::weak_ptr<KPCircleDistortView> weakSelf =
-      std::static_pointer_cast<KPCircleDistortView>(shared_from_this());
-  const std::shared_ptr<GestureRecognizerDelegate> asDelegate(weakSelf.lock());
-  pinchRecognizer_ = GestureRecognizer::make<PinchGestureRecognizer>([weakSelf](auto& recognizer) {
-    if (auto view = weakSelf.lock()) view->scale(static_cast<PinchGestureRecognizer&>(recognizer));
-  });
-  pinchRecognizer_->setDelegate(asDelegate);
-  addGestureRecognizer(pinchRecognizer_);
-  mPanRecognizer = GestureRecognizer::make<PanGestureRecognizer>([weakSelf](auto& recognizer) {
-    if (auto view = weakSelf.lock()) view->move(static_cast<PanGestureRecognizer&>(recognizer));
-  });
-  mPanRecognizer->setMinimumNumberOfTouches(2);
-  mPanRecognizer->setMaximumNumberOfTouches(2);
-  mPanRecognizer->setDelegate(asDelegate);
-  addGestureRecognizer(mPanRecognizer);
-}
-
-void KPCircleDistortView::removeGestureRecognizers() {
-  if (pinchRecognizer_) removeGestureRecognizer(pinchRecognizer_);
-  if (mPanRecognizer) removeGestureRecognizer(mPanRecognizer);
-  pinchRecognizer_.reset();
-  mPanRecognizer.reset();
-}
-
-bool KPCircleDistortView::gestureRecognizerShouldRecognizeSimultaneouslyWithGestureRecognizer(
-    plat::ui::GestureRecognizer&, plat::ui::GestureRecognizer& other) {
-  return dynamic_cast<plat::ui::PanGestureRecognizer*>(&other) == nullptr;
 }
 
 float KPCircleDistortView::property(const char* key) const {
@@ -126,18 +82,8 @@ double KPCircleDistortView::imageShorterSide() {
 }
 
 void KPCircleDistortView::layoutSubviews() {
-  KPToolView::layoutSubviews();
-  setNeedsDisplay();
-  enableZoom(mZoomEnabled);
+  KPCanvasHandleView::layoutSubviews();
   publishParams();
-}
-
-void KPCircleDistortView::enableZoom(bool enable) {
-  mZoomEnabled = enable;
-  setUserInteractionEnabled(!enable);
-  if (!oZAppData::getAppData()->isKovaVersion())
-    if (const auto parent = superview()) parent->setUserInteractionEnabled(!enable);
-  setNeedsDisplay();
 }
 
 void KPCircleDistortView::moveCentre(Point from, Point to) {
@@ -155,84 +101,33 @@ void KPCircleDistortView::resizeTowards(Point touch) {
   setProperty(mKeys.radius, radius / shorter);
 }
 
-void KPCircleDistortView::publishChanging() {
-  setNeedsDisplay();
-  store()->setFinalChange(false);
-  publishParams();
+void KPCircleDistortView::scaleBy(float factor) {
+  setProperty(mKeys.radius, double(factor * property(mKeys.radius)));
 }
 
-void KPCircleDistortView::scale(plat::ui::PinchGestureRecognizer& pinch) {
-  const GestureState state = pinch.state();
-  if (state == GestureState::Began) mLastScale = 1;
-  if (finished(state)) {
-    mLastScale = 1;
-    store()->setFinalChange(true);
-  } else {
-    const float s = float(pinch.scale());
-    setProperty(mKeys.radius, double((s - mLastScale + 1) * property(mKeys.radius)));
-    mLastScale = s;
-    setNeedsDisplay();
-    store()->setFinalChange(false);
-  }
-  publishParams();
+void KPCircleDistortView::moveFromTo(Point from, Point to) {
+  moveCentre(toLayer(from), toLayer(to));
 }
 
-void KPCircleDistortView::move(plat::ui::PanGestureRecognizer& pan) {
-  const GestureState state = pan.state();
-  const Point translation = pan.translationInView(this);
-  if (state == GestureState::Began) {
-    mLastTransPoint = translation;
-    return;
-  }
-  if (finished(state)) {
-    store()->setFinalChange(true);
-  } else {
-    moveCentre(toLayer(mLastTransPoint), toLayer(translation));
-    mLastTransPoint = translation;
-    setNeedsDisplay();
-    store()->setFinalChange(false);
-  }
-  publishParams();
+void KPCircleDistortView::touchBegan(Point point) {
+  mLastTouchPoint = toLayer(point);
+  mTouchMovingInside = circleRadius() >= distance(point, circleCentre());
 }
 
-void KPCircleDistortView::touchesBeganWithEvent(const plat::ui::TouchList& touches, const plat::ui::Event&) {
-  mTouchCount += int(touches.size());
-  mNumMoves = 0;
-  if (touches.empty()) return;
-  mLastPoint = touches.front()->locationInView(this);
-  mLastTouchPoint = toLayer(mLastPoint);
-  mTouchMovingInside = circleRadius() >= distance(mLastPoint, circleCentre());
-}
-
-void KPCircleDistortView::touchesMovedWithEvent(const plat::ui::TouchList& touches, const plat::ui::Event&) {
-  if (mTouchCount > 1 || touches.empty()) return;
-  const Point t = touches.front()->locationInView(this);
-  if (t.x == mLastPoint.x && t.y == mLastPoint.y) return;
-  mLastPoint = t;
-  ++mNumMoves;
-  if (mZoomEnabled) return;
-  const Point layerPoint = toLayer(t);
+void KPCircleDistortView::touchMoved(Point, Point to) {
+  const Point layerPoint = toLayer(to);
   if (mTouchMovingInside)
     moveCentre(mLastTouchPoint, layerPoint);
   else
-    resizeTowards(t);
+    resizeTowards(to);
   mLastTouchPoint = layerPoint;
-  publishChanging();
-}
-
-void KPCircleDistortView::touchesEndedWithEvent(const plat::ui::TouchList& touches, const plat::ui::Event&) {
-  const int before = mTouchCount;
-  mTouchCount = std::max(0, mTouchCount - int(touches.size()));
-  if (before > 0 && mTouchCount == 0 && mNumMoves <= kTapMoves) enableZoom(!mZoomEnabled);
-  store()->setFinalChange(true);
-  publishParams();
-}
-
-void KPCircleDistortView::touchesCancelledWithEvent(const plat::ui::TouchList&, const plat::ui::Event&) {
   setNeedsDisplay();
-  store()->setFinalChange(true);
-  publishParams();
-  mTouchCount = 0;
+  gestureChanged(false);
+}
+
+void KPCircleDistortView::touchesFinished(bool) {
+  setNeedsDisplay();
+  gestureChanged(true);
 }
 
 void KPCircleDistortView::publishParams() {
@@ -242,7 +137,7 @@ void KPCircleDistortView::publishParams() {
 }
 
 void KPCircleDistortView::draw(plat::graphics::GraphicsContext& context) {
-  if (mZoomEnabled) return;
+  if (zoomEnabled()) return;
   const Point c = circleCentre();
   const double r = circleRadius();
   KPGradientToolView::strokeTwice(context,

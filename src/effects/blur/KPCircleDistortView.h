@@ -10,22 +10,14 @@
 // zooms. Dictionaries carry the radius in pixels of the layer's image.
 // Releasing the view resets the effect's store group.
 
-#include <memory>
-
+#include "effects/blur/KPCanvasHandleView.h"
 #include "features/KPToolView.h"
-#include "platform/ui/GestureRecognizer.h"
 
 class oZFeatureSettingsStore;
 
-namespace plat::ui {
-class PanGestureRecognizer;
-class PinchGestureRecognizer;
-}  // namespace plat::ui
-
-class KPCircleDistortView : public KPToolView, public plat::ui::GestureRecognizerDelegate {
+class KPCircleDistortView : public KPCanvasHandleView<KPToolView> {
  public:
   using Reset = void (oZFeatureSettingsStore::*)();
-  static constexpr int kTapMoves = 7;
   static constexpr double kMinScreenRadius = 10;
   static constexpr double kKnobRadius = 8;
 
@@ -48,53 +40,27 @@ class KPCircleDistortView : public KPToolView, public plat::ui::GestureRecognize
   // The shorter side of the current layer's image in pixels; 0 without one.
   static double imageShorterSide();
 
-  void enableZoom(bool enable) override;
-  bool zoomEnabled() const { return mZoomEnabled; }
-  void scale(plat::ui::PinchGestureRecognizer& pinch);
-  void move(plat::ui::PanGestureRecognizer& pan);
   void publishParams() override;
-  void removeGestureRecognizers();
-  void scrollViewZoomed() override { setNeedsDisplay(); }
-
-  void touchesBeganWithEvent(const plat::ui::TouchList& touches, const plat::ui::Event& event) override;
-  void touchesMovedWithEvent(const plat::ui::TouchList& touches, const plat::ui::Event& event) override;
-  void touchesEndedWithEvent(const plat::ui::TouchList& touches, const plat::ui::Event& event) override;
-  void touchesCancelledWithEvent(const plat::ui::TouchList& touches, const plat::ui::Event& event) override;
-  bool gestureRecognizerShouldRecognizeSimultaneouslyWithGestureRecognizer(
-      plat::ui::GestureRecognizer& asking, plat::ui::GestureRecognizer& other) override;
-
-  bool drawsContent() const override { return true; }
   void draw(plat::graphics::GraphicsContext& context) override;
-
-  const std::shared_ptr<plat::ui::PinchGestureRecognizer>& pinchRecognizer() const {
-    return pinchRecognizer_;
-  }
-  const std::shared_ptr<plat::ui::PanGestureRecognizer>& panRecognizer() const { return mPanRecognizer; }
 
  protected:
   KPCircleDistortView(plat::Rect frame, Keys keys);
-  void didMake() override;
   void layoutSubviews() override;
+  void touchBegan(plat::Point point) override;
+  void touchMoved(plat::Point from, plat::Point to) override;
+  void touchesFinished(bool cancelled) override;
+  void scaleBy(float factor) override;
+  void moveFromTo(plat::Point from, plat::Point to) override;
 
  private:
-  void setupGestureRecognizers();
   float property(const char* key) const;
   void setProperty(const char* key, double value);
   // Moves the centre by the difference of two points in layer fractions.
   void moveCentre(plat::Point from, plat::Point to);
   void resizeTowards(plat::Point touch);
-  void publishChanging();
 
   Keys mKeys;
   plat::Point mLastTouchPoint;
   bool mTouchMovingInside = false;
-  int mTouchCount = 0;
-  int mNumMoves = 0;
-  bool mZoomEnabled = false;
-  plat::Point mLastPoint;
-  std::shared_ptr<plat::ui::PinchGestureRecognizer> pinchRecognizer_;
-  std::shared_ptr<plat::ui::PanGestureRecognizer> mPanRecognizer;
-  float mLastScale = 1;
-  plat::Point mLastTransPoint;
   std::weak_ptr<oZFeatureSettingsStore> mStore;
 };

@@ -14,14 +14,9 @@
 #include "gpu/KPMetalImage.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/Path.h"
-#include "platform/ui/PanGestureRecognizer.h"
-#include "platform/ui/PinchGestureRecognizer.h"
-#include "platform/ui/RotationGestureRecognizer.h"
-#include "platform/ui/Touch.h"
 #include "uikit/KPHandleDrawing.h"
 
 using plat::Point;
-using plat::ui::GestureState;
 
 namespace {
 
@@ -36,10 +31,6 @@ float storeFloat(const char* key) {
 
 void setStoreFloat(const char* key, float value) {
   store()->setValueForKey(plat::Value(double(value)), key);
-}
-
-bool finished(GestureState state) {
-  return state == GestureState::Ended || state == GestureState::Cancelled || state == GestureState::Failed;
 }
 
 double distance(Point a, Point b) {
@@ -72,7 +63,8 @@ KPFocusView::Keys KPFocusView::focusKeys() {
 
 KPFocusView::KPFocusView(plat::Rect frame) : KPFocusView(frame, focusKeys()) {}
 
-KPFocusView::KPFocusView(plat::Rect frame, Keys keys) : KPToolView(frame), keys_(std::move(keys)) {
+KPFocusView::KPFocusView(plat::Rect frame, Keys keys)
+    : KPCanvasHandleView({.rotation = true}, frame), keys_(std::move(keys)) {
   mCenterPoint = {storeFloat(keys_.centerX), storeFloat(keys_.centerY)};
   mInnerRadius = storeFloat(keys_.innerRadius);
   mOuterRadius = storeFloat(keys_.outerRadius);
@@ -80,62 +72,6 @@ KPFocusView::KPFocusView(plat::Rect frame, Keys keys) : KPToolView(frame), keys_
 
 KPFocusView::~KPFocusView() {
   if (keys_.resetStore) keys_.resetStore();
-}
-
-void KPFocusView::didMake() {
-  KPToolView::didMake();
-  setupGestureRecognizers();
-}
-
-void KPFocusView::setupGestureRecognizers() {
-  using namespace plat::ui;
-  const std::weak_ptr<KPFocusView> weakSelf = std::static_pointer_cast<KPFocusView>(shared_from_this());
-  pinchRecognizer_ = GestureRecognizer::make<PinchGestureRecognizer>([weakSelf](auto& recognizer) {
-    if (auto view = weakSelf.lock()) view->scale(static_cast<PinchGestureRecognizer&>(recognizer));
-  });
-  rotationRecognizer_ = GestureRecognizer::make<RotationGestureRecognizer>([weakSelf](auto& recognizer) {
-    if (auto view = weakSelf.lock()) view->rotate(static_cast<RotationGestureRecognizer&>(recognizer));
-  });
-  mPanRecognizer = GestureRecognizer::make<PanGestureRecognizer>([weakSelf](auto& recognizer) {
-    if (auto view = weakSelf.lock()) view->move(static_cast<PanGestureRecognizer&>(recognizer));
-  });
-  mPanRecognizer->setMinimumNumberOfTouches(2);
-  mPanRecognizer->setMaximumNumberOfTouches(2);
-  const std::shared_ptr<GestureRecognizerDelegate> self = weakSelf.lock();
-  for (const std::shared_ptr<GestureRecognizer>& recognizer :
-       {std::shared_ptr<GestureRecognizer>(pinchRecognizer_),
-        std::shared_ptr<GestureRecognizer>(rotationRecognizer_),
-        std::shared_ptr<GestureRecognizer>(mPanRecognizer)}) {
-    recognizer->setDelegate(self);
-    addGestureRecognizer(recognizer);
-  }
-}
-
-void KPFocusView::removeGestureRecognizers() {
-  if (pinchRecognizer_) removeGestureRecognizer(pinchRecognizer_);
-  if (rotationRecognizer_) removeGestureRecognizer(rotationRecognizer_);
-  if (mPanRecognizer) removeGestureRecognizer(mPanRecognizer);
-  pinchRecognizer_.reset();
-  rotationRecognizer_.reset();
-  mPanRecognizer.reset();
-}
-
-bool KPFocusView::gestureRecognizerShouldRecognizeSimultaneouslyWithGestureRecognizer(
-    plat::ui::GestureRecognizer& asking, plat::ui::GestureRecognizer&) {
-  return dynamic_cast<plat::ui::PanGestureRecognizer*>(&asking) == nullptr;
-}
-
-void KPFocusView::layoutSubviews() {
-  KPToolView::layoutSubviews();
-  enableZoom(mZoomEnabled);
-}
-
-void KPFocusView::enableZoom(bool enable) {
-  mZoomEnabled = enable;
-  setUserInteractionEnabled(!enable);
-  if (!oZAppData::getAppData()->isKovaVersion())
-    if (const auto parent = superview()) parent->setUserInteractionEnabled(!enable);
-  setNeedsDisplay();
 }
 
 int KPFocusView::shapeType() const {
@@ -235,119 +171,57 @@ void KPFocusView::publishParams() {
   publishStoreKeys(keys, extra);
 }
 
-void KPFocusView::touchesBeganWithEvent(const plat::ui::TouchList& touches, const plat::ui::Event&) {
-  mTouchCount += int(touches.size());
-  mNumMoves = 0;
-  if (touches.empty()) return;
-  const Point p = touches.front()->locationInView(this);
-  mActionType = getActionAtPoint(p);
-  mLastTouchPoint = p;
-  mLastPoint = p;
+void KPFocusView::touchBegan(Point point) {
+  mActionType = getActionAtPoint(point);
   setNeedsDisplay();
 }
 
-void KPFocusView::touchesMovedWithEvent(const plat::ui::TouchList& touches, const plat::ui::Event&) {
-  if (mTouchCount >= 2 || touches.empty()) return;
-  const Point p = touches.front()->locationInView(this);
-  if (p.x == mLastPoint.x && p.y == mLastPoint.y) return;
-  ++mNumMoves;
-  if (mZoomEnabled) return;
-  mLastPoint = p;
+void KPFocusView::touchMoved(Point from, Point to) {
   const Point c = centreInView();
-  const Point last = mLastTouchPoint;
   switch (mActionType) {
     case kMoveCentre:
-      setCentreFromView({c.x + p.x - last.x, c.y + p.y - last.y});
+      setCentreFromView({c.x + to.x - from.x, c.y + to.y - from.y});
       break;
     case kDragInner:
     case kDragOuter:
-      dragDistances(last, p);
+      dragDistances(from, to);
       break;
     case kRotate: {
       const Point far{double(INT_MAX), c.y};
-      mRotationAngle += oZUtility::angleOfVertexFromPointAndPoint(c, last, far) -
-                        oZUtility::angleOfVertexFromPointAndPoint(c, p, far);
+      mRotationAngle += oZUtility::angleOfVertexFromPointAndPoint(c, from, far) -
+                        oZUtility::angleOfVertexFromPointAndPoint(c, to, far);
       break;
     }
     default:
       break;
   }
-  mLastTouchPoint = p;
-  store()->setFinalChange(false);
-  publishParams();
+  gestureChanged(false);
   setNeedsDisplay();
 }
 
-void KPFocusView::endTouches() {
+void KPFocusView::touchesFinished(bool) {
   mActionType = kNone;
-  store()->setFinalChange(true);
-  publishParams();
+  gestureChanged(true);
   setNeedsDisplay();
 }
 
-void KPFocusView::touchesEndedWithEvent(const plat::ui::TouchList& touches, const plat::ui::Event&) {
-  const int before = mTouchCount;
-  mTouchCount = std::max(0, mTouchCount - int(touches.size()));
-  if (before > 0 && mTouchCount == 0 && mNumMoves <= kTapMoves) enableZoom(!mZoomEnabled);
-  endTouches();
+void KPFocusView::scaleBy(float factor) {
+  mInnerRadius *= factor;
+  mOuterRadius *= factor;
 }
 
-void KPFocusView::touchesCancelledWithEvent(const plat::ui::TouchList&, const plat::ui::Event&) {
-  mTouchCount = 0;
-  endTouches();
+void KPFocusView::rotateFromTo(float from, float to) {
+  mRotationAngle += to - from;
 }
 
-void KPFocusView::scale(plat::ui::PinchGestureRecognizer& pinch) {
-  const GestureState state = pinch.state();
-  if (state == GestureState::Began) mLastScale = 1;
-  if (finished(state)) {
-    mLastScale = 1;
-  } else {
-    const float s = float(pinch.scale());
-    mInnerRadius *= s - mLastScale + 1;
-    mOuterRadius *= s - mLastScale + 1;
-    mLastScale = s;
-    setNeedsDisplay();
-  }
-  store()->setFinalChange(finished(state));
-  publishParams();
-}
-
-void KPFocusView::rotate(plat::ui::RotationGestureRecognizer& rotation) {
-  const GestureState state = rotation.state();
-  const auto r = float(rotation.rotation());
-  if (state == GestureState::Began) mLastRotation = r;
-  if (finished(state)) {
-    mLastRotation = 0;
-  } else {
-    mRotationAngle += r - mLastRotation;
-    mLastRotation = r;
-    setNeedsDisplay();
-  }
-  store()->setFinalChange(finished(state));
-  publishParams();
-}
-
-void KPFocusView::move(plat::ui::PanGestureRecognizer& pan) {
-  const GestureState state = pan.state();
-  const Point translation = pan.translationInView(this);
-  if (state == GestureState::Began) {
-    mLastTransPoint = translation;
-    return;
-  }
-  if (!finished(state)) {
-    const Point before = layerPoint(mLastTransPoint), after = layerPoint(translation);
-    mCenterPoint.x += double(float(after.x - before.x));
-    mCenterPoint.y += double(float(after.y - before.y));
-    mLastTransPoint = translation;
-    setNeedsDisplay();
-  }
-  store()->setFinalChange(finished(state));
-  publishParams();
+void KPFocusView::moveFromTo(Point from, Point to) {
+  const Point before = layerPoint(from), after = layerPoint(to);
+  mCenterPoint.x += double(float(after.x - before.x));
+  mCenterPoint.y += double(float(after.y - before.y));
 }
 
 void KPFocusView::draw(plat::graphics::GraphicsContext& context) {
-  if (mZoomEnabled) return;
+  if (zoomEnabled()) return;
   const Point c = centreInView();
   const auto line = [&](double d) {
     plat::graphics::Path path;

@@ -17,23 +17,16 @@
 #include <string>
 #include <vector>
 
+#include "effects/blur/KPCanvasHandleView.h"
 #include "features/KPToolView.h"
-#include "platform/ui/GestureRecognizer.h"
 
-namespace plat::ui {
-class PanGestureRecognizer;
-class PinchGestureRecognizer;
-class RotationGestureRecognizer;
-}  // namespace plat::ui
-
-class KPFocusView : public KPToolView, public plat::ui::GestureRecognizerDelegate {
+class KPFocusView : public KPCanvasHandleView<KPToolView> {
  public:
   enum Action : int { kNone = 0, kMoveCentre = 1, kDragInner = 2, kDragOuter = 3, kRotate = 4 };
   static constexpr double kKnobRadius = 8;
   static constexpr double kCentreGrab = 50;
   static constexpr double kLineGrab = 20;
   static constexpr float kLinearBand = 0.2f;
-  static constexpr int kTapMoves = 7;
 
   // The store keys of the effect the view shapes.
   struct Keys {
@@ -67,41 +60,20 @@ class KPFocusView : public KPToolView, public plat::ui::GestureRecognizerDelegat
   plat::Point shapePointInView(double dx, double distance) const;
 
   int getActionAtPoint(plat::Point point) const;
-  void enableZoom(bool enable) override;
-  bool zoomEnabled() const { return mZoomEnabled; }
   void publishParams() override;
-  void scale(plat::ui::PinchGestureRecognizer& pinch);
-  void rotate(plat::ui::RotationGestureRecognizer& rotation);
-  void move(plat::ui::PanGestureRecognizer& pan);
-  void removeGestureRecognizers();
-  void scrollViewZoomed() override { setNeedsDisplay(); }
-
-  void touchesBeganWithEvent(const plat::ui::TouchList& touches, const plat::ui::Event& event) override;
-  void touchesMovedWithEvent(const plat::ui::TouchList& touches, const plat::ui::Event& event) override;
-  void touchesEndedWithEvent(const plat::ui::TouchList& touches, const plat::ui::Event& event) override;
-  void touchesCancelledWithEvent(const plat::ui::TouchList& touches, const plat::ui::Event& event) override;
-  bool gestureRecognizerShouldRecognizeSimultaneouslyWithGestureRecognizer(
-      plat::ui::GestureRecognizer& asking, plat::ui::GestureRecognizer& other) override;
-
-  bool drawsContent() const override { return true; }
   void draw(plat::graphics::GraphicsContext& context) override;
-
-  const std::shared_ptr<plat::ui::PinchGestureRecognizer>& pinchRecognizer() const {
-    return pinchRecognizer_;
-  }
-  const std::shared_ptr<plat::ui::RotationGestureRecognizer>& rotationRecognizer() const {
-    return rotationRecognizer_;
-  }
-  const std::shared_ptr<plat::ui::PanGestureRecognizer>& panRecognizer() const { return mPanRecognizer; }
 
  protected:
   explicit KPFocusView(plat::Rect frame);
   KPFocusView(plat::Rect frame, Keys keys);
-  void didMake() override;
-  void layoutSubviews() override;
+  void touchBegan(plat::Point point) override;
+  void touchMoved(plat::Point from, plat::Point to) override;
+  void touchesFinished(bool cancelled) override;
+  void scaleBy(float factor) override;
+  void rotateFromTo(float from, float to) override;
+  void moveFromTo(plat::Point from, plat::Point to) override;
 
  private:
-  void setupGestureRecognizers();
   // The layer point of a view point; the view point itself without a layer.
   plat::Point layerPoint(plat::Point view) const;
   // The distance of `point` (view) from the centre as action 2 and 3 read it.
@@ -110,23 +82,11 @@ class KPFocusView : public KPToolView, public plat::ui::GestureRecognizerDelegat
   void setCentreFromView(plat::Point centre);
   // Writes the shape's centre, distances and angle into the store.
   void storeShape();
-  void endTouches();
 
   Keys keys_;
   plat::Point mCenterPoint;
   float mInnerRadius = 0;
   float mOuterRadius = 0;
   int mActionType = kNone;
-  plat::Point mLastTouchPoint;
   float mRotationAngle = 0;
-  int mTouchCount = 0;
-  int mNumMoves = 0;
-  bool mZoomEnabled = false;
-  plat::Point mLastPoint;
-  std::shared_ptr<plat::ui::PinchGestureRecognizer> pinchRecognizer_;
-  std::shared_ptr<plat::ui::RotationGestureRecognizer> rotationRecognizer_;
-  std::shared_ptr<plat::ui::PanGestureRecognizer> mPanRecognizer;
-  float mLastRotation = 0;
-  float mLastScale = 1;
-  plat::Point mLastTransPoint;
 };

@@ -11,22 +11,14 @@
 #include "platform/foundation/Timer.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/Path.h"
-#include "platform/ui/PanGestureRecognizer.h"
-#include "platform/ui/PinchGestureRecognizer.h"
-#include "platform/ui/Touch.h"
 #include "uikit/KPHandleDrawing.h"
 
 using plat::Point;
-using plat::ui::GestureState;
 
 namespace {
 
 std::shared_ptr<oZFeatureSettingsStore> store() {
   return oZAppData::getAppData()->featureSettings();
-}
-
-bool finished(GestureState state) {
-  return state == GestureState::Ended || state == GestureState::Cancelled || state == GestureState::Failed;
 }
 
 double distance(Point a, Point b) {
@@ -35,7 +27,8 @@ double distance(Point a, Point b) {
 
 }  // namespace
 
-KPMotionRadialView::KPMotionRadialView(plat::Rect frame) : KPToolView(frame) {}
+KPMotionRadialView::KPMotionRadialView(plat::Rect frame)
+    : KPCanvasHandleView({.together = Together::kUnlessOtherIsPan}, frame) {}
 
 KPMotionRadialView::~KPMotionRadialView() {
   if (mUpdateHighResolutionTimer) mUpdateHighResolutionTimer->invalidate();
@@ -43,57 +36,10 @@ KPMotionRadialView::~KPMotionRadialView() {
 }
 
 void KPMotionRadialView::didMake() {
-  KPToolView::didMake();
-  setupGestureRecognizers();
+  KPCanvasHandleView::didMake();
   mUpdateHighResolutionTimer = oZWeakTimer::scheduledTimerWithTimeIntervalTargetSelectorUserInfoRepeats(
       kHighResInterval, std::static_pointer_cast<KPMotionRadialView>(shared_from_this()),
       &KPMotionRadialView::updateHighResPreview, plat::Value(), true);
-}
-
-void KPMotionRadialView::setupGestureRecognizers() {
-  using namespace plat::ui;
-  const std::weak_ptr<KPMotionRadialView> weakSelf =
-      std::static_pointer_cast<KPMotionRadialView>(shared_from_this());
-  pinchRecognizer_ = GestureRecognizer::make<PinchGestureRecognizer>([weakSelf](auto& recognizer) {
-    if (auto view = weakSelf.lock()) view->scale(static_cast<PinchGestureRecognizer&>(recognizer));
-  });
-  mPanRecognizer = GestureRecognizer::make<PanGestureRecognizer>([weakSelf](auto& recognizer) {
-    if (auto view = weakSelf.lock()) view->move(static_cast<PanGestureRecognizer&>(recognizer));
-  });
-  mPanRecognizer->setMinimumNumberOfTouches(2);
-  mPanRecognizer->setMaximumNumberOfTouches(2);
-  const std::shared_ptr<GestureRecognizerDelegate> self = weakSelf.lock();
-  for (const std::shared_ptr<GestureRecognizer>& recognizer :
-       {std::shared_ptr<GestureRecognizer>(pinchRecognizer_),
-        std::shared_ptr<GestureRecognizer>(mPanRecognizer)}) {
-    recognizer->setDelegate(self);
-    addGestureRecognizer(recognizer);
-  }
-}
-
-void KPMotionRadialView::removeGestureRecognizers() {
-  if (pinchRecognizer_) removeGestureRecognizer(pinchRecognizer_);
-  if (mPanRecognizer) removeGestureRecognizer(mPanRecognizer);
-  pinchRecognizer_.reset();
-  mPanRecognizer.reset();
-}
-
-bool KPMotionRadialView::gestureRecognizerShouldRecognizeSimultaneouslyWithGestureRecognizer(
-    plat::ui::GestureRecognizer&, plat::ui::GestureRecognizer& other) {
-  return dynamic_cast<plat::ui::PanGestureRecognizer*>(&other) == nullptr;
-}
-
-void KPMotionRadialView::layoutSubviews() {
-  KPToolView::layoutSubviews();
-  enableZoom(mZoomEnabled);
-}
-
-void KPMotionRadialView::enableZoom(bool enable) {
-  mZoomEnabled = enable;
-  setUserInteractionEnabled(!enable);
-  if (!oZAppData::getAppData()->isKovaVersion())
-    if (const auto parent = superview()) parent->setUserInteractionEnabled(!enable);
-  setNeedsDisplay();
 }
 
 Point KPMotionRadialView::centreInView() const {
@@ -134,95 +80,46 @@ void KPMotionRadialView::updateHighResPreview() {
   publishParams();
 }
 
-void KPMotionRadialView::touchesBeganWithEvent(const plat::ui::TouchList& touches, const plat::ui::Event&) {
-  mTouchCount += int(touches.size());
-  mNumMoves = 0;
+void KPMotionRadialView::touchBegan(Point point) {
   store()->setMotionRadialUseHighRes(false);
-  if (touches.empty()) return;
-  mLastLocation = touches.front()->locationInView(this);
-  mActionType = getActionAtPoint(mLastLocation);
+  mActionType = getActionAtPoint(point);
 }
 
-void KPMotionRadialView::touchesMovedWithEvent(const plat::ui::TouchList& touches, const plat::ui::Event&) {
-  if (mTouchCount >= 2 || touches.empty()) return;
-  ++mNumMoves;
-  if (mZoomEnabled) return;
-  const Point t = touches.front()->locationInView(this);
+void KPMotionRadialView::touchMoved(Point from, Point to) {
   const Point c = centreInView();
   if (mActionType == kResizeRing) {
     const double w = imageWidthOnScreen();
-    const double radius = std::max(0.0, ringRadius() + distance(t, c) - distance(mLastLocation, c));
+    const double radius = std::max(0.0, ringRadius() + distance(to, c) - distance(from, c));
     if (w > 0) store()->setMotionRadialSampleDist(float(radius / w));
   } else {
-    storeCentre({c.x + t.x - mLastLocation.x, c.y + t.y - mLastLocation.y});
+    storeCentre({c.x + to.x - from.x, c.y + to.y - from.y});
   }
-  mLastLocation = t;
   setNeedsDisplay();
   store()->setFinalChange(false);
   publishParams();
 }
 
-void KPMotionRadialView::finishTouch() {
-  store()->setMotionRadialUseHighRes(true);
-  store()->setFinalChange(true);
+void KPMotionRadialView::touchesFinished(bool) {
   setNeedsDisplay();
-  publishParams();
+  gestureChanged(true);
 }
 
-void KPMotionRadialView::touchesEndedWithEvent(const plat::ui::TouchList& touches, const plat::ui::Event&) {
-  const int before = mTouchCount;
-  mTouchCount = std::max(0, mTouchCount - int(touches.size()));
-  if (before > 0 && mTouchCount == 0 && mNumMoves <= kTapMoves) enableZoom(!mZoomEnabled);
-  finishTouch();
+void KPMotionRadialView::gestureChanged(bool isFinal) {
+  store()->setMotionRadialUseHighRes(isFinal);
+  KPCanvasHandleView::gestureChanged(isFinal);
 }
 
-void KPMotionRadialView::touchesCancelledWithEvent(const plat::ui::TouchList&, const plat::ui::Event&) {
-  mTouchCount = 0;
-  finishTouch();
+void KPMotionRadialView::scaleBy(float factor) {
+  store()->setMotionRadialSampleDist(store()->motionRadialSampleDist() * factor);
 }
 
-void KPMotionRadialView::scale(plat::ui::PinchGestureRecognizer& pinch) {
-  const GestureState state = pinch.state();
-  if (state == GestureState::Began) mLastScale = 1;
-  if (finished(state)) {
-    mLastScale = 1;
-    store()->setFinalChange(true);
-    store()->setMotionRadialUseHighRes(true);
-  } else {
-    store()->setMotionRadialUseHighRes(false);
-    const float s = float(pinch.scale());
-    store()->setMotionRadialSampleDist(store()->motionRadialSampleDist() * (s - mLastScale + 1));
-    mLastScale = s;
-    setNeedsDisplay();
-    store()->setFinalChange(false);
-  }
-  publishParams();
-}
-
-void KPMotionRadialView::move(plat::ui::PanGestureRecognizer& pan) {
-  const GestureState state = pan.state();
-  const Point translation = pan.translationInView(this);
-  if (state == GestureState::Began) {
-    mLastTransPoint = translation;
-    return;
-  }
-  if (finished(state)) {
-    store()->setFinalChange(true);
-    store()->setMotionRadialUseHighRes(true);
-  } else {
-    store()->setMotionRadialUseHighRes(false);
-    const Point c = centreInView();
-    storeCentre({c.x - double(float(mLastTransPoint.x - translation.x)),
-                 c.y - double(float(mLastTransPoint.y - translation.y))});
-    mLastTransPoint = translation;
-    setNeedsDisplay();
-    store()->setFinalChange(false);
-  }
-  publishParams();
+void KPMotionRadialView::moveFromTo(Point from, Point to) {
+  const Point c = centreInView();
+  storeCentre({c.x - double(float(from.x - to.x)), c.y - double(float(from.y - to.y))});
 }
 
 void KPMotionRadialView::draw(plat::graphics::GraphicsContext& context) {
-  if (mZoomEnabled) return;
+  if (zoomEnabled()) return;
   const Point c = centreInView();
   handledrawing::drawFilledHandle(context, c, kKnobRadius);
   const double r = ringRadius();

@@ -11,24 +11,18 @@
 
 #include <memory>
 
+#include "effects/blur/KPCanvasHandleView.h"
 #include "features/KPToolView.h"
-#include "platform/ui/GestureRecognizer.h"
 
 namespace plat {
 class Timer;
 }  // namespace plat
 
-namespace plat::ui {
-class PanGestureRecognizer;
-class PinchGestureRecognizer;
-}  // namespace plat::ui
-
-class KPMotionRadialView : public KPToolView, public plat::ui::GestureRecognizerDelegate {
+class KPMotionRadialView : public KPCanvasHandleView<KPToolView> {
  public:
   enum Action : int { kMoveCentre = 1, kResizeRing = 2 };
   static constexpr double kKnobRadius = 8;
   static constexpr double kCentreGrab = 18;
-  static constexpr int kTapMoves = 7;
   static constexpr double kHighResInterval = 0.3;
 
   ~KPMotionRadialView() override;
@@ -40,50 +34,26 @@ class KPMotionRadialView : public KPToolView, public plat::ui::GestureRecognizer
   double imageWidthOnScreen() const;
 
   int getActionAtPoint(plat::Point point) const;
-  void enableZoom(bool enable) override;
-  bool zoomEnabled() const { return mZoomEnabled; }
   void publishParams() override;
   void updateHighResPreview();
-  void scale(plat::ui::PinchGestureRecognizer& pinch);
-  void move(plat::ui::PanGestureRecognizer& pan);
-  void removeGestureRecognizers();
-  void scrollViewZoomed() override { setNeedsDisplay(); }
   const std::shared_ptr<plat::Timer>& highResTimer() const { return mUpdateHighResolutionTimer; }
 
-  void touchesBeganWithEvent(const plat::ui::TouchList& touches, const plat::ui::Event& event) override;
-  void touchesMovedWithEvent(const plat::ui::TouchList& touches, const plat::ui::Event& event) override;
-  void touchesEndedWithEvent(const plat::ui::TouchList& touches, const plat::ui::Event& event) override;
-  void touchesCancelledWithEvent(const plat::ui::TouchList& touches, const plat::ui::Event& event) override;
-  bool gestureRecognizerShouldRecognizeSimultaneouslyWithGestureRecognizer(
-      plat::ui::GestureRecognizer& asking, plat::ui::GestureRecognizer& other) override;
-
-  bool drawsContent() const override { return true; }
   void draw(plat::graphics::GraphicsContext& context) override;
-
-  const std::shared_ptr<plat::ui::PinchGestureRecognizer>& pinchRecognizer() const {
-    return pinchRecognizer_;
-  }
-  const std::shared_ptr<plat::ui::PanGestureRecognizer>& panRecognizer() const { return mPanRecognizer; }
 
  protected:
   explicit KPMotionRadialView(plat::Rect frame);
   void didMake() override;
-  void layoutSubviews() override;
+  void touchBegan(plat::Point point) override;
+  void touchMoved(plat::Point from, plat::Point to) override;
+  void touchesFinished(bool cancelled) override;
+  void scaleBy(float factor) override;
+  void moveFromTo(plat::Point from, plat::Point to) override;
+  void gestureChanged(bool isFinal) override;
 
  private:
-  void setupGestureRecognizers();
   // Stores the centre given in view coordinates.
   void storeCentre(plat::Point centre);
-  void finishTouch();
 
-  plat::Point mLastLocation;
   int mActionType = kMoveCentre;
-  int mTouchCount = 0;
-  int mNumMoves = 0;
-  bool mZoomEnabled = false;
-  std::shared_ptr<plat::ui::PinchGestureRecognizer> pinchRecognizer_;
-  std::shared_ptr<plat::ui::PanGestureRecognizer> mPanRecognizer;
-  float mLastScale = 1;
-  plat::Point mLastTransPoint;
   std::shared_ptr<plat::Timer> mUpdateHighResolutionTimer;
 };

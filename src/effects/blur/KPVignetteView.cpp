@@ -8,12 +8,8 @@
 #include "gpu/KPDataUIInterface.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/Path.h"
-#include "platform/ui/PanGestureRecognizer.h"
-#include "platform/ui/PinchGestureRecognizer.h"
-#include "platform/ui/Touch.h"
 
 using plat::Point;
-using plat::ui::GestureState;
 
 namespace {
 
@@ -21,94 +17,16 @@ std::shared_ptr<oZFeatureSettingsStore> store() {
   return oZAppData::getAppData()->featureSettings();
 }
 
-bool finished(GestureState state) {
-  return state == GestureState::Ended || state == GestureState::Cancelled || state == GestureState::Failed;
-}
-
 }  // namespace
 
-KPVignetteView::KPVignetteView(plat::Rect frame) : KPToolView(frame) {}
+KPVignetteView::KPVignetteView(plat::Rect frame) : KPCanvasHandleView({.panMinTouches = 0}, frame) {}
 
 KPVignetteView::~KPVignetteView() {
   store()->resetVignette();
 }
 
-void KPVignetteView::didMake() {
-  KPToolView::didMake();
-  setupGestureRecognizers();
-}
-
-void KPVignetteView::setupGestureRecognizers() {
-  using namespace plat::ui;
-  const std::weak_ptr<KPVignetteView> weakSelf = std::static_pointer_cast<KPVignetteView>(shared_from_this());
-  mPinchRecognizer = GestureRecognizer::make<PinchGestureRecognizer>([weakSelf](auto& recognizer) {
-    if (auto view = weakSelf.lock()) view->scale(static_cast<PinchGestureRecognizer&>(recognizer));
-  });
-  mPinchRecognizer->setDelegate(std::shared_ptr<GestureRecognizerDelegate>(weakSelf.lock()));
-  addGestureRecognizer(mPinchRecognizer);
-}
-
-void KPVignetteView::removeGestureRecognizers() {
-  if (mPinchRecognizer) removeGestureRecognizer(mPinchRecognizer);
-  mPinchRecognizer.reset();
-}
-
-bool KPVignetteView::gestureRecognizerShouldRecognizeSimultaneouslyWithGestureRecognizer(
-    plat::ui::GestureRecognizer& asking, plat::ui::GestureRecognizer&) {
-  return dynamic_cast<plat::ui::PanGestureRecognizer*>(&asking) == nullptr;
-}
-
-void KPVignetteView::layoutSubviews() {
-  KPToolView::layoutSubviews();
-  enableZoom(mZoomEnabled);
-}
-
-void KPVignetteView::enableZoom(bool enable) {
-  mZoomEnabled = enable;
-  setUserInteractionEnabled(!enable);
-  if (!oZAppData::getAppData()->isKovaVersion())
-    if (const auto parent = superview()) parent->setUserInteractionEnabled(!enable);
-  setNeedsDisplay();
-}
-
-void KPVignetteView::scale(plat::ui::PinchGestureRecognizer& pinch) {
-  const GestureState state = pinch.state();
-  if (state == GestureState::Began) mLastScale = 1;
-  if (finished(state)) {
-    mLastScale = 1;
-  } else {
-    const float s = float(pinch.scale());
-    const float radius = store()->vignetteRadius() * (s - mLastScale + 1);
-    store()->setVignetteRadius(std::clamp(radius, kMinRadius, kMaxRadius));
-    mLastScale = s;
-    setNeedsDisplay();
-  }
-  store()->setFinalChange(finished(state));
-  publishParams();
-}
-
-void KPVignetteView::touchesBeganWithEvent(const plat::ui::TouchList& touches, const plat::ui::Event&) {
-  mTouchCount += int(touches.size());
-  mNumMoves = 0;
-  if (!touches.empty()) mLastPoint = touches.front()->locationInView(this);
-}
-
-void KPVignetteView::touchesMovedWithEvent(const plat::ui::TouchList& touches, const plat::ui::Event&) {
-  if (mTouchCount > 1 || touches.empty()) return;
-  const Point t = touches.front()->locationInView(this);
-  if (t.x == mLastPoint.x && t.y == mLastPoint.y) return;
-  ++mNumMoves;
-  if (!mZoomEnabled) mLastPoint = t;
-}
-
-void KPVignetteView::touchesEndedWithEvent(const plat::ui::TouchList& touches, const plat::ui::Event&) {
-  const int before = mTouchCount;
-  mTouchCount = std::max(0, mTouchCount - int(touches.size()));
-  if (before > 0 && mTouchCount == 0 && mNumMoves <= kTapMoves) enableZoom(!mZoomEnabled);
-}
-
-void KPVignetteView::touchesCancelledWithEvent(const plat::ui::TouchList&, const plat::ui::Event&) {
-  mTouchCount = 0;
+void KPVignetteView::scaleBy(float factor) {
+  store()->setVignetteRadius(std::clamp(store()->vignetteRadius() * factor, kMinRadius, kMaxRadius));
 }
 
 void KPVignetteView::publishParams() {
@@ -130,7 +48,7 @@ plat::Rect KPVignetteView::ellipseRect() const {
 }
 
 void KPVignetteView::draw(plat::graphics::GraphicsContext& context) {
-  if (mZoomEnabled) return;
+  if (zoomEnabled()) return;
   const plat::Rect box = ellipseRect();
   plat::graphics::GraphicsContext::StateSaver saver(context);
   context.translateBy(box.origin.x + box.size.width / 2, box.origin.y + box.size.height / 2);

@@ -11,23 +11,14 @@
 #include "gpu/KPMetalImage.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/Path.h"
-#include "platform/ui/PanGestureRecognizer.h"
-#include "platform/ui/PinchGestureRecognizer.h"
-#include "platform/ui/RotationGestureRecognizer.h"
-#include "platform/ui/Touch.h"
 
 using plat::Point;
 using plat::graphics::Color;
-using plat::ui::GestureState;
 
 namespace {
 
 std::shared_ptr<oZFeatureSettingsStore> store() {
   return oZAppData::getAppData()->featureSettings();
-}
-
-bool finished(GestureState state) {
-  return state == GestureState::Ended || state == GestureState::Cancelled || state == GestureState::Failed;
 }
 
 plat::Size currentLayerSize() {
@@ -38,10 +29,11 @@ plat::Size currentLayerSize() {
 }  // namespace
 
 KPLightOverlayView::KPLightOverlayView(plat::Rect frame)
-    : KPColorToolView(
-          frame,
-          {"lightOverlayAmount", "lightOverlayModifyAlpha", "lightOverlayScale", "lightOverlayOffsetX",
-           "lightOverlayOffsetY", "lightOverlayAngle", "lightOverlayCatagory", "lightOverlayIndex"},
+    : KPCanvasHandleView(
+          {.rotation = true, .panMinTouches = 1}, frame,
+          std::vector<std::string_view>{"lightOverlayAmount", "lightOverlayModifyAlpha", "lightOverlayScale",
+                                        "lightOverlayOffsetX", "lightOverlayOffsetY", "lightOverlayAngle",
+                                        "lightOverlayCatagory", "lightOverlayIndex"},
           true, &oZFeatureSettingsStore::resetLightOverlay) {
   setBackgroundColor(Color::clear());
   setUserInteractionEnabled(true);
@@ -54,138 +46,24 @@ KPLightOverlayView::~KPLightOverlayView() {
     if (const auto parent = superview()) parent->setUserInteractionEnabled(false);
 }
 
-void KPLightOverlayView::didMake() {
-  KPColorToolView::didMake();
-  setupGestureRecognizers();
+void KPLightOverlayView::scaleBy(float factor) {
+  store()->setLightOverlayScale(std::clamp(factor * store()->lightOverlayScale(), kMinScale, kMaxScale));
 }
 
-void KPLightOverlayView::setupGestureRecognizers() {
-  using namespace plat::ui;
-  const std::weak_ptr<KPLightOverlayView> weakSelf =
-      std::static_pointer_cast<KPLightOverlayView>(shared_from_this());
-  mPinch = GestureRecognizer::make<PinchGestureRecognizer>([weakSelf](auto& recognizer) {
-    if (auto view = weakSelf.lock()) view->scale(static_cast<PinchGestureRecognizer&>(recognizer));
-  });
-  mRotation = GestureRecognizer::make<RotationGestureRecognizer>([weakSelf](auto& recognizer) {
-    if (auto view = weakSelf.lock()) view->rotate(static_cast<RotationGestureRecognizer&>(recognizer));
-  });
-  mPan = GestureRecognizer::make<PanGestureRecognizer>([weakSelf](auto& recognizer) {
-    if (auto view = weakSelf.lock()) view->move(static_cast<PanGestureRecognizer&>(recognizer));
-  });
-  mPan->setMinimumNumberOfTouches(1);
-  mPan->setMaximumNumberOfTouches(2);
-  const std::shared_ptr<GestureRecognizerDelegate> self = weakSelf.lock();
-  for (const std::shared_ptr<GestureRecognizer>& recognizer :
-       {std::shared_ptr<GestureRecognizer>(mPinch), std::shared_ptr<GestureRecognizer>(mRotation),
-        std::shared_ptr<GestureRecognizer>(mPan)}) {
-    recognizer->setDelegate(self);
-    addGestureRecognizer(recognizer);
-  }
+void KPLightOverlayView::rotateFromTo(float from, float to) {
+  store()->setLightOverlayAngle(store()->lightOverlayAngle() + to - from);
 }
 
-void KPLightOverlayView::removeGestureRecognizers() {
-  if (mPinch) removeGestureRecognizer(mPinch);
-  if (mRotation) removeGestureRecognizer(mRotation);
-  if (mPan) removeGestureRecognizer(mPan);
-  mPinch.reset();
-  mRotation.reset();
-  mPan.reset();
-}
-
-bool KPLightOverlayView::gestureRecognizerShouldRecognizeSimultaneouslyWithGestureRecognizer(
-    plat::ui::GestureRecognizer& asking, plat::ui::GestureRecognizer&) {
-  return &asking != mPan.get();
-}
-
-void KPLightOverlayView::layoutSubviews() {
-  KPColorToolView::layoutSubviews();
-  enableZoom(mZoomEnabled);
-}
-
-void KPLightOverlayView::enableZoom(bool enable) {
-  mZoomEnabled = enable;
-  setUserInteractionEnabled(!enable);
-  if (!oZAppData::getAppData()->isKovaVersion())
-    if (const auto parent = superview()) parent->setUserInteractionEnabled(!enable);
-  setNeedsDisplay();
-}
-
-void KPLightOverlayView::touchesBeganWithEvent(const plat::ui::TouchList& touches, const plat::ui::Event&) {
-  mTouchCount += int(touches.size());
-  mNumMoves = 0;
-  if (!touches.empty()) mLastPoint = touches.front()->locationInView(this);
-}
-
-void KPLightOverlayView::touchesMovedWithEvent(const plat::ui::TouchList& touches, const plat::ui::Event&) {
-  if (mTouchCount >= 2 || touches.empty()) return;
-  const Point t = touches.front()->locationInView(this);
-  if (t.x == mLastPoint.x && t.y == mLastPoint.y) return;
-  ++mNumMoves;
-  mLastPoint = t;
-}
-
-void KPLightOverlayView::touchesEndedWithEvent(const plat::ui::TouchList& touches, const plat::ui::Event&) {
-  const int before = mTouchCount;
-  mTouchCount = std::max(0, mTouchCount - int(touches.size()));
-  if (before > 0 && mTouchCount == 0 && mNumMoves <= kTapMoves) enableZoom(!mZoomEnabled);
-}
-
-void KPLightOverlayView::touchesCancelledWithEvent(const plat::ui::TouchList&, const plat::ui::Event&) {
-  mTouchCount = 0;
-}
-
-void KPLightOverlayView::scale(plat::ui::PinchGestureRecognizer& pinch) {
-  const GestureState state = pinch.state();
-  if (state == GestureState::Began) mLastScale = 1;
-  if (finished(state)) {
-    mLastScale = 1;
-  } else {
-    const float s = float(pinch.scale());
-    store()->setLightOverlayScale(
-        std::clamp((s - mLastScale + 1) * store()->lightOverlayScale(), kMinScale, kMaxScale));
-    mLastScale = s;
-    setNeedsDisplay();
-  }
-  store()->setFinalChange(finished(state));
-  publishParams();
-}
-
-void KPLightOverlayView::rotate(plat::ui::RotationGestureRecognizer& rotation) {
-  const GestureState state = rotation.state();
-  if (state == GestureState::Began) mLastRotation = float(rotation.rotation());
-  if (finished(state)) {
-    mLastRotation = 0;
-  } else {
-    const float r = float(rotation.rotation());
-    store()->setLightOverlayAngle(store()->lightOverlayAngle() + r - mLastRotation);
-    mLastRotation = r;
-    setNeedsDisplay();
-  }
-  store()->setFinalChange(finished(state));
-  publishParams();
-}
-
-void KPLightOverlayView::move(plat::ui::PanGestureRecognizer& pan) {
-  const Point t = pan.translationInView(this);
-  if (pan.state() == GestureState::Began) {
-    mLastTransPoint = t;
-    return;
-  }
+void KPLightOverlayView::moveFromTo(Point from, Point to) {
   const auto ui = KPDataUIInterface::getDataUIInterface();
-  if (!finished(pan.state()) && ui) {
-    const Point offset{store()->lightOverlayOffsetX(), store()->lightOverlayOffsetY()};
-    const Point view = ui->convertCurrentLayerPointToViewPoint(offset).value_or(offset);
-    const Point moved{float(view.x) + float(t.x - mLastTransPoint.x),
-                      float(view.y) + float(t.y - mLastTransPoint.y)};
-    if (const auto layerPoint = ui->convertViewPointToCurrentLayerPoint(moved)) {
-      store()->setLightOverlayOffsetX(float(layerPoint->x));
-      store()->setLightOverlayOffsetY(float(layerPoint->y));
-    }
-    mLastTransPoint = t;
+  if (!ui) return;
+  const Point offset{store()->lightOverlayOffsetX(), store()->lightOverlayOffsetY()};
+  const Point view = ui->convertCurrentLayerPointToViewPoint(offset).value_or(offset);
+  const Point moved{float(view.x) + float(to.x - from.x), float(view.y) + float(to.y - from.y)};
+  if (const auto layerPoint = ui->convertViewPointToCurrentLayerPoint(moved)) {
+    store()->setLightOverlayOffsetX(float(layerPoint->x));
+    store()->setLightOverlayOffsetY(float(layerPoint->y));
   }
-  store()->setFinalChange(finished(pan.state()));
-  publishParams();
-  setNeedsDisplay();
 }
 
 double KPLightOverlayView::circleDiameter() const {
@@ -211,7 +89,7 @@ Point KPLightOverlayView::circleCenter() const {
 }
 
 void KPLightOverlayView::draw(plat::graphics::GraphicsContext& context) {
-  if (mZoomEnabled) return;
+  if (zoomEnabled()) return;
   const double d = circleDiameter();
   const Point centre = circleCenter();
   plat::graphics::GraphicsContext::StateSaver saver(context);

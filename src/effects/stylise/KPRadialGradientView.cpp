@@ -9,14 +9,9 @@
 #include "gpu/KPDataUIInterface.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/Path.h"
-#include "platform/ui/PanGestureRecognizer.h"
-#include "platform/ui/PinchGestureRecognizer.h"
-#include "platform/ui/RotationGestureRecognizer.h"
-#include "platform/ui/Touch.h"
 #include "uikit/KPHandleDrawing.h"
 
 using plat::Point;
-using plat::ui::GestureState;
 
 namespace {
 
@@ -30,74 +25,15 @@ oZBlendInfo angleFreePlacement() {
   return placement;
 }
 
-bool finished(GestureState state) {
-  return state == GestureState::Ended || state == GestureState::Cancelled || state == GestureState::Failed;
-}
-
 }  // namespace
 
-KPRadialGradientView::KPRadialGradientView(plat::Rect frame) : KPGradientToolView(frame, "gradientR", true) {}
+KPRadialGradientView::KPRadialGradientView(plat::Rect frame)
+    : KPCanvasHandleView({.rotation = true}, frame, "gradientR", true) {}
 
 KPRadialGradientView::~KPRadialGradientView() {
   setUserInteractionEnabled(false);
   if (!oZAppData::getAppData()->isKovaVersion())
     if (const auto parent = superview()) parent->setUserInteractionEnabled(false);
-}
-
-void KPRadialGradientView::didMake() {
-  KPGradientToolView::didMake();
-  setupGestureRecognizers();
-}
-
-void KPRadialGradientView::setupGestureRecognizers() {
-  using namespace plat::ui;
-  const std::weak_ptr<KPRadialGradientView> weakSelf =
-      std::static_pointer_cast<KPRadialGradientView>(shared_from_this());
-  mPinch = GestureRecognizer::make<PinchGestureRecognizer>([weakSelf](auto& recognizer) {
-    if (auto view = weakSelf.lock()) view->scale(static_cast<PinchGestureRecognizer&>(recognizer));
-  });
-  mRotation = GestureRecognizer::make<RotationGestureRecognizer>([weakSelf](auto& recognizer) {
-    if (auto view = weakSelf.lock()) view->rotate(static_cast<RotationGestureRecognizer&>(recognizer));
-  });
-  mPan = GestureRecognizer::make<PanGestureRecognizer>([weakSelf](auto& recognizer) {
-    if (auto view = weakSelf.lock()) view->move(static_cast<PanGestureRecognizer&>(recognizer));
-  });
-  mPan->setMinimumNumberOfTouches(2);
-  mPan->setMaximumNumberOfTouches(2);
-  const std::shared_ptr<GestureRecognizerDelegate> self = weakSelf.lock();
-  for (const std::shared_ptr<GestureRecognizer>& recognizer :
-       {std::shared_ptr<GestureRecognizer>(mPinch), std::shared_ptr<GestureRecognizer>(mRotation),
-        std::shared_ptr<GestureRecognizer>(mPan)}) {
-    recognizer->setDelegate(self);
-    addGestureRecognizer(recognizer);
-  }
-}
-
-void KPRadialGradientView::removeGestureRecognizers() {
-  if (mPinch) removeGestureRecognizer(mPinch);
-  if (mRotation) removeGestureRecognizer(mRotation);
-  if (mPan) removeGestureRecognizer(mPan);
-  mPinch.reset();
-  mRotation.reset();
-  mPan.reset();
-}
-
-bool KPRadialGradientView::gestureRecognizerShouldRecognizeSimultaneouslyWithGestureRecognizer(
-    plat::ui::GestureRecognizer& asking, plat::ui::GestureRecognizer&) {
-  return dynamic_cast<plat::ui::PanGestureRecognizer*>(&asking) == nullptr;
-}
-
-void KPRadialGradientView::layoutSubviews() {
-  KPGradientToolView::layoutSubviews();
-  enableZoom(mZoomEnabled);
-}
-
-void KPRadialGradientView::enableZoom(bool enable) {
-  mZoomEnabled = enable;
-  setUserInteractionEnabled(!enable);
-  if (!oZAppData::getAppData()->isKovaVersion())
-    if (const auto parent = superview()) parent->setUserInteractionEnabled(!enable);
-  setNeedsDisplay();
 }
 
 plat::Rect KPRadialGradientView::getEllipseRect() const {
@@ -158,11 +94,8 @@ int KPRadialGradientView::getTouchType(Point point) const {
   return 0;
 }
 
-void KPRadialGradientView::touchesBeganWithEvent(const plat::ui::TouchList& touches, const plat::ui::Event&) {
-  mTouchCount += int(touches.size());
-  mMoveCount = 0;
-  if (touches.empty()) return;
-  mStartPoint = mLastPoint = touches.front()->locationInView(this);
+void KPRadialGradientView::touchBegan(Point point) {
+  mStartPoint = point;
   mStartAngle = store()->gradientEllipseAngle();
   mTouchType = getTouchType(mStartPoint);
   mPivot = ellipseCenterInView();
@@ -180,92 +113,42 @@ void KPRadialGradientView::storeEllipse(plat::Rect box, Point center) {
     store()->setGradientEllipseCenter(*layerCenter);
 }
 
-void KPRadialGradientView::touchesMovedWithEvent(const plat::ui::TouchList& touches, const plat::ui::Event&) {
-  if (mTouchCount > 1 || touches.empty()) return;
-  const Point t = touches.front()->locationInView(this);
-  if (t.x == mLastPoint.x && t.y == mLastPoint.y) return;
-  ++mMoveCount;
-  if (mZoomEnabled) return;
+void KPRadialGradientView::touchMoved(Point from, Point to) {
   plat::Rect box = getEllipseRect();
   Point center = ellipseCenterInView();
   if (mTouchType != 0) {
     store()->setGradientEllipseAngle(mStartAngle +
-                                     oZUtility::angleOfVertexFromPointAndPoint(mPivot, mStartPoint, t));
-    const double r = std::hypot(t.x - mPivot.x, t.y - mPivot.y);
+                                     oZUtility::angleOfVertexFromPointAndPoint(mPivot, mStartPoint, to));
+    const double r = std::hypot(to.x - mPivot.x, to.y - mPivot.y);
     if (mTouchType == 2 || mTouchType == 4) {
       box.size.width = 2 * r;
     } else {
       box.size.height = 2 * r;
     }
   } else {
-    center = {center.x + t.x - mLastPoint.x, center.y + t.y - mLastPoint.y};
+    center = {center.x + to.x - from.x, center.y + to.y - from.y};
   }
   storeEllipse(box, center);
-  mLastPoint = t;
   setNeedsDisplay();
-  store()->setFinalChange(false);
-  publishParams();
+  gestureChanged(false);
 }
 
-void KPRadialGradientView::touchesEndedWithEvent(const plat::ui::TouchList& touches, const plat::ui::Event&) {
-  const int before = mTouchCount;
-  mTouchCount = std::max(0, mTouchCount - int(touches.size()));
-  if (before > 0 && mTouchCount == 0 && mMoveCount <= kTapMoves) enableZoom(!mZoomEnabled);
-  store()->setFinalChange(true);
-  publishParams();
+void KPRadialGradientView::touchesFinished(bool cancelled) {
+  if (!cancelled) gestureChanged(true);
 }
 
-void KPRadialGradientView::touchesCancelledWithEvent(const plat::ui::TouchList&, const plat::ui::Event&) {
-  mTouchCount = 0;
+void KPRadialGradientView::scaleBy(float factor) {
+  const plat::Size size = store()->gradientEllipseSize();
+  store()->setGradientEllipseSize({size.width * factor, size.height * factor});
 }
 
-void KPRadialGradientView::scale(plat::ui::PinchGestureRecognizer& pinch) {
-  const GestureState state = pinch.state();
-  if (state == GestureState::Began) mLastScale = 1;
-  if (finished(state)) {
-    mLastScale = 1;
-  } else {
-    const float s = float(pinch.scale());
-    const float factor = s - mLastScale + 1;
-    const plat::Size size = store()->gradientEllipseSize();
-    store()->setGradientEllipseSize({size.width * factor, size.height * factor});
-    mLastScale = s;
-    setNeedsDisplay();
-  }
-  store()->setFinalChange(finished(state));
-  publishParams();
+void KPRadialGradientView::rotateFromTo(float from, float to) {
+  store()->setGradientEllipseAngle(store()->gradientEllipseAngle() + to - from);
 }
 
-void KPRadialGradientView::rotate(plat::ui::RotationGestureRecognizer& rotation) {
-  const GestureState state = rotation.state();
-  if (state == GestureState::Began) mLastRotation = float(rotation.rotation());
-  if (finished(state)) {
-    mLastRotation = 0;
-  } else {
-    const float r = float(rotation.rotation());
-    store()->setGradientEllipseAngle(store()->gradientEllipseAngle() + r - mLastRotation);
-    mLastRotation = r;
-    setNeedsDisplay();
-  }
-  store()->setFinalChange(finished(state));
-  publishParams();
-}
-
-void KPRadialGradientView::move(plat::ui::PanGestureRecognizer& pan) {
-  const Point t = pan.translationInView(this);
-  if (pan.state() == GestureState::Began) {
-    mLastTranslation = t;
-    return;
-  }
-  if (!finished(pan.state())) {
-    const Point center = ellipseCenterInView();
-    storeEllipse(getEllipseRect(),
-                 {center.x + t.x - mLastTranslation.x, center.y + t.y - mLastTranslation.y});
-    mLastTranslation = t;
-    setNeedsDisplay();
-  }
-  store()->setFinalChange(finished(pan.state()));
-  publishParams();
+void KPRadialGradientView::moveFromTo(Point from, Point to) {
+  const Point center = ellipseCenterInView();
+  storeEllipse(getEllipseRect(), {center.x + to.x - from.x, center.y + to.y - from.y});
 }
 
 void KPRadialGradientView::addShapeParams(plat::Value::Dictionary& params) const {
@@ -279,7 +162,7 @@ void KPRadialGradientView::addShapeParams(plat::Value::Dictionary& params) const
 }
 
 void KPRadialGradientView::draw(plat::graphics::GraphicsContext& context) {
-  if (mZoomEnabled) return;
+  if (zoomEnabled()) return;
   const plat::Rect box = getEllipseRect();
   const Point center = ellipseCenterInView();
   {

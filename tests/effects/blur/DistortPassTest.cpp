@@ -278,6 +278,33 @@ TEST_F(DistortPassTest, GlassNoiseTakesTheFirstInputsShapeAndAFixedSeed) {
   EXPECT_EQ(first->randomImage()->width(), 300) << "a later input keeps the first noise";
 }
 
+// The displaced read filters in the GPU's fixed point; across hard edges it
+// stays within a level of the law's exact weights. The glass moves by
+// offsets the GPU and the law compute alike, so only the filtering differs.
+TEST_F(DistortPassTest, TheDisplacedReadIsWithinALevelAcrossHardEdges) {
+  const auto input = testsupport::paintedImage(kPassWidth, kPassHeight, [](int x, int y) {
+    const auto v = uint8_t((x + y) % 2 == 0 ? 0 : 255);
+    return Rgba{v, uint8_t(255 - v), v, 255};
+  });
+  const auto before = testsupport::pixelsOf(input);
+  for (const int type : {0, 1, 2}) {
+    SCOPED_TRACE(type);
+    auto pass = KPFilterProjector::create<KPGlassFilter>();
+    pass->setFastBlurSupported(false);
+    pass->updateParams(params({{"glassFrequency", 0.7f}, {"glassAmplitude", 0.45f}, {"glassType", type}}));
+    const auto got = run(*pass, input);
+    const GlassFSBuffer b = pass->makeBlock();
+    ASSERT_TRUE(pass->randomImage());
+    const auto noise = noiseOf(*pass->randomImage());
+    const auto want = distortref::displaced(
+        pixelsFrom(before, kPassWidth, kPassHeight),
+        [&](Point p) { return distortref::glassFrom(p, b.frequency, b.amplitude, b.glassType, noise); },
+        distortref::noEraser);
+    EXPECT_EQ(distortref::offBy(got, want, 1), 0);
+    EXPECT_GT(distortref::offBy(got, before, 64), 0) << "the edges moved";
+  }
+}
+
 TEST_F(DistortPassTest, EachGlassTypeMatchesItsLaw) {
   struct Case {
     std::string name;
