@@ -68,10 +68,10 @@ cairo::SurfacePtr makeSurface(cairo_format_t format, const PixelBox& box) {
 
 }  // namespace
 
-GraphicsContext::Impl::Impl(std::span<uint8_t> memory, std::vector<uint8_t> ownMemory, int width, int height,
-                            int bytesPerRow, bool opaque, AffineTransform base, double scale, bool bottomLeft)
-    : ownMemory_(std::move(ownMemory)),
-      memory_(ownMemory_.empty() ? memory : std::span<uint8_t>(ownMemory_)),
+GraphicsContext::Impl::Impl(Memory memory, int width, int height, int bytesPerRow, bool opaque,
+                            AffineTransform base, double scale, bool bottomLeft)
+    : owner_(std::move(memory.owner)),
+      memory_(memory.pixels),
       width_(width),
       height_(height),
       bytesPerRow_(bytesPerRow),
@@ -88,7 +88,8 @@ GraphicsContext::Impl::Impl(std::span<uint8_t> memory, std::vector<uint8_t> ownM
     return;
   }
   cr_.reset(cairo_create(surface_.get()));
-  pull({0, 0, width, height});
+  // A new image surface starts transparent, as clear memory is.
+  if (!memory.clear || opaque) pull({0, 0, width, height});
 }
 
 void GraphicsContext::Impl::save() {

@@ -3,6 +3,7 @@
 // The cairo side of GraphicsContext, shared with the text code of this layer.
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -60,10 +61,18 @@ class GraphicsContext::Impl {
     Color shadowColor = Color::clear();
   };
 
-  // Draws into `memory` (layout as BitmapContext documents) through an
-  // internal cairo surface.
-  Impl(std::span<uint8_t> memory, std::vector<uint8_t> ownMemory, int width, int height, int bytesPerRow,
-       bool opaque, AffineTransform base, double scale, bool bottomLeft);
+  // Pixel memory (layout as BitmapContext documents), kept alive by `owner`
+  // when the context owns it. `clear` memory holds only zeros, which the
+  // new surface matches without reading it.
+  struct Memory {
+    std::span<uint8_t> pixels;
+    std::shared_ptr<void> owner;
+    bool clear = false;
+  };
+
+  // Draws into the memory through an internal cairo surface.
+  Impl(Memory memory, int width, int height, int bytesPerRow, bool opaque, AffineTransform base, double scale,
+       bool bottomLeft);
 
   bool isValid() const { return cr_ != nullptr; }
   State& state() { return states_.back(); }
@@ -109,7 +118,7 @@ class GraphicsContext::Impl {
   void compositeWithCoverage(cairo_surface_t* layer, cairo_surface_t* coverage, const PixelBox& box,
                              cairo_operator_t op);
 
-  std::vector<uint8_t> ownMemory_;
+  std::shared_ptr<void> owner_;
   std::span<uint8_t> memory_;
   int width_;
   int height_;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "GraphicsTestSupport.h"
@@ -130,6 +131,20 @@ TEST(BitmapContext, DrawsIntoCallerMemoryAndSeesCallerChanges) {
   std::vector<uint8_t> tooSmall(4 * 4 * 2 - 1);
   EXPECT_FALSE(BitmapContext::createWithData(tooSmall, 4, 2, 16));
   EXPECT_FALSE(BitmapContext::create(0, 10));
+}
+
+TEST(BitmapContext, OwnMemoryStartsClearAndSeesCallerChanges) {
+  auto context = BitmapContext::create(3, 2);
+  ASSERT_TRUE(context);
+  const auto fresh = context->data();
+  EXPECT_TRUE(std::all_of(fresh.begin(), fresh.end(), [](uint8_t byte) { return byte == 0; }));
+  // The caller paints pixel (0, 0) opaque blue in the context's own memory.
+  const auto memory = context->mutableData();
+  memory[0] = 0, memory[1] = 0, memory[2] = 255, memory[3] = 255;
+  context->setFillColor({1, 1, 1, 0.5});
+  context->fillRect({0, 0, 3, 2});
+  EXPECT_EQ(graphicstest::pixel(*context, 0, 0), (Rgba8{128, 128, 255, 255}));
+  EXPECT_EQ(graphicstest::pixel(*context, 2, 1), (Rgba8{128, 128, 128, 128}));
 }
 
 TEST(BitmapContext, NoAlphaKindIsOpaqueWithTheLastByteSkipped) {
