@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -56,6 +57,20 @@ namespace {
 // so a drawing can be composited as a whole layer.
 bool preservesUncovered(BlendMode mode) {
   return mode == BlendMode::Normal || mode == BlendMode::Multiply || mode == BlendMode::Screen;
+}
+
+// R, G, B, A bytes to cairo's native-endian A, R, G, B words and back: the
+// same exchange of the first and third bytes either way. Opaque pixels get
+// full alpha.
+void swapRedAndBlue(const uint8_t* in, uint8_t* out, int count, bool opaque) {
+  static_assert(std::endian::native == std::endian::little);
+  const uint32_t alpha = opaque ? 0xFF000000u : 0;
+  for (int x = 0; x < count; ++x) {
+    uint32_t v = 0;
+    std::memcpy(&v, in + x * 4, 4);
+    v = (v & 0xFF00FF00u) | ((v & 0xFFu) << 16) | ((v >> 16) & 0xFFu) | alpha;
+    std::memcpy(out + x * 4, &v, 4);
+  }
 }
 
 cairo::SurfacePtr makeSurface(cairo_format_t format, const PixelBox& box) {
@@ -200,6 +215,7 @@ PixelBox GraphicsContext::Impl::clipBox() const {
 
 void GraphicsContext::Impl::clip(const Path& path, FillRule rule) {
   if (!cr_) return;
+  state().clipped = true;
   if (!drawable()) {
     // A collapsed transform maps everything to nothing: nothing can be drawn.
     cairo_reset_clip(cr_.get());
@@ -228,14 +244,9 @@ void GraphicsContext::Impl::pull(const PixelBox& box) {
   cairo_surface_flush(surface_.get());
   unsigned char* data = cairo_image_surface_get_data(surface_.get());
   const int stride = cairo_image_surface_get_stride(surface_.get());
-  for (int y = box.y0; y < box.y1; ++y) {
-    const uint8_t* in = memory_.data() + static_cast<size_t>(y) * bytesPerRow_ + box.x0 * 4;
-    auto* out = reinterpret_cast<uint32_t*>(data + static_cast<size_t>(y) * stride) + box.x0;
-    for (int x = 0; x < box.width(); ++x, in += 4) {
-      const uint32_t alpha = opaque_ ? 255 : in[3];
-      out[x] = (alpha << 24) | (uint32_t{in[0]} << 16) | (uint32_t{in[1]} << 8) | in[2];
-    }
-  }
+  for (int y = box.y0; y < box.y1; ++y)
+    swapRedAndBlue(memory_.data() + static_cast<size_t>(y) * bytesPerRow_ + box.x0 * 4,
+                   data + static_cast<size_t>(y) * stride + box.x0 * 4, box.width(), opaque_);
   cairo_surface_mark_dirty_rectangle(surface_.get(), box.x0, box.y0, box.width(), box.height());
 }
 
@@ -243,17 +254,9 @@ void GraphicsContext::Impl::push(const PixelBox& box) {
   cairo_surface_flush(surface_.get());
   const unsigned char* data = cairo_image_surface_get_data(surface_.get());
   const int stride = cairo_image_surface_get_stride(surface_.get());
-  for (int y = box.y0; y < box.y1; ++y) {
-    const auto* in = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride) + box.x0;
-    uint8_t* out = memory_.data() + static_cast<size_t>(y) * bytesPerRow_ + box.x0 * 4;
-    for (int x = 0; x < box.width(); ++x, out += 4) {
-      const uint32_t w = in[x];
-      out[0] = static_cast<uint8_t>(w >> 16);
-      out[1] = static_cast<uint8_t>(w >> 8);
-      out[2] = static_cast<uint8_t>(w);
-      out[3] = opaque_ ? 255 : static_cast<uint8_t>(w >> 24);
-    }
-  }
+  for (int y = box.y0; y < box.y1; ++y)
+    swapRedAndBlue(data + static_cast<size_t>(y) * stride + box.x0 * 4,
+                   memory_.data() + static_cast<size_t>(y) * bytesPerRow_ + box.x0 * 4, box.width(), opaque_);
 }
 
 cairo::SurfacePtr GraphicsContext::Impl::renderLayer(const CairoDrawing& drawing, const PixelBox& box,
@@ -347,6 +350,27 @@ void GraphicsContext::Impl::compositeWithCoverage(cairo_surface_t* layer, cairo_
   cairo_set_source_surface(cr, blended.get(), 0, 0);
   cairo_mask_surface(cr, coverage, 0, 0);
   cairo_restore(cr);
+}
+
+bool GraphicsContext::Impl::clearWholePixels(const Rect& rect) {
+  const AffineTransform t = userToDevice();
+  if (!cr_ || opaque_ || state().clipped || t.b != 0 || t.c != 0) return false;
+  const Rect device = t.applyToRect(rect).standardized();
+  const auto whole = [](double v) { return std::isfinite(v) && std::abs(v - std::round(v)) < 1e-9; };
+  if (!whole(device.minX()) || !whole(device.minY()) || !whole(device.maxX()) || !whole(device.maxY()))
+    return false;
+  const PixelBox box = PixelBox::enclosing(device).intersected({0, 0, width_, height_});
+  if (box.isEmpty()) return true;
+  cairo_surface_flush(surface_.get());
+  unsigned char* data = cairo_image_surface_get_data(surface_.get());
+  const int stride = cairo_image_surface_get_stride(surface_.get());
+  const size_t bytes = static_cast<size_t>(box.width()) * 4;
+  for (int y = box.y0; y < box.y1; ++y) {
+    std::memset(data + static_cast<size_t>(y) * stride + box.x0 * 4, 0, bytes);
+    std::memset(memory_.data() + static_cast<size_t>(y) * bytesPerRow_ + box.x0 * 4, 0, bytes);
+  }
+  cairo_surface_mark_dirty_rectangle(surface_.get(), box.x0, box.y0, box.width(), box.height());
+  return true;
 }
 
 void GraphicsContext::Impl::draw(const CairoDrawing& drawing) {

@@ -59,6 +59,8 @@ class GraphicsContext::Impl {
     Size shadowOffset;
     double shadowBlur = 0;
     Color shadowColor = Color::clear();
+    // Whether a clip path narrows drawing (its extents alone do not say).
+    bool clipped = false;
   };
 
   // Pixel memory (layout as BitmapContext documents), kept alive by `owner`
@@ -85,6 +87,10 @@ class GraphicsContext::Impl {
   Path& currentPath() { return path_; }
 
   void draw(const CairoDrawing& drawing);
+  // Clears a rectangle that covers whole device pixels, unturned and
+  // unclipped, in the memory and the surface alike; false (nothing done)
+  // for any other rectangle.
+  bool clearWholePixels(const Rect& rect);
   void clip(const Path& path, FillRule rule);
   Rect clipBoundingBox() const;
 
