@@ -75,6 +75,7 @@ std::unique_ptr<BitmapContext> BitmapContext::create(int pixelWidth, int pixelHe
   std::unique_ptr<BitmapContext> context(
       new BitmapContext(makeImpl(std::move(*memory), pixelWidth, pixelHeight, pixelWidth * 4, options)));
   if (!context->impl().isValid()) return nullptr;
+  context->impl().setSyncOnAccess(options.sync == MemorySync::OnAccess);
   return context;
 }
 
@@ -130,9 +131,11 @@ BitmapKind BitmapContext::kind() const {
   return impl().opaque() ? BitmapKind::NoAlphaSkipLast : BitmapKind::PremultipliedLast;
 }
 std::span<const uint8_t> BitmapContext::data() const {
+  impl().syncMemory();
   return impl().memory();
 }
 std::span<uint8_t> BitmapContext::mutableData() {
+  impl().syncMemoryForWriting();
   return impl().memory();
 }
 

@@ -250,7 +250,7 @@ void GraphicsContext::Impl::pull(const PixelBox& box) {
   cairo_surface_mark_dirty_rectangle(surface_.get(), box.x0, box.y0, box.width(), box.height());
 }
 
-void GraphicsContext::Impl::push(const PixelBox& box) {
+void GraphicsContext::Impl::push(const PixelBox& box) const {
   cairo_surface_flush(surface_.get());
   const unsigned char* data = cairo_image_surface_get_data(surface_.get());
   const int stride = cairo_image_surface_get_stride(surface_.get());
@@ -391,7 +391,12 @@ void GraphicsContext::Impl::draw(const CairoDrawing& drawing) {
   target = target.intersected(clip);
   if (target.isEmpty()) return;
 
-  pull(target);
+  if (!syncOnAccess_) {
+    pull(target);
+  } else if (memoryWritten_) {
+    pull({0, 0, width_, height_});
+    memoryWritten_ = false;
+  }
   const cairo_operator_t op = cairoOperator(s.blendMode);
   const bool direct =
       !shadow && (s.blendMode == BlendMode::Clear ||
@@ -411,7 +416,21 @@ void GraphicsContext::Impl::draw(const CairoDrawing& drawing) {
     }
     if (!layerBox.isEmpty()) compositeLayer(drawing, layerBox, target, shadow, op);
   }
-  push(target);
+  if (syncOnAccess_)
+    behind_ = behind_.united(target);
+  else
+    push(target);
+}
+
+void GraphicsContext::Impl::syncMemory() const {
+  if (behind_.isEmpty()) return;
+  push(behind_);
+  behind_ = {};
+}
+
+void GraphicsContext::Impl::syncMemoryForWriting() {
+  syncMemory();
+  memoryWritten_ = syncOnAccess_;
 }
 
 void GraphicsContext::Impl::compositeLayer(const CairoDrawing& drawing, const PixelBox& layerBox,

@@ -109,11 +109,17 @@ class GraphicsContext::Impl {
   double scale() const { return scale_; }
   std::span<uint8_t> memory() { return memory_; }
   std::span<const uint8_t> memory() const { return memory_; }
+  // Memory synced on access only: drawing leaves it behind the surface
+  // until it is synced; after a sync for writing, the next drawing first
+  // reads it back whole.
+  void setSyncOnAccess(bool onAccess) { syncOnAccess_ = onAccess; }
+  void syncMemory() const;
+  void syncMemoryForWriting();
 
  private:
   bool drawable() const;
   void pull(const PixelBox& box);
-  void push(const PixelBox& box);
+  void push(const PixelBox& box) const;
   PixelBox clipBox() const;
   cairo::SurfacePtr renderLayer(const CairoDrawing& drawing, const PixelBox& box, bool coverageOnly) const;
   cairo::SurfacePtr shadowMask(cairo_surface_t* layer, const PixelBox& layerBox, const PixelBox& box) const;
@@ -137,6 +143,9 @@ class GraphicsContext::Impl {
   cairo::ContextPtr cr_;
   std::vector<State> states_;
   Path path_;
+  bool syncOnAccess_ = false;
+  mutable PixelBox behind_;  // drawn on the surface, not yet in memory
+  bool memoryWritten_ = false;
 };
 
 cairo_operator_t cairoOperator(BlendMode mode);

@@ -147,6 +147,29 @@ TEST(BitmapContext, OwnMemoryStartsClearAndSeesCallerChanges) {
   EXPECT_EQ(graphicstest::pixel(*context, 2, 1), (Rgba8{128, 128, 128, 128}));
 }
 
+TEST(BitmapContext, MemorySyncedOnAccessShowsEveryDrawingAndKeepsCallerChanges) {
+  for (const MemorySync sync : {MemorySync::EveryCall, MemorySync::OnAccess}) {
+    auto context = BitmapContext::create(3, 2, {.sync = sync});
+    ASSERT_TRUE(context);
+    context->setFillColor({0, 0, 1, 1});
+    context->fillRect({0, 0, 1, 1});
+    context->setFillColor({0, 1, 0, 1});
+    context->fillRect({2, 1, 1, 1});
+    EXPECT_EQ(graphicstest::pixel(*context, 0, 0), (Rgba8{0, 0, 255, 255}));
+    EXPECT_EQ(graphicstest::pixel(*context, 2, 1), (Rgba8{0, 255, 0, 255}));
+    // The caller paints pixel (1, 0) opaque red; the next drawing blends over
+    // it and over the earlier drawings.
+    const auto memory = context->mutableData();
+    memory[4] = 255, memory[5] = 0, memory[6] = 0, memory[7] = 255;
+    context->setFillColor({1, 1, 1, 0.5});
+    context->fillRect({0, 0, 3, 2});
+    EXPECT_EQ(graphicstest::pixel(*context, 0, 0), (Rgba8{128, 128, 255, 255}));
+    EXPECT_EQ(graphicstest::pixel(*context, 1, 0), (Rgba8{255, 128, 128, 255}));
+    EXPECT_EQ(graphicstest::pixel(*context, 2, 1), (Rgba8{128, 255, 128, 255}));
+    EXPECT_EQ(context->makeImage().pixelAt(0, 1), (Rgba8{255, 255, 255, 128}));
+  }
+}
+
 TEST(BitmapContext, NoAlphaKindIsOpaqueWithTheLastByteSkipped) {
   auto context = BitmapContext::create(2, 1, {.kind = BitmapKind::NoAlphaSkipLast});
   ASSERT_TRUE(context);
