@@ -133,24 +133,12 @@ TEST(BitmapContext, DrawsIntoCallerMemoryAndSeesCallerChanges) {
   EXPECT_FALSE(BitmapContext::create(0, 10));
 }
 
-TEST(BitmapContext, OwnMemoryStartsClearAndSeesCallerChanges) {
-  auto context = BitmapContext::create(3, 2);
-  ASSERT_TRUE(context);
-  const auto fresh = context->data();
-  EXPECT_TRUE(std::all_of(fresh.begin(), fresh.end(), [](uint8_t byte) { return byte == 0; }));
-  // The caller paints pixel (0, 0) opaque blue in the context's own memory.
-  const auto memory = context->mutableData();
-  memory[0] = 0, memory[1] = 0, memory[2] = 255, memory[3] = 255;
-  context->setFillColor({1, 1, 1, 0.5});
-  context->fillRect({0, 0, 3, 2});
-  EXPECT_EQ(graphicstest::pixel(*context, 0, 0), (Rgba8{128, 128, 255, 255}));
-  EXPECT_EQ(graphicstest::pixel(*context, 2, 1), (Rgba8{128, 128, 128, 128}));
-}
-
-TEST(BitmapContext, MemorySyncedOnAccessShowsEveryDrawingAndKeepsCallerChanges) {
+TEST(BitmapContext, OwnMemoryStartsClearShowsEveryDrawingAndKeepsCallerChanges) {
   for (const MemorySync sync : {MemorySync::EveryCall, MemorySync::OnAccess}) {
     auto context = BitmapContext::create(3, 2, {.sync = sync});
     ASSERT_TRUE(context);
+    const auto fresh = context->data();
+    EXPECT_TRUE(std::all_of(fresh.begin(), fresh.end(), [](uint8_t byte) { return byte == 0; }));
     context->setFillColor({0, 0, 1, 1});
     context->fillRect({0, 0, 1, 1});
     context->setFillColor({0, 1, 0, 1});
