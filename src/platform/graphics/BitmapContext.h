@@ -31,7 +31,7 @@ enum class BitmapKind { PremultipliedLast, NoAlphaSkipLast };
 enum class Origin { TopLeft, BottomLeft };
 
 // When the memory follows the drawing. EveryCall: as the layout above says.
-// OnAccess (for contexts with their own memory): the memory is brought up to
+// OnAccess (honoured by create(); the other contexts sync on every call): the memory is brought up to
 // date by data(), mutableData() and makeImage(), and spans they return are
 // current until the next drawing call; a context drawn many times and read
 // once copies each pixel once.
