@@ -52,9 +52,10 @@ void drawItemsOverPixels(const plat::Value& items, const KPLayerItemsOverlay::It
                          oZImage& pixels) {
   const int width = pixels.width();
   const int height = pixels.height();
-  auto overlay = plat::graphics::BitmapContext::create(
-      width, height,
-      {.kind = plat::graphics::BitmapKind::PremultipliedLast, .origin = plat::graphics::Origin::BottomLeft});
+  auto overlay = plat::graphics::BitmapContext::create(width, height,
+                                                       {.kind = plat::graphics::BitmapKind::PremultipliedLast,
+                                                        .origin = plat::graphics::Origin::BottomLeft,
+                                                        .sync = plat::graphics::MemorySync::OnAccess});
   if (!overlay) {
     plat::logError("No overlay of {}x{} to draw a layer's items on; they stay undrawn", width, height);
     return;

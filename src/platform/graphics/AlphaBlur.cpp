@@ -1,6 +1,7 @@
 #include "platform/graphics/AlphaBlur.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -38,6 +39,31 @@ void convolveLine(float* data, int count, int step, const std::vector<float>& ke
     const int k0 = std::max(-radius, -i), k1 = std::min(radius, count - 1 - i);
     for (int k = k0; k <= k1; ++k) sum += line[i + k] * kernel[k + radius];
     data[i * step] = sum;
+  }
+}
+
+// The same down every column, for a block of neighbouring columns at a time
+// copied side by side, so that memory is read in order; each sample sums
+// the same terms in the same order as along a row.
+void convolveColumns(Plane& values, int width, int height, const std::vector<float>& kernel) {
+  constexpr int kBlock = 16;
+  const int radius = static_cast<int>(kernel.size() / 2);
+  std::vector<float> block(static_cast<size_t>(height) * kBlock);
+  const auto at = [width](int x, int y) { return static_cast<size_t>(y) * width + x; };
+  for (int x0 = 0; x0 < width; x0 += kBlock) {
+    const int n = std::min(kBlock, width - x0);
+    for (int y = 0; y < height; ++y)
+      std::copy_n(values.data() + at(x0, y), n, block.data() + static_cast<size_t>(y) * kBlock);
+    for (int i = 0; i < height; ++i) {
+      std::array<float, kBlock> sums{};
+      const int k0 = std::max(-radius, -i), k1 = std::min(radius, height - 1 - i);
+      for (int k = k0; k <= k1; ++k) {
+        const float w = kernel[k + radius];
+        const float* in = block.data() + static_cast<size_t>(i + k) * kBlock;
+        for (int c = 0; c < kBlock; ++c) sums[c] += in[c] * w;
+      }
+      std::copy_n(sums.data(), n, values.data() + at(x0, i));
+    }
   }
 }
 
@@ -87,9 +113,10 @@ void gaussianBlurAlpha(std::span<uint8_t> plane, int width, int height, int stri
     for (int x = 0; x < width; ++x) values[static_cast<size_t>(y) * width + x] = plane[y * stride + x];
   if (sigma <= kBoxBlurSigma) {
     const std::vector<float> kernel = gaussianKernel(sigma);
-    blurBothWays(values, width, height, [&](float* data, int count, int step, std::vector<float>& line) {
-      convolveLine(data, count, step, kernel, line);
-    });
+    std::vector<float> line(static_cast<size_t>(width));
+    for (int y = 0; y < height; ++y)
+      convolveLine(values.data() + static_cast<size_t>(y) * width, width, 1, kernel, line);
+    convolveColumns(values, width, height, kernel);
   } else {
     for (int radius : boxRadii(sigma))
       blurBothWays(values, width, height, [&](float* data, int count, int step, std::vector<float>& line) {

@@ -1,6 +1,8 @@
 #include "platform/graphics/BitmapContext.h"
 
 #include <cmath>
+#include <cstdlib>
+#include <optional>
 
 #include "platform/foundation/Log.h"
 #include "platform/graphics/GraphicsContextImpl.h"
@@ -21,12 +23,25 @@ AffineTransform baseTransform(const BitmapOptions& options, int height) {
   return AffineTransform::scaling(s, s);
 }
 
-std::unique_ptr<GraphicsContext::Impl> makeImpl(std::span<uint8_t> memory, std::vector<uint8_t> own,
-                                                int width, int height, int bytesPerRow,
-                                                const BitmapOptions& options) {
+std::unique_ptr<GraphicsContext::Impl> makeImpl(GraphicsContext::Impl::Memory memory, int width, int height,
+                                                int bytesPerRow, const BitmapOptions& options) {
   return std::make_unique<GraphicsContext::Impl>(
-      memory, std::move(own), width, height, bytesPerRow, options.kind == BitmapKind::NoAlphaSkipLast,
+      std::move(memory), width, height, bytesPerRow, options.kind == BitmapKind::NoAlphaSkipLast,
       baseTransform(options, height), options.scale, options.origin == Origin::BottomLeft);
+}
+
+// Memory the context keeps, as pixels and their owner.
+GraphicsContext::Impl::Memory ownedMemory(std::vector<uint8_t> bytes) {
+  auto owner = std::make_shared<std::vector<uint8_t>>(std::move(bytes));
+  return {*owner, owner, false};
+}
+
+// Zeroed memory the context keeps. The system hands out zero pages as they
+// are first touched, so a large context costs only what is drawn on it.
+std::optional<GraphicsContext::Impl::Memory> clearMemory(size_t bytes) {
+  std::shared_ptr<uint8_t> owner(static_cast<uint8_t*>(std::calloc(bytes, 1)), &std::free);
+  if (!owner) return std::nullopt;
+  return GraphicsContext::Impl::Memory{{owner.get(), bytes}, owner, true};
 }
 
 bool validOptions(BitmapOptions& options) {
@@ -44,12 +59,23 @@ std::unique_ptr<BitmapContext> BitmapContext::create(int pixelWidth, int pixelHe
     logError("BitmapContext: invalid size {} x {}", pixelWidth, pixelHeight);
     return nullptr;
   }
-  std::vector<uint8_t> memory(static_cast<size_t>(pixelWidth) * pixelHeight * 4, 0);
-  if (options.kind == BitmapKind::NoAlphaSkipLast)
-    for (size_t i = 3; i < memory.size(); i += 4) memory[i] = 255;
+  const size_t bytes = static_cast<size_t>(pixelWidth) * pixelHeight * 4;
+  std::optional<GraphicsContext::Impl::Memory> memory;
+  if (options.kind == BitmapKind::NoAlphaSkipLast) {
+    std::vector<uint8_t> opaque(bytes, 0);
+    for (size_t i = 3; i < opaque.size(); i += 4) opaque[i] = 255;
+    memory = ownedMemory(std::move(opaque));
+  } else {
+    memory = clearMemory(bytes);
+  }
+  if (!memory) {
+    logError("BitmapContext: no memory for {} x {} pixels", pixelWidth, pixelHeight);
+    return nullptr;
+  }
   std::unique_ptr<BitmapContext> context(
-      new BitmapContext(makeImpl({}, std::move(memory), pixelWidth, pixelHeight, pixelWidth * 4, options)));
+      new BitmapContext(makeImpl(std::move(*memory), pixelWidth, pixelHeight, pixelWidth * 4, options)));
   if (!context->impl().isValid()) return nullptr;
+  context->impl().setSyncOnAccess(options.sync == MemorySync::OnAccess);
   return context;
 }
 
@@ -68,7 +94,7 @@ std::unique_ptr<BitmapContext> BitmapContext::createWithData(std::span<uint8_t> 
     return nullptr;
   }
   std::unique_ptr<BitmapContext> context(
-      new BitmapContext(makeImpl(memory, {}, pixelWidth, pixelHeight, bytesPerRow, options)));
+      new BitmapContext(makeImpl({memory, nullptr, false}, pixelWidth, pixelHeight, bytesPerRow, options)));
   if (!context->impl().isValid()) return nullptr;
   return context;
 }
@@ -84,7 +110,7 @@ std::unique_ptr<BitmapContext> BitmapContext::createFromImage(const Image& image
   if (options.kind == BitmapKind::NoAlphaSkipLast)
     for (size_t i = 3; i < memory.size(); i += 4) memory[i] = 255;
   std::unique_ptr<BitmapContext> context(
-      new BitmapContext(makeImpl({}, std::move(memory), upright.pixelWidth(), upright.pixelHeight(),
+      new BitmapContext(makeImpl(ownedMemory(std::move(memory)), upright.pixelWidth(), upright.pixelHeight(),
                                  upright.pixelWidth() * 4, options)));
   if (!context->impl().isValid()) return nullptr;
   return context;
@@ -105,9 +131,11 @@ BitmapKind BitmapContext::kind() const {
   return impl().opaque() ? BitmapKind::NoAlphaSkipLast : BitmapKind::PremultipliedLast;
 }
 std::span<const uint8_t> BitmapContext::data() const {
+  impl().syncMemory();
   return impl().memory();
 }
 std::span<uint8_t> BitmapContext::mutableData() {
+  impl().syncMemoryForWriting();
   return impl().memory();
 }
 

@@ -30,10 +30,18 @@ namespace plat::graphics {
 enum class BitmapKind { PremultipliedLast, NoAlphaSkipLast };
 enum class Origin { TopLeft, BottomLeft };
 
+// When the memory follows the drawing. EveryCall: as the layout above says.
+// OnAccess (honoured by create(); other contexts sync on every call): the
+// memory is brought up to date by data(), mutableData() and makeImage(), and
+// spans they return are current until the next drawing call; a context drawn
+// many times and read once copies each pixel once.
+enum class MemorySync { EveryCall, OnAccess };
+
 struct BitmapOptions {
   BitmapKind kind = BitmapKind::PremultipliedLast;
   Origin origin = Origin::TopLeft;
   double scale = 1;
+  MemorySync sync = MemorySync::EveryCall;
 };
 
 class BitmapContext : public GraphicsContext {

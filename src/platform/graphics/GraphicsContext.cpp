@@ -217,6 +217,7 @@ void GraphicsContext::stroke(const Path& path) {
 }
 
 void GraphicsContext::clearRect(const Rect& rect) {
+  if (impl_->clearWholePixels(rect)) return;
   StateSaver saver(*this);
   setBlendMode(BlendMode::Clear);
   clearShadow();

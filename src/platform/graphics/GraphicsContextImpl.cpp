@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -58,6 +59,20 @@ bool preservesUncovered(BlendMode mode) {
   return mode == BlendMode::Normal || mode == BlendMode::Multiply || mode == BlendMode::Screen;
 }
 
+// R, G, B, A bytes to cairo's native-endian A, R, G, B words and back: the
+// same exchange of the first and third bytes either way. Opaque pixels get
+// full alpha.
+void swapRedAndBlue(const uint8_t* in, uint8_t* out, int count, bool opaque) {
+  static_assert(std::endian::native == std::endian::little);
+  const uint32_t alpha = opaque ? 0xFF000000u : 0;
+  for (int x = 0; x < count; ++x) {
+    uint32_t v = 0;
+    std::memcpy(&v, in + x * 4, 4);
+    v = (v & 0xFF00FF00u) | ((v & 0xFFu) << 16) | ((v >> 16) & 0xFFu) | alpha;
+    std::memcpy(out + x * 4, &v, 4);
+  }
+}
+
 cairo::SurfacePtr makeSurface(cairo_format_t format, const PixelBox& box) {
   cairo::SurfacePtr s(
       cairo_image_surface_create(format, std::max(1, box.width()), std::max(1, box.height())));
@@ -68,10 +83,10 @@ cairo::SurfacePtr makeSurface(cairo_format_t format, const PixelBox& box) {
 
 }  // namespace
 
-GraphicsContext::Impl::Impl(std::span<uint8_t> memory, std::vector<uint8_t> ownMemory, int width, int height,
-                            int bytesPerRow, bool opaque, AffineTransform base, double scale, bool bottomLeft)
-    : ownMemory_(std::move(ownMemory)),
-      memory_(ownMemory_.empty() ? memory : std::span<uint8_t>(ownMemory_)),
+GraphicsContext::Impl::Impl(Memory memory, int width, int height, int bytesPerRow, bool opaque,
+                            AffineTransform base, double scale, bool bottomLeft)
+    : owner_(std::move(memory.owner)),
+      memory_(memory.pixels),
       width_(width),
       height_(height),
       bytesPerRow_(bytesPerRow),
@@ -88,7 +103,8 @@ GraphicsContext::Impl::Impl(std::span<uint8_t> memory, std::vector<uint8_t> ownM
     return;
   }
   cr_.reset(cairo_create(surface_.get()));
-  pull({0, 0, width, height});
+  // A new image surface starts transparent, as clear memory is.
+  if (!memory.clear || opaque) pull({0, 0, width, height});
 }
 
 void GraphicsContext::Impl::save() {
@@ -199,6 +215,7 @@ PixelBox GraphicsContext::Impl::clipBox() const {
 
 void GraphicsContext::Impl::clip(const Path& path, FillRule rule) {
   if (!cr_) return;
+  state().clipped = true;
   if (!drawable()) {
     // A collapsed transform maps everything to nothing: nothing can be drawn.
     cairo_reset_clip(cr_.get());
@@ -227,32 +244,19 @@ void GraphicsContext::Impl::pull(const PixelBox& box) {
   cairo_surface_flush(surface_.get());
   unsigned char* data = cairo_image_surface_get_data(surface_.get());
   const int stride = cairo_image_surface_get_stride(surface_.get());
-  for (int y = box.y0; y < box.y1; ++y) {
-    const uint8_t* in = memory_.data() + static_cast<size_t>(y) * bytesPerRow_ + box.x0 * 4;
-    auto* out = reinterpret_cast<uint32_t*>(data + static_cast<size_t>(y) * stride) + box.x0;
-    for (int x = 0; x < box.width(); ++x, in += 4) {
-      const uint32_t alpha = opaque_ ? 255 : in[3];
-      out[x] = (alpha << 24) | (uint32_t{in[0]} << 16) | (uint32_t{in[1]} << 8) | in[2];
-    }
-  }
+  for (int y = box.y0; y < box.y1; ++y)
+    swapRedAndBlue(memory_.data() + static_cast<size_t>(y) * bytesPerRow_ + box.x0 * 4,
+                   data + static_cast<size_t>(y) * stride + box.x0 * 4, box.width(), opaque_);
   cairo_surface_mark_dirty_rectangle(surface_.get(), box.x0, box.y0, box.width(), box.height());
 }
 
-void GraphicsContext::Impl::push(const PixelBox& box) {
+void GraphicsContext::Impl::push(const PixelBox& box) const {
   cairo_surface_flush(surface_.get());
   const unsigned char* data = cairo_image_surface_get_data(surface_.get());
   const int stride = cairo_image_surface_get_stride(surface_.get());
-  for (int y = box.y0; y < box.y1; ++y) {
-    const auto* in = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride) + box.x0;
-    uint8_t* out = memory_.data() + static_cast<size_t>(y) * bytesPerRow_ + box.x0 * 4;
-    for (int x = 0; x < box.width(); ++x, out += 4) {
-      const uint32_t w = in[x];
-      out[0] = static_cast<uint8_t>(w >> 16);
-      out[1] = static_cast<uint8_t>(w >> 8);
-      out[2] = static_cast<uint8_t>(w);
-      out[3] = opaque_ ? 255 : static_cast<uint8_t>(w >> 24);
-    }
-  }
+  for (int y = box.y0; y < box.y1; ++y)
+    swapRedAndBlue(data + static_cast<size_t>(y) * stride + box.x0 * 4,
+                   memory_.data() + static_cast<size_t>(y) * bytesPerRow_ + box.x0 * 4, box.width(), opaque_);
 }
 
 cairo::SurfacePtr GraphicsContext::Impl::renderLayer(const CairoDrawing& drawing, const PixelBox& box,
@@ -348,6 +352,27 @@ void GraphicsContext::Impl::compositeWithCoverage(cairo_surface_t* layer, cairo_
   cairo_restore(cr);
 }
 
+bool GraphicsContext::Impl::clearWholePixels(const Rect& rect) {
+  const AffineTransform t = userToDevice();
+  if (!cr_ || opaque_ || state().clipped || t.b != 0 || t.c != 0) return false;
+  const Rect device = t.applyToRect(rect).standardized();
+  const auto whole = [](double v) { return std::isfinite(v) && std::abs(v - std::round(v)) < 1e-9; };
+  if (!whole(device.minX()) || !whole(device.minY()) || !whole(device.maxX()) || !whole(device.maxY()))
+    return false;
+  const PixelBox box = PixelBox::enclosing(device).intersected({0, 0, width_, height_});
+  if (box.isEmpty()) return true;
+  cairo_surface_flush(surface_.get());
+  unsigned char* data = cairo_image_surface_get_data(surface_.get());
+  const int stride = cairo_image_surface_get_stride(surface_.get());
+  const size_t bytes = static_cast<size_t>(box.width()) * 4;
+  for (int y = box.y0; y < box.y1; ++y) {
+    std::memset(data + static_cast<size_t>(y) * stride + box.x0 * 4, 0, bytes);
+    std::memset(memory_.data() + static_cast<size_t>(y) * bytesPerRow_ + box.x0 * 4, 0, bytes);
+  }
+  cairo_surface_mark_dirty_rectangle(surface_.get(), box.x0, box.y0, box.width(), box.height());
+  return true;
+}
+
 void GraphicsContext::Impl::draw(const CairoDrawing& drawing) {
   if (!drawable()) return;
   const State& s = state();
@@ -366,7 +391,12 @@ void GraphicsContext::Impl::draw(const CairoDrawing& drawing) {
   target = target.intersected(clip);
   if (target.isEmpty()) return;
 
-  pull(target);
+  if (!syncOnAccess_) {
+    pull(target);
+  } else if (memoryWritten_) {
+    pull({0, 0, width_, height_});
+    memoryWritten_ = false;
+  }
   const cairo_operator_t op = cairoOperator(s.blendMode);
   const bool direct =
       !shadow && (s.blendMode == BlendMode::Clear ||
@@ -386,7 +416,21 @@ void GraphicsContext::Impl::draw(const CairoDrawing& drawing) {
     }
     if (!layerBox.isEmpty()) compositeLayer(drawing, layerBox, target, shadow, op);
   }
-  push(target);
+  if (syncOnAccess_)
+    behind_ = behind_.united(target);
+  else
+    push(target);
+}
+
+void GraphicsContext::Impl::syncMemory() const {
+  if (behind_.isEmpty()) return;
+  push(behind_);
+  behind_ = {};
+}
+
+void GraphicsContext::Impl::syncMemoryForWriting() {
+  syncMemory();
+  memoryWritten_ = syncOnAccess_;
 }
 
 void GraphicsContext::Impl::compositeLayer(const CairoDrawing& drawing, const PixelBox& layerBox,

@@ -3,6 +3,7 @@
 // The cairo side of GraphicsContext, shared with the text code of this layer.
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -58,12 +59,22 @@ class GraphicsContext::Impl {
     Size shadowOffset;
     double shadowBlur = 0;
     Color shadowColor = Color::clear();
+    // Whether a clip path narrows drawing (its extents alone do not say).
+    bool clipped = false;
   };
 
-  // Draws into `memory` (layout as BitmapContext documents) through an
-  // internal cairo surface.
-  Impl(std::span<uint8_t> memory, std::vector<uint8_t> ownMemory, int width, int height, int bytesPerRow,
-       bool opaque, AffineTransform base, double scale, bool bottomLeft);
+  // Pixel memory (layout as BitmapContext documents), kept alive by `owner`
+  // when the context owns it. `clear` memory holds only zeros, which the
+  // new surface matches without reading it.
+  struct Memory {
+    std::span<uint8_t> pixels;
+    std::shared_ptr<void> owner;
+    bool clear = false;
+  };
+
+  // Draws into the memory through an internal cairo surface.
+  Impl(Memory memory, int width, int height, int bytesPerRow, bool opaque, AffineTransform base, double scale,
+       bool bottomLeft);
 
   bool isValid() const { return cr_ != nullptr; }
   State& state() { return states_.back(); }
@@ -76,6 +87,10 @@ class GraphicsContext::Impl {
   Path& currentPath() { return path_; }
 
   void draw(const CairoDrawing& drawing);
+  // Clears a rectangle that covers whole device pixels, unturned and
+  // unclipped, in the memory and the surface alike; false (nothing done)
+  // for any other rectangle.
+  bool clearWholePixels(const Rect& rect);
   void clip(const Path& path, FillRule rule);
   Rect clipBoundingBox() const;
 
@@ -94,11 +109,17 @@ class GraphicsContext::Impl {
   double scale() const { return scale_; }
   std::span<uint8_t> memory() { return memory_; }
   std::span<const uint8_t> memory() const { return memory_; }
+  // Memory synced on access only: drawing leaves it behind the surface
+  // until it is synced; after a sync for writing, the next drawing first
+  // reads it back whole.
+  void setSyncOnAccess(bool onAccess) { syncOnAccess_ = onAccess; }
+  void syncMemory() const;
+  void syncMemoryForWriting();
 
  private:
   bool drawable() const;
   void pull(const PixelBox& box);
-  void push(const PixelBox& box);
+  void push(const PixelBox& box) const;
   PixelBox clipBox() const;
   cairo::SurfacePtr renderLayer(const CairoDrawing& drawing, const PixelBox& box, bool coverageOnly) const;
   cairo::SurfacePtr shadowMask(cairo_surface_t* layer, const PixelBox& layerBox, const PixelBox& box) const;
@@ -109,7 +130,7 @@ class GraphicsContext::Impl {
   void compositeWithCoverage(cairo_surface_t* layer, cairo_surface_t* coverage, const PixelBox& box,
                              cairo_operator_t op);
 
-  std::vector<uint8_t> ownMemory_;
+  std::shared_ptr<void> owner_;
   std::span<uint8_t> memory_;
   int width_;
   int height_;
@@ -122,6 +143,9 @@ class GraphicsContext::Impl {
   cairo::ContextPtr cr_;
   std::vector<State> states_;
   Path path_;
+  bool syncOnAccess_ = false;
+  mutable PixelBox behind_;  // drawn on the surface, not yet in memory
+  bool memoryWritten_ = false;
 };
 
 cairo_operator_t cairoOperator(BlendMode mode);

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <numbers>
+#include <utility>
+#include <vector>
 
 #include "GraphicsTestSupport.h"
 #include "platform/graphics/BitmapContext.h"
@@ -42,6 +45,51 @@ Path pentagram(Point center, double radius) {
 }
 
 }  // namespace
+
+TEST(Drawing, ClearRectClearsWhatItCoversWithinTheClipAndTransform) {
+  struct Case {
+    const char* name;
+    std::function<void(BitmapContext&)> setUp;
+    Rect rect;
+    std::vector<std::pair<Point, uint8_t>> alphas;  // pixel, alpha after the clear
+  };
+  const std::vector<Case> cases = {
+      {"whole pixels",
+       [](BitmapContext&) {},
+       {2, 1, 3, 2},
+       {{{2, 1}, 0}, {{4, 2}, 0}, {{5, 1}, 255}, {{2, 0}, 255}}},
+      {"half-pixel edges",
+       [](BitmapContext&) {},
+       {1.5, 0, 2, 4},
+       {{{1, 0}, 128}, {{2, 3}, 0}, {{3, 0}, 128}}},
+      {"clipped",
+       [](BitmapContext& c) {
+         c.clipToRect({0, 0, 3, 4});
+       },
+       {2, 0, 4, 4},
+       {{{2, 0}, 0}, {{3, 0}, 255}}},
+      {"turned",
+       [](BitmapContext& c) {
+         c.translateBy(4, 0);
+         c.rotateBy(std::numbers::pi / 2);
+       },
+       {0, 0, 2, 2},
+       {{{2, 0}, 0}, {{3, 1}, 0}, {{4, 0}, 255}, {{1, 0}, 255}}},
+      {"scaled to nothing", [](BitmapContext& c) { c.scaleBy(0, 1); }, {0, 0, 8, 4}, {{{0, 0}, 255}}},
+  };
+  for (const Case& test : cases) {
+    auto context = makeContext(8, 4);
+    context->setFillColor({1, 0, 0, 1});
+    context->fillRect({0, 0, 8, 4});
+    test.setUp(*context);
+    context->clearRect(test.rect);
+    for (const auto& [at, alpha] : test.alphas) {
+      const Rgba8 p = pixel(*context, int(at.x), int(at.y));
+      EXPECT_NEAR(p.a, alpha, 1) << test.name << " at " << at.x << ", " << at.y;
+      EXPECT_NEAR(p.r, alpha, 1) << test.name << " at " << at.x << ", " << at.y;
+    }
+  }
+}
 
 TEST(Drawing, StarCoverageFollowsTheFillRule) {
   const double radius = 40;

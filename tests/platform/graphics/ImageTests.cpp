@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "GraphicsTestSupport.h"
@@ -130,6 +131,31 @@ TEST(BitmapContext, DrawsIntoCallerMemoryAndSeesCallerChanges) {
   std::vector<uint8_t> tooSmall(4 * 4 * 2 - 1);
   EXPECT_FALSE(BitmapContext::createWithData(tooSmall, 4, 2, 16));
   EXPECT_FALSE(BitmapContext::create(0, 10));
+}
+
+TEST(BitmapContext, OwnMemoryStartsClearShowsEveryDrawingAndKeepsCallerChanges) {
+  for (const MemorySync sync : {MemorySync::EveryCall, MemorySync::OnAccess}) {
+    auto context = BitmapContext::create(3, 2, {.sync = sync});
+    ASSERT_TRUE(context);
+    const auto fresh = context->data();
+    EXPECT_TRUE(std::all_of(fresh.begin(), fresh.end(), [](uint8_t byte) { return byte == 0; }));
+    context->setFillColor({0, 0, 1, 1});
+    context->fillRect({0, 0, 1, 1});
+    context->setFillColor({0, 1, 0, 1});
+    context->fillRect({2, 1, 1, 1});
+    EXPECT_EQ(graphicstest::pixel(*context, 0, 0), (Rgba8{0, 0, 255, 255}));
+    EXPECT_EQ(graphicstest::pixel(*context, 2, 1), (Rgba8{0, 255, 0, 255}));
+    // The caller paints pixel (1, 0) opaque red; the next drawing blends over
+    // it and over the earlier drawings.
+    const auto memory = context->mutableData();
+    memory[4] = 255, memory[5] = 0, memory[6] = 0, memory[7] = 255;
+    context->setFillColor({1, 1, 1, 0.5});
+    context->fillRect({0, 0, 3, 2});
+    EXPECT_EQ(graphicstest::pixel(*context, 0, 0), (Rgba8{128, 128, 255, 255}));
+    EXPECT_EQ(graphicstest::pixel(*context, 1, 0), (Rgba8{255, 128, 128, 255}));
+    EXPECT_EQ(graphicstest::pixel(*context, 2, 1), (Rgba8{128, 255, 128, 255}));
+    EXPECT_EQ(context->makeImage().pixelAt(0, 1), (Rgba8{255, 255, 255, 128}));
+  }
 }
 
 TEST(BitmapContext, NoAlphaKindIsOpaqueWithTheLastByteSkipped) {
