@@ -6,7 +6,7 @@
 
 namespace rowbands {
 
-void forEachRowBand(int rows, const BandBody& body) {
+void forEachRowBand(int rows, const std::function<void(int firstRow, int endRow)>& body) {
   const int bands = std::clamp(cv::getNumThreads(), 1, std::max(1, rows));
   cv::parallel_for_(cv::Range(0, bands), [&](const cv::Range& range) {
     for (int band = range.start; band < range.end; ++band)
@@ -14,14 +14,12 @@ void forEachRowBand(int rows, const BandBody& body) {
   });
 }
 
-void filterInRowBands(const cv::Mat& source, cv::Mat& destination, const Filter& filter,
-                      const BandBody& afterBand) {
+void filterInRowBands(const cv::Mat& source, cv::Mat& destination, const Filter& filter) {
   destination.create(source.size(), source.type());
   forEachRowBand(source.rows, [&](int firstRow, int endRow) {
     const cv::Range rows(firstRow, endRow);
     cv::Mat destinationBand = destination.rowRange(rows);
     filter(source.rowRange(rows), destinationBand);
-    if (afterBand) afterBand(firstRow, endRow);
   });
 }
 

@@ -14,21 +14,16 @@ namespace rowbands {
 
 // One OpenCV neighbourhood call from `source` into `destination`.
 using Filter = std::function<void(const cv::Mat& source, cv::Mat& destination)>;
-// Work on the rows [firstRow, endRow) of a band.
-using BandBody = std::function<void(int firstRow, int endRow)>;
 
 // `destination` becomes the size and type of `source` and must not share its
-// pixels. `afterBand`, when given, runs on each band's rows right after the
-// band is filtered, on the same core, while the band's result is still in
-// its cache.
-void filterInRowBands(const cv::Mat& source, cv::Mat& destination, const Filter& filter,
-                      const BandBody& afterBand = {});
+// pixels.
+void filterInRowBands(const cv::Mat& source, cv::Mat& destination, const Filter& filter);
 
 // Whether the bands write exactly the bytes of one call on the whole image.
 // The banded result is left in `destination`.
 bool bandsMatchOneCall(const cv::Mat& source, cv::Mat& destination, const Filter& filter);
 
 // Runs `body` over [0, rows) split into one band of rows per core.
-void forEachRowBand(int rows, const BandBody& body);
+void forEachRowBand(int rows, const std::function<void(int firstRow, int endRow)>& body);
 
 }  // namespace rowbands
