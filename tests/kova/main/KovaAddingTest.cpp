@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <utility>
 #include <vector>
 
+#include "adjust/KPLayerAdjustEditor.h"
 #include "classic/KPRatingCollecting.h"
 #include "classic/layers/KPAddLayerMenu.h"
 #include "classic/layers/KPPickedPixels.h"
@@ -189,6 +191,40 @@ TEST_F(KovaAddingTest, AnEmptyLayerIsClearGreyOfTheCanvasSizeAndNeedsADocument) 
   EXPECT_EQ((std::vector<int>{p[0], p[1], p[2], p[3]}), (std::vector<int>{128, 128, 128, 0}));
   EXPECT_EQ(screen->scrollView()->zoomScale(), zoom);
   EXPECT_EQ(ratings->events.size(), 2u);
+}
+
+// The add-layer menu and the layer panel both open the adjustment editor on
+// a new adjustment layer above the current one; its accept keeps the layer as
+// one step, which undo takes away.
+TEST_F(KovaAddingTest, AnAdjustmentLayerFromTheMenuOrThePanelIsOneStepThatUndoes) {
+  KPLayerAdjustEditor::installLinks();
+  startWithPicture(picture(64, 48));
+  const struct {
+    const char* from;
+    std::function<void()> add;
+  } sources[] = {
+      {"the add-layer menu", [&] { screen->addAdjustmentLayer(14); }},
+      {"the layer panel", [&] { screen->lsViewLayerStackAddNewAdjustmentLayer(14); }},
+  };
+  for (const auto& source : sources) {
+    SCOPED_TRACE(source.from);
+    const int undoSteps = int(history()->undoList().size());
+    source.add();
+    ASSERT_TRUE(runUntil([] { return KPLayerAdjustEditor::isEditorActive(); }));
+    settle(0.3);
+    ASSERT_EQ(layers().numberOfLayers(), 2);
+    KPLayerAdjustEditor::shared()->toolbarAccept();
+    ASSERT_TRUE(runUntil([] { return !KPLayerAdjustEditor::isEditorActive(); }));
+    settle(0.3);
+    ASSERT_EQ(layers().numberOfLayers(), 2);
+    EXPECT_TRUE(layers().layerAtIndex(1)->isAdjustment());
+    EXPECT_EQ(int(history()->undoList().size()), undoSteps + 1);
+    ASSERT_TRUE(history()->undo());
+    settle(0.3);
+    EXPECT_EQ(layers().numberOfLayers(), 1);
+    EXPECT_FALSE(layers().layerAtIndex(0)->isAdjustment());
+  }
+  KPLayerAdjustEditor::releaseShared();
 }
 
 // The menu, the panel and drops all add through the one step, which
