@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/foundation/Log.h"
+#include "platform/foundation/ProcessCache.h"
 #include "platform/gpu/GlCommon.h"
 #include "platform/gpu/GpuWorker.h"
 
@@ -44,6 +45,7 @@ class FragmentPass::LinkedProgram {
 };
 
 // The most recently used programs by worker and source, most recent first.
+// The program's shutdown empties it, so no program outlives main.
 class FragmentPass::ProgramCache {
  public:
   static ProgramCache& shared() {
@@ -52,17 +54,19 @@ class FragmentPass::ProgramCache {
   }
   std::shared_ptr<const LinkedProgram> find(const GpuWorker* worker, const std::string& source) {
     std::lock_guard lock(mutex_);
-    for (auto entry = entries_.begin(); entry != entries_.end(); ++entry) {
+    auto& entries = *entries_;
+    for (auto entry = entries.begin(); entry != entries.end(); ++entry) {
       if (entry->source != source || !entry->program->builtOn(worker)) continue;
-      entries_.splice(entries_.begin(), entries_, entry);
-      return entries_.front().program;
+      entries.splice(entries.begin(), entries, entry);
+      return entries.front().program;
     }
     return nullptr;
   }
   void add(std::string source, std::shared_ptr<const LinkedProgram> program) {
     std::lock_guard lock(mutex_);
-    entries_.push_front({std::move(source), std::move(program)});
-    if (entries_.size() > kCachedPrograms) entries_.pop_back();
+    auto& entries = *entries_;
+    entries.push_front({std::move(source), std::move(program)});
+    if (entries.size() > kCachedPrograms) entries.pop_back();
   }
 
  private:
@@ -71,7 +75,7 @@ class FragmentPass::ProgramCache {
     std::shared_ptr<const LinkedProgram> program;
   };
   std::mutex mutex_;
-  std::list<Entry> entries_;
+  ProcessCache<std::list<Entry>> entries_;
 };
 
 static_assert(FragmentPass::kGroupedOutputs == 4, "grouped programs place outputs by shifts of 2");
