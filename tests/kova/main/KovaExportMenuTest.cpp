@@ -3,17 +3,23 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "classic/KPExportFileSteps.h"
 #include "core/oZImage.h"
 #include "document/KPLayer.h"
 #include "document/KPLayerStack.h"
 #include "io/export/KPExportViewController.h"
 #include "kova/KovaScreenTest.h"
 #include "maskscreens/oZMaskLibrary.h"
+#include "platform/foundation/Paths.h"
 #include "platform/graphics/ImageFiles.h"
 #include "platform/imageio/ImageSource.h"
+#include "platform/ui/ActivityViewController.h"
 #include "platform/ui/ContextMenuConfiguration.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -43,6 +49,40 @@ std::vector<fs::path> filesBelow(const fs::path& folder) {
     if (entry.is_regular_file()) files.push_back(entry.path());
   return files;
 }
+
+// What an export could leave behind: PSD files, project packages and the
+// folders a package is made in.
+std::vector<fs::path> exportLeftovers(const fs::path& folder) {
+  std::vector<fs::path> left;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (entry.path().extension() == ".psd" ||
+        entry.path().extension() == KPCommonViewController::kProjectExtension ||
+        name.starts_with(KPCommonViewController::kProjectPrefix) ||
+        name == KPCommonViewController::kProjectWorkFolderName)
+      left.push_back(entry.path());
+  }
+  return left;
+}
+
+// Replaces a folder by a plain file of the same name, so that nothing can be
+// written into it, and puts the folder back when it goes.
+class BlockedFolder {
+ public:
+  explicit BlockedFolder(fs::path folder) : folder_(std::move(folder)) {
+    fs::remove_all(folder_);
+    std::ofstream(folder_) << "not a folder";
+  }
+  ~BlockedFolder() {
+    fs::remove(folder_);
+    fs::create_directories(folder_);
+  }
+  BlockedFolder(const BlockedFolder&) = delete;
+  BlockedFolder& operator=(const BlockedFolder&) = delete;
+
+ private:
+  fs::path folder_;
+};
 
 }  // namespace
 
@@ -184,6 +224,11 @@ TEST_F(KovaExportMenuTest, SavingTheMaskEndsInTheCheckMarkOrInErrorWhenNothingCa
   screen->photoBrowserLoadImageWithCropRectFixedSize(testsupport::flatPicture(64, 48, {40, 90, 220, 255}),
                                                      {0, 0, 1, 1}, std::nullopt);
   finishAdd();
+  {
+    const BlockedFolder blocked(oZMaskLibrary::getMaskLibraryPath());
+    screen->exportDialogMaskLibrary();
+    EXPECT_EQ(coverOutcome(), "Error") << "a library folder nothing can be written into";
+  }
   for (int time = 0; time < 2; ++time) {
     screen->exportDialogMaskLibrary();
     EXPECT_EQ(coverOutcome(), "check mark");
@@ -243,5 +288,74 @@ TEST_F(KovaExportMenuTest, TheMenuListsTheCurrentLayersActionsAndReadsTheIndexWh
   settle();
 
   reopenLastSession();
+  EXPECT_EQ(layers().numberOfLayers(), 2);
+}
+
+// The sheet's PSD and package exports hand their file to the share sheet,
+// which deletes it when it closes. A writer or a move that fails, or a
+// temporary folder nothing can be written into, ends in "Error": no share
+// sheet, no check mark and no file left behind.
+TEST_F(KovaExportMenuTest, PSDAndPackageExportsShareTheirFileAndAFailureEndsInErrorLeavingNoFile) {
+  openTwoLayers();
+  const auto shownShareSheet = [] {
+    return std::dynamic_pointer_cast<plat::ui::ActivityViewController>(
+        plat::ui::ViewController::topMostController());
+  };
+  const auto start = [this](bool psd) {
+    const auto sheet = openSheet();
+    ASSERT_TRUE(sheet);
+    psd ? sheet->exportPSD() : sheet->exportProject();
+    ASSERT_TRUE(runUntil([] { return oZAppCoverView::currentCover() != nullptr; }));
+  };
+  for (const bool psd : {true, false}) {
+    SCOPED_TRACE(psd ? "PSD" : "package");
+    start(psd);
+    EXPECT_EQ(coverOutcome(), "");
+    const auto shared = shownShareSheet();
+    ASSERT_TRUE(shared);
+    ASSERT_TRUE(shared->activityItems().at(0).file);
+    const fs::path file = *shared->activityItems()[0].file;
+    EXPECT_EQ(file.extension(), psd ? ".psd" : KPCommonViewController::kProjectExtension);
+    EXPECT_GT(fs::file_size(file), 26u);
+    shared->presentingViewController()->dismissViewControllerAnimatedCompletion(true);
+    settle();
+    EXPECT_EQ(exportLeftovers(folder_.path()), std::vector<fs::path>{});
+  }
+
+  const auto failing = [](auto member) {
+    KPExportFileSteps steps = KPExportFileSteps::standard();
+    steps.*member = [](auto&&...) { return false; };
+    return steps;
+  };
+  KPExportFileSteps failingWriter = KPExportFileSteps::standard();
+  failingWriter.writePSD = [](auto&&, auto&&, auto&&, std::function<void(bool)> done) { done(false); };
+  struct Case {
+    const char* label;
+    KPExportFileSteps steps;
+    bool psd;
+    bool blockTemporaryFolder;
+  };
+  const Case cases[] = {
+      {"PSD writer fails", failingWriter, true, false},
+      {"PSD cannot be moved to its shared name", failing(&KPExportFileSteps::move), true, false},
+      {"PSD into an unwritable temporary folder", KPExportFileSteps::standard(), true, true},
+      {"package archive fails", failing(&KPExportFileSteps::archive), false, false},
+      {"package cannot be moved out of its work folder", failing(&KPExportFileSteps::move), false, false},
+      {"package into an unwritable temporary folder", KPExportFileSteps::standard(), false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    screen->setExportFileSteps(c.steps);
+    {
+      std::optional<BlockedFolder> blocked;
+      if (c.blockTemporaryFolder) blocked.emplace(plat::Paths::temporaryDirectory());
+      start(c.psd);
+      EXPECT_EQ(coverOutcome(), "Error");
+      EXPECT_FALSE(shownShareSheet());
+    }
+    EXPECT_EQ(exportLeftovers(folder_.path()), std::vector<fs::path>{});
+    EXPECT_FALSE(screen->exportViewController());
+  }
+  screen->setExportFileSteps(KPExportFileSteps::standard());
   EXPECT_EQ(layers().numberOfLayers(), 2);
 }
