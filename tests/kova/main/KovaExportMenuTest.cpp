@@ -2,6 +2,7 @@
 // and the canvas's long-press menu of operations on the current layer.
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -48,6 +49,18 @@ std::vector<fs::path> filesBelow(const fs::path& folder) {
   for (const auto& entry : fs::recursive_directory_iterator(folder))
     if (entry.is_regular_file()) files.push_back(entry.path());
   return files;
+}
+
+// A layer's colour is stored as a JPEG file at quality 0.8: read back, a
+// flat colour may differ from the pixels once in memory by this much in a
+// channel.
+constexpr int kStoredColourTolerance = 6;
+
+int largestDifference(const std::vector<int>& got, const std::vector<int>& want) {
+  if (got.size() != want.size()) return 256;
+  int largest = 0;
+  for (size_t i = 0; i < got.size(); ++i) largest = std::max(largest, std::abs(got[i] - want[i]));
+  return largest;
 }
 
 // What an export could leave behind: PSD files, project packages and the
@@ -358,4 +371,63 @@ TEST_F(KovaExportMenuTest, PSDAndPackageExportsShareTheirFileAndAFailureEndsInEr
   }
   screen->setExportFileSteps(KPExportFileSteps::standard());
   EXPECT_EQ(layers().numberOfLayers(), 2);
+}
+
+// Each menu operation that changes the stack is a step that undo takes back
+// to the same stack and the same composite, which the reopened session shows.
+TEST_F(KovaExportMenuTest, EachMenuOperationIsUndoneToTheSameCompositeThatTheReopenedSessionShows) {
+  presentIdle();
+  screen->photoBrowserLoadImageWithCropRectFixedSize(testsupport::flatPicture(64, 48, {40, 90, 220, 255}),
+                                                     {0, 0, 1, 1}, std::nullopt);
+  finishAdd();
+  // Its left half is clear, with the colour kept under the clear pixels.
+  auto top = testsupport::flatPicture(32, 24, {250, 140, 30, 255});
+  for (int y = 0; y < 24; ++y)
+    for (int x = 0; x < 16; ++x) top.setPixelAt(x, y, {250, 140, 30, 0});
+  screen->addImageLayer(top);
+  finishAdd();
+  ASSERT_EQ(layers().numberOfLayers(), 2);
+  screen->currentSection()->sectionView()->setUserInteractionEnabled(false);
+  // The composite where it does not hang on how the top layer's scaled edges
+  // are sampled: beside the top layer, under its clear half and under its
+  // opaque half.
+  const auto composite = [] {
+    const auto pixels = testsupport::screenComposite(layers(), layers().baseSize());
+    std::vector<int> bytes;
+    if (!pixels) return bytes;
+    for (const auto& [x, y] : {std::pair{3, 3}, {20, 24}, {45, 24}, {60, 45}})
+      bytes.insert(bytes.end(), pixels->getPixelY(x, y), pixels->getPixelY(x, y) + 4);
+    return bytes;
+  };
+  const auto before = composite();
+  ASSERT_FALSE(before.empty());
+  const plat::Size topSize = layers().layerAtIndex(1)->image()->size();
+  const struct {
+    const char* title;
+    std::function<bool()> done;
+  } operations[] = {
+      {"Duplicate Layer", [] { return layers().numberOfLayers() == 3; }},
+      {"Merge Down", [] { return layers().numberOfLayers() == 1; }},
+      {"Auto Crop", [&] { return layers().layerAtIndex(1)->image()->size() != topSize; }},
+      {"Delete Layer", [] { return layers().numberOfLayers() == 1; }},
+  };
+  for (const auto& operation : operations) {
+    SCOPED_TRACE(operation.title);
+    layers().setCurrentLayerIndex(1);
+    const auto menu = menuAt(canvasCentre());
+    ASSERT_TRUE(menu);
+    choose(*menu, operation.title);
+    ASSERT_TRUE(runUntil([&] { return operation.done() && !oZAppCoverView::currentCover(); }));
+    settle();
+    ASSERT_TRUE(oZAppData::getAppData()->history()->undo());
+    settle();
+    ASSERT_EQ(layers().numberOfLayers(), 2);
+    EXPECT_EQ(layers().layerAtIndex(1)->image()->size(), topSize);
+    EXPECT_LE(largestDifference(composite(), before), kStoredColourTolerance);
+  }
+
+  reopenLastSession();
+  ASSERT_TRUE(runUntil([] { return layers().numberOfLayers() == 2; }));
+  EXPECT_LE(largestDifference(composite(), before), kStoredColourTolerance)
+      << "the reopened session shows the same canvas";
 }
