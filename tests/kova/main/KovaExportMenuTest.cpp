@@ -15,17 +15,21 @@
 #include "document/KPLayer.h"
 #include "document/KPLayerStack.h"
 #include "io/export/KPExportViewController.h"
+#include "io/picker/KPPhotoBrowserViewController.h"
 #include "kova/KovaScreenTest.h"
 #include "maskscreens/oZMaskLibrary.h"
+#include "platform/foundation/Json.h"
 #include "platform/foundation/Paths.h"
 #include "platform/graphics/ImageFiles.h"
 #include "platform/imageio/ImageSource.h"
+#include "platform/photos/PhotoLibrary.h"
 #include "platform/ui/ActivityViewController.h"
 #include "platform/ui/ContextMenuConfiguration.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/MenuAction.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/TargetedPreview.h"
 #include "support/FlatPicture.h"
 #include "support/RecordingSection.h"
@@ -153,6 +157,17 @@ class KovaExportMenuTest : public KovaScreenTest {
 
   std::shared_ptr<plat::ui::Menu> menuAt(plat::Point point) {
     return screen->makeContextMenuAtLocation(point);
+  }
+
+  // The picker on screen, presented alone or in its navigation controller.
+  static std::shared_ptr<KPPhotoBrowserViewController> shownPicker() {
+    const auto shown = plat::ui::ViewController::topMostController();
+    if (const auto picker = std::dynamic_pointer_cast<KPPhotoBrowserViewController>(shown)) return picker;
+    if (const auto navigation = std::dynamic_pointer_cast<plat::ui::NavigationController>(shown))
+      for (const auto& controller : navigation->viewControllers())
+        if (const auto picker = std::dynamic_pointer_cast<KPPhotoBrowserViewController>(controller))
+          return picker;
+    return nullptr;
   }
 
   static void choose(const plat::ui::Menu& menu, const std::string& title) {
@@ -376,6 +391,12 @@ TEST_F(KovaExportMenuTest, PSDAndPackageExportsShareTheirFileAndAFailureEndsInEr
 // Each menu operation that changes the stack is a step that undo takes back
 // to the same stack and the same composite, which the reopened session shows.
 TEST_F(KovaExportMenuTest, EachMenuOperationIsUndoneToTheSameCompositeThatTheReopenedSessionShows) {
+  const auto manifest = plat::Json::parse(R"({"authorization": "authorized", "assets": [
+      {"id": "green", "width": 40, "height": 30, "color": [60, 200, 60, 255], "created": 1}]})");
+  ASSERT_TRUE(manifest);
+  library = plat::photos::PhotoLibrary::fromManifest(*manifest, folder_.path() / "Pictures");
+  ASSERT_TRUE(library);
+  plat::photos::PhotoLibrary::setShared(library);
   presentIdle();
   screen->photoBrowserLoadImageWithCropRectFixedSize(testsupport::flatPicture(64, 48, {40, 90, 220, 255}),
                                                      {0, 0, 1, 1}, std::nullopt);
@@ -402,13 +423,30 @@ TEST_F(KovaExportMenuTest, EachMenuOperationIsUndoneToTheSameCompositeThatTheReo
   const auto before = composite();
   ASSERT_FALSE(before.empty());
   const plat::Size topSize = layers().layerAtIndex(1)->image()->size();
+  // The replacement is picked from the library: the picker's photo source
+  // reports the photo chosen, and its crop dialog is accepted whole.
+  const auto replaceWithLibraryPhoto = [&] {
+    ASSERT_TRUE(driver->pressAlertAction("Replace it"));
+    settle();
+    const auto picker = shownPicker();
+    ASSERT_TRUE(picker);
+    ASSERT_TRUE(picker->currentPhotoSource());
+    picker->photoSourceAssetSelected(*picker->currentPhotoSource(),
+                                     library->fetchAssetsWithLocalIdentifiers({"green"}).firstObject());
+    ASSERT_TRUE(runUntil([&] { return picker->cropViewController() != nullptr; }));
+    settle(1);
+    picker->cropViewController()->accept();
+  };
   const struct {
     const char* title;
     std::function<bool()> done;
+    std::function<void()> then = [] {};
   } operations[] = {
       {"Duplicate Layer", [] { return layers().numberOfLayers() == 3; }},
       {"Merge Down", [] { return layers().numberOfLayers() == 1; }},
       {"Auto Crop", [&] { return layers().layerAtIndex(1)->image()->size() != topSize; }},
+      {"Replace Image", [&] { return layers().layerAtIndex(1)->image()->size() != topSize; },
+       replaceWithLibraryPhoto},
       {"Delete Layer", [] { return layers().numberOfLayers() == 1; }},
   };
   for (const auto& operation : operations) {
@@ -417,6 +455,8 @@ TEST_F(KovaExportMenuTest, EachMenuOperationIsUndoneToTheSameCompositeThatTheReo
     const auto menu = menuAt(canvasCentre());
     ASSERT_TRUE(menu);
     choose(*menu, operation.title);
+    settle();
+    operation.then();
     ASSERT_TRUE(runUntil([&] { return operation.done() && !oZAppCoverView::currentCover(); }));
     settle();
     ASSERT_TRUE(oZAppData::getAppData()->history()->undo());
