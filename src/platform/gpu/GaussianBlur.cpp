@@ -204,9 +204,11 @@ bool GaussianBlur::encode(const std::shared_ptr<CommandBuffer>& commandBuffer,
                          0, 0, 0, GLsizei(width), GLsizei(height), 1);
       return;
     }
-    const GLuint reduceProgram = reduce->program();
-    const GLuint expandProgram = expand->program();
-    if (!reduceProgram || !expandProgram) return;
+    // Programs are built on first use: a blur that never reduces builds
+    // neither the reduction nor the expansion.
+    const GLuint reduceProgram = factor > 1 ? reduce->program() : 0;
+    const GLuint expandProgram = factor > 1 ? expand->program() : 0;
+    if (factor > 1 && (!reduceProgram || !expandProgram)) return;
     glBindSampler(0, linearClampSampler());
     // Full size, or reduced: source -> reduced (box) -> blurred there -> expanded.
     const uint32_t margin = factor > 1 ? radius + 2 : 0;
