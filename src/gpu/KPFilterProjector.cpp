@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "core/oZCommon.h"
 #include "gpu/KPBlurTool.h"
@@ -33,16 +34,20 @@ bool isEmpty(plat::Size size) {
   return size.width == 0 || size.height == 0;
 }
 
-// The input (unit 0) and the dummy selection (at `dummyUnit`, when not 0)
-// unfiltered; every other unit filtered, which unset units would not be:
-// they take unit 0's sampler.
+// The input (unit 0), the dummy selection (at `dummyUnit`, when not 0) and
+// the units in `inPlace` unfiltered; every other unit filtered, which unset
+// units would not be: they take unit 0's sampler.
 void bindUnfilteredSamplers(RenderCommandEncoder& encoder, const std::shared_ptr<SamplerState>& filtered,
-                            const std::shared_ptr<SamplerState>& unfiltered, int dummyUnit) {
+                            const std::shared_ptr<SamplerState>& unfiltered, int dummyUnit,
+                            const std::vector<uint32_t>& inPlace) {
   if (!filtered || !unfiltered) return encoder.setFragmentSamplerState(filtered, 0);
   for (uint32_t unit = 1; unit < kMaxFragmentTextures; ++unit)
     encoder.setFragmentSamplerState(filtered, unit);
   encoder.setFragmentSamplerState(unfiltered, 0);
   if (dummyUnit > 0) encoder.setFragmentSamplerState(unfiltered, static_cast<uint32_t>(dummyUnit));
+  for (const uint32_t unit : inPlace) {
+    if (unit < kMaxFragmentTextures) encoder.setFragmentSamplerState(unfiltered, unit);
+  }
 }
 }  // namespace
 
@@ -259,7 +264,8 @@ void KPFilterProjector::encodeRun(bool projected, const std::shared_ptr<CommandB
   if (texelForTexel) {
     // The cleared dummy reads 0 wherever it is sampled.
     bindUnfilteredSamplers(*encoder, mSampleState_, aligned->unfilteredSampler(*context_),
-                           selection && selection == mDummySelectionImage_ ? selectionTextureIndex() : 0);
+                           selection && selection == mDummySelectionImage_ ? selectionTextureIndex() : 0,
+                           aligned->unitsReadInPlace(input.inputImage->size()));
   } else {
     encoder->setFragmentSamplerState(mSampleState_, 0);
   }
