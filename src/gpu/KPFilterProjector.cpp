@@ -221,9 +221,16 @@ void KPFilterProjector::encodeRun(bool projected, const std::shared_ptr<CommandB
     mImageVertices_ = computeCanvasQuad(input.viewSize, input.baseSize, input.zoom, input.contentOffset);
     std::memcpy(mVertexBuffer_->contents(), mImageVertices_.data(), sizeof(mImageVertices_));
   }
+  auto* aligned = dynamic_cast<KPTexelAlignedInput*>(this);
+  const bool alignedPlacement =
+      aligned &&
+      KPTexelAlignedInput::mapsTexelForTexel(input.inputImage->size(), input.target->size(), input.blendInfo);
   RenderPassDescriptor pass;
   pass.colorAttachment.texture = input.target->texture();
-  pass.colorAttachment.loadAction = LoadAction::Clear;
+  // An applied projected run placing the layer texel for texel writes every
+  // target pixel, unblended: clearing the target first would be overwritten.
+  pass.colorAttachment.loadAction =
+      projected && applying_ && alignedPlacement ? LoadAction::DontCare : LoadAction::Clear;
   pass.colorAttachment.clearColor = {0, 0, 0, 0};
 
   const std::shared_ptr<KPMetalImage> selection = usesSelection() ? prepareSelection(commandBuffer) : nullptr;
@@ -256,11 +263,8 @@ void KPFilterProjector::encodeRun(bool projected, const std::shared_ptr<CommandB
   encoder->setFragmentTexture(input.inputImage->texture(), 0);
   // Projected runs place the layer as it is only while applying; canvas runs
   // only with the whole canvas quad.
-  auto* aligned = dynamic_cast<KPTexelAlignedInput*>(this);
   const bool unscaledQuad = projected ? applying_ : canvasQuad && mImageVertices_ == kCanvasQuad;
-  const bool texelForTexel =
-      aligned && unscaledQuad &&
-      KPTexelAlignedInput::mapsTexelForTexel(input.inputImage->size(), input.target->size(), input.blendInfo);
+  const bool texelForTexel = alignedPlacement && unscaledQuad;
   if (texelForTexel) {
     // The cleared dummy reads 0 wherever it is sampled.
     bindUnfilteredSamplers(*encoder, mSampleState_, aligned->unfilteredSampler(*context_),
