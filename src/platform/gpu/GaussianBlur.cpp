@@ -199,8 +199,8 @@ void runFullSize(const Texture& source, const Plan& plan) {
 
 // On the GPU thread: the plans of `group`, all of one reduction factor,
 // from one reduced copy of `source` whose margin suits the widest blur:
-// source -> reduced (box) -> blurred there -> expanded. The last blur works
-// in the reduced copy itself; the others in images of their own.
+// source -> reduced (box) -> blurred -> expanded. Each blur writes an image
+// of its own, so the copy is only read after it is made.
 void runReduced(const Texture& source, const std::vector<const Plan*>& group) {
   const Plan& lead = *group.front();
   const GLuint reduceProgram = lead.reduce->program();
@@ -219,8 +219,7 @@ void runReduced(const Texture& source, const std::vector<const Plan*>& group) {
   glBindTextureUnit(0, source.glName());
   FragmentPass::draw(reduced, w, h);
   for (const Plan* plan : group) {
-    const GLuint output =
-        plan == group.back() ? reduced : plan->blurred->ensure(w, h, PixelFormat::RGBA16Float);
+    const GLuint output = plan->blurred->ensure(w, h, PixelFormat::RGBA16Float);
     if (!drawBlur(*plan->horizontal, *plan->vertical, *plan->interleave, *plan->columns, *plan->rows, reduced,
                   output, w, h, PixelFormat::RGBA16Float, PixelFormat::RGBA16Float))
       return;
