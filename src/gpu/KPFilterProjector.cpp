@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "core/oZCommon.h"
 #include "gpu/KPBlurTool.h"
@@ -33,16 +34,20 @@ bool isEmpty(plat::Size size) {
   return size.width == 0 || size.height == 0;
 }
 
-// The input (unit 0) and the dummy selection (at `dummyUnit`, when not 0)
-// unfiltered; every other unit filtered, which unset units would not be:
-// they take unit 0's sampler.
+// The input (unit 0), the dummy selection (at `dummyUnit`, when not 0) and
+// the units in `inPlace` unfiltered; every other unit filtered, which unset
+// units would not be: they take unit 0's sampler.
 void bindUnfilteredSamplers(RenderCommandEncoder& encoder, const std::shared_ptr<SamplerState>& filtered,
-                            const std::shared_ptr<SamplerState>& unfiltered, int dummyUnit) {
+                            const std::shared_ptr<SamplerState>& unfiltered, int dummyUnit,
+                            const std::vector<uint32_t>& inPlace) {
   if (!filtered || !unfiltered) return encoder.setFragmentSamplerState(filtered, 0);
   for (uint32_t unit = 1; unit < kMaxFragmentTextures; ++unit)
     encoder.setFragmentSamplerState(filtered, unit);
   encoder.setFragmentSamplerState(unfiltered, 0);
   if (dummyUnit > 0) encoder.setFragmentSamplerState(unfiltered, static_cast<uint32_t>(dummyUnit));
+  for (const uint32_t unit : inPlace) {
+    if (unit < kMaxFragmentTextures) encoder.setFragmentSamplerState(unfiltered, unit);
+  }
 }
 }  // namespace
 
@@ -216,9 +221,16 @@ void KPFilterProjector::encodeRun(bool projected, const std::shared_ptr<CommandB
     mImageVertices_ = computeCanvasQuad(input.viewSize, input.baseSize, input.zoom, input.contentOffset);
     std::memcpy(mVertexBuffer_->contents(), mImageVertices_.data(), sizeof(mImageVertices_));
   }
+  auto* aligned = dynamic_cast<KPTexelAlignedInput*>(this);
+  const bool alignedPlacement =
+      aligned &&
+      KPTexelAlignedInput::mapsTexelForTexel(input.inputImage->size(), input.target->size(), input.blendInfo);
   RenderPassDescriptor pass;
   pass.colorAttachment.texture = input.target->texture();
-  pass.colorAttachment.loadAction = LoadAction::Clear;
+  // An applied projected run placing the layer texel for texel writes every
+  // target pixel, unblended: clearing the target first would be overwritten.
+  pass.colorAttachment.loadAction =
+      projected && applying_ && alignedPlacement ? LoadAction::DontCare : LoadAction::Clear;
   pass.colorAttachment.clearColor = {0, 0, 0, 0};
 
   const std::shared_ptr<KPMetalImage> selection = usesSelection() ? prepareSelection(commandBuffer) : nullptr;
@@ -251,15 +263,13 @@ void KPFilterProjector::encodeRun(bool projected, const std::shared_ptr<CommandB
   encoder->setFragmentTexture(input.inputImage->texture(), 0);
   // Projected runs place the layer as it is only while applying; canvas runs
   // only with the whole canvas quad.
-  auto* aligned = dynamic_cast<KPTexelAlignedInput*>(this);
   const bool unscaledQuad = projected ? applying_ : canvasQuad && mImageVertices_ == kCanvasQuad;
-  const bool texelForTexel =
-      aligned && unscaledQuad &&
-      KPTexelAlignedInput::mapsTexelForTexel(input.inputImage->size(), input.target->size(), input.blendInfo);
+  const bool texelForTexel = alignedPlacement && unscaledQuad;
   if (texelForTexel) {
     // The cleared dummy reads 0 wherever it is sampled.
     bindUnfilteredSamplers(*encoder, mSampleState_, aligned->unfilteredSampler(*context_),
-                           selection && selection == mDummySelectionImage_ ? selectionTextureIndex() : 0);
+                           selection && selection == mDummySelectionImage_ ? selectionTextureIndex() : 0,
+                           aligned->unitsReadInPlace(input.inputImage->size()));
   } else {
     encoder->setFragmentSamplerState(mSampleState_, 0);
   }

@@ -22,3 +22,7 @@ const std::shared_ptr<plat::gpu::SamplerState>& KPTexelAlignedInput::unfilteredS
   }
   return unfilteredSampler_;
 }
+
+std::vector<uint32_t> KPTexelAlignedInput::unitsReadInPlace(plat::Size) const {
+  return {};
+}

@@ -3,7 +3,7 @@
 // The four blur levels the focus and vignette passes mix through
 // the blur map: a source blurred with radius r/4, r/2, 3r/4 and r into
 // images of the source's size, encoded again only when r moves by more than
-// 0.05 pixels.
+// 0.05 pixels. Levels that blur a copy reduced by one factor share that copy.
 
 #include <array>
 #include <cstdint>
@@ -46,10 +46,13 @@ class KPBlurPyramid {
   int encodeCount() const { return encodeCount_; }
 
  private:
-  // The level's blur on the kept kernel, whose intermediate images are
-  // allocated once; false where the blur tool's own path is needed.
-  bool encodeKeptBlur(size_t level, const std::shared_ptr<KPMetalImage>& source, float sigma,
-                      const std::shared_ptr<plat::gpu::CommandBuffer>& commandBuffer);
+  // Whether the level's blur runs on a kept kernel, whose intermediate
+  // images are allocated once; false where the blur tool's own path is
+  // needed.
+  bool keepsBlur(size_t level, const std::shared_ptr<KPMetalImage>& source,
+                 const std::shared_ptr<plat::gpu::CommandBuffer>& commandBuffer) const;
+  // The level's kept blur, set to `sigma`.
+  plat::gpu::GaussianBlur* keptBlur(size_t level, float sigma);
 
   Levels levels_;
   double lastRadius_ = 0;

@@ -29,6 +29,13 @@ std::string KPFocusFilter::getFragmentShader() const {
   }
 }
 
+std::vector<uint32_t> KPFocusFilter::unitsReadInPlace(plat::Size input) const {
+  for (const auto& level : mPyramid.levels()) {
+    if (!level || level->size() != input) return {};
+  }
+  return {1, 2, 3, 4};
+}
+
 float KPFocusFilter::blurRadius() const {
   return paramOrStore("focusBlurRadius") * kMaxBlurRadius;
 }

@@ -16,8 +16,9 @@
 #include "effects/blur/FocusShapeBlock.h"
 #include "effects/blur/KPBlurPyramid.h"
 #include "effects/blur/KPSubjectAwareBlurInput.h"
+#include "gpu/KPTexelAlignedInput.h"
 
-class KPFocusFilter : public KPColorToolFilter {
+class KPFocusFilter : public KPColorToolFilter, public KPTexelAlignedInput {
  public:
   static constexpr float kMaxBlurRadius = 15;
 
@@ -29,6 +30,8 @@ class KPFocusFilter : public KPColorToolFilter {
   bool isTypeProjected() const override { return true; }
   int selectionTextureIndex() const override { return 6; }
   std::string getFragmentShader() const override;
+  // The levels (textures 1 to 4) when they have the input's size.
+  std::vector<uint32_t> unitsReadInPlace(plat::Size input) const override;
 
   // The shape type from the live dictionary; linear when missing or unknown.
   int shapeType() const;

@@ -164,6 +164,96 @@ bool drawBlur(FragmentPass& horizontal, FragmentPass& vertical, FragmentPass& in
 
 }  // namespace
 
+// A blur's programs, images and kernel as its GPU work needs them.
+struct GaussianBlur::Plan {
+  std::shared_ptr<FragmentPass> horizontal;
+  std::shared_ptr<FragmentPass> vertical;
+  std::shared_ptr<FragmentPass> interleave;
+  std::shared_ptr<FragmentPass> reduce;
+  std::shared_ptr<FragmentPass> expand;
+  std::shared_ptr<ScratchTexture> columns;
+  std::shared_ptr<ScratchTexture> rows;
+  std::shared_ptr<ScratchTexture> reduced;
+  std::shared_ptr<ScratchTexture> blurred;
+  uint32_t radius;
+  int factor;
+  std::shared_ptr<Texture> destination;
+};
+
+namespace {
+
+using Plan = GaussianBlur::Plan;
+
+// On the GPU thread: `plan` at full size, or a copy at radius 0.
+void runFullSize(const Texture& source, const Plan& plan) {
+  const Texture& destination = *plan.destination;
+  const uint32_t width = source.width(), height = source.height();
+  if (plan.radius == 0 && source.pixelFormat() == destination.pixelFormat()) {
+    glCopyImageSubData(source.glName(), GL_TEXTURE_2D, 0, 0, 0, 0, destination.glName(), GL_TEXTURE_2D, 0, 0,
+                       0, 0, GLsizei(width), GLsizei(height), 1);
+    return;
+  }
+  drawBlur(*plan.horizontal, *plan.vertical, *plan.interleave, *plan.columns, *plan.rows, source.glName(),
+           destination.glName(), width, height, destination.pixelFormat(), destination.pixelFormat());
+}
+
+// On the GPU thread: the plans of `group`, all of one reduction factor,
+// from one reduced copy of `source` whose margin suits the widest blur:
+// source -> reduced (box) -> blurred -> expanded. Each blur writes an image
+// of its own, so the copy is only read after it is made.
+void runReduced(const Texture& source, const std::vector<const Plan*>& group) {
+  const Plan& lead = *group.front();
+  const GLuint reduceProgram = lead.reduce->program();
+  const GLuint expandProgram = lead.expand->program();
+  if (!reduceProgram || !expandProgram) return;
+  uint32_t radius = 0;
+  for (const Plan* plan : group) radius = std::max(radius, plan->radius);
+  const uint32_t factor = uint32_t(lead.factor), margin = radius + 2;
+  const uint32_t width = source.width(), height = source.height();
+  const uint32_t w = (width + factor - 1) / factor + 2 * margin;
+  const uint32_t h = (height + factor - 1) / factor + 2 * margin;
+  const GLuint reduced = lead.reduced->ensure(w, h, PixelFormat::RGBA16Float);
+  glUseProgram(reduceProgram);
+  glUniform1i(2, GLint(factor));
+  glUniform1i(3, GLint(margin));
+  glBindTextureUnit(0, source.glName());
+  FragmentPass::draw(reduced, w, h);
+  for (const Plan* plan : group) {
+    const GLuint output = plan->blurred->ensure(w, h, PixelFormat::RGBA16Float);
+    if (!drawBlur(*plan->horizontal, *plan->vertical, *plan->interleave, *plan->columns, *plan->rows, reduced,
+                  output, w, h, PixelFormat::RGBA16Float, PixelFormat::RGBA16Float))
+      return;
+    glUseProgram(expandProgram);
+    glUniform1i(2, GLint(factor));
+    glUniform1i(3, GLint(margin));
+    glBindTextureUnit(0, output);
+    FragmentPass::draw(plan->destination->glName(), width, height);
+  }
+}
+
+// On the GPU thread: every plan, those of one reduction factor together.
+void runPlans(const Texture& source, const std::vector<Plan>& plans) {
+  glBindSampler(0, linearClampSampler());
+  std::vector<bool> done(plans.size(), false);
+  for (size_t i = 0; i < plans.size(); ++i) {
+    if (done[i]) continue;
+    if (plans[i].factor == 1) {
+      runFullSize(source, plans[i]);
+      continue;
+    }
+    std::vector<const Plan*> group;
+    for (size_t j = i; j < plans.size(); ++j) {
+      if (done[j] || plans[j].factor != plans[i].factor) continue;
+      done[j] = true;
+      group.push_back(&plans[j]);
+    }
+    runReduced(source, group);
+  }
+  glBindSampler(0, 0);
+}
+
+}  // namespace
+
 GaussianBlur::GaussianBlur(const std::shared_ptr<Device>& device, float sigma)
     : worker_(device->worker()),
       sigma_(-1.0f),
@@ -174,7 +264,8 @@ GaussianBlur::GaussianBlur(const std::shared_ptr<Device>& device, float sigma)
       expand_(std::make_shared<FragmentPass>(device->worker(), "gaussian expand", kExpandSource)),
       columns_(std::make_shared<ScratchTexture>(device->worker())),
       rows_(std::make_shared<ScratchTexture>(device->worker())),
-      reduced_(std::make_shared<ScratchTexture>(device->worker())) {
+      reduced_(std::make_shared<ScratchTexture>(device->worker())),
+      blurred_(std::make_shared<ScratchTexture>(device->worker())) {
   setSigma(sigma);
 }
 
@@ -190,55 +281,31 @@ void GaussianBlur::setSigma(float sigma) {
   vertical_ = std::make_shared<FragmentPass>(worker_, "gaussian blur columns", blurSource(weights_, false));
 }
 
+GaussianBlur::Plan GaussianBlur::plan(const std::shared_ptr<Texture>& destination) const {
+  return {horizontal_, vertical_,  interleave_, reduce_,  expand_,
+          columns_,    rows_,      reduced_,    blurred_, uint32_t(weights_.size()) - 1,
+          factor_,     destination};
+}
+
 bool GaussianBlur::encode(const std::shared_ptr<CommandBuffer>& commandBuffer,
                           const std::shared_ptr<Texture>& source,
                           const std::shared_ptr<Texture>& destination) {
-  if (!commandBuffer || !checkKernelTextures("GaussianBlur", source, destination, true)) return false;
+  return encodeEach(commandBuffer, source, {{this, destination}});
+}
+
+bool GaussianBlur::encodeEach(const std::shared_ptr<CommandBuffer>& commandBuffer,
+                              const std::shared_ptr<Texture>& source, const std::vector<Target>& targets) {
+  if (!commandBuffer) return false;
+  std::vector<Plan> plans;
+  std::vector<std::shared_ptr<Texture>> written;
+  for (const Target& target : targets) {
+    if (!target.blur || !checkKernelTextures("GaussianBlur", source, target.destination, true)) return false;
+    plans.push_back(target.blur->plan(target.destination));
+    written.push_back(target.destination);
+  }
   commandBuffer->useTexture(source);
-  auto work = [horizontal = horizontal_, vertical = vertical_, interleave = interleave_, reduce = reduce_,
-               expand = expand_, columns = columns_, rows = rows_, reduced = reduced_,
-               radius = uint32_t(weights_.size()) - 1, factor = factor_, source, destination] {
-    const uint32_t width = source->width(), height = source->height();
-    if (radius == 0 && source->pixelFormat() == destination->pixelFormat()) {
-      glCopyImageSubData(source->glName(), GL_TEXTURE_2D, 0, 0, 0, 0, destination->glName(), GL_TEXTURE_2D, 0,
-                         0, 0, 0, GLsizei(width), GLsizei(height), 1);
-      return;
-    }
-    const GLuint reduceProgram = reduce->program();
-    const GLuint expandProgram = expand->program();
-    if (!reduceProgram || !expandProgram) return;
-    glBindSampler(0, linearClampSampler());
-    // Full size, or reduced: source -> reduced (box) -> blurred there -> expanded.
-    const uint32_t margin = factor > 1 ? radius + 2 : 0;
-    const uint32_t w = (width + uint32_t(factor) - 1) / uint32_t(factor) + 2 * margin;
-    const uint32_t h = (height + uint32_t(factor) - 1) / uint32_t(factor) + 2 * margin;
-    const PixelFormat middleFormat = factor > 1 ? PixelFormat::RGBA16Float : destination->pixelFormat();
-    GLuint input = source->glName();
-    GLuint output = destination->glName();
-    if (factor > 1) {
-      input = reduced->ensure(w, h, PixelFormat::RGBA16Float);
-      output = input;
-      glUseProgram(reduceProgram);
-      glUniform1i(2, factor);
-      glUniform1i(3, GLint(margin));
-      glBindTextureUnit(0, source->glName());
-      FragmentPass::draw(input, w, h);
-    }
-    if (!drawBlur(*horizontal, *vertical, *interleave, *columns, *rows, input, output, w, h, middleFormat,
-                  middleFormat)) {
-      glBindSampler(0, 0);
-      return;
-    }
-    if (factor > 1) {
-      glUseProgram(expandProgram);
-      glUniform1i(2, factor);
-      glUniform1i(3, GLint(margin));
-      glBindTextureUnit(0, output);
-      FragmentPass::draw(destination->glName(), width, height);
-    }
-    glBindSampler(0, 0);
-  };
-  commandBuffer->encodeCustom(std::move(work), {destination});
+  commandBuffer->encodeCustom([source, plans = std::move(plans)] { runPlans(*source, plans); },
+                              std::move(written));
   return true;
 }
 

@@ -29,7 +29,24 @@ class GaussianBlur {
   bool encode(const std::shared_ptr<CommandBuffer>& commandBuffer, const std::shared_ptr<Texture>& source,
               const std::shared_ptr<Texture>& destination);
 
+  // One blur of a source into one destination.
+  struct Target {
+    GaussianBlur* blur;
+    std::shared_ptr<Texture> destination;
+  };
+  // Blurs `source` into each target's destination with the target's blur;
+  // blurs that reduce by the same factor share one reduced copy of the
+  // source. False (and a validation report), encoding nothing, when a
+  // destination is unusable as encode() checks it.
+  static bool encodeEach(const std::shared_ptr<CommandBuffer>& commandBuffer,
+                         const std::shared_ptr<Texture>& source, const std::vector<Target>& targets);
+
+  // What one blur's GPU work needs, taken when it is encoded.
+  struct Plan;
+
  private:
+  Plan plan(const std::shared_ptr<Texture>& destination) const;
+
   std::shared_ptr<GpuWorker> worker_;
   float sigma_;
   int factor_;
@@ -42,6 +59,7 @@ class GaussianBlur {
   std::shared_ptr<ScratchTexture> columns_;
   std::shared_ptr<ScratchTexture> rows_;
   std::shared_ptr<ScratchTexture> reduced_;
+  std::shared_ptr<ScratchTexture> blurred_;
 };
 
 }  // namespace plat::gpu

@@ -164,3 +164,14 @@ TEST_F(ColourToolTest, FocusLevelsFollowTheRadiusAndTheFlag) {
   for (const auto& px : testsupport::pixelsOf(pass->blurInput()))
     ASSERT_EQ(px[3], 255) << "the focus input is opaque";
 }
+
+// A run that places the layer texel for texel reads the levels unfiltered
+// only while they have the input's size: a capped blur input is scaled.
+TEST_F(ColourToolTest, FocusLevelsAreReadInPlaceOnlyAtTheInputsSize) {
+  auto pass = KPFilterProjector::create<KPFocusFilter>();
+  pass->setFastBlurSupported(false);
+  EXPECT_TRUE(pass->unitsReadInPlace({kFocusW, kFocusH}).empty()) << "no levels yet";
+  run(*pass, testsupport::paintedImage(kFocusW, kFocusH, focusCutOutPixel));
+  EXPECT_EQ(pass->unitsReadInPlace({kFocusW, kFocusH}), (std::vector<uint32_t>{1, 2, 3, 4}));
+  EXPECT_TRUE(pass->unitsReadInPlace({2 * kFocusW, 2 * kFocusH}).empty());
+}

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
 #include <opencv2/imgproc.hpp>
 
 #include "ImageKernelTestSupport.h"
@@ -77,6 +80,44 @@ TEST_F(ImageKernelTest, AKeptBlurGivenANewSigmaBlursAsOneMadeForIt) {
     EXPECT_EQ(gputest::maxDifference(ours, want), 0.0);
     EXPECT_GT(gputest::maxDifference(ours, picture), 0.0);
   }
+}
+
+// Blurs encoded together, those of one reduction factor sharing a reduced
+// copy, give each blur's own pixels; one refused destination refuses all.
+TEST_F(ImageKernelTest, BlursEncodedTogetherGiveEachBlursOwnPixels) {
+  const cv::Mat picture = gputest::testPicture(190, 130, 5);
+  const std::vector<std::vector<float>> sets = {
+      {3.75f, 7.5f, 11.25f, 15.0f}, {9.0f, 13.0f, 30.0f, 40.0f, 2.0f}, {7.0f, 7.0f}, {20.0f}};
+  for (const auto& sigmas : sets) {
+    SCOPED_TRACE(::testing::PrintToString(sigmas));
+    std::vector<std::unique_ptr<GaussianBlur>> blurs;
+    std::vector<GaussianBlur::Target> targets;
+    auto source = gputest::uploadMat(*this, picture, PixelFormat::RGBA8Unorm);
+    for (const float sigma : sigmas) {
+      blurs.push_back(std::make_unique<GaussianBlur>(device_, sigma));
+      targets.push_back({blurs.back().get(), makeTexture(uint32_t(picture.cols), uint32_t(picture.rows))});
+    }
+    auto commandBuffer = queue_->commandBuffer();
+    ASSERT_TRUE(GaussianBlur::encodeEach(commandBuffer, source, targets));
+    commandBuffer->commit();
+    commandBuffer->waitUntilCompleted();
+    for (size_t k = 0; k < sigmas.size(); ++k) {
+      const cv::Mat together = gputest::downloadMat(*targets[k].destination, picture.type());
+      const cv::Mat alone =
+          run([&](auto& cb, auto& s, auto& d) { return blurs[k]->encode(cb, s, d); }, picture);
+      EXPECT_LE(gputest::maxDifference(together, alone), 1.0) << "sigma " << sigmas[k];
+      EXPECT_GT(gputest::maxDifference(together, picture), 0.0) << "sigma " << sigmas[k];
+    }
+  }
+  GaussianBlur blur(device_, 9.0f);
+  auto source = makeTexture(8, 8);
+  auto commandBuffer = queue_->commandBuffer();
+  EXPECT_FALSE(GaussianBlur::encodeEach(commandBuffer, source,
+                                        {{&blur, makeTexture(8, 8)}, {&blur, makeTexture(8, 9)}}));
+  commandBuffer->commit();
+  commandBuffer->waitUntilCompleted();
+  EXPECT_EQ(reports_.validationCodes(), (std::vector{ValidationCode::TextureSizeMismatch}));
+  reports_.clear();
 }
 
 TEST_F(ImageKernelTest, GaussianBlurOfFloatImagesAndHugeSigmas) {
