@@ -2,6 +2,7 @@
 #include <limits>
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -18,6 +19,8 @@
 #include "platform/foundation/KeyedUnarchiver.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/PropertyList.h"
+#include "platform/imageio/ImageSource.h"
+#include "platform/imageio/RasterCodec.h"
 #include "shapes/KPShapeData.h"
 #include "support/ArchiveKeys.h"
 #include "support/TempDir.h"
@@ -409,6 +412,25 @@ TEST_F(LayerTest, StoredPixelsOfManyLayersAreReadTogetherEachWithItsMaskWhereUsa
   touch("not-a-picture");
   const fs::path image = session / written.imageFileName(0);
   const fs::path mask = session / written.maskFileName(0);
+  // The same colour kept as a PNG with an alpha of its own, which the mask
+  // replaces.
+  const auto general = plat::imageio::ImageSource::createWithFile(image)->createImage();
+  ASSERT_TRUE(general);
+  const fs::path png = session / "colour.png";
+  {
+    auto translucent = *general;
+    for (int y = 0; y < 8; ++y) {
+      for (int x = 0; x < 16; ++x) {
+        auto value = translucent.pixelAt(x, y);
+        value.a = 128;
+        translucent.setPixelAt(x, y, value);
+      }
+    }
+    const auto bytes = plat::imageio::RasterCodec::encode(translucent, plat::imageio::ImageFormat::Png, 1);
+    ASSERT_TRUE(bytes);
+    std::ofstream(png, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes->data()), std::streamsize(bytes->size()));
+  }
 
   struct Case {
     const char* name;
@@ -419,6 +441,7 @@ TEST_F(LayerTest, StoredPixelsOfManyLayersAreReadTogetherEachWithItsMaskWhereUsa
   };
   const Case cases[] = {
       {"image and mask", Files{image, mask}, true, true, 70},
+      {"PNG and mask", Files{png, mask}, true, true, 70},
       {"no mask path", Files{image, std::nullopt}, true, false, 255},
       {"mask path without a file", Files{image, session / "missing"}, true, false, 255},
       {"mask of another size", Files{image, session / square.maskFileName(0)}, true, false, 255},
@@ -438,6 +461,15 @@ TEST_F(LayerTest, StoredPixelsOfManyLayersAreReadTogetherEachWithItsMaskWhereUsa
     ASSERT_EQ(got.pixels()->size(), (plat::Size{16, 8})) << c.name;
     EXPECT_EQ(got.pixels()->getPixelY(1, 1)[3], c.alphaAt1x1) << c.name;
     EXPECT_EQ(got.pixels()->getPixelY(0, 3)[3], c.maskFound ? 0 : 255) << c.name;
+    // Every pixel: the colour the general decoder gives, the alpha the mask holds.
+    for (int y = 0; y < 8; ++y) {
+      for (int x = 0; x < 16; ++x) {
+        const uint8_t* p = got.pixels()->getPixelY(x, y);
+        const auto want = general->pixelAt(x, y);
+        ASSERT_EQ((std::array{p[0], p[1], p[2]}), (std::array{want.r, want.g, want.b})) << c.name << x << y;
+        ASSERT_EQ(p[3], c.maskFound ? pixels.getPixelY(x, y)[3] : 255) << c.name << x << y;
+      }
+    }
     // Read alone, the same bytes.
     const auto alone = KPStoredLayerPixels::read(*c.files);
     ASSERT_TRUE(alone.pixels()) << c.name;

@@ -92,6 +92,30 @@ std::string_view extension(ImageFormat format) {
   return format == ImageFormat::Jpeg ? ".jpg" : ".png";
 }
 
+// The BGR pixels of a complete 8-bit three-channel JPEG or PNG of exactly
+// width x height needing no colour conversion, bound for `rgbaBytes` of
+// tightly packed RGBA; empty for anything else.
+cv::Mat decodedColourOfSize(std::span<const uint8_t> data, ImageFormat format, int width, int height,
+                            size_t rgbaBytes) {
+  if ((format != ImageFormat::Jpeg && format != ImageFormat::Png) || width <= 0 || height <= 0 ||
+      rgbaBytes != size_t(width) * size_t(height) * 4)
+    return {};
+  const auto header = ImageHeader::read(data, format);
+  if (!header || header->width != width || header->height != height || header->bitDepth != 8 ||
+      header->isGray || header->hasAlpha)
+    return {};
+  if (!isWhole(data, format)) return {};
+  if (ColorProfileReader::needsConversion(data, format)) return {};
+  try {
+    const cv::Mat buffer(1, static_cast<int>(data.size()), CV_8U, const_cast<uint8_t*>(data.data()));
+    cv::Mat decoded = cv::imdecode(buffer, cv::IMREAD_UNCHANGED);
+    if (decoded.type() == CV_8UC3 && decoded.cols == width && decoded.rows == height) return decoded;
+  } catch (const cv::Exception& error) {
+    logWarning("Image data cannot be decoded: {}", error.what());
+  }
+  return {};
+}
+
 }  // namespace
 
 std::optional<graphics::Image> RasterCodec::decode(std::span<const uint8_t> data, ImageFormat format) {
@@ -117,27 +141,30 @@ std::optional<graphics::Image> RasterCodec::decode(std::span<const uint8_t> data
 
 bool RasterCodec::decodeColourInto(std::span<const uint8_t> data, ImageFormat format, int width, int height,
                                    std::span<uint8_t> rgba) {
-  if ((format != ImageFormat::Jpeg && format != ImageFormat::Png) || width <= 0 || height <= 0 ||
-      rgba.size() != size_t(width) * size_t(height) * 4)
+  const cv::Mat decoded = decodedColourOfSize(data, format, width, height, rgba.size());
+  if (decoded.empty()) return false;
+  cv::Mat target(height, width, CV_8UC4, rgba.data());
+  const int fromTo[] = {2, 0, 1, 1, 0, 2};
+  cv::mixChannels(&decoded, 1, &target, 1, fromTo, 3);
+  return true;
+}
+
+bool RasterCodec::decodeColourWithAlphaInto(std::span<const uint8_t> data, ImageFormat format, int width,
+                                            int height, std::span<const uint8_t> alpha,
+                                            std::span<uint8_t> rgba) {
+  if (!alpha.empty() && alpha.size() != size_t(std::max(0, width)) * size_t(std::max(0, height)))
     return false;
-  const auto header = ImageHeader::read(data, format);
-  if (!header || header->width != width || header->height != height || header->bitDepth != 8 ||
-      header->isGray || header->hasAlpha)
-    return false;
-  if (!isWhole(data, format)) return false;
-  if (ColorProfileReader::needsConversion(data, format)) return false;
-  cv::Mat decoded;
-  try {
-    const cv::Mat buffer(1, static_cast<int>(data.size()), CV_8U, const_cast<uint8_t*>(data.data()));
-    decoded = cv::imdecode(buffer, cv::IMREAD_UNCHANGED);
-    if (decoded.type() != CV_8UC3 || decoded.cols != width || decoded.rows != height) return false;
-    cv::Mat target(height, width, CV_8UC4, rgba.data());
-    const int fromTo[] = {2, 0, 1, 1, 0, 2};
-    cv::mixChannels(&decoded, 1, &target, 1, fromTo, 3);
-  } catch (const cv::Exception& error) {
-    logWarning("Image data cannot be decoded: {}", error.what());
-    return false;
+  const cv::Mat decoded = decodedColourOfSize(data, format, width, height, rgba.size());
+  if (decoded.empty()) return false;
+  cv::Mat target(height, width, CV_8UC4, rgba.data());
+  if (alpha.empty()) {
+    // Writes into `target` in place: its size and type already match.
+    cv::cvtColor(decoded, target, cv::COLOR_BGR2RGBA);
+    return true;
   }
+  const cv::Mat sources[] = {decoded, cv::Mat(height, width, CV_8UC1, const_cast<uint8_t*>(alpha.data()))};
+  const int fromTo[] = {2, 0, 1, 1, 0, 2, 3, 3};
+  cv::mixChannels(sources, 2, &target, 1, fromTo, 4);
   return true;
 }
 

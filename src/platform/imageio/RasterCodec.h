@@ -24,6 +24,12 @@ class RasterCodec {
   // among them (the caller then takes the general path).
   static bool decodeColourInto(std::span<const uint8_t> data, ImageFormat format, int width, int height,
                                std::span<uint8_t> rgba);
+  // decodeColourInto() writing the alpha in the same pass: from `alpha` (one
+  // byte a pixel, tightly packed rows of width x height) or, when `alpha` is
+  // empty, opaque. False, with `rgba` untouched, where decodeColourInto()
+  // refuses or `alpha` is of another size.
+  static bool decodeColourWithAlphaInto(std::span<const uint8_t> data, ImageFormat format, int width,
+                                        int height, std::span<const uint8_t> alpha, std::span<uint8_t> rgba);
   // JPEG (quality 0..1, alpha dropped) or PNG (straight alpha kept).
   static std::optional<std::vector<uint8_t>> encode(const graphics::Image& image, ImageFormat format,
                                                     double quality);

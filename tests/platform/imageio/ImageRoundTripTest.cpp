@@ -4,6 +4,7 @@
 #include "platform/imageio/ImageSource.h"
 #include "platform/imageio/JpegEncoder.h"
 #include "platform/imageio/MetadataCodec.h"
+#include "platform/imageio/RasterCodec.h"
 
 #include <gtest/gtest.h>
 
@@ -440,3 +441,56 @@ TEST(ImageRoundTrip, JpegWithMetadataBeyondOneMarker) {
 }
 
 }  // namespace
+
+// Stored colour decoded into a layer's pixels: the general decoder's colour,
+// with the given alpha or opaque; anything else is refused untouched.
+TEST(ImageRoundTrip, ColourDecodedIntoPixelsTakesTheGivenAlphaOrIsOpaque) {
+  constexpr int kWidth = 16;
+  constexpr int kHeight = 8;
+  const auto jpeg = RasterCodec::encode(noise(kWidth, kHeight), ImageFormat::Jpeg, 0.9);
+  ASSERT_TRUE(jpeg);
+  const auto general = RasterCodec::decode(*jpeg, ImageFormat::Jpeg);
+  ASSERT_TRUE(general);
+  std::vector<uint8_t> alpha(size_t(kWidth * kHeight));
+  for (size_t i = 0; i < alpha.size(); ++i) alpha[i] = uint8_t(i * 2 + 1);
+  const std::vector<uint8_t> untouched(alpha.size() * 4, 7);
+
+  for (const bool withAlpha : {true, false}) {
+    SCOPED_TRACE(withAlpha ? "with alpha" : "opaque");
+    std::vector<uint8_t> rgba = untouched;
+    ASSERT_TRUE(RasterCodec::decodeColourWithAlphaInto(*jpeg, ImageFormat::Jpeg, kWidth, kHeight,
+                                                       withAlpha ? alpha : std::span<const uint8_t>(), rgba));
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kWidth; ++x) {
+        const size_t i = size_t(y * kWidth + x);
+        const auto want = general->pixelAt(x, y);
+        ASSERT_EQ((Rgba8{rgba[i * 4], rgba[i * 4 + 1], rgba[i * 4 + 2], rgba[i * 4 + 3]}),
+                  (Rgba8{want.r, want.g, want.b, withAlpha ? alpha[i] : uint8_t(255)}))
+            << x << "," << y;
+      }
+    }
+  }
+
+  const auto png = RasterCodec::encode(quadrants(kWidth, kHeight, 128), ImageFormat::Png, 1);
+  ASSERT_TRUE(png);
+  struct Refused {
+    const char* name;
+    std::span<const uint8_t> data;
+    ImageFormat format;
+    int width;
+    int height;
+    std::span<const uint8_t> alpha;
+  };
+  const Refused cases[] = {
+      {"alpha of another size", *jpeg, ImageFormat::Jpeg, kWidth, kHeight, std::span(alpha).first(10)},
+      {"picture of another size", *jpeg, ImageFormat::Jpeg, kHeight, kWidth, {}},
+      {"picture with an alpha of its own", *png, ImageFormat::Png, kWidth, kHeight, alpha},
+      {"truncated", std::span(*jpeg).first(jpeg->size() / 2), ImageFormat::Jpeg, kWidth, kHeight, {}},
+  };
+  for (const auto& c : cases) {
+    std::vector<uint8_t> rgba = untouched;
+    EXPECT_FALSE(RasterCodec::decodeColourWithAlphaInto(c.data, c.format, c.width, c.height, c.alpha, rgba))
+        << c.name;
+    EXPECT_EQ(rgba, untouched) << c.name;
+  }
+}
