@@ -233,7 +233,8 @@ void KPFilterProjector::encodeRun(bool projected, const std::shared_ptr<CommandB
       projected && applying_ && alignedPlacement ? LoadAction::DontCare : LoadAction::Clear;
   pass.colorAttachment.clearColor = {0, 0, 0, 0};
 
-  const std::shared_ptr<KPMetalImage> selection = usesSelection() ? prepareSelection(commandBuffer) : nullptr;
+  const std::shared_ptr<KPMetalImage> selection =
+      usesSelection() && readsSelection() ? prepareSelection(commandBuffer) : nullptr;
   appendAdditionalEncodersForInput(commandBuffer, input);
 
   auto encoder = commandBuffer->renderCommandEncoder(pass);
@@ -279,6 +280,12 @@ void KPFilterProjector::encodeRun(bool projected, const std::shared_ptr<CommandB
   encoder->drawPrimitives(PrimitiveType::TriangleStrip, 0, static_cast<uint32_t>(vertexCount));
   encoder->endEncoding();
   postprocess(input.inputImage);
+}
+
+bool KPFilterProjector::hasDrawnSelection() const {
+  if (!usesSelection()) return false;
+  const auto selection = KPFilterProjectorEnvironment::current()->selectionTarget();
+  return selection && selection->texture();
 }
 
 std::shared_ptr<KPMetalImage> KPFilterProjector::prepareSelection(

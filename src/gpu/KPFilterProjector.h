@@ -172,6 +172,11 @@ class KPFilterProjector : public std::enable_shared_from_this<KPFilterProjector>
       plat::Size viewSize, plat::Point contentOffset, float zoom, const std::shared_ptr<KPMetalImage>& target,
       const std::shared_ptr<plat::gpu::CommandBuffer>& commandBuffer);
   virtual plat::Size projectedSizeForInputSize(plat::Size size) const { return size; }
+  // Whether the built program reads the eraser selection; one that does not
+  // is given none.
+  virtual bool readsSelection() const { return true; }
+  // Whether a run now would find an eraser selection drawn.
+  bool hasDrawnSelection() const;
 
   const std::shared_ptr<KPMetalContext>& metalContext() const { return context_; }
   // The label of the pass's command buffers and encoders.

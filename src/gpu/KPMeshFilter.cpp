@@ -194,10 +194,21 @@ std::optional<KPMeshFilter::Grid> KPMeshFilter::gridFromParams(const plat::Value
   return Grid{mImageVertices_, coordinates, int(vertexCount), drawn, true};
 }
 
+std::optional<KPMeshFilter::Grid> KPMeshFilter::gridForParams(
+    const std::shared_ptr<const plat::Value>& params) {
+  // A dictionary is never changed once handed over, so the same one holds
+  // the same grid.
+  if (params != mGridParams_ || invertImage() != mGridInverted_) {
+    mGrid_ = params ? gridFromParams(*params) : std::nullopt;
+    mGridParams_ = params;
+    mGridInverted_ = invertImage();
+  }
+  return mGrid_;
+}
+
 int KPMeshFilter::composeVeticesOnCommandEncodeForInput(RenderCommandEncoder& encoder,
                                                         const KPFilterProjectorInput& input) {
-  const auto params = getParamsCopy();
-  std::optional<Grid> grid = params ? gridFromParams(*params) : std::nullopt;
+  std::optional<Grid> grid = gridForParams(getParams());
   if (!grid) grid = Grid{mVertexBuffer_, mTextureBuffer_, 4, 4};
   encoder.setVertexBuffer(grid->compacted ? mDrawnVertices_ : grid->positions, 0, 0);
   encoder.setVertexBuffer(grid->compacted ? mDrawnTextureCoordinates_ : grid->textureCoordinates, 0, 1);

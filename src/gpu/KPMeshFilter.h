@@ -91,6 +91,9 @@ class KPMeshFilter : public KPFilterProjector {
   void initLowResTextureVertices();
   void initHighResTextureVertices();
   std::optional<Grid> gridFromParams(const plat::Value& params);
+  // The grid of `params` in the buffers: written only when the dictionary or
+  // the orientation differs from the last draw's.
+  std::optional<Grid> gridForParams(const std::shared_ptr<const plat::Value>& params);
 
   std::shared_ptr<plat::gpu::Buffer> mVertexBuffer_;
   std::shared_ptr<plat::gpu::Buffer> mTextureBuffer_;
@@ -106,6 +109,9 @@ class KPMeshFilter : public KPFilterProjector {
   int mHighResMeshSizeY_ = 0;
   int mParamID_ = 0;
   double mFilterFPS_ = 60.0;
+  std::shared_ptr<const plat::Value> mGridParams_;
+  bool mGridInverted_ = false;
+  std::optional<Grid> mGrid_;
   std::shared_ptr<plat::gpu::Buffer> lastTextureCoordinates_;
   int lastVertexCount_ = 0;
   int lastDrawnVertexCount_ = 0;

@@ -65,28 +65,64 @@ void writeDisplaced(vec2 from, float keep) {
   fragColor = vec4(color.rgb, color.a * layerAlpha);
 }
 
-// The circle distortions' block, selection and main over their
-// circleSource(d, t).
-#define CIRCLE_DISTORTION                                               \
-  layout(std430, binding = 17) readonly buffer CircleDistortFSBuffer {  \
-    float amount;                                                       \
-    float padding;                                                      \
-    vec2 centre;                                                        \
-    float radius;                                                       \
-    float invRadius;                                                    \
-  };                                                                    \
-  layout(binding = 2) uniform sampler2D selectionTexture;               \
-  vec2 circleSource(vec2 d, float t);                                   \
-  void main() {                                                         \
-    if (!insideLayer()) {                                               \
-      fragColor = vec4(0.0);                                            \
-      return;                                                           \
-    }                                                                   \
-    vec2 p = texCoord * vec2(textureSize(inputTexture, 0));             \
-    vec2 d = p - centre;                                                \
-    float t = length(d) * invRadius;                                    \
-    writeDisplaced(t < 1.0 ? circleSource(d, t) : p,                    \
-                   texture(selectionTexture, texCoord).a);              \
+// The same where no eraser selection was drawn (keep 0): the input read at
+// `from`, times the layer's opacity.
+void writeMoved(vec2 from) {
+  vec4 moved = texture(inputTexture, from / vec2(textureSize(inputTexture, 0)));
+  fragColor = vec4(moved.rgb, moved.a * layerAlpha);
+}
+
+// The circle distortions (C++ twins in tests/support/DistortReference):
+// inside `radius` pixels of `centre` the input is read at another point of
+// the same ray (bump, pinch) or turned about the centre (swirl); t is the
+// distance over the radius, outside the circle the pixel stays. Each law
+// gives where the pixel d from the centre (pixels) reads, t < 1.
+
+// Swirl: turned by amount x pi x (1 - t)^2: a full half turn at the centre
+// for amount 1, nothing at the rim; the sign of amount gives the sense.
+vec2 swirlSource(vec2 d, float t, float amount, vec2 centre) {
+  float angle = amount * 3.14159265 * (1.0 - t) * (1.0 - t);
+  float c = cos(angle);
+  float s = sin(angle);
+  return centre + vec2(c * d.x - s * d.y, s * d.x + c * d.y);
+}
+
+// Bump: read nearer the centre by 1 - amount x (1 - t)^2: the middle
+// magnified most, the rim joined to the outside.
+vec2 bumpSource(vec2 d, float t, float amount, vec2 centre) {
+  return centre + d * (1.0 - amount * (1.0 - t) * (1.0 - t));
+}
+
+// Pinch: read farther out by 1 + amount / 2 x (1 - t)^2: the circle's
+// content drawn in towards the centre, the rim joined to the outside.
+vec2 pinchSource(vec2 d, float t, float amount, vec2 centre) {
+  return centre + d * (1.0 + 0.5 * amount * (1.0 - t) * (1.0 - t));
+}
+
+// A circle distortion's block and main over one of the laws above; with
+// `erasable` false the program reads no selection and no kept pixel.
+#define CIRCLE_DISTORTION(source, erasable)                                        \
+  layout(std430, binding = 17) readonly buffer CircleDistortFSBuffer {             \
+    float amount;                                                                  \
+    float padding;                                                                 \
+    vec2 centre;                                                                   \
+    float radius;                                                                  \
+    float invRadius;                                                               \
+  };                                                                               \
+  layout(binding = 2) uniform sampler2D selectionTexture;                          \
+  void main() {                                                                    \
+    if (!insideLayer()) {                                                          \
+      fragColor = vec4(0.0);                                                       \
+      return;                                                                      \
+    }                                                                              \
+    vec2 p = texCoord * vec2(textureSize(inputTexture, 0));                        \
+    vec2 d = p - centre;                                                           \
+    float t = length(d) * invRadius;                                               \
+    vec2 from = t < 1.0 ? source(d, t, amount, centre) : p;                        \
+    if (erasable)                                                                  \
+      writeDisplaced(from, texture(selectionTexture, texCoord).a);                 \
+    else                                                                           \
+      writeMoved(from);                                                            \
   }
 
 // Focus: the pixel's offset from the shape's centre, turned into the
@@ -201,38 +237,26 @@ void main() {
 }
 
 // Distortions (C++ twins in tests/support/DistortReference). The circle
-// distortions: inside `radius` pixels of `centre` the input is
-// read at another point of the same ray (bump, pinch) or turned about the
-// centre (swirl); t is the distance over the radius, outside the circle the
-// pixel stays. Each opens with CIRCLE_DISTORTION and defines
-// circleSource(d, t): where the pixel d from the centre (pixels) reads, t < 1.
+// distortions, each also without the eraser's reads for runs where none
+// was drawn.
 
 //! fragment swirl_filter_fragment_shader
-CIRCLE_DISTORTION
-// Turned by amount x pi x (1 - t)^2: a full half turn at the centre for
-// amount 1, nothing at the rim; the sign of amount gives the sense.
-vec2 circleSource(vec2 d, float t) {
-  float angle = amount * 3.14159265 * (1.0 - t) * (1.0 - t);
-  float c = cos(angle);
-  float s = sin(angle);
-  return centre + vec2(c * d.x - s * d.y, s * d.x + c * d.y);
-}
+CIRCLE_DISTORTION(swirlSource, true)
+
+//! fragment swirl_filter_fragment_shader_without_eraser
+CIRCLE_DISTORTION(swirlSource, false)
 
 //! fragment bump_filter_fragment_shader
-CIRCLE_DISTORTION
-// Read nearer the centre by 1 - amount x (1 - t)^2: the middle magnified
-// most, the rim joined to the outside.
-vec2 circleSource(vec2 d, float t) {
-  return centre + d * (1.0 - amount * (1.0 - t) * (1.0 - t));
-}
+CIRCLE_DISTORTION(bumpSource, true)
+
+//! fragment bump_filter_fragment_shader_without_eraser
+CIRCLE_DISTORTION(bumpSource, false)
 
 //! fragment pinch_filter_fragment_shader
-CIRCLE_DISTORTION
-// Read farther out by 1 + amount / 2 x (1 - t)^2: the circle's content
-// drawn in towards the centre, the rim joined to the outside.
-vec2 circleSource(vec2 d, float t) {
-  return centre + d * (1.0 + 0.5 * amount * (1.0 - t) * (1.0 - t));
-}
+CIRCLE_DISTORTION(pinchSource, true)
+
+//! fragment pinch_filter_fragment_shader_without_eraser
+CIRCLE_DISTORTION(pinchSource, false)
 
 //! fragment ripple_filter_fragment_shader
 layout(std430, binding = 17) readonly buffer RippleFSBuffer {

@@ -99,6 +99,39 @@ TEST_F(KPMeshFilterTest, DrawsTheLayerThroughTheGrid) {
   }
 }
 
+// Drawing the dictionary of the last draw again, or the same one in the
+// other orientation, or a new one, each draws as a first draw of it would.
+TEST_F(KPMeshFilterTest, RepeatedDrawsFollowTheDictionaryAndTheOrientation) {
+  auto input = makeImage(kSide, kSide, patternPixel);
+  const auto source = pixels(input);
+  struct Step {
+    const char* name;
+    std::optional<std::vector<float>> grid;  // none: the last dictionary stays
+    bool invertImage;
+    std::vector<uint8_t> expected;
+  };
+  const Step steps[] = {
+      {"mirrored", gridPositions(4, 4, [](float& x, float&) { x = -x; }), false, mirrored(source, true)},
+      {"the same again", std::nullopt, false, mirrored(source, true)},
+      {"the same inverted", std::nullopt, true, mirrored(mirrored(source, true), false)},
+      {"a new one at rest, inverted", gridPositions(4, 4, [](float&, float&) {}), true,
+       mirrored(source, false)},
+      {"the same upright", std::nullopt, false, source},
+  };
+  auto mesh = KPFilterProjector::create<KPMeshFilter>(context_);
+  mesh->setApplying(true);
+  int paramID = 0;
+  for (const auto& step : steps) {
+    if (step.grid) mesh->updateParams(meshParams(*step.grid, true, ++paramID));
+    mesh->setInvertImage(step.invertImage);
+    auto target = makeFilled(kSide, kSide, {9, 9, 9, 9});
+    mesh->runFilterBlendInfoBaseSizeViewSizeContentOffsetZoomOnTarget(input, oZBlendInfoMakeDefault(),
+                                                                      {16, 16}, {16, 16}, {0, 0}, 1, target);
+    EXPECT_LE(maxDifference(pixels(target), step.expected), 1) << step.name;
+    EXPECT_EQ(mesh->lastVertexCount(), 4 * 5 * 2) << step.name;
+  }
+}
+
 TEST_F(KPMeshFilterTest, FirstGridFixesTheSizesAndResolutionOnlySwitchesCoordinates) {
   auto input = makeImage(kSide, kSide, patternPixel);
   auto target = makeFilled(kSide, kSide, {0, 0, 0, 0});

@@ -117,6 +117,7 @@ void KPCanvasHandleView<Base>::gestureChanged(bool isFinal) {
 
 template <class Base>
 void KPCanvasHandleView<Base>::scale(plat::ui::PinchGestureRecognizer& pinch) {
+  if (pinch.state() == GestureState::Began) centredGestureBegan(pinch);
   followGesture(pinch.state(), float(pinch.scale()), 1, 1, mLastScale, [this](float from, float to) {
     scaleBy(to - from + 1);
     this->setNeedsDisplay();
@@ -126,6 +127,7 @@ void KPCanvasHandleView<Base>::scale(plat::ui::PinchGestureRecognizer& pinch) {
 
 template <class Base>
 void KPCanvasHandleView<Base>::rotate(plat::ui::RotationGestureRecognizer& rotation) {
+  if (rotation.state() == GestureState::Began) centredGestureBegan(rotation);
   const auto angle = float(rotation.rotation());
   followGesture(rotation.state(), angle, angle, 0, mLastRotation, [this](float from, float to) {
     rotateFromTo(from, to);
@@ -177,7 +179,7 @@ void KPCanvasHandleView<Base>::touchesEndedWithEvent(const plat::ui::TouchList& 
                                                      const plat::ui::Event&) {
   const int before = mTouchCount;
   mTouchCount = std::max(0, mTouchCount - int(touches.size()));
-  if (before > 0 && mTouchCount == 0 && mNumMoves <= kTapMoves) enableZoom(!mZoomEnabled);
+  if (before > 0 && mTouchCount == 0 && mNumMoves <= mGestures.tapMoves) enableZoom(!mZoomEnabled);
   touchesFinished(false);
 }
 

@@ -3,12 +3,11 @@
 // The gestures every on-canvas handle view shares, over any tool view base:
 // a pinch (and optionally a rotation and a pan) whose steps reach the
 // subclass as a scale factor, an angle pair and a translation pair; touch
-// counting, where a tap (all fingers lifted after at most kTapMoves moves)
-// toggles zoom mode, in which nothing is edited and the canvas under the view
-// pans and zooms. A one-finger move that changes the touch's place reaches
-// the subclass outside zoom mode only. Each gesture step ends with
-// gestureChanged, which marks the change final or not and publishes.
-// Instantiated for KPToolView, KPColorToolView and KPGradientToolView.
+// counting, where a tap (all fingers lifted after at most the view's tap
+// moves, kTapMoves unless it says otherwise) toggles zoom mode, in which nothing is edited and the canvas
+// under the view pans and zooms. A one-finger move that changes the touch's place reaches the subclass
+// outside zoom mode only. Each gesture step ends with gestureChanged, which marks the change final or not and
+// publishes. Instantiated for KPToolView, KPColorToolView and KPGradientToolView.
 
 #include <memory>
 #include <utility>
@@ -35,6 +34,8 @@ class KPCanvasHandleView : public Base, public plat::ui::GestureRecognizerDelega
     // The pan's fewest touches (it takes at most two); 0: no pan.
     int panMinTouches = 2;
     Together together = Together::kUnlessAskingIsPan;
+    // The most moves a touch may make and still count as a tap.
+    int tapMoves = kTapMoves;
   };
 
   void enableZoom(bool enable) override;
@@ -66,6 +67,10 @@ class KPCanvasHandleView : public Base, public plat::ui::GestureRecognizerDelega
   void didMake() override;
   void layoutSubviews() override;
 
+  int touchCount() const { return mTouchCount; }
+
+  // A pinch or a rotation begins; `gesture` knows where its fingers are.
+  virtual void centredGestureBegan(const plat::ui::GestureRecognizer& /*gesture*/) {}
   // A finger landed at `point` (view coordinates).
   virtual void touchBegan(plat::Point /*point*/) {}
   // The one finger moved from `from` to `to` outside zoom mode.

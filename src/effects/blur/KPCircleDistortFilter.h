@@ -2,7 +2,8 @@
 
 // The pass shared by swirl, bump and pinch: one fragment function over the
 // layer reading the input moved inside a circle, with the eraser selection at
-// texture 2. The three differ only in their shader and their parameter keys.
+// texture 2 when one is drawn. The three differ only in their shader and
+// their parameter keys.
 //
 // What it promises:
 // - The centre comes from the dictionary's centre keys, else the middle of
@@ -44,7 +45,13 @@ class KPCircleDistortFilter : public KPColorToolFilter {
 
   bool affectsAlpha() const override { return true; }
   int selectionTextureIndex() const override { return 2; }
-  std::string getFragmentShader() const override { return mShader; }
+  static constexpr const char* kWithoutEraserSuffix = "_without_eraser";
+
+  // The effect's program, or while no eraser selection is drawn its variant
+  // that reads neither the selection nor the kept pixel.
+  std::string getFragmentShader() const override {
+    return hasDrawnSelection() ? mShader : mShader + kWithoutEraserSuffix;
+  }
 
   const Keys& keys() const { return mKeys; }
   // The block for an input of `inputSize` pixels.
@@ -54,6 +61,7 @@ class KPCircleDistortFilter : public KPColorToolFilter {
   KPCircleDistortFilter(std::string shader, Keys keys, std::shared_ptr<KPMetalContext> context);
   void composeCommandEncoderForInput(plat::gpu::RenderCommandEncoder& encoder,
                                      const KPFilterProjectorInput& input) override;
+  bool readsSelection() const override { return lastFragmentShader() == mShader; }
 
  private:
   std::string mShader;

@@ -1,7 +1,6 @@
 #include "effects/blur/KPFreeTransformView.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 
 #include "core/oZAppData.h"
@@ -13,25 +12,18 @@
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/Path.h"
 #include "platform/ui/Event.h"
-#include "platform/ui/PanGestureRecognizer.h"
-#include "platform/ui/PinchGestureRecognizer.h"
-#include "platform/ui/RotationGestureRecognizer.h"
+#include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Touch.h"
 #include "platform/ui/ViewController.h"
 #include "uikit/KPHandleDrawing.h"
 #include "uikit/oZMagnifierView.h"
 
 using plat::Point;
-using plat::ui::GestureState;
 
 namespace {
 
 std::shared_ptr<oZFeatureSettingsStore> store() {
   return oZAppData::getAppData()->featureSettings();
-}
-
-bool ended(GestureState state) {
-  return state == GestureState::Ended || state == GestureState::Cancelled;
 }
 
 std::shared_ptr<plat::ui::View> editorView() {
@@ -56,7 +48,8 @@ void drawLine(plat::graphics::GraphicsContext& context, Point from, Point to, do
 
 }  // namespace
 
-KPFreeTransformView::KPFreeTransformView(plat::Rect frame) : KPToolView(frame), mStore(store()) {}
+KPFreeTransformView::KPFreeTransformView(plat::Rect frame)
+    : KPCanvasHandleView({.rotation = true, .tapMoves = 0}, frame), mStore(store()) {}
 
 KPFreeTransformView::~KPFreeTransformView() {
   stopLoupe();
@@ -64,61 +57,9 @@ KPFreeTransformView::~KPFreeTransformView() {
   if (const auto settings = mStore.lock()) settings->resetFreeTransform();
 }
 
-void KPFreeTransformView::didMake() {
-  KPToolView::didMake();
-  setupGestureRecognizers();
-}
-
-void KPFreeTransformView::setupGestureRecognizers() {
-  using namespace plat::ui;
-  const std::weak_ptr<KPFreeTransformView> weakSelf =
-      std::static_pointer_cast<KPFreeTransformView>(shared_from_this());
-  const std::shared_ptr<GestureRecognizerDelegate> asDelegate(weakSelf.lock());
-  mPinchRecognizer = GestureRecognizer::make<PinchGestureRecognizer>([weakSelf](auto& recognizer) {
-    if (auto view = weakSelf.lock()) view->scale(static_cast<PinchGestureRecognizer&>(recognizer));
-  });
-  mRotationRecognizer = GestureRecognizer::make<RotationGestureRecognizer>([weakSelf](auto& recognizer) {
-    if (auto view = weakSelf.lock()) view->rotate(static_cast<RotationGestureRecognizer&>(recognizer));
-  });
-  mPanRecognizer = GestureRecognizer::make<PanGestureRecognizer>([weakSelf](auto& recognizer) {
-    if (auto view = weakSelf.lock()) view->move(static_cast<PanGestureRecognizer&>(recognizer));
-  });
-  mPanRecognizer->setMinimumNumberOfTouches(2);
-  mPanRecognizer->setMaximumNumberOfTouches(2);
-  const std::array<std::shared_ptr<GestureRecognizer>, 3> recognizers{mPinchRecognizer, mRotationRecognizer,
-                                                                      mPanRecognizer};
-  for (const auto& recognizer : recognizers) {
-    recognizer->setDelegate(asDelegate);
-    addGestureRecognizer(recognizer);
-  }
-}
-
-void KPFreeTransformView::removeGestureRecognizers() {
-  if (mPinchRecognizer) removeGestureRecognizer(mPinchRecognizer);
-  if (mRotationRecognizer) removeGestureRecognizer(mRotationRecognizer);
-  if (mPanRecognizer) removeGestureRecognizer(mPanRecognizer);
-  mPinchRecognizer.reset();
-  mRotationRecognizer.reset();
-  mPanRecognizer.reset();
-}
-
-bool KPFreeTransformView::gestureRecognizerShouldRecognizeSimultaneouslyWithGestureRecognizer(
-    plat::ui::GestureRecognizer& asking, plat::ui::GestureRecognizer&) {
-  return &asking != mPanRecognizer.get();
-}
-
 void KPFreeTransformView::layoutSubviews() {
-  KPToolView::layoutSubviews();
+  KPCanvasHandleView::layoutSubviews();
   convertToViewVertices();
-  enableZoom(mZoomEnabled);
-}
-
-void KPFreeTransformView::enableZoom(bool enable) {
-  mZoomEnabled = enable;
-  setUserInteractionEnabled(!enable);
-  if (!oZAppData::getAppData()->isKovaVersion())
-    if (const auto parent = superview()) parent->setUserInteractionEnabled(!enable);
-  setNeedsDisplay();
 }
 
 void KPFreeTransformView::updateParams() {
@@ -159,8 +100,9 @@ Point KPFreeTransformView::getSnappedPoint(Point p) {
   return q;
 }
 
-void KPFreeTransformView::touchesBeganWithEvent(const plat::ui::TouchList& touches, const plat::ui::Event&) {
-  mTouchCount += int(touches.size());
+void KPFreeTransformView::touchesBeganWithEvent(const plat::ui::TouchList& touches,
+                                                const plat::ui::Event& event) {
+  KPCanvasHandleView::touchesBeganWithEvent(touches, event);
   if (touches.empty()) return;
   convertToViewVertices();
   mLastTouchPoint = touches.front()->locationInView(this);
@@ -169,7 +111,7 @@ void KPFreeTransformView::touchesBeganWithEvent(const plat::ui::TouchList& touch
   if (mActionType == kMoveQuad) setNeedsDisplay();
   if (mLoupeGlassTimer) mLoupeGlassTimer->invalidate();
   mLoupeGlassTimer.reset();
-  if (mTouchCount == 1 && mMovingVertex >= 0) {
+  if (touchCount() == 1 && mMovingVertex >= 0) {
     const std::weak_ptr<KPFreeTransformView> weak =
         std::static_pointer_cast<KPFreeTransformView>(shared_from_this());
     const std::shared_ptr<plat::ui::Touch> touch = touches.front();
@@ -177,20 +119,19 @@ void KPFreeTransformView::touchesBeganWithEvent(const plat::ui::TouchList& touch
       if (const auto self = weak.lock()) self->setupMagnifyingGlassAt(touch);
     });
   }
-  mMoveCount = 0;
 }
 
 void KPFreeTransformView::touchesMovedWithEvent(const plat::ui::TouchList& touches,
                                                 const plat::ui::Event& event) {
-  if (mTouchCount > 1 || touches.empty()) return;
-  const plat::ui::Touch& touch = *touches.front();
-  const Point t = touch.locationInView(this);
-  if (t.x == mLastTouchPoint.x && t.y == mLastTouchPoint.y) return;
-  ++mMoveCount;
+  mOtherTouchesDown = event.allTouches().size() > 1;
+  KPCanvasHandleView::touchesMovedWithEvent(touches, event);
+}
+
+void KPFreeTransformView::touchMoved(Point, Point t) {
   if (const auto& loupe = mLoupe.view(); loupe && !mLoupe.hidden())
-    if (const auto host = editorView()) loupe->setTouchPoint(touch.locationInView(host.get()));
+    if (const auto host = editorView()) loupe->setTouchPoint(host->convertPointFromView(t, this));
   loupNeedsUpdate = true;
-  if (event.allTouches().size() > 1 || mZoomEnabled) return;
+  if (mOtherTouchesDown) return;
 
   const Point s = getSnappedPoint(t);
   convertToViewVertices();
@@ -209,16 +150,9 @@ void KPFreeTransformView::touchesMovedWithEvent(const plat::ui::TouchList& touch
   publishWithFinalChange(false);
 }
 
-void KPFreeTransformView::touchesEndedWithEvent(const plat::ui::TouchList& touches, const plat::ui::Event&) {
-  mTouchCount = std::max(0, mTouchCount - int(touches.size()));
+void KPFreeTransformView::touchesFinished(bool cancelled) {
   stopLoupe();
-  if (mTouchCount == 0 && mMoveCount == 0) enableZoom(!mZoomEnabled);
-  publishWithFinalChange(true);
-}
-
-void KPFreeTransformView::touchesCancelledWithEvent(const plat::ui::TouchList&, const plat::ui::Event&) {
-  mTouchCount = 0;
-  stopLoupe();
+  if (!cancelled) publishWithFinalChange(true);
 }
 
 void KPFreeTransformView::publishWithFinalChange(bool final) {
@@ -227,65 +161,29 @@ void KPFreeTransformView::publishWithFinalChange(bool final) {
   setNeedsDisplay();
 }
 
-void KPFreeTransformView::gestureEdited(bool final) {
-  convertToTextureVertices();
+void KPFreeTransformView::gestureChanged(bool isFinal) {
   updateParams();
-  publishWithFinalChange(final);
+  publishWithFinalChange(isFinal);
 }
 
-void KPFreeTransformView::move(plat::ui::PanGestureRecognizer& pan) {
-  const Point translation = pan.translationInView(this);
-  if (pan.state() == GestureState::Began) {
-    lastTransPoint = translation;
-    ++touchCount;
-    return;
-  }
-  if (ended(pan.state())) {
-    lastTransPoint = translation;
-    --touchCount;
-    gestureEdited(true);
-    return;
-  }
+void KPFreeTransformView::centredGestureBegan(const plat::ui::GestureRecognizer& gesture) {
+  mGestureCenter = gesture.locationInView(this);
+}
+
+void KPFreeTransformView::moveFromTo(Point from, Point to) {
+  convertToViewVertices();
+  for (Point& v : mQuad.vertices) v = {v.x + float(to.x - from.x), v.y + float(to.y - from.y)};
+}
+
+void KPFreeTransformView::scaleBy(float factor) {
+  convertToViewVertices();
+  for (Point& v : mQuad.vertices) v = oZUtility::scalePointFromPointWithScale(v, mGestureCenter, factor);
+}
+
+void KPFreeTransformView::rotateFromTo(float from, float to) {
   convertToViewVertices();
   for (Point& v : mQuad.vertices)
-    v = {v.x + float(translation.x - lastTransPoint.x), v.y + float(translation.y - lastTransPoint.y)};
-  lastTransPoint = translation;
-  gestureEdited(false);
-}
-
-void KPFreeTransformView::centredStep(const plat::ui::GestureRecognizer& gesture, double value,
-                                      CentredGesture kind) {
-  double& last = this->*kind.last;
-  if (ended(gesture.state())) {
-    --touchCount;
-    last = kind.endValue;
-    gestureEdited(true);
-    return;
-  }
-  if (gesture.state() == GestureState::Began) {
-    ++touchCount;
-    last = kind.startsFromValue ? value : kind.endValue;
-    mGestureCenter = gesture.locationInView(this);
-  }
-  convertToViewVertices();
-  for (Point& v : mQuad.vertices) v = kind.edit(v, mGestureCenter, value - last);
-  last = value;
-  gestureEdited(false);
-}
-
-void KPFreeTransformView::scale(plat::ui::PinchGestureRecognizer& pinch) {
-  // The step adds the change of scale: 1.2 then 1.5 scales by 1.2, then 1.3.
-  centredStep(pinch, pinch.scale(),
-              {&KPFreeTransformView::lastScale, 1, false, [](Point p, Point centre, double step) {
-                 return oZUtility::scalePointFromPointWithScale(p, centre, float(1 + step));
-               }});
-}
-
-void KPFreeTransformView::rotate(plat::ui::RotationGestureRecognizer& rotation) {
-  centredStep(rotation, rotation.rotation(),
-              {&KPFreeTransformView::lastRotation, 0, true, [](Point p, Point centre, double step) {
-                 return oZUtility::rotatePointWithMidPointWithAngle(p, centre, float(step));
-               }});
+    v = oZUtility::rotatePointWithMidPointWithAngle(v, mGestureCenter, to - from);
 }
 
 void KPFreeTransformView::publishParams() {
@@ -330,7 +228,7 @@ void KPFreeTransformView::stopLoupe() {
 }
 
 void KPFreeTransformView::draw(plat::graphics::GraphicsContext& context) {
-  if (mZoomEnabled) return;
+  if (zoomEnabled()) return;
   convertToViewVertices();
   const Corners& v = mQuad.vertices;
   for (size_t k = 0; k < v.size(); ++k) drawLine(context, v[k], v[(k + 1) % v.size()], 1);

@@ -20,25 +20,20 @@
 
 #include <memory>
 
+#include "effects/blur/KPCanvasHandleView.h"
 #include "effects/blur/KPFreeTransformParams.h"
 #include "effects/blur/KPLayerQuad.h"
 #include "features/KPToolView.h"
 #include "masks/KPMaskToolLoupe.h"
 #include "platform/ui/FeedbackGenerator.h"
-#include "platform/ui/GestureRecognizer.h"
 
 class oZFeatureSettingsStore;
 
 namespace plat {
 class Timer;
 }
-namespace plat::ui {
-class PanGestureRecognizer;
-class PinchGestureRecognizer;
-class RotationGestureRecognizer;
-}  // namespace plat::ui
 
-class KPFreeTransformView : public KPToolView, public plat::ui::GestureRecognizerDelegate {
+class KPFreeTransformView : public KPCanvasHandleView<KPToolView> {
  public:
   using Corners = KPLayerQuad::Corners;  // TL, TR, BR, BL
   static constexpr double kPublishIntervalMs = 1000.0 / 70.0;
@@ -56,7 +51,6 @@ class KPFreeTransformView : public KPToolView, public plat::ui::GestureRecognize
   const Corners& vertices() const { return mQuad.vertices; }
   const KPFreeTransformParams& params() const { return mParams; }
   int movingVertex() const { return mMovingVertex; }
-  bool zoomEnabled() const { return mZoomEnabled; }
   bool snapped() const { return mSnapped; }
   plat::Point gestureCenter() const { return mGestureCenter; }
   bool loupeTimerPending() const { return mLoupeGlassTimer != nullptr; }
@@ -72,45 +66,28 @@ class KPFreeTransformView : public KPToolView, public plat::ui::GestureRecognize
   int getVertexAtPoint(plat::Point p) const;
   int getActionAtPoint(plat::Point) const { return kMoveQuad; }
 
-  void enableZoom(bool enable) override;
-  void scrollViewZoomed() override { setNeedsDisplay(); }
   void publishParams() override;
-  void move(plat::ui::PanGestureRecognizer& pan);
-  void scale(plat::ui::PinchGestureRecognizer& pinch);
-  void rotate(plat::ui::RotationGestureRecognizer& rotation);
-  void removeGestureRecognizers();
 
   void touchesBeganWithEvent(const plat::ui::TouchList& touches, const plat::ui::Event& event) override;
   void touchesMovedWithEvent(const plat::ui::TouchList& touches, const plat::ui::Event& event) override;
-  void touchesEndedWithEvent(const plat::ui::TouchList& touches, const plat::ui::Event& event) override;
-  void touchesCancelledWithEvent(const plat::ui::TouchList& touches, const plat::ui::Event& event) override;
-  bool gestureRecognizerShouldRecognizeSimultaneouslyWithGestureRecognizer(
-      plat::ui::GestureRecognizer& asking, plat::ui::GestureRecognizer& other) override;
-
-  bool drawsContent() const override { return true; }
   void draw(plat::graphics::GraphicsContext& context) override;
 
  protected:
   explicit KPFreeTransformView(plat::Rect frame);
-  void didMake() override;
   void layoutSubviews() override;
   double minimumPublishIntervalMs() const override { return kPublishIntervalMs; }
 
+  void centredGestureBegan(const plat::ui::GestureRecognizer& gesture) override;
+  void touchMoved(plat::Point from, plat::Point to) override;
+  void touchesFinished(bool cancelled) override;
+  // Two-finger steps about the gesture's centre, then a plain move.
+  void scaleBy(float factor) override;
+  void rotateFromTo(float from, float to) override;
+  void moveFromTo(plat::Point from, plat::Point to) override;
+  // A two-finger edit of the view corners: its publication.
+  void gestureChanged(bool isFinal) override;
+
  private:
-  // A pinch or a rotation about the gesture's centre: each step edits the
-  // corners by the change of `value` since the last step; `last` holds
-  // `endValue` after the end and, unless it starts from the gesture's own
-  // value, from the beginning.
-  struct CentredGesture {
-    double KPFreeTransformView::*last;
-    double endValue;
-    bool startsFromValue;
-    plat::Point (*edit)(plat::Point p, plat::Point centre, double step);
-  };
-  void centredStep(const plat::ui::GestureRecognizer& gesture, double value, CentredGesture kind);
-  void setupGestureRecognizers();
-  // A two-finger edit of the view corners, then its publication.
-  void gestureEdited(bool final);
   void publishWithFinalChange(bool final);
   void setupMagnifyingGlassAt(const std::shared_ptr<plat::ui::Touch>& touch);
   void updateLoup();
@@ -120,10 +97,10 @@ class KPFreeTransformView : public KPToolView, public plat::ui::GestureRecognize
   KPFreeTransformParams mParams;
   int mMovingVertex = -1;
   int mActionType = kMoveQuad;
+  // Where the last one-finger edit left the finger, snapped.
   plat::Point mLastTouchPoint;
-  int mTouchCount = 0;
-  int mMoveCount = 0;
-  bool mZoomEnabled = false;
+  // A finger elsewhere on the screen during the last move.
+  bool mOtherTouchesDown = false;
   plat::ui::FeedbackGenerator mImpactGenerator{plat::ui::ImpactFeedbackStyle::Light};
   KPMaskToolLoupe mLoupe;
   std::shared_ptr<plat::Timer> mLoupeGlassTimer;
@@ -132,13 +109,6 @@ class KPFreeTransformView : public KPToolView, public plat::ui::GestureRecognize
   bool mSnapped = false;
   int lastGridX = -1;
   int lastGridY = -1;
-  double lastScale = 1;
-  double lastRotation = 0;
-  plat::Point lastTransPoint;
   plat::Point mGestureCenter;
-  long touchCount = 0;
-  std::shared_ptr<plat::ui::PinchGestureRecognizer> mPinchRecognizer;
-  std::shared_ptr<plat::ui::RotationGestureRecognizer> mRotationRecognizer;
-  std::shared_ptr<plat::ui::PanGestureRecognizer> mPanRecognizer;
   std::weak_ptr<oZFeatureSettingsStore> mStore;
 };

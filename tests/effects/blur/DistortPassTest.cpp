@@ -173,6 +173,33 @@ TEST_F(DistortPassTest, EachCircleDistortionMatchesItsLaw) {
   }
 }
 
+// One pass drawn with an eraser selection, then with none, then with one
+// again: each run keeps what its selection asks and moves the rest by the
+// law; only the runs with a selection read it.
+TEST_F(DistortPassTest, ACircleDistortionFollowsTheSelectionFromRunToRun) {
+  const auto input = smooth();
+  const auto before = testsupport::pixelsOf(input);
+  const auto pass = makeCircle("swirl");
+  pass->setFastBlurSupported(false);
+  const auto& k = pass->keys();
+  pass->updateParams(params({{k.amount, 1}, {k.centreX, 0.4f}, {k.centreY, 0.5f}, {k.radius, 12}}));
+  for (const bool erased : {true, false, true}) {
+    SCOPED_TRACE(erased ? "erased" : "no selection");
+    environment->selection = erased ? leftHalfErased() : nullptr;
+    const auto got = run(*pass, input);
+    EXPECT_EQ(pass->lastFragmentShader(),
+              erased ? "swirl_filter_fragment_shader" : "swirl_filter_fragment_shader_without_eraser");
+    const CircleDistortFSBuffer b = pass->makeBlock(input->size());
+    const auto want = distortref::displaced(
+        pixelsFrom(before, kPassWidth, kPassHeight),
+        [&](Point p) {
+          return distortref::swirlFrom(p, b.amount, {b.centre[0], b.centre[1]}, b.invRadius);
+        },
+        erased ? keepLeftHalf : distortref::noEraser);
+    EXPECT_EQ(distortref::offBy(got, want, 1), 0);
+  }
+}
+
 TEST_F(DistortPassTest, RippleBlocksOnAWidth1024) {
   struct Case {
     std::string name;
