@@ -138,17 +138,26 @@ void oZMaskTool::markLayerChanged(KPLayer& layer) {
 }
 
 std::shared_ptr<KPMetalImage> oZMaskTool::uploadSnapshot(const oZMaskAction& action) {
+  std::shared_ptr<KPMetalImage> fresh;
+  return uploadSnapshotInto(action, fresh);
+}
+
+std::shared_ptr<KPMetalImage> oZMaskTool::uploadSnapshotInto(const oZMaskAction& action,
+                                                             std::shared_ptr<KPMetalImage>& reusable) {
   if (!oZMaskAction::hasSnapshot(action.maskType()) || !action.mask()) return nullptr;
   const auto& snapshot = *action.mask();
-  auto mask = KPMetalImage::createSingleChannelWithSizePixelFormatAndUsage(
-      snapshot.size(), plat::gpu::PixelFormat::R8Unorm, KPMetalImage::kDefaultUsage);
-  if (!mask->texture() ||
-      !mask->texture()->replaceRegion({0, 0, uint32_t(snapshot.width()), uint32_t(snapshot.height())},
-                                      snapshot.pixelBuffer(), size_t(snapshot.width()))) {
+  if (!reusable || !reusable->texture() || reusable->size() != snapshot.size()) {
+    reusable = KPMetalImage::createSingleChannelWithSizePixelFormatAndUsage(
+        snapshot.size(), plat::gpu::PixelFormat::R8Unorm, KPMetalImage::kDefaultUsage);
+  }
+  if (!reusable->texture() ||
+      !reusable->texture()->replaceRegion({0, 0, uint32_t(snapshot.width()), uint32_t(snapshot.height())},
+                                          snapshot.pixelBuffer(), size_t(snapshot.width()))) {
     plat::logError("A {} x {} mask snapshot could not be uploaded", snapshot.width(), snapshot.height());
+    reusable.reset();
     return nullptr;
   }
-  return mask;
+  return reusable;
 }
 
 void oZMaskTool::applyStepToImage(const oZMaskAction& action, const std::shared_ptr<KPMetalImage>& target) {
@@ -287,10 +296,16 @@ void oZMaskTool::replayOldestSteps(const oZMaskHistory& maskHistory, int count,
     std::shared_ptr<KPMetalImage> mask;
   };
   const int first = maskHistory.undoTail() + 1;
-  const auto load = [](int number) {
-    return std::async(std::launch::async, [number] {
+  // Two upload images, taken in turn and kept while the snapshot sizes
+  // match: a new image is made on the GPU thread, behind the step it is
+  // drawing. An image is written again only after the step that read it
+  // was committed, and the GPU thread runs uploads and steps in that order.
+  std::array<std::shared_ptr<KPMetalImage>, 2> uploads;
+  const auto load = [&uploads, first](int number) {
+    auto& reusable = uploads[size_t(number - first) % uploads.size()];
+    return std::async(std::launch::async, [number, &reusable] {
       Loaded loaded{oZMaskAction::deserialize(oZMaskHistory::stepFileName(number)), nullptr};
-      if (loaded.step) loaded.mask = uploadSnapshot(*loaded.step);
+      if (loaded.step) loaded.mask = uploadSnapshotInto(*loaded.step, reusable);
       return loaded;
     });
   };

@@ -115,6 +115,10 @@ class oZMaskTool {
   void applyStepToImage(const oZMaskAction& action, const std::shared_ptr<KPMetalImage>& target);
   // A step's snapshot as a one-channel GPU image; null for steps without one.
   static std::shared_ptr<KPMetalImage> uploadSnapshot(const oZMaskAction& action);
+  // The same, written into `reusable` when it is of the snapshot's size,
+  // else into a new image left in `reusable`.
+  static std::shared_ptr<KPMetalImage> uploadSnapshotInto(const oZMaskAction& action,
+                                                          std::shared_ptr<KPMetalImage>& reusable);
 
   static void initMaskCounter() {}
   static void maskModified();

@@ -2,9 +2,11 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/RowBands.h"
+#include "core/SquareMorphology.h"
 #include "core/oZImage.h"
 #include "core/oZUtility.h"
 
@@ -18,7 +20,6 @@ bool oZMaskShrinkExpand::shrinkChanged(float shrinkValue) {
 
 void oZMaskShrinkExpand::release() {
   input_.clear();
-  output_.clear();
   width_ = height_ = 0;
 }
 
@@ -44,26 +45,20 @@ void oZMaskShrinkExpand::setInputFromSource(const oZImage& source) {
 
 void oZMaskShrinkExpand::applyTo(oZImage& source, int k, bool expand) {
   if (!hasInput()) return;
-  output_.resize(input_.size());
   const cv::Mat in(height_, width_, CV_8UC1, input_.data());
-  cv::Mat out(height_, width_, CV_8UC1, output_.data());
-  if (k <= 1) {
-    in.copyTo(out);
+  cv::Mat rgba(source.height(), source.width(), CV_8UC4, source.pixelArray());
+  // k 0 and 1 copy the input.
+  const int kernel = std::max(k, 1);
+  if (source.width() == width_ && source.height() == height_) {
+    squaremorphology::applyIntoAlpha(in, rgba, kernel, expand);
   } else {
-    const cv::Mat kernel = cv::Mat::ones(k, k, CV_8U);
-    const auto operation = expand ? cv::MORPH_DILATE : cv::MORPH_ERODE;
-    rowbands::filterInRowBands(in, out, [&](const cv::Mat& band, cv::Mat& result) {
-      cv::morphologyEx(band, result, operation, kernel, cv::Point(-1, -1), 1, cv::BORDER_CONSTANT,
-                       cv::morphologyDefaultBorderValue());
+    cv::Mat out, full;
+    squaremorphology::apply(in, out, kernel, expand);
+    cv::resize(out, full, cv::Size(source.width(), source.height()), 0, 0, cv::INTER_LINEAR);
+    rowbands::forEachRowBand(rgba.rows, [&](int firstRow, int endRow) {
+      cv::Mat rows = rgba.rowRange(firstRow, endRow);
+      cv::insertChannel(full.rowRange(firstRow, endRow), rows, 3);
     });
   }
-  cv::Mat full = out;
-  if (source.width() != width_ || source.height() != height_)
-    cv::resize(out, full, cv::Size(source.width(), source.height()), 0, 0, cv::INTER_LINEAR);
-  cv::Mat rgba(source.height(), source.width(), CV_8UC4, source.pixelArray());
-  rowbands::forEachRowBand(rgba.rows, [&](int firstRow, int endRow) {
-    cv::Mat rows = rgba.rowRange(firstRow, endRow);
-    cv::insertChannel(full.rowRange(firstRow, endRow), rows, 3);
-  });
   source.forceAlphaDirty();
 }

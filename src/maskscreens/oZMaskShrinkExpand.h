@@ -33,11 +33,9 @@ class oZMaskShrinkExpand {
   // Morphology of the input with a k x k square (k 0 and 1 copy it),
   // written into the alpha of `source`.
   void applyTo(oZImage& source, int k, bool expand);
-  const std::vector<uint8_t>& output() const { return output_; }
 
  private:
   std::vector<uint8_t> input_;
-  std::vector<uint8_t> output_;
   int width_ = 0;
   int height_ = 0;
 };

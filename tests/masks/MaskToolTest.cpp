@@ -128,6 +128,24 @@ TEST_F(MaskToolTest, CommitsUndoRedoClearAndInvertFollowTheStepFiles) {
   expectMatchesReplay("reload");
 }
 
+// Undo and reload read the steps back one after another while earlier ones
+// are still being drawn: steps of one size, each with its own pixels, and
+// restores among them, so that a step drawn with another's pixels shows.
+TEST_F(MaskToolTest, StepsOfOneSizeAreEachReplayedWithTheirOwnPixels) {
+  for (uint8_t seed = 1; seed <= 7; ++seed) {
+    appData_->setIsNegativeMask(seed % 3 == 0);
+    tool_.paint({0.125, 0.25, 0.75, 0.5}, kWidth, kHeight, seed);
+    ASSERT_TRUE(tool_.commitMaskAction());
+  }
+  ASSERT_TRUE(tool_.undo());
+  expectMatchesReplay("seventh undone");
+  ASSERT_TRUE(tool_.undo());
+  expectMatchesReplay("sixth undone");
+  layer_->image()->fillWithColorRedGreenBlueAlphaChannels(0, 0, 0, 0, 8);
+  tool_.reloadSession();
+  expectMatchesReplay("reload");
+}
+
 TEST_F(MaskToolTest, NothingToUndoStillShowsTheStartMask) {
   layer_->image()->fillWithColorRedGreenBlueAlphaChannels(0, 0, 0, 0, 8);
   EXPECT_FALSE(tool_.undo());
