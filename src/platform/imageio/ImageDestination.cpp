@@ -11,8 +11,6 @@
 #include "platform/imageio/MetadataTags.h"
 #include "platform/imageio/RasterCodec.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <cmath>
 
@@ -50,18 +48,6 @@ JpegEncoder::FileTags jfifDensityFor(const Value& properties) {
   tags.xDensity = jfifDensity(x);
   tags.yDensity = jfifDensity(y);
   return tags;
-}
-
-// An sRGB chunk (perceptual intent) right after the IHDR chunk, which is
-// where a PNG file says how its colours are meant.
-std::vector<uint8_t> withSRGBChunk(std::vector<uint8_t> png) {
-  constexpr size_t kAfterHeader = 8 + 4 + 4 + 13 + 4;
-  if (png.size() < kAfterHeader) return png;
-  uint8_t chunk[13] = {0, 0, 0, 1, 's', 'R', 'G', 'B', 0};
-  const auto crc = static_cast<uint32_t>(crc32(0L, chunk + 4, 5));
-  for (int i = 0; i < 4; ++i) chunk[9 + i] = static_cast<uint8_t>(crc >> (24 - 8 * i));
-  png.insert(png.begin() + kAfterHeader, std::begin(chunk), std::end(chunk));
-  return png;
 }
 
 }  // namespace
@@ -153,9 +139,7 @@ std::optional<std::vector<uint8_t>> ImageDestination::finalize() const {
   }
   auto encoded = RasterCodec::encode(*image_, format_, quality_);
   if (!encoded) return std::nullopt;
-  auto written = MetadataCodec::writeIntoFile(*encoded, properties);
-  if (written && format_ == ImageFormat::Png) return withSRGBChunk(std::move(*written));
-  return written;
+  return MetadataCodec::writeIntoFile(*encoded, properties);
 }
 
 bool ImageDestination::finalizeToFile(const std::filesystem::path& path) const {
