@@ -9,6 +9,7 @@
 #include "platform/imageio/JpegEncoder.h"
 #include "platform/imageio/MetadataCodec.h"
 #include "platform/imageio/MetadataTags.h"
+#include "platform/imageio/PngEncoder.h"
 #include "platform/imageio/RasterCodec.h"
 
 #include <algorithm>
@@ -104,10 +105,14 @@ Value ImageDestination::propertiesToWrite() const {
   return properties;
 }
 
-bool ImageDestination::encodeJpegStreaming(const Value& properties,
-                                           const std::function<bool(std::span<const uint8_t>)>& sink,
-                                           bool& handled) const {
+bool ImageDestination::encodeStreaming(const Value& properties,
+                                       const std::function<bool(std::span<const uint8_t>)>& sink,
+                                       bool& handled) const {
   handled = false;
+  if (format_ == ImageFormat::Png && !MetadataCodec::carriesAny(properties)) {
+    handled = true;
+    return PngEncoder::encode(*image_, sink);
+  }
   if (format_ != ImageFormat::Jpeg) return false;
   const auto markers = MetadataCodec::jpegMarkersFor(properties);
   if (!markers) return false;
@@ -126,7 +131,7 @@ std::optional<std::vector<uint8_t>> ImageDestination::finalize() const {
   const Value properties = propertiesToWrite();
   std::vector<uint8_t> streamed;
   bool handled = false;
-  const bool streamedWhole = encodeJpegStreaming(
+  const bool streamedWhole = encodeStreaming(
       properties,
       [&streamed](std::span<const uint8_t> chunk) {
         streamed.insert(streamed.end(), chunk.begin(), chunk.end());
@@ -143,11 +148,11 @@ std::optional<std::vector<uint8_t>> ImageDestination::finalize() const {
 }
 
 bool ImageDestination::finalizeToFile(const std::filesystem::path& path) const {
-  if (image_ && !image_->isEmpty() && format_ == ImageFormat::Jpeg) {
+  if (image_ && !image_->isEmpty() && (format_ == ImageFormat::Jpeg || format_ == ImageFormat::Png)) {
     // Straight into the file: no second full-size buffer.
     AtomicFileStream file(path);
     bool handled = false;
-    const bool encoded = encodeJpegStreaming(
+    const bool encoded = encodeStreaming(
         propertiesToWrite(), [&file](std::span<const uint8_t> chunk) { return file.append(chunk); }, handled);
     if (handled) return encoded && file.commit();
   }

@@ -57,10 +57,12 @@ class ImageDestination {
  private:
   ImageDestination(ImageFormat format, double quality) : format_(format), quality_(quality) {}
   Value propertiesToWrite() const;
-  // JPEG with the metadata written as the file is made; false when the
-  // metadata does not fit in JPEG markers, so the caller takes the long way.
-  bool encodeJpegStreaming(const Value& properties, const std::function<bool(std::span<const uint8_t>)>& sink,
-                           bool& handled) const;
+  // JPEG with the metadata written as the file is made, and PNG with no
+  // metadata to write, each straight into `sink`; `handled` false when the
+  // caller takes the long way (a PNG with metadata, JPEG metadata too large
+  // for its markers, HEIC).
+  bool encodeStreaming(const Value& properties, const std::function<bool(std::span<const uint8_t>)>& sink,
+                       bool& handled) const;
 
   ImageFormat format_;
   double quality_;

@@ -4,6 +4,7 @@
 #include "platform/imageio/ImageSource.h"
 #include "platform/imageio/JpegEncoder.h"
 #include "platform/imageio/MetadataCodec.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -437,6 +438,34 @@ TEST(ImageRoundTrip, JpegWithMetadataBeyondOneMarker) {
   ASSERT_TRUE(source);
   EXPECT_EQ(source->properties()["{TIFF}"]["Make"], Value("Camerica"));
   EXPECT_EQ(source->properties()["{IPTC}"]["Caption/Abstract"].asString().size(), caption.size());
+}
+
+// A PNG written to its file keeps every pixel, and the photo's metadata
+// when it brings any.
+TEST(ImageRoundTrip, PngFileKeepsEveryPixelAndWhateverMetadataItIsGiven) {
+  const graphics::Image original = noise(61, 47);
+  const struct {
+    const char* name;
+    Value properties;
+    Value make;
+  } cases[] = {{"no metadata", Value::dictionary(), Value()},
+               {"a photo's metadata", photoMetadata(), Value("Camerica")}};
+  testsupport::TempDir folder;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto destination = ImageDestination::create(kTypePng);
+    ASSERT_TRUE(destination);
+    destination->addImage(original, c.properties);
+    const auto path = folder / "picture.png";
+    ASSERT_TRUE(destination->finalizeToFile(path));
+    const auto source = ImageSource::createWithFile(path);
+    ASSERT_TRUE(source);
+    EXPECT_EQ(source->properties()["{TIFF}"]["Make"], c.make);
+    const auto decoded = source->createImage();
+    ASSERT_TRUE(decoded);
+    EXPECT_TRUE(std::equal(original.pixels().begin(), original.pixels().end(), decoded->pixels().begin(),
+                           decoded->pixels().end()));
+  }
 }
 
 }  // namespace
