@@ -78,6 +78,10 @@ void ImageDestination::addImage(const graphics::Image& image, const Value& prope
 }
 
 void ImageDestination::addImage(graphics::Image&& image, const Value& properties) {
+  addImage(std::make_shared<const graphics::Image>(std::move(image)), properties);
+}
+
+void ImageDestination::addImage(std::shared_ptr<const graphics::Image> image, const Value& properties) {
   image_ = std::move(image);
   properties_ = properties.isDictionary() ? properties : Value::dictionary();
 }

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -43,6 +44,8 @@ class ImageDestination {
   // block gets this image's pixel size, whatever the properties said.
   void addImage(const graphics::Image& image, const Value& properties = {});
   void addImage(graphics::Image&& image, const Value& properties = {});
+  // Shares the caller's image, which must not change until the file is made.
+  void addImage(std::shared_ptr<const graphics::Image> image, const Value& properties = {});
   // Image 0 of the source, decoded and written again (not turned).
   bool addImageFromSource(const ImageSource& source, const Value& properties = {});
 
@@ -66,7 +69,7 @@ class ImageDestination {
 
   ImageFormat format_;
   double quality_;
-  std::optional<graphics::Image> image_;
+  std::shared_ptr<const graphics::Image> image_;
   Value properties_;
 };
 

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -441,21 +442,27 @@ TEST(ImageRoundTrip, JpegWithMetadataBeyondOneMarker) {
 }
 
 // A PNG written to its file keeps every pixel, and the photo's metadata
-// when it brings any.
+// when it brings any, whether the image was copied in or shared.
 TEST(ImageRoundTrip, PngFileKeepsEveryPixelAndWhateverMetadataItIsGiven) {
-  const graphics::Image original = noise(61, 47);
+  const auto original = std::make_shared<const graphics::Image>(noise(61, 47));
   const struct {
     const char* name;
     Value properties;
     Value make;
-  } cases[] = {{"no metadata", Value::dictionary(), Value()},
-               {"a photo's metadata", photoMetadata(), Value("Camerica")}};
+    bool shared;
+  } cases[] = {{"no metadata", Value::dictionary(), Value(), false},
+               {"no metadata, shared", Value::dictionary(), Value(), true},
+               {"a photo's metadata", photoMetadata(), Value("Camerica"), false}};
   testsupport::TempDir folder;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     auto destination = ImageDestination::create(kTypePng);
     ASSERT_TRUE(destination);
-    destination->addImage(original, c.properties);
+    if (c.shared) {
+      destination->addImage(original, c.properties);
+    } else {
+      destination->addImage(*original, c.properties);
+    }
     const auto path = folder / "picture.png";
     ASSERT_TRUE(destination->finalizeToFile(path));
     const auto source = ImageSource::createWithFile(path);
@@ -463,7 +470,7 @@ TEST(ImageRoundTrip, PngFileKeepsEveryPixelAndWhateverMetadataItIsGiven) {
     EXPECT_EQ(source->properties()["{TIFF}"]["Make"], c.make);
     const auto decoded = source->createImage();
     ASSERT_TRUE(decoded);
-    EXPECT_TRUE(std::equal(original.pixels().begin(), original.pixels().end(), decoded->pixels().begin(),
+    EXPECT_TRUE(std::equal(original->pixels().begin(), original->pixels().end(), decoded->pixels().begin(),
                            decoded->pixels().end()));
   }
 }
