@@ -213,7 +213,7 @@ class KPCommonViewController : public plat::ui::ViewController,
   std::shared_ptr<KPCommonViewController> sharedSelf();
   void saveBlendedImageInBackground();
   void doSaveMaskedImage();
-  void saveImage(const plat::graphics::Image& image, int saveFormat, double quality,
+  void saveImage(std::shared_ptr<const plat::graphics::Image> image, int saveFormat, double quality,
                  const plat::Value& metadata);
   void finishSave(bool saved);
   static void recordSaveForRating();

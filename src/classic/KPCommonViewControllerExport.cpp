@@ -141,7 +141,7 @@ void KPCommonViewController::saveBlendedImageInBackground() {
       encoding.saveFormat != oZUtility::kSaveFormatPNG) {
     if (auto stored = oZAppData::getAppData()->getMetadata()) metadata = std::move(*stored);
   }
-  saveImage(*image, encoding.saveFormat, encoding.quality, metadata);
+  saveImage(std::move(image), encoding.saveFormat, encoding.quality, metadata);
 }
 
 void KPCommonViewController::saveMaskedImage() {
@@ -169,14 +169,14 @@ void KPCommonViewController::doSaveMaskedImage() {
   const auto picture = pixels ? pixels->getAlphaBlendedUIImage() : nullptr;
   if (!picture) return finishSave(false);
   const bool png = oZSettings::getSettings().exportMaskFormat() == kMaskFormatPNG;
-  saveImage(*picture, png ? oZUtility::kSaveFormatPNG : oZUtility::kSaveFormatHEIC, 1.0, plat::Value());
+  saveImage(picture, png ? oZUtility::kSaveFormatPNG : oZUtility::kSaveFormatHEIC, 1.0, plat::Value());
 }
 
-void KPCommonViewController::saveImage(const plat::graphics::Image& image, int saveFormat, double quality,
-                                       const plat::Value& metadata) {
+void KPCommonViewController::saveImage(std::shared_ptr<const plat::graphics::Image> image, int saveFormat,
+                                       double quality, const plat::Value& metadata) {
   oZUtility::saveImageFormatQualityWithMetadataAlbumNameCompletionHandler(
       image, saveFormat, quality, metadata, oZSettings::getSettings().photoAlbumName(),
-      [self = sharedSelf(), bytes = rawBytes(image)](bool success, const std::string&) {
+      [self = sharedSelf(), bytes = rawBytes(*image)](bool success, const std::string&) {
         if (success || !lacksRoomFor(bytes)) return self->finishSave(success);
         self->imagePixels_.set(nullptr);
         oZAppCoverView::uncoverWithMessage(L("No space left"));

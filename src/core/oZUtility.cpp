@@ -733,14 +733,15 @@ void oZUtility::saveImageDataFormatWithMetadataAlbumNameCompletionHandler(
 }
 
 void oZUtility::saveImageFormatQualityWithMetadataAlbumNameCompletionHandler(
-    const plat::graphics::Image& image, int format, double quality, const plat::Value& metadata,
-    const std::optional<std::string>& albumName, SaveCompletion completion) {
+    std::shared_ptr<const plat::graphics::Image> image, int format, double quality,
+    const plat::Value& metadata, const std::optional<std::string>& albumName, SaveCompletion completion) {
   const auto saveType = saveTypeForFormat(format);
   if (!saveType) return failLater(std::move(completion), "unknown image format " + std::to_string(format));
   auto destination = plat::imageio::ImageDestination::create(saveType->type, quality);
   if (!destination)
     return failLater(std::move(completion), "this machine cannot write " + std::string(saveType->type));
-  destination->addImage(image, saveType->type != plat::imageio::kTypePng ? metadata : plat::Value());
+  destination->addImage(std::move(image),
+                        saveType->type != plat::imageio::kTypePng ? metadata : plat::Value());
   const std::filesystem::path file = temporarySaveFile(*saveType);
   if (!destination->finalizeToFile(file)) {
     removeTemporarySaveFile(file);

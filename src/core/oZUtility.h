@@ -167,8 +167,8 @@ class oZUtility {
   // with JPEG and HEIC) and adds the file as above: the library gets exactly
   // that encoding. Fails when this machine cannot write the format.
   static void saveImageFormatQualityWithMetadataAlbumNameCompletionHandler(
-      const plat::graphics::Image& image, int format, double quality, const plat::Value& metadata,
-      const std::optional<std::string>& albumName, SaveCompletion completion);
+      std::shared_ptr<const plat::graphics::Image> image, int format, double quality,
+      const plat::Value& metadata, const std::optional<std::string>& albumName, SaveCompletion completion);
   static void insertURLIntoAlbumNamedCompletionHandler(const std::filesystem::path& file,
                                                        const std::string& albumName,
                                                        SaveCompletion completion);

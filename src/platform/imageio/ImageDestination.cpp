@@ -9,9 +9,8 @@
 #include "platform/imageio/JpegEncoder.h"
 #include "platform/imageio/MetadataCodec.h"
 #include "platform/imageio/MetadataTags.h"
+#include "platform/imageio/PngEncoder.h"
 #include "platform/imageio/RasterCodec.h"
-
-#include <zlib.h>
 
 #include <algorithm>
 #include <cmath>
@@ -52,18 +51,6 @@ JpegEncoder::FileTags jfifDensityFor(const Value& properties) {
   return tags;
 }
 
-// An sRGB chunk (perceptual intent) right after the IHDR chunk, which is
-// where a PNG file says how its colours are meant.
-std::vector<uint8_t> withSRGBChunk(std::vector<uint8_t> png) {
-  constexpr size_t kAfterHeader = 8 + 4 + 4 + 13 + 4;
-  if (png.size() < kAfterHeader) return png;
-  uint8_t chunk[13] = {0, 0, 0, 1, 's', 'R', 'G', 'B', 0};
-  const auto crc = static_cast<uint32_t>(crc32(0L, chunk + 4, 5));
-  for (int i = 0; i < 4; ++i) chunk[9 + i] = static_cast<uint8_t>(crc >> (24 - 8 * i));
-  png.insert(png.begin() + kAfterHeader, std::begin(chunk), std::end(chunk));
-  return png;
-}
-
 }  // namespace
 
 std::vector<std::string> ImageDestination::writableTypes() {
@@ -91,6 +78,10 @@ void ImageDestination::addImage(const graphics::Image& image, const Value& prope
 }
 
 void ImageDestination::addImage(graphics::Image&& image, const Value& properties) {
+  addImage(std::make_shared<const graphics::Image>(std::move(image)), properties);
+}
+
+void ImageDestination::addImage(std::shared_ptr<const graphics::Image> image, const Value& properties) {
   image_ = std::move(image);
   properties_ = properties.isDictionary() ? properties : Value::dictionary();
 }
@@ -118,10 +109,14 @@ Value ImageDestination::propertiesToWrite() const {
   return properties;
 }
 
-bool ImageDestination::encodeJpegStreaming(const Value& properties,
-                                           const std::function<bool(std::span<const uint8_t>)>& sink,
-                                           bool& handled) const {
+bool ImageDestination::encodeStreaming(const Value& properties,
+                                       const std::function<bool(std::span<const uint8_t>)>& sink,
+                                       bool& handled) const {
   handled = false;
+  if (format_ == ImageFormat::Png && !MetadataCodec::carriesAny(properties)) {
+    handled = true;
+    return PngEncoder::encode(*image_, sink);
+  }
   if (format_ != ImageFormat::Jpeg) return false;
   const auto markers = MetadataCodec::jpegMarkersFor(properties);
   if (!markers) return false;
@@ -140,7 +135,7 @@ std::optional<std::vector<uint8_t>> ImageDestination::finalize() const {
   const Value properties = propertiesToWrite();
   std::vector<uint8_t> streamed;
   bool handled = false;
-  const bool streamedWhole = encodeJpegStreaming(
+  const bool streamedWhole = encodeStreaming(
       properties,
       [&streamed](std::span<const uint8_t> chunk) {
         streamed.insert(streamed.end(), chunk.begin(), chunk.end());
@@ -153,17 +148,15 @@ std::optional<std::vector<uint8_t>> ImageDestination::finalize() const {
   }
   auto encoded = RasterCodec::encode(*image_, format_, quality_);
   if (!encoded) return std::nullopt;
-  auto written = MetadataCodec::writeIntoFile(*encoded, properties);
-  if (written && format_ == ImageFormat::Png) return withSRGBChunk(std::move(*written));
-  return written;
+  return MetadataCodec::writeIntoFile(*encoded, properties);
 }
 
 bool ImageDestination::finalizeToFile(const std::filesystem::path& path) const {
-  if (image_ && !image_->isEmpty() && format_ == ImageFormat::Jpeg) {
+  if (image_ && !image_->isEmpty() && (format_ == ImageFormat::Jpeg || format_ == ImageFormat::Png)) {
     // Straight into the file: no second full-size buffer.
     AtomicFileStream file(path);
     bool handled = false;
-    const bool encoded = encodeJpegStreaming(
+    const bool encoded = encodeStreaming(
         propertiesToWrite(), [&file](std::span<const uint8_t> chunk) { return file.append(chunk); }, handled);
     if (handled) return encoded && file.commit();
   }

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -43,6 +44,8 @@ class ImageDestination {
   // block gets this image's pixel size, whatever the properties said.
   void addImage(const graphics::Image& image, const Value& properties = {});
   void addImage(graphics::Image&& image, const Value& properties = {});
+  // Shares the caller's image, which must not change until the file is made.
+  void addImage(std::shared_ptr<const graphics::Image> image, const Value& properties = {});
   // Image 0 of the source, decoded and written again (not turned).
   bool addImageFromSource(const ImageSource& source, const Value& properties = {});
 
@@ -57,14 +60,16 @@ class ImageDestination {
  private:
   ImageDestination(ImageFormat format, double quality) : format_(format), quality_(quality) {}
   Value propertiesToWrite() const;
-  // JPEG with the metadata written as the file is made; false when the
-  // metadata does not fit in JPEG markers, so the caller takes the long way.
-  bool encodeJpegStreaming(const Value& properties, const std::function<bool(std::span<const uint8_t>)>& sink,
-                           bool& handled) const;
+  // JPEG with the metadata written as the file is made, and PNG with no
+  // metadata to write, each straight into `sink`; `handled` false when the
+  // caller takes the long way (a PNG with metadata, JPEG metadata too large
+  // for its markers, HEIC).
+  bool encodeStreaming(const Value& properties, const std::function<bool(std::span<const uint8_t>)>& sink,
+                       bool& handled) const;
 
   ImageFormat format_;
   double quality_;
-  std::optional<graphics::Image> image_;
+  std::shared_ptr<const graphics::Image> image_;
   Value properties_;
 };
 

@@ -485,6 +485,18 @@ std::optional<std::vector<uint8_t>> MetadataCodec::writeIntoFile(std::span<const
   }
 }
 
+bool MetadataCodec::carriesAny(const Value& properties) {
+  std::lock_guard lock(exiv2Mutex());
+  initialiseExiv2();
+  try {
+    return !exifFor(properties).empty() || !iptcFor(properties).empty();
+  } catch (const std::exception& error) {
+    // The writer meets the same fault and reports it.
+    logWarning("Image metadata cannot be prepared: {}", error.what());
+    return true;
+  }
+}
+
 EmbeddedMetadata MetadataCodec::itemsFor(const Value& properties) {
   std::lock_guard lock(exiv2Mutex());
   initialiseExiv2();

@@ -30,6 +30,8 @@ class MetadataCodec {
   // top-level "Orientation" wins over the one of "{TIFF}".
   static std::optional<std::vector<uint8_t>> writeIntoFile(std::span<const uint8_t> data,
                                                            const Value& properties);
+  // Whether `properties` hold anything writeIntoFile would write.
+  static bool carriesAny(const Value& properties);
   // The same properties as raw EXIF and XMP items; IPTC travels as XMP.
   static EmbeddedMetadata itemsFor(const Value& properties);
 

@@ -4,6 +4,7 @@
 #include "platform/imageio/ColorProfileReader.h"
 #include "platform/imageio/ImageHeader.h"
 #include "platform/imageio/PngChunkWalk.h"
+#include "platform/imageio/PngEncoder.h"
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
@@ -77,19 +78,8 @@ int percent(double quality) {
   return static_cast<int>(std::lround(std::clamp(quality, 0.0, 1.0) * 100.0));
 }
 
-std::vector<int> encodeParameters(ImageFormat format, double quality) {
-  switch (format) {
-    case ImageFormat::Jpeg:
-      return {cv::IMWRITE_JPEG_QUALITY, percent(quality)};
-    default:
-      // zlib's fastest level: a photo shrinks little more at the slower
-      // levels, which take several times as long on a 12-megapixel export.
-      return {cv::IMWRITE_PNG_COMPRESSION, 1};
-  }
-}
-
-std::string_view extension(ImageFormat format) {
-  return format == ImageFormat::Jpeg ? ".jpg" : ".png";
+std::vector<int> encodeParameters(double quality) {
+  return {cv::IMWRITE_JPEG_QUALITY, percent(quality)};
 }
 
 // The BGR pixels of a complete 8-bit three-channel JPEG or PNG of exactly
@@ -171,17 +161,14 @@ bool RasterCodec::decodeColourWithAlphaInto(std::span<const uint8_t> data, Image
 std::optional<std::vector<uint8_t>> RasterCodec::encode(const graphics::Image& image, ImageFormat format,
                                                         double quality) {
   if (image.isEmpty() || (format != ImageFormat::Jpeg && format != ImageFormat::Png)) return std::nullopt;
+  if (format == ImageFormat::Png) return PngEncoder::encodeToMemory(image);
   const cv::Mat rgba(image.pixelHeight(), image.pixelWidth(), CV_8UC4,
                      const_cast<uint8_t*>(image.pixels().data()));
   cv::Mat ordered;
-  if (format == ImageFormat::Jpeg) {
-    cv::cvtColor(rgba, ordered, cv::COLOR_RGBA2BGR);
-  } else {
-    cv::cvtColor(rgba, ordered, cv::COLOR_RGBA2BGRA);
-  }
+  cv::cvtColor(rgba, ordered, cv::COLOR_RGBA2BGR);
   std::vector<uint8_t> bytes;
   try {
-    if (!cv::imencode(std::string(extension(format)), ordered, bytes, encodeParameters(format, quality))) {
+    if (!cv::imencode(".jpg", ordered, bytes, encodeParameters(quality))) {
       logError("Unexpected error : cannot encode a {}x{} image", image.pixelWidth(), image.pixelHeight());
       return std::nullopt;
     }

@@ -5,12 +5,14 @@
 #include "platform/imageio/JpegEncoder.h"
 #include "platform/imageio/MetadataCodec.h"
 #include "platform/imageio/RasterCodec.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -438,6 +440,40 @@ TEST(ImageRoundTrip, JpegWithMetadataBeyondOneMarker) {
   ASSERT_TRUE(source);
   EXPECT_EQ(source->properties()["{TIFF}"]["Make"], Value("Camerica"));
   EXPECT_EQ(source->properties()["{IPTC}"]["Caption/Abstract"].asString().size(), caption.size());
+}
+
+// A PNG written to its file keeps every pixel, and the photo's metadata
+// when it brings any, whether the image was copied in or shared.
+TEST(ImageRoundTrip, PngFileKeepsEveryPixelAndWhateverMetadataItIsGiven) {
+  const auto original = std::make_shared<const graphics::Image>(noise(61, 47));
+  const struct {
+    const char* name;
+    Value properties;
+    Value make;
+    bool shared;
+  } cases[] = {{"no metadata", Value::dictionary(), Value(), false},
+               {"no metadata, shared", Value::dictionary(), Value(), true},
+               {"a photo's metadata", photoMetadata(), Value("Camerica"), false}};
+  testsupport::TempDir folder;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto destination = ImageDestination::create(kTypePng);
+    ASSERT_TRUE(destination);
+    if (c.shared) {
+      destination->addImage(original, c.properties);
+    } else {
+      destination->addImage(*original, c.properties);
+    }
+    const auto path = folder / "picture.png";
+    ASSERT_TRUE(destination->finalizeToFile(path));
+    const auto source = ImageSource::createWithFile(path);
+    ASSERT_TRUE(source);
+    EXPECT_EQ(source->properties()["{TIFF}"]["Make"], c.make);
+    const auto decoded = source->createImage();
+    ASSERT_TRUE(decoded);
+    EXPECT_TRUE(std::equal(original->pixels().begin(), original->pixels().end(), decoded->pixels().begin(),
+                           decoded->pixels().end()));
+  }
 }
 
 }  // namespace
