@@ -194,6 +194,7 @@ std::optional<Layout> layOut(const KPTextData& s, const Target& target, const oZ
   Layout layout;
   for (const auto& text : texts) {
     layout.lines.push_back(GlyphLine::shape(font, text, kern));
+    layout.lines.back().keepOutlines();
     layout.bounds.push_back(inkBounds(layout.lines.back()));
   }
   layout.box = textSizeOfInk(layout.bounds, s.spaceY(), kSide);
