@@ -28,8 +28,9 @@ std::optional<plat::Value> itemsOf(const KPLayer& layer, const char* key) {
   return *items;
 }
 
-// Lays the premultiplied overlay over the straight colour of the pixels by
-// the overlay's coverage; the pixels' alpha is left as it is.
+// Lays the premultiplied overlay (B, G, R, A) over the straight colour of the
+// pixels (R, G, B, A) by the overlay's coverage; the pixels' alpha is left as
+// it is.
 void compositeKeepingAlpha(std::span<const uint8_t> overlay, int overlayStride, oZImage& pixels) {
   uint8_t* rgba = pixels.pixelArray();
   const size_t width = static_cast<size_t>(pixels.width());
@@ -41,7 +42,7 @@ void compositeKeepingAlpha(std::span<const uint8_t> overlay, int overlayStride, 
       if (coverage == 0) continue;
       const unsigned rest = 255 - coverage;
       for (int c = 0; c < 3; ++c)
-        row[c] = uint8_t(std::min(255U, (over[c] * 255U + row[c] * rest + 127) / 255));
+        row[c] = uint8_t(std::min(255U, (over[2 - c] * 255U + row[c] * rest + 127) / 255));
     }
   }
   pixels.forceDirty();
@@ -52,10 +53,10 @@ void drawItemsOverPixels(const plat::Value& items, const KPLayerItemsOverlay::It
                          oZImage& pixels) {
   const int width = pixels.width();
   const int height = pixels.height();
-  auto overlay = plat::graphics::BitmapContext::create(width, height,
-                                                       {.kind = plat::graphics::BitmapKind::PremultipliedLast,
-                                                        .origin = plat::graphics::Origin::BottomLeft,
-                                                        .sync = plat::graphics::MemorySync::OnAccess});
+  auto overlay =
+      plat::graphics::BitmapContext::create(width, height,
+                                            {.kind = plat::graphics::BitmapKind::PremultipliedFirstLittle,
+                                             .origin = plat::graphics::Origin::BottomLeft});
   if (!overlay) {
     plat::logError("No overlay of {}x{} to draw a layer's items on; they stay undrawn", width, height);
     return;

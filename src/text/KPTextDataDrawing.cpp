@@ -130,10 +130,51 @@ plat::Rect inkBounds(const GlyphLine& line) {
   return line.imageBoundsYUp();
 }
 
+// A text's box from its lines' ink bounds, with the line gap of its spacing
+// in a layout box of the given height.
+plat::Size textSizeOfInk(const std::vector<plat::Rect>& inks, double spaceY, double maxHeight) {
+  const double n = static_cast<double>(inks.size());
+  const double gap = inks.size() <= 1 ? 0 : (maxHeight / n) * ((spaceY - 0.3) * 0.5 + 0.1);
+  double width = 0;
+  double height = 0;
+  for (const plat::Rect& bounds : inks) {
+    width = std::max(width, bounds.size.width);
+    height += bounds.size.height;
+    if (bounds.origin.y < 0) height -= bounds.origin.y;
+  }
+  return {width + kBoxMargin, gap * std::max(0.0, n - 1) + kBoxMargin + height};
+}
+
+std::vector<plat::Rect> inkOfLines(const Font& font, const std::vector<std::string>& texts, double kern) {
+  std::vector<plat::Rect> inks;
+  for (const auto& text : texts) inks.push_back(inkBounds(GlyphLine::shape(font, text, kern)));
+  return inks;
+}
+
+// The box a curved text takes, from its straight box.
+plat::Size curvedSizeOfStraight(const KPTextData& text, plat::Size straight) {
+  if (!text.isCurvedText()) return straight;
+  const double w = straight.width;
+  const double h = straight.height;
+  const double radius = KPTextData::radiusForCurvatureAndTextWidth(text.curvature(), w);
+  const double theta = w / radius / 2;
+  const double outer = h / (text.curvature() >= 0 ? 5.0 : 1.4) + radius;
+  constexpr double kQuarter = std::numbers::pi / 2;
+  if (theta > kQuarter) return {2 * outer, outer + outer * std::sin(static_cast<float>(theta - kQuarter))};
+  const double sine = std::sin(static_cast<float>(theta));
+  const double cosine = std::cos(static_cast<float>(theta));
+  return {2 * outer * sine, h * cosine + outer - outer * cosine};
+}
+
+double layoutKern(double spaceX, double boxSide) {
+  return static_cast<float>(boxSide * (spaceX - 0.5) / 20);
+}
+
 struct Layout {
   std::vector<GlyphLine> lines;
   std::vector<plat::Rect> bounds;
   plat::Size box;  // unscaled: (w1, h1)
+  plat::Size curvedBox;
   double k = 0;
   double top = 0;
   double lineStep = 0;
@@ -145,14 +186,22 @@ std::optional<Layout> layOut(const KPTextData& s, const Target& target, const oZ
   // An empty text has no line to fit.
   if (texts.empty()) return std::nullopt;
   const double n = static_cast<double>(texts.size());
-  const plat::Size maxLayout{KPTextData::kLayoutBoxSide, KPTextData::kLayoutBoxSide};
+  constexpr double kSide = KPTextData::kLayoutBoxSide;
+  // Each line is shaped once: the box, the box without spacing and the
+  // drawing all use the same glyphs where their kerns agree.
+  const Font font = fontForSize(s, KPTextData::kLayoutFontSize);
+  const double kern = layoutKern(s.spaceX(), kSide);
   Layout layout;
-  layout.box = KPTextData::computeTextSizeForMaxSizeForFontSize(s, maxLayout, KPTextData::kLayoutFontSize);
-  auto plain = s.duplicate();
-  plain->setSpaceX(0.5);
-  plain->setSpaceY(0.1);
+  for (const auto& text : texts) {
+    layout.lines.push_back(GlyphLine::shape(font, text, kern));
+    layout.lines.back().keepOutlines();
+    layout.bounds.push_back(inkBounds(layout.lines.back()));
+  }
+  layout.box = textSizeOfInk(layout.bounds, s.spaceY(), kSide);
+  layout.curvedBox = curvedSizeOfStraight(s, layout.box);
+  // The same text without letter or line spacing.
   const plat::Size unspaced =
-      KPTextData::computeTextSizeForMaxSizeForFontSize(*plain, maxLayout, KPTextData::kLayoutFontSize);
+      textSizeOfInk(kern == 0 ? layout.bounds : inkOfLines(font, texts, 0), 0.1, kSide);
   const double extra = (layout.box.height - unspaced.height) / n;
   const double fitWidth =
       target.maxSize.width * (layout.box.width / unspaced.width) * placement.scale.width / layout.box.width;
@@ -162,15 +211,11 @@ std::optional<Layout> layOut(const KPTextData& s, const Target& target, const oZ
   // A text of scale 0 would need an infinite inverse below.
   if (!(layout.k > 0) || !std::isfinite(layout.k)) return std::nullopt;
 
-  const Font font = fontForSize(s, KPTextData::kLayoutFontSize);
-  const double kern = static_cast<float>((s.spaceX() - 0.5) * KPTextData::kLayoutBoxSide / 20);
   double sumY = 0;
   double sumH = 0;
-  for (const auto& text : texts) {
-    layout.lines.push_back(GlyphLine::shape(font, text, kern));
-    layout.bounds.push_back(inkBounds(layout.lines.back()));
-    sumY -= layout.bounds.back().origin.y;
-    sumH += layout.bounds.back().size.height;
+  for (const plat::Rect& bounds : layout.bounds) {
+    sumY -= bounds.origin.y;
+    sumH += bounds.size.height;
   }
   layout.lineStep = extra + sumH / n;
   layout.top = target.center.y - (sumH + sumY + extra * n) / 2 + (sumY / n + layout.lineStep) / 2;
@@ -191,15 +236,11 @@ double lineStart(const KPTextData& s, double boxWidth, const plat::Rect& bounds)
 void drawCurvedLine(const KPTextData& s, const Layout& layout, const Target& target, double x0,
                     const TextPaint& paint, GraphicsContext& context) {
   const double boxWidth = layout.box.width;
-  const plat::Size maxLayout{KPTextData::kLayoutBoxSide, KPTextData::kLayoutBoxSide};
-  const plat::Size curved =
-      KPTextData::computeCurvedTextSizeForMaxSizeForFontSize(s, maxLayout, KPTextData::kLayoutFontSize);
-  const double lift = (curved.height - layout.box.height) / 2 * (s.curvature() < 0 ? -1 : 1);
+  const double lift = (layout.curvedBox.height - layout.box.height) / 2 * (s.curvature() < 0 ? -1 : 1);
   const double radius = KPTextData::radiusForCurvatureAndTextWidth(s.curvature(), boxWidth);
   const auto text = s.getLines().front();
-  const KPCurvedTextPainter::Line line{
-      text, fontForSize(s, KPTextData::kLayoutFontSize),
-      static_cast<float>((s.spaceX() - 0.5) * KPTextData::kLayoutBoxSide / 20), paint};
+  const KPCurvedTextPainter::Line line{text, fontForSize(s, KPTextData::kLayoutFontSize),
+                                       layoutKern(s.spaceX(), KPTextData::kLayoutBoxSide), paint};
   auto& painter = sharedPainter();
   const double runWidth = painter.getTextSize(line).width;
   const double start = (boxWidth - runWidth) / boxWidth * 0.5;
@@ -246,15 +287,13 @@ void scaleAbout(GraphicsContext& context, plat::Point center, double angle, doub
   context.translateBy(-center.x, -center.y);
 }
 
-void drawSelectionFrame(const KPTextData& s, const Layout& layout, const Target& target,
-                        GraphicsContext& context) {
+void drawSelectionFrame(const Layout& layout, const Target& target, GraphicsContext& context) {
   context.setAlpha(1);
   context.translateBy(target.center.x, target.center.y);
   context.scaleBy(1 / layout.k, 1 / layout.k);
   context.translateBy(-target.center.x, -target.center.y);
   context.clearShadow();
-  const plat::Size curved = KPTextData::computeCurvedTextSizeForMaxSizeForFontSize(
-      s, {KPTextData::kLayoutBoxSide, KPTextData::kLayoutBoxSide}, KPTextData::kLayoutFontSize);
+  const plat::Size curved = layout.curvedBox;
   const double k = layout.k;
   KPTextData::drawFrameOnContextTextRectWithZoomScale(
       context,
@@ -310,41 +349,19 @@ void KPTextData::applyTextOnContextBlendInfoOnBuffer(const KPTextData& text, Gra
     outline.strokeWidth = s->outlineWidth();
     drawLines(*s, *layout, *target, outline, context);
   }
-  if (!onBuffer) drawSelectionFrame(*s, *layout, *target, context);
+  if (!onBuffer) drawSelectionFrame(*layout, *target, context);
 }
 
 plat::Size KPTextData::computeTextSizeForMaxSizeForFontSize(const KPTextData& text, plat::Size maxSize,
                                                             double fontSize) {
-  const auto lines = text.getLines();
-  const double n = static_cast<double>(lines.size());
-  const double gap = lines.size() <= 1 ? 0 : (maxSize.height / n) * ((text.spaceY() - 0.3) * 0.5 + 0.1);
-  const Font font = fontForSize(text, fontSize);
-  const double kern = static_cast<float>(maxSize.width * (text.spaceX() - 0.5) / 20);
-  double width = 0;
-  double height = 0;
-  for (const auto& line : lines) {
-    const plat::Rect bounds = inkBounds(GlyphLine::shape(font, line, kern));
-    width = std::max(width, bounds.size.width);
-    height += bounds.size.height;
-    if (bounds.origin.y < 0) height -= bounds.origin.y;
-  }
-  return {width + kBoxMargin, gap * std::max(0.0, n - 1) + kBoxMargin + height};
+  const auto inks =
+      inkOfLines(fontForSize(text, fontSize), text.getLines(), layoutKern(text.spaceX(), maxSize.width));
+  return textSizeOfInk(inks, text.spaceY(), maxSize.height);
 }
 
 plat::Size KPTextData::computeCurvedTextSizeForMaxSizeForFontSize(const KPTextData& text, plat::Size maxSize,
                                                                   double fontSize) {
-  const plat::Size straight = computeTextSizeForMaxSizeForFontSize(text, maxSize, fontSize);
-  if (!text.isCurvedText()) return straight;
-  const double w = straight.width;
-  const double h = straight.height;
-  const double radius = radiusForCurvatureAndTextWidth(text.curvature(), w);
-  const double theta = w / radius / 2;
-  const double outer = h / (text.curvature() >= 0 ? 5.0 : 1.4) + radius;
-  constexpr double kQuarter = std::numbers::pi / 2;
-  if (theta > kQuarter) return {2 * outer, outer + outer * std::sin(static_cast<float>(theta - kQuarter))};
-  const double sine = std::sin(static_cast<float>(theta));
-  const double cosine = std::cos(static_cast<float>(theta));
-  return {2 * outer * sine, h * cosine + outer - outer * cosine};
+  return curvedSizeOfStraight(text, computeTextSizeForMaxSizeForFontSize(text, maxSize, fontSize));
 }
 
 double KPTextData::radiusForCurvatureAndTextWidth(double curvature, double width) {

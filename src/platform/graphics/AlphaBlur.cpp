@@ -67,16 +67,17 @@ void convolveColumns(Plane& values, int width, int height, const std::vector<flo
   }
 }
 
-// Running-sum box average of width 2 * radius + 1, zeros beyond the ends.
-void boxLine(float* data, int count, int step, int radius, std::vector<float>& line) {
-  for (int i = 0; i < count; ++i) line[i] = data[i * step];
+// Running-sum box average of width 2 * radius + 1 along a row, zeros beyond
+// the ends.
+void boxLine(float* data, int count, int radius, std::vector<float>& line) {
+  std::copy_n(data, count, line.data());
   const float scale = 1.0f / static_cast<float>(2 * radius + 1);
   double sum = 0;
   for (int i = 0; i < std::min(radius, count); ++i) sum += line[i];
   for (int i = 0; i < count; ++i) {
     if (i + radius < count) sum += line[i + radius];
     if (i - radius - 1 >= 0) sum -= line[i - radius - 1];
-    data[i * step] = static_cast<float>(sum) * scale;
+    data[i] = static_cast<float>(sum) * scale;
   }
 }
 
@@ -93,11 +94,31 @@ std::vector<int> boxRadii(double sigma) {
   return radii;
 }
 
-template <typename LinePass>
-void blurBothWays(Plane& values, int width, int height, LinePass pass) {
-  std::vector<float> line(std::max(width, height));
-  for (int y = 0; y < height; ++y) pass(values.data() + static_cast<size_t>(y) * width, width, 1, line);
-  for (int x = 0; x < width; ++x) pass(values.data() + x, height, width, line);
+// The same box average down every column at once, a row at a time, so that
+// memory is read in order; each column sums the same terms in the same order
+// as boxLine. A row's original values are kept until they leave the window.
+void boxColumns(Plane& values, int width, int height, int radius) {
+  const size_t w = static_cast<size_t>(width);
+  const auto row = [&](int y) { return values.data() + static_cast<size_t>(y) * w; };
+  const float scale = 1.0f / static_cast<float>(2 * radius + 1);
+  std::vector<double> sums(w, 0.0);
+  for (int y = 0; y < std::min(radius, height); ++y)
+    for (size_t x = 0; x < w; ++x) sums[x] += row(y)[x];
+  const int kept = radius + 1;
+  std::vector<float> originals(static_cast<size_t>(kept) * w);
+  for (int i = 0; i < height; ++i) {
+    // Holds row i - radius - 1 as it was before it was averaged.
+    float* leaving = originals.data() + static_cast<size_t>(i % kept) * w;
+    if (i + radius < height) {
+      const float* entering = row(i + radius);
+      for (size_t x = 0; x < w; ++x) sums[x] += entering[x];
+    }
+    if (i - radius - 1 >= 0)
+      for (size_t x = 0; x < w; ++x) sums[x] -= leaving[x];
+    float* out = row(i);
+    std::copy_n(out, w, leaving);
+    for (size_t x = 0; x < w; ++x) out[x] = static_cast<float>(sums[x]) * scale;
+  }
 }
 
 }  // namespace
@@ -118,10 +139,12 @@ void gaussianBlurAlpha(std::span<uint8_t> plane, int width, int height, int stri
       convolveLine(values.data() + static_cast<size_t>(y) * width, width, 1, kernel, line);
     convolveColumns(values, width, height, kernel);
   } else {
-    for (int radius : boxRadii(sigma))
-      blurBothWays(values, width, height, [&](float* data, int count, int step, std::vector<float>& line) {
-        boxLine(data, count, step, radius, line);
-      });
+    std::vector<float> line(static_cast<size_t>(width));
+    for (int radius : boxRadii(sigma)) {
+      for (int y = 0; y < height; ++y)
+        boxLine(values.data() + static_cast<size_t>(y) * width, width, radius, line);
+      boxColumns(values, width, height, radius);
+    }
   }
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x)

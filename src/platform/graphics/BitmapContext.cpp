@@ -25,15 +25,21 @@ AffineTransform baseTransform(const BitmapOptions& options, int height) {
 
 std::unique_ptr<GraphicsContext::Impl> makeImpl(GraphicsContext::Impl::Memory memory, int width, int height,
                                                 int bytesPerRow, const BitmapOptions& options) {
+  memory.drawnDirectly = options.kind == BitmapKind::PremultipliedFirstLittle;
   return std::make_unique<GraphicsContext::Impl>(
       std::move(memory), width, height, bytesPerRow, options.kind == BitmapKind::NoAlphaSkipLast,
       baseTransform(options, height), options.scale, options.origin == Origin::BottomLeft);
 }
 
+// R, G, B, A bytes to B, G, R, A and back, in place.
+void swapRedAndBlue(std::span<uint8_t> pixels) {
+  for (size_t i = 0; i + 3 < pixels.size(); i += 4) std::swap(pixels[i], pixels[i + 2]);
+}
+
 // Memory the context keeps, as pixels and their owner.
 GraphicsContext::Impl::Memory ownedMemory(std::vector<uint8_t> bytes) {
   auto owner = std::make_shared<std::vector<uint8_t>>(std::move(bytes));
-  return {*owner, owner, false};
+  return {*owner, owner};
 }
 
 // Zeroed memory the context keeps. The system hands out zero pages as they
@@ -41,7 +47,7 @@ GraphicsContext::Impl::Memory ownedMemory(std::vector<uint8_t> bytes) {
 std::optional<GraphicsContext::Impl::Memory> clearMemory(size_t bytes) {
   std::shared_ptr<uint8_t> owner(static_cast<uint8_t*>(std::calloc(bytes, 1)), &std::free);
   if (!owner) return std::nullopt;
-  return GraphicsContext::Impl::Memory{{owner.get(), bytes}, owner, true};
+  return GraphicsContext::Impl::Memory{{owner.get(), bytes}, owner, true, false};
 }
 
 bool validOptions(BitmapOptions& options) {
@@ -87,6 +93,11 @@ std::unique_ptr<BitmapContext> BitmapContext::createWithData(std::span<uint8_t> 
     return nullptr;
   }
   const size_t rowBytes = static_cast<size_t>(pixelWidth) * 4;
+  const bool aligned = reinterpret_cast<uintptr_t>(memory.data()) % 4 == 0 && bytesPerRow % 4 == 0;
+  if (options.kind == BitmapKind::PremultipliedFirstLittle && !aligned) {
+    logError("BitmapContext: memory drawn directly needs rows at 4-byte aligned addresses");
+    return nullptr;
+  }
   if (bytesPerRow < 0 || static_cast<size_t>(bytesPerRow) < rowBytes ||
       memory.size() < static_cast<size_t>(bytesPerRow) * (pixelHeight - 1) + rowBytes) {
     logError("BitmapContext: {} bytes with {} bytes per row cannot hold {} x {} pixels", memory.size(),
@@ -94,7 +105,7 @@ std::unique_ptr<BitmapContext> BitmapContext::createWithData(std::span<uint8_t> 
     return nullptr;
   }
   std::unique_ptr<BitmapContext> context(
-      new BitmapContext(makeImpl({memory, nullptr, false}, pixelWidth, pixelHeight, bytesPerRow, options)));
+      new BitmapContext(makeImpl({memory, nullptr}, pixelWidth, pixelHeight, bytesPerRow, options)));
   if (!context->impl().isValid()) return nullptr;
   return context;
 }
@@ -109,6 +120,7 @@ std::unique_ptr<BitmapContext> BitmapContext::createFromImage(const Image& image
   std::vector<uint8_t> memory = upright.premultipliedPixels();
   if (options.kind == BitmapKind::NoAlphaSkipLast)
     for (size_t i = 3; i < memory.size(); i += 4) memory[i] = 255;
+  if (options.kind == BitmapKind::PremultipliedFirstLittle) swapRedAndBlue(memory);
   std::unique_ptr<BitmapContext> context(
       new BitmapContext(makeImpl(ownedMemory(std::move(memory)), upright.pixelWidth(), upright.pixelHeight(),
                                  upright.pixelWidth() * 4, options)));
@@ -128,6 +140,7 @@ int BitmapContext::bytesPerRow() const {
   return impl().bytesPerRow();
 }
 BitmapKind BitmapContext::kind() const {
+  if (impl().drawnDirectly()) return BitmapKind::PremultipliedFirstLittle;
   return impl().opaque() ? BitmapKind::NoAlphaSkipLast : BitmapKind::PremultipliedLast;
 }
 std::span<const uint8_t> BitmapContext::data() const {
@@ -140,7 +153,14 @@ std::span<uint8_t> BitmapContext::mutableData() {
 }
 
 Image BitmapContext::makeImage() const {
-  auto image = Image::fromPremultipliedRGBA(width(), height(), data(), bytesPerRow(), scale());
+  std::optional<Image> image;
+  if (kind() == BitmapKind::PremultipliedFirstLittle) {
+    std::vector<uint8_t> rgba(data().begin(), data().end());
+    swapRedAndBlue(rgba);
+    image = Image::fromPremultipliedRGBA(width(), height(), rgba, bytesPerRow(), scale());
+  } else {
+    image = Image::fromPremultipliedRGBA(width(), height(), data(), bytesPerRow(), scale());
+  }
   if (!image) return {};
   if (kind() == BitmapKind::NoAlphaSkipLast) {
     std::span<uint8_t> pixels = image->mutablePixels();

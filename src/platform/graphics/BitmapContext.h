@@ -5,7 +5,10 @@
 // Memory layout: rows of `bytesPerRow` bytes, row 0 at the top, 4 bytes per
 // pixel in the order R, G, B, A (PremultipliedLast: colour premultiplied by
 // alpha) or R, G, B, X (NoAlphaSkipLast: opaque; the fourth byte is written
-// as 255 and never read). Every drawing call has finished writing the memory
+// as 255 and never read), or B, G, R, A (PremultipliedFirstLittle: a 32-bit
+// A, R, G, B word premultiplied, stored little-endian, the drawing engine's
+// own layout, which it draws into directly without copying the memory; rows
+// then start at 4-byte aligned addresses). Every drawing call has finished writing the memory
 // when it returns, and reads what the caller put there before it starts, so
 // the caller may look at or change the pixels between calls.
 //
@@ -27,7 +30,7 @@
 
 namespace plat::graphics {
 
-enum class BitmapKind { PremultipliedLast, NoAlphaSkipLast };
+enum class BitmapKind { PremultipliedLast, NoAlphaSkipLast, PremultipliedFirstLittle };
 enum class Origin { TopLeft, BottomLeft };
 
 // When the memory follows the drawing. EveryCall: as the layout above says.

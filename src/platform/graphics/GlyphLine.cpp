@@ -88,8 +88,19 @@ GlyphLine GlyphLine::shape(const Font& font, std::string_view utf8, double kern)
   return line;
 }
 
+void GlyphLine::keepOutlines() {
+  if (!keptOutlines_.empty()) return;
+  keptOutlines_.reserve(glyphs_.size());
+  for (size_t i = 0; i < glyphs_.size(); ++i) keptOutlines_.push_back(loadOutline(i));
+}
+
 Path GlyphLine::glyphOutline(size_t index) const {
   if (index >= glyphs_.size()) return {};
+  if (!keptOutlines_.empty()) return keptOutlines_[index];
+  return loadOutline(index);
+}
+
+Path GlyphLine::loadOutline(size_t index) const {
   FT_Face face = freetype::faceFor(font_.face().file, font_.face().index);
   if (!face ||
       FT_Load_Glyph(face, glyphs_[index].id, FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING) !=

@@ -56,6 +56,10 @@ class GlyphLine {
   // Sum of the advances.
   double width() const { return width_; }
 
+  // Loads every glyph's outline now and keeps it, for a line whose outlines
+  // are read more than once (measured, then drawn); they are the same paths.
+  void keepOutlines();
+
   // Outline of one glyph about its own origin.
   Path glyphOutline(size_t index) const;
   // Outlines of all glyphs at their positions.
@@ -77,9 +81,11 @@ class GlyphLine {
  private:
   explicit GlyphLine(Font font) : font_(std::move(font)) {}
   void paintPath(GraphicsContext& context, const Path& path, const TextPaint& paint) const;
+  Path loadOutline(size_t index) const;
 
   Font font_;
   std::vector<Glyph> glyphs_;
+  std::vector<Path> keptOutlines_;  // empty, or one per glyph
   double width_ = 0;
 };
 

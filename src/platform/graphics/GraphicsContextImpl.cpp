@@ -94,9 +94,14 @@ GraphicsContext::Impl::Impl(Memory memory, int width, int height, int bytesPerRo
       base_(base),
       scale_(scale),
       bottomLeft_(bottomLeft),
+      drawnDirectly_(memory.drawnDirectly && !opaque),
       states_(1) {
-  surface_.reset(
-      cairo_image_surface_create(opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32, width, height));
+  if (drawnDirectly_)
+    surface_.reset(
+        cairo_image_surface_create_for_data(memory_.data(), CAIRO_FORMAT_ARGB32, width, height, bytesPerRow));
+  else
+    surface_.reset(
+        cairo_image_surface_create(opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32, width, height));
   if (cairo_surface_status(surface_.get()) != CAIRO_STATUS_SUCCESS) {
     logError("BitmapContext: cannot make a {} x {} surface", width, height);
     surface_.reset();
@@ -104,7 +109,7 @@ GraphicsContext::Impl::Impl(Memory memory, int width, int height, int bytesPerRo
   }
   cr_.reset(cairo_create(surface_.get()));
   // A new image surface starts transparent, as clear memory is.
-  if (!memory.clear || opaque) pull({0, 0, width, height});
+  if (!drawnDirectly_ && (!memory.clear || opaque)) pull({0, 0, width, height});
 }
 
 void GraphicsContext::Impl::save() {
@@ -241,6 +246,11 @@ Rect GraphicsContext::Impl::clipBoundingBox() const {
 }
 
 void GraphicsContext::Impl::pull(const PixelBox& box) {
+  if (drawnDirectly_) {
+    // The caller may have changed the memory the surface draws on.
+    cairo_surface_mark_dirty_rectangle(surface_.get(), box.x0, box.y0, box.width(), box.height());
+    return;
+  }
   cairo_surface_flush(surface_.get());
   unsigned char* data = cairo_image_surface_get_data(surface_.get());
   const int stride = cairo_image_surface_get_stride(surface_.get());
@@ -252,6 +262,7 @@ void GraphicsContext::Impl::pull(const PixelBox& box) {
 
 void GraphicsContext::Impl::push(const PixelBox& box) const {
   cairo_surface_flush(surface_.get());
+  if (drawnDirectly_) return;
   const unsigned char* data = cairo_image_surface_get_data(surface_.get());
   const int stride = cairo_image_surface_get_stride(surface_.get());
   for (int y = box.y0; y < box.y1; ++y)
@@ -367,7 +378,8 @@ bool GraphicsContext::Impl::clearWholePixels(const Rect& rect) {
   const size_t bytes = static_cast<size_t>(box.width()) * 4;
   for (int y = box.y0; y < box.y1; ++y) {
     std::memset(data + static_cast<size_t>(y) * stride + box.x0 * 4, 0, bytes);
-    std::memset(memory_.data() + static_cast<size_t>(y) * bytesPerRow_ + box.x0 * 4, 0, bytes);
+    if (!drawnDirectly_)
+      std::memset(memory_.data() + static_cast<size_t>(y) * bytesPerRow_ + box.x0 * 4, 0, bytes);
   }
   cairo_surface_mark_dirty_rectangle(surface_.get(), box.x0, box.y0, box.width(), box.height());
   return true;

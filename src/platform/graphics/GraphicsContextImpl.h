@@ -65,11 +65,13 @@ class GraphicsContext::Impl {
 
   // Pixel memory (layout as BitmapContext documents), kept alive by `owner`
   // when the context owns it. `clear` memory holds only zeros, which the
-  // new surface matches without reading it.
+  // new surface matches without reading it. Memory `drawnDirectly` is in the
+  // surface's own layout and is the surface: nothing is copied either way.
   struct Memory {
     std::span<uint8_t> pixels;
     std::shared_ptr<void> owner;
     bool clear = false;
+    bool drawnDirectly = false;
   };
 
   // Draws into the memory through an internal cairo surface.
@@ -106,6 +108,7 @@ class GraphicsContext::Impl {
   int height() const { return height_; }
   int bytesPerRow() const { return bytesPerRow_; }
   bool opaque() const { return opaque_; }
+  bool drawnDirectly() const { return drawnDirectly_; }
   double scale() const { return scale_; }
   std::span<uint8_t> memory() { return memory_; }
   std::span<const uint8_t> memory() const { return memory_; }
@@ -139,6 +142,7 @@ class GraphicsContext::Impl {
   AffineTransform base_;
   double scale_;
   bool bottomLeft_;
+  bool drawnDirectly_;
   cairo::SurfacePtr surface_;
   cairo::ContextPtr cr_;
   std::vector<State> states_;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 #include "platform/graphics/AlphaBlur.h"
@@ -53,4 +55,31 @@ TEST(AlphaBlur, TinySigmaLeavesThePlaneAndBlurKeepsTheTotal) {
   EXPECT_NEAR(total, 200 * 100, 200 * 100 * 0.02);
   EXPECT_LT(block[20 * 40 + 20], 200);
   EXPECT_GT(block[20 * 40 + 12], 0);
+}
+
+TEST(AlphaBlur, RowsAndColumnsAreBlurredAlikeAtEverySize) {
+  // The blur is the same both ways: blurring the transposed plane and
+  // transposing back gives the same levels, within rounding, including
+  // planes narrower or shorter than the blur.
+  struct Case {
+    int width, height;
+    double sigma;
+  } cases[] = {{61, 47, 5}, {47, 61, 5}, {90, 9, 12}, {9, 90, 12}, {1, 40, 6}, {40, 1, 6}, {33, 33, 30}};
+  const auto transposed = [](const std::vector<uint8_t>& plane, int width, int height) {
+    std::vector<uint8_t> result(plane.size());
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) result[x * height + y] = plane[y * width + x];
+    return result;
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> plane(c.width * c.height);
+    for (size_t i = 0; i < plane.size(); ++i) plane[i] = uint8_t((i * 97 + i / 7 * 13) % 256);
+    auto flipped = transposed(plane, c.width, c.height);
+    gaussianBlurAlpha(plane, c.width, c.height, c.width, c.sigma);
+    gaussianBlurAlpha(flipped, c.height, c.width, c.height, c.sigma);
+    const auto back = transposed(flipped, c.height, c.width);
+    int worst = 0;
+    for (size_t i = 0; i < plane.size(); ++i) worst = std::max(worst, std::abs(int(plane[i]) - int(back[i])));
+    EXPECT_LE(worst, 1) << c.width << "x" << c.height << " sigma " << c.sigma;
+  }
 }

@@ -15,6 +15,7 @@ using plat::graphics::Rgba8;
 // Premultiplied bytes of one pixel of a context.
 inline Rgba8 pixel(const BitmapContext& context, int x, int y) {
   const uint8_t* p = context.data().data() + static_cast<size_t>(y) * context.bytesPerRow() + x * 4;
+  if (context.kind() == plat::graphics::BitmapKind::PremultipliedFirstLittle) return {p[2], p[1], p[0], p[3]};
   return {p[0], p[1], p[2], p[3]};
 }
 

@@ -130,13 +130,21 @@ TEST(BitmapContext, DrawsIntoCallerMemoryAndSeesCallerChanges) {
 
   std::vector<uint8_t> tooSmall(4 * 4 * 2 - 1);
   EXPECT_FALSE(BitmapContext::createWithData(tooSmall, 4, 2, 16));
+  std::vector<uint8_t> oddRows(18 * 2);
+  EXPECT_FALSE(
+      BitmapContext::createWithData(oddRows, 4, 2, 18, {.kind = BitmapKind::PremultipliedFirstLittle}))
+      << "memory drawn directly needs aligned rows";
   EXPECT_FALSE(BitmapContext::create(0, 10));
 }
 
 TEST(BitmapContext, OwnMemoryStartsClearShowsEveryDrawingAndKeepsCallerChanges) {
-  for (const MemorySync sync : {MemorySync::EveryCall, MemorySync::OnAccess}) {
-    auto context = BitmapContext::create(3, 2, {.sync = sync});
+  const BitmapOptions cases[] = {{.sync = MemorySync::EveryCall},
+                                 {.sync = MemorySync::OnAccess},
+                                 {.kind = BitmapKind::PremultipliedFirstLittle}};
+  for (const BitmapOptions& options : cases) {
+    auto context = BitmapContext::create(3, 2, options);
     ASSERT_TRUE(context);
+    const bool blueFirst = options.kind == BitmapKind::PremultipliedFirstLittle;
     const auto fresh = context->data();
     EXPECT_TRUE(std::all_of(fresh.begin(), fresh.end(), [](uint8_t byte) { return byte == 0; }));
     context->setFillColor({0, 0, 1, 1});
@@ -145,10 +153,11 @@ TEST(BitmapContext, OwnMemoryStartsClearShowsEveryDrawingAndKeepsCallerChanges) 
     context->fillRect({2, 1, 1, 1});
     EXPECT_EQ(graphicstest::pixel(*context, 0, 0), (Rgba8{0, 0, 255, 255}));
     EXPECT_EQ(graphicstest::pixel(*context, 2, 1), (Rgba8{0, 255, 0, 255}));
+    EXPECT_EQ(context->data()[0], blueFirst ? 255 : 0) << "the bytes are in the kind's order";
     // The caller paints pixel (1, 0) opaque red; the next drawing blends over
     // it and over the earlier drawings.
     const auto memory = context->mutableData();
-    memory[4] = 255, memory[5] = 0, memory[6] = 0, memory[7] = 255;
+    memory[blueFirst ? 6 : 4] = 255, memory[5] = 0, memory[blueFirst ? 4 : 6] = 0, memory[7] = 255;
     context->setFillColor({1, 1, 1, 0.5});
     context->fillRect({0, 0, 3, 2});
     EXPECT_EQ(graphicstest::pixel(*context, 0, 0), (Rgba8{128, 128, 255, 255}));

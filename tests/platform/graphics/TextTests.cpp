@@ -131,6 +131,21 @@ TEST_F(Text, ImageBoundsAreTheUnionOfGlyphOutlines) {
   EXPECT_GT(GlyphLine::shape(font, "  ").width(), 0);
 }
 
+TEST_F(Text, KeptOutlinesAreTheLoadedOnes) {
+  const Font font = Font::namedOrSystem("Arial-BoldMT", 40);
+  for (const char* text : {"Kept outlines", "", "g\xc3\xa9 x"}) {
+    GlyphLine kept = GlyphLine::shape(font, text, 3);
+    const GlyphLine loaded = kept;
+    kept.keepOutlines();
+    EXPECT_EQ(kept.outline(), loaded.outline()) << text;
+    EXPECT_EQ(kept.imageBounds(), loaded.imageBounds()) << text;
+    for (size_t i = 0; i < loaded.glyphs().size(); ++i)
+      EXPECT_EQ(kept.glyphOutline(i), loaded.glyphOutline(i));
+    EXPECT_TRUE(kept.glyphOutline(loaded.glyphs().size()).isEmpty());
+  }
+  EXPECT_FALSE(GlyphLine::shape(font, "x").outline().isEmpty());
+}
+
 TEST_F(Text, GlyphLinePaintsFillOutlineOrBoth) {
   // A thick "I" at 80 points; where its stem's middle and edge fall.
   const Font font = pinned(80);
