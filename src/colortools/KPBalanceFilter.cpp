@@ -59,6 +59,6 @@ void KPBalanceFilter::composeCommandEncoderForInput(plat::gpu::RenderCommandEnco
                                                     const KPFilterProjectorInput&) {
   readBalances();
   createLookupImage();
-  glLookupImage_ = KPMetalImage::createWithImage(lookupImage_);
-  if (glLookupImage_) encoder.setFragmentTexture(glLookupImage_->texture(), 1);
+  if (const auto& lookup = glLookupImage_.texture(lookupImage_))
+    encoder.setFragmentTexture(lookup->texture(), 1);
 }

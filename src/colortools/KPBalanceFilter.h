@@ -3,12 +3,13 @@
 // Balance's pass: the nine shifts (shadows, midtones, highlights of red,
 // green and blue) turned on the CPU into a 256-entry lookup image, one output
 // level per input level and channel, that the shader reads each channel
-// through. The pass has no uniform block.
+// through; uploaded only when it changed. The pass has no uniform block.
 
 #include <array>
 #include <memory>
 
 #include "colortools/KPColorToolFilter.h"
+#include "colortools/KPLookupTexture.h"
 #include "core/oZImage.h"
 #include "gpu/KPTexelAlignedInput.h"
 
@@ -38,6 +39,8 @@ class KPBalanceFilter : public KPColorToolFilter, public KPTexelAlignedInput {
   const Tone& highlights() const { return highlights_; }
   Shifts redBalance{}, greenBalance{}, blueBalance{};
   const oZImage& lookupImage() const { return lookupImage_; }
+  // How often the lookup has been uploaded (a test's counting hook).
+  int lookupUploads() const { return glLookupImage_.uploads(); }
 
  protected:
   void composeCommandEncoderForInput(plat::gpu::RenderCommandEncoder& encoder,
@@ -50,5 +53,5 @@ class KPBalanceFilter : public KPColorToolFilter, public KPTexelAlignedInput {
 
   Tone shadows_{}, midtones_{}, highlights_{};
   oZImage lookupImage_{256, 1};
-  std::shared_ptr<KPMetalImage> glLookupImage_;
+  KPLookupTexture glLookupImage_;
 };

@@ -17,7 +17,6 @@ constexpr uint32_t kBlock = 0;
 
 KPColorRangeFilter::KPColorRangeFilter(std::shared_ptr<KPMetalContext> context)
     : KPColorToolFilter(sizeof(kBlock), std::move(context)), mBlurTool(std::make_unique<KPBlurTool>()) {
-  mLookupTexture = KPMetalImage::createWithImage(mLookupImage);
   // The blur must follow the reducing copy on the same command buffer.
   mBlurTool->setUseCIFilter(false);
 }
@@ -48,7 +47,6 @@ void KPColorRangeFilter::createLookupTable() {
   const auto lookup = lookupFor(storeValues());
   for (int i = 0; i < 256; ++i) std::copy_n(lookup[size_t(i)].begin(), 4, mLookupImage.getPixelY(i, 0));
   mLookupImage.forceDirty();
-  if (mLookupTexture) mLookupTexture->updateTexture(mLookupImage);
 }
 
 void KPColorRangeFilter::appendAdditionalEncodersForInput(
@@ -68,6 +66,7 @@ void KPColorRangeFilter::composeCommandEncoderForInput(plat::gpu::RenderCommandE
                                                        const KPFilterProjectorInput& input) {
   createLookupTable();
   bindBlock(encoder, &kBlock, sizeof(kBlock));
-  if (mLookupTexture) encoder.setFragmentTexture(mLookupTexture->texture(), 2);
+  if (const auto& lookup = mLookupTexture.texture(mLookupImage))
+    encoder.setFragmentTexture(lookup->texture(), 2);
   encoder.setFragmentTexture((mBlurImage ? mBlurImage : input.inputImage)->texture(), 3);
 }

@@ -2,8 +2,8 @@
 
 // Colour range's pass: on every render a 256-entry hue lookup (bytes R, G, B
 // the saturation, hue and intensity values, byte A each hue's membership in
-// the range around the dial's hue, or outside it when inverted), uploaded in
-// place at texture 2; once per filter a copy of the input no longer than
+// the range around the dial's hue, or outside it when inverted), uploaded
+// when it changed, at texture 2; once per filter a copy of the input no longer than
 // 1024 pixels a side, blurred at radius 10, at texture 3. All values come
 // from the store. The 4-byte block carries nothing.
 
@@ -13,6 +13,7 @@
 
 #include "colortools/KPColorToolFilter.h"
 #include "colortools/KPColorToolMath.h"
+#include "colortools/KPLookupTexture.h"
 #include "core/oZImage.h"
 #include "gpu/KPTexelAlignedInput.h"
 
@@ -44,6 +45,8 @@ class KPColorRangeFilter : public KPColorToolFilter, public KPTexelAlignedInput 
   const std::shared_ptr<KPMetalImage>& blurImage() const { return mBlurImage; }
   // How often the blurred copy has been made (a test's counting hook).
   int blurBuilds() const { return blurBuilds_; }
+  // How often the lookup has been uploaded (a test's counting hook).
+  int lookupUploads() const { return mLookupTexture.uploads(); }
 
  protected:
   void appendAdditionalEncodersForInput(const std::shared_ptr<plat::gpu::CommandBuffer>& commandBuffer,
@@ -54,7 +57,7 @@ class KPColorRangeFilter : public KPColorToolFilter, public KPTexelAlignedInput 
 
  private:
   oZImage mLookupImage{256, 1};
-  std::shared_ptr<KPMetalImage> mLookupTexture;
+  KPLookupTexture mLookupTexture;
   std::unique_ptr<KPBlurTool> mBlurTool;
   std::unique_ptr<KPMTLCopyFilter> mCopyFilter;
   std::shared_ptr<KPMetalImage> mBlurImage;

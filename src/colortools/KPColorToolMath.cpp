@@ -167,11 +167,11 @@ float fractionOf(uint8_t byte) {
 
 Rgb colorRange(const Rgb& c, const Rgb& blurred, const Lookup& lookup) {
   const Rgb hsv = rgbToHsv(c);
-  const float member = fractionOf(lookup[size_t(hueLevelOf(levelOf(c[0]), levelOf(c[1]), levelOf(c[2])))][3]);
+  // Every entry carries the same changes; the pixel's own entry is read.
+  const auto& changes = lookup[size_t(hueLevelOf(levelOf(c[0]), levelOf(c[1]), levelOf(c[2])))];
   const float around = fractionOf(
       lookup[size_t(hueLevelOf(levelOf(blurred[0]), levelOf(blurred[1]), levelOf(blurred[2])))][3]);
-  const float weight = member * (0.5f + 0.5f * around);
-  const auto& changes = lookup[0];
+  const float weight = fractionOf(changes[3]) * (0.5f + 0.5f * around);
   const float h = hsv[0] + 0.5f * changeOf(changes[1]) * weight;
   const float s = std::clamp(hsv[1] * (1 + changeOf(changes[0]) * weight), 0.0f, 1.0f);
   const float v = std::clamp(hsv[2] * (1 + changeOf(changes[2]) * weight), 0.0f, 1.0f);

@@ -74,6 +74,5 @@ void KPHistogramFilter::composeCommandEncoderForInput(plat::gpu::RenderCommandEn
                                                       const KPFilterProjectorInput&) {
   createMapImage();
   composeChannelTable(mapImage_, channelTable_);
-  glMapImage_ = KPMetalImage::createWithImage(channelTable_);
-  if (glMapImage_) encoder.setFragmentTexture(glMapImage_->texture(), 1);
+  if (const auto& table = glMapImage_.texture(channelTable_)) encoder.setFragmentTexture(table->texture(), 1);
 }

@@ -4,13 +4,14 @@
 // "histogramParams", else the filter's own defaults, never the store) turned
 // on every render into a 256-entry map: bytes R, G, B the red, green and blue
 // level maps, byte A the master's, which applies after each channel's own.
-// The pass reads both maps composed into one table of three channels. It has
-// no uniform block.
+// The pass reads both maps composed into one table of three channels,
+// uploaded only when it changed. It has no uniform block.
 
 #include <array>
 #include <memory>
 
 #include "colortools/KPColorToolFilter.h"
+#include "colortools/KPLookupTexture.h"
 #include "core/oZImage.h"
 #include "gpu/KPTexelAlignedInput.h"
 
@@ -38,6 +39,8 @@ class KPHistogramFilter : public KPColorToolFilter, public KPTexelAlignedInput {
   // Reads the values and fills mapImage.
   void createMapImage();
   const oZImage& mapImage() const { return mapImage_; }
+  // How often the composed table has been uploaded (a test's counting hook).
+  int tableUploads() const { return glMapImage_.uploads(); }
 
  protected:
   void composeCommandEncoderForInput(plat::gpu::RenderCommandEncoder& encoder,
@@ -48,5 +51,5 @@ class KPHistogramFilter : public KPColorToolFilter, public KPTexelAlignedInput {
   Values params_ = kDefaults;
   oZImage mapImage_{256, 1};
   oZImage channelTable_{256, 1};
-  std::shared_ptr<KPMetalImage> glMapImage_;
+  KPLookupTexture glMapImage_;
 };

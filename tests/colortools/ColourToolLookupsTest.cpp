@@ -67,6 +67,16 @@ TEST_F(ColourToolTest, ColourRangeLookupMembership) {
   EXPECT_EQ(lookup[26][3], 0);
   EXPECT_EQ(lookup[250][3], 232) << "five steps around the 255-step circle";
   EXPECT_EQ(lookup[77], (std::array<uint8_t, 4>{127, 127, 127, 0})) << "the changes in every entry";
+  // The pass reads the changes from the pixel's own entry, so they must not
+  // differ between entries.
+  const KPColorRangeFilter::Values changed{0.3, 0.6, 0.8, 0.3, 0.7, false};
+  const auto changedLookup = KPColorRangeFilter::lookupFor(changed);
+  for (const auto& entry : changedLookup) {
+    ASSERT_EQ(entry[0], changedLookup[0][0]);
+    ASSERT_EQ(entry[1], changedLookup[0][1]);
+    ASSERT_EQ(entry[2], changedLookup[0][2]);
+  }
+  EXPECT_EQ(changedLookup[0][1], 204) << "hue 0.8";
   values.angle = 1;
   EXPECT_EQ(KPColorRangeFilter::lookupFor(values)[10][3], 192) << "angle 1 is angle 0";
   values.invert = true;

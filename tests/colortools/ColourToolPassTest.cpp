@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "colortools/ColourToolFixture.h"
 #include "colortools/KPBalanceFilter.h"
@@ -379,4 +381,62 @@ TEST_F(ColourToolTest, ColourMapScalesAlphaByTheRampsAlphaAndTheAmount) {
     }
   EXPECT_EQ(colourtest::offByMoreThanOne(got, want), 0);
   EXPECT_LT(got[0][3], 255) << "an opaque pixel loses alpha";
+}
+
+// A tool's lookup is uploaded at its first render and again only when its
+// values change it; the render after a change draws what a new pass with the
+// new values draws.
+TEST_F(ColourToolTest, LookupsAreUploadedOnlyWhenTheirValuesChangeThem) {
+  struct Case {
+    const char* name;
+    std::function<std::shared_ptr<KPFilterProjector>()> make;
+    std::function<void(KPFilterProjector&)> change;
+    std::function<int(const KPFilterProjector&)> uploads;
+  };
+  const auto levels = [](double low) {
+    return colourtest::levelsParams(
+        {low, 0.5, 1, 0.2, 0.5, 0.8, 0, 0.6, 1, 0.05, 0.4, 0.7, 0.1, 0.95, 0, 1, 0.2, 0.9, 0, 0.8});
+  };
+  const std::vector<Case> cases{
+      {"Balance", [] { return KPFilterProjector::create<KPBalanceFilter>(); },
+       [](KPFilterProjector&) { store()->setBalanceMGreen(0.8f); },
+       [](const KPFilterProjector& pass) {
+         return dynamic_cast<const KPBalanceFilter&>(pass).lookupUploads();
+       }},
+      {"Colour range",
+       [] {
+         store()->setSelectiveColorAngle(0.3);
+         store()->setSelectiveColorRange(0.6);
+         return KPFilterProjector::create<KPColorRangeFilter>();
+       },
+       [](KPFilterProjector&) { store()->setSelectiveColorSaturation(0.9); },
+       [](const KPFilterProjector& pass) {
+         return dynamic_cast<const KPColorRangeFilter&>(pass).lookupUploads();
+       }},
+      {"Histogram",
+       [levels] {
+         auto pass = KPFilterProjector::create<KPHistogramFilter>();
+         pass->updateParams(levels(0.1));
+         return pass;
+       },
+       [levels](KPFilterProjector& pass) { pass.updateParams(levels(0.3)); },
+       [](const KPFilterProjector& pass) {
+         return dynamic_cast<const KPHistogramFilter&>(pass).tableUploads();
+       }},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.name);
+    oZAppData::releaseSharedInstance();
+    const auto pass = each.make();
+    const auto first = run(*pass, fixture());
+    EXPECT_EQ(run(*pass, fixture()), first);
+    EXPECT_EQ(each.uploads(*pass), 1) << "unchanged values upload nothing";
+    each.change(*pass);
+    const auto changed = run(*pass, fixture());
+    EXPECT_EQ(each.uploads(*pass), 2);
+    EXPECT_NE(changed, first) << "the change shows";
+    const auto fresh = each.make();
+    each.change(*fresh);
+    EXPECT_EQ(changed, run(*fresh, fixture()));
+  }
 }
