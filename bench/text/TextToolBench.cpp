@@ -148,7 +148,9 @@ void BM_DrawSelectedText_Reference(benchmark::State& state) {
   const int width = int(kViewWidth * kViewScale);
   const int height = int(kViewHeight * kViewScale);
   const double offset = std::hypot(kViewWidth, kViewHeight) * 0.1 / 40;
-  const double sigma = 0.5 * std::hypot(kViewWidth, kViewHeight) / 100 / 2 * kViewScale;
+  // As the drawing does: a shadow's blur is measured in the context's pixels,
+  // whatever its scale, and its Gaussian has half the blur for sigma.
+  const double sigma = 0.5 * std::hypot(kViewWidth, kViewHeight) / 100 / 2;
   benchcairo::Surface view(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
   benchcairo::Surface shadow(cairo_image_surface_create(CAIRO_FORMAT_A8, width, height));
   const auto frame = [&] {
