@@ -383,6 +383,9 @@ class KPKovaViewController : public KPCommonViewController,
   void mainToolbarToggleLayerStack() override;
   void mainToolbarExport() override;
   void mainToolbarSendToVideoEditor() override;
+  // The share sheets and the open-in menu point at the toolbar's export button.
+  std::shared_ptr<plat::ui::View> getExportButton() const override;
+  std::shared_ptr<plat::ui::View> getTopToolbar() const override;
 
   // --- the session screen and the picker
   void photoBrowserLoadAssetWithCropRectFixedSize(const std::string& assetIdentifier,

@@ -7,8 +7,10 @@
 #include "io/export/KPExportViewController.h"
 #include "kova/main/KPEditSection.h"
 #include "kova/main/KPKovaViewController.h"
+#include "kova/main/KPMainToolbar.h"
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/Log.h"
+#include "platform/ui/Button.h"
 #include "uikit/oZInfoView.h"
 
 namespace ui = plat::ui;
@@ -28,6 +30,14 @@ void KPKovaViewController::mainToolbarExport() {
     plat::logWarning("The Kova screen could not present the export sheet");
     exportViewController_.reset();
   }
+}
+
+std::shared_ptr<ui::View> KPKovaViewController::getExportButton() const {
+  return mainToolbar_->exportButton();
+}
+
+std::shared_ptr<ui::View> KPKovaViewController::getTopToolbar() const {
+  return mainToolbar_->isViewLoaded() ? mainToolbar_->view() : nullptr;
 }
 
 void KPKovaViewController::exportDialogCameraRoll(bool currentLayer) {

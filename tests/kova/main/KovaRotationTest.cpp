@@ -77,6 +77,8 @@ TEST_F(KovaRotationTest, APhoneTurnsItsCanvasAreaAQuarterTurn) {
 // for the new size, the sections told before and after, the canvas back.
 TEST_F(KovaRotationTest, AWindowResizeRebuildsTheCompositorAndRefits) {
   openDocument(kTablet, plat::InterfaceIdiom::Tablet);
+  expectCanvasShowsStack("landscape");
+  screenshot("kova_session_tablet_landscape");
   const auto visualizer = screen->layerVisualizer();
   const plat::Rect before = KPDataUIInterface::getDataUIInterface()->getImageRectOnScreen();
   driver->resizeScreen({768, 1024});
