@@ -78,6 +78,31 @@ TEST(FastGaussTransformTest, EveryMethodStaysWithinEpsilonOfTheDirectSum) {
   }
 }
 
+// The automatic choice over the sample counts the object extractor meets and
+// other bandwidths and tolerances: every result within epsilon times the
+// total weight of the direct sum, with weights that are not all equal.
+TEST(FastGaussTransformTest, AutomaticChoiceKeepsTheBoundAcrossSizesAndBandwidths) {
+  for (int N : {500, 2000, 20069}) {
+    Problem p = makeProblem(1, N, 256, unsigned(N));
+    double total = 0;
+    for (int i = 0; i < N; ++i) total += p.q[size_t(i)] = float(1 + i % 7) / float(4 * N);
+    for (float h : {0.05f, kH, 0.3f}) {
+      std::vector<float> expected(256);
+      ASSERT_EQ(figtreeEvaluateDirect(1, N, 256, p.x.data(), h, p.q.data(), p.y.data(), expected.data()), 0);
+      for (float epsilon : {0.01f, 0.001f}) {
+        SCOPED_TRACE(testing::Message() << "N " << N << " h " << h << " epsilon " << epsilon);
+        std::vector<float> g(256, -1.0f);
+        FigtreeRandom random(5);
+        ASSERT_EQ(figtree(1, N, 256, 1, p.x.data(), h, p.q.data(), p.y.data(), epsilon, g.data(),
+                          FIGTREE_EVAL_AUTO, FIGTREE_PARAM_NON_UNIFORM, FIGTREE_TRUNC_CLUSTER, 0, &random),
+                  0);
+        for (int j = 0; j < 256; ++j)
+          ASSERT_NEAR(g[size_t(j)], expected[size_t(j)], epsilon * total) << "target " << j;
+      }
+    }
+  }
+}
+
 TEST(FastGaussTransformTest, EdgeCases) {
   struct Case {
     const char* name;
