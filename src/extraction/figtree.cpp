@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <numeric>
 #include <vector>
 
@@ -474,6 +475,24 @@ int probeTarget(int M, FigtreeRandom& random) {
   return static_cast<int>((random() >> 1) % uint32_t(M));
 }
 
+// The number of sample points within the squared radius of each probe, summed;
+// the count a tree search makes, from the sorted sample: squared differences
+// fall up to the probe and rise beyond it.
+int64_t neighboursOnALine(std::vector<float> sample, const std::array<const float*, kProbes>& probes,
+                          float squaredRadius) {
+  std::sort(sample.begin(), sample.end());
+  int64_t found = 0;
+  for (const float* probe : probes) {
+    const float at = *probe;
+    const auto within = [&](float v) { return (at - v) * (at - v) <= squaredRadius; };
+    const auto middle = std::lower_bound(sample.begin(), sample.end(), at);
+    const auto first = std::partition_point(sample.begin(), middle, [&](float v) { return !within(v); });
+    const auto last = std::partition_point(middle, sample.end(), within);
+    found += last - first;
+  }
+  return found;
+}
+
 }  // namespace
 
 int figtreeChooseMethodByCost(int d, int N, int M, int W, const float* x, float h, const float* y,
@@ -490,20 +509,33 @@ int figtreeChooseMethodByCost(int d, int N, int M, int W, const float* x, float 
   for (int i = 0; i < sampleCount; ++i) {
     std::copy_n(x + size_t(order[size_t(i)]) * size_t(d), d, &sample[size_t(i) * size_t(d)]);
   }
-  const FigtreeKdTree sampleTree(sample.data(), sampleCount, d);
-
   const double directCost = double(W) * (double(N) * M * (3 * d + 31) + 1);
   const float cutoff = cutoffRadius(h, epsilon);
-  double neighbours = 0;
-  double visits = 0;
-  for (int i = 0; i < kProbes; ++i) {
-    int64_t cost = 0;
-    neighbours += sampleTree.annkFRSearchCounted(y + size_t(probeTarget(M, random)) * size_t(d), 0, nullptr,
-                                                 nullptr, &cost, cutoff * cutoff, 0);
-    visits += double(cost);
-  }
+  std::array<const float*, kProbes> probes{};
+  for (const float*& probe : probes) probe = y + size_t(probeTarget(M, random)) * size_t(d);
+  // The tree over the sample and its searches' costs are needed only where
+  // the direct tree sum could be the cheapest; the neighbour counts alone
+  // bound its cost from below, and on a line they come from the sorted
+  // sample.
+  std::unique_ptr<FigtreeKdTree> sampleTree;
+  std::array<int64_t, kProbes> probeCosts{};
+  const auto searchSample = [&] {
+    sampleTree = std::make_unique<FigtreeKdTree>(sample.data(), sampleCount, d);
+    double found = 0;
+    for (int i = 0; i < kProbes; ++i) {
+      found += sampleTree->annkFRSearchCounted(probes[size_t(i)], 0, nullptr, nullptr, &probeCosts[size_t(i)],
+                                               cutoff * cutoff, 0);
+    }
+    return found;
+  };
+  double neighbours = d == 1 ? double(neighboursOnALine(sample, probes, cutoff * cutoff)) : searchSample();
   neighbours /= 50.0;
-  visits /= 50.0;
+  const auto sampleVisits = [&] {
+    if (!sampleTree) searchSample();
+    double visits = 0;
+    for (int64_t cost : probeCosts) visits += double(cost);
+    return visits / 50.0;
+  };
 
   double ifgtCost = -1;
   double ifgtTreeCost = -1;
@@ -568,9 +600,16 @@ int figtreeChooseMethodByCost(int d, int N, int M, int W, const float* x, float 
   const double logN = std::log(double(N));
   const double logSample = std::log(double(sampleCount));
   const double ratio = double(N) / sampleCount;
-  const double treeCost =
-      double(N) * d * logN +
-      W * (double(M) * (31 * ratio * neighbours + (N > 1 ? logN / logSample : 1) * ratio * visits) + 7);
+  const auto treeCostWith = [&](double visits) {
+    return double(N) * d * logN +
+           W * (double(M) * (31 * ratio * neighbours + (N > 1 ? logN / logSample : 1) * ratio * visits) + 7);
+  };
+  // Rounding is monotone: with no visits the cost is a lower bound, and a
+  // method strictly cheaper than that bound keeps the tree from being chosen.
+  double others = directCost;
+  for (double cost : {ifgtCost, ifgtTreeCost})
+    if (cost >= 0) others = std::min(others, cost);
+  const double treeCost = costs || !(treeCostWith(0) > others) ? treeCostWith(sampleVisits()) : -1;
 
   int best = FIGTREE_EVAL_DIRECT;
   double bestCost = directCost;

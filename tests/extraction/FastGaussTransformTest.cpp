@@ -173,6 +173,37 @@ TEST(FastGaussTransformTest, AutomaticChoiceFollowsTheCosts) {
   }
 }
 
+// Without costs to report, the choice may skip estimating the direct tree
+// sum when its cheapest case already loses; the method, the clustering and
+// the draws after it must stay those of the full estimate.
+TEST(FastGaussTransformTest, AutomaticChoiceIsTheSameWithoutItsCosts) {
+  struct Case {
+    int N;
+    float h;
+  };
+  for (const Case c : {Case{200, kH}, Case{20069, kH}, Case{20000, 0.004f}, Case{3000, 0.02f}}) {
+    SCOPED_TRACE(testing::Message() << "N " << c.N << " h " << c.h);
+    const Problem p = makeProblem(1, c.N, 256, 11);
+    const auto choose = [&](bool withCosts, FigtreeClusterData& data, FigtreeRandom& random) {
+      int method = -1;
+      float costs[4] = {};
+      EXPECT_EQ(figtreeChooseMethodByCost(1, c.N, 256, 1, p.x.data(), c.h, p.y.data(), kEpsilon,
+                                          FIGTREE_PARAM_NON_UNIFORM, 0, &method, withCosts ? costs : nullptr,
+                                          &data, random),
+                0);
+      return method;
+    };
+    FigtreeRandom fullDraws(6);
+    FigtreeRandom quickDraws(6);
+    FigtreeClusterData full;
+    FigtreeClusterData quick;
+    EXPECT_EQ(choose(false, quick, quickDraws), choose(true, full, fullDraws));
+    EXPECT_EQ(quick.clusterIndex, full.clusterIndex);
+    EXPECT_EQ(quick.clusterCenters, full.clusterCenters);
+    EXPECT_EQ(quickDraws(), fullDraws());
+  }
+}
+
 TEST(FastGaussTransformTest, TruncationNumbersAndParameters) {
   struct Case {
     float rx;
