@@ -70,17 +70,28 @@ class DistanceBins {
     bin.farthest = std::max(bin.farthest, rho);
   }
 
-  // Lower and upper bounds of the weighted error sum for truncation p.
-  std::pair<double, double> bracket(int p, double h2, double cap) const {
+  // Lower and upper bounds of the weighted error sum for truncation p, with
+  // `merged` neighbouring bins taken as one (wider bounds, fewer terms).
+  std::pair<double, double> bracket(int p, double h2, double cap, int merged) const {
     double low = 0;
     double high = 0;
-    for (const Bin& bin : bins_) {
-      if (!(bin.weight > 0)) continue;
-      low += bin.weight * clusterTermBound(p, bin.nearest, h2, cap);
-      high += bin.weight * clusterTermBound(p, bin.farthest, h2, cap);
+    for (int first = 0; first < kBins; first += merged) {
+      Bin group;
+      for (int b = first; b < std::min(first + merged, kBins); ++b) {
+        const Bin& bin = bins_[size_t(b)];
+        group.weight += bin.weight;
+        group.nearest = std::min(group.nearest, bin.nearest);
+        group.farthest = std::max(group.farthest, bin.farthest);
+      }
+      if (!(group.weight > 0)) continue;
+      low += group.weight * clusterTermBound(p, group.nearest, h2, cap);
+      high += group.weight * clusterTermBound(p, group.farthest, h2, cap);
     }
     return {low, high};
   }
+
+  // Bins merged for a first, cheap bracket.
+  static constexpr int kCoarse = 16;
 
  private:
   static constexpr int kBins = 128;
@@ -358,8 +369,9 @@ int figtreeClusterTruncationNumbers(int d, int N, const float* x, float h, const
     // the term may fall again.
     const bool bracketed = total > 0 && !negative[size_t(k)] && double(farthest[size_t(k)]) <= cap;
     const auto exceeds = [&](int p) {
-      if (bracketed) {
-        const auto [low, high] = bins[size_t(k)].bracket(p, h2, cap);
+      for (int merged : {DistanceBins::kCoarse, 1}) {
+        if (!bracketed) break;
+        const auto [low, high] = bins[size_t(k)].bracket(p, h2, cap, merged);
         if (high / total < double(epsilon) * (1 - 1e-9)) return false;
         if (low / total > double(epsilon) * (1 + 1e-9)) return true;
       }
