@@ -19,6 +19,7 @@
 #include "masks/oZMaskProjector.h"
 #include "masks/oZMaskToolDelegate.h"
 #include "platform/foundation/Log.h"
+#include "platform/gpu/CommandBuffer.h"
 #include "platform/gpu/Texture.h"
 #include "uikit/oZInfoView.h"
 
@@ -58,6 +59,24 @@ std::shared_ptr<KPLayer> currentLayer() {
 
 void requestRender() {
   KPDataUIInterface::getDataUIInterface()->setNeedsRender(true);
+}
+
+// Writes the snapshot into the texture of its size on the GPU thread, in
+// order with the work committed before: the GPU reads the snapshot's own
+// buffer, kept alive until then, so the pixels are not copied on the way and
+// the caller does not wait.
+bool queueUpload(std::shared_ptr<const oZImage8Bit> snapshot, std::shared_ptr<plat::gpu::Texture> texture) {
+  const auto commandBuffer = KPMetalContext::defaultContext()->newCommandBuffer();
+  if (!commandBuffer) return false;
+  commandBuffer->setLabel("MaskSnapshotUpload");
+  commandBuffer->encodeCustom(
+      [snapshot, texture] {
+        texture->replaceRegion({0, 0, uint32_t(snapshot->width()), uint32_t(snapshot->height())},
+                               snapshot->pixelBuffer(), size_t(snapshot->width()));
+      },
+      {texture});
+  commandBuffer->commit();
+  return true;
 }
 
 }  // namespace
@@ -150,9 +169,7 @@ std::shared_ptr<KPMetalImage> oZMaskTool::uploadSnapshotInto(const oZMaskAction&
     reusable = KPMetalImage::createSingleChannelWithSizePixelFormatAndUsage(
         snapshot.size(), plat::gpu::PixelFormat::R8Unorm, KPMetalImage::kDefaultUsage);
   }
-  if (!reusable->texture() ||
-      !reusable->texture()->replaceRegion({0, 0, uint32_t(snapshot.width()), uint32_t(snapshot.height())},
-                                          snapshot.pixelBuffer(), size_t(snapshot.width()))) {
+  if (!reusable->texture() || !queueUpload(action.mask(), reusable->texture())) {
     plat::logError("A {} x {} mask snapshot could not be uploaded", snapshot.width(), snapshot.height());
     reusable.reset();
     return nullptr;

@@ -80,6 +80,20 @@ class MaskToolTest : public MaskSessionFixture {
     EXPECT_LE(maxDifference(alphaOf(layer_->image()), replay()), 1) << when;
   }
   std::vector<uint8_t> layerAlpha() const { return alphaOf(layer_->image()); }
+  // The window's steps applied one at a time on the GPU, each read back
+  // before the next is read from its file, so no step overlaps another.
+  std::vector<uint8_t> replayedOneByOne() const {
+    const auto image =
+        makeAlpha(kWidth, kHeight, [this](int x, int y) { return start_[size_t(y * kWidth + x)]; });
+    oZMaskTool alone;
+    for (int number = history_->undoTail() + 1; number <= history_->undoHead(); ++number) {
+      const auto step = oZMaskAction::deserialize(oZMaskHistory::stepFileName(number));
+      if (!step) break;
+      alone.applyStepToImage(*step, image);
+      alphaOf(image);
+    }
+    return alphaOf(image);
+  }
 
   std::shared_ptr<oZAppData> appData_;
   std::shared_ptr<KPLayer> layer_;
@@ -130,7 +144,8 @@ TEST_F(MaskToolTest, CommitsUndoRedoClearAndInvertFollowTheStepFiles) {
 
 // Undo and reload read the steps back one after another while earlier ones
 // are still being drawn: steps of one size, each with its own pixels, and
-// restores among them, so that a step drawn with another's pixels shows.
+// restores among them, so that a step drawn with another's pixels shows. The
+// overlap changes no byte against the steps drawn one at a time.
 TEST_F(MaskToolTest, StepsOfOneSizeAreEachReplayedWithTheirOwnPixels) {
   for (uint8_t seed = 1; seed <= 7; ++seed) {
     appData_->setIsNegativeMask(seed % 3 == 0);
@@ -139,11 +154,14 @@ TEST_F(MaskToolTest, StepsOfOneSizeAreEachReplayedWithTheirOwnPixels) {
   }
   ASSERT_TRUE(tool_.undo());
   expectMatchesReplay("seventh undone");
+  EXPECT_EQ(layerAlpha(), replayedOneByOne()) << "seventh undone";
   ASSERT_TRUE(tool_.undo());
   expectMatchesReplay("sixth undone");
+  EXPECT_EQ(layerAlpha(), replayedOneByOne()) << "sixth undone";
   layer_->image()->fillWithColorRedGreenBlueAlphaChannels(0, 0, 0, 0, 8);
   tool_.reloadSession();
   expectMatchesReplay("reload");
+  EXPECT_EQ(layerAlpha(), replayedOneByOne()) << "reload";
 }
 
 TEST_F(MaskToolTest, NothingToUndoStillShowsTheStartMask) {
