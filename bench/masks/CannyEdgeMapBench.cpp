@@ -47,10 +47,12 @@ void addCores(benchmark::State& state) {
   state.counters["cores"] = double(std::thread::hardware_concurrency());
 }
 
-// The chain draws six passes over the whole image: the blur's three (rows,
-// columns, interleave), Sobel, suppression and inclusion (the saturation
-// pass, at saturation 1 a copy, is left out).
-constexpr int kChainPasses = 6;
+// The chain draws five passes over the whole image: the blur's two (rows,
+// then columns, which leaves the image as grouped rows), the gradient and
+// the suppression on those grouped rows, and the inclusion into the target
+// (the gradient reads the blurred rows grouped, so no pass puts them in
+// place).
+constexpr int kChainPasses = 5;
 
 // The map read back into one CPU image kept between runs, as the reference
 // keeps its output matrices: a fresh image each time would time the

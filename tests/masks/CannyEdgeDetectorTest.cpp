@@ -4,11 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
+#include <random>
 
 #include "core/oZImage.h"
+#include "gpu/KPBlurTool.h"
 #include "gpu/KPMetalImage.h"
 #include "masks/KPCannyEdgeDetector.h"
+#include "masks/KPDirMaxSuppressFilter.h"
+#include "masks/KPSobelFilter.h"
+#include "masks/KPWeakPixelInclusionFilter.h"
 #include "masks/MaskTestImages.h"
 #include "support/EditorStateTest.h"
 
@@ -96,6 +102,62 @@ TEST_F(CannyEdgeDetectorTest, TargetsWithAndWithoutShaderWriteGetTheSameMap) {
     int edges = 0;
     for (size_t i = 0; i < bytes; i += 4) edges += fast->pixelArray()[i] > 0;
     EXPECT_GT(edges, 0) << "a map with edges in it";
+  }
+}
+
+// The detector runs its stages on grouped rows, four to a fragment; it must
+// give the bytes of the same stages run one plain pass each (blur, gradient,
+// suppression, inclusion into the blurred image), on heights that are and are
+// not multiples of four, with the channel masks its users take.
+TEST_F(CannyEdgeDetectorTest, GroupedStagesGiveThePlainPassesBytes) {
+  struct Case {
+    int width, height, channels;
+  };
+  const Case cases[] = {{61, 37, 7}, {64, 64, 7}, {5, 7, 7}, {130, 9, 15}, {33, 30, 15}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << ", channels " << c.channels);
+    std::mt19937 random(uint32_t(c.width * 1000 + c.height));
+    std::uniform_int_distribution<int> noise(-40, 40);
+    // Blocks of contrasts on both sides of the thresholds, with noise.
+    const auto source = makeImage(c.width, c.height, [&](int x, int y) {
+      const int base = ((x / 6) * 37 + (y / 5) * 91) % 256;
+      const auto value = [&](int offset) {
+        return uint8_t(std::clamp(base + offset + noise(random), 0, 255));
+      };
+      return Rgba{value(0), value(20), value(-30), uint8_t(60 + (x * 7 + y * 3) % 190)};
+    });
+    const plat::Size size{double(c.width), double(c.height)};
+    const auto commandBuffer = KPMetalContext::defaultContext()->newCommandBuffer();
+    const auto blurred = KPMetalImage::createWithSizeAndUsage(size, KPMetalImage::kReadWriteRenderUsage);
+    const auto gradients = KPMetalImage::createWithSizeAndUsage(size, KPMetalImage::kReadWriteRenderUsage);
+    const auto marks = KPMetalImage::createWithSizeAndUsage(size, KPMetalImage::kReadWriteRenderUsage);
+    KPBlurTool().blurImageBlurRadiusOnTargetCommandBuffer(source, KPCannyEdgeDetector::kBlurRadius, blurred,
+                                                          commandBuffer);
+    const auto sobel = std::make_shared<KPSobelFilter>(c.channels, nullptr);
+    const auto suppress = std::make_shared<KPDirMaxSuppressFilter>(c.channels, nullptr);
+    suppress->setFilterValueForParam(KPCannyEdgeDetector::kLowerThreshold, kKPImageFilterLowerThreshold);
+    suppress->setFilterValueForParam(KPCannyEdgeDetector::kUpperThreshold, kKPImageFilterUpperThreshold);
+    const auto include = std::make_shared<KPWeakPixelInclusionFilter>(c.channels, nullptr);
+    sobel->filterImageOnTargetCommandBuffer(blurred, gradients, commandBuffer);
+    suppress->filterImageOnTargetCommandBuffer(gradients, marks, commandBuffer);
+    include->filterImageOnTargetCommandBuffer(marks, blurred, commandBuffer);
+    commandBuffer->commit();
+    commandBuffer->waitUntilCompleted();
+
+    const auto target = KPMetalImage::createWithSizeAndUsage(size, KPMetalImage::kReadWriteRenderUsage);
+    std::make_shared<KPCannyEdgeDetector>(c.channels, nullptr)->filterImageOnTarget(source, target);
+    finishGpuWork();
+    const auto plain = blurred->texture()->readAll(), grouped = target->texture()->readAll();
+    ASSERT_EQ(grouped.size(), plain.size());
+    size_t differing = 0, first = plain.size(), edges = 0;
+    for (size_t i = 0; i < plain.size(); ++i) {
+      if (plain[i] != grouped[i] && differing++ == 0) first = i;
+      edges += i % 4 == 0 && plain[i] == 255;
+    }
+    EXPECT_EQ(differing, 0u) << "first at pixel " << first / 4 << ", channel " << first % 4 << ": "
+                             << int(plain[first % plain.size()]) << " against "
+                             << int(grouped[first % plain.size()]);
+    EXPECT_GT(edges, 0u) << "a map with edges in it";
   }
 }
 

@@ -138,15 +138,15 @@ GLuint linearClampSampler() {
   return sampler;
 }
 
-// On the GPU thread: `input` (w x h) blurred into `output` through the two
-// arrays of the passes' outputs; false when a program did not build.
-bool drawBlur(FragmentPass& horizontal, FragmentPass& vertical, FragmentPass& interleave,
-              ScratchTexture& columns, ScratchTexture& rows, GLuint input, GLuint output, uint32_t w,
-              uint32_t h, PixelFormat middleFormat, PixelFormat outputFormat) {
+// On the GPU thread: `input` (w x h) blurred as far as the array of the
+// columns pass's outputs (row 4y + k at (x, y) of layer k), whose name it
+// gives; 0 when a program did not build.
+GLuint drawGroupedRows(FragmentPass& horizontal, FragmentPass& vertical, ScratchTexture& columns,
+                       ScratchTexture& rows, GLuint input, uint32_t w, uint32_t h, PixelFormat middleFormat,
+                       PixelFormat outputFormat) {
   const GLuint horizontalProgram = horizontal.program();
   const GLuint verticalProgram = vertical.program();
-  const GLuint interleaveProgram = interleave.program();
-  if (!horizontalProgram || !verticalProgram || !interleaveProgram) return false;
+  if (!horizontalProgram || !verticalProgram) return 0;
   const uint32_t n = uint32_t(kOutputsPerFragment);
   const GLuint columnArray = columns.ensure((w + n - 1) / n, h, middleFormat, n);
   const GLuint rowArray = rows.ensure(w, (h + n - 1) / n, outputFormat, n);
@@ -156,6 +156,19 @@ bool drawBlur(FragmentPass& horizontal, FragmentPass& vertical, FragmentPass& in
   glUseProgram(verticalProgram);
   glBindTextureUnit(0, columnArray);
   FragmentPass::draw(rowArray, w, (h + n - 1) / n, 0, kOutputsPerFragment);
+  return rowArray;
+}
+
+// On the GPU thread: `input` (w x h) blurred into `output` through the two
+// arrays of the passes' outputs; false when a program did not build.
+bool drawBlur(FragmentPass& horizontal, FragmentPass& vertical, FragmentPass& interleave,
+              ScratchTexture& columns, ScratchTexture& rows, GLuint input, GLuint output, uint32_t w,
+              uint32_t h, PixelFormat middleFormat, PixelFormat outputFormat) {
+  const GLuint interleaveProgram = interleave.program();
+  if (!interleaveProgram) return false;
+  const GLuint rowArray =
+      drawGroupedRows(horizontal, vertical, columns, rows, input, w, h, middleFormat, outputFormat);
+  if (!rowArray) return false;
   glUseProgram(interleaveProgram);
   glBindTextureUnit(0, rowArray);
   FragmentPass::draw(output, w, h);
@@ -285,6 +298,15 @@ GaussianBlur::Plan GaussianBlur::plan(const std::shared_ptr<Texture>& destinatio
   return {horizontal_, vertical_,  interleave_, reduce_,  expand_,
           columns_,    rows_,      reduced_,    blurred_, uint32_t(weights_.size()) - 1,
           factor_,     destination};
+}
+
+GaussianBlur::GroupedRowsWork GaussianBlur::groupedRows() const {
+  if (factor_ != 1) return {};
+  return [horizontal = horizontal_, vertical = vertical_, columns = columns_, rows = rows_](
+             unsigned source, uint32_t width, uint32_t height) {
+    return drawGroupedRows(*horizontal, *vertical, *columns, *rows, source, width, height,
+                           PixelFormat::RGBA8Unorm, PixelFormat::RGBA8Unorm);
+  };
 }
 
 bool GaussianBlur::encode(const std::shared_ptr<CommandBuffer>& commandBuffer,

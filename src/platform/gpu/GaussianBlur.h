@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -40,6 +42,16 @@ class GaussianBlur {
   // destination is unusable as encode() checks it.
   static bool encodeEach(const std::shared_ptr<CommandBuffer>& commandBuffer,
                          const std::shared_ptr<Texture>& source, const std::vector<Target>& targets);
+
+  // For kernels that go on from the blur's grouped rows rather than its
+  // image: work for the GPU thread that blurs a full-size RGBA8 source (its
+  // GL name, width and height) as far as the array of the columns pass's
+  // outputs, 8 bits a channel (image row 4y + k at (x, y) of layer k; the
+  // blur's last pass only puts those rows in place), and gives that array's
+  // GL name, 0 when a program did not build. Empty when this sigma blurs a
+  // reduced image.
+  using GroupedRowsWork = std::function<unsigned(unsigned source, uint32_t width, uint32_t height)>;
+  GroupedRowsWork groupedRows() const;
 
   // What one blur's GPU work needs, taken when it is encoded.
   struct Plan;

@@ -1,0 +1,237 @@
+#include "platform/gpu/EdgeMap.h"
+
+#include <string>
+
+#include "platform/foundation/Log.h"
+#include "platform/gpu/CommandBuffer.h"
+#include "platform/gpu/Device.h"
+#include "platform/gpu/FragmentPass.h"
+#include "platform/gpu/GaussianBlur.h"
+#include "platform/gpu/GlCommon.h"
+#include "platform/gpu/ScratchTexture.h"
+#include "platform/gpu/Texture.h"
+
+namespace plat::gpu {
+
+namespace {
+
+constexpr uint32_t kRowsPerFragment = FragmentPass::kGroupedOutputs;
+
+// Uniform locations shared by the programs.
+constexpr GLint kLastPixelLocation = 2;
+constexpr GLint kThresholdsLocation = 3;
+constexpr GLint kWrittenLocation = 4;
+
+// Images held as grouped rows: image row 4y + k at (x, y) of layer k.
+// `last` is the image's last column and row; reads beyond the edges repeat
+// the edge pixel.
+const char* const kGroupedReads = R"(
+layout(location = 2) uniform ivec2 last;
+vec4 at(sampler2DArray image, int x, int y) {
+  x = clamp(x, 0, last.x);
+  y = clamp(y, 0, last.y);
+  return texelFetch(image, ivec3(x, y >> 2, y & 3), 0);
+}
+// Gradient magnitudes are stored divided by this, so that a full-contrast
+// step (a magnitude of about 1.6 after the blur) stays below 1.0 and
+// neighbours that differ are not clamped to a tie.
+const float kMagnitudeScale = 4.0;
+// The suppression marks strong pixels 1.0 and weak ones 0.5.
+const float kStrong = 1.0;
+const float kWeak = 0.5;
+)";
+
+// The outputs of a fragment giving four rows, row k to layer k (the
+// prologue declares `result`, the first).
+const char* const kRowOutputs = R"(
+layout(location = 1) out vec4 result1;
+layout(location = 2) out vec4 result2;
+layout(location = 3) out vec4 result3;
+)";
+
+// Four rows to a fragment, output k to layer k: the intensities of the six
+// rows around them are read once for all four. Red holds the magnitude over
+// kMagnitudeScale, green the direction as one of four sectors (0
+// horizontal, 1 diagonal down-right, 2 vertical, 3 diagonal up-right) as
+// (sector + 0.5) / 4.
+const char* const kGradientSource = R"(
+layout(binding = 0) uniform sampler2DArray blurred;
+const vec3 kLumaWeights = vec3(0.299, 0.587, 0.114);
+float intensity(int x, int y) { return dot(at(blurred, x, y).rgb, kLumaWeights); }
+vec4 gradient(float topLeft, float top, float topRight, float left, float right, float bottomLeft,
+              float bottom, float bottomRight) {
+  float gx = (topRight + 2.0 * right + bottomRight) - (topLeft + 2.0 * left + bottomLeft);
+  float gy = (bottomLeft + 2.0 * bottom + bottomRight) - (topLeft + 2.0 * top + topRight);
+  float magnitude = length(vec2(gx, gy));
+  // The angle folded into [0, 180) degrees, rounded to the nearest 45.
+  float angle = degrees(atan(gy, gx));
+  if (angle < 0.0) angle += 180.0;
+  float sector = mod(floor((angle + 22.5) / 45.0), 4.0);
+  return vec4(magnitude / kMagnitudeScale, (sector + 0.5) / 4.0, 0.0, 1.0);
+}
+void main() {
+  ivec2 cell = ivec2(gl_FragCoord.xy);
+  int x = cell.x, first = cell.y * 4 - 1;
+  float l[6], c[6], r[6];
+  for (int row = 0; row < 6; ++row) {
+    l[row] = intensity(x - 1, first + row);
+    c[row] = intensity(x, first + row);
+    r[row] = intensity(x + 1, first + row);
+  }
+  result = gradient(l[0], c[0], r[0], l[1], r[1], l[2], c[2], r[2]);
+  result1 = gradient(l[1], c[1], r[1], l[2], r[2], l[3], c[3], r[3]);
+  result2 = gradient(l[2], c[2], r[2], l[3], r[3], l[4], c[4], r[4]);
+  result3 = gradient(l[3], c[3], r[3], l[4], r[4], l[5], c[5], r[5]);
+}
+)";
+
+// Four rows to a fragment as above: a pixel stays only where its magnitude
+// is the largest along its direction, strict on one side only so that a
+// plateau of two equal pixels across a step keeps exactly one of them.
+const char* const kSuppressSource = R"(
+layout(binding = 0) uniform sampler2DArray gradients;
+layout(location = 3) uniform vec2 thresholds;
+vec4 mark(int x, int y) {
+  vec4 centre = at(gradients, x, y);
+  int sector = clamp(int(centre.g * 4.0), 0, 3);
+  ivec2 along = sector == 0 ? ivec2(1, 0) : sector == 1 ? ivec2(1, 1) : sector == 2 ? ivec2(0, 1) : ivec2(1, -1);
+  float magnitude = centre.r;
+  float before = at(gradients, x - along.x, y - along.y).r;
+  float after = at(gradients, x + along.x, y + along.y).r;
+  bool isMaximum = magnitude > before && magnitude >= after;
+  float value = magnitude * kMagnitudeScale;
+  float marked = !isMaximum ? 0.0 : value >= thresholds.y ? kStrong : value >= thresholds.x ? kWeak : 0.0;
+  return vec4(marked);
+}
+void main() {
+  ivec2 cell = ivec2(gl_FragCoord.xy);
+  int y = cell.y * 4;
+  result = mark(cell.x, y);
+  result1 = mark(cell.x, y + 1);
+  result2 = mark(cell.x, y + 2);
+  result3 = mark(cell.x, y + 3);
+}
+)";
+
+// One pixel to a fragment, into the destination: a strong pixel is an edge,
+// a weak one when one of its eight neighbours is strong. Channels not
+// written keep the blurred source.
+const char* const kIncludeSource = R"(
+layout(binding = 0) uniform sampler2DArray marks;
+layout(binding = 1) uniform sampler2DArray blurred;
+layout(location = 4) uniform vec4 written;
+void main() {
+  ivec2 p = ivec2(gl_FragCoord.xy);
+  float centre = at(marks, p.x, p.y).r;
+  float strongest = 0.0;
+  for (int dy = -1; dy <= 1; ++dy)
+    for (int dx = -1; dx <= 1; ++dx)
+      if (dx != 0 || dy != 0) strongest = max(strongest, at(marks, p.x + dx, p.y + dy).r);
+  float threshold = 0.5 * (kStrong + kWeak);
+  bool edge = centre >= threshold || (centre >= 0.5 * kWeak && strongest >= threshold);
+  float value = edge ? 1.0 : 0.0;
+  result = mix(at(blurred, p.x, p.y), vec4(value, value, value, 1.0), greaterThan(written, vec4(0.5)));
+}
+)";
+
+}  // namespace
+
+struct EdgeMap::Stages {
+  GaussianBlur blur;
+  float lower, upper;
+  FragmentPass gradient, suppress, include;
+  ScratchTexture gradients, marks;
+
+  Stages(const std::shared_ptr<Device>& device, float sigma, float lowerThreshold, float upperThreshold)
+      : blur(device, sigma),
+        lower(lowerThreshold),
+        upper(upperThreshold),
+        gradient(device->worker(), "edge gradient",
+                 std::string(kGroupedReads) + kRowOutputs + kGradientSource),
+        suppress(device->worker(), "edge suppression",
+                 std::string(kGroupedReads) + kRowOutputs + kSuppressSource),
+        include(device->worker(), "edge hysteresis", std::string(kGroupedReads) + kIncludeSource),
+        gradients(device->worker()),
+        marks(device->worker()) {}
+};
+
+namespace {
+
+struct Run {
+  GaussianBlur::GroupedRowsWork rows;
+  GLuint source, destination;
+  uint32_t width, height;
+  int written;
+};
+
+// On the GPU thread.
+void drawEdges(EdgeMap::Stages& stages, const Run& run) {
+  const GLuint gradientProgram = stages.gradient.program();
+  const GLuint suppressProgram = stages.suppress.program();
+  const GLuint includeProgram = stages.include.program();
+  if (!gradientProgram || !suppressProgram || !includeProgram) return;
+  // No sampler object stands in for the images' own nearest filtering.
+  glBindSampler(0, 0);
+  glBindSampler(1, 0);
+  const GLuint blurred = run.rows(run.source, run.width, run.height);
+  if (!blurred) return;
+  const uint32_t w = run.width, h = run.height, groups = (h + kRowsPerFragment - 1) / kRowsPerFragment;
+  const GLuint gradients = stages.gradients.ensure(w, groups, PixelFormat::RGBA8Unorm, kRowsPerFragment);
+  const GLuint marks = stages.marks.ensure(w, groups, PixelFormat::R8Unorm, kRowsPerFragment);
+
+  glUseProgram(gradientProgram);
+  glUniform2i(kLastPixelLocation, GLint(w) - 1, GLint(h) - 1);
+  glBindTextureUnit(0, blurred);
+  FragmentPass::draw(gradients, w, groups, 0, int(kRowsPerFragment));
+
+  glUseProgram(suppressProgram);
+  glUniform2i(kLastPixelLocation, GLint(w) - 1, GLint(h) - 1);
+  glUniform2f(kThresholdsLocation, stages.lower, stages.upper);
+  glBindTextureUnit(0, gradients);
+  FragmentPass::draw(marks, w, groups, 0, int(kRowsPerFragment));
+
+  glUseProgram(includeProgram);
+  glUniform2i(kLastPixelLocation, GLint(w) - 1, GLint(h) - 1);
+  const auto channel = [&](int bit) { return (run.written & bit) ? 1.0f : 0.0f; };
+  glUniform4f(kWrittenLocation, channel(1), channel(2), channel(4), channel(8));
+  glBindTextureUnit(0, marks);
+  glBindTextureUnit(1, blurred);
+  FragmentPass::draw(run.destination, w, h);
+  glBindTextureUnit(1, 0);
+}
+
+}  // namespace
+
+EdgeMap::EdgeMap(const std::shared_ptr<Device>& device, float sigma, float lowerThreshold,
+                 float upperThreshold)
+    : stages_(std::make_shared<Stages>(device, sigma, lowerThreshold, upperThreshold)) {}
+
+EdgeMap::~EdgeMap() = default;
+
+bool EdgeMap::encode(const std::shared_ptr<CommandBuffer>& commandBuffer,
+                     const std::shared_ptr<Texture>& source, const std::shared_ptr<Texture>& destination,
+                     int writtenChannels) {
+  if (!commandBuffer || !source || !destination || !source->valid() || !destination->valid()) {
+    logError("GPU: the edge map needs a command buffer, a source and a destination");
+    return false;
+  }
+  if (source->width() != destination->width() || source->height() != destination->height()) {
+    logError("GPU: the edge map's source ({}x{}) and destination ({}x{}) differ in size", source->width(),
+             source->height(), destination->width(), destination->height());
+    return false;
+  }
+  auto rows = stages_->blur.groupedRows();
+  if (!rows) {
+    logError("GPU: the edge map's blur of sigma {} works on a reduced image", stages_->blur.sigma());
+    return false;
+  }
+  commandBuffer->useTexture(source);
+  commandBuffer->encodeCustom(
+      [stages = stages_, source, destination,
+       run = Run{std::move(rows), source->glName(), destination->glName(), source->width(), source->height(),
+                 writtenChannels}] { drawEdges(*stages, run); },
+      {destination});
+  return true;
+}
+
+}  // namespace plat::gpu
