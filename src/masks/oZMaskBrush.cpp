@@ -257,28 +257,19 @@ void oZMaskBrush::runMetalTask() {
       createBrush(viewWatch_.zoom());
       setMCurrentTask(oZMaskBrushTaskDraw);
       break;
-    case oZMaskBrushTaskDraw: {
-      std::optional<oZTouchEventQueueNode> node;
-      {
-        std::scoped_lock guard(mLock);
-        if (!mTouchQueue.empty()) {
-          node = mTouchQueue.front();
-          mTouchQueue.pop_front();
-        }
+    case oZMaskBrushTaskDraw:
+      // Every touch queued since the last tick is drawn, and a stroke that
+      // has ended goes in on this same tick: the frame the host renders next
+      // shows the finished stroke instead of a tick that only waits.
+      while (const auto node = takeQueuedTouch()) {
+        processTouch(*node);
+        if (mCurrentTask() == oZMaskBrushTaskCommit) break;
       }
-      if (node) processTouch(*node);
+      if (mCurrentTask() == oZMaskBrushTaskCommit) commitStroke();
       break;
-    }
-    case oZMaskBrushTaskCommit: {
-      std::scoped_lock guard(mLock);
-      commitMaskAction();
-      {
-        std::scoped_lock properties(propertyLock_);
-        lastActionCommited_ = true;
-      }
-      setMCurrentTask(oZMaskBrushTaskDraw);
+    case oZMaskBrushTaskCommit:
+      commitStroke();
       break;
-    }
     case oZMaskBrushTaskRebuildTip:
       createBrush(viewWatch_.zoom());
       setMCurrentTask(oZMaskBrushTaskDraw);
@@ -287,6 +278,24 @@ void oZMaskBrush::runMetalTask() {
       plat::logError("The mask brush met an unknown task {}", mCurrentTask());
       setMCurrentTask(oZMaskBrushTaskDraw);
   }
+}
+
+std::optional<oZTouchEventQueueNode> oZMaskBrush::takeQueuedTouch() {
+  std::scoped_lock guard(mLock);
+  if (mTouchQueue.empty()) return std::nullopt;
+  oZTouchEventQueueNode node = mTouchQueue.front();
+  mTouchQueue.pop_front();
+  return node;
+}
+
+void oZMaskBrush::commitStroke() {
+  std::scoped_lock guard(mLock);
+  commitMaskAction();
+  {
+    std::scoped_lock properties(propertyLock_);
+    lastActionCommited_ = true;
+  }
+  setMCurrentTask(oZMaskBrushTaskDraw);
 }
 
 void oZMaskBrush::processTouch(const oZTouchEventQueueNode& node) {

@@ -2,10 +2,11 @@
 
 // Mask tool 2: paints a round tip along the finger's path into the mask
 // target and commits the stroke when the finger lifts. Touch hooks queue
-// points (in mask-target pixels); each display tick handles one of them, so
-// drawing happens on the render tick. The tip's size is in view points, so it
-// keeps its size on screen at any zoom; the target's resolution follows the
-// zoom. A 0.6-second press paints one dab and shows the shared loupe.
+// points (in mask-target pixels); each display tick draws those queued since
+// the last one, and the tick that meets the lift commits the stroke. The
+// tip's size is in view points, so it keeps its size on screen at any zoom;
+// the target's resolution follows the zoom. A 0.6-second press paints one
+// dab and shows the shared loupe.
 //
 // The target and the tip are remade when the zoom, the view-only-layer mode
 // or the view size changes, but never while a stroke is drawn or waits for
@@ -15,6 +16,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "masks/oZMaskTool.h"
@@ -105,7 +107,9 @@ class oZMaskBrush : public oZMaskTool, public std::enable_shared_from_this<oZMas
   void initPipeline();
   bool strokeInProgress() const;
   void remakeIfViewChanged();
+  std::optional<oZTouchEventQueueNode> takeQueuedTouch();
   void processTouch(const oZTouchEventQueueNode& node);
+  void commitStroke();
   void endTouchSequence(int type);
   void queueLocked(plat::Point layerPoint, int type);
   void updateLoupe();

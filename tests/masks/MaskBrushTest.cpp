@@ -124,6 +124,27 @@ TEST_F(MaskBrushTest, StrokeDrawsOnTheTickAndCommitsWhenTheFingerLifts) {
   EXPECT_DOUBLE_EQ(rect.size.width, 1 - rect.origin.x) << "512 px span the whole 400 px target";
 }
 
+// The tick that meets the lift draws what is still queued and commits, so the
+// next frame shows the finished stroke, whether the moves were drawn on
+// earlier ticks or the whole stroke arrived between two ticks.
+TEST_F(MaskBrushTest, TheTickAfterTheLiftCommitsTheWholeStroke) {
+  for (const bool drawnBefore : {true, false}) {
+    SCOPED_TRACE(drawnBefore ? "moves drawn on earlier ticks" : "whole stroke queued between two ticks");
+    const int head = history_->undoHead();
+    const int y = drawnBefore ? 100 : 200;
+    brush_->touchesBeganAndTouches(at(100, y), 1);
+    if (drawnBefore) ticks(1);
+    brush_->touchesMovedAndTouches(at(102, y), 1);
+    if (drawnBefore) ticks(1);
+    brush_->touchesEndedAndTouches(at(102, y), 1);
+    ticks(1);
+    EXPECT_TRUE(brush_->mLastActionCommited());
+    EXPECT_EQ(history_->undoHead(), head + 1);
+    EXPECT_NEAR(layerAlpha(100, y), 200 * 21 / 255.0, 1) << "the dab is in the layer";
+    EXPECT_EQ(targetAlpha(100, y), 255) << "and no longer in the target";
+  }
+}
+
 TEST_F(MaskBrushTest, TapsAndShortCancelledStrokesCommitNothing) {
   brush_->touchesBeganAndTouches(at(100, 100), 1);
   brush_->touchesEndedAndTouches(at(100, 100), 1);
