@@ -128,6 +128,44 @@ void BM_ScreenComposite24LayersWith8Adjustments_Reference(benchmark::State& stat
   screenComposite(state, false);
 }
 
+// Red, green and blue: each level's entry in the kind's table.
+using ChannelMaps = std::array<std::array<uint8_t, 256>, 3>;
+
+ChannelMaps channelMaps(const KPLayerAdjustLookup& adjust) {
+  oZImage table(256, 2);
+  adjust.fillLookupImage(table);
+  ChannelMaps maps{};
+  for (int j = 0; j < 256; ++j)
+    for (size_t c = 0; c < 3; ++c) maps[c][size_t(j)] = table.getPixelY(j, 0)[c];
+  return maps;
+}
+
+// Whether the pass drew the picture's colours through the tables with its
+// alpha kept. The layer keeps its table stretched across its image and reads
+// it filtered, so a byte may lie anywhere between its level's neighbouring
+// entries (one level of rounding either side).
+bool drewTheLookup(KPMetalImage& target, KPMetalImage& picture, const KPLayerAdjustLookup& adjust) {
+  const auto maps = channelMaps(adjust);
+  const auto drawn = target.getPixelRepresentation();
+  const auto source = picture.getPixelRepresentation();
+  if (!drawn || !source) return false;
+  for (int y = 0; y < drawn->height(); ++y) {
+    for (int x = 0; x < drawn->width(); ++x) {
+      const uint8_t* in = source->getPixelY(x, y);
+      const uint8_t* out = drawn->getPixelY(x, y);
+      if (out[3] != in[3]) return false;
+      for (size_t c = 0; c < 3; ++c) {
+        const auto& map = maps[c];
+        const int level = in[c], below = std::max(level - 1, 0), above = std::min(level + 1, 255);
+        const int low = std::min({map[size_t(below)], map[size_t(level)], map[size_t(above)]});
+        const int high = std::max({map[size_t(below)], map[size_t(level)], map[size_t(above)]});
+        if (out[c] < low - 1 || out[c] > high + 1) return false;
+      }
+    }
+  }
+  return true;
+}
+
 // The blend pass of one lookup layer over a 6000 x 4000 picture.
 void lookupPass(benchmark::State& state, const Value& record) {
   if (!KPMetalContext::defaultContext()->device()) return state.SkipWithError("no GPU device");
@@ -148,6 +186,9 @@ void lookupPass(benchmark::State& state, const Value& record) {
     waitForGpu();
   };
   pass();
+  const auto lookup = std::dynamic_pointer_cast<KPLayerAdjustLookup>(layer->getAdjustment());
+  if (!lookup || !drewTheLookup(*target, *picture, *lookup))
+    return state.SkipWithError("the pass did not draw the picture through the layer's tables");
   for (auto _ : state) pass();
 }
 
@@ -174,11 +215,7 @@ void lookupFloor(benchmark::State& state) {
 // Every colour byte of the picture through its channel's table, alpha kept,
 // on all cores.
 void cpuLookup(benchmark::State& state, const KPLayerAdjustLookup& adjust) {
-  oZImage table(256, 2);
-  adjust.fillLookupImage(table);
-  std::array<std::array<uint8_t, 256>, 3> maps{};
-  for (int j = 0; j < 256; ++j)
-    for (size_t c = 0; c < 3; ++c) maps[c][size_t(j)] = table.getPixelY(j, 0)[c];
+  const ChannelMaps maps = channelMaps(adjust);
   std::vector<uint8_t> source(size_t(kLookupWidth) * kLookupHeight * 4, 77);
   std::vector<uint8_t> result(source.size());
   const unsigned threads = std::max(1u, std::thread::hardware_concurrency());

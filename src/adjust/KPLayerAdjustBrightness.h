@@ -10,6 +10,7 @@ class KPLayerAdjustBrightness : public KPLayerAdjustLookup {
   KPLayerAdjustBrightness() { resetParams(); }
   uint64_t type() const override { return 1; }
   std::string getAdjustFunctionName() const override { return "adjustPixelBrightness"; }
+  bool looksUpEachChannel() const override { return true; }
   void resetParams() override;
   void readParams(const plat::Value& params) override;
   plat::Value getParams() const override;

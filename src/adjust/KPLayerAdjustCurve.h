@@ -12,6 +12,7 @@ class KPLayerAdjustCurve : public KPLayerAdjustLookup {
   KPLayerAdjustCurve() { resetParams(); }
   uint64_t type() const override { return 4; }
   std::string getAdjustFunctionName() const override { return "adjustPixelCurve"; }
+  bool looksUpEachChannel() const override { return true; }
   // Leaves currentChannel as it is.
   void resetParams() override;
   void readParams(const plat::Value& params) override;

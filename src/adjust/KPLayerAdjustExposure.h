@@ -10,6 +10,7 @@ class KPLayerAdjustExposure : public KPLayerAdjustLookup {
   KPLayerAdjustExposure() { resetParams(); }
   uint64_t type() const override { return 2; }
   std::string getAdjustFunctionName() const override { return "adjustPixelExposure"; }
+  bool looksUpEachChannel() const override { return true; }
   void resetParams() override { exposure = 0.5; }
   void readParams(const plat::Value& params) override;
   plat::Value getParams() const override;

@@ -19,6 +19,7 @@ class KPLayerAdjustLevels : public KPLayerAdjustLookup {
   KPLayerAdjustLevels() { resetParams(); }
   uint64_t type() const override { return 5; }
   std::string getAdjustFunctionName() const override { return "adjustPixelLevels"; }
+  bool looksUpEachChannel() const override { return true; }
   void resetParams() override;
   void readParams(const plat::Value& params) override;
   plat::Value getParams() const override;

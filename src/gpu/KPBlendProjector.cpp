@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "gpu/KPChannelTable.h"
 #include "gpu/KPCompositorTemplates.h"
 #include "gpu/KPLayerAdjust.h"
 #include "gpu/KPMetalImage.h"
@@ -29,7 +30,9 @@ bool validMode(int32_t mode) {
 }  // namespace
 
 KPBlendProjector::KPBlendProjector(std::shared_ptr<KPMetalContext> context)
-    : context_(std::move(context)), inFlightSemaphore_(std::make_shared<plat::Semaphore>(1)) {
+    : context_(std::move(context)),
+      inFlightSemaphore_(std::make_shared<plat::Semaphore>(1)),
+      channelTable_(std::make_unique<KPChannelTable>(context_)) {
   if (!context_ || !context_->device()) return;
   mSampleState_ = kppass::makeLinearClampSampler(*context_, "BlendProjector");
   mTextureBuffer_ = context_->device()->newBuffer(kTextureCoordinates, sizeof(kTextureCoordinates));
@@ -58,13 +61,18 @@ std::string KPBlendProjector::programForBlendMode(int32_t mode,
   replaceAll(text, "MASK_FETCH", fetch(kMaskOnPixels));
   const uint64_t type = layerAdjust ? layerAdjust->type() : 0;
   if (type >= 1 && type <= 17) {
-    std::string definition = layerAdjust->getAdjustFunctionDefinition();
+    const bool tabled = (onPixels & kChannelTable) != 0;
+    std::string definition =
+        tabled ? "layout(binding = 3) uniform sampler2D channelTable;\n" + KPChannelTable::lookupFunction()
+               : layerAdjust->getAdjustFunctionDefinition();
     replaceAll(definition, "MLBlenderFSBuffer", "BlendProjectorFSBuffer");
     replaceAll(text, "ADJUST_FUNCTION_IF_NEEDED", definition);
     // As on screen: the adjusted colour is blended once, by the layer's
     // alpha; unless it is taken outright the composite keeps the alpha below.
-    std::string apply = fmt::format("vec4 adjustedPixel = {}(pixelTop, pixelBot, topTexture, 0);\n",
-                                    layerAdjust->getAdjustFunctionName());
+    std::string apply =
+        tabled ? "vec4 adjustedPixel = vec4(lookUpEachChannel(channelTable, pixelBot.rgb), pixelBot.a);\n"
+               : fmt::format("vec4 adjustedPixel = {}(pixelTop, pixelBot, topTexture, 0);\n",
+                             layerAdjust->getAdjustFunctionName());
     apply +=
         layerAdjust->ignoreAlpha()
             ? "  pixelTop = adjustedPixel;"
@@ -123,6 +131,11 @@ unsigned inputsOnPixels(const oZBlendInfo& b, const KPBlendProjector::Quad& vert
   return onPixels;
 }
 
+// A colour fetched from these comes in whole levels, k / 255.
+bool wholeLevels(PixelFormat format) {
+  return format == PixelFormat::RGBA8Unorm || format == PixelFormat::BGRA8Unorm;
+}
+
 }  // namespace
 
 void KPBlendProjector::
@@ -140,10 +153,8 @@ void KPBlendProjector::
   for (const auto* picture : {&image, &onImage, &mask, &target})
     if (!*picture || !(*picture)->texture()) return;
   initPipelines(layerAdjust);
-  const unsigned onPixels =
+  unsigned onPixels =
       inputsOnPixels(b, vertices, target->size(), *image, *onImage, *mask, centerPoint, scale);
-  auto pipeline = pipelineForMode(b.blendMode, layerAdjust, onPixels);
-  if (!kppass::pipelineBuilt(pipeline != nullptr, "KPBlendProjector")) return;
 
   const BlendProjectorVSBuffer placement{
       float(b.scale.width * baseAspect / b.scale.height),
@@ -158,6 +169,17 @@ void KPBlendProjector::
                                   {float(scale.width), float(scale.height)},
                                   {}};
   if (layerAdjust) layerAdjust->fillParamsIntoStartIndex(uniforms.adjustParams, 0);
+  if (layerAdjust && layerAdjust->looksUpEachChannel() && (onPixels & kBottomOnPixels) &&
+      wholeLevels(onImage->pixelFormat()) &&
+      channelTable_->encode(*commandBuffer, *layerAdjust, image, mSampleState_, uniforms.adjustParams))
+    onPixels |= kChannelTable;
+  auto pipeline = pipelineForMode(b.blendMode, layerAdjust, onPixels);
+  if (!pipeline && (onPixels & kChannelTable)) {
+    // Logged by pipelineForMode; the kind's own function still serves.
+    onPixels &= ~unsigned(kChannelTable);
+    pipeline = pipelineForMode(b.blendMode, layerAdjust, onPixels);
+  }
+  if (!kppass::pipelineBuilt(pipeline != nullptr, "KPBlendProjector")) return;
 
   RenderPassDescriptor pass;
   pass.colorAttachment.texture = target->texture();
@@ -173,6 +195,7 @@ void KPBlendProjector::
   encoder->setFragmentTexture(image->texture(), 0);
   encoder->setFragmentTexture(onImage->texture(), 1);
   encoder->setFragmentTexture(mask->texture(), 2);
+  if (onPixels & kChannelTable) encoder->setFragmentTexture(channelTable_->table()->texture(), 3);
   encoder->setFragmentSamplerState(mSampleState_, 0);
   encoder->drawPrimitives(PrimitiveType::TriangleStrip, 0, 4);
   encoder->endEncoding();

@@ -20,6 +20,7 @@
 #include "platform/gpu/Forward.h"
 #include "platform/graphics/Geometry.h"
 
+class KPChannelTable;
 class KPLayerAdjust;
 class KPMetalImage;
 
@@ -77,8 +78,17 @@ class KPBlendProjector {
 
   // The inputs that lie on the target's pixel grid (KPPixelGrid): the
   // program fetches their texels without filtering, which reads the same
-  // bytes as a filtered sample at the pixel centres, for less work.
-  enum OnPixels : unsigned { kTopOnPixels = 1, kBottomOnPixels = 2, kMaskOnPixels = 4, kOnPixelsKinds = 8 };
+  // bytes as a filtered sample at the pixel centres, for less work. With
+  // kChannelTable a per-channel adjustment over a bottom of whole 8-bit
+  // levels fetches its answers from a KPChannelTable refilled before the
+  // draw: the floats its own function gives, for one fetch per channel.
+  enum OnPixels : unsigned {
+    kTopOnPixels = 1,
+    kBottomOnPixels = 2,
+    kMaskOnPixels = 4,
+    kChannelTable = 8,
+    kOnPixelsKinds = 16
+  };
 
   // Drops the programs when the merge choice or the adjustment kind changed.
   void initPipelines(const std::shared_ptr<KPLayerAdjust>& layerAdjust);
@@ -114,6 +124,7 @@ class KPBlendProjector {
   std::shared_ptr<plat::gpu::Buffer> mTextureBuffer_;
   std::shared_ptr<plat::gpu::Buffer> mInvertedTextureBuffer_;
   std::shared_ptr<plat::Semaphore> inFlightSemaphore_;
+  std::unique_ptr<KPChannelTable> channelTable_;
   bool drawInverted_ = false;
   bool clearBeforeBlend_ = false;
   bool useForMerge_ = false;

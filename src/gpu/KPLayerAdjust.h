@@ -50,6 +50,11 @@ class KPLayerAdjust {
   virtual bool standalone() const { return false; }
   // Handed to the canvas while the adjustment is edited.
   virtual bool allowSingleTouchPan() const { return true; }
+  // The kind's function maps each of red, green and blue through a function
+  // of that channel alone and keeps the alpha below: a pass whose colour
+  // below comes in whole 8-bit levels may then fetch its answers from a
+  // per-level table of the function's own results.
+  virtual bool looksUpEachChannel() const { return false; }
   // The CPU lookup image of kLookupImage kinds.
   virtual plat::Size lookupImageSize() const { return {256, 2}; }
 

@@ -64,6 +64,7 @@ int levelOf(float x) {
   return int(clamp(x, 0.0, 1.0) * 255.0 + 0.5);
 }
 
+//= lookUpEachChannel
 // Each channel's level through its own channel (R, G, B) of a 256-entry
 // table.
 vec3 lookUpEachChannel(sampler2D table, vec3 c) {
@@ -71,6 +72,7 @@ vec3 lookUpEachChannel(sampler2D table, vec3 c) {
   return vec3(texelFetch(table, ivec2(level.r, 0), 0).r, texelFetch(table, ivec2(level.g, 0), 0).g,
               texelFetch(table, ivec2(level.b, 0), 0).b);
 }
+//= end
 
 // Hue (fraction of a turn: red 0, green 1/3, blue 2/3; greys 0),
 // saturation and value.

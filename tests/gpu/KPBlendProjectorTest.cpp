@@ -2,6 +2,10 @@
 
 #include "CompositeReference.h"
 #include "EngineTest.h"
+#include "adjust/KPLayerAdjustBrightness.h"
+#include "adjust/KPLayerAdjustCurve.h"
+#include "adjust/KPLayerAdjustExposure.h"
+#include "adjust/KPLayerAdjustLevels.h"
 #include "gpu/KPBlendProjector.h"
 #include "gpu/KPLayerAdjust.h"
 #include "platform/gpu/CommandBuffer.h"
@@ -63,7 +67,99 @@ class FakeAdjust : public KPLayerAdjust {
   void fillParamsInto(const std::shared_ptr<KPMetalImage>&) override {}
 };
 
+// A per-channel kind that does not say so: the projector then runs the
+// kind's own function, which filters the table stretched over the layer image.
+class OwnFunctionOnly : public KPLayerAdjust {
+ public:
+  explicit OwnFunctionOnly(std::shared_ptr<KPLayerAdjust> kind) : kind_(std::move(kind)) {}
+  uint64_t type() const override { return kind_->type(); }
+  std::string getAdjustFunctionName() const override { return kind_->getAdjustFunctionName(); }
+  std::string getAdjustFunctionDefinition() const override { return kind_->getAdjustFunctionDefinition(); }
+  void fillParamsIntoStartIndex(float* params, int start) const override {
+    kind_->fillParamsIntoStartIndex(params, start);
+  }
+  void fillParamsInto(const std::shared_ptr<KPMetalImage>& image) override { kind_->fillParamsInto(image); }
+
+ private:
+  std::shared_ptr<KPLayerAdjust> kind_;
+};
+
+std::shared_ptr<KPLayerAdjust> steepCurve() {
+  auto curve = std::make_shared<KPLayerAdjustCurve>();
+  curve->redPoints = {0, 0, 40, 200, 90, 10, 255, 255};
+  curve->greenPoints = {0, 255, 128, 0, 255, 255};
+  curve->bluePoints = {0, 30, 255, 220};
+  curve->valuePoints = {0, 0, 100, 160, 255, 255};
+  return curve;
+}
+
+std::shared_ptr<KPLayerAdjust> narrowLevels() {
+  auto levels = std::make_shared<KPLayerAdjustLevels>();
+  levels->unpackParamsFromArray({0.1, 0.4, 0.9, 0.0, 0.5, 1.0, 0.45, 0.5, 0.55, 0.05,
+                                 0.5, 1.0, 0.0, 1.0, 0.1, 0.9, 0.0,  1.0, 0.0,  0.95});
+  return levels;
+}
+
+std::shared_ptr<KPLayerAdjust> hardContrast() {
+  auto brightness = std::make_shared<KPLayerAdjustBrightness>();
+  brightness->brightness = 0.7;
+  brightness->contrast = 0.95;
+  return brightness;
+}
+
+std::shared_ptr<KPLayerAdjust> overExposed() {
+  auto exposure = std::make_shared<KPLayerAdjustExposure>();
+  exposure->exposure = 0.8;
+  return exposure;
+}
+
 }  // namespace
+
+// A per-channel adjustment over a bottom of whole levels reads its answers
+// from a per-level table; the composite is the one its own function gives,
+// byte for byte, for every level of every channel, with the layer's table
+// stretched over a width that is no multiple of 256 so that the filtered
+// reads blend neighbouring entries.
+TEST_F(KPBlendProjectorTest, PerChannelKindsGiveTheirOwnFunctionsBytesForEveryLevel) {
+  const int levels = 256, rows = 3, layerWidth = 300;
+  const auto bottom = makeImage(levels, rows, [](int x, int y) {
+    return Rgba{uint8_t(x), uint8_t((x * 7 + 85) % 256), uint8_t(255 - x),
+                uint8_t(std::array{255, 140, 30}[y])};
+  });
+  const auto bottomBytes = pixels(bottom);
+  auto mask = makeFilled(4, 4, {255, 255, 255, 255});
+  const struct {
+    const char* name;
+    std::shared_ptr<KPLayerAdjust> kind;
+  } cases[] = {{"curve", steepCurve()},
+               {"levels", narrowLevels()},
+               {"brightness", hardContrast()},
+               {"exposure", overExposed()}};
+  for (const auto& c : cases) {
+    ASSERT_TRUE(c.kind->looksUpEachChannel()) << c.name;
+    const auto layerImage = makeImage(layerWidth, rows, [](int x, int y) {
+      return Rgba{0, 0, 0, uint8_t(x % 5 == 0 ? 255 : (x * 37 + y * 91) % 256)};
+    });
+    c.kind->fillParamsInto(layerImage);
+    for (bool cleared : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (cleared ? " over a cleared bottom" : ""));
+      KPBlendProjector tabled(context_), ownFunction(context_);
+      for (auto* projector : {&tabled, &ownFunction}) projector->setClearBeforeBlend(cleared);
+      oZBlendInfo info = oZBlendInfoMakeDefault();
+      info.alpha = 0.9f;
+      const auto fromTable =
+          makeImage(levels, rows, [&](int x, int y) { return at(bottomBytes, levels, x, y); });
+      const auto fromFunction =
+          makeImage(levels, rows, [&](int x, int y) { return at(bottomBytes, levels, x, y); });
+      project(tabled, layerImage, info, fromTable, mask, false, c.kind);
+      project(ownFunction, layerImage, info, fromFunction, mask, false,
+              std::make_shared<OwnFunctionOnly>(c.kind));
+      const auto expected = pixels(fromFunction);
+      ASSERT_NE(expected, bottomBytes);
+      EXPECT_EQ(pixels(fromTable), expected);
+    }
+  }
+}
 
 // Each mode, with the normal and the merge blend, onto a bottom that is also
 // the target, against the CPU composite of the two.
