@@ -16,7 +16,7 @@ constexpr uint32_t kBlock = 0;
 }  // namespace
 
 KPColorRangeFilter::KPColorRangeFilter(std::shared_ptr<KPMetalContext> context)
-    : KPColorToolFilter(sizeof(kBlock), std::move(context)), mBlurTool(std::make_unique<KPBlurTool>()) {
+    : KPEraserProgramFilter(sizeof(kBlock), std::move(context)), mBlurTool(std::make_unique<KPBlurTool>()) {
   // The blur must follow the reducing copy on the same command buffer.
   mBlurTool->setUseCIFilter(false);
 }

@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "colortools/KPColorToolFilter.h"
 #include "colortools/KPColorToolMath.h"
+#include "colortools/KPEraserProgramFilter.h"
 #include "colortools/KPLookupTexture.h"
 #include "core/oZImage.h"
 #include "gpu/KPTexelAlignedInput.h"
@@ -20,7 +20,7 @@
 class KPBlurTool;
 class KPMTLCopyFilter;
 
-class KPColorRangeFilter : public KPColorToolFilter, public KPTexelAlignedInput {
+class KPColorRangeFilter : public KPEraserProgramFilter, public KPTexelAlignedInput {
  public:
   static constexpr int kReducedMaxDim = 1024;
   static constexpr float kBlurRadius = 10;
@@ -36,7 +36,7 @@ class KPColorRangeFilter : public KPColorToolFilter, public KPTexelAlignedInput 
   bool isTypeProjected() const override { return true; }
   bool worksOnHalfImage() const override { return true; }
   int selectionTextureIndex() const override { return 1; }
-  std::string getFragmentShader() const override { return "selective_color_filter_fragment_shader"; }
+  std::string erasableShader() const override { return "selective_color_filter_fragment_shader"; }
 
   static colortoolmath::Lookup lookupFor(const Values& values);
   static Values storeValues();
