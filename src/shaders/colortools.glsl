@@ -257,26 +257,29 @@ void main() {
 
 //! fragment selective_color_filter_fragment_shader selective_color_filter_fragment_shader_without_eraser:WITHOUT_ERASER
 layout(std430, binding = 17) readonly buffer ColorRangeFilterFSUniform {
+  // The lookup's changes, the same in every entry: half the hue's, the
+  // saturation's and the intensity's.
+  float halfHueChange;
+  float saturationChange;
+  float intensityChange;
   float unused;
 };
 layout(binding = 1) uniform sampler2D selectionTexture;
 layout(binding = 2) uniform sampler2D lookupTexture;
 layout(binding = 3) uniform sampler2D blurredTexture;
-// The lookup's changes (bytes R saturation, G hue, B intensity, the same in
-// every entry, so read from the pixel's own entry) by the membership of the
-// pixel's hue (byte A), halved where the blurred neighbourhood's hue lies
-// outside the range.
+// The changes by the membership of the pixel's hue (the lookup's byte A),
+// halved where the blurred neighbourhood's hue lies outside the range.
 void main() {
   vec4 pixel;
   if (!readLayerPixel(pixel)) return;
   vec3 hsv = rgbToHsv(pixel.rgb);
-  vec4 changes = texelFetch(lookupTexture, ivec2(hueLevelOf(pixel.rgb), 0), 0);
+  float member = texelFetch(lookupTexture, ivec2(hueLevelOf(pixel.rgb), 0), 0).a;
   float aroundMember =
       texelFetch(lookupTexture, ivec2(hueLevelOf(texture(blurredTexture, texCoord).rgb), 0), 0).a;
-  float weight = changes.a * (0.5 + 0.5 * aroundMember);
-  float h = hsv.x + 0.5 * changeOf(changes.g) * weight;
-  float s = clamp(hsv.y * (1.0 + changeOf(changes.r) * weight), 0.0, 1.0);
-  float v = clamp(hsv.z * (1.0 + changeOf(changes.b) * weight), 0.0, 1.0);
+  float weight = member * (0.5 + 0.5 * aroundMember);
+  float h = hsv.x + halfHueChange * weight;
+  float s = clamp(hsv.y * (1.0 + saturationChange * weight), 0.0, 1.0);
+  float v = clamp(hsv.z * (1.0 + intensityChange * weight), 0.0, 1.0);
   writeToolPixel(pixel, hsvToRgb(vec3(h - floor(h), s, v)), eraserSelection(selectionTexture));
 }
 
