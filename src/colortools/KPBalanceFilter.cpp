@@ -8,7 +8,7 @@
 #include "platform/gpu/RenderCommandEncoder.h"
 
 KPBalanceFilter::KPBalanceFilter(std::shared_ptr<KPMetalContext> context)
-    : KPColorToolFilter(0, std::move(context)) {
+    : KPEraserProgramFilter(0, std::move(context)) {
   initTones();
 }
 

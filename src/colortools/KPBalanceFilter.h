@@ -8,12 +8,12 @@
 #include <array>
 #include <memory>
 
-#include "colortools/KPColorToolFilter.h"
+#include "colortools/KPEraserProgramFilter.h"
 #include "colortools/KPLookupTexture.h"
 #include "core/oZImage.h"
 #include "gpu/KPTexelAlignedInput.h"
 
-class KPBalanceFilter : public KPColorToolFilter, public KPTexelAlignedInput {
+class KPBalanceFilter : public KPEraserProgramFilter, public KPTexelAlignedInput {
  public:
   using Tone = std::array<float, 256>;
   // The shifts of one channel for shadows, midtones and highlights.
@@ -25,7 +25,7 @@ class KPBalanceFilter : public KPColorToolFilter, public KPTexelAlignedInput {
   explicit KPBalanceFilter(std::shared_ptr<KPMetalContext> context = KPMetalContext::defaultContext());
 
   int selectionTextureIndex() const override { return 2; }
-  std::string getFragmentShader() const override { return "balance_filter_fragment_shader"; }
+  std::string erasableShader() const override { return "balance_filter_fragment_shader"; }
 
   // A stored value 0..1 as a shift in levels, -50..50.
   static float shiftOf(float value);

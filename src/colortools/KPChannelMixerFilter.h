@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "colortools/KPColorToolFilter.h"
+#include "colortools/KPEraserProgramFilter.h"
 #include "gpu/KPTexelAlignedInput.h"
 
 struct ChannelMixerFilterFSUniform {
@@ -20,7 +20,7 @@ struct ChannelMixerFilterFSUniform {
 static_assert(sizeof(ChannelMixerFilterFSUniform) == 40);
 static_assert(offsetof(ChannelMixerFilterFSUniform, grey) == 36);
 
-class KPChannelMixerFilter : public KPColorToolFilter, public KPTexelAlignedInput {
+class KPChannelMixerFilter : public KPEraserProgramFilter, public KPTexelAlignedInput {
  public:
   // The store's weights in the block's order.
   static constexpr std::array<const char*, 9> kKeys{
@@ -29,10 +29,10 @@ class KPChannelMixerFilter : public KPColorToolFilter, public KPTexelAlignedInpu
       "channelMixerRedWeightBlue",  "channelMixerGreenWeightBlue",  "channelMixerBlueWeightBlue"};
 
   explicit KPChannelMixerFilter(std::shared_ptr<KPMetalContext> context = KPMetalContext::defaultContext())
-      : KPColorToolFilter(sizeof(ChannelMixerFilterFSUniform), std::move(context)) {}
+      : KPEraserProgramFilter(sizeof(ChannelMixerFilterFSUniform), std::move(context)) {}
 
   int selectionTextureIndex() const override { return 1; }
-  std::string getFragmentShader() const override { return "channel_mixer_filter_fragment_shader"; }
+  std::string erasableShader() const override { return "channel_mixer_filter_fragment_shader"; }
 
   // A stored value 0..1 as a weight, -2..2.
   static float weightOf(float value);

@@ -9,7 +9,7 @@
 #include "platform/gpu/RenderCommandEncoder.h"
 
 KPClarityFilter::KPClarityFilter(std::shared_ptr<KPMetalContext> context)
-    : KPColorToolFilter(sizeof(ClarityFilterFSUniform), std::move(context)) {
+    : KPEraserProgramFilter(sizeof(ClarityFilterFSUniform), std::move(context)) {
   createCurve();
 }
 

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "colortools/KPColorToolFilter.h"
+#include "colortools/KPEraserProgramFilter.h"
 #include "core/oZImage.h"
 #include "gpu/KPTexelAlignedInput.h"
 
@@ -26,7 +26,7 @@ struct ClarityFilterFSUniform {
 static_assert(sizeof(ClarityFilterFSUniform) == 8);
 static_assert(offsetof(ClarityFilterFSUniform, amount) == 4);
 
-class KPClarityFilter : public KPColorToolFilter, public KPTexelAlignedInput {
+class KPClarityFilter : public KPEraserProgramFilter, public KPTexelAlignedInput {
  public:
   static constexpr int kAnalysisSide = 1024;
   static constexpr double kBlackClip = 0.006;
@@ -36,7 +36,7 @@ class KPClarityFilter : public KPColorToolFilter, public KPTexelAlignedInput {
   ~KPClarityFilter() override;
 
   int selectionTextureIndex() const override { return 3; }
-  std::string getFragmentShader() const override { return "clarity_filter_fragment_shader"; }
+  std::string erasableShader() const override { return "clarity_filter_fragment_shader"; }
 
   // (2125 R + 7154 G + 465 B) / 10000, 0..248.
   static int computeLuminance(const uint8_t* pixel);

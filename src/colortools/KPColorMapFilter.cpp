@@ -6,7 +6,7 @@
 #include "platform/gpu/RenderCommandEncoder.h"
 
 KPColorMapFilter::KPColorMapFilter(std::shared_ptr<KPMetalContext> context)
-    : KPColorToolFilter(sizeof(ColorMapFilterFSUniform), std::move(context)) {}
+    : KPEraserProgramFilter(sizeof(ColorMapFilterFSUniform), std::move(context)) {}
 
 float KPColorMapFilter::levelOffsetOf(float level) {
   return (level - 0.5f) * 1.5f;

@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <memory>
 
-#include "colortools/KPColorToolFilter.h"
+#include "colortools/KPEraserProgramFilter.h"
 #include "gpu/KPTexelAlignedInput.h"
 
 struct ColorMapFilterFSUniform {
@@ -20,13 +20,13 @@ struct ColorMapFilterFSUniform {
 static_assert(sizeof(ColorMapFilterFSUniform) == 8);
 static_assert(offsetof(ColorMapFilterFSUniform, levelOffset) == 4);
 
-class KPColorMapFilter : public KPColorToolFilter, public KPTexelAlignedInput {
+class KPColorMapFilter : public KPEraserProgramFilter, public KPTexelAlignedInput {
  public:
   explicit KPColorMapFilter(std::shared_ptr<KPMetalContext> context = KPMetalContext::defaultContext());
 
   bool affectsAlpha() const override { return true; }
   int selectionTextureIndex() const override { return 2; }
-  std::string getFragmentShader() const override { return "color_map_filter_fragment_shader"; }
+  std::string erasableShader() const override { return "color_map_filter_fragment_shader"; }
 
   // (level - 0.5) x 1.5.
   static float levelOffsetOf(float level);

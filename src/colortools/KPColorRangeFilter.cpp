@@ -11,12 +11,9 @@
 #include "gpu/KPMetalImage.h"
 #include "platform/gpu/RenderCommandEncoder.h"
 
-namespace {
-constexpr uint32_t kBlock = 0;
-}  // namespace
-
 KPColorRangeFilter::KPColorRangeFilter(std::shared_ptr<KPMetalContext> context)
-    : KPColorToolFilter(sizeof(kBlock), std::move(context)), mBlurTool(std::make_unique<KPBlurTool>()) {
+    : KPEraserProgramFilter(sizeof(ColorRangeFilterFSUniform), std::move(context)),
+      mBlurTool(std::make_unique<KPBlurTool>()) {
   // The blur must follow the reducing copy on the same command buffer.
   mBlurTool->setUseCIFilter(false);
 }
@@ -49,6 +46,12 @@ void KPColorRangeFilter::createLookupTable() {
   mLookupImage.forceDirty();
 }
 
+ColorRangeFilterFSUniform KPColorRangeFilter::makeBlock() const {
+  const uint8_t* changes = mLookupImage.getPixelY(0, 0);
+  return {0.5f * colortoolmath::changeOf(changes[1]), colortoolmath::changeOf(changes[0]),
+          colortoolmath::changeOf(changes[2]), 0};
+}
+
 void KPColorRangeFilter::appendAdditionalEncodersForInput(
     const std::shared_ptr<plat::gpu::CommandBuffer>& commandBuffer, const KPFilterProjectorInput& input) {
   if (mBlurImage || !input.inputImage) return;
@@ -65,7 +68,8 @@ void KPColorRangeFilter::appendAdditionalEncodersForInput(
 void KPColorRangeFilter::composeCommandEncoderForInput(plat::gpu::RenderCommandEncoder& encoder,
                                                        const KPFilterProjectorInput& input) {
   createLookupTable();
-  bindBlock(encoder, &kBlock, sizeof(kBlock));
+  const ColorRangeFilterFSUniform block = makeBlock();
+  bindBlock(encoder, &block, sizeof(block));
   if (const auto& lookup = mLookupTexture.texture(mLookupImage))
     encoder.setFragmentTexture(lookup->texture(), 2);
   encoder.setFragmentTexture((mBlurImage ? mBlurImage : input.inputImage)->texture(), 3);

@@ -152,12 +152,11 @@ Rgb targetedAdjust(const Rgb& pixel, float u, float v, const TargetedValues& t) 
   return mixed(pixel, clamped(c), weight);
 }
 
-namespace {
-
-// A lookup byte as a signed change, 0 at 127, 1 at 255.
 float changeOf(uint8_t byte) {
   return (float(byte) - 127.0f) / 128.0f;
 }
+
+namespace {
 
 float fractionOf(uint8_t byte) {
   return float(byte) / 255.0f;

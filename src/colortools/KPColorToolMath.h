@@ -49,6 +49,8 @@ Rgb targetedAdjust(const Rgb& c, float u, float v, const TargetedValues& values)
 // 256 RGBA entries, as the tools' lookup images hold them.
 using Lookup = std::array<std::array<uint8_t, 4>, 256>;
 
+// A lookup byte as a signed change, 0 at 127, 1 at 255.
+float changeOf(uint8_t byte);
 // Colour range: the change of the lookup's bytes (saturation, hue, intensity;
 // neutral at 127) by the membership of the pixel's hue, halved where the
 // blurred neighbourhood's hue lies outside the range.
@@ -66,7 +68,8 @@ struct ClarityValues {
 };
 // `shares`: the blurred band map's four channels at the pixel, 0..1.
 Rgb clarity(const Rgb& c, const std::array<float, 4>& shares, const ClarityValues& values);
-// Recover: the luminance level of a pixel's bytes, as the blurs' source holds it.
+// Recover: the luminance level of a pixel's bytes, as the blurs' source holds
+// it.
 int recoverLevel(int red, int green, int blue);
 struct RecoverValues {
   Lookup lookup;

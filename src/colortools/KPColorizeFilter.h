@@ -6,7 +6,7 @@
 
 #include <cstddef>
 
-#include "colortools/KPColorToolFilter.h"
+#include "colortools/KPEraserProgramFilter.h"
 #include "gpu/KPTexelAlignedInput.h"
 
 struct ColorizeFilterFSUniform {
@@ -18,14 +18,14 @@ struct ColorizeFilterFSUniform {
 static_assert(sizeof(ColorizeFilterFSUniform) == 32);
 static_assert(offsetof(ColorizeFilterFSUniform, amount) == 16);
 
-class KPColorizeFilter : public KPColorToolFilter, public KPTexelAlignedInput {
+class KPColorizeFilter : public KPEraserProgramFilter, public KPTexelAlignedInput {
  public:
   explicit KPColorizeFilter(std::shared_ptr<KPMetalContext> context = KPMetalContext::defaultContext())
-      : KPColorToolFilter(sizeof(ColorizeFilterFSUniform), std::move(context)) {}
+      : KPEraserProgramFilter(sizeof(ColorizeFilterFSUniform), std::move(context)) {}
 
   bool isTypeProjected() const override { return true; }
   int selectionTextureIndex() const override { return 1; }
-  std::string getFragmentShader() const override { return "colorize_filter_fragment_shader"; }
+  std::string erasableShader() const override { return "colorize_filter_fragment_shader"; }
 
   // The block the next render writes.
   ColorizeFilterFSUniform makeBlock() const;

@@ -21,7 +21,7 @@ std::array<uint8_t, 256> identity() {
 }  // namespace
 
 KPHistogramFilter::KPHistogramFilter(std::shared_ptr<KPMetalContext> context)
-    : KPColorToolFilter(0, std::move(context)) {}
+    : KPEraserProgramFilter(0, std::move(context)) {}
 
 float KPHistogramFilter::getParam(int index) const {
   if (index < 0 || size_t(index) >= kValueCount) return 0;

@@ -10,14 +10,14 @@
 #include <array>
 #include <memory>
 
-#include "colortools/KPColorToolFilter.h"
+#include "colortools/KPEraserProgramFilter.h"
 #include "colortools/KPLookupTexture.h"
 #include "core/oZImage.h"
 #include "gpu/KPTexelAlignedInput.h"
 
 class oZCurve;
 
-class KPHistogramFilter : public KPColorToolFilter, public KPTexelAlignedInput {
+class KPHistogramFilter : public KPEraserProgramFilter, public KPTexelAlignedInput {
  public:
   static constexpr size_t kValueCount = 20;
   using Values = std::array<float, kValueCount>;
@@ -26,7 +26,7 @@ class KPHistogramFilter : public KPColorToolFilter, public KPTexelAlignedInput {
   explicit KPHistogramFilter(std::shared_ptr<KPMetalContext> context = KPMetalContext::defaultContext());
 
   int selectionTextureIndex() const override { return 2; }
-  std::string getFragmentShader() const override { return "histogram_filter_fragment_shader"; }
+  std::string erasableShader() const override { return "histogram_filter_fragment_shader"; }
 
   // Element `index` of the dictionary's "histogramParams", else of `params`.
   float getParam(int index) const;

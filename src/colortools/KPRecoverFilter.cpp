@@ -35,7 +35,7 @@ void onAllCores(int count, const Work& work) {
 }  // namespace
 
 KPRecoverFilter::KPRecoverFilter(std::shared_ptr<KPMetalContext> context)
-    : KPColorToolFilter(sizeof(RecoverFilterFSUniform), std::move(context)) {}
+    : KPEraserProgramFilter(sizeof(RecoverFilterFSUniform), std::move(context)) {}
 
 KPRecoverFilter::~KPRecoverFilter() = default;
 

@@ -11,7 +11,7 @@
 #include <memory>
 #include <utility>
 
-#include "colortools/KPColorToolFilter.h"
+#include "colortools/KPEraserProgramFilter.h"
 #include "core/oZImage.h"
 #include "core/oZImage8Bit.h"
 #include "gpu/KPTexelAlignedInput.h"
@@ -26,13 +26,13 @@ struct RecoverFilterFSUniform {
 static_assert(sizeof(RecoverFilterFSUniform) == 12);
 static_assert(offsetof(RecoverFilterFSUniform, details) == 8);
 
-class KPRecoverFilter : public KPColorToolFilter, public KPTexelAlignedInput {
+class KPRecoverFilter : public KPEraserProgramFilter, public KPTexelAlignedInput {
  public:
   explicit KPRecoverFilter(std::shared_ptr<KPMetalContext> context = KPMetalContext::defaultContext());
   ~KPRecoverFilter() override;
 
   int selectionTextureIndex() const override { return 3; }
-  std::string getFragmentShader() const override { return "recover_filter_fragment_shader"; }
+  std::string erasableShader() const override { return "recover_filter_fragment_shader"; }
 
   // Wide and narrow radius for an input of `size` at the preview resolution.
   static std::pair<int, int> blurRadiiFor(plat::Size size, int previewResolution);

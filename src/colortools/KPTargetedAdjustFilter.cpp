@@ -12,7 +12,7 @@
 #include "platform/gpu/RenderCommandEncoder.h"
 
 KPTargetedAdjustFilter::KPTargetedAdjustFilter(std::shared_ptr<KPMetalContext> context)
-    : KPColorToolFilter(sizeof(TargetedAdjustFilterFSUniform), std::move(context)) {}
+    : KPEraserProgramFilter(sizeof(TargetedAdjustFilterFSUniform), std::move(context)) {}
 
 KPTargetedAdjustFilter::~KPTargetedAdjustFilter() = default;
 

@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <memory>
 
-#include "colortools/KPColorToolFilter.h"
+#include "colortools/KPEraserProgramFilter.h"
 #include "gpu/KPTexelAlignedInput.h"
 
 class KPMTLCopyFilter;
@@ -33,7 +33,7 @@ static_assert(offsetof(TargetedAdjustFilterFSUniform, aspect) == 16);
 static_assert(offsetof(TargetedAdjustFilterFSUniform, hueAngle) == 36);
 static_assert(offsetof(TargetedAdjustFilterFSUniform, updatingTarget) == 44);
 
-class KPTargetedAdjustFilter : public KPColorToolFilter, public KPTexelAlignedInput {
+class KPTargetedAdjustFilter : public KPEraserProgramFilter, public KPTexelAlignedInput {
  public:
   static constexpr int kReducedMaxDim = 1024;
 
@@ -43,7 +43,7 @@ class KPTargetedAdjustFilter : public KPColorToolFilter, public KPTexelAlignedIn
   bool isTypeProjected() const override { return true; }
   bool worksOnHalfImage() const override { return true; }
   int selectionTextureIndex() const override { return 2; }
-  std::string getFragmentShader() const override { return "targeted_adjust_filter_fragment_shader"; }
+  std::string erasableShader() const override { return "targeted_adjust_filter_fragment_shader"; }
 
   // Hue 0..1 as radians: pi at 0, 0 at 0.5, -pi at 1.
   static float hueAngleOf(float hue);

@@ -8,7 +8,7 @@
 #include <array>
 #include <cstddef>
 
-#include "colortools/KPColorToolFilter.h"
+#include "colortools/KPEraserProgramFilter.h"
 #include "core/oZColorFunctions.h"
 #include "gpu/KPTexelAlignedInput.h"
 
@@ -24,7 +24,7 @@ static_assert(sizeof(TemperatureFilterFSUniform) == 32);
 static_assert(offsetof(TemperatureFilterFSUniform, hue) == 16);
 static_assert(offsetof(TemperatureFilterFSUniform, lightness) == 24);
 
-class KPTemperatureFilter : public KPColorToolFilter, public KPTexelAlignedInput {
+class KPTemperatureFilter : public KPEraserProgramFilter, public KPTexelAlignedInput {
  public:
   using Colour = std::array<int, 3>;
   static constexpr Colour kMiddle{255, 255, 255};
@@ -34,10 +34,10 @@ class KPTemperatureFilter : public KPColorToolFilter, public KPTexelAlignedInput
   static constexpr Colour kMagenta{255, 0, 128};
 
   explicit KPTemperatureFilter(std::shared_ptr<KPMetalContext> context = KPMetalContext::defaultContext())
-      : KPColorToolFilter(sizeof(TemperatureFilterFSUniform), std::move(context)) {}
+      : KPEraserProgramFilter(sizeof(TemperatureFilterFSUniform), std::move(context)) {}
 
   int selectionTextureIndex() const override { return 2; }
-  std::string getFragmentShader() const override { return "temperature_filter_fragment_shader"; }
+  std::string erasableShader() const override { return "temperature_filter_fragment_shader"; }
 
   // The target colour of temperature t and tint n (each 0..1).
   static oZRGBAColor targetColor(float t, float n);

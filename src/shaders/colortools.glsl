@@ -17,6 +17,16 @@ layout(location = 0) out vec4 fragColor;
 
 const vec3 kLumaWeights = vec3(0.299, 0.587, 0.114);
 
+// The eraser selection under this fragment. Each tool is also built with
+// WITHOUT_ERASER defined, as "<name>_without_eraser", for runs where no
+// selection was drawn: that program reads none and is given none, and draws
+// what a clear selection gives, the effect everywhere.
+#ifdef WITHOUT_ERASER
+#define eraserSelection(selection) vec4(0.0)
+#else
+#define eraserSelection(selection) texture(selection, texCoord)
+#endif
+
 //= eraserWeighted
 // The effect where the eraser selection is clear and the input where it is
 // opaque; a cleared dummy selection means the effect everywhere.
@@ -137,7 +147,7 @@ float changeOf(float stored) {
   return (byteOf(stored) - 127.0) / 128.0;
 }
 
-//! fragment colorize_filter_fragment_shader
+//! fragment colorize_filter_fragment_shader colorize_filter_fragment_shader_without_eraser:WITHOUT_ERASER
 layout(std430, binding = 17) readonly buffer ColorizeFilterFSUniform {
   float colorRed;
   float colorGreen;
@@ -157,10 +167,10 @@ void main() {
   vec3 color = vec3(colorRed, colorGreen, colorBlue);
   float luma = dot(pixel.rgb, kLumaWeights);
   vec3 tinted = luma < 0.5 ? color * (2.0 * luma) : mix(color, vec3(1.0), 2.0 * luma - 1.0);
-  writeToolPixel(pixel, mix(pixel.rgb, tinted, amount), texture(selectionTexture, texCoord));
+  writeToolPixel(pixel, mix(pixel.rgb, tinted, amount), eraserSelection(selectionTexture));
 }
 
-//! fragment temperature_filter_fragment_shader
+//! fragment temperature_filter_fragment_shader temperature_filter_fragment_shader_without_eraser:WITHOUT_ERASER
 layout(std430, binding = 17) readonly buffer TemperatureFilterFSUniform {
   float strength;
   float unused0;
@@ -179,20 +189,20 @@ void main() {
   vec3 target = hslToRgb(vec3(targetHue, targetSaturation, targetLightness));
   float targetLuma = max(dot(target, kLumaWeights), 1.0 / 255.0);
   vec3 effect = mix(pixel.rgb, pixel.rgb * target / targetLuma, strength);
-  writeToolPixel(pixel, effect, texture(selectionTexture, texCoord));
+  writeToolPixel(pixel, effect, eraserSelection(selectionTexture));
 }
 
-//! fragment balance_filter_fragment_shader
+//! fragment balance_filter_fragment_shader balance_filter_fragment_shader_without_eraser:WITHOUT_ERASER
 layout(binding = 1) uniform sampler2D lookupTexture;
 layout(binding = 2) uniform sampler2D selectionTexture;
 // Each channel through its own byte of the lookup entry of its level.
 void main() {
   vec4 pixel;
   if (!readLayerPixel(pixel)) return;
-  writeToolPixel(pixel, lookUpEachChannel(lookupTexture, pixel.rgb), texture(selectionTexture, texCoord));
+  writeToolPixel(pixel, lookUpEachChannel(lookupTexture, pixel.rgb), eraserSelection(selectionTexture));
 }
 
-//! fragment channel_mixer_filter_fragment_shader
+//! fragment channel_mixer_filter_fragment_shader channel_mixer_filter_fragment_shader_without_eraser:WITHOUT_ERASER
 layout(std430, binding = 17) readonly buffer ChannelMixerFilterFSUniform {
   float weights[9];
   // Byte 0 is the grey flag; the other three bytes carry nothing.
@@ -207,10 +217,10 @@ void main() {
                     dot(vec3(weights[3], weights[4], weights[5]), pixel.rgb),
                     dot(vec3(weights[6], weights[7], weights[8]), pixel.rgb));
   if ((flags & 0xFFu) != 0u) mixed = vec3((mixed.r + mixed.g + mixed.b) / 3.0);
-  writeToolPixel(pixel, mixed, texture(selectionTexture, texCoord));
+  writeToolPixel(pixel, mixed, eraserSelection(selectionTexture));
 }
 
-//! fragment targeted_adjust_filter_fragment_shader
+//! fragment targeted_adjust_filter_fragment_shader targeted_adjust_filter_fragment_shader_without_eraser:WITHOUT_ERASER
 layout(std430, binding = 17) readonly buffer TargetedAdjustFilterFSUniform {
   float centerX;
   float centerY;
@@ -244,35 +254,38 @@ void main() {
   c = mix(vec3(dot(c, kLumaWeights)), c, saturation);
   vec3 axis = vec3(0.57735026919);
   c = c * cos(hueAngle) + cross(axis, c) * sin(hueAngle) + axis * dot(axis, c) * (1.0 - cos(hueAngle));
-  writeToolPixel(pixel, mix(pixel.rgb, clamp(c, 0.0, 1.0), weight), texture(selectionTexture, texCoord));
+  writeToolPixel(pixel, mix(pixel.rgb, clamp(c, 0.0, 1.0), weight), eraserSelection(selectionTexture));
 }
 
-//! fragment selective_color_filter_fragment_shader
+//! fragment selective_color_filter_fragment_shader selective_color_filter_fragment_shader_without_eraser:WITHOUT_ERASER
 layout(std430, binding = 17) readonly buffer ColorRangeFilterFSUniform {
+  // The lookup's changes, the same in every entry: half the hue's, the
+  // saturation's and the intensity's.
+  float halfHueChange;
+  float saturationChange;
+  float intensityChange;
   float unused;
 };
 layout(binding = 1) uniform sampler2D selectionTexture;
 layout(binding = 2) uniform sampler2D lookupTexture;
 layout(binding = 3) uniform sampler2D blurredTexture;
-// The lookup's changes (bytes R saturation, G hue, B intensity, the same in
-// every entry, so read from the pixel's own entry) by the membership of the
-// pixel's hue (byte A), halved where the blurred neighbourhood's hue lies
-// outside the range.
+// The changes by the membership of the pixel's hue (the lookup's byte A),
+// halved where the blurred neighbourhood's hue lies outside the range.
 void main() {
   vec4 pixel;
   if (!readLayerPixel(pixel)) return;
   vec3 hsv = rgbToHsv(pixel.rgb);
-  vec4 changes = texelFetch(lookupTexture, ivec2(hueLevelOf(pixel.rgb), 0), 0);
+  float member = texelFetch(lookupTexture, ivec2(hueLevelOf(pixel.rgb), 0), 0).a;
   float aroundMember =
       texelFetch(lookupTexture, ivec2(hueLevelOf(texture(blurredTexture, texCoord).rgb), 0), 0).a;
-  float weight = changes.a * (0.5 + 0.5 * aroundMember);
-  float h = hsv.x + 0.5 * changeOf(changes.g) * weight;
-  float s = clamp(hsv.y * (1.0 + changeOf(changes.r) * weight), 0.0, 1.0);
-  float v = clamp(hsv.z * (1.0 + changeOf(changes.b) * weight), 0.0, 1.0);
-  writeToolPixel(pixel, hsvToRgb(vec3(h - floor(h), s, v)), texture(selectionTexture, texCoord));
+  float weight = member * (0.5 + 0.5 * aroundMember);
+  float h = hsv.x + halfHueChange * weight;
+  float s = clamp(hsv.y * (1.0 + saturationChange * weight), 0.0, 1.0);
+  float v = clamp(hsv.z * (1.0 + intensityChange * weight), 0.0, 1.0);
+  writeToolPixel(pixel, hsvToRgb(vec3(h - floor(h), s, v)), eraserSelection(selectionTexture));
 }
 
-//! fragment histogram_filter_fragment_shader
+//! fragment histogram_filter_fragment_shader histogram_filter_fragment_shader_without_eraser:WITHOUT_ERASER
 layout(binding = 1) uniform sampler2D mapTexture;
 layout(binding = 2) uniform sampler2D selectionTexture;
 // Each channel through its own map followed by the master map, composed
@@ -280,10 +293,10 @@ layout(binding = 2) uniform sampler2D selectionTexture;
 void main() {
   vec4 pixel;
   if (!readLayerPixel(pixel)) return;
-  writeToolPixel(pixel, lookUpEachChannel(mapTexture, pixel.rgb), texture(selectionTexture, texCoord));
+  writeToolPixel(pixel, lookUpEachChannel(mapTexture, pixel.rgb), eraserSelection(selectionTexture));
 }
 
-//! fragment clarity_filter_fragment_shader
+//! fragment clarity_filter_fragment_shader clarity_filter_fragment_shader_without_eraser:WITHOUT_ERASER
 layout(std430, binding = 17) readonly buffer ClarityFilterFSUniform {
   float vibrance;
   float amount;
@@ -315,10 +328,10 @@ void main() {
   float saturation = max(c.r, max(c.g, c.b)) - min(c.r, min(c.g, c.b));
   float vibranceChange = (vibrance - 0.5) * 2.0;
   vec3 effect = mix(vec3(grey), c, 1.0 + vibranceChange * (1.0 - clamp(saturation, 0.0, 1.0)));
-  writeToolPixel(pixel, effect, texture(selectionTexture, texCoord));
+  writeToolPixel(pixel, effect, eraserSelection(selectionTexture));
 }
 
-//! fragment recover_filter_fragment_shader
+//! fragment recover_filter_fragment_shader recover_filter_fragment_shader_without_eraser:WITHOUT_ERASER
 layout(std430, binding = 17) readonly buffer RecoverFilterFSUniform {
   float shadow3;
   float highlight3;
@@ -345,7 +358,7 @@ void main() {
   float target = l + (byteOf(entry.r) / 255.0 - l) * shadowWeight;
   target += (byteOf(entry.g) / 255.0 - l) * highlightWeight;
   target += details * 2.0 * (l - narrow);
-  writeToolPixel(pixel, pixel.rgb + vec3(target - l), texture(selectionTexture, texCoord));
+  writeToolPixel(pixel, pixel.rgb + vec3(target - l), eraserSelection(selectionTexture));
 }
 
 //! fragment histo_spec_fragment_shader
@@ -357,7 +370,7 @@ void main() {
   fragColor = vec4(lookUpEachChannel(histoSpecMap, pixel.rgb), pixel.a);
 }
 
-//! fragment color_map_filter_fragment_shader
+//! fragment color_map_filter_fragment_shader color_map_filter_fragment_shader_without_eraser:WITHOUT_ERASER
 layout(std430, binding = 17) readonly buffer ColorMapFilterFSUniform {
   float amount;
   float levelOffset;
@@ -375,6 +388,6 @@ void main() {
   vec3 mapped = mix(pixel.rgb, entry.rgb, amount);
   float alphaFactor = 1.0 + (entry.a - 1.0) * amount;
   vec4 weighted = eraserWeighted(pixel, vec4(clamp(mapped, 0.0, 1.0), pixel.a * alphaFactor),
-                                 texture(selectionTexture, texCoord));
+                                 eraserSelection(selectionTexture));
   fragColor = vec4(weighted.rgb, weighted.a * layerAlpha);
 }

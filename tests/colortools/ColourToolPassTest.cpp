@@ -17,6 +17,7 @@
 #include "colortools/KPColorMapFilter.h"
 #include "colortools/KPColorRangeFilter.h"
 #include "colortools/KPColorizeFilter.h"
+#include "colortools/KPEraserProgramFilter.h"
 #include "colortools/KPHistogramFilter.h"
 #include "colortools/KPRecoverFilter.h"
 #include "colortools/KPTargetedAdjustFilter.h"
@@ -279,6 +280,34 @@ TEST_F(ColourToolTest, TheEraserSelectionKeepsTheInputWhereItIsOpaque) {
     for (size_t i = 0; i < want.size(); ++i)
       if (int(i % colourtest::kWidth) < colourtest::kWidth / 2) want[i] = input[i];
     EXPECT_EQ(colourtest::offByMoreThanOne(got, want), 0);
+  }
+}
+
+// A drawn selection that is clear everywhere runs each tool's program that
+// reads it, no selection runs the program built without that read; one pass
+// switching between them draws the same bytes either way.
+TEST_F(ColourToolTest, WithoutASelectionEachToolDrawsWhatAClearSelectionDraws) {
+  const auto clear = testsupport::paintedImage(colourtest::kWidth, colourtest::kHeight, [](int, int) {
+    return Rgba{0, 0, 0, 0};
+  });
+  for (const auto& each : cases()) {
+    SCOPED_TRACE(each.name);
+    oZAppData::releaseSharedInstance();
+    const auto pass = each.make().first;
+    const auto* erasable = dynamic_cast<const KPEraserProgramFilter*>(pass.get());
+    ASSERT_NE(erasable, nullptr);
+    const std::string reading = erasable->erasableShader();
+    pass->setFastBlurSupported(false);
+    std::vector<Rgba> first;
+    for (const bool drawn : {true, false, true}) {
+      SCOPED_TRACE(drawn ? "clear selection" : "no selection");
+      environment->selection = drawn ? clear : nullptr;
+      const auto got = run(*pass, fixture());
+      EXPECT_EQ(pass->lastFragmentShader(),
+                drawn ? reading : reading + KPEraserProgramFilter::kWithoutEraserSuffix);
+      if (first.empty()) first = got;
+      EXPECT_EQ(got, first);
+    }
   }
 }
 

@@ -7,7 +7,7 @@
 
 KPCircleDistortFilter::KPCircleDistortFilter(std::string shader, Keys keys,
                                              std::shared_ptr<KPMetalContext> context)
-    : KPColorToolFilter(sizeof(CircleDistortFSBuffer), std::move(context)),
+    : KPEraserProgramFilter(sizeof(CircleDistortFSBuffer), std::move(context)),
       mShader(std::move(shader)),
       mKeys(keys) {}
 

@@ -16,7 +16,7 @@
 #include <memory>
 #include <string>
 
-#include "colortools/KPColorToolFilter.h"
+#include "colortools/KPEraserProgramFilter.h"
 #include "platform/graphics/Geometry.h"
 
 struct CircleDistortFSBuffer {
@@ -31,7 +31,7 @@ static_assert(offsetof(CircleDistortFSBuffer, centre) == 8);
 static_assert(offsetof(CircleDistortFSBuffer, radius) == 16);
 static_assert(offsetof(CircleDistortFSBuffer, invRadius) == 20);
 
-class KPCircleDistortFilter : public KPColorToolFilter {
+class KPCircleDistortFilter : public KPEraserProgramFilter {
  public:
   static constexpr float kMinRadiusPixels = 1;
 
@@ -45,13 +45,9 @@ class KPCircleDistortFilter : public KPColorToolFilter {
 
   bool affectsAlpha() const override { return true; }
   int selectionTextureIndex() const override { return 2; }
-  static constexpr const char* kWithoutEraserSuffix = "_without_eraser";
-
-  // The effect's program, or while no eraser selection is drawn its variant
-  // that reads neither the selection nor the kept pixel.
-  std::string getFragmentShader() const override {
-    return hasDrawnSelection() ? mShader : mShader + kWithoutEraserSuffix;
-  }
+  // The effect's program; its variant reads neither the selection nor the
+  // kept pixel.
+  std::string erasableShader() const override { return mShader; }
 
   const Keys& keys() const { return mKeys; }
   // The block for an input of `inputSize` pixels.
@@ -61,7 +57,6 @@ class KPCircleDistortFilter : public KPColorToolFilter {
   KPCircleDistortFilter(std::string shader, Keys keys, std::shared_ptr<KPMetalContext> context);
   void composeCommandEncoderForInput(plat::gpu::RenderCommandEncoder& encoder,
                                      const KPFilterProjectorInput& input) override;
-  bool readsSelection() const override { return lastFragmentShader() == mShader; }
 
  private:
   std::string mShader;

@@ -1,5 +1,6 @@
 #include "platform/gpu/ShaderLibrary.h"
 
+#include <set>
 #include <sstream>
 
 #include "platform/foundation/Log.h"
@@ -38,12 +39,28 @@ bool parseStage(const std::string& word, FunctionType& type) {
   return true;
 }
 
-struct Section {
+// One function built from a section: its name and the macro defined for it
+// alone (none for the section's own name).
+struct Variant {
   std::string name;
+  std::string macro;
+};
+
+struct Section {
+  std::vector<Variant> functions;
   FunctionType type = FunctionType::Vertex;
   int firstLine = 0;
   std::string body;
 };
+
+// A marker word naming a further function, "name:MACRO"; false when either
+// half is empty.
+bool parseVariant(const std::string& word, Variant& variant) {
+  const size_t colon = word.find(':');
+  if (colon == std::string::npos || colon == 0 || colon + 1 == word.size()) return false;
+  variant = {word.substr(0, colon), word.substr(colon + 1)};
+  return true;
+}
 
 }  // namespace
 
@@ -60,9 +77,17 @@ bool ShaderLibrary::addSource(const std::string& fileName, const std::string& te
     if (line.rfind(kMarker, 0) == 0) {
       std::istringstream words(line.substr(3));
       std::string stage;
+      std::string name;
       Section section;
-      words >> stage >> section.name;
-      if (!parseStage(stage, section.type) || section.name.empty()) {
+      words >> stage >> name;
+      bool wellFormed = parseStage(stage, section.type) && !name.empty();
+      section.functions.push_back({name, ""});
+      for (std::string word; wellFormed && words >> word;) {
+        Variant variant;
+        wellFormed = parseVariant(word, variant);
+        section.functions.push_back(std::move(variant));
+      }
+      if (!wellFormed) {
         error = fileName + ":" + std::to_string(lineNumber) + ": malformed function marker \"" + line + "\"";
         return false;
       }
@@ -73,18 +98,24 @@ bool ShaderLibrary::addSource(const std::string& fileName, const std::string& te
     (sections.empty() ? shared : sections.back().body) += line + "\n";
   }
   std::lock_guard lock(mutex_);
+  std::set<std::string> names;
   for (const auto& section : sections) {
-    if (functions_.count(section.name)) {
-      error = fileName + ": function \"" + section.name + "\" is already in the library";
-      return false;
+    for (const auto& function : section.functions) {
+      if (functions_.count(function.name) || !names.insert(function.name).second) {
+        error = fileName + ": function \"" + function.name + "\" is already in the library";
+        return false;
+      }
     }
   }
-  for (auto& section : sections) {
-    std::string source = "#version 450 core\n";
-    source += stagePrelude(section.type);
-    source += "#line 1\n" + shared + "#line " + std::to_string(section.firstLine) + "\n" + section.body;
-    functions_[section.name] =
-        std::make_shared<Function>(worker_, section.name, section.type, std::move(source));
+  for (const auto& section : sections) {
+    for (const auto& function : section.functions) {
+      std::string source = "#version 450 core\n";
+      source += stagePrelude(section.type);
+      if (!function.macro.empty()) source += "#define " + function.macro + " 1\n";
+      source += "#line 1\n" + shared + "#line " + std::to_string(section.firstLine) + "\n" + section.body;
+      functions_[function.name] =
+          std::make_shared<Function>(worker_, function.name, section.type, std::move(source));
+    }
   }
   return true;
 }

@@ -17,6 +17,12 @@
 // A function's program text is "#version 450 core", the layer's prelude for
 // its stage (VORANDEL_VERTEX, VORANDEL_FRAGMENT or VORANDEL_KERNEL defined;
 // fragment stages get vorandelTargetPixel()), the shared code and its section.
+//
+// A marker may name further functions built from the same section, each as
+// "name:MACRO": that function's text also defines MACRO (as 1) ahead of the
+// shared code, so one section can serve two programs that differ by #ifdef:
+//
+//     //! fragment tint_fragment_shader tint_fragment_shader_plain:PLAIN
 // Binding numbers follow GpuTypes.h.
 
 #include <map>

@@ -54,6 +54,45 @@ void main() {}
   EXPECT_EQ(kernel->maxTotalThreadsPerThreadgroup(), 8u);
 }
 
+// One section named three times: each further name's program defines its
+// own macro ahead of the shared code, the first name's defines neither.
+TEST_F(ShaderLibraryTest, AMarkersFurtherNamesBuildTheSectionWithTheirOwnMacro) {
+  const std::string file = std::string(R"(
+#if defined(DARK)
+const float kRed = 0.2;
+#elif defined(MIDDLE)
+const float kRed = 0.4;
+#else
+const float kRed = 1.0;
+#endif
+)") + kQuadVertexSource + R"(
+//! fragment tint_fragment tint_fragment_dark:DARK tint_fragment_middle:MIDDLE
+layout(location = 0) out vec4 result;
+void main() { result = vec4(kRed, 0.0, 0.0, 1.0); }
+)";
+  auto library = std::make_shared<ShaderLibrary>(device_->worker());
+  std::string error;
+  ASSERT_TRUE(library->addSource("tint", file, error)) << error;
+  struct Case {
+    const char* name;
+    uint8_t red;
+  };
+  for (const Case c :
+       {Case{"tint_fragment", 255}, Case{"tint_fragment_dark", 51}, Case{"tint_fragment_middle", 102}}) {
+    SCOPED_TRACE(c.name);
+    RenderPipelineDescriptor descriptor;
+    descriptor.vertexFunction = library->makeFunction("quad_vertex");
+    descriptor.fragmentFunction = library->makeFunction(c.name);
+    ASSERT_TRUE(descriptor.fragmentFunction);
+    EXPECT_EQ(descriptor.fragmentFunction->functionType(), FunctionType::Fragment);
+    auto pipeline = device_->newRenderPipelineState(descriptor, error);
+    ASSERT_TRUE(pipeline) << error;
+    auto target = makeTexture(2, 2);
+    drawOnce(pipeline, target, 4, LoadAction::Clear);
+    EXPECT_EQ(target->readAll()[0], c.red);
+  }
+}
+
 TEST_F(ShaderLibraryTest, RejectsMalformedMarkersAndDuplicateNames) {
   auto library = std::make_shared<ShaderLibrary>(device_->worker());
   std::string error;
@@ -66,7 +105,13 @@ TEST_F(ShaderLibraryTest, RejectsMalformedMarkersAndDuplicateNames) {
   const Case cases[] = {
       {"//! geometry shape\nvoid main() {}\n", "malformed function marker"},
       {"//! fragment\nvoid main() {}\n", "malformed function marker"},
-      {"//! kernel fresh\nvoid main() {}\n//! kernel taken\nvoid main() {}\n", "already in"}};
+      {"//! kernel fresh\nvoid main() {}\n//! kernel taken\nvoid main() {}\n", "already in"},
+      {"//! kernel fresh fresh_plain\nvoid main() {}\n", "malformed function marker"},
+      {"//! kernel fresh fresh_plain:\nvoid main() {}\n", "malformed function marker"},
+      {"//! kernel fresh :PLAIN\nvoid main() {}\n", "malformed function marker"},
+      {"//! kernel fresh taken:PLAIN\nvoid main() {}\n", "already in"},
+      {"//! kernel fresh fresh:PLAIN\nvoid main() {}\n", "already in"},
+      {"//! kernel fresh\nvoid main() {}\n//! kernel fresh\nvoid main() {}\n", "already in"}};
   for (const auto& c : cases) {
     error.clear();
     EXPECT_FALSE(library->addSource("b", c.text, error)) << c.text;

@@ -1,0 +1,24 @@
+#pragma once
+
+// A tool pass drawn with one of two programs: its own, which reads the eraser
+// selection, while a selection is drawn; otherwise the same program built
+// without the selection's read (its name plus kWithoutEraserSuffix), which is
+// given no selection. Where the selection is clear the two draw the same
+// pixels, so a run without a selection skips a texture read per pixel.
+
+#include <string>
+
+#include "colortools/KPColorToolFilter.h"
+
+class KPEraserProgramFilter : public KPColorToolFilter {
+ public:
+  static constexpr const char* kWithoutEraserSuffix = "_without_eraser";
+
+  // The program that reads the selection.
+  virtual std::string erasableShader() const = 0;
+  std::string getFragmentShader() const final;
+
+ protected:
+  using KPColorToolFilter::KPColorToolFilter;
+  bool readsSelection() const final;
+};
