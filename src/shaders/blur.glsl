@@ -55,21 +55,21 @@ vec4 bilinearAt(sampler2D image, vec2 at, bool wrapX) {
 }
 
 // A distortion's pixel: the input read at `from` (pixels), kept where the
-// eraser selection is opaque, times the layer's opacity. The kept pixel is
-// the texel under texCoord.
-void writeDisplaced(vec2 from, float keep) {
+// eraser selection is opaque, times the layer's opacity `alpha`. The kept
+// pixel is the texel under texCoord.
+void writeDisplaced(vec2 from, float keep, float alpha) {
   ivec2 size = textureSize(inputTexture, 0);
   vec4 moved = texture(inputTexture, from / vec2(size));
   vec4 sharp = texelFetch(inputTexture, clamp(ivec2(floor(texCoord * vec2(size))), ivec2(0), size - 1), 0);
   vec4 color = mix(moved, sharp, keep);
-  fragColor = vec4(color.rgb, color.a * layerAlpha);
+  fragColor = vec4(color.rgb, color.a * alpha);
 }
 
 // The same where no eraser selection was drawn (keep 0): the input read at
-// `from`, times the layer's opacity.
-void writeMoved(vec2 from) {
+// `from`, times the layer's opacity `alpha`.
+void writeMoved(vec2 from, float alpha) {
   vec4 moved = texture(inputTexture, from / vec2(textureSize(inputTexture, 0)));
-  fragColor = vec4(moved.rgb, moved.a * layerAlpha);
+  fragColor = vec4(moved.rgb, moved.a * alpha);
 }
 
 // The circle distortions (C++ twins in tests/support/DistortReference):
@@ -99,30 +99,32 @@ vec2 pinchSource(vec2 d, float t, float amount, vec2 centre) {
   return centre + d * (1.0 + 0.5 * amount * (1.0 - t) * (1.0 - t));
 }
 
-// A circle distortion's block and main over one of the laws above; with
-// `erasable` false the program reads no selection and no kept pixel.
+// A circle distortion's main over one of the laws above; with `erasable`
+// false the program reads no selection and no kept pixel. The block
+// (CircleDistortFSBuffer: amount, padding, centre; radius, invRadius) and the
+// layer's opacity arrive as flat values from
+// filter_projector_vertex_shader_type1_flat, not read per pixel.
 #define CIRCLE_DISTORTION(source, erasable)                                        \
-  layout(std430, binding = 17) readonly buffer CircleDistortFSBuffer {             \
-    float amount;                                                                  \
-    float padding;                                                                 \
-    vec2 centre;                                                                   \
-    float radius;                                                                  \
-    float invRadius;                                                               \
-  };                                                                               \
+  layout(location = 1) flat in vec4 passBase;                                      \
+  layout(location = 2) flat in vec4 passBlock[2];                                  \
   layout(binding = 2) uniform sampler2D selectionTexture;                          \
   void main() {                                                                    \
     if (!insideLayer()) {                                                          \
       fragColor = vec4(0.0);                                                       \
       return;                                                                      \
     }                                                                              \
+    float amount = passBlock[0].x;                                                 \
+    vec2 centre = passBlock[0].zw;                                                 \
+    float invRadius = passBlock[1].y;                                              \
+    float alpha = passBase.x;                                                      \
     vec2 p = texCoord * vec2(textureSize(inputTexture, 0));                        \
     vec2 d = p - centre;                                                           \
     float t = length(d) * invRadius;                                               \
     vec2 from = t < 1.0 ? source(d, t, amount, centre) : p;                        \
     if (erasable)                                                                  \
-      writeDisplaced(from, texture(selectionTexture, texCoord).a);                 \
+      writeDisplaced(from, texture(selectionTexture, texCoord).a, alpha);          \
     else                                                                           \
-      writeMoved(from);                                                            \
+      writeMoved(from, alpha);                                                     \
   }
 
 // Focus: the pixel's offset from the shape's centre, turned into the
@@ -279,7 +281,7 @@ void main() {
   float r = length(d);
   vec2 from = p;
   if (r > 1e-4) from = p + (d / r) * (amplitude * sin(period * r));
-  writeDisplaced(from, texture(selectionTexture, texCoord).a);
+  writeDisplaced(from, texture(selectionTexture, texCoord).a, layerAlpha);
 }
 
 //! fragment glass_filter_fragment_shader
@@ -308,7 +310,7 @@ void main() {
   vec4 n = texelFetch(noiseTexture, k, 0);
   vec2 offset = (n.rg - 0.5) * 2.0 * amplitude * cell;
   if (glassType == 1) offset.y = 0.0;
-  writeDisplaced(p + offset, texture(selectionTexture, texCoord).a);
+  writeDisplaced(p + offset, texture(selectionTexture, texCoord).a, layerAlpha);
 }
 
 //! fragment polar_filter_fragment_shader

@@ -173,6 +173,47 @@ TEST_F(DistortPassTest, EachCircleDistortionMatchesItsLaw) {
   }
 }
 
+// The layer's opacity scales what each circle distortion writes, with and
+// without an eraser selection: the opacity reaches the fragment stage beside
+// the block, and a stage that lost it would write the layer opaque.
+TEST_F(DistortPassTest, ACircleDistortionWritesAtTheLayersOpacity) {
+  struct Case {
+    std::string effect;
+    float opacity;
+    bool erased;
+  };
+  const std::vector<Case> cases{{"swirl", 0.5f, false}, {"bump", 0.25f, true}, {"pinch", 0.75f, false}};
+  const auto input = smooth();
+  const auto before = testsupport::pixelsOf(input);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.effect);
+    environment->selection = c.erased ? leftHalfErased() : nullptr;
+    KPFilterProjectorEnvironment::setCurrent(environment);
+    const auto pass = makeCircle(c.effect);
+    pass->setFastBlurSupported(false);
+    const auto& k = pass->keys();
+    pass->updateParams(params({{k.amount, 1}, {k.centreX, 0.5f}, {k.centreY, 0.5f}, {k.radius, 10}}));
+    oZBlendInfo placement = oZBlendInfoMakeDefault();
+    placement.alpha = c.opacity;
+    pass->setApplying(true);
+    const auto target =
+        KPMetalImage::createWithSizeAndUsage(input->size(), KPMetalImage::kReadWriteRenderUsage);
+    pass->runFilterBlendInfoBaseSizeViewSizeContentOffsetZoomOnTarget(input, placement, input->size(),
+                                                                      input->size(), {0, 0}, 1, target);
+    const auto got = testsupport::pixelsOf(target);
+    const CircleDistortFSBuffer b = pass->makeBlock(input->size());
+    const CircleLaw law = circleLaw(c.effect);
+    auto want = distortref::displaced(
+        pixelsFrom(before, kPassWidth, kPassHeight),
+        [&](Point p) {
+          return law(p, b.amount, {b.centre[0], b.centre[1]}, b.invRadius);
+        },
+        c.erased ? keepLeftHalf : distortref::noEraser);
+    for (auto& pixel : want) pixel[3] = uint8_t(std::lround(pixel[3] * c.opacity));
+    EXPECT_EQ(distortref::offBy(got, want, 1), 0);
+  }
+}
+
 // One pass drawn with an eraser selection, then with none, then with one
 // again: each run keeps what its selection asks and moves the rest by the
 // law; only the runs with a selection read it.
