@@ -78,13 +78,26 @@ void writeMoved(vec2 from, float alpha) {
 // distance over the radius, outside the circle the pixel stays. Each law
 // gives where the pixel d from the centre (pixels) reads, t < 1.
 
+// The cosine and sine of `angle` from one reduction: the half angle brought
+// into [-pi/2, pi/2], its sine and cosine by their series (within 1e-7
+// there), then doubled. Cheaper than cos() and sin() apart, which each
+// reduce the angle again.
+vec2 cosSin(float angle) {
+  float h = 0.5 * angle;
+  h -= 3.14159265 * round(h * 0.318309886);
+  float h2 = h * h;
+  float s = h * (1.0 + h2 * (-1.6666667e-1 + h2 * (8.3333333e-3 + h2 * (-1.9841270e-4 +
+                 h2 * (2.7557319e-6 - h2 * 2.5052108e-8)))));
+  float c = 1.0 + h2 * (-0.5 + h2 * (4.1666667e-2 + h2 * (-1.3888889e-3 + h2 * (2.4801587e-5 -
+                 h2 * 2.7557319e-7))));
+  return vec2(c * c - s * s, 2.0 * s * c);
+}
+
 // Swirl: turned by amount x pi x (1 - t)^2: a full half turn at the centre
 // for amount 1, nothing at the rim; the sign of amount gives the sense.
 vec2 swirlSource(vec2 d, float t, float amount, vec2 centre) {
-  float angle = amount * 3.14159265 * (1.0 - t) * (1.0 - t);
-  float c = cos(angle);
-  float s = sin(angle);
-  return centre + vec2(c * d.x - s * d.y, s * d.x + c * d.y);
+  vec2 turn = cosSin(amount * 3.14159265 * (1.0 - t) * (1.0 - t));
+  return centre + vec2(turn.x * d.x - turn.y * d.y, turn.y * d.x + turn.x * d.y);
 }
 
 // Bump: read nearer the centre by 1 - amount x (1 - t)^2: the middle

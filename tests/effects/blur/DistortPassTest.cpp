@@ -141,6 +141,7 @@ TEST_F(DistortPassTest, EachCircleDistortionMatchesItsLaw) {
       {"swirl at rest", "swirl", 0, 0.5f, 0.5f, 10, false},
       {"swirl one way", "swirl", 1, 0.5f, 0.5f, 10, false},
       {"swirl the other way, off centre", "swirl", -0.5f, 0.3f, 0.6f, 12, false},
+      {"swirl three turns round", "swirl", 6, 0.5f, 0.5f, 12, false},
       {"full bump", "bump", 1, 0.5f, 0.5f, 11, false},
       {"bump half erased", "bump", 0.6f, 0.6f, 0.4f, 9, true},
       {"full pinch", "pinch", 2, 0.5f, 0.5f, 11, false},
