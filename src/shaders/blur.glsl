@@ -55,21 +55,21 @@ vec4 bilinearAt(sampler2D image, vec2 at, bool wrapX) {
 }
 
 // A distortion's pixel: the input read at `from` (pixels), kept where the
-// eraser selection is opaque, times the layer's opacity. The kept pixel is
-// the texel under texCoord.
-void writeDisplaced(vec2 from, float keep) {
+// eraser selection is opaque, times the layer's opacity `alpha`. The kept
+// pixel is the texel under texCoord.
+void writeDisplaced(vec2 from, float keep, float alpha) {
   ivec2 size = textureSize(inputTexture, 0);
   vec4 moved = texture(inputTexture, from / vec2(size));
   vec4 sharp = texelFetch(inputTexture, clamp(ivec2(floor(texCoord * vec2(size))), ivec2(0), size - 1), 0);
   vec4 color = mix(moved, sharp, keep);
-  fragColor = vec4(color.rgb, color.a * layerAlpha);
+  fragColor = vec4(color.rgb, color.a * alpha);
 }
 
 // The same where no eraser selection was drawn (keep 0): the input read at
-// `from`, times the layer's opacity.
-void writeMoved(vec2 from) {
+// `from`, times the layer's opacity `alpha`.
+void writeMoved(vec2 from, float alpha) {
   vec4 moved = texture(inputTexture, from / vec2(textureSize(inputTexture, 0)));
-  fragColor = vec4(moved.rgb, moved.a * layerAlpha);
+  fragColor = vec4(moved.rgb, moved.a * alpha);
 }
 
 // The circle distortions (C++ twins in tests/support/DistortReference):
@@ -78,13 +78,26 @@ void writeMoved(vec2 from) {
 // distance over the radius, outside the circle the pixel stays. Each law
 // gives where the pixel d from the centre (pixels) reads, t < 1.
 
+// The cosine and sine of `angle` from one reduction: the half angle brought
+// into [-pi/2, pi/2], its sine and cosine by their series (within 1e-7
+// there), then doubled. Cheaper than cos() and sin() apart, which each
+// reduce the angle again.
+vec2 cosSin(float angle) {
+  float h = 0.5 * angle;
+  h -= 3.14159265 * round(h * 0.318309886);
+  float h2 = h * h;
+  float s = h * (1.0 + h2 * (-1.6666667e-1 + h2 * (8.3333333e-3 + h2 * (-1.9841270e-4 +
+                 h2 * (2.7557319e-6 - h2 * 2.5052108e-8)))));
+  float c = 1.0 + h2 * (-0.5 + h2 * (4.1666667e-2 + h2 * (-1.3888889e-3 + h2 * (2.4801587e-5 -
+                 h2 * 2.7557319e-7))));
+  return vec2(c * c - s * s, 2.0 * s * c);
+}
+
 // Swirl: turned by amount x pi x (1 - t)^2: a full half turn at the centre
 // for amount 1, nothing at the rim; the sign of amount gives the sense.
 vec2 swirlSource(vec2 d, float t, float amount, vec2 centre) {
-  float angle = amount * 3.14159265 * (1.0 - t) * (1.0 - t);
-  float c = cos(angle);
-  float s = sin(angle);
-  return centre + vec2(c * d.x - s * d.y, s * d.x + c * d.y);
+  vec2 turn = cosSin(amount * 3.14159265 * (1.0 - t) * (1.0 - t));
+  return centre + vec2(turn.x * d.x - turn.y * d.y, turn.y * d.x + turn.x * d.y);
 }
 
 // Bump: read nearer the centre by 1 - amount x (1 - t)^2: the middle
@@ -99,30 +112,32 @@ vec2 pinchSource(vec2 d, float t, float amount, vec2 centre) {
   return centre + d * (1.0 + 0.5 * amount * (1.0 - t) * (1.0 - t));
 }
 
-// A circle distortion's block and main over one of the laws above; with
-// `erasable` false the program reads no selection and no kept pixel.
+// A circle distortion's main over one of the laws above; with `erasable`
+// false the program reads no selection and no kept pixel. The block
+// (CircleDistortFSBuffer: amount, padding, centre; radius, invRadius) and the
+// layer's opacity arrive as flat values from
+// filter_projector_vertex_shader_type1_flat, not read per pixel.
 #define CIRCLE_DISTORTION(source, erasable)                                        \
-  layout(std430, binding = 17) readonly buffer CircleDistortFSBuffer {             \
-    float amount;                                                                  \
-    float padding;                                                                 \
-    vec2 centre;                                                                   \
-    float radius;                                                                  \
-    float invRadius;                                                               \
-  };                                                                               \
+  layout(location = 1) flat in vec4 passBase;                                      \
+  layout(location = 2) flat in vec4 passBlock[2];                                  \
   layout(binding = 2) uniform sampler2D selectionTexture;                          \
   void main() {                                                                    \
     if (!insideLayer()) {                                                          \
       fragColor = vec4(0.0);                                                       \
       return;                                                                      \
     }                                                                              \
+    float amount = passBlock[0].x;                                                 \
+    vec2 centre = passBlock[0].zw;                                                 \
+    float invRadius = passBlock[1].y;                                              \
+    float alpha = passBase.x;                                                      \
     vec2 p = texCoord * vec2(textureSize(inputTexture, 0));                        \
     vec2 d = p - centre;                                                           \
     float t = length(d) * invRadius;                                               \
     vec2 from = t < 1.0 ? source(d, t, amount, centre) : p;                        \
     if (erasable)                                                                  \
-      writeDisplaced(from, texture(selectionTexture, texCoord).a);                 \
+      writeDisplaced(from, texture(selectionTexture, texCoord).a, alpha);          \
     else                                                                           \
-      writeMoved(from);                                                            \
+      writeMoved(from, alpha);                                                     \
   }
 
 // Focus: the pixel's offset from the shape's centre, turned into the
@@ -279,7 +294,7 @@ void main() {
   float r = length(d);
   vec2 from = p;
   if (r > 1e-4) from = p + (d / r) * (amplitude * sin(period * r));
-  writeDisplaced(from, texture(selectionTexture, texCoord).a);
+  writeDisplaced(from, texture(selectionTexture, texCoord).a, layerAlpha);
 }
 
 //! fragment glass_filter_fragment_shader
@@ -308,7 +323,7 @@ void main() {
   vec4 n = texelFetch(noiseTexture, k, 0);
   vec2 offset = (n.rg - 0.5) * 2.0 * amplitude * cell;
   if (glassType == 1) offset.y = 0.0;
-  writeDisplaced(p + offset, texture(selectionTexture, texCoord).a);
+  writeDisplaced(p + offset, texture(selectionTexture, texCoord).a, layerAlpha);
 }
 
 //! fragment polar_filter_fragment_shader

@@ -10,26 +10,53 @@ vec4 straightOver(vec4 top, vec4 bottom) {
   return vec4((top.rgb * top.a + bottom.rgb * bottom.a * (1.0 - top.a)) / alpha, alpha);
 }
 
+// The canvas quad's vertex stage: the corner's position at buffer 0, its
+// canvas fraction (y down) at 1 and the layer's placement at 2 give
+// gl_Position and texCoord, the fraction of the layer the corner shows.
+#define CANVAS_QUAD_VERTEX                                                         \
+  layout(std430, binding = 0) readonly buffer ProjectorPositions { vec2 positions[]; };     \
+  layout(std430, binding = 1) readonly buffer ProjectorCanvasCoords { vec2 canvasCoords[]; }; \
+  layout(std430, binding = 2) readonly buffer ProjectorPlacement {                 \
+    float aspect;                                                                  \
+    float angle;                                                                   \
+    vec2 shift;                                                                    \
+    vec2 inverseScale;                                                             \
+  };                                                                               \
+  layout(location = 0) out vec2 texCoord;                                          \
+  void placeCanvasCorner() {                                                       \
+    gl_Position = vec4(positions[gl_VertexID], 0.0, 1.0);                          \
+    /* Canvas fraction -> fraction of the unrotated layer rectangle, then */      \
+    /* the turn about the layer's centre undone in proportional units. */         \
+    vec2 unshifted = (canvasCoords[gl_VertexID] + shift) * inverseScale;           \
+    vec2 d = (unshifted - 0.5) * vec2(aspect, 1.0);                                \
+    float c = cos(angle);                                                          \
+    float s = sin(angle);                                                          \
+    vec2 turned = vec2(c * d.x - s * d.y, s * d.x + c * d.y);                      \
+    texCoord = 0.5 + turned / vec2(aspect, 1.0);                                   \
+  }
+
 //! vertex filter_projector_vertex_shader_type1
-layout(std430, binding = 0) readonly buffer ProjectorPositions { vec2 positions[]; };
-layout(std430, binding = 1) readonly buffer ProjectorCanvasCoords { vec2 canvasCoords[]; };
-layout(std430, binding = 2) readonly buffer ProjectorPlacement {
-  float aspect;
-  float angle;
-  vec2 shift;
-  vec2 inverseScale;
-};
-layout(location = 0) out vec2 texCoord;
+CANVAS_QUAD_VERTEX
+void main() { placeCanvasCorner(); }
+
+// The same, handing the fragment stage the first words of fragment buffers 0
+// (the base uniforms) and 1 (the pass's block) as flat values, 0 past a
+// buffer's end: a fragment function that reads them there instead of from
+// the buffers pays no buffer read per pixel (llvmpipe reads a storage buffer
+// in a fragment shader lane by lane).
+//! vertex filter_projector_vertex_shader_type1_flat
+CANVAS_QUAD_VERTEX
+layout(std430, binding = 16) readonly buffer ProjectorBaseWords { float baseWords[]; };
+layout(std430, binding = 17) readonly buffer ProjectorBlockWords { float blockWords[]; };
+layout(location = 1) flat out vec4 passBase;
+layout(location = 2) flat out vec4 passBlock[2];
+float baseWord(int i) { return i < baseWords.length() ? baseWords[i] : 0.0; }
+float blockWord(int i) { return i < blockWords.length() ? blockWords[i] : 0.0; }
 void main() {
-  gl_Position = vec4(positions[gl_VertexID], 0.0, 1.0);
-  // Canvas fraction (y down) -> fraction of the unrotated layer rectangle,
-  // then undo the turn about the layer's centre in proportional units.
-  vec2 unshifted = (canvasCoords[gl_VertexID] + shift) * inverseScale;
-  vec2 d = (unshifted - 0.5) * vec2(aspect, 1.0);
-  float c = cos(angle);
-  float s = sin(angle);
-  vec2 turned = vec2(c * d.x - s * d.y, s * d.x + c * d.y);
-  texCoord = 0.5 + turned / vec2(aspect, 1.0);
+  placeCanvasCorner();
+  passBase = vec4(baseWord(0), baseWord(1), baseWord(2), baseWord(3));
+  for (int i = 0; i < 2; ++i)
+    passBlock[i] = vec4(blockWord(4 * i), blockWord(4 * i + 1), blockWord(4 * i + 2), blockWord(4 * i + 3));
 }
 
 //! fragment filter_pojector_fragment_shader_type1

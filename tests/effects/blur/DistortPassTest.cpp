@@ -141,6 +141,7 @@ TEST_F(DistortPassTest, EachCircleDistortionMatchesItsLaw) {
       {"swirl at rest", "swirl", 0, 0.5f, 0.5f, 10, false},
       {"swirl one way", "swirl", 1, 0.5f, 0.5f, 10, false},
       {"swirl the other way, off centre", "swirl", -0.5f, 0.3f, 0.6f, 12, false},
+      {"swirl three turns round", "swirl", 6, 0.5f, 0.5f, 12, false},
       {"full bump", "bump", 1, 0.5f, 0.5f, 11, false},
       {"bump half erased", "bump", 0.6f, 0.6f, 0.4f, 9, true},
       {"full pinch", "pinch", 2, 0.5f, 0.5f, 11, false},
@@ -170,6 +171,47 @@ TEST_F(DistortPassTest, EachCircleDistortionMatchesItsLaw) {
       EXPECT_EQ(distortref::offBy(got, before, 0), 0) << "no amount moves nothing";
     else
       EXPECT_GT(distortref::offBy(got, before, 2), 0) << "the effect moved pixels";
+  }
+}
+
+// The layer's opacity scales what each circle distortion writes, with and
+// without an eraser selection: the opacity reaches the fragment stage beside
+// the block, and a stage that lost it would write the layer opaque.
+TEST_F(DistortPassTest, ACircleDistortionWritesAtTheLayersOpacity) {
+  struct Case {
+    std::string effect;
+    float opacity;
+    bool erased;
+  };
+  const std::vector<Case> cases{{"swirl", 0.5f, false}, {"bump", 0.25f, true}, {"pinch", 0.75f, false}};
+  const auto input = smooth();
+  const auto before = testsupport::pixelsOf(input);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.effect);
+    environment->selection = c.erased ? leftHalfErased() : nullptr;
+    KPFilterProjectorEnvironment::setCurrent(environment);
+    const auto pass = makeCircle(c.effect);
+    pass->setFastBlurSupported(false);
+    const auto& k = pass->keys();
+    pass->updateParams(params({{k.amount, 1}, {k.centreX, 0.5f}, {k.centreY, 0.5f}, {k.radius, 10}}));
+    oZBlendInfo placement = oZBlendInfoMakeDefault();
+    placement.alpha = c.opacity;
+    pass->setApplying(true);
+    const auto target =
+        KPMetalImage::createWithSizeAndUsage(input->size(), KPMetalImage::kReadWriteRenderUsage);
+    pass->runFilterBlendInfoBaseSizeViewSizeContentOffsetZoomOnTarget(input, placement, input->size(),
+                                                                      input->size(), {0, 0}, 1, target);
+    const auto got = testsupport::pixelsOf(target);
+    const CircleDistortFSBuffer b = pass->makeBlock(input->size());
+    const CircleLaw law = circleLaw(c.effect);
+    auto want = distortref::displaced(
+        pixelsFrom(before, kPassWidth, kPassHeight),
+        [&](Point p) {
+          return law(p, b.amount, {b.centre[0], b.centre[1]}, b.invRadius);
+        },
+        c.erased ? keepLeftHalf : distortref::noEraser);
+    for (auto& pixel : want) pixel[3] = uint8_t(std::lround(pixel[3] * c.opacity));
+    EXPECT_EQ(distortref::offBy(got, want, 1), 0);
   }
 }
 
