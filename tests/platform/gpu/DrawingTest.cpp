@@ -357,18 +357,14 @@ TEST_F(DrawingTest, DrawPiecesKeepEveryTriangleOnceInOrder) {
     EXPECT_EQ(pieces.size(), c.pieces) << c.count << " in pieces of " << c.pieceVertices;
     std::vector<std::array<uint32_t, 3>> joined;
     for (const auto& piece : pieces) {
-      if (pieces.size() > 1) {
-        EXPECT_LE(piece.vertexCount, c.pieceVertices);
-      }
+      if (pieces.size() > 1) EXPECT_LE(piece.vertexCount, c.pieceVertices);
       // A strip piece's winding follows its own first vertex.
       const auto triangles = drawnTriangles(c.type, piece.vertexStart, piece.vertexCount);
       joined.insert(joined.end(), triangles.begin(), triangles.end());
     }
     EXPECT_EQ(joined, drawnTriangles(c.type, c.start, c.count))
         << c.count << " in pieces of " << c.pieceVertices;
-    if (c.pieces == 1) {
-      EXPECT_EQ(pieces.front(), (DrawPiece{c.start, c.count}));
-    }
+    if (c.pieces == 1) EXPECT_EQ(pieces.front(), (DrawPiece{c.start, c.count}));
   }
 }
 
