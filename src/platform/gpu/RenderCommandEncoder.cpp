@@ -1,12 +1,9 @@
 #include "platform/gpu/RenderCommandEncoder.h"
 
-#include <vector>
-
 #include <fmt/format.h>
 
 #include "platform/gpu/Buffer.h"
 #include "platform/gpu/CommandBuffer.h"
-#include "platform/gpu/DrawPieces.h"
 #include "platform/gpu/GlCommon.h"
 #include "platform/gpu/RenderPipelineState.h"
 #include "platform/gpu/SamplerState.h"
@@ -286,22 +283,11 @@ void RenderCommandEncoder::drawPrimitives(PrimitiveType type, uint32_t vertexSta
   }
   bool targetAlsoSampled = pipeline_->programInfo().readsTarget;
   for (const auto& texture : textures_) targetAlsoSampled = targetAlsoSampled || texture == target_;
-  // Instances are drawn one after another; pieces would interleave them.
-  const std::vector<DrawPiece> pieces =
-      instanceCount == 1 ? drawPieces(type, vertexStart, vertexCount) : std::vector<DrawPiece>{};
   commandBuffer_->record([=](ExecutionState&) {
     // Reads of the target see the previous draw's writes.
     if (targetAlsoSampled) glTextureBarrier();
-    if (pieces.empty()) {
-      glDrawArraysInstanced(glPrimitive(type), GLint(vertexStart), GLsizei(vertexCount),
-                            GLsizei(instanceCount));
-      return;
-    }
-    for (size_t i = 0; i < pieces.size(); ++i) {
-      // The pieces so far go to the rasteriser while this one is set up.
-      if (i > 0) glFlush();
-      glDrawArrays(glPrimitive(type), GLint(pieces[i].vertexStart), GLsizei(pieces[i].vertexCount));
-    }
+    glDrawArraysInstanced(glPrimitive(type), GLint(vertexStart), GLsizei(vertexCount),
+                          GLsizei(instanceCount));
   });
 }
 

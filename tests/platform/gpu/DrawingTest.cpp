@@ -3,12 +3,10 @@
 #include <array>
 #include <cmath>
 #include <cstring>
-#include <vector>
 
 #include "GpuTestFixture.h"
 #include "platform/gpu/CommandBuffer.h"
 #include "platform/gpu/CommandQueue.h"
-#include "platform/gpu/DrawPieces.h"
 #include "platform/gpu/RenderCommandEncoder.h"
 #include "platform/gpu/Texture.h"
 
@@ -318,103 +316,4 @@ void main() {
   float pixel[4] = {};
   ASSERT_TRUE(target->getBytes(pixel, sizeof(pixel), {0, 0, 1, 1}));
   EXPECT_NEAR(pixel[0] * 65535.0f, expected, 0.5f);
-}
-
-namespace {
-// The triangles a draw makes, as vertex triples in drawing order and winding
-// (a strip's odd triangles swap their first two vertices, as GL draws them).
-std::vector<std::array<uint32_t, 3>> drawnTriangles(PrimitiveType type, uint32_t start, uint32_t count) {
-  std::vector<std::array<uint32_t, 3>> triangles;
-  if (type == PrimitiveType::Triangle)
-    for (uint32_t k = 0; k + 3 <= count; k += 3)
-      triangles.push_back({start + k, start + k + 1, start + k + 2});
-  if (type == PrimitiveType::TriangleStrip)
-    for (uint32_t k = 0; k + 3 <= count; ++k)
-      triangles.push_back(k % 2 == 0 ? std::array<uint32_t, 3>{start + k, start + k + 1, start + k + 2}
-                                     : std::array<uint32_t, 3>{start + k + 1, start + k, start + k + 2});
-  return triangles;
-}
-}  // namespace
-
-// Cut into pieces, a draw makes the same triangles in the same order and
-// winding, each piece within the size asked for; other primitives and short
-// draws stay whole.
-TEST_F(DrawingTest, DrawPiecesKeepEveryTriangleOnceInOrder) {
-  struct Case {
-    PrimitiveType type;
-    uint32_t start, count, pieceVertices;
-    size_t pieces;
-  };
-  const Case cases[] = {
-      {PrimitiveType::TriangleStrip, 0, 10, 10, 1},  {PrimitiveType::TriangleStrip, 0, 11, 10, 2},
-      {PrimitiveType::TriangleStrip, 5, 100, 7, 25}, {PrimitiveType::TriangleStrip, 2, 12, 9, 2},
-      {PrimitiveType::Triangle, 0, 9, 9, 1},         {PrimitiveType::Triangle, 4, 31, 10, 4},
-      {PrimitiveType::Triangle, 0, 20, 4, 7},        {PrimitiveType::LineStrip, 0, 100, 10, 1},
-      {PrimitiveType::Point, 3, 100, 10, 1},
-  };
-  for (const auto& c : cases) {
-    const auto pieces = drawPieces(c.type, c.start, c.count, c.pieceVertices);
-    EXPECT_EQ(pieces.size(), c.pieces) << c.count << " in pieces of " << c.pieceVertices;
-    std::vector<std::array<uint32_t, 3>> joined;
-    for (const auto& piece : pieces) {
-      if (pieces.size() > 1) EXPECT_LE(piece.vertexCount, c.pieceVertices);
-      // A strip piece's winding follows its own first vertex.
-      const auto triangles = drawnTriangles(c.type, piece.vertexStart, piece.vertexCount);
-      joined.insert(joined.end(), triangles.begin(), triangles.end());
-    }
-    EXPECT_EQ(joined, drawnTriangles(c.type, c.start, c.count))
-        << c.count << " in pieces of " << c.pieceVertices;
-    if (c.pieces == 1) EXPECT_EQ(pieces.front(), (DrawPiece{c.start, c.count}));
-  }
-}
-
-// Draws longer than a piece reach the target whole: every triangle here
-// covers the one-pixel target, and its float colour adds them up.
-TEST_F(DrawingTest, LongDrawsDrawEachTriangleOnce) {
-  const std::string source = R"(
-//! vertex covering_vertex
-void main() {
-  const vec2 corners[3] = vec2[3](vec2(-1.0, -1.0), vec2(3.0, -1.0), vec2(-1.0, 3.0));
-  gl_Position = vec4(corners[gl_VertexID % 3], 0.0, 1.0);
-}
-//! fragment counting_fragment
-layout(location = 0) out vec4 result;
-void main() { result = vec4(1.0); }
-)";
-  ColorAttachmentDescriptor adding;
-  adding.pixelFormat = PixelFormat::RGBA32Float;
-  adding.blendingEnabled = true;
-  adding.destinationRGBBlendFactor = adding.destinationAlphaBlendFactor = BlendFactor::One;
-  auto pipeline = makePipeline(source, "covering_vertex", "counting_fragment", adding);
-  struct Case {
-    PrimitiveType type;
-    uint32_t start, count;
-    float triangles;
-  };
-  constexpr uint32_t piece = kDrawPieceVertices;
-  const Case cases[] = {
-      {PrimitiveType::TriangleStrip, 0, piece, float(piece - 2)},
-      {PrimitiveType::TriangleStrip, 0, 3 * piece + 1, float(3 * piece - 1)},
-      {PrimitiveType::TriangleStrip, 7, 2 * piece + 2, float(2 * piece)},
-      {PrimitiveType::Triangle, 0, 3 * piece + 4, float(piece + 1)},
-  };
-  for (const auto& c : cases) {
-    auto target = makeTexture(1, 1, PixelFormat::RGBA32Float);
-    auto commandBuffer = queue_->commandBuffer();
-    RenderPassDescriptor pass;
-    pass.colorAttachment.texture = target;
-    pass.colorAttachment.loadAction = LoadAction::Clear;
-    pass.colorAttachment.clearColor = {0, 0, 0, 0};
-    auto encoder = commandBuffer->renderCommandEncoder(pass);
-    encoder->setRenderPipelineState(pipeline);
-    encoder->drawPrimitives(c.type, c.start, c.count);
-    encoder->endEncoding();
-    commandBuffer->commit();
-    commandBuffer->waitUntilCompleted();
-    const auto bytes = target->readAll();
-    ASSERT_EQ(bytes.size(), 4 * sizeof(float));
-    float drawn = 0;
-    std::memcpy(&drawn, bytes.data(), sizeof(float));
-    EXPECT_EQ(drawn, c.triangles) << c.count << " vertices from " << c.start;
-  }
 }
