@@ -169,12 +169,19 @@ void drawEdges(EdgeMap::Stages& stages, const Run& run) {
   const GLuint gradientProgram = stages.gradient.program();
   const GLuint suppressProgram = stages.suppress.program();
   const GLuint includeProgram = stages.include.program();
-  if (!gradientProgram || !suppressProgram || !includeProgram) return;
+  if (!gradientProgram || !suppressProgram || !includeProgram) {
+    logError("GPU: the edge map's programs are not built; its target is left as it was");
+    return;
+  }
   // No sampler object stands in for the images' own nearest filtering.
   glBindSampler(0, 0);
   glBindSampler(1, 0);
   const GLuint blurred = run.rows(run.source, run.width, run.height);
-  if (!blurred) return;
+  if (!blurred) {
+    logError("GPU: the edge map's blurred rows of a {}x{} image were not made; its target is left as it was",
+             run.width, run.height);
+    return;
+  }
   const uint32_t w = run.width, h = run.height, groups = (h + kRowsPerFragment - 1) / kRowsPerFragment;
   const GLuint gradients = stages.gradients.ensure(w, groups, PixelFormat::RGBA8Unorm, kRowsPerFragment);
   const GLuint marks = stages.marks.ensure(w, groups, PixelFormat::R8Unorm, kRowsPerFragment);
