@@ -439,8 +439,12 @@ void oZMaskBrush::touchesMovedAndTouches(plat::Point point, long) {
   {
     std::unique_lock guard(mLock, std::try_to_lock);
     if (guard.owns_lock()) {
-      if (mTouchQueue.empty() || mTouchQueue.back().touchType != KPQueuedTouch::kMoved)
-        queueLocked(point, KPQueuedTouch::kMoved);
+      // One move waits at a time: a later move takes the waiting one's place,
+      // so a slow tick draws a straighter path but the stroke still ends
+      // where the finger lifted.
+      if (!mTouchQueue.empty() && mTouchQueue.back().touchType == KPQueuedTouch::kMoved)
+        mTouchQueue.pop_back();
+      queueLocked(point, KPQueuedTouch::kMoved);
       if (mNumberOfTouches <= 1) {
         extent_.minimum = {std::min(extent_.minimum.x, point.x), std::min(extent_.minimum.y, point.y)};
         extent_.maximum = {std::max(extent_.maximum.x, point.x), std::max(extent_.maximum.y, point.y)};

@@ -145,6 +145,19 @@ TEST_F(MaskBrushTest, TheTickAfterTheLiftCommitsTheWholeStroke) {
   }
 }
 
+// Moves that arrive faster than the ticks wait as one: the newest point
+// replaces the waiting one, so the stroke reaches where the finger lifted.
+TEST_F(MaskBrushTest, MovesBetweenTwoTicksKeepTheNewestPoint) {
+  brush_->touchesBeganAndTouches(at(60, 150), 1);
+  ticks(1);
+  for (const double x : {120.0, 200.0, 300.0}) brush_->touchesMovedAndTouches(at(x, 150), 1);
+  brush_->touchesEndedAndTouches(at(300, 150), 1);
+  ticks(1);
+  EXPECT_TRUE(brush_->mLastActionCommited());
+  for (const int x : {60, 200, 300}) EXPECT_LE(layerAlpha(x, 150), 17) << "erased at x " << x;
+  EXPECT_EQ(layerAlpha(360, 150), 200) << "nothing beyond the tip's reach";
+}
+
 TEST_F(MaskBrushTest, TapsAndShortCancelledStrokesCommitNothing) {
   brush_->touchesBeganAndTouches(at(100, 100), 1);
   brush_->touchesEndedAndTouches(at(100, 100), 1);
