@@ -540,6 +540,7 @@ void KPMainViewController::rebuildCanvasForSize(Size size) {
   }
   // The platform resizes at once: the transition completes here.
   setButtonLocationForOrientation(oZAppData::getAppData()->currentOrientation());
+  placeLayerPanel();
   installNewVisualizer();
   scrollView_->resetZoomAnimated(false);
   if (oZAppData::getAppData()->layerStack().numberOfLayers() > 0) resetZoomForCurrentLayer();

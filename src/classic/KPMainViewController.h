@@ -157,6 +157,9 @@ class KPMainViewController : public KPCommonViewController, public oZAutorotateH
   // Drops the visualizer, hides the canvas and page view, then makes a new
   // visualizer and zoom for the new size and fades them back in.
   void rebuildCanvasForSize(plat::Size size);
+  // Puts a side panel that is on screen back at its place for the view's
+  // present size.
+  virtual void placeLayerPanel() {}
   // Last step of a size transition: views back, interface unfrozen.
   void fadeCanvasBackIn();
 

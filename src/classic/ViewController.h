@@ -130,6 +130,7 @@ class ViewController : public KPMainViewController,
   static plat::Rect layerPanelFrame(int width, plat::Size root, double firstRightButtonTop, bool onScreen);
   void showLayers() override;
   void showHideLayers() override;
+  void placeLayerPanel() override;
   void showLayerStack() { showHideLayers(); }
   bool layerStackVisible() const override { return layerStackVisible_; }
   bool layerStackViewerAnimating() const { return layerStackViewerAnimating_; }

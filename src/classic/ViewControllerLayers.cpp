@@ -2,6 +2,7 @@
 // reports of the panel and of the layer operations, and the selection brush
 // that tools open over the canvas in place of their own bars.
 
+#include <algorithm>
 #include <cmath>
 
 #include "classic/ViewController.h"
@@ -61,6 +62,10 @@ Rect ViewController::layerPanelFrame(int width, Size root, double firstRightButt
   const double w = width;
   double h = 7 * w - 12;
   if (root.height / 2 + std::trunc(h / 2) > firstRightButtonTop) h = 5 * w;
+  // A window shorter than any device's screen: the panel, centred, ends on
+  // the buttons' top edge (its list scrolls), and keeps at least one row.
+  if (root.height / 2 + std::trunc(h / 2) > firstRightButtonTop)
+    h = std::max(w, 2 * std::floor(firstRightButtonTop - root.height / 2));
   const double x = onScreen ? root.width - w : root.width;
   return {x, root.height / 2 - std::trunc(h / 2), w, h};
 }
@@ -138,6 +143,12 @@ void ViewController::showHideLayers() {
         self->layerStackViewer_.reset();
         self->layerStackViewerAnimating_ = false;
       });
+}
+
+void ViewController::placeLayerPanel() {
+  if (!layerStackViewer_ || layerStackViewerAnimating_) return;
+  const auto panelView = layerStackViewer_->view();
+  if (panelView->superview()) panelView->setFrame(layerPanelFrameNow(true));
 }
 
 const std::shared_ptr<KPLayerOperations>& ViewController::layerOperations() {

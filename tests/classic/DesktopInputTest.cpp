@@ -11,6 +11,11 @@
 
 #include "classic/LayerPanelFixture.h"
 #include "classic/layers/KPAddLayerMenu.h"
+#include "classic/layers/KPLayerStackViewer.h"
+#include "classic/pages/KPFrontPage.h"
+#include "classic/pages/KPPageBottomStrip.h"
+#include "platform/ui/CollectionView.h"
+#include "platform/ui/CollectionViewCell.h"
 #include "platform/ui/ContextMenuInteraction.h"
 #include "platform/ui/Window.h"
 #include "uikit/YBBlurButton.h"
@@ -101,9 +106,8 @@ TEST_F(DesktopInputTest, KeysWithoutACommandChangeNothing) {
 }
 
 // The editor as the program shows it, presented by the launcher: a new
-// window size lays out its bars again and refits the canvas.
-// Disabled while it fails: after a resize to 800 x 600 or 700 x 900 the
-// add-layer button or the layer-stack button lies outside the window.
+// window size lays out its bars, the page's tool strip and the layer panel
+// again and refits the canvas.
 TEST_F(DesktopInputTest, AResizedWindowKeepsTheBarsOnScreenAndRefitsTheCanvas) {
   presentSession(kTablet, plat::InterfaceIdiom::Tablet);
   driver->window().setRootViewController(nullptr);
@@ -111,18 +115,37 @@ TEST_F(DesktopInputTest, AResizedWindowKeepsTheBarsOnScreenAndRefitsTheCanvas) {
   driver->window().setRootViewController(root);
   ASSERT_TRUE(root->presentViewControllerAnimatedCompletion(screen, false));
   settle();
+  if (!screen->layerStackViewer()) screen->showHideLayers();
+  settle();
+  ASSERT_TRUE(screen->layerStackViewer());
+  const auto strip = screen->currentFrontPage()->bottomStrip()->collectionView();
+  ASSERT_TRUE(strip);
+  const auto lastStripItem = [&strip] {
+    const int64_t last = strip->numberOfItemsInSection(0) - 1;
+    return strip->cellForItemAtIndexPath(plat::ui::IndexPath::forItemInSection(last, 0));
+  };
   for (const plat::Size size : {plat::Size{800, 600}, plat::Size{1366, 1024}, plat::Size{700, 900}}) {
     driver->resizeScreen(size);
     settle();
     const plat::Rect window{{0, 0}, size};
     EXPECT_EQ(screen->view()->convertRectToView(screen->view()->bounds(), nullptr), window);
-    for (const std::shared_ptr<plat::ui::View>& button :
-         std::vector<std::shared_ptr<plat::ui::View>>{screen->rowButton(5), screen->layerStackButton()}) {
-      const plat::Rect shown = button->convertRectToView(button->bounds(), nullptr);
-      EXPECT_TRUE(shown.maxX() <= size.width && shown.maxY() <= size.height && shown.minX() >= 0 &&
-                  shown.minY() >= 0)
-          << size.width << "x" << size.height << ": a button at " << shown.minX() << "," << shown.minY();
-    }
+    const auto shownInWindow = [&](const char* what, const std::shared_ptr<plat::ui::View>& view) {
+      if (!view) {
+        ADD_FAILURE() << what << " is missing";
+        return plat::Rect{};
+      }
+      const plat::Rect shown = view->convertRectToView(view->bounds(), nullptr);
+      EXPECT_TRUE(shown.maxX() <= size.width + 0.5 && shown.maxY() <= size.height + 0.5 &&
+                  shown.minX() >= 0 && shown.minY() >= 0)
+          << size.width << "x" << size.height << ": " << what << " at " << shown.minX() << "," << shown.minY()
+          << " to " << shown.maxX() << "," << shown.maxY();
+      return shown;
+    };
+    shownInWindow("the fifth bar button", screen->rowButton(5));
+    shownInWindow("the layer-stack button", screen->layerStackButton());
+    shownInWindow("the strip's last item", lastStripItem());
+    const plat::Rect panel = shownInWindow("the layer panel", screen->layerStackViewer()->view());
+    EXPECT_DOUBLE_EQ(panel.maxX(), size.width) << "the layer panel keeps to the right edge";
     const plat::Rect canvas = KPDataUIInterface::getDataUIInterface()->getImageRectOnScreen();
     EXPECT_TRUE(canvas.maxX() <= size.width + 0.5 && canvas.maxY() <= size.height + 0.5) << "the canvas fits";
     EXPECT_GT(std::max(canvas.width() / size.width, canvas.height() / size.height), 0.5) << "and fills it";

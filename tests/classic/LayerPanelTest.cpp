@@ -54,6 +54,10 @@ TEST(LayerPanelGeometry, PanelIsSevenOrFiveWidthsHighAndCentred) {
       // 384 + 333 ends on the button's top edge, not below it: seven widths.
       {97, {1024, 768}, 717, true, {927, 51, 97, 667}},
       {97, {1024, 768}, 716, true, {927, 142, 97, 485}},
+      // A short window: still centred, ending on the buttons' top edge...
+      {97, {800, 600}, 450, true, {703, 150, 97, 300}},
+      // ...and never less than one row.
+      {97, {800, 600}, 320, true, {703, 252, 97, 97}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ViewController::layerPanelFrame(c.width, c.root, c.buttonTop, c.onScreen), c.frame)

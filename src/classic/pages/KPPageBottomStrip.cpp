@@ -19,6 +19,8 @@ void KPPageBottomStrip::viewDidLoad() {
 void KPPageBottomStrip::loadStripView(std::function<void()> onLayout) {
   auto root = ui::View::make<ui::LayoutCallbackView>(std::move(onLayout));
   root->setFrame(plat::Rect{0, 0, kDefaultWidth, kDefaultHeight});
+  // The strip fills the page's tool container at any window size.
+  root->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
   auto strip = ui::View::make<ui::CollectionView>(plat::Rect{0, 0, kDefaultWidth, kDefaultHeight},
                                                   std::make_shared<ui::CollectionViewFlowLayout>());
   strip->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
