@@ -15,6 +15,7 @@
 #include "document/KPLayerStack.h"
 #include "gpu/KPActiveFilter.h"
 #include "gpu/KPMetalImage.h"
+#include "gpu/KPMetalImageReadback.h"
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/Invariant.h"
@@ -109,14 +110,39 @@ void KPCommonViewController::failExport() {
   exportPopupClosed();
 }
 
-std::shared_ptr<oZImage> KPCommonViewController::readExportPixels(bool currentLayerOnly) {
+namespace {
+
+// The current layer's picture or the composite of the whole stack.
+std::shared_ptr<KPMetalImage> exportImage(bool currentLayerOnly) {
   const auto stack = oZAppData::getAppData()->getLayerStack();
   const auto layer = stack ? stack->getCurrentLayer() : nullptr;
   if (!layer) {
-    plat::reportInvariant("KPCommonViewController::readExportPixels", "an export without a current layer");
+    plat::reportInvariant("KPCommonViewController::exportImage", "an export without a current layer");
     return nullptr;
   }
-  const auto image = currentLayerOnly ? layer->image() : stack->getFlattenImage();
+  return currentLayerOnly ? layer->image() : stack->getFlattenImage();
+}
+
+// The composite read back once, straight into the picture the encoder takes;
+// opaque pictures get their alpha set to full.
+std::shared_ptr<const plat::graphics::Image> compositePicture(bool opaque) {
+  const auto image = exportImage(false);
+  auto picture = image ? KPMetalImageReadback::picture(image) : nullptr;
+  if (!picture) {
+    plat::logError("The image to export cannot be read back");
+    return nullptr;
+  }
+  if (opaque) {
+    const auto pixels = picture->mutablePixels();
+    for (size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 255;
+  }
+  return picture;
+}
+
+}  // namespace
+
+std::shared_ptr<oZImage> KPCommonViewController::readExportPixels(bool currentLayerOnly) {
+  const auto image = exportImage(currentLayerOnly);
   auto pixels = image ? image->getPixelRepresentation() : nullptr;
   if (!pixels) plat::logError("The image to export cannot be read back");
   imagePixels_.set(pixels);
@@ -131,10 +157,8 @@ void KPCommonViewController::saveBlendedImage() {
 }
 
 void KPCommonViewController::saveBlendedImageInBackground() {
-  const auto pixels = readExportPixels(false);
   const Encoding& encoding = blendedEncoding(oZSettings::getSettings().exportFileFormat());
-  std::shared_ptr<const plat::graphics::Image> image;
-  if (pixels) image = encoding.withAlpha ? pixels->getAlphaBlendedUIImage() : pixels->getUIImage();
+  auto image = compositePicture(!encoding.withAlpha);
   if (!image) return finishSave(false);
   plat::Value metadata;
   if (oZSettings::getSettings().exifPreserveMode() == kPreserveMetadata &&

@@ -689,6 +689,45 @@ void oZUtility::loadImageFromAssetAsyncCropRectCompletion(
 
 namespace {
 
+// Copied: the caller keeps using the file. Finished: nothing writes the file
+// again, so the library may link it in instead of copying its bytes.
+enum class FileUse { Copied, Finished };
+
+void insertIntoCollection(const std::filesystem::path& file, const oZUtility::AlbumPtr& album, FileUse use,
+                          oZUtility::SaveCompletion completion) {
+  const std::string collection = album ? album->localIdentifier() : std::string();
+  photos::PhotoLibrary::shared()->performChanges(
+      [file, collection, use](photos::ChangeRequest& request) {
+        const std::string asset = use == FileUse::Finished
+                                      ? request.creationRequestForAssetFromFinishedFile(file)
+                                      : request.creationRequestForAssetFromImageAtFileURL(file);
+        if (!collection.empty()) request.addAssetsToCollection(collection, {asset});
+      },
+      [completion = std::move(completion)](bool success, const std::string& error) {
+        if (!error.empty()) plat::logError("Error inserting image into asset collection: {}", error);
+        if (completion) completion(success, error);
+      });
+}
+
+void insertIntoAlbum(const std::filesystem::path& file, const std::string& albumName, FileUse use,
+                     oZUtility::SaveCompletion completion) {
+  if (oZUtility::AlbumPtr album = oZUtility::fetchAssetCollectionWithAlbumName(albumName)) {
+    return insertIntoCollection(file, album, use, std::move(completion));
+  }
+  photos::PhotoLibrary::shared()->performChanges(
+      [albumName](photos::ChangeRequest& request) {
+        request.creationRequestForAssetCollectionWithTitle(albumName);
+      },
+      [file, albumName, use, completion = std::move(completion)](bool success, const std::string& error) {
+        if (!error.empty()) plat::logError("Error inserting image into album: {}", error);
+        if (!success) {
+          if (completion) completion(false, error);
+          return;
+        }
+        insertIntoCollection(file, oZUtility::fetchAssetCollectionWithAlbumName(albumName), use, completion);
+      });
+}
+
 // Named as the library copy will be; in a folder of its own, so that two
 // saves within one second do not meet.
 std::filesystem::path temporarySaveFile(const SaveType& saveType) {
@@ -711,9 +750,9 @@ void insertTemporaryFile(const std::filesystem::path& file, const std::optional<
     if (completion) completion(success, error);
   };
   if (albumName) {
-    oZUtility::insertURLIntoAlbumNamedCompletionHandler(file, *albumName, std::move(removeThenReport));
+    insertIntoAlbum(file, *albumName, FileUse::Finished, std::move(removeThenReport));
   } else {
-    oZUtility::insertURLIntoAssetCollectionCompletionHandler(file, nullptr, std::move(removeThenReport));
+    insertIntoCollection(file, nullptr, FileUse::Finished, std::move(removeThenReport));
   }
 }
 
@@ -753,37 +792,13 @@ void oZUtility::saveImageFormatQualityWithMetadataAlbumNameCompletionHandler(
 void oZUtility::insertURLIntoAlbumNamedCompletionHandler(const std::filesystem::path& file,
                                                          const std::string& albumName,
                                                          SaveCompletion completion) {
-  if (AlbumPtr album = fetchAssetCollectionWithAlbumName(albumName)) {
-    return insertURLIntoAssetCollectionCompletionHandler(file, album, std::move(completion));
-  }
-  photos::PhotoLibrary::shared()->performChanges(
-      [albumName](photos::ChangeRequest& request) {
-        request.creationRequestForAssetCollectionWithTitle(albumName);
-      },
-      [file, albumName, completion = std::move(completion)](bool success, const std::string& error) {
-        if (!error.empty()) plat::logError("Error inserting image into album: {}", error);
-        if (!success) {
-          if (completion) completion(false, error);
-          return;
-        }
-        insertURLIntoAssetCollectionCompletionHandler(file, fetchAssetCollectionWithAlbumName(albumName),
-                                                      completion);
-      });
+  insertIntoAlbum(file, albumName, FileUse::Copied, std::move(completion));
 }
 
 void oZUtility::insertURLIntoAssetCollectionCompletionHandler(const std::filesystem::path& file,
                                                               const AlbumPtr& album,
                                                               SaveCompletion completion) {
-  const std::string collection = album ? album->localIdentifier() : std::string();
-  photos::PhotoLibrary::shared()->performChanges(
-      [file, collection](photos::ChangeRequest& request) {
-        const std::string asset = request.creationRequestForAssetFromImageAtFileURL(file);
-        if (!collection.empty()) request.addAssetsToCollection(collection, {asset});
-      },
-      [completion = std::move(completion)](bool success, const std::string& error) {
-        if (!error.empty()) plat::logError("Error inserting image into asset collection: {}", error);
-        if (completion) completion(success, error);
-      });
+  insertIntoCollection(file, album, FileUse::Copied, std::move(completion));
 }
 
 oZUtility::AlbumPtr oZUtility::fetchAssetCollectionWithAlbumName(const std::string& albumName) {

@@ -537,8 +537,8 @@ bool KPLayerVisualizer::mergesInOneDraw(const KPLayer& layer, int index) const {
 }
 
 // The waiting layers over the composite so far in one merge draw: the base
-// target is the first entry, the result goes to the paste target and is
-// copied back. Nothing waits: `run` is empty afterwards.
+// target is the first entry, the result goes to the paste target, which
+// then becomes the base. Nothing waits: `run` is empty afterwards.
 void KPLayerVisualizer::mergeRun(std::vector<std::shared_ptr<KPLayer>>& run,
                                  const std::shared_ptr<plat::gpu::CommandBuffer>& commandBuffer) {
   if (run.empty()) return;
@@ -561,7 +561,8 @@ void KPLayerVisualizer::mergeRun(std::vector<std::shared_ptr<KPLayer>>& run,
     showError();
     return;
   }
-  mBaseRenderTarget_->copyImageCommandBuffer(mPasteRenderTarget_, commandBuffer);
+  // The two targets are alike: the result becomes the base without a copy.
+  std::swap(mBaseRenderTarget_, mPasteRenderTarget_);
 }
 
 // The checkerboard inside the canvas quad (the screen renderer's view of a

@@ -8,6 +8,7 @@
 #include "gpu/KPMTLCopyFilter.h"
 #include "gpu/KPMTLFillFilter.h"
 #include "gpu/KPMTLPasteFilter.h"
+#include "gpu/KPMetalImageReadback.h"
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Log.h"
 #include "platform/gpu/Device.h"
@@ -200,21 +201,8 @@ std::shared_ptr<oZImage> KPMetalImage::getPixelRepresentation() {
   const int height = int(texture_->height());
   auto result = std::make_shared<oZImage>(width, height);
   if (result->isEmpty()) return nullptr;
-  const size_t rowLength = size_t(width) * 4;
-  if (coreVideo_) {
-    int extraBytes = 0;
-    const uint8_t* base = lock(extraBytes);
-    const size_t stride = rowLength + size_t(extraBytes);
-    for (int y = 0; y < height; ++y)
-      std::memcpy(result->pixelArray() + y * rowLength, base + y * stride, rowLength);
-    unlock();
-    return result;
-  }
-  // The queue runs in commit order, so this small copy's completion means all
-  // earlier work has finished.
-  auto fence = createWithSize({16, 16});
-  fence->copyImageWaitUntilCompleted(shared_from_this(), true);
-  texture_->getBytes(result->pixelArray(), rowLength, {0, 0, uint32_t(width), uint32_t(height)});
+  const std::span<uint8_t> bytes(result->pixelArray(), size_t(width) * size_t(height) * 4);
+  if (!KPMetalImageReadback::readRGBA8(shared_from_this(), bytes)) return nullptr;
   return result;
 }
 

@@ -4,6 +4,7 @@
 // orange layer with a transparent left half and a saved grey filter (shown
 // grey, stored orange).
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <regex>
@@ -248,6 +249,14 @@ TEST_F(ExportOperationsTest, SavesTheCompositeOnceAtTheFormatsQuality) {
       auto once = plat::imageio::ImageDestination::create(plat::imageio::kTypeJpeg, c.quality);
       once->addImage(*composite->getUIImage());
       EXPECT_EQ(bytes, once->finalize().value());
+    }
+    if (c.written == ImageFormat::Png) {
+      // Every pixel of the composite, its alpha included, comes back.
+      const auto decoded = source->createImage();
+      ASSERT_TRUE(decoded);
+      const auto expected = composite->getAlphaBlendedUIImage();
+      ASSERT_EQ(decoded->pixelWidth(), expected->pixelWidth());
+      EXPECT_TRUE(std::ranges::equal(decoded->pixels(), expected->pixels()));
     }
     ++saved;
   }

@@ -9,6 +9,7 @@
 #include <array>
 #include <climits>
 #include <cstdlib>
+#include <memory>
 
 namespace plat::imageio {
 
@@ -22,6 +23,7 @@ constexpr uint8_t kZlibHeader[] = {0x78, 0x01};
 // What a sync flush may add beyond deflateBound's figure for the same input.
 constexpr size_t kFlushSlack = 16;
 constexpr uint8_t kIdat[] = {'I', 'D', 'A', 'T'};
+constexpr size_t kAdlerBytes = 4;
 
 enum Filter : uint8_t { kNone, kSub, kUp, kAverage, kPaeth, kFilterCount };
 
@@ -29,22 +31,85 @@ void putBigEndian(uint8_t* out, uint32_t value) {
   for (int i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(value >> (24 - 8 * i));
 }
 
-int paeth(int a, int b, int c) {
-  const int p = a + b - c;
-  const int pa = std::abs(p - a);
-  const int pb = std::abs(p - b);
-  const int pc = std::abs(p - c);
-  if (pa <= pb && pa <= pc) return a;
-  return pb <= pc ? b : c;
-}
-
 // A filtered byte's distance from zero, the byte taken as signed.
 uint32_t magnitude(uint8_t value) {
   return value < 128 ? value : 256u - value;
 }
 
+// Each filter in a loop of its own over the row, with no branch on the
+// position inside it, so that the compiler runs it on vector lanes.
+uint32_t filterNone(const uint8_t* row, uint8_t* out, size_t length) {
+  uint32_t sum = 0;
+  for (size_t i = 0; i < length; ++i) {
+    out[i] = row[i];
+    sum += magnitude(out[i]);
+  }
+  return sum;
+}
+
+uint32_t filterSub(const uint8_t* row, uint8_t* out, size_t length) {
+  uint32_t sum = 0;
+  for (size_t i = 0; i < kBytesPerPixel; ++i) {
+    out[i] = row[i];
+    sum += magnitude(out[i]);
+  }
+  for (size_t i = kBytesPerPixel; i < length; ++i) {
+    out[i] = static_cast<uint8_t>(row[i] - row[i - kBytesPerPixel]);
+    sum += magnitude(out[i]);
+  }
+  return sum;
+}
+
+uint32_t filterUp(const uint8_t* row, const uint8_t* above, uint8_t* out, size_t length) {
+  uint32_t sum = 0;
+  for (size_t i = 0; i < length; ++i) {
+    out[i] = static_cast<uint8_t>(row[i] - above[i]);
+    sum += magnitude(out[i]);
+  }
+  return sum;
+}
+
+uint32_t filterAverage(const uint8_t* row, const uint8_t* above, uint8_t* out, size_t length) {
+  uint32_t sum = 0;
+  for (size_t i = 0; i < kBytesPerPixel; ++i) {
+    out[i] = static_cast<uint8_t>(row[i] - (above[i] >> 1));
+    sum += magnitude(out[i]);
+  }
+  for (size_t i = kBytesPerPixel; i < length; ++i) {
+    const auto mean = static_cast<uint8_t>((uint16_t(row[i - kBytesPerPixel]) + above[i]) >> 1);
+    out[i] = static_cast<uint8_t>(row[i] - mean);
+    sum += magnitude(out[i]);
+  }
+  return sum;
+}
+
+// The neighbour nearest to left + above - upper left, ties going to left,
+// then above.
+uint8_t paethPredictor(int16_t a, int16_t b, int16_t c) {
+  const int16_t pa = static_cast<int16_t>(std::abs(b - c));
+  const int16_t pb = static_cast<int16_t>(std::abs(a - c));
+  const int16_t pc = static_cast<int16_t>(std::abs(a + b - 2 * c));
+  const int16_t nearer = pb <= pc ? b : c;
+  return static_cast<uint8_t>(pa <= pb && pa <= pc ? a : nearer);
+}
+
+uint32_t filterPaeth(const uint8_t* row, const uint8_t* above, uint8_t* out, size_t length) {
+  uint32_t sum = 0;
+  // With no left neighbours the predictor is the byte above.
+  for (size_t i = 0; i < kBytesPerPixel; ++i) {
+    out[i] = static_cast<uint8_t>(row[i] - above[i]);
+    sum += magnitude(out[i]);
+  }
+  for (size_t i = kBytesPerPixel; i < length; ++i) {
+    out[i] = static_cast<uint8_t>(
+        row[i] - paethPredictor(row[i - kBytesPerPixel], above[i], above[i - kBytesPerPixel]));
+    sum += magnitude(out[i]);
+  }
+  return sum;
+}
+
 // Filters rows every way and keeps, per row, the way whose bytes have the
-// least sum of magnitudes.
+// least sum of magnitudes (the first such way on a tie).
 class RowFilter {
  public:
   explicit RowFilter(size_t rowBytes) : zeros_(rowBytes, 0) {
@@ -58,23 +123,12 @@ class RowFilter {
   // filter's type byte, then the filtered row.
   std::span<const uint8_t> filter(const uint8_t* row, const uint8_t* above) {
     if (!above) above = zeros_.data();
-    std::array<uint8_t*, kFilterCount> out{};
-    for (size_t filter = 0; filter < kFilterCount; ++filter) out[filter] = candidates_[filter].data() + 1;
-    std::array<uint32_t, kFilterCount> sums{};
     const size_t length = zeros_.size();
-    for (size_t i = 0; i < length; ++i) {
-      const int x = row[i];
-      const int a = i >= kBytesPerPixel ? row[i - kBytesPerPixel] : 0;
-      const int b = above[i];
-      const int c = i >= kBytesPerPixel ? above[i - kBytesPerPixel] : 0;
-      const std::array<uint8_t, kFilterCount> values{
-          static_cast<uint8_t>(x), static_cast<uint8_t>(x - a), static_cast<uint8_t>(x - b),
-          static_cast<uint8_t>(x - ((a + b) >> 1)), static_cast<uint8_t>(x - paeth(a, b, c))};
-      for (size_t filter = 0; filter < kFilterCount; ++filter) {
-        out[filter][i] = values[filter];
-        sums[filter] += magnitude(values[filter]);
-      }
-    }
+    const auto out = [this](Filter filter) { return candidates_[filter].data() + 1; };
+    const std::array<uint32_t, kFilterCount> sums{
+        filterNone(row, out(kNone), length), filterSub(row, out(kSub), length),
+        filterUp(row, above, out(kUp), length), filterAverage(row, above, out(kAverage), length),
+        filterPaeth(row, above, out(kPaeth), length)};
     const auto best = static_cast<size_t>(std::min_element(sums.begin(), sums.end()) - sums.begin());
     return candidates_[best];
   }
@@ -106,8 +160,13 @@ class RawDeflater {
 
 // One band of rows filtered and deflated, with what joining the bands needs.
 struct DeflatedBand {
-  std::vector<uint8_t> bytes;  // the zlib header first in the first band
-  uLong adler = 1;             // of the filtered rows
+  // Room for the worst case, left uninitialised: only what deflate writes is
+  // ever touched. The zlib header comes first in the first band; the last
+  // has room for the stream's checksum after its data.
+  std::unique_ptr<uint8_t[]> buffer;
+  size_t size = 0;
+  std::span<const uint8_t> bytes() const { return {buffer.get(), size}; }
+  uLong adler = 1;  // of the filtered rows
   size_t filteredBytes = 0;
   uLong crc = 0;  // of the IDAT chunk's type and `bytes`
   bool ok = false;
@@ -124,9 +183,9 @@ DeflatedBand deflateBand(const graphics::Image& image, int firstRow, int endRow,
   const size_t head = firstRow == 0 ? sizeof(kZlibHeader) : 0;
   const size_t room = deflateBound(&stream, static_cast<uLong>(band.filteredBytes)) + kFlushSlack;
   if (room > UINT_MAX) return band;
-  band.bytes.resize(head + room);
-  std::copy_n(kZlibHeader, head, band.bytes.begin());
-  stream.next_out = band.bytes.data() + head;
+  band.buffer = std::make_unique_for_overwrite<uint8_t[]>(head + room + kAdlerBytes);
+  std::copy_n(kZlibHeader, head, band.buffer.get());
+  stream.next_out = band.buffer.get() + head;
   stream.avail_out = static_cast<uInt>(room);
   RowFilter filter(rowBytes);
   for (int y = firstRow; y < endRow; ++y) {
@@ -141,8 +200,8 @@ DeflatedBand deflateBand(const graphics::Image& image, int firstRow, int endRow,
         (flush == Z_FINISH && result != Z_STREAM_END))
       return band;
   }
-  band.bytes.resize(head + stream.total_out);
-  band.crc = crc32(crc32(0L, kIdat, sizeof(kIdat)), band.bytes.data(), static_cast<uInt>(band.bytes.size()));
+  band.size = head + stream.total_out;
+  band.crc = crc32(crc32(0L, kIdat, sizeof(kIdat)), band.buffer.get(), static_cast<uInt>(band.size));
   band.ok = true;
   return band;
 }
@@ -184,13 +243,13 @@ bool writeBands(const PngEncoder::Sink& sink, std::vector<DeflatedBand>& bands) 
   uLong adler = 1;
   for (const DeflatedBand& band : bands)
     adler = adler32_combine(adler, band.adler, static_cast<z_off_t>(band.filteredBytes));
-  uint8_t trailer[4];
-  putBigEndian(trailer, static_cast<uint32_t>(adler));
   DeflatedBand& last = bands.back();
-  last.bytes.insert(last.bytes.end(), std::begin(trailer), std::end(trailer));
-  last.crc = crc32(last.crc, trailer, sizeof(trailer));
+  uint8_t* trailer = last.buffer.get() + last.size;
+  putBigEndian(trailer, static_cast<uint32_t>(adler));
+  last.crc = crc32(last.crc, trailer, kAdlerBytes);
+  last.size += kAdlerBytes;
   for (const DeflatedBand& band : bands) {
-    if (!writeChunkHead(sink, band.bytes.size(), kIdat) || !sink(band.bytes) || !writeCrc(sink, band.crc))
+    if (!writeChunkHead(sink, band.size, kIdat) || !sink(band.bytes()) || !writeCrc(sink, band.crc))
       return false;
   }
   return true;

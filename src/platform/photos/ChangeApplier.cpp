@@ -3,9 +3,15 @@
 #include "platform/foundation/AtomicFileStream.h"
 #include "platform/foundation/FileUtils.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/ScratchFolder.h"
 #include "platform/photos/LibraryFolderScanner.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <vector>
 
@@ -25,13 +31,48 @@ std::string folderNameFor(const std::string& title) {
 }
 
 // "name.jpg", then "name 2.jpg", "name 3.jpg", ...
+fs::path numberedPath(const fs::path& folder, const fs::path& fileName, int number) {
+  if (number < 2) return folder / fileName;
+  return folder / (fileName.stem().string() + " " + std::to_string(number) + fileName.extension().string());
+}
+
 fs::path unusedPath(const fs::path& folder, const fs::path& fileName) {
   fs::path candidate = folder / fileName;
-  for (int number = 2; FileUtils::exists(candidate); ++number) {
-    candidate =
-        folder / (fileName.stem().string() + " " + std::to_string(number) + fileName.extension().string());
-  }
+  for (int number = 2; FileUtils::exists(candidate); ++number)
+    candidate = numberedPath(folder, fileName, number);
   return candidate;
+}
+
+void syncPath(const fs::path& path, int flags) {
+  const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
+  if (fd < 0 || ::fsync(fd) != 0)
+    logWarning("Cannot flush {} to disk: {}", path.string(), std::strerror(errno));
+  if (fd >= 0) ::close(fd);
+}
+
+// A second name for the file under the first unused numbered name: no bytes
+// copied, and link() never replaces a file that is there, even one that
+// appeared since the folder was looked at. Empty where the folder is on
+// another disk or links are not allowed there.
+fs::path linkedPath(const fs::path& from, const fs::path& folder, const fs::path& fileName) {
+  constexpr int kTries = 10000;
+  for (int number = 1; number <= kTries; ++number) {
+    const fs::path candidate = numberedPath(folder, fileName, number);
+    if (::link(from.c_str(), candidate.c_str()) == 0) {
+      // On disk as durably as a copy would be, whatever the writer of the file did.
+      if (!ScratchFolder::contains(candidate)) {
+        syncPath(candidate, O_RDONLY);
+        syncPath(folder, O_RDONLY | O_DIRECTORY);
+      }
+      return candidate;
+    }
+    if (errno == EEXIST) continue;
+    if (errno != EXDEV && errno != EPERM && errno != EMLINK && errno != ENOTSUP)
+      logWarning("Cannot link {} into the library ({}); copying it", from.string(), std::strerror(errno));
+    return {};
+  }
+  logError("No unused name for {} in {}", fileName.string(), folder.string());
+  return {};
 }
 
 // Through a temporary name beside the destination, so that a copy cut short
@@ -141,11 +182,15 @@ bool ChangeApplier::createAsset(const ChangeRequest::Operation& operation, const
     error = "not an image file: " + operation.file.string();
     return false;
   }
-  const fs::path destination =
-      unusedPath(destinationFolder(operation.placeholder, request, model), operation.file.filename());
-  if (!copyWhole(operation.file, destination)) {
-    error = "cannot copy " + operation.file.string() + " into the library";
-    return false;
+  const fs::path folder = destinationFolder(operation.placeholder, request, model);
+  fs::path destination;
+  if (operation.shareFile) destination = linkedPath(operation.file, folder, operation.file.filename());
+  if (destination.empty()) {
+    destination = unusedPath(folder, operation.file.filename());
+    if (!copyWhole(operation.file, destination)) {
+      error = "cannot copy " + operation.file.string() + " into the library";
+      return false;
+    }
   }
   createdFiles_.push_back(destination);
   auto asset = LibraryFolderScanner::assetForFile(destination, folder_);

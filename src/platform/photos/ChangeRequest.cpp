@@ -22,6 +22,12 @@ std::string ChangeRequest::creationRequestForAssetFromImageAtFileURL(const std::
   return operation.placeholder;
 }
 
+std::string ChangeRequest::creationRequestForAssetFromFinishedFile(const std::filesystem::path& file) {
+  const std::string placeholder = creationRequestForAssetFromImageAtFileURL(file);
+  operations_.back().shareFile = true;
+  return placeholder;
+}
+
 std::string ChangeRequest::creationRequestForAssetCollectionWithTitle(const std::string& title) {
   Operation operation{Operation::Kind::CreateAlbum};
   operation.placeholder = newPlaceholder();

@@ -20,10 +20,15 @@ class ChangeRequest {
     std::string collection;            // AddAssets
     std::vector<std::string> targets;  // AddAssets, DeleteAssets, DeleteAlbums, SetFavorite
     bool flag = false;                 // SetFavorite
+    bool shareFile = false;            // CreateAsset: the library may take the file's bytes as they are
   };
 
   // The file is copied into the library; the caller may delete it afterwards.
   std::string creationRequestForAssetFromImageAtFileURL(const std::filesystem::path& file);
+  // For a file nobody writes again (a finished export): the library links it
+  // in where its folder is on the same disk, without copying its bytes, and
+  // copies it otherwise. The caller may delete its own name for the file.
+  std::string creationRequestForAssetFromFinishedFile(const std::filesystem::path& file);
   std::string creationRequestForAssetCollectionWithTitle(const std::string& title);
   void addAssetsToCollection(const std::string& collection, std::vector<std::string> assets);
   void deleteAssets(std::vector<std::string> assets);

@@ -3,10 +3,15 @@
 #include "platform/imageio/PngEncoder.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -86,6 +91,69 @@ INSTANTIATE_TEST_SUITE_P(Sizes, PngEncoderSizes,
                            return std::to_string(testInfo.param.width) + "x" +
                                   std::to_string(testInfo.param.height);
                          });
+
+// The stream inflated: each row's filter type byte, then its filtered bytes.
+std::vector<uint8_t> inflatedRows(const std::vector<uint8_t>& file, size_t expectedBytes) {
+  std::vector<uint8_t> stream;
+  for (size_t at = 8; at + 12 <= file.size();) {
+    const size_t length =
+        (size_t(file[at]) << 24) | (size_t(file[at + 1]) << 16) | (size_t(file[at + 2]) << 8) | file[at + 3];
+    if (std::string(file.begin() + long(at + 4), file.begin() + long(at + 8)) == "IDAT")
+      stream.insert(stream.end(), file.begin() + long(at + 8), file.begin() + long(at + 8 + length));
+    at += 12 + length;
+  }
+  std::vector<uint8_t> rows(expectedBytes + 1);  // one more: a longer stream shows
+  uLongf size = static_cast<uLongf>(rows.size());
+  if (uncompress(rows.data(), &size, stream.data(), static_cast<uLong>(stream.size())) != Z_OK) return {};
+  rows.resize(size);
+  return rows;
+}
+
+// The filter each row should get, worked out byte by byte from the filters'
+// definitions: the least sum of the bytes taken as signed, the lower type on
+// a tie.
+std::vector<uint8_t> expectedFilterTypes(const graphics::Image& picture) {
+  const int width = picture.pixelWidth();
+  const auto pixels = picture.pixels();
+  const size_t rowBytes = size_t(width) * 4;
+  std::vector<uint8_t> types;
+  for (int y = 0; y < picture.pixelHeight(); ++y) {
+    std::array<long, 5> sums{};
+    for (size_t i = 0; i < rowBytes; ++i) {
+      const int x = pixels[y * rowBytes + i];
+      const int a = i >= 4 ? pixels[y * rowBytes + i - 4] : 0;
+      const int b = y > 0 ? pixels[(y - 1) * rowBytes + i] : 0;
+      const int c = y > 0 && i >= 4 ? pixels[(y - 1) * rowBytes + i - 4] : 0;
+      const int p = a + b - c;
+      const int paeth = std::abs(p - a) <= std::abs(p - b) && std::abs(p - a) <= std::abs(p - c) ? a
+                        : std::abs(p - b) <= std::abs(p - c)                                     ? b
+                                                                                                 : c;
+      const int predictions[] = {0, a, b, (a + b) / 2, paeth};
+      for (size_t type = 0; type < 5; ++type) sums[type] += std::abs(int8_t(uint8_t(x - predictions[type])));
+    }
+    types.push_back(uint8_t(std::min_element(sums.begin(), sums.end()) - sums.begin()));
+  }
+  return types;
+}
+
+TEST(PngEncoder, EachRowGetsTheFilterWithTheLeastSignedSum) {
+  for (const Size size : {Size{1, 1}, Size{3, 7}, Size{257, 40}}) {
+    SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
+    const graphics::Image picture = mixedPicture(size.width, size.height);
+    const auto file = PngEncoder::encodeToMemory(picture);
+    ASSERT_TRUE(file);
+    const size_t stride = size_t(size.width) * 4 + 1;
+    const auto rows = inflatedRows(*file, stride * size_t(size.height));
+    ASSERT_EQ(rows.size(), stride * size_t(size.height));
+    std::vector<uint8_t> types;
+    for (size_t at = 0; at < rows.size(); at += stride) types.push_back(rows[at]);
+    EXPECT_EQ(types, expectedFilterTypes(picture));
+    if (size.height >= 40) {
+      EXPECT_GE(std::set<uint8_t>(types.begin(), types.end()).size(), 3u)
+          << "the picture makes several filters win";
+    }
+  }
+}
 
 TEST(PngEncoder, TheBytesDoNotDependOnTheNumberOfCores) {
   const graphics::Image picture = mixedPicture(700, 1200);

@@ -5,8 +5,11 @@
 #include "platform/foundation/Log.h"
 #include "platform/imageio/ImageDestination.h"
 
+#include <sys/stat.h>
+
 #include <atomic>
 #include <fstream>
+#include <iterator>
 #include <mutex>
 
 using namespace plat;
@@ -183,6 +186,58 @@ TEST_F(PhotosTest, FailedSaveLeavesNothingBehind) {
   EXPECT_EQ(library->fetchAssetCollections(AssetCollectionType::Album, AssetCollectionSubtype::Any).count(),
             0u);
   EXPECT_FALSE(FileUtils::exists(libraryFolder / "Album"));
+}
+
+std::vector<uint8_t> bytesOf(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A finished export goes in as a second name for the same file: no copy, an
+// existing picture of that name kept, and a change that fails takes its name
+// away again while the caller's file stays.
+TEST_F(PhotosTest, AFinishedFileIsLinkedInUnderAFreeName) {
+  const auto libraryFolder = folder / "Pictures";
+  auto library = PhotoLibrary::openFolder(libraryFolder);
+  ASSERT_TRUE(library);
+  writePicture(libraryFolder / "export.png", 3, 3);
+  const auto existing = bytesOf(libraryFolder / "export.png");
+  const auto finished = folder / "export.png";
+  writePicture(finished, 7, 5);
+  const auto written = bytesOf(finished);
+  ASSERT_NE(written, existing);
+
+  struct Case {
+    const char* name;
+    bool failsLater;
+  };
+  for (const Case& c : {Case{"a change that fails later", true}, Case{"a change that succeeds", false}}) {
+    SCOPED_TRACE(c.name);
+    if (c.failsLater) setLogSink([](LogLevel, std::string_view) {});
+    SaveResult result;
+    library->performChanges(
+        [&](ChangeRequest& request) {
+          const std::string asset = request.creationRequestForAssetFromFinishedFile(finished);
+          if (c.failsLater) request.addAssetsToCollection("no such album", {asset});
+        },
+        result.handler());
+    ASSERT_TRUE(waitFor([&] { return result.done.load(); }));
+    setLogSink({});
+    EXPECT_EQ(result.success, !c.failsLater) << result.error;
+    EXPECT_EQ(bytesOf(libraryFolder / "export.png"), existing) << "never overwritten";
+    EXPECT_EQ(bytesOf(finished), written) << "the caller's file is left as it was";
+    EXPECT_EQ(FileUtils::exists(libraryFolder / "export 2.png"), !c.failsLater);
+  }
+  struct stat source {};
+  struct stat linked {};
+  ASSERT_EQ(::stat(finished.c_str(), &source), 0);
+  ASSERT_EQ(::stat((libraryFolder / "export 2.png").c_str(), &linked), 0);
+  EXPECT_EQ(source.st_ino, linked.st_ino) << "linked, not copied";
+
+  ASSERT_TRUE(FileUtils::remove(finished));
+  EXPECT_EQ(bytesOf(libraryFolder / "export 2.png"), written);
+  auto reopened = PhotoLibrary::openFolder(libraryFolder);
+  EXPECT_EQ(reopened->fetchAssets().count(), 2u);
 }
 
 TEST_F(PhotosTest, FolderLibraryListsPhotosAndAlbums) {
