@@ -549,6 +549,16 @@ struct Compositor::Impl {
     return draw;
   }
 
+  // Whether the quad textureDraw() puts down for `extent` misses every pixel
+  // of the pass (a group drawn for a backdrop's region or lying off screen):
+  // drawing it would cost its passes and change nothing.
+  static bool outsidePass(const Placement& at, const Rect& extent) {
+    const auto placed = at.toPixels.projectRect(extent.insetBy(-1, -1));
+    if (!placed) return false;
+    return placed->maxX() <= 0 || placed->maxY() <= 0 || placed->minX() >= double(at.width) ||
+           placed->minY() >= double(at.height);
+  }
+
   // As the CPU renderer does: clipping shapes the look (and so its shadow);
   // the shadow goes under the look; alpha and the mask apply to both.
   void addGroup(Pass& pass, View& view, const Placement& at) {
@@ -561,6 +571,12 @@ struct Compositor::Impl {
       extent = extent.insetBy(-margin, -margin);
     }
     if (extent.isEmpty()) return;
+    if (outsidePass(at, extent)) {
+      // A backdrop's drawing still ends at its frosted view when that view
+      // lies in the skipped subtree.
+      if (stopAt && stopAt->isDescendantOfView(&view)) stopped = true;
+      return;
+    }
     auto look = groupLook(view, extent, at.scale);
     if (!look) return;
     if (view.clipsToBounds()) {
