@@ -481,3 +481,26 @@ TEST_F(CompositorTest, GroupsAtTheEdgesOfTheFrameOrOfABackdropKeepWhatShowsOfThe
     }
   }
 }
+
+TEST_F(CompositorTest, BlursOfOneSizeWithDifferentSigmasDrawAsOnAFreshCompositor) {
+  // A shadowed view whose group fills the root, and a frosted panel whose
+  // backdrop region does too: both blurs work on 60 x 40 images.
+  auto shadowed = coloured({0, 0, 60, 40}, {1, 1, 1, 1});
+  auto box = coloured({8, 8, 44, 24}, {0.2, 0.5, 0.9, 1});
+  box->setShadowOpacity(1);
+  box->setShadowRadius(4);
+  box->setShadowOffset({0, 0});
+  shadowed->addSubview(box);
+  auto frosted = coloured({0, 0, 60, 40}, {1, 1, 1, 1});
+  frosted->addSubview(coloured({0, 0, 30, 40}, {0, 0, 0, 1}));
+  frosted->addSubview(View::make<VisualEffectView>(BlurEffectStyle::Dark, Rect{10, 10, 40, 20}));
+
+  const auto fresh = [](View& root) { return Compositor::create()->renderImage(root, 1); };
+  const Image shadowedAlone = fresh(*shadowed), frostedAlone = fresh(*frosted);
+  for (View* root : {shadowed.get(), frosted.get(), shadowed.get(), frosted.get()}) {
+    const Image drawn = compositor_->renderImage(*root, 1);
+    const Image& expected = root == shadowed.get() ? shadowedAlone : frostedAlone;
+    EXPECT_EQ(drawn.premultipliedPixels(), expected.premultipliedPixels())
+        << (root == shadowed.get() ? "the shadow" : "the frosted panel");
+  }
+}
