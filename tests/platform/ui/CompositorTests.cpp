@@ -469,7 +469,7 @@ TEST_F(CompositorTest, GroupsAtTheEdgesOfTheFrameOrOfABackdropKeepWhatShowsOfThe
       const char* what;
     };
     for (const Probe& probe :
-         {Probe{{4, 12}, "the part of the left group on screen"}, Probe{{116, 76}, "the corner group"},
+         {Probe{{4, 12}, "the left group where it is on screen"}, Probe{{116, 76}, "the corner group"},
           Probe{{34, 1}, "the turned corner"}, Probe{{1, 50}, "the shadow of the group off screen"},
           Probe{{75, 50}, "the dark view blurred under the panel"}}) {
       const auto c = cpu.pixelAt(int(probe.at.x * scale), int(probe.at.y * scale));
