@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <numbers>
+#include <utility>
 #include <vector>
 
 #include "platform/foundation/Log.h"
@@ -206,7 +208,21 @@ struct Compositor::Impl {
   std::shared_ptr<Texture> target;
   std::vector<std::shared_ptr<Texture>> freeTextures;
   std::vector<std::shared_ptr<Texture>> usedTextures;
-  std::map<float, std::unique_ptr<gpu::GaussianBlur>> blurs;
+  // One blur for each sigma and size a frame uses, so that the blur's
+  // intermediate images keep their size from frame to frame instead of being
+  // made anew for every other view it blurs; those the last frame did not
+  // use are dropped.
+  struct BlurKey {
+    float sigma;
+    uint32_t width;
+    uint32_t height;
+    auto operator<=>(const BlurKey&) const = default;
+  };
+  struct KeptBlur {
+    std::unique_ptr<gpu::GaussianBlur> blur;
+    bool used = false;
+  };
+  std::map<BlurKey, KeptBlur> blurs;
   std::shared_ptr<gpu::CommandBuffer> lastFrame;
 
   struct CachedContent {
@@ -549,6 +565,16 @@ struct Compositor::Impl {
     return draw;
   }
 
+  // Whether the quad textureDraw() puts down for `extent` misses every pixel
+  // of the pass (a group drawn for a backdrop's region or lying off screen):
+  // drawing it would cost its passes and change nothing.
+  static bool outsidePass(const Placement& at, const Rect& extent) {
+    const auto placed = at.toPixels.projectRect(extent.insetBy(-1, -1));
+    if (!placed) return false;
+    return placed->maxX() <= 0 || placed->maxY() <= 0 || placed->minX() >= double(at.width) ||
+           placed->minY() >= double(at.height);
+  }
+
   // As the CPU renderer does: clipping shapes the look (and so its shadow);
   // the shadow goes under the look; alpha and the mask apply to both.
   void addGroup(Pass& pass, View& view, const Placement& at) {
@@ -561,6 +587,12 @@ struct Compositor::Impl {
       extent = extent.insetBy(-margin, -margin);
     }
     if (extent.isEmpty()) return;
+    if (outsidePass(at, extent)) {
+      // A backdrop's drawing still ends at its frosted view when that view
+      // lies in the skipped subtree.
+      if (stopAt && stopAt->isDescendantOfView(&view)) stopped = true;
+      return;
+    }
     auto look = groupLook(view, extent, at.scale);
     if (!look) return;
     if (view.clipsToBounds()) {
@@ -593,9 +625,10 @@ struct Compositor::Impl {
 
   void encode(const std::shared_ptr<gpu::CommandBuffer>& commandBuffer, const Pass& pass) {
     if (pass.blurSource) {
-      auto& blur = blurs[pass.blurSigma];
-      if (!blur) blur = std::make_unique<gpu::GaussianBlur>(device, pass.blurSigma);
-      blur->encode(commandBuffer, pass.blurSource, pass.target);
+      auto& kept = blurs[{pass.blurSigma, pass.target->width(), pass.target->height()}];
+      if (!kept.blur) kept.blur = std::make_unique<gpu::GaussianBlur>(device, pass.blurSigma);
+      kept.used = true;
+      kept.blur->encode(commandBuffer, pass.blurSource, pass.target);
       return;
     }
     gpu::RenderPassDescriptor descriptor;
@@ -646,6 +679,11 @@ struct Compositor::Impl {
     commandBuffer->setLabel("Compositor");
     for (const Pass& pass : passes) encode(commandBuffer, pass);
     commandBuffer->commit();
+    // The queue runs in order, so a blur dropped now is no longer needed by
+    // the work just committed once that work has run.
+    for (auto it = blurs.begin(); it != blurs.end();) {
+      it = std::exchange(it->second.used, false) ? std::next(it) : blurs.erase(it);
+    }
     lastFrame = commandBuffer;
     passes.clear();
     pruneCache();

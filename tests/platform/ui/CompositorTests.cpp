@@ -435,3 +435,72 @@ TEST_F(CompositorTest, AFrameIsInFlightUntilTheGpuHasRunIt) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   EXPECT_FALSE(compositor_->frameInFlight());
 }
+
+TEST_F(CompositorTest, GroupsAtTheEdgesOfTheFrameOrOfABackdropKeepWhatShowsOfThem) {
+  auto root = coloured({0, 0, 120, 80}, {1, 1, 1, 1});
+  const auto faded = [&root](Rect frame, Color color) {
+    auto view = coloured(frame, color);
+    view->setAlpha(0.7);
+    root->addSubview(view);
+    return view;
+  };
+  // Across the left edge, across the lower right corner, off the top with a
+  // turned corner poking in, and wholly off the left with its shadow reaching in.
+  faded({-10, 4, 20, 16}, {0.9, 0.1, 0.6, 1});
+  faded({110, 70, 20, 20}, {0.1, 0.3, 0.9, 1});
+  faded({20, -20, 20, 20}, {0.1, 0.6, 0.2, 1})->setTransform(AffineTransform::rotation(0.5));
+  auto shadowed = faded({-30, 40, 28, 20}, {0.2, 0.2, 0.2, 1});
+  shadowed->setShadowOpacity(1);
+  shadowed->setShadowRadius(3);
+  shadowed->setShadowOffset({6, 0});
+  // A frosted panel beside a dark view that lies partly inside its backdrop.
+  faded({30, 30, 42, 40}, {0, 0, 0, 1});
+  root->addSubview(View::make<VisualEffectView>(BlurEffectStyle::Light, Rect{74, 20, 40, 44}));
+
+  for (double scale : {1.0, 2.0}) {
+    SCOPED_TRACE(scale);
+    const Image cpu = ViewRenderer::renderSnapshot(*root, scale);
+    const Image gpu = compositor_->renderImage(*root, scale);
+    graphics::writePng(gpu, testing::TempDir() + "edge_groups_gpu.png");
+    const Difference d = compare(cpu, gpu);
+    EXPECT_LT(d.meanAbsolute, 1.5);
+    struct Probe {
+      Point at;
+      const char* what;
+    };
+    for (const Probe& probe :
+         {Probe{{4, 12}, "the left group where it is on screen"}, Probe{{116, 76}, "the corner group"},
+          Probe{{34, 1}, "the turned corner"}, Probe{{1, 50}, "the shadow of the group off screen"},
+          Probe{{75, 50}, "the dark view blurred under the panel"}}) {
+      const auto c = cpu.pixelAt(int(probe.at.x * scale), int(probe.at.y * scale));
+      const auto g = gpu.pixelAt(int(probe.at.x * scale), int(probe.at.y * scale));
+      EXPECT_LT(std::min({c.r, c.g, c.b}), 235) << probe.what << ": the reference shows nothing there";
+      EXPECT_NEAR(g.r, c.r, 8) << probe.what;
+      EXPECT_NEAR(g.g, c.g, 8) << probe.what;
+      EXPECT_NEAR(g.b, c.b, 8) << probe.what;
+    }
+  }
+}
+
+TEST_F(CompositorTest, BlursOfOneSizeWithDifferentSigmasDrawAsOnAFreshCompositor) {
+  // A shadowed view whose group fills the root, and a frosted panel whose
+  // backdrop region does too: both blurs work on 60 x 40 images.
+  auto shadowed = coloured({0, 0, 60, 40}, {1, 1, 1, 1});
+  auto box = coloured({8, 8, 44, 24}, {0.2, 0.5, 0.9, 1});
+  box->setShadowOpacity(1);
+  box->setShadowRadius(4);
+  box->setShadowOffset({0, 0});
+  shadowed->addSubview(box);
+  auto frosted = coloured({0, 0, 60, 40}, {1, 1, 1, 1});
+  frosted->addSubview(coloured({0, 0, 30, 40}, {0, 0, 0, 1}));
+  frosted->addSubview(View::make<VisualEffectView>(BlurEffectStyle::Dark, Rect{10, 10, 40, 20}));
+
+  const auto fresh = [](View& root) { return Compositor::create()->renderImage(root, 1); };
+  const Image shadowedAlone = fresh(*shadowed), frostedAlone = fresh(*frosted);
+  for (View* root : {shadowed.get(), frosted.get(), shadowed.get(), frosted.get()}) {
+    const Image drawn = compositor_->renderImage(*root, 1);
+    const Image& expected = root == shadowed.get() ? shadowedAlone : frostedAlone;
+    EXPECT_EQ(drawn.premultipliedPixels(), expected.premultipliedPixels())
+        << (root == shadowed.get() ? "the shadow" : "the frosted panel");
+  }
+}
