@@ -1,5 +1,6 @@
 #include "masks/KPCannyEdgeDetector.h"
 
+#include "adjust/KPAdjustSnippets.h"
 #include "gpu/KPMetalContext.h"
 #include "platform/foundation/Log.h"
 #include "platform/gpu/EdgeMap.h"
@@ -22,7 +23,9 @@ void KPCannyEdgeDetector::filterTextureOnTargetCommandBuffer(
       plat::logError("The edge detector has no GPU device");
       return;
     }
-    edges_ = std::make_unique<plat::gpu::EdgeMap>(device, kBlurRadius, kLowerThreshold, kUpperThreshold);
+    edges_ =
+        std::make_unique<plat::gpu::EdgeMap>(device, kBlurRadius, kLowerThreshold, kUpperThreshold,
+                                             KPAdjustSnippets::definitionNamed("edgeGradient", "mask_edges"));
   }
   edges_->encode(commandBuffer, source, target, channels_);
 }

@@ -3,14 +3,33 @@
 // Each is a one-draw filter pass over a full-target quad; neighbours are read
 // texel by texel, clamped at the border. Fragment uniforms start at binding 16.
 
+// The constants and the gradient of every edge program, these passes' and
+// the grouped-row chain's (plat::gpu::EdgeMap, which is handed this text).
+//= edgeGradient
 const vec3 kEdgeLumaWeights = vec3(0.299, 0.587, 0.114);
 // Magnitudes are stored divided by this, so that a full-contrast step
 // (Sobel magnitude about 1.6 after the blur) stays below 1.0 and neighbours
 // that differ are not clamped to a tie.
 const float kMagnitudeScale = 4.0;
-// The suppression pass writes strong edges as 1.0 and weak ones as 0.5.
+// The suppression writes strong edges as 1.0 and weak ones as 0.5.
 const float kStrong = 1.0;
 const float kWeak = 0.5;
+// The 3 x 3 Sobel gradient of the intensities around a pixel. Red: its
+// magnitude / kMagnitudeScale; green: its direction as one of four sectors
+// (0 horizontal, 1 diagonal down-right, 2 vertical, 3 diagonal up-right),
+// stored as (sector + 0.5) / 4.
+vec4 edgeGradient(float topLeft, float top, float topRight, float left, float right, float bottomLeft,
+                  float bottom, float bottomRight) {
+  float gx = (topRight + 2.0 * right + bottomRight) - (topLeft + 2.0 * left + bottomLeft);
+  float gy = (bottomLeft + 2.0 * bottom + bottomRight) - (topLeft + 2.0 * top + topRight);
+  float magnitude = length(vec2(gx, gy));
+  // The angle folded into [0, 180) degrees, rounded to the nearest 45.
+  float angle = degrees(atan(gy, gx));
+  if (angle < 0.0) angle += 180.0;
+  float sector = mod(floor((angle + 22.5) / 45.0), 4.0);
+  return vec4(magnitude / kMagnitudeScale, (sector + 0.5) / 4.0, 0.0, 1.0);
+}
+//= end
 
 ivec2 edgeTexel(sampler2D image, vec2 coordinate) {
   ivec2 size = textureSize(image, 0);
@@ -28,23 +47,11 @@ layout(location = 0) out vec4 fragColor;
 float intensity(ivec2 texel, ivec2 offset) {
   return dot(edgeFetch(sourceTexture, texel, offset).rgb, kEdgeLumaWeights);
 }
-// Red: magnitude / kMagnitudeScale; green: the gradient's direction as one of
-// four sectors (0 horizontal, 1 diagonal down-right, 2 vertical, 3 diagonal
-// up-right), stored as (sector + 0.5) / 4.
 void main() {
   ivec2 p = edgeTexel(sourceTexture, texCoord);
-  float topLeft = intensity(p, ivec2(-1, -1)), top = intensity(p, ivec2(0, -1));
-  float topRight = intensity(p, ivec2(1, -1)), left = intensity(p, ivec2(-1, 0));
-  float right = intensity(p, ivec2(1, 0)), bottomLeft = intensity(p, ivec2(-1, 1));
-  float bottom = intensity(p, ivec2(0, 1)), bottomRight = intensity(p, ivec2(1, 1));
-  float gx = (topRight + 2.0 * right + bottomRight) - (topLeft + 2.0 * left + bottomLeft);
-  float gy = (bottomLeft + 2.0 * bottom + bottomRight) - (topLeft + 2.0 * top + topRight);
-  float magnitude = length(vec2(gx, gy));
-  // The angle folded into [0, 180) degrees, rounded to the nearest 45.
-  float angle = degrees(atan(gy, gx));
-  if (angle < 0.0) angle += 180.0;
-  float sector = mod(floor((angle + 22.5) / 45.0), 4.0);
-  fragColor = vec4(magnitude / kMagnitudeScale, (sector + 0.5) / 4.0, 0.0, 1.0);
+  fragColor = edgeGradient(intensity(p, ivec2(-1, -1)), intensity(p, ivec2(0, -1)), intensity(p, ivec2(1, -1)),
+                           intensity(p, ivec2(-1, 0)), intensity(p, ivec2(1, 0)), intensity(p, ivec2(-1, 1)),
+                           intensity(p, ivec2(0, 1)), intensity(p, ivec2(1, 1)));
 }
 
 //! fragment directional_non_maximum_suppression_fragment_shader

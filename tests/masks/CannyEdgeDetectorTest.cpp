@@ -105,6 +105,40 @@ TEST_F(CannyEdgeDetectorTest, TargetsWithAndWithoutShaderWriteGetTheSameMap) {
   }
 }
 
+// The gradient pass stores the Sobel magnitude over 4 in red and the
+// direction's sector in green as (sector + 0.5) / 4, each a byte: steps of
+// 100 levels across the four directions, read where the step is.
+TEST_F(CannyEdgeDetectorTest, GradientPassStoresMagnitudeAndSector) {
+  struct Case {
+    const char* what;
+    std::function<bool(int, int)> high;
+    uint8_t magnitude, sector;
+  };
+  // A straight step: |g| = 4 * 100 / 255 of full scale; a diagonal one:
+  // 3 * sqrt(2) * 100 / 255.
+  const Case cases[] = {
+      {"left to right", [](int x, int) { return x >= 4; }, 100, 32},
+      {"diagonal down-right", [](int x, int y) { return x + y >= 8; }, 106, 96},
+      {"top to bottom", [](int, int y) { return y >= 4; }, 100, 159},
+      {"diagonal up-right", [](int x, int y) { return x >= y; }, 106, 223},
+  };
+  constexpr int kSide = 8;
+  for (const Case& c : cases) {
+    const auto source = makeImage(kSide, kSide, [&](int x, int y) {
+      const uint8_t v = c.high(x, y) ? 100 : 0;
+      return Rgba{v, v, v, 255};
+    });
+    const auto target =
+        KPMetalImage::createWithSizeAndUsage({kSide, kSide}, KPMetalImage::kReadWriteRenderUsage);
+    std::make_shared<KPSobelFilter>(15, nullptr)->filterImageOnTarget(source, target);
+    const auto pixels = target->getPixelRepresentation();
+    ASSERT_TRUE(pixels) << c.what;
+    const uint8_t* at = pixels->getPixelY(4, 4);
+    EXPECT_EQ(int(at[0]), int(c.magnitude)) << c.what;
+    EXPECT_EQ(int(at[1]), int(c.sector)) << c.what;
+  }
+}
+
 // The detector runs its stages on grouped rows, four to a fragment; it must
 // give the bytes of the same stages run one plain pass each (blur, gradient,
 // suppression, inclusion into the blurred image), on heights that are and are

@@ -32,13 +32,6 @@ vec4 at(sampler2DArray image, int x, int y) {
   y = clamp(y, 0, last.y);
   return texelFetch(image, ivec3(x, y >> 2, y & 3), 0);
 }
-// Gradient magnitudes are stored divided by this, so that a full-contrast
-// step (a magnitude of about 1.6 after the blur) stays below 1.0 and
-// neighbours that differ are not clamped to a tie.
-const float kMagnitudeScale = 4.0;
-// The suppression marks strong pixels 1.0 and weak ones 0.5.
-const float kStrong = 1.0;
-const float kWeak = 0.5;
 )";
 
 // The outputs of a fragment giving four rows, row k to layer k (the
@@ -50,25 +43,11 @@ layout(location = 3) out vec4 result3;
 )";
 
 // Four rows to a fragment, output k to layer k: the intensities of the six
-// rows around them are read once for all four. Red holds the magnitude over
-// kMagnitudeScale, green the direction as one of four sectors (0
-// horizontal, 1 diagonal down-right, 2 vertical, 3 diagonal up-right) as
-// (sector + 0.5) / 4.
+// rows around them are read once for all four, and each row gets the shared
+// edgeGradient of its neighbours.
 const char* const kGradientSource = R"(
 layout(binding = 0) uniform sampler2DArray blurred;
-const vec3 kLumaWeights = vec3(0.299, 0.587, 0.114);
-float intensity(int x, int y) { return dot(at(blurred, x, y).rgb, kLumaWeights); }
-vec4 gradient(float topLeft, float top, float topRight, float left, float right, float bottomLeft,
-              float bottom, float bottomRight) {
-  float gx = (topRight + 2.0 * right + bottomRight) - (topLeft + 2.0 * left + bottomLeft);
-  float gy = (bottomLeft + 2.0 * bottom + bottomRight) - (topLeft + 2.0 * top + topRight);
-  float magnitude = length(vec2(gx, gy));
-  // The angle folded into [0, 180) degrees, rounded to the nearest 45.
-  float angle = degrees(atan(gy, gx));
-  if (angle < 0.0) angle += 180.0;
-  float sector = mod(floor((angle + 22.5) / 45.0), 4.0);
-  return vec4(magnitude / kMagnitudeScale, (sector + 0.5) / 4.0, 0.0, 1.0);
-}
+float intensity(int x, int y) { return dot(at(blurred, x, y).rgb, kEdgeLumaWeights); }
 void main() {
   ivec2 cell = ivec2(gl_FragCoord.xy);
   int x = cell.x, first = cell.y * 4 - 1;
@@ -78,10 +57,10 @@ void main() {
     c[row] = intensity(x, first + row);
     r[row] = intensity(x + 1, first + row);
   }
-  result = gradient(l[0], c[0], r[0], l[1], r[1], l[2], c[2], r[2]);
-  result1 = gradient(l[1], c[1], r[1], l[2], r[2], l[3], c[3], r[3]);
-  result2 = gradient(l[2], c[2], r[2], l[3], r[3], l[4], c[4], r[4]);
-  result3 = gradient(l[3], c[3], r[3], l[4], r[4], l[5], c[5], r[5]);
+  result = edgeGradient(l[0], c[0], r[0], l[1], r[1], l[2], c[2], r[2]);
+  result1 = edgeGradient(l[1], c[1], r[1], l[2], r[2], l[3], c[3], r[3]);
+  result2 = edgeGradient(l[2], c[2], r[2], l[3], r[3], l[4], c[4], r[4]);
+  result3 = edgeGradient(l[3], c[3], r[3], l[4], r[4], l[5], c[5], r[5]);
 }
 )";
 
@@ -142,15 +121,15 @@ struct EdgeMap::Stages {
   FragmentPass gradient, suppress, include;
   ScratchTexture gradients, marks;
 
-  Stages(const std::shared_ptr<Device>& device, float sigma, float lowerThreshold, float upperThreshold)
+  Stages(const std::shared_ptr<Device>& device, float sigma, float lowerThreshold, float upperThreshold,
+         const std::string& shared)
       : blur(device, sigma),
         lower(lowerThreshold),
         upper(upperThreshold),
-        gradient(device->worker(), "edge gradient",
-                 std::string(kGroupedReads) + kRowOutputs + kGradientSource),
+        gradient(device->worker(), "edge gradient", shared + kGroupedReads + kRowOutputs + kGradientSource),
         suppress(device->worker(), "edge suppression",
-                 std::string(kGroupedReads) + kRowOutputs + kSuppressSource),
-        include(device->worker(), "edge hysteresis", std::string(kGroupedReads) + kIncludeSource),
+                 shared + kGroupedReads + kRowOutputs + kSuppressSource),
+        include(device->worker(), "edge hysteresis", shared + kGroupedReads + kIncludeSource),
         gradients(device->worker()),
         marks(device->worker()) {}
 };
@@ -210,8 +189,8 @@ void drawEdges(EdgeMap::Stages& stages, const Run& run) {
 }  // namespace
 
 EdgeMap::EdgeMap(const std::shared_ptr<Device>& device, float sigma, float lowerThreshold,
-                 float upperThreshold)
-    : stages_(std::make_shared<Stages>(device, sigma, lowerThreshold, upperThreshold)) {}
+                 float upperThreshold, const std::string& gradientSource)
+    : stages_(std::make_shared<Stages>(device, sigma, lowerThreshold, upperThreshold, gradientSource)) {}
 
 EdgeMap::~EdgeMap() = default;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "platform/gpu/Forward.h"
 
@@ -20,7 +21,13 @@ namespace plat::gpu {
 class EdgeMap {
  public:
   // Thresholds on the gradient magnitude, in units of full scale.
-  EdgeMap(const std::shared_ptr<Device>& device, float sigma, float lowerThreshold, float upperThreshold);
+  // `gradientSource` is the GLSL every stage shares with the app's own edge
+  // passes: the constants kEdgeLumaWeights, kMagnitudeScale (magnitudes are
+  // stored divided by it), kStrong and kWeak (the suppression's two marks)
+  // and vec4 edgeGradient(topLeft, top, topRight, left, right, bottomLeft,
+  // bottom, bottomRight), the stored Sobel magnitude and direction sector.
+  EdgeMap(const std::shared_ptr<Device>& device, float sigma, float lowerThreshold, float upperThreshold,
+          const std::string& gradientSource);
   ~EdgeMap();
   EdgeMap(const EdgeMap&) = delete;
   EdgeMap& operator=(const EdgeMap&) = delete;
