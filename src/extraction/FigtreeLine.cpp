@@ -2,6 +2,7 @@
 
 #include <opencv2/core.hpp>
 #include <opencv2/core/hal/hal.hpp>
+#include <opencv2/core/hal/intrin.hpp>
 
 #include <algorithm>
 #include <array>
@@ -226,16 +227,16 @@ void evaluateDirect(int N, int M, int W, const float* x, float h, const float* q
 
 // The sources' weights spread onto the nodes: set w's node k at w·G + k.
 // Positions are found in single precision a block at a time in vectorised
-// loops (the plan keeps their rounding within its share), then added in. The
-// shares for a source's lower and upper node go to separate arrays, at the
-// same index, so that no sum overlaps another in flight only in part; a
-// spare node past the last takes the zero upper share of a source on it.
-// Sources begin … end−1 of N, added into `nodes` (W·G).
+// loops (the plan keeps their rounding within its share), then added in: per
+// node, the weight that lands on it and the part of that weight that goes on
+// to the next node, as one pair in one slot, so that no sum overlaps another
+// in flight only in part. A node's weight is its own pair's difference plus
+// the part passed on from the node before.
 void spreadRange(const Plan& plan, int begin, int end, int N, int W, const float* x, const float* q,
                  double* nodesOut) {
   const auto G = size_t(plan.nodes);
-  const size_t stride = size_t(W) * (G + 1);
-  // Per copy: the lower shares of every set, then the upper shares.
+  const size_t stride = size_t(W) * G;
+  // Per copy and set, the pairs of every node.
   std::vector<double> copies(size_t(kCopies) * 2 * stride, 0.0);
   const double scale = 1 / (plan.unit * double(plan.nodeStep));
   const auto scaleF = float(scale);
@@ -259,15 +260,12 @@ void spreadRange(const Plan& plan, int begin, int end, int N, int W, const float
     for (int w = 0; w < W; ++w) {
       const float* weights = q + size_t(w) * size_t(N) + size_t(at);
       std::array<double*, kCopies> sets;
-      for (int c = 0; c < kCopies; ++c) {
-        sets[size_t(c)] = copies.data() + size_t(c) * 2 * stride + size_t(w) * (G + 1);
-      }
+      for (int c = 0; c < kCopies; ++c)
+        sets[size_t(c)] = copies.data() + (size_t(c) * stride + size_t(w) * G) * 2;
       const auto add = [&](int l, double* set) {
-        const size_t k = size_t(lower[size_t(l)]);
+        double* pair = set + 2 * size_t(lower[size_t(l)]);
         const double weight = weights[l];
-        const double share = weight * double(upper[size_t(l)]);
-        set[k] += weight - share;
-        set[stride + k] += share;
+        cv::v_store(pair, cv::v_load(pair) + cv::v_float64x2(weight, weight * double(upper[size_t(l)])));
       };
       int l = 0;
       for (; l + kCopies <= count; l += kCopies) {
@@ -278,11 +276,13 @@ void spreadRange(const Plan& plan, int begin, int end, int N, int W, const float
   }
   for (int c = 0; c < kCopies; ++c) {
     for (size_t w = 0; w < size_t(W); ++w) {
-      const double* lowers = &copies[size_t(c) * 2 * stride + w * (G + 1)];
-      const double* uppers = lowers + stride;
+      const double* pairs = &copies[(size_t(c) * stride + w * G) * 2];
       double* set = nodesOut + w * G;
-      set[0] += lowers[0];
-      for (size_t k = 1; k < G; ++k) set[k] += lowers[k] + uppers[k - 1];
+      double passed = 0;
+      for (size_t k = 0; k < G; ++k) {
+        set[k] += pairs[2 * k] - pairs[2 * k + 1] + passed;
+        passed = pairs[2 * k + 1];
+      }
     }
   }
 }
@@ -314,6 +314,31 @@ std::vector<double> spread(const Plan& plan, int N, int W, const float* x, const
     for (size_t k = 0; k < size; ++k) nodes[k] += add[k];
   }
   return nodes;
+}
+
+// Sixteen sums side by side: sums[l] = Σ_m nodes[m + l] · kernel[m]. Even
+// and odd m go to separate sums, so that eight adds are in flight.
+constexpr int kTargetLanes = 16;
+void sumSideBySide(const float* nodes, const float* kernel, int64_t length, float* sums) {
+  using cv::v_float32x4;
+  std::array<v_float32x4, 4> even;
+  std::array<v_float32x4, 4> odd;
+  even.fill(cv::v_setzero_f32());
+  odd.fill(cv::v_setzero_f32());
+  int64_t m = 0;
+  for (; m + 2 <= length; m += 2) {
+    const v_float32x4 e0 = cv::v_setall_f32(kernel[m]);
+    const v_float32x4 e1 = cv::v_setall_f32(kernel[m + 1]);
+    for (size_t v = 0; v < 4; ++v) {
+      even[v] = even[v] + cv::v_load(nodes + m + 4 * v) * e0;
+      odd[v] = odd[v] + cv::v_load(nodes + m + 1 + 4 * v) * e1;
+    }
+  }
+  if (m < length) {
+    const v_float32x4 e0 = cv::v_setall_f32(kernel[m]);
+    for (size_t v = 0; v < 4; ++v) even[v] = even[v] + cv::v_load(nodes + m + 4 * v) * e0;
+  }
+  for (size_t v = 0; v < 4; ++v) cv::v_store(sums + 4 * v, even[v] + odd[v]);
 }
 
 void evaluateOnTargets(const Plan& plan, int M, int W, float h, const std::vector<double>& nodes, float* g) {
@@ -362,8 +387,7 @@ void evaluateOnTargets(const Plan& plan, int M, int W, float h, const std::vecto
   }
   // A target every unit: the targets a apart share a row and have
   // neighbouring nearest nodes, so kTargetLanes of them are summed side by
-  // side (enough independent sums to keep the adds from waiting).
-  constexpr int kTargetLanes = 16;
+  // side.
   for (int start = 0; start < std::min<int64_t>(a, M); ++start) {
     const int64_t units = start - plan.first * a;
     const int64_t nearest = floorDiv(units, a);
@@ -376,11 +400,8 @@ void evaluateOnTargets(const Plan& plan, int M, int W, float h, const std::vecto
       }
       for (int w = 0; w < W; ++w) {
         const float* first = &weights[size_t(w * padded + row + nearest + i0 - half)];
-        std::array<float, kTargetLanes> sums{};
-        for (int64_t m = 0; m < row; ++m) {
-          const float e = kernel[m];
-          for (int l = 0; l < kTargetLanes; ++l) sums[size_t(l)] += first[m + l] * e;
-        }
+        std::array<float, kTargetLanes> sums;
+        sumSideBySide(first, kernel, row, sums.data());
         for (int l = 0; l < kTargetLanes; ++l) {
           g[size_t(w) * size_t(M) + size_t(start + (i0 + l) * a)] = sums[size_t(l)];
         }
