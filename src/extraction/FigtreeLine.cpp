@@ -37,7 +37,7 @@ constexpr int kCopies = 4;
 // Sources are spread on all cores in bands of about this many, at most
 // kMostBands of them (fixed, so that the sums do not depend on the cores).
 constexpr int kSourcesPerBand = 4096;
-constexpr int kMostBands = 1;
+constexpr int kMostBands = 16;
 // Lanes of the dot products and the range scan.
 constexpr int kLanes = 8;
 // Rough costs, in units of one exponential in a vectorised row (its argument
