@@ -16,6 +16,7 @@
 #include "extraction/FigtreeKCenter.h"
 #include "extraction/FigtreeKCenterLine.h"
 #include "extraction/FigtreeKdTree.h"
+#include "extraction/FigtreeLine.h"
 #include "platform/foundation/Log.h"
 
 namespace {
@@ -730,6 +731,13 @@ int figtree(int d, int N, int M, int W, const float* x, float h, const float* q,
       static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
   FigtreeRandom& draws = random ? *random : clockSeeded;
   FigtreeClusterData data;
+  // Points on a line take their own paths; invalid arguments are left to the
+  // general choice, which names them.
+  const bool valid = N > 0 && M > 0 && W > 0 && x && q && y && g && h > 0 && epsilon > 0;
+  if (evalMethod == FIGTREE_EVAL_AUTO && d == 1 && valid &&
+      figtreeEvaluateLine(N, M, W, x, h, q, y, epsilon, g)) {
+    return 0;
+  }
   if (evalMethod == FIGTREE_EVAL_AUTO) {
     int chosen = FIGTREE_EVAL_AUTO;
     if (figtreeChooseMethodByCost(d, N, M, W, x, h, y, epsilon, ifgtParamMethod, verbose, &chosen, nullptr,

@@ -6,6 +6,9 @@
 // a kd-tree of the sources, the improved fast Gauss transform (k-center
 // clusters, truncated Taylor expansions about the centres) and the same with a
 // kd-tree over the centres; an automatic choice estimates each one's cost.
+// On a line (d = 1) the automatic method first tries the paths of
+// FigtreeLine.h (a grid of nodes the sources' weights are spread onto, or
+// the plain sum where that is cheaper), which draw nothing at random.
 //
 // Plain functions over row-major single-precision arrays (point i at
 // i·d … i·d+d−1, weight set w at q[w·N], results at g[w·M]). Each answers 0 on

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <random>
 #include <set>
 #include <vector>
 
 #include "extraction/FigtreeKdTree.h"
+#include "extraction/FigtreeLine.h"
 #include "extraction/figtree.h"
 
 namespace {
@@ -101,6 +103,112 @@ TEST(FastGaussTransformTest, AutomaticChoiceKeepsTheBoundAcrossSizesAndBandwidth
       }
     }
   }
+}
+
+// The automatic method on a line: every path it takes (the grid laid on the
+// targets' grid, the grid evaluated at any targets, the plain sum, the
+// general methods) within epsilon times the total absolute weight of the
+// exact sum, for targets finer and coarser than the grid or out of reach,
+// unequal and signed weights, sources all equal, evenly spaced or alone, and
+// two weight sets; and without a draw from the generator where it stays on
+// the line.
+TEST(FastGaussTransformTest, PointsOnALineKeepTheBoundOnEveryPath) {
+  enum class Sources { Colours, Equal, Even };
+  enum class Targets { Grid, Random, Coarse, Far };
+  enum class Weights { Equal, Unequal, Signed };
+  struct Case {
+    const char* name;
+    int N;
+    int M;
+    int W;
+    float h;
+    float epsilon;
+    Sources sources;
+    Targets targets;
+    Weights weights;
+    FigtreeLinePath path;
+  };
+  using P = FigtreeLinePath;
+  const Case cases[] = {
+      {"colour samples", 20069, 256, 1, kH, 0.01f, Sources::Colours, Targets::Grid, Weights::Equal,
+       P::GridOnTargets},
+      {"narrow, tight, signed", 5000, 256, 1, 0.05f, 0.001f, Sources::Colours, Targets::Grid, Weights::Signed,
+       P::GridOnTargets},
+      {"wide, unequal", 3000, 256, 1, 0.3f, 0.01f, Sources::Colours, Targets::Grid, Weights::Unequal,
+       P::GridOnTargets},
+      {"targets coarser than the grid", 4000, 12, 1, 0.05f, 0.01f, Sources::Colours, Targets::Coarse,
+       Weights::Unequal, P::GridOnTargets},
+      {"targets out of reach", 4000, 256, 1, kH, 0.01f, Sources::Colours, Targets::Far, Weights::Equal,
+       P::GridOnTargets},
+      {"targets anywhere", 6000, 256, 1, kH, 0.001f, Sources::Colours, Targets::Random, Weights::Signed,
+       P::GridAnyTargets},
+      {"all sources equal", 3000, 256, 1, kH, 0.01f, Sources::Equal, Targets::Grid, Weights::Unequal,
+       P::GridAnyTargets},
+      {"evenly spaced sources", 1000, 256, 1, 0.02f, 0.01f, Sources::Even, Targets::Random, Weights::Equal,
+       P::GridAnyTargets},
+      {"two weight sets", 4000, 256, 2, kH, 0.01f, Sources::Colours, Targets::Grid, Weights::Signed,
+       P::GridOnTargets},
+      {"one source", 1, 256, 1, kH, 0.01f, Sources::Colours, Targets::Grid, Weights::Equal, P::Direct},
+      {"few sources, targets anywhere", 12, 256, 2, kH, 0.01f, Sources::Colours, Targets::Random,
+       Weights::Signed, P::Direct},
+      {"epsilon finer than the grid serves", 800, 256, 1, kH, 1e-5f, Sources::Colours, Targets::Grid,
+       Weights::Unequal, P::Direct},
+      {"many sources, epsilon finer than the grid serves", 20000, 256, 1, kH, 1e-5f, Sources::Colours,
+       Targets::Grid, Weights::Equal, P::General},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Problem p = makeProblem(1, c.N, c.M, unsigned(c.N));
+    std::mt19937 draw(unsigned(c.N) + 1);
+    std::uniform_real_distribution<float> unit(0, 1);
+    for (int i = 0; i < c.N; ++i) {
+      if (c.sources == Sources::Equal) p.x[size_t(i)] = 0.4f;
+      if (c.sources == Sources::Even) p.x[size_t(i)] = float(i) / float(c.N);
+    }
+    for (int j = 0; j < c.M; ++j) {
+      if (c.targets == Targets::Random) p.y[size_t(j)] = unit(draw);
+      if (c.targets == Targets::Far) p.y[size_t(j)] = 3 + float(j) / 255;
+    }
+    std::vector<float> weights;
+    for (int w = 0; w < c.W; ++w) {
+      for (int i = 0; i < c.N; ++i) {
+        const float base = c.weights == Weights::Equal ? 1.0f : float(1 + (i + w) % 7);
+        const float sign = c.weights == Weights::Signed && (i + 2 * w) % 5 == 0 ? -1.0f : 1.0f;
+        weights.push_back(sign * base / float(c.N));
+      }
+    }
+    EXPECT_EQ(figtreeLinePath(c.N, c.M, c.W, p.x.data(), c.h, p.y.data(), c.epsilon), c.path);
+    std::vector<float> g(size_t(c.W) * size_t(c.M), -1.0f);
+    FigtreeRandom random(9);
+    ASSERT_EQ(figtree(1, c.N, c.M, c.W, p.x.data(), c.h, weights.data(), p.y.data(), c.epsilon, g.data(),
+                      FIGTREE_EVAL_AUTO, FIGTREE_PARAM_NON_UNIFORM, FIGTREE_TRUNC_CLUSTER, 0, &random),
+              0);
+    if (c.path != P::General) {
+      EXPECT_EQ(random, FigtreeRandom(9)) << "a draw on the line";
+      std::vector<float> again(g.size(), -1.0f);
+      ASSERT_EQ(
+          figtree(1, c.N, c.M, c.W, p.x.data(), c.h, weights.data(), p.y.data(), c.epsilon, again.data()), 0);
+      EXPECT_EQ(again, g) << "the same sum twice";
+    }
+    for (int w = 0; w < c.W; ++w) {
+      double total = 0;
+      for (int i = 0; i < c.N; ++i) total += std::fabs(weights[size_t(w * c.N + i)]);
+      for (int j = 0; j < c.M; ++j) {
+        double exact = 0;
+        for (int i = 0; i < c.N; ++i) {
+          const double diff = double(p.y[size_t(j)]) - p.x[size_t(i)];
+          exact += weights[size_t(w * c.N + i)] * std::exp(-diff * diff / (double(c.h) * c.h));
+        }
+        ASSERT_NEAR(g[size_t(w * c.M + j)], exact, c.epsilon * total) << "set " << w << " target " << j;
+      }
+    }
+  }
+  // A source that is not a number leaves the line to the general methods.
+  std::vector<float> x = {0.2f, std::nanf(""), 0.5f};
+  const std::vector<float> y = {0, 0.5f, 1};
+  EXPECT_EQ(figtreeLinePath(3, 3, 1, x.data(), kH, y.data(), kEpsilon), FigtreeLinePath::General);
+  x[1] = std::numeric_limits<float>::infinity();
+  EXPECT_EQ(figtreeLinePath(3, 3, 1, x.data(), kH, y.data(), kEpsilon), FigtreeLinePath::General);
 }
 
 TEST(FastGaussTransformTest, EdgeCases) {

@@ -1,0 +1,470 @@
+#include "extraction/FigtreeLine.h"
+
+#include <opencv2/core.hpp>
+#include <opencv2/core/hal/hal.hpp>
+#include <opencv2/core/hal/intrin.hpp>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+namespace {
+
+// Shares of epsilon, per unit of total absolute weight: the linear spreading,
+// the nodes left beyond the cut-off radius and the targets' distance from
+// their regular grid. The rest is left to rounding.
+constexpr double kSpreadShare = 0.45;
+constexpr double kCutoffShare = 0.25;
+constexpr double kTargetGridShare = 0.05;
+// The sources are placed on the grid in single precision; the rounding moves
+// each by a few units in the last place of the largest magnitude involved.
+constexpr double kPlacingShare = 0.1;
+// Below this the single-precision rounding of the sums is no longer small
+// beside epsilon; the general methods take over.
+constexpr double kSmallestEpsilon = 1e-4;
+// The steepest slope of exp(−t²/h²) is sqrt(2/e)/h.
+const double kSlope = std::sqrt(2 / std::exp(1.0));
+// Node weights (times weight sets) the grid may hold.
+constexpr double kMostNodes = double(1 << 20);
+// Source and target pairs the plain sum takes on where no grid serves.
+constexpr double kMostDirectPairs = double(1 << 20);
+// Copies of the node weights, so that sources landing on one node one after
+// another do not wait on each other's sums.
+constexpr int kCopies = 4;
+// Sources are spread on all cores in bands of about this many, at most
+// kMostBands of them (fixed, so that the sums do not depend on the cores).
+constexpr int kSourcesPerBand = 4096;
+constexpr int kMostBands = 16;
+// Lanes of the dot products and the range scan.
+constexpr int kLanes = 8;
+// Rough costs, in units of one exponential in a vectorised row (its argument
+// included): a multiply-add in a vectorised sum, and the spreading of one
+// source per weight set.
+constexpr double kExpCost = 1;
+constexpr double kMacCost = 0.125;
+constexpr double kSpreadCost = 2;
+
+struct Plan {
+  FigtreeLinePath path = FigtreeLinePath::General;
+  double origin = 0;       // the position of unit 0
+  double unit = 0;         // u
+  int64_t nodeStep = 1;    // a: a node every a·u
+  int64_t targetStep = 1;  // b: targets every b·u (on the targets' grid)
+  int64_t first = 0;       // node 0 sits at first·a·u
+  int64_t nodes = 0;       // G
+  int64_t reach = 0;       // the cut-off radius in whole units
+};
+
+int64_t floorDiv(int64_t a, int64_t b) {
+  const int64_t q = a / b;
+  return q * b > a ? q - 1 : q;
+}
+
+// The smallest and largest source; false where one is not finite.
+bool rangeOf(const float* x, int n, float& low, float& high) {
+  std::array<float, kLanes> lows;
+  std::array<float, kLanes> highs;
+  // Zero times every source: NaN where one is not finite, which the
+  // comparisons would pass over.
+  std::array<float, kLanes> finite{};
+  lows.fill(x[0]);
+  highs.fill(x[0]);
+  int i = 0;
+  for (; i + kLanes <= n; i += kLanes) {
+    for (int l = 0; l < kLanes; ++l) {
+      const float v = x[i + l];
+      lows[size_t(l)] = v < lows[size_t(l)] ? v : lows[size_t(l)];
+      highs[size_t(l)] = v > highs[size_t(l)] ? v : highs[size_t(l)];
+      finite[size_t(l)] += v * 0.0f;
+    }
+  }
+  for (; i < n; ++i) {
+    lows[0] = std::min(lows[0], x[i]);
+    highs[0] = std::max(highs[0], x[i]);
+    finite[0] += x[i] * 0.0f;
+  }
+  low = *std::min_element(lows.begin(), lows.end());
+  high = *std::max_element(highs.begin(), highs.end());
+  float all = 0;
+  for (float f : finite) all += f;
+  return all == 0;
+}
+
+// The spacing of targets on a regular grid, or 0 where they are not on one
+// within `tolerance`.
+double targetSpacing(const float* y, int m, double tolerance) {
+  if (m < 2) return 0;
+  const double start = y[0];
+  const double spacing = (double(y[m - 1]) - start) / (m - 1);
+  if (!(spacing > 0) || !std::isfinite(spacing)) return 0;
+  std::array<double, kLanes> farthest{};
+  int j = 0;
+  for (; j + kLanes <= m; j += kLanes) {
+    for (int l = 0; l < kLanes; ++l) {
+      const double off = std::fabs(double(y[j + l]) - (start + (j + l) * spacing));
+      farthest[size_t(l)] = off > farthest[size_t(l)] ? off : farthest[size_t(l)];
+    }
+  }
+  for (; j < m; ++j) farthest[0] = std::max(farthest[0], std::fabs(double(y[j]) - (start + j * spacing)));
+  // A NaN target fails the comparison.
+  for (double off : farthest) {
+    if (!(off <= tolerance)) return 0;
+  }
+  return spacing;
+}
+
+Plan planFor(int N, int M, int W, const float* x, float h, const float* y, float epsilon) {
+  Plan plan;
+  float low = 0;
+  float high = 0;
+  if (!rangeOf(x, N, low, high)) return plan;
+  // The plain sum is exact; beyond a size the general methods may well be
+  // cheaper than it where no grid serves.
+  const double direct = double(N) * M * (kExpCost + W * kMacCost);
+  double best = direct;
+  plan.path = double(N) * M <= kMostDirectPairs ? FigtreeLinePath::Direct : FigtreeLinePath::General;
+  const double eps = epsilon;
+  const double magnitude =
+      std::max({std::fabs(double(low)), std::fabs(double(high)), std::fabs(double(y[0]))}) +
+      (double(high) - low);
+  const double placing = kSlope / h * 8 * std::numeric_limits<float>::epsilon() * magnitude;
+  if (!(eps >= kSmallestEpsilon && eps < 1) || placing > kPlacingShare * eps) return plan;
+
+  // δ²/(4h²) within its share, and the kernel beyond the cut-off within its.
+  const double largestStep = 2 * double(h) * std::sqrt(kSpreadShare * eps);
+  const double cutoff = double(h) * std::sqrt(std::log(1 / (kCutoffShare * eps)));
+  const double spreading = double(N) * W * kSpreadCost;
+
+  // Any targets: nodes from the lowest source, each target evaluating those
+  // within reach.
+  const double anyNodes = std::floor((double(high) - low) / largestStep) + 2;
+  if (anyNodes * W <= kMostNodes) {
+    const double window = std::min(anyNodes, 2 * std::floor(cutoff / largestStep) + 3);
+    const double cost = spreading + double(M) * window * (kExpCost + W * kMacCost) + anyNodes * W * kMacCost;
+    if (cost < best) {
+      best = cost;
+      plan.path = FigtreeLinePath::GridAnyTargets;
+      plan.origin = low;
+      plan.unit = largestStep;
+      plan.nodeStep = 1;
+      plan.targetStep = 1;
+      plan.first = 0;
+      plan.nodes = int64_t(anyNodes);
+      plan.reach = int64_t(std::floor(cutoff / largestStep));
+    }
+  }
+
+  // Targets on a regular grid: the nodes on the same grid, a node every
+  // a units and a target every b.
+  const double tolerance = kTargetGridShare * eps * double(h) / kSlope;
+  const double spacing = targetSpacing(y, M, tolerance);
+  if (spacing > 0) {
+    const double a = spacing <= largestStep ? std::floor(largestStep / spacing) : 1;
+    const double b = spacing <= largestStep ? 1 : std::ceil(spacing / largestStep);
+    const double unit = spacing / b;
+    const double step = a * unit;
+    const double first = std::floor((double(low) - y[0]) / step);
+    const double nodes = std::floor((double(high) - y[0]) / step) - first + 2;
+    const double reach = std::floor(cutoff / unit);
+    const double row = 2 * (std::floor(reach / a) + 1) + 1;
+    if (nodes * W <= kMostNodes && a * row <= kMostNodes && std::fabs(first) * a <= kMostNodes * kMostNodes) {
+      const double cost = spreading + a * row * kExpCost + (double(M) * row + nodes) * W * kMacCost;
+      if (cost < best) {
+        best = cost;
+        plan.path = FigtreeLinePath::GridOnTargets;
+        plan.origin = y[0];
+        plan.unit = unit;
+        plan.nodeStep = int64_t(a);
+        plan.targetStep = int64_t(b);
+        plan.first = int64_t(first);
+        plan.nodes = int64_t(nodes);
+        plan.reach = int64_t(reach);
+      }
+    }
+  }
+  return plan;
+}
+
+float dot(const float* a, const float* b, int64_t n) {
+  std::array<float, kLanes> lanes{};
+  int64_t i = 0;
+  for (; i + kLanes <= n; i += kLanes) {
+    for (int l = 0; l < kLanes; ++l) lanes[size_t(l)] += a[i + l] * b[i + l];
+  }
+  float sum = 0;
+  for (; i < n; ++i) sum += a[i] * b[i];
+  for (float lane : lanes) sum += lane;
+  return sum;
+}
+
+void evaluateDirect(int N, int M, int W, const float* x, float h, const float* q, const float* y, float* g) {
+  const float scale = -1 / (h * h);
+  // Several targets' terms per call of the vectorised exponential.
+  const int rows = std::max(1, std::min(M, 4096 / N));
+  std::vector<float> terms(size_t(rows) * size_t(N));
+  for (int j0 = 0; j0 < M; j0 += rows) {
+    const int count = std::min(rows, M - j0);
+    for (int r = 0; r < count; ++r) {
+      const float target = y[j0 + r];
+      float* row = &terms[size_t(r) * size_t(N)];
+      for (int i = 0; i < N; ++i) {
+        const float diff = target - x[i];
+        row[i] = diff * diff * scale;
+      }
+    }
+    cv::hal::exp32f(terms.data(), terms.data(), count * N);
+    for (int r = 0; r < count; ++r) {
+      for (int w = 0; w < W; ++w) {
+        g[size_t(w) * size_t(M) + size_t(j0 + r)] =
+            dot(q + size_t(w) * size_t(N), &terms[size_t(r) * size_t(N)], N);
+      }
+    }
+  }
+}
+
+// The sources' weights spread onto the nodes: set w's node k at w·G + k.
+// Positions are found in single precision a block at a time in vectorised
+// loops (the plan keeps their rounding within its share), then added in: per
+// node, the weight that lands on it and the part of that weight that goes on
+// to the next node, as one pair in one slot, so that no sum overlaps another
+// in flight only in part. A node's weight is its own pair's difference plus
+// the part passed on from the node before.
+void spreadRange(const Plan& plan, int begin, int end, int N, int W, const float* x, const float* q,
+                 double* nodesOut) {
+  const auto G = size_t(plan.nodes);
+  const size_t stride = size_t(W) * G;
+  // Per copy and set, the pairs of every node.
+  std::vector<double> copies(size_t(kCopies) * 2 * stride, 0.0);
+  const double scale = 1 / (plan.unit * double(plan.nodeStep));
+  const auto scaleF = float(scale);
+  const auto shiftF = float(plan.origin * scale + double(plan.first));
+  const auto lastF = float(plan.nodes - 1);
+  constexpr int kBlock = 64;
+  std::array<int, kBlock> lower;
+  std::array<float, kBlock> upper;
+  const auto place = [&](int l, float source) {
+    const float t = std::min(std::max(source * scaleF - shiftF, 0.0f), lastF);
+    lower[size_t(l)] = int(t);
+    upper[size_t(l)] = t - float(lower[size_t(l)]);
+  };
+  for (int at = begin; at < end; at += kBlock) {
+    const int count = std::min(kBlock, end - at);
+    if (count == kBlock) {
+      for (int l = 0; l < kBlock; ++l) place(l, x[at + l]);
+    } else {
+      for (int l = 0; l < count; ++l) place(l, x[at + l]);
+    }
+    for (int w = 0; w < W; ++w) {
+      const float* weights = q + size_t(w) * size_t(N) + size_t(at);
+      std::array<double*, kCopies> sets;
+      for (int c = 0; c < kCopies; ++c)
+        sets[size_t(c)] = copies.data() + (size_t(c) * stride + size_t(w) * G) * 2;
+      const auto add = [&](int l, double* set) {
+        double* pair = set + 2 * size_t(lower[size_t(l)]);
+        const double weight = weights[l];
+        cv::v_store(pair, cv::v_load(pair) + cv::v_float64x2(weight, weight * double(upper[size_t(l)])));
+      };
+      int l = 0;
+      for (; l + kCopies <= count; l += kCopies) {
+        for (int c = 0; c < kCopies; ++c) add(l + c, sets[size_t(c)]);
+      }
+      for (; l < count; ++l) add(l, sets[0]);
+    }
+  }
+  for (int c = 0; c < kCopies; ++c) {
+    for (size_t w = 0; w < size_t(W); ++w) {
+      const double* pairs = &copies[(size_t(c) * stride + w * G) * 2];
+      double* set = nodesOut + w * G;
+      double passed = 0;
+      for (size_t k = 0; k < G; ++k) {
+        set[k] += pairs[2 * k] - pairs[2 * k + 1] + passed;
+        passed = pairs[2 * k + 1];
+      }
+    }
+  }
+}
+
+// All sources spread, in fixed bands of sources on all cores where there are
+// enough of them; the bands' nodes are added in band order, so the result
+// does not depend on the threads.
+std::vector<double> spread(const Plan& plan, int N, int W, const float* x, const float* q) {
+  const size_t size = size_t(W) * size_t(plan.nodes);
+  const int bands = std::clamp(N / kSourcesPerBand, 1, kMostBands);
+  if (bands == 1) {
+    std::vector<double> nodes(size, 0.0);
+    spreadRange(plan, 0, N, N, W, x, q, nodes.data());
+    return nodes;
+  }
+  std::vector<double> banded(size_t(bands) * size, 0.0);
+  const auto bandStart = [&](int band) { return int(int64_t(N) * band / bands); };
+  cv::parallel_for_(
+      cv::Range(0, bands),
+      [&](const cv::Range& range) {
+        for (int band = range.start; band < range.end; ++band) {
+          spreadRange(plan, bandStart(band), bandStart(band + 1), N, W, x, q, &banded[size_t(band) * size]);
+        }
+      },
+      bands);
+  std::vector<double> nodes(banded.begin(), banded.begin() + std::ptrdiff_t(size));
+  for (int band = 1; band < bands; ++band) {
+    const double* add = &banded[size_t(band) * size];
+    for (size_t k = 0; k < size; ++k) nodes[k] += add[k];
+  }
+  return nodes;
+}
+
+// Sixteen sums side by side: sums[l] = Σ_m nodes[m + l] · kernel[m]. Even
+// and odd m go to separate sums, so that eight adds are in flight.
+constexpr int kTargetLanes = 16;
+void sumSideBySide(const float* nodes, const float* kernel, int64_t length, float* sums) {
+  using cv::v_float32x4;
+  std::array<v_float32x4, 4> even;
+  std::array<v_float32x4, 4> odd;
+  even.fill(cv::v_setzero_f32());
+  odd.fill(cv::v_setzero_f32());
+  int64_t m = 0;
+  for (; m + 2 <= length; m += 2) {
+    const v_float32x4 e0 = cv::v_setall_f32(kernel[m]);
+    const v_float32x4 e1 = cv::v_setall_f32(kernel[m + 1]);
+    for (size_t v = 0; v < 4; ++v) {
+      even[v] = even[v] + cv::v_load(nodes + m + 4 * v) * e0;
+      odd[v] = odd[v] + cv::v_load(nodes + m + 1 + 4 * v) * e1;
+    }
+  }
+  if (m < length) {
+    const v_float32x4 e0 = cv::v_setall_f32(kernel[m]);
+    for (size_t v = 0; v < 4; ++v) even[v] = even[v] + cv::v_load(nodes + m + 4 * v) * e0;
+  }
+  for (size_t v = 0; v < 4; ++v) cv::v_store(sums + 4 * v, even[v] + odd[v]);
+}
+
+void evaluateOnTargets(const Plan& plan, int M, int W, float h, const std::vector<double>& nodes, float* g) {
+  const int64_t a = plan.nodeStep;
+  const int64_t half = plan.reach / a + 1;
+  const int64_t row = 2 * half + 1;
+  // Row ρ, entry m: the kernel between a target ρ units past a node and the
+  // node m nodes from it (m from −half).
+  std::vector<float> rows(size_t(a) * size_t(row));
+  const double scale = -1 / (double(h) * h);
+  for (int64_t rho = 0; rho < a; ++rho) {
+    for (int64_t m = -half; m <= half; ++m) {
+      const double distance = double(rho - m * a) * plan.unit;
+      rows[size_t(rho * row + m + half)] = float(distance * distance * scale);
+    }
+  }
+  cv::hal::exp32f(rows.data(), rows.data(), int(rows.size()));
+  for (int64_t rho = 0; rho < a; ++rho) {
+    for (int64_t m = -half; m <= half; ++m) {
+      if (std::abs(rho - m * a) > plan.reach) rows[size_t(rho * row + m + half)] = 0;
+    }
+  }
+  // Each set's node weights with a row of zeros either side, so that a
+  // target near the ends needs no clamping.
+  const int64_t G = plan.nodes;
+  const int64_t padded = G + 2 * row;
+  std::vector<float> weights(size_t(W) * size_t(padded), 0.0f);
+  for (int w = 0; w < W; ++w) {
+    for (int64_t k = 0; k < G; ++k) weights[size_t(w * padded + row + k)] = float(nodes[size_t(w * G + k)]);
+  }
+  const auto reached = [&](int64_t nearest) { return nearest + half >= 0 && nearest - half <= G - 1; };
+  const auto single = [&](int j) {
+    const int64_t units = int64_t(j) * plan.targetStep - plan.first * a;
+    const int64_t nearest = floorDiv(units, a);
+    const int64_t rho = units - nearest * a;
+    for (int w = 0; w < W; ++w) {
+      g[size_t(w) * size_t(M) + size_t(j)] =
+          reached(nearest)
+              ? dot(&weights[size_t(w * padded + row + nearest - half)], &rows[size_t(rho * row)], row)
+              : 0;
+    }
+  };
+  if (plan.targetStep != 1) {
+    for (int j = 0; j < M; ++j) single(j);
+    return;
+  }
+  // A target every unit: the targets a apart share a row and have
+  // neighbouring nearest nodes, so kTargetLanes of them are summed side by
+  // side.
+  for (int start = 0; start < std::min<int64_t>(a, M); ++start) {
+    const int64_t units = start - plan.first * a;
+    const int64_t nearest = floorDiv(units, a);
+    const float* kernel = &rows[size_t((units - nearest * a) * row)];
+    const int count = int((M - start + a - 1) / a);
+    for (int i0 = 0; i0 < count; i0 += kTargetLanes) {
+      if (i0 + kTargetLanes > count || !reached(nearest + i0) || !reached(nearest + i0 + kTargetLanes - 1)) {
+        for (int i = i0; i < std::min(count, i0 + kTargetLanes); ++i) single(int(start + i * a));
+        continue;
+      }
+      for (int w = 0; w < W; ++w) {
+        const float* first = &weights[size_t(w * padded + row + nearest + i0 - half)];
+        std::array<float, kTargetLanes> sums;
+        sumSideBySide(first, kernel, row, sums.data());
+        for (int l = 0; l < kTargetLanes; ++l) {
+          g[size_t(w) * size_t(M) + size_t(start + (i0 + l) * a)] = sums[size_t(l)];
+        }
+      }
+    }
+  }
+}
+
+void evaluateAnyTargets(const Plan& plan, int M, int W, float h, const float* y,
+                        const std::vector<double>& nodes, float* g) {
+  const int64_t G = plan.nodes;
+  const double scale = -1 / (double(h) * h);
+  std::vector<int64_t> starts(size_t(M) + 1, 0);
+  std::vector<int64_t> firsts(size_t(M), 0);
+  for (int j = 0; j < M; ++j) {
+    const double at = (double(y[j]) - plan.origin) / plan.unit;
+    const double low = std::clamp(std::ceil(at - double(plan.reach) - 1), 0.0, double(G));
+    const double high = std::clamp(std::floor(at + double(plan.reach) + 1), -1.0, double(G - 1));
+    firsts[size_t(j)] = int64_t(low);
+    starts[size_t(j) + 1] = starts[size_t(j)] + std::max<int64_t>(0, int64_t(high) - int64_t(low) + 1);
+  }
+  std::vector<float> kernel(size_t(starts.back()));
+  for (int j = 0; j < M; ++j) {
+    for (int64_t t = starts[size_t(j)]; t < starts[size_t(j) + 1]; ++t) {
+      const int64_t k = firsts[size_t(j)] + t - starts[size_t(j)];
+      const double distance = double(y[j]) - (plan.origin + double(k) * plan.unit);
+      kernel[size_t(t)] = float(distance * distance * scale);
+    }
+  }
+  cv::hal::exp32f(kernel.data(), kernel.data(), int(kernel.size()));
+  std::vector<float> weights(nodes.size());
+  std::transform(nodes.begin(), nodes.end(), weights.begin(), [](double v) { return float(v); });
+  for (int j = 0; j < M; ++j) {
+    const int64_t count = starts[size_t(j) + 1] - starts[size_t(j)];
+    for (int w = 0; w < W; ++w) {
+      g[size_t(w) * size_t(M) + size_t(j)] = count > 0 ? dot(&weights[size_t(w * G + firsts[size_t(j)])],
+                                                             &kernel[size_t(starts[size_t(j)])], count)
+                                                       : 0;
+    }
+  }
+}
+
+}  // namespace
+
+FigtreeLinePath figtreeLinePath(int N, int M, int W, const float* x, float h, const float* y, float epsilon) {
+  return planFor(N, M, W, x, h, y, epsilon).path;
+}
+
+bool figtreeEvaluateLine(int N, int M, int W, const float* x, float h, const float* q, const float* y,
+                         float epsilon, float* g) {
+  const Plan plan = planFor(N, M, W, x, h, y, epsilon);
+  switch (plan.path) {
+    case FigtreeLinePath::General:
+      return false;
+    case FigtreeLinePath::Direct:
+      evaluateDirect(N, M, W, x, h, q, y, g);
+      return true;
+    case FigtreeLinePath::GridOnTargets:
+      evaluateOnTargets(plan, M, W, h, spread(plan, N, W, x, q), g);
+      return true;
+    case FigtreeLinePath::GridAnyTargets:
+      evaluateAnyTargets(plan, M, W, h, y, spread(plan, N, W, x, q), g);
+      return true;
+  }
+  return false;
+}
