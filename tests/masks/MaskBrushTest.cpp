@@ -130,6 +130,8 @@ TEST_F(MaskBrushTest, StrokeDrawsOnTheTickAndCommitsWhenTheFingerLifts) {
   EXPECT_EQ(history_->undoHead(), 1);
   EXPECT_NEAR(layerAlpha(100, 150), 200 * 21 / 255.0, 1);
   EXPECT_EQ(targetAlpha(100, 150), 255) << "the target is reset after the commit";
+  ASSERT_TRUE(layer_->halfImage());
+  EXPECT_NEAR(pixelAt(layer_->halfImage(), 50, 75)[3], 200 * 21 / 255.0, 2) << "the half-size copy follows";
   const plat::Rect rect = brush_->getBoundingRectOfLastAction();
   EXPECT_DOUBLE_EQ(rect.size.width, 1 - rect.origin.x) << "512 px span the whole 400 px target";
 }
