@@ -1,5 +1,7 @@
 #include "AppBenchEditor.h"
 
+#include <benchmark/benchmark.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <optional>
@@ -114,6 +116,16 @@ bool AppBenchEditor::runUntil(const std::function<bool()>& done, double limitSec
     pace();
   }
   return true;
+}
+
+bool AppBenchEditor::waitFor(benchmark::State& state, const std::string& what,
+                             const std::function<bool()>& done, double limitSeconds) {
+  if (state.error_occurred()) return false;
+  if (runUntil(done, limitSeconds)) return true;
+  const std::string message = "waited " + std::to_string(int(limitSeconds)) + " s in vain for " + what;
+  plat::logError("AppBenchEditor: {}", message);
+  state.SkipWithError(message.c_str());
+  return false;
 }
 
 void AppBenchEditor::drawFrame() {

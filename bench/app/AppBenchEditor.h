@@ -10,10 +10,14 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "platform/graphics/Geometry.h"
 #include "platform/graphics/Image.h"
 
+namespace benchmark {
+class State;
+}
 namespace plat::ui {
 class Compositor;
 class HeadlessDriver;
@@ -43,6 +47,12 @@ class AppBenchEditor {
   void pace();
   // Paces until `done` holds; false after `limitSeconds` of wall time.
   bool runUntil(const std::function<bool()>& done, double limitSeconds = 120);
+  // The same for a benchmark: when `done` does not come true the benchmark
+  // ends with an error naming `what`, so no figure comes from a run that did
+  // not happen. False then, or when the benchmark has ended already (the
+  // caller leaves its loop).
+  bool waitFor(benchmark::State& state, const std::string& what, const std::function<bool()>& done,
+               double limitSeconds = 120);
   // The frame the window would show now, composited and waited for.
   void drawFrame();
   void drawFrame(plat::ui::Window& window);

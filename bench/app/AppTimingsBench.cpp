@@ -19,6 +19,7 @@
 #include <memory>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
+#include <string>
 #include <vector>
 
 #include "AppBenchEditor.h"
@@ -76,7 +77,7 @@ bool coverIsDown() {
 }
 
 void skipWithoutGpu(benchmark::State& state, const std::shared_ptr<ViewController>& editor) {
-  if (!editor) state.SkipWithError("the editor did not come up (no GPU?)");
+  if (!editor && !state.error_occurred()) state.SkipWithError("the editor did not come up (no GPU?)");
 }
 
 void BM_StartToFirstFrame(benchmark::State& state) {
@@ -93,8 +94,9 @@ void BM_StartToFirstFrame(benchmark::State& state) {
     bench.pace();
     bench.drawFrame(*delegate->window());
     state.PauseTiming();
-    bench.runUntil(coverIsDown);
+    const bool started = bench.waitFor(state, "the start cover to go", coverIsDown);
     application.setDelegate(nullptr);
+    if (!started) break;
     state.ResumeTiming();
   }
 }
@@ -105,7 +107,7 @@ void BM_StartToFirstFrame_Reference(benchmark::State& state) {
   auto delegate = std::make_shared<AppDelegate>(&KPEditorStartupState::create);
   plat::ui::Application::shared().setDelegate(delegate);
   plat::ui::Application::shared().didFinishLaunchingWithOptions();
-  bench.runUntil(coverIsDown);
+  bench.waitFor(state, "the start cover to go", coverIsDown);
   for (auto _ : state) {
     delegate->window()->setNeedsDisplay();
     bench.drawFrame(*delegate->window());
@@ -118,13 +120,15 @@ BENCHMARK(BM_StartToFirstFrame_Reference)->Unit(benchmark::kMillisecond)->UseRea
 // as the photo picker adds one.
 class EditorScene {
  public:
-  EditorScene(int layers, int width, int height) : editor_(bench_.presentEditor()) {
+  EditorScene(benchmark::State& state, int layers, int width, int height) : editor_(bench_.presentEditor()) {
     if (!editor_) return;
     for (int layer = 0; layer < layers; ++layer) {
       bench_.addPicture(picture(width, height, layer));
-      bench_.runUntil([layer] { return layerCount() == size_t(layer + 1); });
+      if (!bench_.waitFor(state, "picture " + std::to_string(layer + 1) + " to be added",
+                          [layer] { return layerCount() == size_t(layer + 1); }))
+        return;
     }
-    bench_.runUntil(coverIsDown);
+    bench_.waitFor(state, "the cover to go after adding the pictures", coverIsDown);
     editor_->resetZoomForCurrentLayer();
     oZAppData::getAppData()->backgroundQueue().sync([] {});
   }
@@ -137,22 +141,23 @@ class EditorScene {
 };
 
 void BM_SessionOpenToFirstFrame(benchmark::State& state) {
-  EditorScene session(kSessionLayers, kSessionSide, kSessionSide);
+  EditorScene session(state, kSessionLayers, kSessionSide, kSessionSide);
   skipWithoutGpu(state, session.editor());
   if (!session.editor()) return;
   for (auto _ : state) {
     session.editor()->reloadLastSession();
     const auto& editor = session.editor();
-    session.bench().runUntil([&editor] {
-      return layerCount() == size_t(kSessionLayers) && coverIsDown() && !editor->pauseRender();
-    });
+    if (!session.bench().waitFor(state, "the reopened session's layers and first render", [&editor] {
+          return layerCount() == size_t(kSessionLayers) && coverIsDown() && !editor->pauseRender();
+        }))
+      break;
     session.bench().drawFrame();
   }
 }
 BENCHMARK(BM_SessionOpenToFirstFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 void BM_SessionOpenToFirstFrame_Reference(benchmark::State& state) {
-  EditorScene session(kSessionLayers, kSessionSide, kSessionSide);
+  EditorScene session(state, kSessionLayers, kSessionSide, kSessionSide);
   skipWithoutGpu(state, session.editor());
   if (!session.editor()) return;
   std::vector<fs::path> files;
@@ -179,7 +184,7 @@ constexpr int kPictureWidth = 1600;
 constexpr int kPictureHeight = 1200;
 
 void BM_PanelOpen(benchmark::State& state) {
-  EditorScene scene(1, kPictureWidth, kPictureHeight);
+  EditorScene scene(state, 1, kPictureWidth, kPictureHeight);
   skipWithoutGpu(state, scene.editor());
   if (!scene.editor()) return;
   auto& bench = scene.bench();
@@ -190,11 +195,13 @@ void BM_PanelOpen(benchmark::State& state) {
     bool shown = false;
     state.ResumeTiming();
     KPLayerAdjustSelector::slideInDelegateCompletion(answers, [&shown](bool) { shown = true; });
-    bench.runUntil([&shown] { return shown; });
+    if (!bench.waitFor(state, "the adjustment chooser to slide in", [&shown] { return shown; })) break;
     bench.drawFrame();
     state.PauseTiming();
     bench.driver().tap({512, 60});
-    bench.runUntil([&answers] { return answers->dismissed; });
+    if (!bench.waitFor(state, "the adjustment chooser to be dismissed",
+                       [&answers] { return answers->dismissed; }))
+      break;
     state.ResumeTiming();
   }
   KPLayerAdjustSelector::releaseShared();
@@ -202,7 +209,7 @@ void BM_PanelOpen(benchmark::State& state) {
 BENCHMARK(BM_PanelOpen)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 void BM_PanelOpen_Reference(benchmark::State& state) {
-  EditorScene scene(1, kPictureWidth, kPictureHeight);
+  EditorScene scene(state, 1, kPictureWidth, kPictureHeight);
   skipWithoutGpu(state, scene.editor());
   if (!scene.editor()) return;
   for (auto _ : state) {
@@ -215,15 +222,17 @@ BENCHMARK(BM_PanelOpen_Reference)->Unit(benchmark::kMillisecond)->UseRealTime();
 // A stroke across the picture, 60 touch points one frame apart, with the
 // mask page's brush; the time runs from the release.
 void BM_StrokeEndToLastFrame(benchmark::State& state) {
-  EditorScene scene(1, kPictureWidth, kPictureHeight);
+  EditorScene scene(state, 1, kPictureWidth, kPictureHeight);
   skipWithoutGpu(state, scene.editor());
   if (!scene.editor()) return;
   auto& bench = scene.bench();
   scene.editor()->bottomBarItemSelected(KPMainViewController::kMaskPage);
-  bench.runUntil([] { return oZAppData::getAppData()->maskHistory()->startMask() != nullptr; });
+  bench.waitFor(state, "the mask page's start mask",
+                [] { return oZAppData::getAppData()->maskHistory()->startMask() != nullptr; });
   for (auto _ : state) {
     state.PauseTiming();
-    const int before = oZAppData::getAppData()->maskHistory()->numberOfUndo();
+    // The head counts every step; the number of undo steps stops at the window.
+    const int before = oZAppData::getAppData()->maskHistory()->undoHead();
     const int id = bench.driver().touchDown(bench.onCurrentLayer({0.1, 0.2}));
     for (int point = 1; point < kStrokePoints; ++point) {
       const double t = double(point) / (kStrokePoints - 1);
@@ -232,7 +241,9 @@ void BM_StrokeEndToLastFrame(benchmark::State& state) {
     }
     state.ResumeTiming();
     bench.driver().touchUp(id);
-    bench.runUntil([before] { return oZAppData::getAppData()->maskHistory()->numberOfUndo() > before; });
+    if (!bench.waitFor(state, "the stroke's step in the mask history",
+                       [before] { return oZAppData::getAppData()->maskHistory()->undoHead() > before; }))
+      break;
     bench.drawFrame();
   }
 }
@@ -254,7 +265,7 @@ size_t filesIn(const fs::path& folder) {
 }
 
 void BM_ExportPng12Megapixels(benchmark::State& state) {
-  EditorScene scene(1, kExportWidth, kExportHeight);
+  EditorScene scene(state, 1, kExportWidth, kExportHeight);
   skipWithoutGpu(state, scene.editor());
   if (!scene.editor()) return;
   oZSettings::getSettings().setExportFileFormat(2);
@@ -262,7 +273,9 @@ void BM_ExportPng12Megapixels(benchmark::State& state) {
   for (auto _ : state) {
     const size_t before = filesIn(bench.libraryFolder());
     scene.editor()->saveBlendedImage();
-    bench.runUntil([&] { return coverIsDown() && filesIn(bench.libraryFolder()) > before; });
+    if (!bench.waitFor(state, "the exported file and the cover to go",
+                       [&] { return coverIsDown() && filesIn(bench.libraryFolder()) > before; }))
+      break;
   }
 }
 BENCHMARK(BM_ExportPng12Megapixels)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

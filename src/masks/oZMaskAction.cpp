@@ -7,12 +7,14 @@
 #include <optional>
 #include <ostream>
 #include <span>
+#include <sstream>
 #include <vector>
 
 #include "core/CpuImageFiles.h"
 #include "core/oZCommon.h"
 #include "core/oZImage.h"
 #include "core/oZImage8Bit.h"
+#include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Log.h"
 
 namespace files = core::imagefiles;
@@ -160,17 +162,21 @@ bool oZMaskAction::serializeToPath(const std::filesystem::path& path) const {
     plat::logError("Mask step {} of type {} has no snapshot to write", path.string(), maskType_);
     return false;
   }
-  return files::writeFileAtomically(path, [this](std::ostream& out) {
-    files::writeInt32(out, kFileVersion);
-    writeFloat64(out, boundingRect_.origin.x);
-    writeFloat64(out, boundingRect_.origin.y);
-    writeFloat64(out, boundingRect_.size.width);
-    writeFloat64(out, boundingRect_.size.height);
-    out.put(isNegative_ ? 1 : 0);
-    files::writeInt32(out, maskType_);
-    if (hasSnapshot(maskType_) && !mask_->serializeToFile(out)) return false;
-    return static_cast<bool>(out);
-  });
+  std::ostringstream out;
+  files::writeInt32(out, kFileVersion);
+  writeFloat64(out, boundingRect_.origin.x);
+  writeFloat64(out, boundingRect_.origin.y);
+  writeFloat64(out, boundingRect_.size.width);
+  writeFloat64(out, boundingRect_.size.height);
+  out.put(isNegative_ ? 1 : 0);
+  files::writeInt32(out, maskType_);
+  if (hasSnapshot(maskType_) && !mask_->serializeToFile(out)) return false;
+  if (!out) return false;
+  // A step is written on the main thread at every stroke, undo and redo:
+  // whole after a crash, without the flushes that only a power cut needs
+  // (as the retouch and smudge steps), which cost the commit tens of
+  // milliseconds on a busy disk.
+  return plat::AtomicFile::write(path, out.view(), plat::AtomicFile::Durability::CrashSafe);
 }
 
 std::shared_ptr<oZMaskAction> oZMaskAction::deserialize(const std::string& fileName) {

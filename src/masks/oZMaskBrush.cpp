@@ -249,7 +249,6 @@ void oZMaskBrush::remakeIfViewChanged() {
 }
 
 void oZMaskBrush::runMetalTask() {
-  if (mCurrentTask() == oZMaskBrushTaskDraw) remakeIfViewChanged();
   switch (mCurrentTask()) {
     case oZMaskBrushTaskSetup:
       viewWatch_.setUp(currentZoom(), mCanvasSize());
@@ -258,17 +257,7 @@ void oZMaskBrush::runMetalTask() {
       setMCurrentTask(oZMaskBrushTaskDraw);
       break;
     case oZMaskBrushTaskDraw:
-      // Every touch queued since the last tick is drawn, and a stroke that
-      // has ended goes in on this same tick: the frame the host renders next
-      // shows the finished stroke instead of a tick that only waits.
-      while (const auto node = takeQueuedTouch()) {
-        processTouch(*node);
-        if (mCurrentTask() == oZMaskBrushTaskCommit) break;
-      }
-      if (mCurrentTask() == oZMaskBrushTaskCommit) commitStroke();
-      break;
-    case oZMaskBrushTaskCommit:
-      commitStroke();
+      remakeIfViewChanged();
       break;
     case oZMaskBrushTaskRebuildTip:
       createBrush(viewWatch_.zoom());
@@ -278,6 +267,29 @@ void oZMaskBrush::runMetalTask() {
       plat::logError("The mask brush met an unknown task {}", mCurrentTask());
       setMCurrentTask(oZMaskBrushTaskDraw);
   }
+  drawQueuedTouches();
+}
+
+// Every touch queued since the last tick is drawn, and each stroke that has
+// ended goes in as it is met, before the touches of the next one are drawn
+// into the target: the frame the host renders next shows every finished
+// stroke, and a stroke begun before the brush was ready or before the last
+// one was in is kept, not dropped.
+void oZMaskBrush::drawQueuedTouches() {
+  bool ended = false;
+  while (const auto node = takeQueuedTouch()) {
+    if (node->touchType != KPQueuedTouch::kMoved) stampPendingDabs();
+    if (processTouch(*node)) commitStroke();
+    ended = ended || node->touchType == KPQueuedTouch::kEnded || node->touchType == KPQueuedTouch::kCancelled;
+  }
+  stampPendingDabs();
+  if (!ended) return;
+  std::scoped_lock guard(mLock, propertyLock_);
+  // A stroke ended by the hooks after the queue ran dry still waits.
+  const bool waiting = std::any_of(mTouchQueue.begin(), mTouchQueue.end(), [](const auto& queued) {
+    return queued.touchType == KPQueuedTouch::kEnded || queued.touchType == KPQueuedTouch::kCancelled;
+  });
+  lastActionCommited_ = !waiting;
 }
 
 std::optional<oZTouchEventQueueNode> oZMaskBrush::takeQueuedTouch() {
@@ -289,52 +301,51 @@ std::optional<oZTouchEventQueueNode> oZMaskBrush::takeQueuedTouch() {
 }
 
 void oZMaskBrush::commitStroke() {
-  std::scoped_lock guard(mLock);
-  commitMaskAction();
-  {
-    std::scoped_lock properties(propertyLock_);
-    lastActionCommited_ = true;
+  if (!commitMaskAction()) {
+    const plat::Rect rect = mBrushBoundRect();
+    plat::logError("A mask brush stroke over ({}, {}, {}, {}) was not recorded", rect.origin.x, rect.origin.y,
+                   rect.size.width, rect.size.height);
   }
-  setMCurrentTask(oZMaskBrushTaskDraw);
 }
 
-void oZMaskBrush::processTouch(const oZTouchEventQueueNode& node) {
-  const auto finish = [this] {
-    std::scoped_lock guard(propertyLock_);
-    lastActionCommited_ = true;
+bool oZMaskBrush::processTouch(const oZTouchEventQueueNode& node) {
+  const plat::Point point = toTargetPixels(node.point);
+  const auto extend = [this](plat::Point layerPoint) {
+    extent_.minimum = {std::min(extent_.minimum.x, layerPoint.x), std::min(extent_.minimum.y, layerPoint.y)};
+    extent_.maximum = {std::max(extent_.maximum.x, layerPoint.x), std::max(extent_.maximum.y, layerPoint.y)};
   };
+  bool commit = false;
   switch (node.touchType) {
     case KPQueuedTouch::kBegan:
-      mCurrentTouchPoint = mLastTouchPoint = node.point;
+      mCurrentTouchPoint = mLastTouchPoint = point;
+      extent_ = {node.point, node.point};
       mNumberOfMoves = 0;
       break;
     case KPQueuedTouch::kMoved:
-      mCurrentTouchPoint = node.point;
-      drawBrushFromToPoint(mLastTouchPoint, node.point);
-      mLastTouchPoint = node.point;
+      mCurrentTouchPoint = point;
+      if (drawBrushFromToPoint(mLastTouchPoint, point)) extend(node.point);
+      mLastTouchPoint = point;
       ++mNumberOfMoves;
       break;
     case KPQueuedTouch::kEnded:
-      if (mNumberOfMoves == 0) {
-        finish();
-      } else {
-        setMCurrentTask(oZMaskBrushTaskCommit);
-      }
+      commit = mNumberOfMoves > 0;
       mNumberOfMoves = 0;
       break;
     case KPQueuedTouch::kCancelled:
-      if (mNumberOfMoves < kCancelKeepsMoves) {
-        if (mNumberOfMoves > 0 && brushTarget_)
-          brushTarget_->fillWithColorRedGreenBlueAlphaChannels(1, 1, 1, 1, kAllChannels);
-        finish();
-      } else {
-        setMCurrentTask(oZMaskBrushTaskCommit);
-      }
+      commit = mNumberOfMoves >= kCancelKeepsMoves;
+      if (!commit && mNumberOfMoves > 0 && brushTarget_)
+        brushTarget_->fillWithColorRedGreenBlueAlphaChannels(1, 1, 1, 1, kAllChannels);
       mNumberOfMoves = 0;
       break;
     default:
       plat::logError("The mask brush met a queued touch of unknown type {}", node.touchType);
   }
+  if (commit) {
+    const plat::Size size = brushTarget_ ? brushTarget_->size() : plat::Size{1, 1};
+    std::scoped_lock properties(propertyLock_);
+    brushBoundRect_ = strokeRectangle(extent_.minimum, extent_.maximum, size, mPointSize_);
+  }
+  return commit;
 }
 
 // ---- Dabs ----
@@ -354,14 +365,25 @@ std::vector<plat::Point> oZMaskBrush::dabsFromTo(plat::Point from, plat::Point t
   return dabs;
 }
 
-void oZMaskBrush::drawBrushFromToPoint(plat::Point from, plat::Point to) {
+bool oZMaskBrush::drawBrushFromToPoint(plat::Point from, plat::Point to) {
   {
     std::scoped_lock guard(mLock);
-    if (mNumberOfTouches > 1) return;
+    if (mNumberOfTouches > 1) return false;
   }
+  const auto dabs = dabsFromTo(from, to, mPointSize_);
+  pendingDabs_.insert(pendingDabs_.end(), dabs.begin(), dabs.end());
+  return true;
+}
+
+// The dabs of all moves met since the last stamp go into the target as one
+// draw: points blend in their order within a draw as across draws, so the
+// target is what a draw per move gave, for one wait and one submission.
+void oZMaskBrush::stampPendingDabs() {
+  if (pendingDabs_.empty()) return;
+  std::vector<plat::Point> dabs;
+  dabs.swap(pendingDabs_);
   const auto context = KPMetalContext::defaultContext();
   if (!mPipelineState || !brushTarget_ || !brushTarget_->texture() || !mBrushImage || !context) return;
-  const auto dabs = dabsFromTo(from, to, mPointSize_);
   inFlightSemaphore->wait();
   if (int(dabs.size()) > mMaxVertices) {
     while (mMaxVertices < int(dabs.size())) mMaxVertices *= 2;
@@ -401,17 +423,15 @@ void oZMaskBrush::drawBrushFromToPoint(plat::Point from, plat::Point to) {
 
 void oZMaskBrush::queueLocked(plat::Point layerPoint, int type) {
   oZTouchEventQueueNode node;
-  node.point = toTargetPixels(layerPoint);
+  node.point = layerPoint;
   node.touchType = type;
   mTouchQueue.push_back(node);
 }
 
+// Touches are queued whatever the brush is doing: a stroke that begins
+// before the first tick made the target, while the tip is remade or while
+// the last stroke waits for its commit is drawn and committed after it.
 void oZMaskBrush::touchesBeganAndTouches(plat::Point point, long touches) {
-  if (mCurrentTask() != oZMaskBrushTaskDraw || !mLastActionCommited()) {
-    mTouchIgnored = true;
-    return;
-  }
-  mTouchIgnored = false;
   long down = 0;
   {
     std::scoped_lock guard(mLock);
@@ -419,7 +439,6 @@ void oZMaskBrush::touchesBeganAndTouches(plat::Point point, long touches) {
     mTouchedMoved = false;
     mNumberOfTouches += touches;
     down = mNumberOfTouches;
-    extent_ = {point, point};
     mTouchStartPoint = mLastPoint = point;
     queueLocked(point, KPQueuedTouch::kBegan);
   }
@@ -431,26 +450,17 @@ void oZMaskBrush::touchesBeganAndTouches(plat::Point point, long touches) {
   });
 }
 
+// Every move is queued: the tick draws them all in order, so the stroke
+// follows the finger however many moves arrive between two ticks.
 void oZMaskBrush::touchesMovedAndTouches(plat::Point point, long) {
-  if (mTouchIgnored || point == mLastPoint) return;
+  if (point == mLastPoint) return;
   mLastPoint = point;
   mTouchedMoved = true;
   bool drawing = false;
   {
-    std::unique_lock guard(mLock, std::try_to_lock);
-    if (guard.owns_lock()) {
-      // One move waits at a time: a later move takes the waiting one's place,
-      // so a slow tick draws a straighter path but the stroke still ends
-      // where the finger lifted.
-      if (!mTouchQueue.empty() && mTouchQueue.back().touchType == KPQueuedTouch::kMoved)
-        mTouchQueue.pop_back();
-      queueLocked(point, KPQueuedTouch::kMoved);
-      if (mNumberOfTouches <= 1) {
-        extent_.minimum = {std::min(extent_.minimum.x, point.x), std::min(extent_.minimum.y, point.y)};
-        extent_.maximum = {std::max(extent_.maximum.x, point.x), std::max(extent_.maximum.y, point.y)};
-        mIsDrawing = true;
-      }
-    }
+    std::scoped_lock guard(mLock);
+    queueLocked(point, KPQueuedTouch::kMoved);
+    if (mNumberOfTouches <= 1) mIsDrawing = true;
     drawing = mIsDrawing;
   }
   if (!drawing) {
@@ -461,24 +471,27 @@ void oZMaskBrush::touchesMovedAndTouches(plat::Point point, long) {
   }
 }
 
-void oZMaskBrush::touchesEndedAndTouches(plat::Point, long) {
-  endTouchSequence(KPQueuedTouch::kEnded);
+void oZMaskBrush::touchesEndedAndTouches(plat::Point point, long) {
+  endTouchSequence(KPQueuedTouch::kEnded, point);
 }
 
-void oZMaskBrush::touchesCancelledAndTouches(plat::Point, long) {
-  endTouchSequence(KPQueuedTouch::kCancelled);
+void oZMaskBrush::touchesCancelledAndTouches(plat::Point point, long) {
+  endTouchSequence(KPQueuedTouch::kCancelled, point);
 }
 
-void oZMaskBrush::endTouchSequence(int type) {
+void oZMaskBrush::endTouchSequence(int type, plat::Point point) {
   stopTimer();
-  if (mTouchIgnored) return;
   {
     std::scoped_lock guard(mLock);
-    const plat::Size size = brushTarget_ ? brushTarget_->size() : plat::Size{1, 1};
     {
       std::scoped_lock properties(propertyLock_);
       lastActionCommited_ = false;
-      brushBoundRect_ = strokeRectangle(extent_.minimum, extent_.maximum, size, mPointSize_);
+    }
+    // The host passes moves on at its own rate; a stroke reaches the point
+    // where the finger lifted even when the last moves were not passed on.
+    if (type == KPQueuedTouch::kEnded && mTouchedMoved && point != mLastPoint) {
+      mLastPoint = point;
+      queueLocked(point, KPQueuedTouch::kMoved);
     }
     // The system cancels every touch at once.
     mNumberOfTouches = type == KPQueuedTouch::kCancelled ? 0 : std::max(0L, mNumberOfTouches - 1);

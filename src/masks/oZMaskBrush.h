@@ -2,8 +2,9 @@
 
 // Mask tool 2: paints a round tip along the finger's path into the mask
 // target and commits the stroke when the finger lifts. Touch hooks queue
-// points (in mask-target pixels); each display tick draws those queued since
-// the last one, and the tick that meets the lift commits the stroke. The
+// every point (layer-normalised), whatever the brush is doing; each display
+// tick draws those queued since the last one, and commits each stroke whose
+// lift it meets before drawing the next, so no stroke is dropped. The
 // tip's size is in view points, so it keeps its size on screen at any zoom;
 // the target's resolution follows the zoom. A 0.6-second press paints one
 // dab and shows the shared loupe.
@@ -40,7 +41,6 @@ enum oZMaskBrushTask : int {
   oZMaskBrushTaskSetup = 1,
   oZMaskBrushTaskDraw = 2,
   oZMaskBrushTaskRebuildTip = 3,
-  oZMaskBrushTaskCommit = 4,
 };
 
 class oZMaskBrush : public oZMaskTool, public std::enable_shared_from_this<oZMaskBrush> {
@@ -85,7 +85,9 @@ class oZMaskBrush : public oZMaskTool, public std::enable_shared_from_this<oZMas
                                                               float pointSize, float aspect);
   float computeForegroundAspect() const;
   double getPointSizeForScreenSize(double size) const;
-  void drawBrushFromToPoint(plat::Point from, plat::Point to);
+  // Adds the segment's dabs to those the tick stamps into the target; false
+  // when it is not part of the stroke (more than one finger down).
+  bool drawBrushFromToPoint(plat::Point from, plat::Point to);
   void checkForLongPress();
   void showMagnifyingGlassAtTouch();
   bool shouldMagnifyShow() const;
@@ -108,9 +110,12 @@ class oZMaskBrush : public oZMaskTool, public std::enable_shared_from_this<oZMas
   bool strokeInProgress() const;
   void remakeIfViewChanged();
   std::optional<oZTouchEventQueueNode> takeQueuedTouch();
-  void processTouch(const oZTouchEventQueueNode& node);
+  void drawQueuedTouches();
+  void stampPendingDabs();
+  // Draws one queued touch; true when it ends a stroke that must be committed.
+  bool processTouch(const oZTouchEventQueueNode& node);
   void commitStroke();
-  void endTouchSequence(int type);
+  void endTouchSequence(int type, plat::Point point);
   void queueLocked(plat::Point layerPoint, int type);
   void updateLoupe();
   void hideLoupe();
@@ -139,8 +144,8 @@ class oZMaskBrush : public oZMaskTool, public std::enable_shared_from_this<oZMas
   bool sLoupeHidden = true;
   std::shared_ptr<plat::Timer> mLoupGlassTimer;
   bool mTouchedMoved = false;
-  bool mTouchIgnored = false;
   int mMaxVertices = 1024;
+  std::vector<plat::Point> pendingDabs_;
   double mLastRenderTime = 0;
   mutable std::mutex propertyLock_;
   bool lastActionCommited_ = true;

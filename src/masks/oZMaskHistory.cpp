@@ -8,6 +8,7 @@
 #include "core/oZImage.h"
 #include "gpu/KPMetalImage.h"
 #include "masks/oZMaskAction.h"
+#include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/Value.h"
@@ -181,7 +182,11 @@ bool oZMaskHistory::serialize() const {
   std::scoped_lock guard(mutex_);
   const auto plist = plat::Value::dictionary(
       {{kHeadKey, head_}, {kTailKey, tail_}, {kRedoKey, redoCount_}, {kLayerKey, editingMaskLayerID_}});
-  if (plat::PropertyList::write(plist, historyPath())) return true;
+  // Written with every step, undo and redo, as the steps are: whole after a
+  // crash, without flushes.
+  const auto bytes = plat::PropertyList::toData(plist, plat::PropertyList::Format::Xml);
+  if (bytes && plat::AtomicFile::write(historyPath(), *bytes, plat::AtomicFile::Durability::CrashSafe))
+    return true;
   plat::logError("The mask history's counters {} / {} / {} could not be written", head_, tail_, redoCount_);
   return false;
 }

@@ -243,8 +243,9 @@ bool oZMaskTool::commitMaskAction() {
     return false;
   }
   const auto guard = history()->lock();
-  layer->drawCompletedOnLayer();
-  layer->setThumbnailNeedsUpdate(true);
+  // The layer's half-size copy and thumbnail follow it once the step is
+  // merged (markLayerChanged): a copy made before the merge would only wait
+  // on the GPU for pixels that are replaced at once.
   // Stored at the target's own resolution, so replaying the step gives what
   // the merge gave.
   const plat::Size targetSize = target->size();

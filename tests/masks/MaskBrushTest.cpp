@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <utility>
+#include <vector>
 
 #include "core/oZAppData.h"
 #include "core/oZCommon.h"
@@ -63,6 +66,7 @@ TEST(MaskBrushTip, DabsAndStrokeRectangles) {
 
 constexpr int kWidth = 400;
 constexpr int kHeight = 300;
+constexpr int kAlphaOnly = 8;
 
 class MaskBrushTest : public MaskSessionFixture {
  protected:
@@ -75,8 +79,7 @@ class MaskBrushTest : public MaskSessionFixture {
     geometry_->setImageViewBoundsReader([] { return plat::Rect{0, 0, kWidth, kHeight}; });
     history_ = appData_->maskHistory();
     history_->setStartMask(layer_->image()->createDuplicate());
-    brush_ = std::make_shared<oZMaskBrush>();
-    brush_->setMCanvasSize({kWidth, kHeight});
+    freshBrush();
     brush_->runMetalTask();
   }
   void TearDown() override {
@@ -85,6 +88,17 @@ class MaskBrushTest : public MaskSessionFixture {
   }
   void ticks(int count = 4) {
     for (int i = 0; i < count; ++i) brush_->runMetalTask();
+  }
+  // A new brush, as the mask page makes one, that has not ticked yet.
+  void freshBrush() {
+    brush_ = std::make_shared<oZMaskBrush>();
+    brush_->setMCanvasSize({kWidth, kHeight});
+  }
+  // A short stroke, all of it between two ticks.
+  void strokeAt(plat::Point from, plat::Point to) {
+    brush_->touchesBeganAndTouches(from, 1);
+    brush_->touchesMovedAndTouches(to, 1);
+    brush_->touchesEndedAndTouches(to, 1);
   }
   uint8_t targetAlpha(int x, int y) { return pixelAt(brush_->brushTarget(), x, y)[3]; }
   uint8_t layerAlpha(int x, int y) { return pixelAt(layer_->image(), x, y)[3]; }
@@ -111,15 +125,13 @@ TEST_F(MaskBrushTest, StrokeDrawsOnTheTickAndCommitsWhenTheFingerLifts) {
   brush_->touchesEndedAndTouches(at(102, 150), 1);
   EXPECT_FALSE(brush_->mLastActionCommited());
 
-  brush_->touchesBeganAndTouches(at(300, 150), 1);  // before the commit: ignored until it ends
-  brush_->touchesMovedAndTouches(at(310, 150), 1);
-  brush_->touchesEndedAndTouches(at(310, 150), 1);
   ticks();
   EXPECT_TRUE(brush_->mLastActionCommited());
   EXPECT_EQ(history_->undoHead(), 1);
   EXPECT_NEAR(layerAlpha(100, 150), 200 * 21 / 255.0, 1);
-  EXPECT_EQ(layerAlpha(310, 150), 200);
   EXPECT_EQ(targetAlpha(100, 150), 255) << "the target is reset after the commit";
+  ASSERT_TRUE(layer_->halfImage());
+  EXPECT_NEAR(pixelAt(layer_->halfImage(), 50, 75)[3], 200 * 21 / 255.0, 2) << "the half-size copy follows";
   const plat::Rect rect = brush_->getBoundingRectOfLastAction();
   EXPECT_DOUBLE_EQ(rect.size.width, 1 - rect.origin.x) << "512 px span the whole 400 px target";
 }
@@ -145,17 +157,82 @@ TEST_F(MaskBrushTest, TheTickAfterTheLiftCommitsTheWholeStroke) {
   }
 }
 
-// Moves that arrive faster than the ticks wait as one: the newest point
-// replaces the waiting one, so the stroke reaches where the finger lifted.
-TEST_F(MaskBrushTest, MovesBetweenTwoTicksKeepTheNewestPoint) {
+// A stroke is kept whatever the brush is doing when the finger comes down:
+// before its first tick has made the target, while the tip is being remade,
+// or while the stroke before it still waits for its commit. Each stroke is a
+// step of its own, and the next frame shows all of them.
+TEST_F(MaskBrushTest, AStrokeBegunBeforeTheBrushIsReadyIsKept) {
+  struct Case {
+    const char* what;
+    std::function<void()> before;
+    int steps;
+  };
+  const Case cases[] = {
+      {"before the first tick", [this] { freshBrush(); }, 1},
+      {"while the tip is remade", [this] { brush_->maskParamsChanged(); }, 1},
+      {"before the last stroke is in", [this] { strokeAt(at(100, 60), at(102, 60)); }, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int head = history_->undoHead();
+    c.before();
+    strokeAt(at(200, 150), at(202, 150));
+    ticks(1);
+    EXPECT_TRUE(brush_->mLastActionCommited());
+    EXPECT_EQ(history_->undoHead(), head + c.steps);
+    EXPECT_NEAR(layerAlpha(200, 150), 200 * 21 / 255.0, 1) << "the stroke is in the layer";
+    if (c.steps == 2) {
+      EXPECT_NEAR(layerAlpha(100, 60), 200 * 21 / 255.0, 1) << "and so is the one before";
+    }
+    layer_->image()->fillWithColorRedGreenBlueAlphaChannels(1, 1, 1, 200 / 255.0f, kAlphaOnly);
+  }
+}
+
+// Moves that arrive faster than the ticks are all drawn, in order, so the
+// stroke bends where the finger bent; and it reaches the point where the
+// finger lifted even when the host did not pass the last moves on.
+TEST_F(MaskBrushTest, TheStrokeFollowsEveryMoveUpToTheLift) {
   brush_->touchesBeganAndTouches(at(60, 150), 1);
   ticks(1);
-  for (const double x : {120.0, 200.0, 300.0}) brush_->touchesMovedAndTouches(at(x, 150), 1);
+  for (const plat::Point point : {at(120, 150), at(200, 230), at(300, 150)})
+    brush_->touchesMovedAndTouches(point, 1);
   brush_->touchesEndedAndTouches(at(300, 150), 1);
   ticks(1);
   EXPECT_TRUE(brush_->mLastActionCommited());
-  for (const int x : {60, 200, 300}) EXPECT_LE(layerAlpha(x, 150), 17) << "erased at x " << x;
+  for (const auto& [x, y] : {std::pair{60, 150}, std::pair{200, 230}, std::pair{300, 150}})
+    EXPECT_LE(layerAlpha(x, y), 17) << "erased at " << x << ", " << y;
   EXPECT_EQ(layerAlpha(360, 150), 200) << "nothing beyond the tip's reach";
+
+  brush_->touchesBeganAndTouches(at(100, 60), 1);
+  brush_->touchesMovedAndTouches(at(150, 60), 1);
+  brush_->touchesEndedAndTouches(at(250, 60), 1);
+  ticks(1);
+  for (const int x : {100, 250}) EXPECT_LE(layerAlpha(x, 60), 17) << "erased at x " << x << " up to the lift";
+  EXPECT_EQ(layerAlpha(300, 60), 200) << "and no further";
+  EXPECT_EQ(history_->undoHead(), 2);
+}
+
+// A zigzag of more dabs than the vertex buffer first holds gives the same
+// layer whether each move is drawn on a tick of its own or all of them on the
+// tick that meets the lift.
+TEST_F(MaskBrushTest, MovesDrawnTogetherGiveWhatMovesDrawnOneByOneGive) {
+  std::vector<plat::Point> zigzag;
+  for (int i = 0; i <= 14; ++i) zigzag.push_back(at(i % 2 ? 380 : 20, 20 + 18 * i));
+  std::vector<std::vector<uint8_t>> layers;
+  for (const bool tickPerMove : {true, false}) {
+    layer_->image()->fillWithColorRedGreenBlueAlphaChannels(1, 1, 1, 200 / 255.0f, kAlphaOnly);
+    brush_->touchesBeganAndTouches(zigzag.front(), 1);
+    for (size_t i = 1; i < zigzag.size(); ++i) {
+      brush_->touchesMovedAndTouches(zigzag[i], 1);
+      if (tickPerMove) ticks(1);
+    }
+    brush_->touchesEndedAndTouches(zigzag.back(), 1);
+    ticks(1);
+    layers.push_back(alphaOf(layer_->image()));
+  }
+  EXPECT_EQ(history_->undoHead(), 2);
+  EXPECT_LT(layerAlpha(200, 20 + 9), 20) << "the zigzag is painted";
+  EXPECT_TRUE(layers[0] == layers[1]) << "largest difference " << maxDifference(layers[0], layers[1]);
 }
 
 TEST_F(MaskBrushTest, TapsAndShortCancelledStrokesCommitNothing) {
