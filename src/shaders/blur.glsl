@@ -273,6 +273,20 @@ CIRCLE_DISTORTION(pinchSource, true)
 //! fragment pinch_filter_fragment_shader_without_eraser
 CIRCLE_DISTORTION(pinchSource, false)
 
+//! fragment circle_unmoved_filter_fragment_shader
+// What every circle distortion without an eraser selection writes outside its
+// circle (the input at the pixel's own point, times the layer's opacity), for
+// the parts of a run the circle cannot reach. Its steps are CIRCLE_DISTORTION's
+// for t >= 1, so the bytes are the same.
+layout(location = 1) flat in vec4 passBase;
+void main() {
+  if (!insideLayer()) {
+    fragColor = vec4(0.0);
+    return;
+  }
+  writeMoved(texCoord * vec2(textureSize(inputTexture, 0)), passBase.x);
+}
+
 //! fragment ripple_filter_fragment_shader
 layout(std430, binding = 17) readonly buffer RippleFSBuffer {
   float period;
