@@ -276,15 +276,13 @@ CIRCLE_DISTORTION(pinchSource, false)
 //! fragment circle_unmoved_filter_fragment_shader
 // What every circle distortion without an eraser selection writes outside its
 // circle (the input at the pixel's own point, times the layer's opacity), for
-// the parts of a run the circle cannot reach. Its steps are CIRCLE_DISTORTION's
-// for t >= 1, so the bytes are the same.
+// the parts of a run the circle cannot reach. Drawn only where the layer is
+// placed texel for texel, so the pixel's own texel is the one under it: the
+// filtered read there lands on that texel's centre.
 layout(location = 1) flat in vec4 passBase;
 void main() {
-  if (!insideLayer()) {
-    fragColor = vec4(0.0);
-    return;
-  }
-  writeMoved(texCoord * vec2(textureSize(inputTexture, 0)), passBase.x);
+  vec4 own = texelFetch(inputTexture, ivec2(gl_FragCoord.xy), 0);
+  fragColor = vec4(own.rgb, own.a * passBase.x);
 }
 
 //! fragment ripple_filter_fragment_shader
