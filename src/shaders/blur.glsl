@@ -273,6 +273,18 @@ CIRCLE_DISTORTION(pinchSource, true)
 //! fragment pinch_filter_fragment_shader_without_eraser
 CIRCLE_DISTORTION(pinchSource, false)
 
+//! fragment circle_unmoved_filter_fragment_shader
+// What every circle distortion without an eraser selection writes outside its
+// circle (the input at the pixel's own point, times the layer's opacity), for
+// the parts of a run the circle cannot reach. Drawn only where the layer is
+// placed texel for texel, so the pixel's own texel is the one under it: the
+// filtered read there lands on that texel's centre.
+layout(location = 1) flat in vec4 passBase;
+void main() {
+  vec4 own = texelFetch(inputTexture, ivec2(gl_FragCoord.xy), 0);
+  fragColor = vec4(own.rgb, own.a * passBase.x);
+}
+
 //! fragment ripple_filter_fragment_shader
 layout(std430, binding = 17) readonly buffer RippleFSBuffer {
   float period;

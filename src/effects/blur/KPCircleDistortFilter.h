@@ -13,12 +13,20 @@
 // - The radius is in pixels of the input: the dictionary's (as the view
 //   publishes it), else the store's fraction times the input's shorter side.
 //   It is never below kMinRadiusPixels, so invRadius stays finite.
+// - A run that places the layer texel for texel and reads no selection (the
+//   applying run) draws the distortion only in row bands hugging the circle
+//   and the rest with kUnmovedShader, which writes what the distortion
+//   writes outside its circle: the same bytes, without the law's arithmetic
+//   on pixels it does not move. Every band is the same canvas quad cut by a
+//   scissor rectangle, so each pixel is interpolated as in one whole draw.
 
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "colortools/KPEraserProgramFilter.h"
+#include "platform/gpu/GpuTypes.h"
 #include "platform/graphics/Geometry.h"
 
 struct CircleDistortFSBuffer {
@@ -55,9 +63,32 @@ class KPCircleDistortFilter : public KPEraserProgramFilter {
   static constexpr const char* kVertexShader = "filter_projector_vertex_shader_type1_flat";
   std::string getVertexShader() const override { return kVertexShader; }
 
+  // The program drawn where the circle moves nothing.
+  static constexpr const char* kUnmovedShader = "circle_unmoved_filter_fragment_shader";
+  // Rows per band of the split draw.
+  static constexpr int kBandRows = 128;
+
   const Keys& keys() const { return mKeys; }
   // The block for an input of `inputSize` pixels.
   CircleDistortFSBuffer makeBlock(plat::Size inputSize) const;
+
+  // One scissored draw of a split run: the distortion (`moves`) or the
+  // unmoved program over `rect` (pixels of the target, from the top-left).
+  struct Draw {
+    plat::gpu::ScissorRect rect;
+    bool moves;
+  };
+  // The draws covering a `width` x `height` target placed texel for texel
+  // under `block`'s circle, each pixel once, the distorting ones first: every
+  // pixel whose centre lies within the radius plus a margin of a pixel is in
+  // a moving draw. Empty (one whole draw instead) for an empty target or a
+  // centre or radius that is not finite.
+  static std::vector<Draw> planDraws(int width, int height, const CircleDistortFSBuffer& block);
+  // The draws the last run made; empty when it drew the whole quad at once.
+  const std::vector<Draw>& lastDraws() const { return mLastDraws; }
+  // Whether applying runs split their draws (on unless a caller wants the
+  // one whole draw, as the tests comparing the two do).
+  void setSplitsDraws(bool splits) { mSplitsDraws = splits; }
 
  protected:
   KPCircleDistortFilter(std::string shader, Keys keys, std::shared_ptr<KPMetalContext> context);
@@ -65,6 +96,16 @@ class KPCircleDistortFilter : public KPEraserProgramFilter {
                                      const KPFilterProjectorInput& input) override;
 
  private:
+  // Whether this run can be split, and the unmoved program when it can.
+  bool canSplit(const KPFilterProjectorInput& input);
+  // Draws all but the last of `draws`, then leaves the last one's program and
+  // scissor set for the base pass's draw.
+  void encodeSplitDraws(plat::gpu::RenderCommandEncoder& encoder, const std::vector<Draw>& draws);
+
   std::string mShader;
   Keys mKeys;
+  bool mSplitsDraws = true;
+  bool mUnmovedFailed = false;
+  std::shared_ptr<plat::gpu::RenderPipelineState> mUnmovedPipeline;
+  std::vector<Draw> mLastDraws;
 };

@@ -3,9 +3,11 @@
 // (with and without an eraser selection, unblurred: the base pass's blur
 // would smear a selection this small), the glass noise's size and seed.
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -172,6 +174,158 @@ TEST_F(DistortPassTest, EachCircleDistortionMatchesItsLaw) {
     else
       EXPECT_GT(distortref::offBy(got, before, 2), 0) << "the effect moved pixels";
   }
+}
+
+// The split draws of a texel-for-texel run: each target pixel in exactly
+// one draw, the moving draws first, every pixel the law can move (centre
+// within the radius) in a moving draw; a circle that misses part of the
+// target leaves that part to the unmoved program.
+TEST(CircleDistortPlan, EachPixelIsDrawnOnceAndTheCircleByTheDistortion) {
+  struct Case {
+    std::string name;
+    int width, height;
+    float centreX, centreY, radius;
+    bool wantUnmoved;
+  };
+  const float inf = std::numeric_limits<float>::infinity();
+  const std::vector<Case> cases{
+      {"circle inside, two bands' worth", 200, 150, 100, 75, 40, true},
+      {"circle of half the side, middle", 512, 512, 256, 256, 256, true},
+      {"crossing the left and top edges", 300, 200, 10, 5, 90, true},
+      {"centre beyond the right edge", 120, 90, 150, 45, 60, true},
+      {"circle far outside", 100, 100, -500, 50, 20, true},
+      {"radius larger than the image", 130, 70, 60, 30, 1000, false},
+      {"one pixel radius", 64, 64, 32, 32, 1, true},
+      {"one row", 77, 1, 30, 0.5f, 5, true},
+      {"infinite radius", 50, 80, 25, 40, inf, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CircleDistortFSBuffer block{};
+    block.centre[0] = c.centreX;
+    block.centre[1] = c.centreY;
+    block.radius = c.radius;
+    block.invRadius = 1.0f / c.radius;
+    const auto draws = KPCircleDistortFilter::planDraws(c.width, c.height, block);
+    ASSERT_FALSE(draws.empty());
+    std::vector<int> times(size_t(c.width * c.height), 0);
+    std::vector<bool> moves(times.size(), false);
+    bool sawUnmoved = false;
+    for (const auto& draw : draws) {
+      EXPECT_FALSE(draw.moves && sawUnmoved) << "a moving draw after an unmoved one";
+      sawUnmoved = sawUnmoved || !draw.moves;
+      ASSERT_LE(draw.rect.x + draw.rect.width, uint32_t(c.width));
+      ASSERT_LE(draw.rect.y + draw.rect.height, uint32_t(c.height));
+      EXPECT_GT(draw.rect.width * draw.rect.height, 0u);
+      for (uint32_t y = draw.rect.y; y < draw.rect.y + draw.rect.height; ++y)
+        for (uint32_t x = draw.rect.x; x < draw.rect.x + draw.rect.width; ++x) {
+          ++times[y * uint32_t(c.width) + x];
+          moves[y * uint32_t(c.width) + x] = draw.moves;
+        }
+    }
+    EXPECT_EQ(sawUnmoved, c.wantUnmoved);
+    int twice = 0, missed = 0, movableLeft = 0;
+    for (int y = 0; y < c.height; ++y)
+      for (int x = 0; x < c.width; ++x) {
+        const size_t i = size_t(y * c.width + x);
+        twice += times[i] > 1;
+        missed += times[i] == 0;
+        const double d = std::hypot(x + 0.5 - c.centreX, y + 0.5 - c.centreY);
+        movableLeft += d < double(c.radius) && !moves[i];
+      }
+    EXPECT_EQ(twice, 0);
+    EXPECT_EQ(missed, 0);
+    EXPECT_EQ(movableLeft, 0);
+  }
+}
+
+TEST(CircleDistortPlan, ACentreOrRadiusThatIsNotANumberDrawsTheWholeQuad) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const std::vector<std::array<float, 3>> cases{{nan, 10, 5}, {10, nan, 5}, {10, 10, nan}};
+  for (const auto& [x, y, radius] : cases) {
+    CircleDistortFSBuffer block{};
+    block.centre[0] = x;
+    block.centre[1] = y;
+    block.radius = radius;
+    block.invRadius = 1.0f / radius;
+    EXPECT_TRUE(KPCircleDistortFilter::planDraws(40, 30, block).empty()) << x << " " << y << " " << radius;
+  }
+}
+
+// The applying run's split draws write the bytes of the one whole draw, for
+// each distortion, at circles inside, across the edges, beyond them and
+// larger than the layer, over a noisy layer of several bands, opaque and at
+// half opacity.
+TEST_F(DistortPassTest, ASplitRunWritesTheBytesOfOneWholeDraw) {
+  struct Case {
+    std::string name, effect;
+    float amount, centreX, centreY, radius, opacity;
+  };
+  const std::vector<Case> cases{
+      {"swirl in the middle", "swirl", 1, 0.5f, 0.5f, 60, 1},
+      {"swirl across the top left corner", "swirl", -2, 0.05f, 0.1f, 90, 1},
+      {"swirl larger than the layer", "swirl", 1, 0.5f, 0.5f, 500, 1},
+      {"bump across the right edge", "bump", 0.8f, 0.95f, 0.6f, 70, 0.5f},
+      {"pinch below the bottom edge", "pinch", 1.5f, 0.4f, 1.2f, 80, 1},
+      {"pinch of one pixel", "pinch", 2, 0.3f, 0.3f, 1, 1},
+  };
+  constexpr int kWidth = 173;
+  constexpr int kHeight = 151;
+  const auto input = testsupport::paintedImage(kWidth, kHeight, [](int x, int y) {
+    uint32_t h = uint32_t(x) * 73856093u ^ uint32_t(y) * 19349663u;
+    h = h * 1664525u + 1013904223u;
+    return Rgba{uint8_t(h >> 24), uint8_t(h >> 16), uint8_t(h >> 8), uint8_t(128 + (h >> 25))};
+  });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto pass = makeCircle(c.effect);
+    const auto& k = pass->keys();
+    pass->updateParams(
+        params({{k.amount, c.amount}, {k.centreX, c.centreX}, {k.centreY, c.centreY}, {k.radius, c.radius}}));
+    oZBlendInfo placement = oZBlendInfoMakeDefault();
+    placement.alpha = c.opacity;
+    pass->setApplying(true);
+    KPFilterProjectorEnvironment::setCurrent(environment);
+    const auto draw = [&](bool split) {
+      pass->setSplitsDraws(split);
+      const auto target =
+          KPMetalImage::createWithSizeAndUsage(input->size(), KPMetalImage::kReadWriteRenderUsage);
+      pass->runFilterBlendInfoBaseSizeViewSizeContentOffsetZoomOnTarget(input, placement, input->size(),
+                                                                        input->size(), {0, 0}, 1, target);
+      return testsupport::pixelsOf(target);
+    };
+    const auto whole = draw(false);
+    EXPECT_TRUE(pass->lastDraws().empty());
+    const auto split = draw(true);
+    EXPECT_FALSE(pass->lastDraws().empty()) << "the run was split";
+    EXPECT_EQ(distortref::offBy(split, whole, 0), 0);
+    if (c.radius > 1) {
+      EXPECT_GT(distortref::offBy(whole, testsupport::pixelsOf(input), 0), 0) << "the effect moved pixels";
+    }
+  }
+}
+
+// A run reading an eraser selection, or placing the layer other than texel
+// for texel, draws the whole quad at once.
+TEST_F(DistortPassTest, OnlyAnUnselectedTexelForTexelRunIsSplit) {
+  const auto input = smooth();
+  const auto pass = makeCircle("swirl");
+  pass->setFastBlurSupported(false);
+  const auto& k = pass->keys();
+  pass->updateParams(params({{k.amount, 1}, {k.centreX, 0.5f}, {k.centreY, 0.5f}, {k.radius, 6}}));
+  environment->selection = leftHalfErased();
+  run(*pass, input);
+  EXPECT_TRUE(pass->lastDraws().empty()) << "with a selection";
+  environment->selection = nullptr;
+  run(*pass, input);
+  EXPECT_FALSE(pass->lastDraws().empty()) << "applied without a selection";
+  oZBlendInfo moved = oZBlendInfoMakeDefault();
+  moved.offset.x = 0.25;
+  const auto target =
+      KPMetalImage::createWithSizeAndUsage(input->size(), KPMetalImage::kReadWriteRenderUsage);
+  pass->runFilterBlendInfoBaseSizeViewSizeContentOffsetZoomOnTarget(input, moved, input->size(),
+                                                                    input->size(), {0, 0}, 1, target);
+  EXPECT_TRUE(pass->lastDraws().empty()) << "a moved layer";
 }
 
 // The layer's opacity scales what each circle distortion writes, with and
