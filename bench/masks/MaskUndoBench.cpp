@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -88,6 +89,7 @@ class UndoSession {
   }
   const std::vector<uint8_t>& start() const { return start_; }
   oZMaskHistory& history() { return *history_; }
+  KPLayer& layer() { return *layer_; }
   fs::path stepPath(int number) const {
     return oZCommon::getLibraryFolder(true) / oZMaskHistory::stepFileName(number);
   }
@@ -102,19 +104,6 @@ class UndoSession {
 UndoSession& session() {
   static UndoSession instance;
   return instance;
-}
-
-void BM_MaskUndo(benchmark::State& state) {
-  auto& undoSession = session();
-  oZMaskTool tool;
-  for (auto _ : state) {
-    tool.undo();
-    finishGpuWork();
-    state.PauseTiming();
-    undoSession.history().redone();
-    state.ResumeTiming();
-  }
-  state.SetBytesProcessed(int64_t(state.iterations()) * (kSteps - 1) * kSide * kSide);
 }
 
 // A step file: the action's header, the image's (format, height, width), the
@@ -143,28 +132,67 @@ void multiplyInto(std::vector<uint8_t>& alpha, const uint8_t* values) {
   });
 }
 
-// Reads each step file with one read and multiplies its values into the
-// alpha, rounded, on every core.
+// The window's steps replayed on the CPU into the start alpha: each step file
+// read with one read and its values multiplied in, rounded, on every core.
+bool replayOnCpu(UndoSession& undoSession, std::vector<uint8_t>& alpha, std::vector<char>& file) {
+  alpha = undoSession.start();
+  for (int number = 1; number < kSteps; ++number) {
+    if (!readWhole(undoSession.stepPath(number), file) || file.size() != kFileSize) return false;
+    multiplyInto(alpha, reinterpret_cast<const uint8_t*>(file.data() + kValuesOffset));
+  }
+  return true;
+}
+
+// One undo, checked once before the timing against the CPU replay (the GPU
+// rounds in floating point: within 1).
+void BM_MaskUndo(benchmark::State& state) {
+  auto& undoSession = session();
+  oZMaskTool tool;
+  const auto undo = [&tool] {
+    const bool undone = tool.undo();
+    finishGpuWork();
+    return undone;
+  };
+  if (!undo()) return state.SkipWithError("nothing was undone");
+  std::vector<uint8_t> expected;
+  std::vector<char> file;
+  if (!replayOnCpu(undoSession, expected, file))
+    return state.SkipWithError("a step file is missing or not the size of the mask");
+  const auto pixels = undoSession.layer().image()->texture()->readAll();
+  if (pixels.size() != expected.size() * 4) return state.SkipWithError("the layer could not be read back");
+  for (size_t i = 0; i < expected.size(); ++i) {
+    if (std::abs(int(pixels[i * 4 + 3]) - int(expected[i])) > 1)
+      return state.SkipWithError("the undone alpha differs from the CPU replay");
+  }
+  undoSession.history().redone();
+  for (auto _ : state) {
+    if (!undo()) return state.SkipWithError("nothing was undone");
+    state.PauseTiming();
+    undoSession.history().redone();
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * (kSteps - 1) * kSide * kSide);
+}
+
 void BM_MaskUndo_Reference(benchmark::State& state) {
   auto& undoSession = session();
   std::vector<uint8_t> alpha;
   std::vector<char> file;
   for (auto _ : state) {
-    alpha = undoSession.start();
-    for (int number = 1; number < kSteps; ++number) {
-      if (!readWhole(undoSession.stepPath(number), file) || file.size() != kFileSize)
-        return state.SkipWithError("a step file is missing or not the size of the mask");
-      multiplyInto(alpha, reinterpret_cast<const uint8_t*>(file.data() + kValuesOffset));
-    }
+    if (!replayOnCpu(undoSession, alpha, file))
+      return state.SkipWithError("a step file is missing or not the size of the mask");
     benchmark::DoNotOptimize(alpha.data());
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * (kSteps - 1) * kSide * kSide);
 }
 
 // The replay's floor on this GPU: the start mask read once into the target,
-// then per step its file read once, its values uploaded, and one pass that
-// reads them and the target once into the other of two targets; the next
-// step is read and uploaded while the GPU works, as the replay does.
+// then per step its file read once into one of two buffers, its values
+// uploaded from there into one of two textures on the GPU thread, and one
+// pass that reads them and the target once into the other of two targets.
+// The next step is read while the GPU works, as the replay does. A buffer is
+// read into again only once its previous upload has run. Buffers, textures
+// and targets are made and first touched before the timing.
 void BM_MaskUndo_Floor(benchmark::State& state) {
   auto& undoSession = session();
   const auto context = KPMetalContext::defaultContext();
@@ -176,34 +204,61 @@ void BM_MaskUndo_Floor(benchmark::State& state) {
   const auto start = KPMetalImage::createWithSize(side);
   std::array<std::shared_ptr<KPMetalImage>, 2> targets{KPMetalImage::createWithSize(side),
                                                        KPMetalImage::createWithSize(side)};
-  const auto load = [&undoSession](int number) {
-    return std::async(std::launch::async, [&undoSession, number]() -> std::shared_ptr<KPMetalImage> {
-      std::vector<char> file;
-      if (!readWhole(undoSession.stepPath(number), file) || file.size() != kFileSize) return nullptr;
-      auto mask = KPMetalImage::createSingleChannelWithSizePixelFormatAndUsage(
-          {double(kSide), double(kSide)}, plat::gpu::PixelFormat::R8Unorm, KPMetalImage::kDefaultUsage);
-      if (!mask->texture()->replaceRegion({0, 0, uint32_t(kSide), uint32_t(kSide)},
-                                          file.data() + kValuesOffset, size_t(kSide)))
-        return nullptr;
-      return mask;
+  struct Slot {
+    std::vector<char> file;
+    std::shared_ptr<KPMetalImage> mask;
+    std::shared_ptr<plat::gpu::CommandBuffer> upload;
+  };
+  std::array<Slot, 2> slots;
+  for (auto& slot : slots) {
+    slot.mask = KPMetalImage::createSingleChannelWithSizePixelFormatAndUsage(
+        side, plat::gpu::PixelFormat::R8Unorm, KPMetalImage::kDefaultUsage);
+  }
+  const auto load = [&undoSession, &slots, &context](int number) {
+    return std::async(std::launch::async, [&undoSession, &slots, &context, number] {
+      auto& slot = slots[size_t(number) % slots.size()];
+      if (slot.upload) slot.upload->waitUntilCompleted();
+      if (!readWhole(undoSession.stepPath(number), slot.file) || slot.file.size() != kFileSize) return false;
+      slot.upload = context->newCommandBuffer();
+      slot.upload->encodeCustom(
+          [&slot] {
+            slot.mask->texture()->replaceRegion({0, 0, uint32_t(kSide), uint32_t(kSide)},
+                                                slot.file.data() + kValuesOffset, size_t(kSide));
+          },
+          {slot.mask->texture()});
+      slot.upload->commit();
+      return true;
     });
   };
-  for (auto _ : state) {
+  const auto replay = [&]() {
     auto commandBuffer = context->newCommandBuffer();
     copy->encode(*commandBuffer, {start->texture()}, targets[0]->texture());
     commandBuffer->commit();
     auto next = load(1);
     for (int number = 1; number < kSteps; ++number) {
-      const auto mask = next.get();
-      if (!mask) return state.SkipWithError("a step file is missing or not the size of the mask");
+      if (!next.get()) return false;
       if (number + 1 < kSteps) next = load(number + 1);
       const auto& from = targets[size_t(number - 1) % 2];
       const auto& to = targets[size_t(number) % 2];
       commandBuffer = context->newCommandBuffer();
-      merge->encode(*commandBuffer, {mask->texture(), from->texture()}, to->texture());
+      merge->encode(*commandBuffer, {slots[size_t(number) % slots.size()].mask->texture(), from->texture()},
+                    to->texture());
       commandBuffer->commit();
     }
     finishGpuWork();
+    return true;
+  };
+  // One untimed replay touches every buffer and texture once; the last
+  // step's texture then holds that step's values.
+  if (!replay()) return state.SkipWithError("a step file is missing or not the size of the mask");
+  const auto& last = slots[size_t(kSteps - 1) % slots.size()];
+  const auto uploaded = last.mask->texture()->readAll();
+  if (uploaded.size() != size_t(kSide) * kSide ||
+      !std::equal(uploaded.begin(), uploaded.end(),
+                  reinterpret_cast<const uint8_t*>(last.file.data() + kValuesOffset)))
+    return state.SkipWithError("the last step's values did not reach its texture");
+  for (auto _ : state) {
+    if (!replay()) return state.SkipWithError("a step file is missing or not the size of the mask");
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * (kSteps - 1) * kSide * kSide);
 }

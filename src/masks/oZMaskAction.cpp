@@ -90,7 +90,10 @@ std::optional<std::vector<uint8_t>> readBytes(std::istream& in, size_t count) {
 
 // The snapshot after its 12-byte header: exactly the values and the row
 // table its size calls for must remain, and the table must match the width.
-std::shared_ptr<oZImage8Bit> readSnapshot(std::istream& in, uint64_t remaining, const std::string& name) {
+// A snapshot of the size of `values` is read into it; any other gets a new
+// image, left in `values`.
+std::shared_ptr<oZImage8Bit> readSnapshot(std::istream& in, uint64_t remaining, const std::string& name,
+                                          std::shared_ptr<oZImage8Bit>& values) {
   const auto header = readBytes(in, size_t(kSnapshotHeaderBytes));
   if (!header) {
     plat::logError("Mask step {} ends inside its snapshot header", name);
@@ -111,7 +114,9 @@ std::shared_ptr<oZImage8Bit> readSnapshot(std::istream& in, uint64_t remaining, 
                    *width, *height, remaining - uint64_t(kSnapshotHeaderBytes));
     return nullptr;
   }
-  auto snapshot = std::make_shared<oZImage8Bit>(plat::Size{double(*width), double(*height)});
+  if (!values || values->width() != *width || values->height() != *height)
+    values = std::make_shared<oZImage8Bit>(plat::Size{double(*width), double(*height)});
+  auto snapshot = values;
   std::optional<std::vector<uint8_t>> rows;
   if (!in.read(reinterpret_cast<char*>(snapshot->pixelBuffer()), static_cast<std::streamsize>(count)) ||
       !(rows = readBytes(in, size_t(*height) * 4))) {
@@ -183,7 +188,18 @@ std::shared_ptr<oZMaskAction> oZMaskAction::deserialize(const std::string& fileN
   return deserializeFromPath(oZCommon::getLibraryPathForFileForSession(fileName, true));
 }
 
+std::shared_ptr<oZMaskAction> oZMaskAction::deserializeInto(const std::string& fileName,
+                                                            std::shared_ptr<oZImage8Bit>& values) {
+  return readStep(oZCommon::getLibraryPathForFileForSession(fileName, true), values);
+}
+
 std::shared_ptr<oZMaskAction> oZMaskAction::deserializeFromPath(const std::filesystem::path& path) {
+  std::shared_ptr<oZImage8Bit> values;
+  return readStep(path, values);
+}
+
+std::shared_ptr<oZMaskAction> oZMaskAction::readStep(const std::filesystem::path& path,
+                                                     std::shared_ptr<oZImage8Bit>& values) {
   std::error_code error;
   const uint64_t size = std::filesystem::file_size(path, error);
   std::ifstream in(path, std::ios::binary);
@@ -228,7 +244,7 @@ std::shared_ptr<oZMaskAction> oZMaskAction::deserializeFromPath(const std::files
     plat::logError("Mask step {} ends before its snapshot", name);
     return nullptr;
   }
-  action->mask_ = readSnapshot(in, remaining, name);
+  action->mask_ = readSnapshot(in, remaining, name, values);
   return action->mask_ ? action : nullptr;
 }
 

@@ -49,6 +49,11 @@ class oZMaskAction {
   // Null for a missing or damaged file (with a log line).
   static std::shared_ptr<oZMaskAction> deserialize(const std::string& fileName);
   static std::shared_ptr<oZMaskAction> deserializeFromPath(const std::filesystem::path& path);
+  // The same, with the snapshot read into `values` when it is of the
+  // snapshot's size, else into a new image left in `values`; the step then
+  // shares `values`.
+  static std::shared_ptr<oZMaskAction> deserializeInto(const std::string& fileName,
+                                                       std::shared_ptr<oZImage8Bit>& values);
   static bool unlink(const std::string& fileName);
 
   bool isNegative() const { return isNegative_; }
@@ -59,6 +64,9 @@ class oZMaskAction {
   static bool hasSnapshot(int32_t type) { return type == oZMaskActionMerge || type == oZMaskActionReplace; }
 
  private:
+  static std::shared_ptr<oZMaskAction> readStep(const std::filesystem::path& path,
+                                                std::shared_ptr<oZImage8Bit>& values);
+
   bool isNegative_ = false;
   int32_t maskType_ = oZMaskActionMerge;
   std::shared_ptr<oZImage8Bit> mask_;

@@ -9,8 +9,8 @@
 
 using namespace plat::gpu;
 
-oZMaskPass::oZMaskPass(std::shared_ptr<KPMetalContext> context)
-    : context_(std::move(context)), inFlightSemaphore_(std::make_shared<plat::Semaphore>(1)) {
+oZMaskPass::oZMaskPass(std::shared_ptr<KPMetalContext> context, int runsInFlight)
+    : context_(std::move(context)), inFlightSemaphore_(std::make_shared<plat::Semaphore>(runsInFlight)) {
   if (!context_ || !context_->device()) return;
   sampler_ = kppass::makeLinearClampSampler(*context_, "MaskPass");
   SamplerDescriptor nearest;

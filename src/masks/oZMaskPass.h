@@ -2,8 +2,8 @@
 
 // What the mask passes share: a linear clamp-to-edge sampler, one pipeline
 // built from two named library functions (rebuilt only when a mode changes),
-// one run in flight, and one quad drawn into a target with up to two source
-// textures and one float uniform at fragment buffer 0. Positions and texture
+// a bounded number of runs in flight (one unless the pass asks for more), and one quad drawn into a target
+// with up to two source textures and one float uniform at fragment buffer 0. Positions and texture
 // coordinates go with each draw, so a run never rewrites what a previous run
 // still reads. A pipeline that cannot be built is logged ("Error occurred :
 // ...") and every later run of the pass draws nothing.
@@ -38,7 +38,9 @@ class oZMaskPass {
   int pipelineBuilds() const { return pipelineBuilds_; }
 
  protected:
-  explicit oZMaskPass(std::shared_ptr<KPMetalContext> context);
+  // `runsInFlight` runs may be committed and not yet completed; a run waits
+  // for the oldest beyond that.
+  explicit oZMaskPass(std::shared_ptr<KPMetalContext> context, int runsInFlight = 1);
 
   void buildPipeline(const kppass::PipelineRequest& request);
 

@@ -5,7 +5,8 @@
 #include "gpu/KPMetalImage.h"
 #include "masks/oZMaskMerger.h"
 
-oZMaskProjector::oZMaskProjector(std::shared_ptr<KPMetalContext> context) : oZMaskPass(std::move(context)) {
+oZMaskProjector::oZMaskProjector(std::shared_ptr<KPMetalContext> context)
+    : oZMaskPass(std::move(context), 2) {
   createPipeline();
 }
 

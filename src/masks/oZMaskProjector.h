@@ -3,7 +3,9 @@
 // Draws a snapshot into a rectangle of an image's alpha: replace, multiply
 // (erase) or add the complement (restore). Outside the rectangle and in the
 // colour channels nothing changes. The snapshot is the mask's alpha, or its
-// only channel for a one-channel (R8) mask. Commits without waiting.
+// only channel for a one-channel (R8) mask. Commits without waiting, with up
+// to two runs in flight, so that a replay commits its next step while the GPU
+// draws the current one.
 
 #include <memory>
 

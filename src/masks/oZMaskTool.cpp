@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <future>
 #include <shared_mutex>
 
 #include "core/oZAppData.h"
@@ -17,10 +16,9 @@
 #include "masks/oZMaskHistory.h"
 #include "masks/oZMaskMerger.h"
 #include "masks/oZMaskProjector.h"
+#include "masks/oZMaskStepLoader.h"
 #include "masks/oZMaskToolDelegate.h"
 #include "platform/foundation/Log.h"
-#include "platform/gpu/CommandBuffer.h"
-#include "platform/gpu/Texture.h"
 #include "uikit/oZInfoView.h"
 
 namespace {
@@ -59,24 +57,6 @@ std::shared_ptr<KPLayer> currentLayer() {
 
 void requestRender() {
   KPDataUIInterface::getDataUIInterface()->setNeedsRender(true);
-}
-
-// Writes the snapshot into the texture of its size on the GPU thread, in
-// order with the work committed before: the GPU reads the snapshot's own
-// buffer, kept alive until then, so the pixels are not copied on the way and
-// the caller does not wait.
-bool queueUpload(std::shared_ptr<const oZImage8Bit> snapshot, std::shared_ptr<plat::gpu::Texture> texture) {
-  const auto commandBuffer = KPMetalContext::defaultContext()->newCommandBuffer();
-  if (!commandBuffer) return false;
-  commandBuffer->setLabel("MaskSnapshotUpload");
-  commandBuffer->encodeCustom(
-      [snapshot, texture] {
-        texture->replaceRegion({0, 0, uint32_t(snapshot->width()), uint32_t(snapshot->height())},
-                               snapshot->pixelBuffer(), size_t(snapshot->width()));
-      },
-      {texture});
-  commandBuffer->commit();
-  return true;
 }
 
 }  // namespace
@@ -163,18 +143,7 @@ std::shared_ptr<KPMetalImage> oZMaskTool::uploadSnapshot(const oZMaskAction& act
 
 std::shared_ptr<KPMetalImage> oZMaskTool::uploadSnapshotInto(const oZMaskAction& action,
                                                              std::shared_ptr<KPMetalImage>& reusable) {
-  if (!oZMaskAction::hasSnapshot(action.maskType()) || !action.mask()) return nullptr;
-  const auto& snapshot = *action.mask();
-  if (!reusable || !reusable->texture() || reusable->size() != snapshot.size()) {
-    reusable = KPMetalImage::createSingleChannelWithSizePixelFormatAndUsage(
-        snapshot.size(), plat::gpu::PixelFormat::R8Unorm, KPMetalImage::kDefaultUsage);
-  }
-  if (!reusable->texture() || !queueUpload(action.mask(), reusable->texture())) {
-    plat::logError("A {} x {} mask snapshot could not be uploaded", snapshot.width(), snapshot.height());
-    reusable.reset();
-    return nullptr;
-  }
-  return reusable;
+  return oZMaskStepLoader::uploadSnapshotInto(action, reusable, nullptr);
 }
 
 void oZMaskTool::applyStepToImage(const oZMaskAction& action, const std::shared_ptr<KPMetalImage>& target) {
@@ -309,28 +278,14 @@ void oZMaskTool::replayOldestSteps(const oZMaskHistory& maskHistory, int count,
                                    const std::shared_ptr<KPMetalImage>& target) {
   // The next step is read and uploaded while the GPU applies the current
   // one. The reads go to the files directly: this thread holds the history.
-  struct Loaded {
-    std::shared_ptr<oZMaskAction> step;
-    std::shared_ptr<KPMetalImage> mask;
-  };
+  // Each step is drawn, and dropped, before the step two after it is loaded
+  // into the same slot.
   const int first = maskHistory.undoTail() + 1;
-  // Two upload images, taken in turn and kept while the snapshot sizes
-  // match: a new image is made on the GPU thread, behind the step it is
-  // drawing. An image is written again only after the step that read it
-  // was committed, and the GPU thread runs uploads and steps in that order.
-  std::array<std::shared_ptr<KPMetalImage>, 2> uploads;
-  const auto load = [&uploads, first](int number) {
-    auto& reusable = uploads[size_t(number - first) % uploads.size()];
-    return std::async(std::launch::async, [number, &reusable] {
-      Loaded loaded{oZMaskAction::deserialize(oZMaskHistory::stepFileName(number)), nullptr};
-      if (loaded.step) loaded.mask = uploadSnapshotInto(*loaded.step, reusable);
-      return loaded;
-    });
-  };
-  auto next = load(first);
+  oZMaskStepLoader loader;
+  auto next = loader.load(first);
   for (int i = 0; i < count; ++i) {
-    const Loaded current = next.get();
-    if (i + 1 < count && current.step) next = load(first + i + 1);
+    const oZMaskStepLoader::Loaded current = next.get();
+    if (i + 1 < count && current.step) next = loader.load(first + i + 1);
     if (!current.step) break;
     applyUploadedStep(*current.step, current.mask, target);
   }

@@ -11,6 +11,7 @@
 
 #include "core/oZAppData.h"
 #include "core/oZCommon.h"
+#include "core/oZImage8Bit.h"
 #include "document/KPLayer.h"
 #include "document/KPLayerStack.h"
 #include "masks/MaskReplayReference.h"
@@ -18,6 +19,7 @@
 #include "masks/MaskTestImages.h"
 #include "masks/oZMaskAction.h"
 #include "masks/oZMaskHistory.h"
+#include "masks/oZMaskStepLoader.h"
 #include "masks/oZMaskTool.h"
 #include "support/Placement.h"
 
@@ -162,6 +164,58 @@ TEST_F(MaskToolTest, StepsOfOneSizeAreEachReplayedWithTheirOwnPixels) {
   tool_.reloadSession();
   expectMatchesReplay("reload");
   EXPECT_EQ(layerAlpha(), replayedOneByOne()) << "reload";
+}
+
+// The replay keeps its snapshot buffers and textures while the snapshot size
+// stays, from one undo to the next: steps whose sizes change in turn, some
+// with the same number of values in another shape, are each replayed with
+// their own pixels at every undo.
+TEST_F(MaskToolTest, StepsOfChangingSizesAreEachReplayedWithTheirOwnPixels) {
+  const plat::Rect a{0, 0, 0.5, 0.5};            // 32 x 24
+  const plat::Rect tall{0.5, 0, 0.25, 1};        // 16 x 48, as many values
+  const plat::Rect wide{0, 0.75, 1, 0.25};       // 64 x 12, as many values
+  const plat::Rect moved{0.25, 0.25, 0.5, 0.5};  // 32 x 24 elsewhere
+  const plat::Rect small{0.125, 0.125, 0.125, 0.25};
+  const plat::Rect whole{0, 0, 1, 1};
+  const std::vector<plat::Rect> rects{a, tall, a, wide, moved, moved, tall, small, whole, a};
+  for (size_t i = 0; i < rects.size(); ++i) {
+    appData_->setIsNegativeMask(i % 4 == 1);
+    tool_.paint(rects[i], kWidth, kHeight, uint8_t(11 * i + 3));
+    ASSERT_TRUE(tool_.commitMaskAction());
+  }
+  for (size_t undone = 1; undone <= rects.size(); ++undone) {
+    ASSERT_TRUE(tool_.undo());
+    EXPECT_EQ(layerAlpha(), replayedOneByOne()) << undone << " undone";
+    if (undone == 3) {
+      layer_->image()->fillWithColorRedGreenBlueAlphaChannels(0, 0, 0, 0, 8);
+      tool_.reloadSession();
+      EXPECT_EQ(layerAlpha(), replayedOneByOne()) << "reload after " << undone;
+    }
+  }
+  EXPECT_EQ(layerAlpha(), start_);
+}
+
+// A step its caller still holds when its slot is loaded again keeps its own
+// values.
+TEST_F(MaskToolTest, LoadedStepKeepsItsValuesWhileHeld) {
+  for (uint8_t seed = 1; seed <= 3; ++seed) {
+    tool_.paint({0.25, 0.25, 0.5, 0.5}, kWidth, kHeight, seed);
+    ASSERT_TRUE(tool_.commitMaskAction());
+  }
+  const auto valuesOf = [](const oZMaskAction& step) {
+    const auto& mask = *step.mask();
+    return std::vector<uint8_t>(mask.pixelBuffer(), mask.pixelBuffer() + mask.width() * mask.height());
+  };
+  oZMaskStepLoader loader;
+  const auto first = loader.load(1).get();
+  ASSERT_TRUE(first.step);
+  const auto held = valuesOf(*first.step);
+  EXPECT_TRUE(loader.load(2).get().step);
+  const auto third = loader.load(3).get();
+  ASSERT_TRUE(third.step);
+  ASSERT_NE(valuesOf(*third.step), held) << "the steps differ";
+  EXPECT_EQ(valuesOf(*first.step), held);
+  EXPECT_EQ(valuesOf(*first.step), valuesOf(*oZMaskAction::deserialize(oZMaskHistory::stepFileName(1))));
 }
 
 TEST_F(MaskToolTest, NothingToUndoStillShowsTheStartMask) {
