@@ -383,7 +383,11 @@ void oZMaskBrush::stampPendingDabs() {
   std::vector<plat::Point> dabs;
   dabs.swap(pendingDabs_);
   const auto context = KPMetalContext::defaultContext();
-  if (!mPipelineState || !brushTarget_ || !brushTarget_->texture() || !mBrushImage || !context) return;
+  if (!mPipelineState || !brushTarget_ || !brushTarget_->texture() || !mBrushImage || !context) {
+    plat::logError("The mask brush cannot stamp {} dabs: its pipeline, target, tip or GPU context is missing",
+                   dabs.size());
+    return;
+  }
   inFlightSemaphore->wait();
   if (int(dabs.size()) > mMaxVertices) {
     while (mMaxVertices < int(dabs.size())) mMaxVertices *= 2;
