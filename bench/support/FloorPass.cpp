@@ -17,16 +17,19 @@ namespace {
 std::string programFor(size_t inputs) {
   return fmt::format(R"(
 //! vertex floor_vertex
+layout(location = 0) out vec2 texCoord;
 void main() {{
   vec2 corner = vec2(float((gl_VertexID & 1) * 4 - 1), float((gl_VertexID >> 1) * 4 - 1));
   gl_Position = vec4(corner, 0.0, 1.0);
+  texCoord = corner * 0.5 + 0.5;
 }}
 //! fragment floor_fragment
 layout(binding = 0) uniform sampler2D inputs[{}];
+layout(location = 0) in vec2 texCoord;
 layout(location = 0) out vec4 result;
 void main() {{
   vec4 sum = vec4(0.0);
-  for (int i = 0; i < {}; ++i) sum += texelFetch(inputs[i], ivec2(gl_FragCoord.xy), 0);
+  for (int i = 0; i < {}; ++i) sum += texture(inputs[i], texCoord);
   result = sum;
 }}
 )",

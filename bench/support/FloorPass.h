@@ -1,8 +1,10 @@
 #pragma once
 
-// The floor of a GPU pass: a pass over the whole target that fetches the texel
+// The floor of a GPU pass: a pass over the whole target that samples the texel
 // under each pixel from each input once and writes their sum, the least any
-// pass reading those inputs into that target costs on this GPU.
+// pass reading those inputs into that target costs on this GPU. The inputs
+// are sampled unfiltered at interpolated coordinates rather than fetched at
+// the fragment's own: llvmpipe runs that form through its faster path.
 
 #include <cstddef>
 #include <memory>
