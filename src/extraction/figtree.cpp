@@ -10,6 +10,7 @@
 #include <limits>
 #include <memory>
 #include <numeric>
+#include <optional>
 #include <vector>
 
 #include "extraction/FigtreeArgCheck.h"
@@ -727,10 +728,6 @@ int evaluateIfgt(int d, int N, int M, int W, const float* x, float h, const floa
 int figtree(int d, int N, int M, int W, const float* x, float h, const float* q, const float* y,
             float epsilon, float* g, int evalMethod, int ifgtParamMethod, int ifgtTruncMethod, int verbose,
             FigtreeRandom* random) {
-  FigtreeRandom clockSeeded(
-      static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
-  FigtreeRandom& draws = random ? *random : clockSeeded;
-  FigtreeClusterData data;
   // Points on a line take their own paths; invalid arguments are left to the
   // general choice, which names them.
   const bool valid = N > 0 && M > 0 && W > 0 && x && q && y && g && h > 0 && epsilon > 0;
@@ -738,6 +735,13 @@ int figtree(int d, int N, int M, int W, const float* x, float h, const float* q,
       figtreeEvaluateLine(N, M, W, x, h, q, y, epsilon, g)) {
     return 0;
   }
+  // Seeding a generator costs about as much as a small transform on a line:
+  // only the general methods draw from it.
+  std::optional<FigtreeRandom> clockSeeded;
+  if (!random)
+    clockSeeded.emplace(static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
+  FigtreeRandom& draws = random ? *random : *clockSeeded;
+  FigtreeClusterData data;
   if (evalMethod == FIGTREE_EVAL_AUTO) {
     int chosen = FIGTREE_EVAL_AUTO;
     if (figtreeChooseMethodByCost(d, N, M, W, x, h, y, epsilon, ifgtParamMethod, verbose, &chosen, nullptr,

@@ -245,6 +245,16 @@ TEST(FastGaussTransformTest, EdgeCases) {
       for (int j = 0; j < 256; ++j) ASSERT_NEAR(g[size_t(w * 256 + j)], expected[size_t(j)], kEpsilon);
     }
   }
+  {
+    SCOPED_TRACE("no generator given: one seeded from the clock");
+    const Problem p = makeProblem(1, 4000, 256, 5);
+    std::vector<float> g(256);
+    ASSERT_EQ(figtree(1, p.N, 256, 1, p.x.data(), kH, p.q.data(), p.y.data(), kEpsilon, g.data(),
+                      FIGTREE_EVAL_IFGT, FIGTREE_PARAM_NON_UNIFORM, FIGTREE_TRUNC_CLUSTER, 0, nullptr),
+              0);
+    const std::vector<float> expected = direct(p);
+    for (int j = 0; j < 256; ++j) ASSERT_NEAR(g[size_t(j)], expected[size_t(j)], kEpsilon);
+  }
   // Method 5 evaluates nothing; a failing automatic choice answers -1.
   const Problem p = makeProblem(1, 100, 256, 2);
   std::vector<float> g(256, -1.0f);
