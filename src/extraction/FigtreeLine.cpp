@@ -320,25 +320,37 @@ std::vector<double> spread(const Plan& plan, int N, int W, const float* x, const
 // and odd m go to separate sums, so that eight adds are in flight.
 constexpr int kTargetLanes = 16;
 void sumSideBySide(const float* nodes, const float* kernel, int64_t length, float* sums) {
+  // Named sums rather than an array of them: the compiler then keeps all
+  // eight in registers.
   using cv::v_float32x4;
-  std::array<v_float32x4, 4> even;
-  std::array<v_float32x4, 4> odd;
-  even.fill(cv::v_setzero_f32());
-  odd.fill(cv::v_setzero_f32());
+  v_float32x4 even0 = cv::v_setzero_f32(), even1 = even0, even2 = even0, even3 = even0;
+  v_float32x4 odd0 = even0, odd1 = even0, odd2 = even0, odd3 = even0;
   int64_t m = 0;
   for (; m + 2 <= length; m += 2) {
-    const v_float32x4 e0 = cv::v_setall_f32(kernel[m]);
-    const v_float32x4 e1 = cv::v_setall_f32(kernel[m + 1]);
-    for (size_t v = 0; v < 4; ++v) {
-      even[v] = even[v] + cv::v_load(nodes + m + 4 * v) * e0;
-      odd[v] = odd[v] + cv::v_load(nodes + m + 1 + 4 * v) * e1;
-    }
+    const v_float32x4 e = cv::v_setall_f32(kernel[m]);
+    const v_float32x4 o = cv::v_setall_f32(kernel[m + 1]);
+    const float* at = nodes + m;
+    even0 = even0 + cv::v_load(at) * e;
+    even1 = even1 + cv::v_load(at + 4) * e;
+    even2 = even2 + cv::v_load(at + 8) * e;
+    even3 = even3 + cv::v_load(at + 12) * e;
+    odd0 = odd0 + cv::v_load(at + 1) * o;
+    odd1 = odd1 + cv::v_load(at + 5) * o;
+    odd2 = odd2 + cv::v_load(at + 9) * o;
+    odd3 = odd3 + cv::v_load(at + 13) * o;
   }
   if (m < length) {
-    const v_float32x4 e0 = cv::v_setall_f32(kernel[m]);
-    for (size_t v = 0; v < 4; ++v) even[v] = even[v] + cv::v_load(nodes + m + 4 * v) * e0;
+    const v_float32x4 e = cv::v_setall_f32(kernel[m]);
+    const float* at = nodes + m;
+    even0 = even0 + cv::v_load(at) * e;
+    even1 = even1 + cv::v_load(at + 4) * e;
+    even2 = even2 + cv::v_load(at + 8) * e;
+    even3 = even3 + cv::v_load(at + 12) * e;
   }
-  for (size_t v = 0; v < 4; ++v) cv::v_store(sums + 4 * v, even[v] + odd[v]);
+  cv::v_store(sums, even0 + odd0);
+  cv::v_store(sums + 4, even1 + odd1);
+  cv::v_store(sums + 8, even2 + odd2);
+  cv::v_store(sums + 12, even3 + odd3);
 }
 
 void evaluateOnTargets(const Plan& plan, int M, int W, float h, const std::vector<double>& nodes, float* g) {
