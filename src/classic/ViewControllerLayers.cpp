@@ -128,7 +128,11 @@ void ViewController::showHideLayers() {
     const Rect shown = layerPanelFrameNow(true);
     ViewAnimator::animateWithDuration(
         kLayerPanelSlide, [panelView, shown] { panelView->setFrame(shown); },
-        [self](bool) { self->layerStackViewerAnimating_ = false; });
+        [self](bool) {
+          self->layerStackViewerAnimating_ = false;
+          // The window may have changed size during the slide.
+          self->placeLayerPanel();
+        });
     return;
   }
   layerStackVisible_ = false;

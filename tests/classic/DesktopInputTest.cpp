@@ -151,4 +151,15 @@ TEST_F(DesktopInputTest, AResizedWindowKeepsTheBarsOnScreenAndRefitsTheCanvas) {
     EXPECT_GT(std::max(canvas.width() / size.width, canvas.height() / size.height), 0.5) << "and fills it";
     screenshot("desktop_resized_" + std::to_string(int(size.width)) + "x" + std::to_string(int(size.height)));
   }
+  // A size change while the panel slides in: the slide ends at the new edge.
+  screen->showHideLayers();
+  settle();
+  ASSERT_FALSE(screen->layerStackViewer());
+  screen->showHideLayers();
+  ASSERT_TRUE(screen->layerStackViewer());
+  driver->resizeScreen({1000, 800});
+  settle();
+  const auto panelView = screen->layerStackViewer()->view();
+  EXPECT_DOUBLE_EQ(panelView->convertRectToView(panelView->bounds(), nullptr).maxX(), 1000)
+      << "the layer panel slid in to the right edge of the new size";
 }
