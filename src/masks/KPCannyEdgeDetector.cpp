@@ -25,7 +25,7 @@ void KPCannyEdgeDetector::filterTextureOnTargetCommandBuffer(
     }
     edges_ =
         std::make_unique<plat::gpu::EdgeMap>(device, kBlurRadius, kLowerThreshold, kUpperThreshold,
-                                             KPAdjustSnippets::definitionNamed("edgeGradient", "mask_edges"));
+                                             KPAdjustSnippets::definitionNamed("edgeSteps", "mask_edges"));
   }
   edges_->encode(commandBuffer, source, target, channels_);
 }

@@ -3,9 +3,9 @@
 // Each is a one-draw filter pass over a full-target quad; neighbours are read
 // texel by texel, clamped at the border. Fragment uniforms start at binding 16.
 
-// The constants and the gradient of every edge program, these passes' and
-// the grouped-row chain's (plat::gpu::EdgeMap, which is handed this text).
-//= edgeGradient
+// The constants and the steps of every edge program, these passes' and the
+// grouped-row chain's (plat::gpu::EdgeMap, which is handed this text).
+//= edgeSteps
 const vec3 kEdgeLumaWeights = vec3(0.299, 0.587, 0.114);
 // Magnitudes are stored divided by this, so that a full-contrast step
 // (Sobel magnitude about 1.6 after the blur) stays below 1.0 and neighbours
@@ -28,6 +28,29 @@ vec4 edgeGradient(float topLeft, float top, float topRight, float left, float ri
   if (angle < 0.0) angle += 180.0;
   float sector = mod(floor((angle + 22.5) / 45.0), 4.0);
   return vec4(magnitude / kMagnitudeScale, (sector + 0.5) / 4.0, 0.0, 1.0);
+}
+
+// The step to the next pixel along a stored gradient's direction.
+ivec2 edgeDirection(vec4 gradient) {
+  int sector = clamp(int(gradient.g * 4.0), 0, 3);
+  return sector == 0 ? ivec2(1, 0) : sector == 1 ? ivec2(1, 1) : sector == 2 ? ivec2(0, 1) : ivec2(1, -1);
+}
+
+// A pixel's mark after suppression: kStrong or kWeak where its magnitude is
+// the largest along its direction and passes the upper or lower threshold,
+// else 0. Strict on one side only, so that a plateau of two equal pixels
+// across a step keeps exactly one of them.
+float edgeMark(float magnitude, float before, float after, float lowerThreshold, float upperThreshold) {
+  bool isMaximum = magnitude > before && magnitude >= after;
+  float value = magnitude * kMagnitudeScale;
+  return !isMaximum ? 0.0 : value >= upperThreshold ? kStrong : value >= lowerThreshold ? kWeak : 0.0;
+}
+
+// Hysteresis: a strong pixel is an edge, a weak one when its strongest
+// neighbour is strong.
+bool edgeKept(float centre, float strongestNeighbour) {
+  float threshold = 0.5 * (kStrong + kWeak);
+  return centre >= threshold || (centre >= 0.5 * kWeak && strongestNeighbour >= threshold);
 }
 //= end
 
@@ -63,16 +86,9 @@ layout(location = 0) out vec4 fragColor;
 void main() {
   ivec2 p = edgeTexel(sourceTexture, texCoord);
   vec4 centre = texelFetch(sourceTexture, p, 0);
-  int sector = clamp(int(centre.g * 4.0), 0, 3);
-  ivec2 along = sector == 0 ? ivec2(1, 0) : sector == 1 ? ivec2(1, 1) : sector == 2 ? ivec2(0, 1) : ivec2(1, -1);
-  float magnitude = centre.r;
-  float before = edgeFetch(sourceTexture, p, -along).r;
-  float after = edgeFetch(sourceTexture, p, along).r;
-  // Strict on one side only, so that a plateau of two equal pixels across a
-  // step keeps exactly one of them.
-  bool isMaximum = magnitude > before && magnitude >= after;
-  float value = magnitude * kMagnitudeScale;
-  float mark = !isMaximum ? 0.0 : value >= upperThreshold ? kStrong : value >= lowerThreshold ? kWeak : 0.0;
+  ivec2 along = edgeDirection(centre);
+  float mark = edgeMark(centre.r, edgeFetch(sourceTexture, p, -along).r, edgeFetch(sourceTexture, p, along).r,
+                        lowerThreshold, upperThreshold);
   fragColor = vec4(mark, mark, mark, 1.0);
 }
 
@@ -87,8 +103,6 @@ void main() {
   for (int dy = -1; dy <= 1; ++dy)
     for (int dx = -1; dx <= 1; ++dx)
       if (dx != 0 || dy != 0) strongest = max(strongest, edgeFetch(sourceTexture, p, ivec2(dx, dy)).r);
-  float threshold = 0.5 * (kStrong + kWeak);
-  bool edge = centre >= threshold || (centre >= 0.5 * kWeak && strongest >= threshold);
-  float value = edge ? 1.0 : 0.0;
+  float value = edgeKept(centre, strongest) ? 1.0 : 0.0;
   fragColor = vec4(value, value, value, 1.0);
 }

@@ -64,23 +64,16 @@ void main() {
 }
 )";
 
-// Four rows to a fragment as above: a pixel stays only where its magnitude
-// is the largest along its direction, strict on one side only so that a
-// plateau of two equal pixels across a step keeps exactly one of them.
+// Four rows to a fragment as above: each pixel's shared edgeMark along its
+// direction.
 const char* const kSuppressSource = R"(
 layout(binding = 0) uniform sampler2DArray gradients;
 layout(location = 3) uniform vec2 thresholds;
 vec4 mark(int x, int y) {
   vec4 centre = at(gradients, x, y);
-  int sector = clamp(int(centre.g * 4.0), 0, 3);
-  ivec2 along = sector == 0 ? ivec2(1, 0) : sector == 1 ? ivec2(1, 1) : sector == 2 ? ivec2(0, 1) : ivec2(1, -1);
-  float magnitude = centre.r;
-  float before = at(gradients, x - along.x, y - along.y).r;
-  float after = at(gradients, x + along.x, y + along.y).r;
-  bool isMaximum = magnitude > before && magnitude >= after;
-  float value = magnitude * kMagnitudeScale;
-  float marked = !isMaximum ? 0.0 : value >= thresholds.y ? kStrong : value >= thresholds.x ? kWeak : 0.0;
-  return vec4(marked);
+  ivec2 along = edgeDirection(centre);
+  return vec4(edgeMark(centre.r, at(gradients, x - along.x, y - along.y).r,
+                       at(gradients, x + along.x, y + along.y).r, thresholds.x, thresholds.y));
 }
 void main() {
   ivec2 cell = ivec2(gl_FragCoord.xy);
@@ -92,9 +85,9 @@ void main() {
 }
 )";
 
-// One pixel to a fragment, into the destination: a strong pixel is an edge,
-// a weak one when one of its eight neighbours is strong. Channels not
-// written keep the blurred source.
+// One pixel to a fragment, into the destination: the shared edgeKept of the
+// pixel and its strongest neighbour. Channels not written keep the blurred
+// source.
 const char* const kIncludeSource = R"(
 layout(binding = 0) uniform sampler2DArray marks;
 layout(binding = 1) uniform sampler2DArray blurred;
@@ -106,9 +99,7 @@ void main() {
   for (int dy = -1; dy <= 1; ++dy)
     for (int dx = -1; dx <= 1; ++dx)
       if (dx != 0 || dy != 0) strongest = max(strongest, at(marks, p.x + dx, p.y + dy).r);
-  float threshold = 0.5 * (kStrong + kWeak);
-  bool edge = centre >= threshold || (centre >= 0.5 * kWeak && strongest >= threshold);
-  float value = edge ? 1.0 : 0.0;
+  float value = edgeKept(centre, strongest) ? 1.0 : 0.0;
   result = mix(at(blurred, p.x, p.y), vec4(value, value, value, 1.0), greaterThan(written, vec4(0.5)));
 }
 )";
@@ -189,8 +180,8 @@ void drawEdges(EdgeMap::Stages& stages, const Run& run) {
 }  // namespace
 
 EdgeMap::EdgeMap(const std::shared_ptr<Device>& device, float sigma, float lowerThreshold,
-                 float upperThreshold, const std::string& gradientSource)
-    : stages_(std::make_shared<Stages>(device, sigma, lowerThreshold, upperThreshold, gradientSource)) {}
+                 float upperThreshold, const std::string& stepsSource)
+    : stages_(std::make_shared<Stages>(device, sigma, lowerThreshold, upperThreshold, stepsSource)) {}
 
 EdgeMap::~EdgeMap() = default;
 

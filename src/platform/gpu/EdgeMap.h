@@ -21,13 +21,16 @@ namespace plat::gpu {
 class EdgeMap {
  public:
   // Thresholds on the gradient magnitude, in units of full scale.
-  // `gradientSource` is the GLSL every stage shares with the app's own edge
+  // `stepsSource` is the GLSL every stage shares with the app's own edge
   // passes: the constants kEdgeLumaWeights, kMagnitudeScale (magnitudes are
-  // stored divided by it), kStrong and kWeak (the suppression's two marks)
-  // and vec4 edgeGradient(topLeft, top, topRight, left, right, bottomLeft,
-  // bottom, bottomRight), the stored Sobel magnitude and direction sector.
+  // stored divided by it), kStrong and kWeak (the suppression's two marks);
+  // vec4 edgeGradient(topLeft, top, topRight, left, right, bottomLeft,
+  // bottom, bottomRight), the stored Sobel magnitude and direction sector;
+  // ivec2 edgeDirection(gradient); float edgeMark(magnitude, before, after,
+  // lowerThreshold, upperThreshold), the suppression's mark; and
+  // bool edgeKept(centre, strongestNeighbour), the hysteresis.
   EdgeMap(const std::shared_ptr<Device>& device, float sigma, float lowerThreshold, float upperThreshold,
-          const std::string& gradientSource);
+          const std::string& stepsSource);
   ~EdgeMap();
   EdgeMap(const EdgeMap&) = delete;
   EdgeMap& operator=(const EdgeMap&) = delete;
