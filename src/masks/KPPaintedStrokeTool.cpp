@@ -14,6 +14,7 @@
 #include "masks/oZMaskToolDelegate.h"
 #include "platform/graphics/BitmapContext.h"
 #include "platform/graphics/Path.h"
+#include "uikit/KPQueuedTouch.h"
 
 using plat::graphics::Color;
 using plat::graphics::GraphicsContext;
@@ -148,6 +149,9 @@ void KPPaintedStrokeTool::installMaskTarget(plat::Size size) {
   mMaskTarget = KPMetalImage::createWithSize(size);
   mMaskTarget->fillWithColorRedGreenBlueAlphaChannels(1, 1, 1, 1, 15);
   oZAppData::getAppData()->setMaskTarget(mMaskTarget);
+  // Strokes begun before the working size was known are drawn now, as if
+  // just made.
+  waiting_.handOver(*this);
 }
 
 // ---- Touches ----
@@ -167,9 +171,16 @@ void KPPaintedStrokeTool::startStroke() {
       getPointSizeForScreenSizeWithZoomScaleAndCanvasSize(mCurrentStroke->screenSize, z, mCanvasSize());
 }
 
+// Before the set-up there is no working size to place points in: touches
+// wait for it.
+bool KPPaintedStrokeTool::keptForSetUp(int type, plat::Point point, long touches) {
+  if (currentTask_ != kTaskSetup) return false;
+  waiting_.keep(type, point, touches, mTouch());
+  return true;
+}
+
 void KPPaintedStrokeTool::touchesBeganAndTouches(plat::Point point, long touches) {
-  mTouchIgnored = currentTask_ == kTaskSetup;
-  if (mTouchIgnored) return;
+  if (keptForSetUp(KPQueuedTouch::kBegan, point, touches)) return;
   const plat::Point p = toWorkingPixels(point);
   {
     std::scoped_lock guard(mLock);
@@ -187,7 +198,7 @@ void KPPaintedStrokeTool::touchesBeganAndTouches(plat::Point point, long touches
 }
 
 void KPPaintedStrokeTool::touchesMovedAndTouches(plat::Point point, long touches) {
-  if (mTouchIgnored) return;
+  if (keptForSetUp(KPQueuedTouch::kMoved, point, touches)) return;
   const plat::Point p = toWorkingPixels(point);
   const auto touch = mTouch();
   std::scoped_lock guard(mLock);
@@ -215,9 +226,9 @@ void KPPaintedStrokeTool::touchesMovedAndTouches(plat::Point point, long touches
   if (!keepsOriginalPoints()) loupe_.follow(touch);
 }
 
-void KPPaintedStrokeTool::touchesEndedAndTouches(plat::Point, long) {
+void KPPaintedStrokeTool::touchesEndedAndTouches(plat::Point point, long touches) {
+  if (keptForSetUp(KPQueuedTouch::kEnded, point, touches)) return;
   loupe_.cancelTimer();
-  if (mTouchIgnored) return;
   bool finished = false;
   {
     std::scoped_lock guard(mLock);
@@ -233,9 +244,9 @@ void KPPaintedStrokeTool::touchesEndedAndTouches(plat::Point, long) {
   loupe_.hideAnimated();
 }
 
-void KPPaintedStrokeTool::touchesCancelledAndTouches(plat::Point, long) {
+void KPPaintedStrokeTool::touchesCancelledAndTouches(plat::Point point, long touches) {
+  if (keptForSetUp(KPQueuedTouch::kCancelled, point, touches)) return;
   loupe_.cancelTimer();
-  if (mTouchIgnored) return;
   {
     std::scoped_lock guard(mLock);
     mCurrentStroke.reset();

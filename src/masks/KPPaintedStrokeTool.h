@@ -8,9 +8,10 @@
 //
 // A touch adds a stroke point only from its sixth move to a new rounded
 // pixel; the earlier positions wait in the pre-stroke list and join the
-// stroke at that sixth move. Touches that begin before the first display tick
-// has set the tool up are ignored. Main thread only; the lock guards the
-// strokes against the overlay and the rasteriser.
+// stroke at that sixth move. Touches that come before the first display tick
+// has set the tool up wait, and are handed to the hooks once the working
+// size is installed. Main thread only; the lock guards the strokes against
+// the overlay and the rasteriser.
 
 #include <memory>
 #include <mutex>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "masks/KPMaskToolLoupe.h"
+#include "masks/KPWaitingTouches.h"
 #include "masks/oZLassoStroke.h"
 #include "masks/oZMaskTool.h"
 #include "platform/graphics/Color.h"
@@ -82,7 +84,8 @@ class KPPaintedStrokeTool : public oZMaskTool {
   void rebuildStrokeImage() { mStrokeImage = createImageFromStrokes(); }
   void removeLastStroke();
   void clearStrokes();
-  // Fills a new mask target of the working size with 1.0 and installs it.
+  // Fills a new mask target of the working size with 1.0 and installs it;
+  // then hands over the touches that came before it.
   void installMaskTarget(plat::Size size);
   void tellHost(bool redraw, bool buttons) const;
   void drawStrokeOnContext(plat::graphics::GraphicsContext& context, plat::Size drawScale,
@@ -104,11 +107,13 @@ class KPPaintedStrokeTool : public oZMaskTool {
   plat::Point mLastPoint;
   int mMoveCount = 0;
   long mNumberOfTouches = 0;
-  bool mTouchIgnored = false;
+  KPWaitingTouches waiting_;
   KPMaskToolLoupe loupe_;
   int currentTask_ = kTaskSetup;
 
  private:
+  // Keeps a touch that came before the set-up; true when it was kept.
+  bool keptForSetUp(int type, plat::Point point, long touches);
   plat::Point toWorkingPixels(plat::Point layerPoint) const;
   void startStroke();
 };

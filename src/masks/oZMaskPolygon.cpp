@@ -23,6 +23,7 @@
 #include "platform/graphics/Path.h"
 #include "platform/ui/Touch.h"
 #include "platform/ui/ViewController.h"
+#include "uikit/KPQueuedTouch.h"
 #include "uikit/oZInfoView.h"
 
 using plat::graphics::Color;
@@ -89,6 +90,8 @@ void oZMaskPolygon::runMetalTask() {
     case oZMaskPolygonTaskSetup:
       currentTask_ = oZMaskPolygonTaskIdle;
       initTools();
+      // Taps made before this tick are placed now, as if just made.
+      waiting_.handOver(*this);
       break;
     case oZMaskPolygonTaskApply:
       currentTask_ = oZMaskPolygonTaskIdle;
@@ -208,8 +211,16 @@ bool oZMaskPolygon::snapCurrentPoint() {
 
 // ---- Touches ----
 
+// Before the set-up there is no target to place vertices in: touches wait
+// for it. A tool whose set-up found no layer ignores them.
+bool oZMaskPolygon::keptForSetUp(int type, plat::Point point, long touches) {
+  if (currentTask_ != oZMaskPolygonTaskSetup) return false;
+  waiting_.keep(type, point, touches, mTouch());
+  return true;
+}
+
 void oZMaskPolygon::touchesBeganAndTouches(plat::Point point, long touches) {
-  // Before the set-up there is no target to place vertices in.
+  if (keptForSetUp(KPQueuedTouch::kBegan, point, touches)) return;
   mTouchIgnored = !initialized();
   if (mTouchIgnored) return;
   mTotalTouches += touches;
@@ -252,8 +263,10 @@ void oZMaskPolygon::touchesBeganAndTouches(plat::Point point, long touches) {
   tellHost(true);
 }
 
-void oZMaskPolygon::touchesMovedAndTouches(plat::Point point, long) {
-  if (mTouchIgnored || mCancelled || mWillApply || point == mLastPoint) return;
+void oZMaskPolygon::touchesMovedAndTouches(plat::Point point, long touches) {
+  if (keptForSetUp(KPQueuedTouch::kMoved, point, touches) || mTouchIgnored || mCancelled || mWillApply ||
+      point == mLastPoint)
+    return;
   mLastPoint = point;
   mMoveCount += 1;
   const auto touch = mTouch();
@@ -302,8 +315,8 @@ void oZMaskPolygon::takeBackDoubleTapVertexLocked() {
   }
 }
 
-void oZMaskPolygon::touchesEndedAndTouches(plat::Point, long touches) {
-  if (mTouchIgnored) return;
+void oZMaskPolygon::touchesEndedAndTouches(plat::Point point, long touches) {
+  if (keptForSetUp(KPQueuedTouch::kEnded, point, touches) || mTouchIgnored) return;
   loupe_.cancelTimer();
   hideLoop();
   loupe_.hideAnimated();
@@ -348,8 +361,8 @@ void oZMaskPolygon::undoTouchLocked() {
   }
 }
 
-void oZMaskPolygon::touchesCancelledAndTouches(plat::Point, long) {
-  if (mTouchIgnored) return;
+void oZMaskPolygon::touchesCancelledAndTouches(plat::Point point, long touches) {
+  if (keptForSetUp(KPQueuedTouch::kCancelled, point, touches) || mTouchIgnored) return;
   loupe_.cancelTimer();
   hideLoop();
   loupe_.hideAnimated();

@@ -10,7 +10,8 @@
 //
 // Touches, buttons, the menu and drawing run on the main thread, the render
 // tick too; the lock guards the vertices and the selection. Touches that
-// begin before the first tick has set the tool up are ignored.
+// come before the first tick has set the tool up wait, and that tick hands
+// them to the hooks once the target is there.
 
 #include <memory>
 #include <mutex>
@@ -18,6 +19,7 @@
 
 #include "masks/KPMaskToolLoupe.h"
 #include "masks/KPPolygonMaskMenuViewDelegate.h"
+#include "masks/KPWaitingTouches.h"
 #include "masks/oZMaskTool.h"
 #include "platform/ui/FeedbackGenerator.h"
 
@@ -86,6 +88,8 @@ class oZMaskPolygon : public oZMaskTool,
   void doApplyFloatingMask() override { applyPolygon(); }
 
  private:
+  // Keeps a touch that came before the set-up; true when it was kept.
+  bool keptForSetUp(int type, plat::Point point, long touches);
   void applyCompleted();
   void deleteSelectedLocked();
   void undoTouchLocked();
@@ -116,6 +120,7 @@ class oZMaskPolygon : public oZMaskTool,
   bool mCancelled = false;
   bool mWillApply = false;
   bool mTouchIgnored = false;
+  KPWaitingTouches waiting_;
   mutable std::recursive_mutex mRWLock;
   int mMoveCount = 0;
   plat::Point mLastPoint;

@@ -116,11 +116,6 @@ bool oZMaskSmartBrush::mLastActionCommited() const {
   return lastActionCommited_;
 }
 
-void oZMaskSmartBrush::finishStroke() {
-  std::scoped_lock guard(propertyLock_);
-  lastActionCommited_ = true;
-}
-
 bool oZMaskSmartBrush::isDrawing() const {
   std::scoped_lock guard(mLock);
   return mIsDrawing;
@@ -292,33 +287,52 @@ void oZMaskSmartBrush::runMetalTask() {
       createBrush(viewWatch_.zoom());
       setMCurrentTask(oZMaskSmartBrushTaskDraw);
       break;
-    case oZMaskSmartBrushTaskDraw: {
+    case oZMaskSmartBrushTaskDraw:
       remakeIfViewChanged();
-      std::optional<oZTouchEventQueueNode> node;
-      {
-        std::scoped_lock guard(mLock);
-        if (!mTouchQueue.empty()) {
-          node = mTouchQueue.front();
-          mTouchQueue.pop_front();
-        }
-      }
-      if (node) processTouch(*node);
       break;
-    }
     case oZMaskSmartBrushTaskParamsChanged:
       createBrush(currentZoom());
       setMCurrentTask(oZMaskSmartBrushTaskDraw);
       break;
-    case oZMaskSmartBrushTaskCommit: {
-      std::scoped_lock guard(mLock);
-      commitMaskAction();
-      finishStroke();
-      setMCurrentTask(oZMaskSmartBrushTaskDraw);
-      break;
-    }
     default:
       plat::logError("The smart brush met an unknown task {}", mCurrentTask());
       setMCurrentTask(oZMaskSmartBrushTaskDraw);
+  }
+  drawQueuedTouches();
+}
+
+// Every touch queued since the last tick is drawn, and each stroke that has
+// ended goes in as it is met, before the touches of the next one are drawn
+// into the target: the frame the host renders next shows every finished
+// stroke, and a stroke begun before the brush was ready or before the last
+// one was in is kept, not dropped.
+void oZMaskSmartBrush::drawQueuedTouches() {
+  bool ended = false;
+  while (const auto node = takeQueuedTouch()) {
+    if (node->touchType != KPQueuedTouch::kMoved) stampPendingDabs();
+    if (processTouch(*node)) commitStroke();
+    ended = ended || node->touchType == KPQueuedTouch::kEnded || node->touchType == KPQueuedTouch::kCancelled;
+  }
+  stampPendingDabs();
+  if (!ended) return;
+  std::scoped_lock guard(mLock, propertyLock_);
+  // A stroke ended by the hooks after the queue ran dry still waits.
+  lastActionCommited_ = endedExtents_.empty();
+}
+
+std::optional<oZTouchEventQueueNode> oZMaskSmartBrush::takeQueuedTouch() {
+  std::scoped_lock guard(mLock);
+  if (mTouchQueue.empty()) return std::nullopt;
+  oZTouchEventQueueNode node = mTouchQueue.front();
+  mTouchQueue.pop_front();
+  return node;
+}
+
+void oZMaskSmartBrush::commitStroke() {
+  if (!commitMaskAction()) {
+    const plat::Rect rect = mBrushBoundRect();
+    plat::logError("A smart brush stroke over ({}, {}, {}, {}) was not recorded", rect.origin.x,
+                   rect.origin.y, rect.size.width, rect.size.height);
   }
 }
 
@@ -337,42 +351,45 @@ void oZMaskSmartBrush::readSeedsAt(plat::Point targetPoint) {
   }
 }
 
-void oZMaskSmartBrush::processTouch(const oZTouchEventQueueNode& node) {
+bool oZMaskSmartBrush::processTouch(const oZTouchEventQueueNode& node) {
+  // Converted here, not when queued: a touch may come before the target.
+  const plat::Point point = toTargetPixels(node.point);
+  bool commit = false;
   switch (node.touchType) {
     case KPQueuedTouch::kBegan:
-      mCurrentTouchPoint = mLastTouchPoint = node.point;
+      mCurrentTouchPoint = mLastTouchPoint = point;
       mSorroundingSeedDistance = seedDistanceForPointSize(mPointSize_);
-      readSeedsAt(node.point);
+      readSeedsAt(point);
       mNumberOfMoves = 0;
-      break;
+      return false;
     case KPQueuedTouch::kMoved:
-      mCurrentTouchPoint = node.point;
-      if (!settings()->smartBrushUseInitalColor()) readSeedsAt(node.point);
-      drawBrushFromToPoint(mLastTouchPoint, node.point);
-      mLastTouchPoint = node.point;
+      mCurrentTouchPoint = point;
+      if (!settings()->smartBrushUseInitalColor()) readSeedsAt(point);
+      drawBrushFromToPoint(mLastTouchPoint, point);
+      mLastTouchPoint = point;
       ++mNumberOfMoves;
-      break;
+      return false;
     case KPQueuedTouch::kEnded:
-      if (mNumberOfMoves == 0) {
-        finishStroke();
-      } else {
-        setMCurrentTask(oZMaskSmartBrushTaskCommit);
-      }
-      mNumberOfMoves = 0;
+      commit = mNumberOfMoves > 0;
       break;
     case KPQueuedTouch::kCancelled:
-      if (mNumberOfMoves < kCancelKeepsMoves) {
-        if (mNumberOfMoves > 0 && mRenderTarget)
-          mRenderTarget->fillWithColorRedGreenBlueAlphaChannels(1, 1, 1, 1, kAllChannels);
-        finishStroke();
-      } else {
-        setMCurrentTask(oZMaskSmartBrushTaskCommit);
-      }
-      mNumberOfMoves = 0;
+      commit = mNumberOfMoves >= kCancelKeepsMoves;
+      if (!commit && mNumberOfMoves > 0 && mRenderTarget)
+        mRenderTarget->fillWithColorRedGreenBlueAlphaChannels(1, 1, 1, 1, kAllChannels);
       break;
     default:
       plat::logError("The smart brush met a queued touch of unknown type {}", node.touchType);
+      return false;
   }
+  mNumberOfMoves = 0;
+  std::scoped_lock guard(mLock, propertyLock_);
+  if (endedExtents_.empty()) {
+    plat::logError("A smart brush stroke ended with no extent recorded for it");
+    return false;
+  }
+  if (commit) brushBoundRect_ = computeBoundingRect(endedExtents_.front());
+  endedExtents_.pop_front();
+  return commit;
 }
 
 // ---- Dabs ----
@@ -398,13 +415,14 @@ oZSmartBrushFragmentUniforms oZMaskSmartBrush::uniformsForDab(plat::Point centre
 }
 
 void oZMaskSmartBrush::drawBrushFromToPoint(plat::Point from, plat::Point) {
-  const auto context = KPMetalContext::defaultContext();
-  if (!mPipelineState || !mRenderTarget || !mRenderTarget->texture() || !context) return;
+  if (!mPipelineState || !mRenderTarget || !mRenderTarget->texture()) return;
   if (!mSeeds[0]) {
     plat::Analytics::logEvent(kSeedEmptyEvent);
     return;
   }
   if (settings()->smartBrushUseInitalColor() != mLastModeUseInitialColor) {
+    // The dabs waiting were made for the footprint being replaced.
+    stampPendingDabs();
     mLastModeUseInitialColor = settings()->smartBrushUseInitalColor();
     createBrushMap();
   }
@@ -413,10 +431,28 @@ void oZMaskSmartBrush::drawBrushFromToPoint(plat::Point from, plat::Point) {
   float aspect = float(size.width / size.height);
   const auto layer = imageLayer();
   if (!oZAppData::getAppData()->viewOnlyLayer() && layer) aspect = onCanvasAspect(*layer);
-  inFlightSemaphore->wait();
   const std::array<float, 2> position{float(2 * from.x / size.width - 1),
                                       float(1 - 2 * from.y / size.height)};
   const oZSmartBrushFragmentUniforms uniforms = uniformsForDab(from, aspect);
+  pendingDabs_.push_back({position, uniforms});
+}
+
+// The dabs of all moves met since the last stamp go into the target as one
+// pass of one draw each: draws blend in their order within a pass as across
+// passes, so the target is what a pass per move gave, for one wait and one
+// submission.
+void oZMaskSmartBrush::stampPendingDabs() {
+  if (pendingDabs_.empty()) return;
+  std::vector<Dab> dabs;
+  dabs.swap(pendingDabs_);
+  const auto context = KPMetalContext::defaultContext();
+  if (!context || !mPipelineState || !mRenderTarget || !mRenderTarget->texture() || !mBrushRadiusImage ||
+      !mEdgeDensityMap || !mSourceGLImage) {
+    plat::logError("The smart brush lost {} dabs: its target or resources went before they were stamped",
+                   dabs.size());
+    return;
+  }
+  inFlightSemaphore->wait();
   auto commandBuffer = context->newCommandBuffer();
   commandBuffer->setLabel("MaskBrushCB");
   commandBuffer->addCompletedHandler(
@@ -427,16 +463,18 @@ void oZMaskSmartBrush::drawBrushFromToPoint(plat::Point from, plat::Point) {
   if (auto encoder = commandBuffer->renderCommandEncoder(pass)) {
     encoder->setLabel("MaskBrushCE");
     encoder->setRenderPipelineState(mPipelineState);
-    encoder->setVertexBytes(position.data(), sizeof(position), 0);
     encoder->setVertexBytes(&mPointSize_, sizeof(float), 1);
-    encoder->setFragmentBytes(&uniforms, sizeof(uniforms), 0);
     encoder->setFragmentTexture(mSourceGLImage->texture(), 0);
     // The basic function has no edge map to bind.
     if (fragmentFunction_ == std::string_view("mask_smart_brush_fragment_shader"))
       encoder->setFragmentTexture(mEdgeDensityMap->texture(), 1);
     encoder->setFragmentTexture(mBrushRadiusImage->texture(), 2);
     encoder->setFragmentSamplerState(mSampleState, 0);
-    encoder->drawPrimitives(PrimitiveType::Point, 0, 1);
+    for (const Dab& dab : dabs) {
+      encoder->setVertexBytes(dab.position.data(), sizeof(dab.position), 0);
+      encoder->setFragmentBytes(&dab.uniforms, sizeof(dab.uniforms), 0);
+      encoder->drawPrimitives(PrimitiveType::Point, 0, 1);
+    }
     encoder->endEncoding();
   }
   commandBuffer->commit();
@@ -446,26 +484,24 @@ void oZMaskSmartBrush::drawBrushFromToPoint(plat::Point from, plat::Point) {
   }
 }
 
-plat::Rect oZMaskSmartBrush::computeBoundingRect() const {
+plat::Rect oZMaskSmartBrush::computeBoundingRect(const Extent& extent) const {
   const plat::Size size = mRenderTarget ? mRenderTarget->size() : plat::Size{1, 1};
-  return oZMaskBrush::strokeRectangle(extent_.minimum, extent_.maximum, size, mPointSize_);
+  return oZMaskBrush::strokeRectangle(extent.minimum, extent.maximum, size, mPointSize_);
 }
 
 // ---- Touches ----
 
 void oZMaskSmartBrush::queueLocked(plat::Point layerPoint, int type) {
   oZTouchEventQueueNode node;
-  node.point = toTargetPixels(layerPoint);
+  node.point = layerPoint;
   node.touchType = type;
   mTouchQueue.push_back(node);
 }
 
+// Touches are queued whatever the brush is doing: a stroke that begins
+// before the first tick made the target, while the dab size is remade or
+// while the last stroke waits for its commit is drawn and committed after it.
 void oZMaskSmartBrush::touchesBeganAndTouches(plat::Point point, long touches) {
-  if (mCurrentTask() != oZMaskSmartBrushTaskDraw || !mLastActionCommited()) {
-    mTouchIgnored = true;
-    return;
-  }
-  mTouchIgnored = false;
   if (const auto loupe = loupeSlot()) loupe->reset();
   threshold_ = computeThreshold();
   long down = 0;
@@ -486,22 +522,21 @@ void oZMaskSmartBrush::touchesBeganAndTouches(plat::Point point, long touches) {
   });
 }
 
+// Every move is queued: the tick draws them all in order.
 void oZMaskSmartBrush::touchesMovedAndTouches(plat::Point point, long) {
-  if (mTouchIgnored || point == mLastPoint) return;
+  if (point == mLastPoint) return;
   mLastPoint = point;
   threshold_ = computeThreshold();
   bool drawing = false;
   {
-    std::unique_lock guard(mLock, std::try_to_lock);
-    if (guard.owns_lock()) {
-      queueLocked(point, KPQueuedTouch::kMoved);
-      if (mNumberOfTouches <= 1) {
-        extent_.minimum = {std::min(extent_.minimum.x, point.x), std::min(extent_.minimum.y, point.y)};
-        extent_.maximum = {std::max(extent_.maximum.x, point.x), std::max(extent_.maximum.y, point.y)};
-        mIsDrawing = true;
-      }
-      drawing = mIsDrawing;
+    std::scoped_lock guard(mLock);
+    queueLocked(point, KPQueuedTouch::kMoved);
+    if (mNumberOfTouches <= 1) {
+      extent_.minimum = {std::min(extent_.minimum.x, point.x), std::min(extent_.minimum.y, point.y)};
+      extent_.maximum = {std::max(extent_.maximum.x, point.x), std::max(extent_.maximum.y, point.y)};
+      mIsDrawing = true;
     }
+    drawing = mIsDrawing;
   }
   if (drawing) {
     if (!sLoupeHidden) updateLoupe();
@@ -521,14 +556,15 @@ void oZMaskSmartBrush::touchesCancelledAndTouches(plat::Point, long) {
 
 void oZMaskSmartBrush::endTouchSequence(int type) {
   stopTimer();
-  if (mTouchIgnored) return;
   {
     std::scoped_lock guard(mLock);
     {
       std::scoped_lock properties(propertyLock_);
       lastActionCommited_ = false;
-      brushBoundRect_ = computeBoundingRect();
     }
+    // Its rectangle is worked out when the tick meets the end, against the
+    // target it was drawn into; the next stroke may begin before that.
+    endedExtents_.push_back(extent_);
     // The system cancels every touch at once.
     mNumberOfTouches = type == KPQueuedTouch::kCancelled ? 0 : std::max(0L, mNumberOfTouches - 1);
     queueLocked(mLastPoint, type);

@@ -5,9 +5,11 @@
 // colour lies within a threshold of the seed colours sampled under the
 // finger, with the fall-off shaped by an edge map of the layer and the
 // footprint by the brush map ("brushMap.png", whose alpha is the shape).
-// Touch hooks queue points (in mask-target pixels); each display tick
-// handles one, so drawing happens on the render tick. A finished stroke is
-// one mask step through the base commit.
+// Touch hooks queue every point (layer-normalised), whatever the brush is
+// doing; each display tick draws all those queued since the last one, in one
+// submission, and commits each stroke whose lift it meets before drawing the
+// next, so no stroke is dropped. A finished stroke is one mask step through
+// the base commit.
 //
 // The target and the dab size are remade when the zoom, the view-only-layer
 // mode or the view size changes, but never while a stroke is drawn or waits
@@ -19,6 +21,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 #include "core/oZColorFunctions.h"
 #include "masks/oZMaskTool.h"
@@ -44,7 +47,6 @@ enum oZMaskSmartBrushTask : int {
   oZMaskSmartBrushTaskSetup = 1,
   oZMaskSmartBrushTaskDraw = 2,
   oZMaskSmartBrushTaskParamsChanged = 3,
-  oZMaskSmartBrushTaskCommit = 4,
 };
 
 // Fragment buffer 0 of the smart brush's fragment functions.
@@ -71,6 +73,12 @@ static_assert(offsetof(oZSmartBrushFragmentUniforms, dabSize) == 112);
 
 class oZMaskSmartBrush : public oZMaskTool, public std::enable_shared_from_this<oZMaskSmartBrush> {
  public:
+  // Layer-normalised corners of the points a stroke touched.
+  struct Extent {
+    plat::Point minimum;
+    plat::Point maximum;
+  };
+
   static constexpr int kLoupeSize = 140;
   static constexpr double kLongPressSeconds = 0.2;
   static constexpr double kRenderInterval = 0.020;
@@ -114,8 +122,9 @@ class oZMaskSmartBrush : public oZMaskTool, public std::enable_shared_from_this<
   float computeForegroundAspect() const;
   double getPointSizeForScreenSizeWithZoomScaleAndCanvasSize(double size, double zoom,
                                                              plat::Size canvas) const;
+  // Adds the dab at `from` (target pixels) to those the tick stamps next.
   void drawBrushFromToPoint(plat::Point from, plat::Point to);
-  plat::Rect computeBoundingRect() const;
+  plat::Rect computeBoundingRect(const Extent& extent) const;
   void checkForLongPress();
   void showMagnifyingGlassAtTouch();
   bool shouldMagnifyShow() const;
@@ -134,21 +143,26 @@ class oZMaskSmartBrush : public oZMaskTool, public std::enable_shared_from_this<
   static std::shared_ptr<oZBlendGlassView> sharedLoupe();
 
  private:
-  struct Extent {
-    plat::Point minimum;
-    plat::Point maximum;
+  // One dab waiting to be stamped: its clip-space centre and its uniforms.
+  struct Dab {
+    std::array<float, 2> position;
+    oZSmartBrushFragmentUniforms uniforms;
   };
   void initPipeline();
   bool strokeInProgress() const;
   void remakeIfViewChanged();
-  void processTouch(const oZTouchEventQueueNode& node);
+  std::optional<oZTouchEventQueueNode> takeQueuedTouch();
+  void drawQueuedTouches();
+  void stampPendingDabs();
+  // Handles one queued touch; true when it ends a stroke to be committed.
+  bool processTouch(const oZTouchEventQueueNode& node);
+  void commitStroke();
   void readSeedsAt(plat::Point targetPoint);
   void endTouchSequence(int type);
   void queueLocked(plat::Point layerPoint, int type);
   void updateLoupe();
   void hideLoupe();
   void stopTimer();
-  void finishStroke();
   plat::Point toTargetPixels(plat::Point layerPoint) const;
   oZSmartBrushFragmentUniforms uniformsForDab(plat::Point centre, float aspect) const;
   static float currentZoom();
@@ -181,8 +195,10 @@ class oZMaskSmartBrush : public oZMaskTool, public std::enable_shared_from_this<
   bool mLastModeUseInitialColor = false;
   long mNumberOfTouches = 0;
   Extent extent_;
+  // The extent of each ended stroke whose end is still queued, oldest first.
+  std::deque<Extent> endedExtents_;
+  std::vector<Dab> pendingDabs_;
   bool mIsDrawing = false;
-  bool mTouchIgnored = false;
   bool sLoupeHidden = true;
   std::shared_ptr<plat::Timer> mLoupeGlassTimer;
   double mLastRenderTime = 0;

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "core/oZImage.h"
 #include "masks/OutlineToolFixture.h"
 #include "masks/oZMaskHair.h"
@@ -22,11 +24,13 @@ TEST(HairBlend, WeightedAverageRoundedDown) {
 
 class HairToolTest : public OutlineToolFixture {
  protected:
-  void startWith(std::shared_ptr<KPMetalImage> image) {
+  // The tool on a layer of the image; set up by its first tick unless
+  // `ready` is false.
+  void startWith(std::shared_ptr<KPMetalImage> image, bool ready = true) {
     useLayer(std::move(image));
     hair_ = std::make_shared<oZMaskHair>();
     useTool(hair_);
-    tick();
+    if (ready) tick();
   }
   // A vertical stroke over the border at x = 200 (view points).
   void paintBorder() { drag(along({{200, 40}, {200, 260}}, 8)); }
@@ -49,6 +53,38 @@ TEST_F(HairToolTest, ShortTouchesLeaveNoStrokeAndUnmaskedLayersAreRefused) {
   EXPECT_TRUE(hair_->strokes().empty());
   EXPECT_TRUE(hair_->redoUserAction());
   EXPECT_EQ(hair_->strokes().size(), 1u);
+}
+
+// A band painted before the first tick has set the tool up waits for it:
+// that tick places it as the same band painted a moment later, and refining
+// with it gives the same single step and the same pixels.
+TEST_F(HairToolTest, ABandPaintedBeforeTheSetUpIsKept) {
+  std::vector<oZLassoStroke> bands;
+  std::vector<std::vector<uint8_t>> refined;
+  for (const bool ready : {true, false}) {
+    SCOPED_TRACE(ready ? "painted on a ready tool" : "painted before the set-up");
+    // Subject left of x = 200 with colours that differ across the border.
+    startWith(makeImage(kWidth, kHeight,
+                        [](int x, int) {
+                          return x < 200 ? Rgba{230, 180, 60, 255} : Rgba{30, 60, 120, 0};
+                        }),
+              ready);
+    paintBorder();
+    if (!ready) {
+      EXPECT_TRUE(hair_->strokes().empty()) << "nothing is placed before the working size is known";
+      tick();
+    }
+    ASSERT_EQ(hair_->strokes().size(), 1u);
+    bands.push_back(hair_->strokes()[0]);
+    const int steps = history_->numberOfUndo();
+    hair_->buttonPressed(0);
+    tick();
+    EXPECT_EQ(history_->numberOfUndo(), steps + 1) << "one refine step";
+    refined.push_back(alphaOf(layer_->image()));
+  }
+  EXPECT_EQ(bands[1].points(), bands[0].points());
+  EXPECT_FLOAT_EQ(bands[1].strokeSize, bands[0].strokeSize);
+  EXPECT_TRUE(refined[1] == refined[0]) << "the same refined pixels";
 }
 
 TEST_F(HairToolTest, NoBackgroundLeftEndsWithTheStrokesCleared) {

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 #include "core/oZImage.h"
 #include "masks/OutlineToolFixture.h"
@@ -105,6 +106,43 @@ TEST_F(MagicLassoTest, ClosedLoopKeepsTheObjectAsOneStep) {
     EXPECT_LT(pixelAt(layer_->image(), int(outside.x), int(outside.y))[3], 50)
         << outside.x << ", " << outside.y;
   screenshot("magic_lasso_extracted");
+}
+
+// A loop painted before the first tick has set the tool up waits for it:
+// that tick places its arcs as the same arcs painted a moment later (every
+// move position kept, the stroke begun at the first move), and extracting
+// gives the same single step and the same pixels.
+TEST_F(MagicLassoTest, ALoopPaintedBeforeTheSetUpIsKept) {
+  std::vector<std::vector<oZLassoStroke>> loops;
+  std::vector<std::vector<uint8_t>> extracted;
+  for (const bool ready : {true, false}) {
+    SCOPED_TRACE(ready ? "painted on a ready tool" : "painted before the set-up");
+    if (!ready) {
+      lasso_ = std::make_shared<oZMaskMagicLasso>(7);
+      useTool(lasso_);
+    }
+    paintArc(0, 200, 62);
+    paintArc(190, 364, 62);
+    if (!ready) {
+      EXPECT_TRUE(lasso_->strokes().empty()) << "nothing is placed before the working size is known";
+      tick();
+    }
+    loops.push_back(lasso_->strokes());
+    const int steps = history_->numberOfUndo();
+    lasso_->buttonPressed(1);
+    ASSERT_EQ(lasso_->currentTask(), oZMaskMagicLasso::kTaskExtract);
+    tick();
+    EXPECT_EQ(history_->numberOfUndo(), steps + 1) << "one step";
+    extracted.push_back(alphaOf(layer_->image()));
+    EXPECT_TRUE(tool_->undo());
+  }
+  ASSERT_EQ(loops[0].size(), 2u);
+  ASSERT_EQ(loops[1].size(), 2u);
+  for (size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(loops[1][i].originalPoints(), loops[0][i].originalPoints()) << "arc " << i;
+    EXPECT_EQ(loops[1][i].points(), loops[0][i].points()) << "arc " << i;
+  }
+  EXPECT_TRUE(extracted[1] == extracted[0]) << "the same extracted pixels";
 }
 
 TEST_F(MagicLassoTest, OpenLoopShowsTheBoxUntilTheUserSaysNotAgain) {

@@ -144,4 +144,46 @@ TEST_F(PolygonToolTest, GrabbingDraggingCancellingAndTheDoubleTap) {
   EXPECT_EQ(host_->highlights, 1);
 }
 
+// Taps made before the first tick has set the tool up wait for it: that
+// tick places them as the same taps made a moment later, each with its own
+// tap count (the double tap still takes its vertex back and points at
+// accept), and accepting gives one step and the same pixels.
+TEST_F(PolygonToolTest, TapsBeforeTheSetUpArePlacedByIt) {
+  const auto taps = [this] {
+    tap({100, 100});
+    tap({300, 100});
+    tap({200, 250});
+    tap({200, 40});
+    tap({200, 40}, 2);
+  };
+  std::vector<std::vector<plat::Point>> outlines;
+  std::vector<std::vector<uint8_t>> layers;
+  for (const bool ready : {true, false}) {
+    SCOPED_TRACE(ready ? "tapped on a ready tool" : "tapped before the set-up");
+    if (!ready) {
+      polygon_ = std::make_shared<oZMaskPolygon>();
+      useTool(polygon_);
+    }
+    const int highlights = host_->highlights;
+    taps();
+    if (!ready) {
+      EXPECT_TRUE(polygon_->vertices().empty()) << "nothing is placed before the target is there";
+      tick();
+    }
+    outlines.push_back(polygon_->vertices());
+    EXPECT_EQ(host_->highlights, highlights + 1);
+    const int steps = history_->numberOfUndo();
+    polygon_->buttonPressed(1);
+    tick();
+    plat::RunLoop::main().runPending();
+    EXPECT_EQ(history_->numberOfUndo(), steps + 1) << "one mask step";
+    layers.push_back(alphaOf(layer_->image()));
+    EXPECT_EQ(pixelAt(layer_->image(), 200, 150)[3], 0) << "the triangle is masked";
+    EXPECT_TRUE(tool_->undo());
+  }
+  EXPECT_EQ(outlines[0].size(), 3u);
+  EXPECT_EQ(outlines[1], outlines[0]);
+  EXPECT_TRUE(layers[1] == layers[0]) << "the same masked pixels";
+}
+
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <vector>
 
 #include "core/oZAppData.h"
 #include "masks/SelectionToolFixture.h"
@@ -129,8 +131,73 @@ class SmartBrushStrokeTest : public SelectionToolFixture {
     brush_ = std::make_shared<oZMaskSmartBrush>();
     useTool(brush_);
   }
+  // A new brush in the view, as the mask page makes one, that has not ticked.
+  void freshBrush() {
+    brush_ = std::make_shared<oZMaskSmartBrush>();
+    tool_ = brush_;
+    tool_->setMCanvasSize({kWidth, kHeight});
+    maskView_->setMaskTool(tool_);
+  }
+  // A whole stroke through the view with no tick between its touches.
+  void strokeBetweenTicks(const std::vector<plat::Point>& points) {
+    const int id = driver_->touchDown(points.front());
+    driver_->advance(plat::ui::HeadlessDriver::kFrame);
+    for (size_t i = 1; i < points.size(); ++i) {
+      driver_->touchMove(id, points[i]);
+      driver_->advance(plat::ui::HeadlessDriver::kFrame);
+    }
+    driver_->touchUp(id);
+  }
+  void unmask() { layer_->image()->fillWithColorRedGreenBlueAlphaChannels(1, 1, 1, 1, 8); }
+
   std::shared_ptr<oZMaskSmartBrush> brush_;
 };
+
+// A stroke is kept whatever the brush is doing when the finger comes down:
+// before its first tick has made the target, while its dab size is remade,
+// or while the stroke before it still waits for its commit. Each stroke is a
+// step of its own, and all of it, drawn on one tick, masks exactly what it
+// masks on a ready brush that draws each move on a tick of its own.
+TEST_F(SmartBrushStrokeTest, AStrokeBegunBeforeTheBrushIsReadyIsKept) {
+  std::vector<plat::Point> first, later;
+  for (int y = 30; y <= 130; y += 10) {
+    first.push_back({30, double(y)});
+    later.push_back({90, double(140 - y)});
+  }
+  drag(later);
+  tick(3);
+  const auto laterAlone = layerAlpha();
+  drag(first);
+  tick(3);
+  const auto both = layerAlpha();
+  ASSERT_EQ(history()->undoHead(), 2);
+  ASSERT_NE(laterAlone, both) << "the strokes mask apart";
+  ASSERT_NE(laterAlone, reference([](int, int) { return true; }, 255, 255)) << "a stroke masks";
+  unmask();
+
+  struct Case {
+    const char* what;
+    std::function<void()> before;
+    int steps;
+  };
+  const Case cases[] = {
+      {"before the first tick", [this] { freshBrush(); }, 1},
+      {"while the dab size is remade", [this] { brush_->maskParamsChanged(); }, 1},
+      {"before the last stroke is in", [&] { strokeBetweenTicks(first); }, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int head = history()->undoHead();
+    c.before();
+    strokeBetweenTicks(later);
+    tick();
+    EXPECT_TRUE(brush_->mLastActionCommited());
+    EXPECT_EQ(history()->undoHead(), head + c.steps);
+    EXPECT_TRUE(layerAlpha() == (c.steps == 2 ? both : laterAlone)) << "the same pixels as on a ready brush";
+    EXPECT_EQ(targetAlpha(), reference([](int, int) { return true; }, 255, 255)) << "reset after the commit";
+    unmask();
+  }
+}
 
 TEST_F(SmartBrushStrokeTest, ShortCancelledStrokesAndTapsCommitNothing) {
   drag({{60, 60}, {60, 70}, {60, 80}, {60, 90}}, false);
