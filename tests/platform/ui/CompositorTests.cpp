@@ -504,3 +504,59 @@ TEST_F(CompositorTest, BlursOfOneSizeWithDifferentSigmasDrawAsOnAFreshCompositor
         << (root == shadowed.get() ? "the shadow" : "the frosted panel");
   }
 }
+
+TEST_F(CompositorTest, NestedRoundedClipsAndFadedViewsMatchTheCpuRenderer) {
+  auto root = coloured({0, 0, 160, 120}, {1, 1, 1, 1});
+  const auto clipping = [](View& parent, Rect frame, Color color, double radius) {
+    auto view = coloured(frame, color);
+    view->setClipsToBounds(true);
+    view->setCornerRadius(radius);
+    parent.addSubview(view);
+    return view;
+  };
+  // Three rounded clips, each poking out of the one around it, and a red
+  // view poking out of all three.
+  auto outer = clipping(*root, {10, 10, 100, 90}, {0.6, 0.8, 1, 1}, 14);
+  auto middle = clipping(*outer, {50, 40, 70, 70}, {1, 0.9, 0.2, 1}, 10);
+  auto inner = clipping(*middle, {30, 30, 60, 60}, {0.2, 0.7, 0.3, 1}, 8);
+  inner->addSubview(coloured({5, 5, 60, 60}, {0.9, 0.1, 0.1, 1}));
+  // A turned clip, a faded clipping view that draws content past its
+  // corners, and a faded plain one across the outer clip's edge.
+  auto turned = clipping(*outer, {8, 50, 30, 24}, {0.3, 0.3, 0.8, 1}, 6);
+  turned->setTransform(AffineTransform::rotation(0.4));
+  turned->addSubview(coloured({15, -10, 30, 30}, {1, 0.5, 0, 1}));
+  auto diagonal = View::make<DiagonalView>(Rect{10, 8, 36, 30});
+  diagonal->setClipsToBounds(true);
+  diagonal->setCornerRadius(9);
+  diagonal->setAlpha(0.5);
+  outer->addSubview(diagonal);
+  auto faded = coloured({-6, 36, 30, 10}, {0.5, 0, 0.5, 1});
+  faded->setAlpha(0.6);
+  outer->addSubview(faded);
+
+  for (double scale : {1.0, 2.0}) {
+    SCOPED_TRACE(scale);
+    const Image cpu = ViewRenderer::renderSnapshot(*root, scale);
+    const Image gpu = compositor_->renderImage(*root, scale);
+    graphics::writePng(gpu, testing::TempDir() + "nested_clips_gpu.png");
+    const Difference d = compare(cpu, gpu);
+    EXPECT_LT(d.meanAbsolute, 1.5);
+    EXPECT_LT(d.pixelsOver, cpu.pixelWidth() * cpu.pixelHeight() / 50);
+    struct Probe {
+      Point at;
+      Color color;
+      const char* what;
+    };
+    for (const Probe& probe : {
+             Probe{{113, 60}, {1, 1, 1, 1}, "the middle clip cut off by the outer one"},
+             Probe{{108, 98}, {1, 1, 1, 1}, "the outer clip's rounded corner"},
+             Probe{{100, 90}, {0.9, 0.1, 0.1, 1}, "the red view inside all three clips"},
+             Probe{{7, 50}, {1, 1, 1, 1}, "the faded view cut off by the outer clip"},
+         }) {
+      const auto g = gpu.pixelAt(int(probe.at.x * scale), int(probe.at.y * scale));
+      EXPECT_NEAR(g.r, probe.color.red * 255, 2) << probe.what;
+      EXPECT_NEAR(g.g, probe.color.green * 255, 2) << probe.what;
+      EXPECT_NEAR(g.b, probe.color.blue * 255, 2) << probe.what;
+    }
+  }
+}
