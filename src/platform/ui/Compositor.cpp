@@ -92,8 +92,6 @@ float outerCoverage(vec4 h, vec4 rect, float radius) {
 void main() {
   vec2 p = localPoint;
   float pixel = max(length(fwidth(p)) * 0.70710678, 1e-6);
-  float outer0 = outerCoverage(outerPoint0, q.outerClipShape[0], q.outerClipRadius.x);
-  float outer1 = outerCoverage(outerPoint1, q.outerClipShape[1], q.outerClipRadius.y);
   int flags = q.flags.x;
   float shapeCoverage = roundedCoverage(p, q.shape, q.params.x, pixel);
   vec4 color = vec4(0.0);
@@ -118,8 +116,10 @@ void main() {
   }
   if ((flags & kClip) != 0) color *= shapeCoverage;
   if ((flags & kMask) != 0) color *= texture(maskTexture, (p - q.maskRect.xy) / q.maskRect.zw).a;
-  if ((flags & kOuterClip0) != 0) color *= outer0;
-  if ((flags & kOuterClip1) != 0) color *= outer1;
+  // The flags are the same for the whole quad, so the derivatives the
+  // clips take within these branches are defined.
+  if ((flags & kOuterClip0) != 0) color *= outerCoverage(outerPoint0, q.outerClipShape[0], q.outerClipRadius.x);
+  if ((flags & kOuterClip1) != 0) color *= outerCoverage(outerPoint1, q.outerClipShape[1], q.outerClipRadius.y);
   result = color * q.params.z;
 }
 )glsl";
