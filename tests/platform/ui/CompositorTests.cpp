@@ -24,6 +24,7 @@
 #include "platform/ui/ViewAnimator.h"
 #include "platform/ui/ViewRenderer.h"
 #include "platform/ui/VisualEffectView.h"
+#include "support/ImageDifference.h"
 
 using namespace plat;
 using namespace plat::ui;
@@ -61,29 +62,10 @@ class DiagonalView : public View {
   }
 };
 
-struct Difference {
-  int largest = 0;
-  double meanAbsolute = 0;
-  int pixelsOver = 0;  // channels differing by more than 24
-};
+using Difference = ImageDifference;
 
 Difference compare(const Image& a, const Image& b) {
-  Difference d;
-  if (a.pixelWidth() != b.pixelWidth() || a.pixelHeight() != b.pixelHeight()) {
-    d.largest = 256;
-    return d;
-  }
-  const auto pa = a.premultipliedPixels(), pb = b.premultipliedPixels();
-  double sum = 0;
-  for (size_t i = 0; i < pa.size(); i += 4) {
-    int worst = 0;
-    for (size_t c = 0; c < 4; ++c) worst = std::max(worst, std::abs(int(pa[i + c]) - int(pb[i + c])));
-    d.largest = std::max(d.largest, worst);
-    d.pixelsOver += worst > 24;
-    sum += worst;
-  }
-  d.meanAbsolute = sum / (pa.size() / 4);
-  return d;
+  return ImageDifference::between(a, b);
 }
 
 // A small tree with every feature the compositor draws.
