@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <future>
 #include <numbers>
+#include <string>
 #include <thread>
+#include <utility>
 
 #include "platform/gpu/CommandBuffer.h"
 #include "platform/gpu/CommandQueue.h"
@@ -104,6 +106,14 @@ class CompositorTest : public ::testing::Test {
     if (!gpu::Device::systemDefault()) GTEST_SKIP() << "no GPU";
     compositor_ = Compositor::create();
     ASSERT_TRUE(compositor_);
+  }
+  // The tree drawn by the CPU renderer and by the compositor at `scale`; the
+  // composited one is kept beside the test program as `name`.png.
+  std::pair<Image, Image> renderedBothWays(View& root, double scale, const std::string& name) {
+    Image cpu = ViewRenderer::renderSnapshot(root, scale);
+    Image gpu = compositor_->renderImage(root, scale);
+    graphics::writePng(gpu, testing::TempDir() + name + ".png");
+    return {std::move(cpu), std::move(gpu)};
   }
   std::unique_ptr<Compositor> compositor_;
 };
@@ -441,9 +451,7 @@ TEST_F(CompositorTest, GroupsAtTheEdgesOfTheFrameOrOfABackdropKeepWhatShowsOfThe
 
   for (double scale : {1.0, 2.0}) {
     SCOPED_TRACE(scale);
-    const Image cpu = ViewRenderer::renderSnapshot(*root, scale);
-    const Image gpu = compositor_->renderImage(*root, scale);
-    graphics::writePng(gpu, testing::TempDir() + "edge_groups_gpu.png");
+    const auto [cpu, gpu] = renderedBothWays(*root, scale, "edge_groups_gpu");
     const Difference d = compare(cpu, gpu);
     EXPECT_LT(d.meanAbsolute, 1.5);
     struct Probe {
@@ -518,9 +526,7 @@ TEST_F(CompositorTest, NestedRoundedClipsAndFadedViewsMatchTheCpuRenderer) {
 
   for (double scale : {1.0, 2.0}) {
     SCOPED_TRACE(scale);
-    const Image cpu = ViewRenderer::renderSnapshot(*root, scale);
-    const Image gpu = compositor_->renderImage(*root, scale);
-    graphics::writePng(gpu, testing::TempDir() + "nested_clips_gpu.png");
+    const auto [cpu, gpu] = renderedBothWays(*root, scale, "nested_clips_gpu");
     const Difference d = compare(cpu, gpu);
     EXPECT_LT(d.meanAbsolute, 1.5);
     EXPECT_LT(d.pixelsOver, cpu.pixelWidth() * cpu.pixelHeight() / 50);
