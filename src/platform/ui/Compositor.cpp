@@ -662,6 +662,16 @@ struct Compositor::Impl {
            placed->minY() >= double(at.height);
   }
 
+  // Whether a shadowed view's shadow and look can go into the pass as two
+  // quads instead of one group of both: nothing fades or masks them
+  // together, and the view lies in the pass only moved, so that the
+  // shadow's offset in the pass's pixels is the one a group would have.
+  static bool putsShadowStraight(const View& view, const Placement& at) {
+    const Transform3D& t = at.toPixels;
+    return view.presentationAlpha() >= 1 && !view.maskPath() && t.isAffine() && t.m12 == 0 && t.m21 == 0 &&
+           t.m11 == at.scale && t.m22 == at.scale;
+  }
+
   // As the CPU renderer does: clipping shapes the look (and so its shadow);
   // the shadow goes under the look; alpha and the mask apply to both.
   void addGroup(Pass& pass, View& view, const Placement& at) {
@@ -691,6 +701,11 @@ struct Compositor::Impl {
         group.draws.push_back(std::move(draw));
       });
       if (!look) return;
+    }
+    if (shadow && putsShadowStraight(view, at)) {
+      pass.draws.push_back(shadowDraw(view, at, look, extent));
+      pass.draws.push_back(textureDraw(at, extent, look));
+      return;
     }
     if (shadow) {
       look = drawGroup(extent, at.scale, [&](Pass& group, const Placement& inGroup) {

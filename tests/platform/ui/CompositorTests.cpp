@@ -548,3 +548,39 @@ TEST_F(CompositorTest, NestedRoundedClipsAndFadedViewsMatchTheCpuRenderer) {
     }
   }
 }
+
+TEST_F(CompositorTest, ShadowsOfOpaqueAndFadedViewsFallWhereTheCpuRendererPutsThem) {
+  auto root = coloured({0, 0, 120, 60}, {1, 1, 1, 1});
+  struct Case {
+    Rect frame;
+    double alpha;
+    const char* what;
+  };
+  const Case cases[] = {{{10, 10, 30, 30}, 1, "an opaque view"}, {{64, 10, 30, 30}, 0.7, "a faded view"}};
+  for (const Case& c : cases) {
+    auto box = coloured(c.frame, {0.2, 0.5, 0.9, 1});
+    box->setAlpha(c.alpha);
+    box->setShadowOpacity(1);
+    box->setShadowRadius(4);
+    box->setShadowOffset({6, 5});
+    root->addSubview(box);
+  }
+  for (double scale : {1.0, 2.0}) {
+    SCOPED_TRACE(scale);
+    const auto [cpu, gpu] = renderedBothWays(*root, scale, "shadows_gpu");
+    const Difference d = compare(cpu, gpu);
+    EXPECT_LT(d.meanAbsolute, 1.5);
+    EXPECT_LT(d.pixelsOver, cpu.pixelWidth() * cpu.pixelHeight() / 50);
+    for (const Case& c : cases) {
+      // Beside the view's right and lower edges, where only its shadow falls.
+      for (const Point at :
+           {Point{c.frame.maxX() + 4, c.frame.midY() + 4}, Point{c.frame.midX() + 4, c.frame.maxY() + 4}}) {
+        const auto expected = cpu.pixelAt(int(at.x * scale), int(at.y * scale));
+        const auto drawn = gpu.pixelAt(int(at.x * scale), int(at.y * scale));
+        EXPECT_LT(expected.r, 200) << c.what << ": the reference shows no shadow there";
+        EXPECT_NEAR(drawn.r, expected.r, 8) << c.what;
+        EXPECT_NEAR(drawn.b, expected.b, 8) << c.what;
+      }
+    }
+  }
+}
