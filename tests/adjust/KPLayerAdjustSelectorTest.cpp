@@ -11,6 +11,9 @@
 #include "platform/ui/CollectionViewFlowLayout.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/ViewRenderer.h"
+#include "platform/ui/Window.h"
+#include "support/ImageDifference.h"
 
 namespace {
 
@@ -127,4 +130,42 @@ TEST_F(AdjustSelectorTest, OrientationTurnsTheIconsOnce) {
   EXPECT_EQ(cell->orientation(), 3);
   EXPECT_NE(cell->imageView()->transform(), plat::AffineTransform{});
   EXPECT_EQ(cell->label()->transform(), plat::AffineTransform{});
+}
+
+TEST_F(AdjustSelectorTest, OnATabletTheFirstAndLastFramesOfTheSlideDrawAsTheCpuRendererDoes) {
+  startDriver(kTablet, plat::InterfaceIdiom::Tablet);
+  ASSERT_TRUE(KPLayerAdjustSelector::slideInDelegateCompletion(host, {}));
+  const auto sheet = KPLayerAdjustSelector::shared();
+  const plat::Rect frame = sheet->view()->frame();
+  // A point on the grid's first cell's caption, and one on the sheet's title.
+  const plat::Point caption{frame.origin.x + 55, frame.origin.y + 30 + 10 + 62};
+  const plat::Point title{frame.origin.x + frame.size.width / 2, frame.origin.y + 15};
+  plat::graphics::Image lowered;
+  for (const bool slidIn : {false, true}) {
+    SCOPED_TRACE(slidIn ? "the last frame" : "the first frame");
+    if (slidIn) driver->advance(0.3);
+    driver->window().layoutIfNeeded();
+    const plat::graphics::Image cpu = plat::ui::ViewRenderer::renderSnapshot(driver->window(), 1);
+    const plat::graphics::Image gpu = driver->compositedScreenshot();
+    ASSERT_FALSE(gpu.isEmpty());
+    const ImageDifference whole = ImageDifference::between(cpu, gpu);
+    EXPECT_LT(whole.meanAbsolute, 1.5);
+    EXPECT_LT(whole.pixelsOver, gpu.pixelWidth() * gpu.pixelHeight() / 50);
+    // The sheet's own place alone, where its cells' captions and icons lie.
+    const ImageDifference sheetPlace = ImageDifference::between(
+        cpu, gpu, int(frame.minX()), int(frame.minY()), int(frame.maxX()), int(frame.maxY()));
+    EXPECT_LT(sheetPlace.meanAbsolute, 1.5);
+    EXPECT_LT(sheetPlace.pixelsOver, int(frame.size.width * frame.size.height) / 50);
+    if (!slidIn) {
+      lowered = gpu;
+      continue;
+    }
+    // The sheet now covers where the window showed something else.
+    for (const plat::Point at : {caption, title}) {
+      const auto before = lowered.pixelAt(int(at.x), int(at.y));
+      const auto after = gpu.pixelAt(int(at.x), int(at.y));
+      EXPECT_NE((std::array{before.r, before.g, before.b}), (std::array{after.r, after.g, after.b}))
+          << at.x << ", " << at.y;
+    }
+  }
 }

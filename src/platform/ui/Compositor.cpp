@@ -43,17 +43,24 @@ struct ViewQuad {
   vec4 params;       // corner radius, border width, opacity
   ivec4 flags;
   mat4 contentMatrix;  // local points -> texture 0 coordinates, with kContentMatrix
+  mat4 outerClipMatrix[2];  // clip space -> an enclosing clipping view's points
+  vec4 outerClipShape[2];   // that view's bounds there
+  vec4 outerClipRadius;     // and their corner radii
 };
 const int kBackground = 1, kContent = 2, kBorder = 4, kClip = 8, kMask = 16, kAlphaOnly = 32,
-          kContentMatrix = 64;
+          kContentMatrix = 64, kOuterClip0 = 128, kOuterClip1 = 256;
 
 //! vertex compositor_vertex
 layout(std430, binding = 0) readonly buffer VertexQuad { ViewQuad vq; };
 out vec2 localPoint;
+out vec4 outerPoint0;
+out vec4 outerPoint1;
 void main() {
   vec2 corner = vec2(float(gl_VertexID & 1), float(gl_VertexID >> 1));
   localPoint = vq.quad.xy + corner * vq.quad.zw;
   gl_Position = vq.matrix * vec4(localPoint, 0.0, 1.0);
+  outerPoint0 = vq.outerClipMatrix[0] * gl_Position;
+  outerPoint1 = vq.outerClipMatrix[1] * gl_Position;
 }
 
 //! fragment compositor_fragment
@@ -61,6 +68,8 @@ layout(std430, binding = 16) readonly buffer FragmentQuad { ViewQuad q; };
 layout(binding = 0) uniform sampler2D content;
 layout(binding = 1) uniform sampler2D maskTexture;
 in vec2 localPoint;
+in vec4 outerPoint0;
+in vec4 outerPoint1;
 out vec4 result;
 
 float roundedCoverage(vec2 p, vec4 rect, float radius, float pixel) {
@@ -70,6 +79,14 @@ float roundedCoverage(vec2 p, vec4 rect, float radius, float pixel) {
   vec2 d = abs(p - (rect.xy + halfSize)) - (halfSize - vec2(r));
   float distance = length(max(d, 0.0)) + min(max(d.x, d.y), 0.0) - r;
   return clamp(0.5 - distance / pixel, 0.0, 1.0);
+}
+
+// Coverage of a clipping view's rounded bounds at a point given in its
+// homogeneous coordinates.
+float outerCoverage(vec4 h, vec4 rect, float radius) {
+  vec2 p = h.xy / (abs(h.w) > 1e-12 ? h.w : 1.0);
+  float pixel = max(length(fwidth(p)) * 0.70710678, 1e-6);
+  return roundedCoverage(p, rect, radius, pixel);
 }
 
 void main() {
@@ -99,6 +116,10 @@ void main() {
   }
   if ((flags & kClip) != 0) color *= shapeCoverage;
   if ((flags & kMask) != 0) color *= texture(maskTexture, (p - q.maskRect.xy) / q.maskRect.zw).a;
+  // The flags are the same for the whole quad, so the derivatives the
+  // clips take within these branches are defined.
+  if ((flags & kOuterClip0) != 0) color *= outerCoverage(outerPoint0, q.outerClipShape[0], q.outerClipRadius.x);
+  if ((flags & kOuterClip1) != 0) color *= outerCoverage(outerPoint1, q.outerClipShape[1], q.outerClipRadius.y);
   result = color * q.params.z;
 }
 )glsl";
@@ -111,7 +132,10 @@ enum QuadFlags : int32_t {
   kMask = 16,
   kAlphaOnly = 32,
   kContentMatrix = 64,
+  kOuterClip0 = 128,
+  kOuterClip1 = 256,
 };
+constexpr int kOuterClipSlots = 2;
 
 // Mirrors the shader's std430 block.
 struct QuadUniforms {
@@ -126,8 +150,11 @@ struct QuadUniforms {
   float params[4];
   int32_t flags[4];
   float contentMatrix[16];
+  float outerClipMatrix[kOuterClipSlots][16];
+  float outerClipShape[kOuterClipSlots][4];
+  float outerClipRadius[4];
 };
-static_assert(sizeof(QuadUniforms) == 272);
+static_assert(sizeof(QuadUniforms) == 448);
 
 void putRect(float* out, const Rect& r) {
   out[0] = static_cast<float>(r.x());
@@ -157,6 +184,9 @@ struct Pass {
   std::vector<Draw> draws;
   std::shared_ptr<Texture> blurSource;
   float blurSigma = 0;
+  // Clipping views whose subtrees are being drawn straight into this pass,
+  // each clipping the draws added meanwhile by a slot of the quads' own.
+  int outerClips = 0;
 };
 
 // Where a view's local points land in the pass being drawn.
@@ -174,6 +204,22 @@ bool castsShadow(const View& view) {
 bool needsGroup(const View& view, const Transform3D& placement) {
   return view.presentationAlpha() < 1 || view.clipsToBounds() || view.maskPath() || castsShadow(view) ||
          view.presentationTransition() || !placement.isAffine();
+}
+
+// Whether the view's group would only clip and fade (no mask, shadow or
+// transition) and the view lies unturned in the pass (`toPixels`), where
+// drawing it straight gives the edges its group would have.
+bool onlyClipsOrFades(const View& view, const Transform3D& toPixels) {
+  return !view.maskPath() && !castsShadow(view) && !view.presentationTransition() && toPixels.isAffine() &&
+         toPixels.m12 == 0 && toPixels.m21 == 0;
+}
+
+// A view drawn as at most one quad: no subviews, layers, backdrop or border.
+// Its clip and alpha then apply to that quad alone, as the shader's own clip
+// and opacity, with the pixels a group of its own would give.
+bool drawsOneQuad(const View& view) {
+  return view.layerChildren().empty() && view.backdropBlurSigma() <= 0 &&
+         !(view.borderWidth() > 0 && view.borderColor().alpha > 0);
 }
 
 // What the view and its subtree cover, in its own coordinates.
@@ -357,11 +403,52 @@ struct Compositor::Impl {
     if (stopped || view.isHidden() || view.presentationAlpha() <= 0) return;
     const Transform3D placement = view.presentationLayerTransformToSuperview();
     const Placement at{placement.concatenating(parent.toPixels), parent.scale, parent.width, parent.height};
-    if (needsGroup(view, placement)) {
-      addGroup(pass, view, at);
-    } else {
-      addLayer(pass, view, at);
+    if (!needsGroup(view, placement)) return addLayer(pass, view, at);
+    if (onlyClipsOrFades(view, at.toPixels)) {
+      if (drawsOneQuad(view)) return addFadedQuad(pass, view, at);
+      if (view.presentationAlpha() >= 1 && addClippedLayer(pass, view, at)) return;
     }
+    addGroup(pass, view, at);
+  }
+
+  // A view of one quad clipped and faded in that quad's own shader run.
+  void addFadedQuad(Pass& pass, View& view, const Placement& at) {
+    const size_t first = pass.draws.size();
+    addLayer(pass, view, at);
+    for (size_t index = first; index < pass.draws.size(); ++index) {
+      QuadUniforms& uniforms = pass.draws[index].uniforms;
+      if (view.clipsToBounds()) uniforms.flags[0] |= kClip;
+      uniforms.params[2] *= static_cast<float>(view.presentationAlpha());
+    }
+  }
+
+  // A clipping view (without alpha, mask or shadow) drawn straight into the
+  // pass: each of its subtree's quads in this pass is clipped by its rounded
+  // bounds, which gives the pixels of clipping its group except where two of
+  // them overlap on the antialiased rim. False (nothing added) when the
+  // pass's clip slots are taken or the view's placement cannot be undone.
+  bool addClippedLayer(Pass& pass, View& view, const Placement& at) {
+    if (pass.outerClips >= kOuterClipSlots) return false;
+    const AffineTransform toPixels = at.toPixels.affine();
+    const double determinant = toPixels.a * toPixels.d - toPixels.b * toPixels.c;
+    if (!(std::abs(determinant) > 1e-12)) return false;
+    const int slot = pass.outerClips;
+    const Transform3D clipSpaceToLocal =
+        Transform3D::translation(1, -1)
+            .concatenating(Transform3D::scaling(at.width / 2.0, -(at.height / 2.0)))
+            .concatenating(Transform3D::fromAffine(toPixels.inverted()));
+    const size_t first = pass.draws.size();
+    ++pass.outerClips;
+    addLayer(pass, view, at);
+    --pass.outerClips;
+    for (size_t index = first; index < pass.draws.size(); ++index) {
+      QuadUniforms& uniforms = pass.draws[index].uniforms;
+      putTransform(uniforms.outerClipMatrix[slot], clipSpaceToLocal);
+      putRect(uniforms.outerClipShape[slot], view.presentationBounds());
+      uniforms.outerClipRadius[slot] = static_cast<float>(view.cornerRadius());
+      uniforms.flags[0] |= slot == 0 ? kOuterClip0 : kOuterClip1;
+    }
+    return true;
   }
 
   void addRoot(Pass& pass, View& view, const Placement& at) {
@@ -575,6 +662,16 @@ struct Compositor::Impl {
            placed->minY() >= double(at.height);
   }
 
+  // Whether a shadowed view's shadow and look can go into the pass as two
+  // quads instead of one group of both: nothing fades or masks them
+  // together, and the view lies in the pass only moved, so that the
+  // shadow's offset in the pass's pixels is the one a group would have.
+  static bool putsShadowStraight(const View& view, const Placement& at) {
+    const Transform3D& t = at.toPixels;
+    return view.presentationAlpha() >= 1 && !view.maskPath() && t.isAffine() && t.m12 == 0 && t.m21 == 0 &&
+           t.m11 == at.scale && t.m22 == at.scale;
+  }
+
   // As the CPU renderer does: clipping shapes the look (and so its shadow);
   // the shadow goes under the look; alpha and the mask apply to both.
   void addGroup(Pass& pass, View& view, const Placement& at) {
@@ -604,6 +701,11 @@ struct Compositor::Impl {
         group.draws.push_back(std::move(draw));
       });
       if (!look) return;
+    }
+    if (shadow && putsShadowStraight(view, at)) {
+      pass.draws.push_back(shadowDraw(view, at, look, extent));
+      pass.draws.push_back(textureDraw(at, extent, look));
+      return;
     }
     if (shadow) {
       look = drawGroup(extent, at.scale, [&](Pass& group, const Placement& inGroup) {

@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <future>
 #include <numbers>
+#include <string>
 #include <thread>
+#include <utility>
 
 #include "platform/gpu/CommandBuffer.h"
 #include "platform/gpu/CommandQueue.h"
@@ -24,6 +26,7 @@
 #include "platform/ui/ViewAnimator.h"
 #include "platform/ui/ViewRenderer.h"
 #include "platform/ui/VisualEffectView.h"
+#include "support/ImageDifference.h"
 
 using namespace plat;
 using namespace plat::ui;
@@ -61,29 +64,10 @@ class DiagonalView : public View {
   }
 };
 
-struct Difference {
-  int largest = 0;
-  double meanAbsolute = 0;
-  int pixelsOver = 0;  // channels differing by more than 24
-};
+using Difference = ImageDifference;
 
 Difference compare(const Image& a, const Image& b) {
-  Difference d;
-  if (a.pixelWidth() != b.pixelWidth() || a.pixelHeight() != b.pixelHeight()) {
-    d.largest = 256;
-    return d;
-  }
-  const auto pa = a.premultipliedPixels(), pb = b.premultipliedPixels();
-  double sum = 0;
-  for (size_t i = 0; i < pa.size(); i += 4) {
-    int worst = 0;
-    for (size_t c = 0; c < 4; ++c) worst = std::max(worst, std::abs(int(pa[i + c]) - int(pb[i + c])));
-    d.largest = std::max(d.largest, worst);
-    d.pixelsOver += worst > 24;
-    sum += worst;
-  }
-  d.meanAbsolute = sum / (pa.size() / 4);
-  return d;
+  return ImageDifference::between(a, b);
 }
 
 // A small tree with every feature the compositor draws.
@@ -122,6 +106,14 @@ class CompositorTest : public ::testing::Test {
     if (!gpu::Device::systemDefault()) GTEST_SKIP() << "no GPU";
     compositor_ = Compositor::create();
     ASSERT_TRUE(compositor_);
+  }
+  // The tree drawn by the CPU renderer and by the compositor at `scale`; the
+  // composited one is kept beside the test program as `name`.png.
+  std::pair<Image, Image> renderedBothWays(View& root, double scale, const std::string& name) {
+    Image cpu = ViewRenderer::renderSnapshot(root, scale);
+    Image gpu = compositor_->renderImage(root, scale);
+    graphics::writePng(gpu, testing::TempDir() + name + ".png");
+    return {std::move(cpu), std::move(gpu)};
   }
   std::unique_ptr<Compositor> compositor_;
 };
@@ -459,9 +451,7 @@ TEST_F(CompositorTest, GroupsAtTheEdgesOfTheFrameOrOfABackdropKeepWhatShowsOfThe
 
   for (double scale : {1.0, 2.0}) {
     SCOPED_TRACE(scale);
-    const Image cpu = ViewRenderer::renderSnapshot(*root, scale);
-    const Image gpu = compositor_->renderImage(*root, scale);
-    graphics::writePng(gpu, testing::TempDir() + "edge_groups_gpu.png");
+    const auto [cpu, gpu] = renderedBothWays(*root, scale, "edge_groups_gpu");
     const Difference d = compare(cpu, gpu);
     EXPECT_LT(d.meanAbsolute, 1.5);
     struct Probe {
@@ -502,5 +492,95 @@ TEST_F(CompositorTest, BlursOfOneSizeWithDifferentSigmasDrawAsOnAFreshCompositor
     const Image& expected = root == shadowed.get() ? shadowedAlone : frostedAlone;
     EXPECT_EQ(drawn.premultipliedPixels(), expected.premultipliedPixels())
         << (root == shadowed.get() ? "the shadow" : "the frosted panel");
+  }
+}
+
+TEST_F(CompositorTest, NestedRoundedClipsAndFadedViewsMatchTheCpuRenderer) {
+  auto root = coloured({0, 0, 160, 120}, {1, 1, 1, 1});
+  const auto clipping = [](View& parent, Rect frame, Color color, double radius) {
+    auto view = coloured(frame, color);
+    view->setClipsToBounds(true);
+    view->setCornerRadius(radius);
+    parent.addSubview(view);
+    return view;
+  };
+  // Three rounded clips, each poking out of the one around it, and a red
+  // view poking out of all three.
+  auto outer = clipping(*root, {10, 10, 100, 90}, {0.6, 0.8, 1, 1}, 14);
+  auto middle = clipping(*outer, {50, 40, 70, 70}, {1, 0.9, 0.2, 1}, 10);
+  auto inner = clipping(*middle, {30, 30, 60, 60}, {0.2, 0.7, 0.3, 1}, 8);
+  inner->addSubview(coloured({5, 5, 60, 60}, {0.9, 0.1, 0.1, 1}));
+  // A turned clip, a faded clipping view that draws content past its
+  // corners, and a faded plain one across the outer clip's edge.
+  auto turned = clipping(*outer, {8, 50, 30, 24}, {0.3, 0.3, 0.8, 1}, 6);
+  turned->setTransform(AffineTransform::rotation(0.4));
+  turned->addSubview(coloured({15, -10, 30, 30}, {1, 0.5, 0, 1}));
+  auto diagonal = View::make<DiagonalView>(Rect{10, 8, 36, 30});
+  diagonal->setClipsToBounds(true);
+  diagonal->setCornerRadius(9);
+  diagonal->setAlpha(0.5);
+  outer->addSubview(diagonal);
+  auto faded = coloured({-6, 36, 30, 10}, {0.5, 0, 0.5, 1});
+  faded->setAlpha(0.6);
+  outer->addSubview(faded);
+
+  for (double scale : {1.0, 2.0}) {
+    SCOPED_TRACE(scale);
+    const auto [cpu, gpu] = renderedBothWays(*root, scale, "nested_clips_gpu");
+    const Difference d = compare(cpu, gpu);
+    EXPECT_LT(d.meanAbsolute, 1.5);
+    EXPECT_LT(d.pixelsOver, cpu.pixelWidth() * cpu.pixelHeight() / 50);
+    struct Probe {
+      Point at;
+      Color color;
+      const char* what;
+    };
+    for (const Probe& probe : {
+             Probe{{113, 60}, {1, 1, 1, 1}, "the middle clip cut off by the outer one"},
+             Probe{{108, 98}, {1, 1, 1, 1}, "the outer clip's rounded corner"},
+             Probe{{100, 90}, {0.9, 0.1, 0.1, 1}, "the red view inside all three clips"},
+             Probe{{7, 50}, {1, 1, 1, 1}, "the faded view cut off by the outer clip"},
+         }) {
+      const auto g = gpu.pixelAt(int(probe.at.x * scale), int(probe.at.y * scale));
+      EXPECT_NEAR(g.r, probe.color.red * 255, 2) << probe.what;
+      EXPECT_NEAR(g.g, probe.color.green * 255, 2) << probe.what;
+      EXPECT_NEAR(g.b, probe.color.blue * 255, 2) << probe.what;
+    }
+  }
+}
+
+TEST_F(CompositorTest, ShadowsOfOpaqueAndFadedViewsFallWhereTheCpuRendererPutsThem) {
+  auto root = coloured({0, 0, 120, 60}, {1, 1, 1, 1});
+  struct Case {
+    Rect frame;
+    double alpha;
+    const char* what;
+  };
+  const Case cases[] = {{{10, 10, 30, 30}, 1, "an opaque view"}, {{64, 10, 30, 30}, 0.7, "a faded view"}};
+  for (const Case& c : cases) {
+    auto box = coloured(c.frame, {0.2, 0.5, 0.9, 1});
+    box->setAlpha(c.alpha);
+    box->setShadowOpacity(1);
+    box->setShadowRadius(4);
+    box->setShadowOffset({6, 5});
+    root->addSubview(box);
+  }
+  for (double scale : {1.0, 2.0}) {
+    SCOPED_TRACE(scale);
+    const auto [cpu, gpu] = renderedBothWays(*root, scale, "shadows_gpu");
+    const Difference d = compare(cpu, gpu);
+    EXPECT_LT(d.meanAbsolute, 1.5);
+    EXPECT_LT(d.pixelsOver, cpu.pixelWidth() * cpu.pixelHeight() / 50);
+    for (const Case& c : cases) {
+      // Beside the view's right and lower edges, where only its shadow falls.
+      for (const Point at :
+           {Point{c.frame.maxX() + 4, c.frame.midY() + 4}, Point{c.frame.midX() + 4, c.frame.maxY() + 4}}) {
+        const auto expected = cpu.pixelAt(int(at.x * scale), int(at.y * scale));
+        const auto drawn = gpu.pixelAt(int(at.x * scale), int(at.y * scale));
+        EXPECT_LT(expected.r, 200) << c.what << ": the reference shows no shadow there";
+        EXPECT_NEAR(drawn.r, expected.r, 8) << c.what;
+        EXPECT_NEAR(drawn.b, expected.b, 8) << c.what;
+      }
+    }
   }
 }
