@@ -161,6 +161,34 @@ TEST_F(MaskBrushTest, TheTickAfterTheLiftCommitsTheWholeStroke) {
 // before its first tick has made the target, while the tip is being remade,
 // or while the stroke before it still waits for its commit. Each stroke is a
 // step of its own, and the next frame shows all of them.
+// The steps of the strokes are written behind the frames that show them; an
+// undo right after a lift waits for them, so it gives the alpha from before
+// the last stroke and the redo the alpha after it, and undoing every stroke
+// gives back the alpha from before them byte for byte.
+TEST_F(MaskBrushTest, UndoRightAfterTheLiftRestoresThePixelsBeforeTheStroke) {
+  const std::vector<uint8_t> start = alphaOf(layer_->image());
+  strokeAt(at(60, 60), at(180, 140));
+  ticks(1);
+  const std::vector<uint8_t> afterFirst = alphaOf(layer_->image());
+  strokeAt(at(150, 200), at(330, 260));
+  ticks(1);
+  const std::vector<uint8_t> afterSecond = alphaOf(layer_->image());
+  ASSERT_EQ(history_->undoHead(), 2);
+  ASSERT_GT(maxDifference(afterFirst, start), 100);
+  ASSERT_GT(maxDifference(afterSecond, afterFirst), 100);
+
+  ASSERT_TRUE(brush_->undo());
+  EXPECT_LE(maxDifference(alphaOf(layer_->image()), afterFirst), 1)
+      << "the first stroke is replayed from its step";
+  ASSERT_TRUE(brush_->redo());
+  EXPECT_LE(maxDifference(alphaOf(layer_->image()), afterSecond), 1)
+      << "the second stroke is redone from its step";
+  ASSERT_TRUE(brush_->undo());
+  ASSERT_TRUE(brush_->undo());
+  EXPECT_EQ(alphaOf(layer_->image()), start);
+  EXPECT_EQ(history_->undoHead(), 0);
+}
+
 TEST_F(MaskBrushTest, AStrokeBegunBeforeTheBrushIsReadyIsKept) {
   struct Case {
     const char* what;
