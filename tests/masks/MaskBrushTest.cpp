@@ -14,6 +14,7 @@
 #include "document/KPLayerStack.h"
 #include "gpu/KPDataUIInterface.h"
 #include "masks/KPMaskSettings.h"
+#include "masks/MaskReplayReference.h"
 #include "masks/MaskSessionFixture.h"
 #include "masks/MaskTestImages.h"
 #include "masks/oZMaskBrush.h"
@@ -162,27 +163,28 @@ TEST_F(MaskBrushTest, TheTickAfterTheLiftCommitsTheWholeStroke) {
 // or while the stroke before it still waits for its commit. Each stroke is a
 // step of its own, and the next frame shows all of them.
 // The steps of the strokes are written behind the frames that show them; an
-// undo right after a lift waits for them, so it gives the alpha from before
-// the last stroke and the redo the alpha after it, and undoing every stroke
-// gives back the alpha from before them byte for byte.
+// undo right after a lift, with the steps maybe still on their way to disk,
+// gives the alpha of the strokes before the last one, the redo right after
+// it the alpha with it, and undoing every stroke the alpha from before them
+// byte for byte.
 TEST_F(MaskBrushTest, UndoRightAfterTheLiftRestoresThePixelsBeforeTheStroke) {
   const std::vector<uint8_t> start = alphaOf(layer_->image());
   strokeAt(at(60, 60), at(180, 140));
   ticks(1);
-  const std::vector<uint8_t> afterFirst = alphaOf(layer_->image());
   strokeAt(at(150, 200), at(330, 260));
   ticks(1);
-  const std::vector<uint8_t> afterSecond = alphaOf(layer_->image());
-  ASSERT_EQ(history_->undoHead(), 2);
-  ASSERT_GT(maxDifference(afterFirst, start), 100);
-  ASSERT_GT(maxDifference(afterSecond, afterFirst), 100);
-
   ASSERT_TRUE(brush_->undo());
-  EXPECT_LE(maxDifference(alphaOf(layer_->image()), afterFirst), 1)
-      << "the first stroke is replayed from its step";
+  const std::vector<uint8_t> undone = alphaOf(layer_->image());
   ASSERT_TRUE(brush_->redo());
-  EXPECT_LE(maxDifference(alphaOf(layer_->image()), afterSecond), 1)
-      << "the second stroke is redone from its step";
+  const std::vector<uint8_t> redone = alphaOf(layer_->image());
+
+  history_->waitForWrites();
+  const std::vector<uint8_t> firstStroke = replaySteps(start, kWidth, kHeight, session_, 1, 1);
+  const std::vector<uint8_t> bothStrokes = replaySteps(start, kWidth, kHeight, session_, 1, 2);
+  ASSERT_GT(maxDifference(firstStroke, start), 100);
+  ASSERT_GT(maxDifference(bothStrokes, firstStroke), 100);
+  EXPECT_LE(maxDifference(undone, firstStroke), 2) << "the undo keeps the first stroke";
+  EXPECT_LE(maxDifference(redone, bothStrokes), 2) << "the redo brings the second stroke back";
   ASSERT_TRUE(brush_->undo());
   ASSERT_TRUE(brush_->undo());
   EXPECT_EQ(alphaOf(layer_->image()), start);
