@@ -68,7 +68,7 @@ AppBenchEditor::AppBenchEditor() : folder_(makeTemporaryFolder()), library_(fold
 
 AppBenchEditor::~AppBenchEditor() {
   const auto appData = oZAppData::getAppData();
-  if (const auto history = appData->maskHistory()) history->waitForStartMaskSave();
+  if (const auto history = appData->maskHistory()) history->waitForWrites();
   appData->backgroundQueue().sync([] {});
   editor_.reset();
   compositor_.reset();

@@ -245,6 +245,11 @@ void BM_StrokeEndToLastFrame(benchmark::State& state) {
                        [before] { return oZAppData::getAppData()->maskHistory()->undoHead() > before; }))
       break;
     bench.drawFrame();
+    // The step's file is written behind the frame; the next stroke starts
+    // once it is on disk.
+    state.PauseTiming();
+    oZAppData::getAppData()->maskHistory()->waitForWrites();
+    state.ResumeTiming();
   }
 }
 BENCHMARK(BM_StrokeEndToLastFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);

@@ -121,7 +121,7 @@ void oZAppData::finishWorkInFlight() const {
   // A background step may hand a start mask to its writer, so the queue
   // drains first.
   backgroundQueue_.sync([] {});
-  if (const auto history = maskHistory()) history->waitForStartMaskSave();
+  if (const auto history = maskHistory()) history->waitForWrites();
 }
 
 oZAppData::oZAppData(ConstructionKey) : backgroundQueue_("METAL_BACKGROUND") {}

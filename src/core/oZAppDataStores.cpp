@@ -202,7 +202,7 @@ void oZAppData::projectMayUnload() {
 void oZAppData::unloadCurrentProject() {
   const std::string startMask = startMaskFileName();
   // A start mask still being written would reappear after the delete.
-  if (const auto history = maskHistory()) history->waitForStartMaskSave();
+  if (const auto history = maskHistory()) history->waitForWrites();
   if (!startMask.empty()) {
     removeQuietly(startMask);
     setStartMaskFileName({});

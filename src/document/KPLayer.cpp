@@ -278,18 +278,27 @@ plat::Size KPLayer::halfSizeOf(plat::Size size) {
   return {std::max(1.0, std::floor(size.width / 2)), std::max(1.0, std::floor(size.height / 2))};
 }
 
+// The copy is queued, not waited for: the GPU runs work in commit order, so
+// every pass that samples the half-size copy later sees it finished. A copy
+// of the right size held by this layer alone is drawn over in place; a
+// fresh texture costs a zero-filled allocation on a software GPU.
 void KPLayer::updateHalfImage() {
   if (!image_) {
     halfImage_.reset();
     return;
   }
-  auto copy = KPMetalImage::createWithSize(halfSizeOf(image_->size()));
-  if (!copy) {
-    halfImage_.reset();
-    return;
+  const plat::Size size = halfSizeOf(image_->size());
+  const bool reusable =
+      halfImage_ && halfImage_ != image_ && halfImage_.use_count() == 1 && halfImage_->size() == size;
+  if (!reusable) {
+    halfImage_ = KPMetalImage::createWithSize(size);
+    if (!halfImage_) {
+      plat::logError("Layer {}: no {} x {} texture for the half-size copy", layerID_, size.width,
+                     size.height);
+      return;
+    }
   }
-  copy->copyImageWaitUntilCompleted(image_, true);
-  halfImage_ = std::move(copy);
+  halfImage_->copyImageWaitUntilCompleted(image_, false);
 }
 
 void KPLayer::updateThumbnailImageAndWait(bool /*wait*/) {
@@ -655,10 +664,7 @@ bool KPLayer::takesPixelsInPlace(const std::shared_ptr<KPMetalImage>& image, int
 }
 
 void KPLayer::refreshHalfImage() {
-  const bool reusable = halfImage_ && halfImage_ != image_ && halfImage_.use_count() == 1 &&
-                        halfImage_->size() == halfSizeOf(image_->size());
-  if (!reusable) return updateHalfImage();
-  halfImage_->copyImageWaitUntilCompleted(image_, true);
+  updateHalfImage();
 }
 
 void KPLayer::removeImageFile() const {

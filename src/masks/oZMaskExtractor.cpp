@@ -17,6 +17,12 @@ std::shared_ptr<oZImage> oZMaskExtractor::getExtractedMaskFromInsideRect(
 
 std::shared_ptr<oZImage> oZMaskExtractor::getExtractedMaskFromInsideRectMaxSide(
     const std::shared_ptr<KPMetalImage>& source, const plat::Rect& rect, int maxSide) {
+  const auto target = extractMaskFromInsideRectMaxSide(source, rect, maxSide);
+  return target ? target->getPixelRepresentation() : nullptr;
+}
+
+std::shared_ptr<KPMetalImage> oZMaskExtractor::extractMaskFromInsideRectMaxSide(
+    const std::shared_ptr<KPMetalImage>& source, const plat::Rect& rect, int maxSide) {
   if (!source) return nullptr;
   const plat::Size size = source->size();
   const plat::Rect pixelRect{rect.origin.x * size.width, rect.origin.y * size.height,
@@ -30,7 +36,7 @@ std::shared_ptr<oZImage> oZMaskExtractor::getExtractedMaskFromInsideRectMaxSide(
   draw.textureCoordinates = computeTextureCoordinatesOfImageSizeForCropRect(size, pixelRect);
   draw.label = "MaskExtractor";
   run(draw);
-  return target->getPixelRepresentation();
+  return target;
 }
 
 plat::Size oZMaskExtractor::targetSizeForRect(const plat::Rect& pixelRect, int maxSide) {

@@ -2,8 +2,8 @@
 
 // Cuts a rectangle of a mask target out as a CPU image, resampled to at most
 // a given side (1024 unless asked otherwise) with the aspect ratio kept. The
-// snapshot's alpha is the target's alpha inside the rectangle. Returns after
-// the read-back.
+// snapshot's alpha is the target's alpha inside the rectangle. The CPU forms
+// return after the read-back.
 
 #include <array>
 #include <memory>
@@ -23,6 +23,10 @@ class oZMaskExtractor : public oZMaskPass {
   std::shared_ptr<oZImage> getExtractedMaskFromInsideRect(const std::shared_ptr<KPMetalImage>& source,
                                                           const plat::Rect& rect);
   std::shared_ptr<oZImage> getExtractedMaskFromInsideRectMaxSide(const std::shared_ptr<KPMetalImage>& source,
+                                                                 const plat::Rect& rect, int maxSide);
+  // The same cut into a texture of its own, queued on the GPU and not waited
+  // for; null when the rectangle has no pixels.
+  std::shared_ptr<KPMetalImage> extractMaskFromInsideRectMaxSide(const std::shared_ptr<KPMetalImage>& source,
                                                                  const plat::Rect& rect, int maxSide);
 
   // `pixelRect` in source pixels.

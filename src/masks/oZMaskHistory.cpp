@@ -44,7 +44,7 @@ std::filesystem::path historyPath() {
 oZMaskHistory::oZMaskHistory() = default;
 
 oZMaskHistory::~oZMaskHistory() {
-  waitForStartMaskSave();
+  waitForWrites();
 }
 
 int oZMaskHistory::numberOfUndo() const {
@@ -73,6 +73,7 @@ std::string oZMaskHistory::stepFileName(int number) {
 
 bool oZMaskHistory::commitAction(const oZMaskAction& action, const std::function<void()>& foldOldest) {
   std::scoped_lock guard(mutex_);
+  settleWrites();
   if (head_ >= kLargestStepNumber) {
     plat::logError("The mask history's step numbers are used up at {} / {} / {}; the step is not kept", head_,
                    tail_, redoCount_);
@@ -98,23 +99,98 @@ bool oZMaskHistory::commitAction(const oZMaskAction& action, const std::function
   return true;
 }
 
+bool oZMaskHistory::commitActionLater(std::function<std::shared_ptr<oZMaskAction>()> makeStep,
+                                      const std::function<void()>& foldOldest,
+                                      std::function<void()> refused) {
+  std::scoped_lock guard(mutex_);
+  if (head_ >= kLargestStepNumber) {
+    plat::logError("The mask history's step numbers are used up at {} / {} / {}; the step is not kept", head_,
+                   tail_, redoCount_);
+    return false;
+  }
+  if (!sessionOpen()) {
+    plat::logError("No session is open to keep mask step {} in", head_ + 1);
+    return false;
+  }
+  if (foldOldest && numberOfUndo() >= kMaxUndoLevels) foldOldest();
+  const int number = head_ + 1;
+  head_ = number;
+  // The paths are taken now: the session may change before the writer runs.
+  const auto pathOf = [](int step) {
+    return oZCommon::getLibraryPathForFileForSession(stepFileName(step), true);
+  };
+  std::vector<std::filesystem::path> dropped;
+  if (head_ - tail_ > kMaxUndoLevels) {
+    // As in commitAction: the file that left the window at the previous
+    // overflow goes now.
+    dropped.push_back(pathOf(tail_));
+    ++tail_;
+  }
+  for (int redo = head_ + 1; redo <= head_ + kMaxUndoLevels; ++redo) dropped.push_back(pathOf(redo));
+  redoCount_ = 0;
+  enqueueWrite([this, number, makeStep = std::move(makeStep), refused = std::move(refused),
+                stepPath = pathOf(number), dropped = std::move(dropped), counters = counterBytes(),
+                countersPath = historyPath()] {
+    if (const int first = refusedFrom_.load(); first != 0) {
+      plat::logError("Mask step {} follows the refused step {} and is not written", number, first);
+      return;
+    }
+    const auto step = makeStep ? makeStep() : nullptr;
+    if (!step || !step->serializeToPath(stepPath)) {
+      plat::logError("Mask step {} could not be {}; it is taken back", number, step ? "written" : "made");
+      refusedFrom_.store(number);
+      if (refused) refused();
+      return;
+    }
+    for (const auto& path : dropped) {
+      std::error_code ignored;
+      std::filesystem::remove(path, ignored);
+    }
+    if (!counters ||
+        !plat::AtomicFile::write(countersPath, *counters, plat::AtomicFile::Durability::CrashSafe))
+      plat::logError("The mask history's counters could not be written with step {}", number);
+  });
+  return true;
+}
+
+bool oZMaskHistory::settleWrites() {
+  waitForWrites();
+  std::scoped_lock guard(mutex_);
+  const int first = refusedFrom_.exchange(0);
+  if (first == 0) return false;
+  head_ = first - 1;
+  if (tail_ > head_) {
+    plat::logError(
+        "Mask steps from {} on were refused after the window passed them; the window restarts at {}", first,
+        head_);
+    tail_ = head_;
+  }
+  redoCount_ = 0;
+  deleteRedoFiles();
+  serialize();
+  return true;
+}
+
 void oZMaskHistory::deleteRedoFiles() const {
   for (int number = head_ + 1; number <= head_ + kMaxUndoLevels; ++number)
     oZMaskAction::unlink(stepFileName(number));
 }
 
 std::shared_ptr<oZMaskAction> oZMaskHistory::undoActionAtIndex(int index) const {
+  waitForWrites();
   std::scoped_lock guard(mutex_);
   return oZMaskAction::deserialize(stepFileName(tail_ + 1 + index));
 }
 
 std::shared_ptr<oZMaskAction> oZMaskHistory::redoActionAtIndex(int index) const {
+  waitForWrites();
   std::scoped_lock guard(mutex_);
   return oZMaskAction::deserialize(stepFileName(head_ + 1 + index));
 }
 
 void oZMaskHistory::undone() {
   std::scoped_lock guard(mutex_);
+  settleWrites();
   --head_;
   ++redoCount_;
   serialize();
@@ -122,6 +198,7 @@ void oZMaskHistory::undone() {
 
 void oZMaskHistory::redone() {
   std::scoped_lock guard(mutex_);
+  settleWrites();
   ++head_;
   --redoCount_;
   serialize();
@@ -129,6 +206,7 @@ void oZMaskHistory::redone() {
 
 std::shared_ptr<oZMaskAction> oZMaskHistory::undo() {
   std::scoped_lock guard(mutex_);
+  settleWrites();
   if (numberOfUndo() <= 0) return nullptr;
   auto action = oZMaskAction::deserialize(stepFileName(head_));
   if (action) {
@@ -140,6 +218,7 @@ std::shared_ptr<oZMaskAction> oZMaskHistory::undo() {
 
 std::shared_ptr<oZMaskAction> oZMaskHistory::redo() {
   std::scoped_lock guard(mutex_);
+  settleWrites();
   if (redoCount_ <= 0) return nullptr;
   auto action = oZMaskAction::deserialize(stepFileName(head_ + 1));
   if (action) {
@@ -151,6 +230,7 @@ std::shared_ptr<oZMaskAction> oZMaskHistory::redo() {
 
 void oZMaskHistory::clearRedoQueue() {
   std::scoped_lock guard(mutex_);
+  settleWrites();
   deleteRedoFiles();
   redoCount_ = 0;
   serialize();
@@ -165,8 +245,9 @@ void oZMaskHistory::resetValues() {
 void oZMaskHistory::resetHistory() {
   std::scoped_lock guard(mutex_);
   resetValues();
-  // A save still queued would bring the start mask back after the reset.
-  waitForStartMaskSave();
+  // A write still queued would bring a file back after the reset.
+  waitForWrites();
+  refusedFrom_.store(0);
   startMask_.reset();
   if (!sessionOpen()) return;
   const auto folder = oZCommon::getLibraryFolder(true);
@@ -178,13 +259,20 @@ void oZMaskHistory::resetHistory() {
   removeLogged(oZCommon::getLibraryPathForFileForSession(kStartMaskFileName, true));
 }
 
-bool oZMaskHistory::serialize() const {
+std::optional<std::vector<uint8_t>> oZMaskHistory::counterBytes() const {
   std::scoped_lock guard(mutex_);
   const auto plist = plat::Value::dictionary(
       {{kHeadKey, head_}, {kTailKey, tail_}, {kRedoKey, redoCount_}, {kLayerKey, editingMaskLayerID_}});
+  return plat::PropertyList::toData(plist, plat::PropertyList::Format::Xml);
+}
+
+bool oZMaskHistory::serialize() const {
+  // After what the writer still holds, so the newest counters stay on disk.
+  waitForWrites();
+  std::scoped_lock guard(mutex_);
   // Written with every step, undo and redo, as the steps are: whole after a
   // crash, without flushes.
-  const auto bytes = plat::PropertyList::toData(plist, plat::PropertyList::Format::Xml);
+  const auto bytes = counterBytes();
   if (bytes && plat::AtomicFile::write(historyPath(), *bytes, plat::AtomicFile::Durability::CrashSafe))
     return true;
   plat::logError("The mask history's counters {} / {} / {} could not be written", head_, tail_, redoCount_);
@@ -192,7 +280,9 @@ bool oZMaskHistory::serialize() const {
 }
 
 void oZMaskHistory::deserialize() {
+  waitForWrites();
   std::scoped_lock guard(mutex_);
+  refusedFrom_.store(0);
   const auto plist = plat::PropertyList::read(historyPath());
   if (!plist || !plist->isDictionary()) {
     resetValues();
@@ -237,12 +327,10 @@ void oZMaskHistory::serializeStartMask() {
   }
   // One serial writer: saves reach the disk in the order they were asked
   // for, so the newest start mask is the one that stays.
-  std::scoped_lock writer(writerMutex_);
-  lastSave_ = std::async(std::launch::async, [previous = lastSave_, pixels, path = *path] {
-                if (previous.valid()) previous.wait();
-                if (!pixels->serializeToPath(path))
-                  plat::logError("The start mask could not be written to {}", path.string());
-              }).share();
+  enqueueWrite([pixels, path = *path] {
+    if (!pixels->serializeToPath(path))
+      plat::logError("The start mask could not be written to {}", path.string());
+  });
   startMaskModified_ = false;
 }
 
@@ -251,16 +339,25 @@ bool oZMaskHistory::saveMaskImage(oZImage& image) const {
   return path && image.serializeToPath(*path);
 }
 
-void oZMaskHistory::waitForStartMaskSave() const {
+void oZMaskHistory::enqueueWrite(std::function<void()> job) const {
+  std::scoped_lock writer(writerMutex_);
+  lastWrite_ = std::async(std::launch::async, [previous = lastWrite_, job = std::move(job)] {
+                 if (previous.valid()) previous.wait();
+                 job();
+               }).share();
+}
+
+void oZMaskHistory::waitForWrites() const {
   std::shared_future<void> last;
   {
     std::scoped_lock writer(writerMutex_);
-    last = lastSave_;
+    last = lastWrite_;
   }
   if (last.valid()) last.wait();
 }
 
 bool oZMaskHistory::deserializeStartMask(std::optional<plat::Size> layerSize) {
+  waitForWrites();
   std::scoped_lock guard(mutex_);
   const auto path = getStartMakFilePath();
   if (!path || !std::filesystem::exists(*path)) return false;

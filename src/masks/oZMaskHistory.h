@@ -11,15 +11,18 @@
 // Steps are numbered by a growing index: the window holds tail + 1 .. head,
 // the redo range head + 1 .. head + redo count.
 //
-// What it promises: a step counts only once its file is on disk; files are
-// replaced atomically; damaged files read as missing; start masks are written
-// by one serial writer, so the newest save is the one on disk, and reset and
+// What it promises: on disk a step counts only once its file is there; files
+// are replaced atomically; damaged files read as missing. One serial writer
+// writes start masks and the steps handed over by commitActionLater, in the
+// order they were handed over, so the newest save is the one on disk; every
+// operation that reads or writes history files, lock(), reset and
 // destruction wait for it. Every operation holds the history's recursive
 // lock; callers that need several operations to be one (the mask tools'
 // commit, undo, redo, clear and invert) hold lock() around them.
 // What it leaves to callers: folding the oldest step into the start mask
 // (GPU work), which commitAction asks of them through its fold callback.
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -28,6 +31,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/graphics/Geometry.h"
 
@@ -50,7 +54,11 @@ class oZMaskHistory {
   oZMaskHistory(const oZMaskHistory&) = delete;
   oZMaskHistory& operator=(const oZMaskHistory&) = delete;
 
-  std::unique_lock<std::recursive_mutex> lock() { return std::unique_lock(mutex_); }
+  // Settles the writer's work first (settleWrites), then locks.
+  std::unique_lock<std::recursive_mutex> lock() {
+    settleWrites();
+    return std::unique_lock(mutex_);
+  }
 
   int maxUndoLevels() const { return kMaxUndoLevels; }
   int numberOfUndo() const;
@@ -66,6 +74,21 @@ class oZMaskHistory {
   // then moves the counters, drops the discarded redo steps and writes the
   // property list.
   bool commitAction(const oZMaskAction& action, const std::function<void()>& foldOldest = {});
+
+  // commitAction for a step whose pixels are still on the GPU: the counters
+  // move now, so the step is the newest from here on, and `makeStep` runs on
+  // the writer (it may wait for the GPU), followed there by the step's file,
+  // the files the step drops and the property list. A step that cannot be
+  // made or written is refused, and so is every step handed over after it:
+  // `refused` is called on the writer, and the next settleWrites takes them
+  // out of the counters again. False, with nothing changed, when the step
+  // numbers are used up or no session is open.
+  bool commitActionLater(std::function<std::shared_ptr<oZMaskAction>()> makeStep,
+                         const std::function<void()>& foldOldest, std::function<void()> refused);
+  // Waits for the writer; when it refused steps, the counters go back to the
+  // step before the first refused one, without redo steps, and are written.
+  // True when steps were taken back.
+  bool settleWrites();
 
   // Step tail + 1 + i, or head + 1 + i; null when unreadable.
   std::shared_ptr<oZMaskAction> undoActionAtIndex(int index) const;
@@ -94,8 +117,9 @@ class oZMaskHistory {
   void serializeStartMask();
   // Writes the image as the start mask of the current session, now.
   bool saveMaskImage(oZImage& image) const;
-  // Blocks until every start-mask save handed to the writer is on disk.
-  void waitForStartMaskSave() const;
+  // Blocks until every step and start mask handed to the writer is on disk
+  // or refused.
+  void waitForWrites() const;
   // Takes the stored start mask when it can be read and, with a layer size
   // given, has that size; otherwise the start mask stays as it was.
   bool deserializeStartMask(std::optional<plat::Size> layerSize = std::nullopt);
@@ -116,6 +140,9 @@ class oZMaskHistory {
  private:
   bool validCounters() const;
   void deleteRedoFiles() const;
+  std::optional<std::vector<uint8_t>> counterBytes() const;
+  // Runs `job` on the writer after every job handed over before it.
+  void enqueueWrite(std::function<void()> job) const;
 
   mutable std::recursive_mutex mutex_;
   int head_ = 0;
@@ -124,8 +151,10 @@ class oZMaskHistory {
   bool startMaskModified_ = false;
   int32_t editingMaskLayerID_ = kNoLayer;
   std::shared_ptr<KPMetalImage> startMask_;
-  // The newest save; each save first waits for the one before it. Plain
+  // The newest write; each first waits for the one before it. Plain
   // threads, so waiting never depends on a shared pool (not even at exit).
   mutable std::mutex writerMutex_;
-  std::shared_future<void> lastSave_;
+  mutable std::shared_future<void> lastWrite_;
+  // The first step the writer refused, else 0.
+  std::atomic<int> refusedFrom_ = 0;
 };

@@ -18,6 +18,7 @@
 #include "masks/oZMaskProjector.h"
 #include "masks/oZMaskStepLoader.h"
 #include "masks/oZMaskToolDelegate.h"
+#include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/Log.h"
 #include "uikit/oZInfoView.h"
 
@@ -211,32 +212,58 @@ bool oZMaskTool::commitMaskAction() {
     resetMaskTarget();
     return false;
   }
-  const auto guard = history()->lock();
+  const auto maskHistory = history();
+  const auto guard = maskHistory->lock();
   // The layer's half-size copy and thumbnail follow it once the step is
   // merged (markLayerChanged): a copy made before the merge would only wait
   // on the GPU for pixels that are replaced at once.
   // Stored at the target's own resolution, so replaying the step gives what
-  // the merge gave.
+  // the merge gave. The cut is queued on the GPU before the merge and the
+  // target's reset, so it holds the stroke whenever it is read back.
   const plat::Size targetSize = target->size();
-  const auto snapshot = mMaskExtractor->getExtractedMaskFromInsideRectMaxSide(
+  const auto cut = mMaskExtractor->extractMaskFromInsideRectMaxSide(
       target, rect, int(std::max(targetSize.width, targetSize.height)));
-  if (!snapshot) {
-    plat::logError("The mask target could not be read back for rectangle ({}, {}, {}, {})", rect.origin.x,
+  if (!cut) {
+    plat::logError("The mask target could not be cut out for rectangle ({}, {}, {}, {})", rect.origin.x,
                    rect.origin.y, rect.size.width, rect.size.height);
     return false;
   }
   const bool negative = appData->isNegativeMask();
-  const int type = isReplacingMask() ? oZMaskActionReplace : oZMaskActionMerge;
-  const auto action =
-      oZMaskAction::initWithImageAndBoundingRectIsNegativeType(snapshot.get(), rect, negative, type);
-  if (!commitStep(*action)) {
-    resetMaskTarget();
-    requestRender();
-    return false;
-  }
-  if (type == oZMaskActionReplace) {
+  if (isReplacingMask()) {
+    // The replay of the step writes the layer, so its pixels are needed here.
+    const auto snapshot = cut->getPixelRepresentation();
+    const auto action = snapshot ? oZMaskAction::initWithImageAndBoundingRectIsNegativeType(
+                                       snapshot.get(), rect, negative, oZMaskActionReplace)
+                                 : nullptr;
+    if (!action) plat::logError("The cut of the mask target could not be read back");
+    if (!action || !commitStep(*action)) {
+      resetMaskTarget();
+      requestRender();
+      return false;
+    }
     applyStepToImage(*action, layer->image());
   } else {
+    // Read back and written by the history's writer while the GPU merges and
+    // the frame is drawn.
+    const auto makeStep = [cut, rect, negative]() -> std::shared_ptr<oZMaskAction> {
+      const auto snapshot = cut->getPixelRepresentation();
+      if (!snapshot) {
+        plat::logError("The cut of the mask target could not be read back");
+        return nullptr;
+      }
+      return oZMaskAction::initWithImageAndBoundingRectIsNegativeType(snapshot.get(), rect, negative,
+                                                                      oZMaskActionMerge);
+    };
+    const auto refused = [] {
+      plat::DispatchQueue::main().async([] { oZMaskTool().takeBackRefusedSteps(); });
+    };
+    if (!maskHistory->commitActionLater(
+            makeStep, [&] { foldOldestStep(*maskHistory); }, refused)) {
+      oZInfoView::showMessage(kStepNotSavedMessage);
+      resetMaskTarget();
+      requestRender();
+      return false;
+    }
     mMaskMerger->mergeMaskOnTargetIsNegative(target, layer->image(), negative);
   }
   resetMaskTarget();
@@ -280,6 +307,8 @@ void oZMaskTool::replayOldestSteps(const oZMaskHistory& maskHistory, int count,
   // one. The reads go to the files directly: this thread holds the history.
   // Each step is drawn, and dropped, before the step two after it is loaded
   // into the same slot.
+  // The loader reads the step files themselves, so the writer finishes first.
+  maskHistory.waitForWrites();
   const int first = maskHistory.undoTail() + 1;
   oZMaskStepLoader loader;
   auto next = loader.load(first);
@@ -309,6 +338,12 @@ void oZMaskTool::reloadSession() {
   const auto guard = maskHistory->lock();
   if (!copyStartMaskInto(*maskHistory, *layer)) return;
   replayOldestSteps(*maskHistory, maskHistory->numberOfUndo(), layer->image());
+}
+
+void oZMaskTool::takeBackRefusedSteps() {
+  reloadSession();
+  if (const auto layer = currentLayer()) markLayerChanged(*layer);
+  oZInfoView::showMessage(kStepNotSavedMessage);
 }
 
 bool oZMaskTool::undo() {

@@ -8,8 +8,12 @@
 // hidden layer, so that no tool can record a step differently.
 //
 // What it promises:
-// - A step is on disk before the layer's alpha changes; when it cannot be
-//   written nothing changes (history, files, alpha) and a toast says so.
+// - A whole-layer step is on disk before the layer's alpha changes; when it
+//   cannot be written nothing changes (history, files, alpha) and a toast
+//   says so. A merged stroke's snapshot is read back and written by the
+//   history's writer while the frame that shows it is drawn; when it cannot
+//   be written, the history takes it back, the alpha is rebuilt without it
+//   and a toast says so.
 // - Every commit, clear, invert and whole-layer step folds the oldest step
 //   into the start mask when the window is full, through commitStep().
 // - Snapshots are stored at the resolution they are merged at, and a replace
@@ -77,6 +81,9 @@ class oZMaskTool {
   // Rebuilds the current layer's alpha from the start mask and every
   // readable stored step; counters and files stay.
   void reloadSession();
+  // After the history's writer refused a step: the counters are settled and
+  // the alpha is rebuilt without the refused steps; a toast says so.
+  void takeBackRefusedSteps();
   virtual bool undoUserAction() { return false; }
   bool undo();
   virtual bool redoUserAction() { return false; }

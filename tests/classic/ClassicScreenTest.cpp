@@ -140,7 +140,7 @@ TEST_F(ClassicScreenTest, EveryTickSavesAModifiedStartMaskExceptOnTheMaskPage) {
   history->setStartMaskModified(true);
   settle(0.1);
   EXPECT_FALSE(history->startMaskModified()) << "written on a tick with nothing to render";
-  history->waitForStartMaskSave();
+  history->waitForWrites();
   EXPECT_TRUE(std::filesystem::exists(*history->getStartMakFilePath()));
 
   screen->bottomBarItemSelected(ViewController::kMaskPage);

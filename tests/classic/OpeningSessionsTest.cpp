@@ -141,7 +141,7 @@ TEST_F(OpeningSessionsTest, AnUnfinishedMaskEditIsRebuiltFromItsStepsAndBecomesO
   }));
   masks->setStartMaskModified(true);
   masks->serializeStartMask();
-  masks->waitForStartMaskSave();
+  masks->waitForWrites();
   masks->setEditingMaskLayerID(target->layerID());
   oZMaskTool().invertMask();
   ASSERT_EQ(masks->numberOfUndo(), 1);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -355,6 +356,61 @@ TEST_F(LayerTest, PlaceholderHalfImageFallsBackToTheWorkingCopyOrImage) {
   dummy->setEditedImage(working);
   EXPECT_EQ(dummy->halfImage(), working);
   EXPECT_EQ(dummy->editedImage(), working);
+}
+
+// After every change of the layer's pixels the half-size copy holds what a
+// fresh downscale of them holds, and a copy someone still holds keeps the
+// pixels it had.
+TEST_F(LayerTest, HalfImageFollowsEveryChangeOfThePixels) {
+  if (!gpuAvailable()) GTEST_SKIP() << "no headless GPU";
+  const auto shifted = [](int width, int height, int shift) {
+    oZImage image = patterned(width, height);
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) image.getPixelY(x, y)[2] = uint8_t(shift + 7 * x + 13 * y);
+    return image;
+  };
+  const auto bytesOf = [](const std::shared_ptr<KPMetalImage>& image) {
+    const auto pixels = image ? image->getPixelRepresentation() : nullptr;
+    if (!pixels) return std::vector<uint8_t>{};
+    return std::vector<uint8_t>(
+        pixels->pixelArray(), pixels->pixelArray() + size_t(pixels->width()) * size_t(pixels->height()) * 4);
+  };
+  const auto freshDownscale = [&](const std::shared_ptr<KPMetalImage>& image) {
+    const plat::Size size = image->size();
+    const auto half = KPMetalImage::createWithSize({std::floor(size.width / 2), std::floor(size.height / 2)});
+    half->copyImageWaitUntilCompleted(image, true);
+    return bytesOf(half);
+  };
+
+  const auto layer = KPLayer::initWithPixels(shifted(16, 8, 0));
+  ASSERT_TRUE(layer && layer->halfImage());
+  auto held = layer->halfImage();
+  const std::vector<uint8_t> heldBefore = bytesOf(held);
+  ASSERT_FALSE(heldBefore.empty());
+
+  struct Change {
+    const char* what;
+    int width, height, shift;
+    bool keepHolding;
+  };
+  for (const Change& change : {Change{"drawn over while the old copy is held", 16, 8, 40, true},
+                               Change{"drawn over again, nobody else holding the copy", 16, 8, 90, false},
+                               Change{"a picture of another size", 22, 10, 150, false}}) {
+    SCOPED_TRACE(change.what);
+    if (!change.keepHolding) held.reset();
+    const oZImage pixels = shifted(change.width, change.height, change.shift);
+    if (layer->image()->size() == pixels.size())
+      layer->image()->updateTexture(pixels);
+    else
+      layer->updateTexture(KPMetalImage::createWithImage(pixels));
+    layer->drawCompletedOnLayer();
+    ASSERT_TRUE(layer->halfImage());
+    EXPECT_EQ(layer->halfImage()->size(), (plat::Size{double(change.width / 2), double(change.height / 2)}));
+    const std::vector<uint8_t> expected = freshDownscale(layer->image());
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(bytesOf(layer->halfImage()), expected);
+    if (held) EXPECT_EQ(bytesOf(held), heldBefore) << "a copy in someone's hands is not drawn over";
+  }
 }
 
 TEST_F(LayerTest, LayerObjectOfTheProjectJSON) {

@@ -14,6 +14,7 @@
 #include "document/KPLayerStack.h"
 #include "gpu/KPDataUIInterface.h"
 #include "masks/KPMaskSettings.h"
+#include "masks/MaskReplayReference.h"
 #include "masks/MaskSessionFixture.h"
 #include "masks/MaskTestImages.h"
 #include "masks/oZMaskBrush.h"
@@ -161,6 +162,35 @@ TEST_F(MaskBrushTest, TheTickAfterTheLiftCommitsTheWholeStroke) {
 // before its first tick has made the target, while the tip is being remade,
 // or while the stroke before it still waits for its commit. Each stroke is a
 // step of its own, and the next frame shows all of them.
+// The steps of the strokes are written behind the frames that show them; an
+// undo right after a lift, with the steps maybe still on their way to disk,
+// gives the alpha of the strokes before the last one, the redo right after
+// it the alpha with it, and undoing every stroke the alpha from before them
+// byte for byte.
+TEST_F(MaskBrushTest, UndoRightAfterTheLiftRestoresThePixelsBeforeTheStroke) {
+  const std::vector<uint8_t> start = alphaOf(layer_->image());
+  strokeAt(at(60, 60), at(180, 140));
+  ticks(1);
+  strokeAt(at(150, 200), at(330, 260));
+  ticks(1);
+  ASSERT_TRUE(brush_->undo());
+  const std::vector<uint8_t> undone = alphaOf(layer_->image());
+  ASSERT_TRUE(brush_->redo());
+  const std::vector<uint8_t> redone = alphaOf(layer_->image());
+
+  history_->waitForWrites();
+  const std::vector<uint8_t> firstStroke = replaySteps(start, kWidth, kHeight, session_, 1, 1);
+  const std::vector<uint8_t> bothStrokes = replaySteps(start, kWidth, kHeight, session_, 1, 2);
+  ASSERT_GT(maxDifference(firstStroke, start), 100);
+  ASSERT_GT(maxDifference(bothStrokes, firstStroke), 100);
+  EXPECT_LE(maxDifference(undone, firstStroke), 2) << "the undo keeps the first stroke";
+  EXPECT_LE(maxDifference(redone, bothStrokes), 2) << "the redo brings the second stroke back";
+  ASSERT_TRUE(brush_->undo());
+  ASSERT_TRUE(brush_->undo());
+  EXPECT_EQ(alphaOf(layer_->image()), start);
+  EXPECT_EQ(history_->undoHead(), 0);
+}
+
 TEST_F(MaskBrushTest, AStrokeBegunBeforeTheBrushIsReadyIsKept) {
   struct Case {
     const char* what;

@@ -269,7 +269,7 @@ TEST_F(MaskHistoryTest, StartMaskSavesKeepTheNewestAndRefuseAnotherSize) {
     history.serializeStartMask();
     EXPECT_FALSE(history.startMaskModified());
   }
-  history.waitForStartMaskSave();
+  history.waitForWrites();
   const auto path = session_ / "startMask.pic";
   ASSERT_EQ(fs::file_size(path), 12u + 6 * 4 * 4 + 4 * 4 + 1);
   oZImage stored;
@@ -298,7 +298,7 @@ TEST_F(MaskHistoryTest, UnloadingWaitsForTheStartMaskBeingWritten) {
   history->serializeStartMask();
   appData->projectMayUnload();
   appData->unloadCurrentProject();
-  history->waitForStartMaskSave();
+  history->waitForWrites();
   EXPECT_FALSE(fs::exists(session_ / "startMask.pic")) << "a save still running came back after the delete";
 }
 

@@ -101,7 +101,9 @@ class MaskSessionTest : public MaskSessionFixture {
     ASSERT_TRUE(brush_->mLastActionCommited());
   }
 
+  // The steps' files, once the history's writer has written them.
   void expectReplayed(const std::string& when) {
+    history_->waitForWrites();
     const auto expected =
         replaySteps(start_, kWidth, kHeight, session_, history_->undoTail() + 1, history_->undoHead());
     const auto actual = alphaOf(layer_->image());
@@ -146,7 +148,7 @@ TEST_F(MaskSessionTest, StrokesUndoRedoClearInvertAndReloadFollowTheStepFiles) {
   const auto finalAlpha = alphaOf(layer_->image());
 
   // Reopening: a fresh editor state with the layer's stored pixels.
-  history_->waitForStartMaskSave();
+  history_->waitForWrites();
   brush_.reset();
   view_.reset();
   oZAppData::releaseSharedInstance();

@@ -21,6 +21,7 @@
 #include "masks/oZMaskHistory.h"
 #include "masks/oZMaskStepLoader.h"
 #include "masks/oZMaskTool.h"
+#include "platform/foundation/RunLoop.h"
 #include "support/Placement.h"
 
 namespace fs = std::filesystem;
@@ -75,7 +76,9 @@ class MaskToolTest : public MaskSessionFixture {
     start_ = alphaOf(layer_->image());
   }
 
+  // The steps' files, once the history's writer has written them.
   std::vector<uint8_t> replay() const {
+    history_->waitForWrites();
     return replaySteps(start_, kWidth, kHeight, session_, history_->undoTail() + 1, history_->undoHead());
   }
   void expectMatchesReplay(const std::string& when) const {
@@ -88,6 +91,7 @@ class MaskToolTest : public MaskSessionFixture {
     const auto image =
         makeAlpha(kWidth, kHeight, [this](int x, int y) { return start_[size_t(y * kWidth + x)]; });
     oZMaskTool alone;
+    history_->waitForWrites();
     for (int number = history_->undoTail() + 1; number <= history_->undoHead(); ++number) {
       const auto step = oZMaskAction::deserialize(oZMaskHistory::stepFileName(number));
       if (!step) break;
@@ -278,15 +282,30 @@ TEST_F(MaskToolTest, WholeLayerStepsFoldLikeEveryOtherCommit) {
   EXPECT_LE(maxDifference(layerAlpha(), before), 1);
 }
 
-TEST_F(MaskToolTest, StepThatCannotBeSavedChangesNothing) {
+// A merged stroke is shown at once and its step written behind it; when the
+// step cannot be written, it and every stroke after it are taken back: the
+// alpha, the counters and the counters' file are as before them.
+TEST_F(MaskToolTest, StepThatCannotBeSavedIsTakenBack) {
   tool_.paint({0.25, 0.25, 0.5, 0.5});
   ASSERT_TRUE(tool_.commitMaskAction());
+  history_->waitForWrites();
   const auto before = layerAlpha();
   fs::create_directories(session_ / "mask2.mask" / "blocker");
-  tool_.paint({0, 0, 0.5, 0.5}, kWidth, kHeight, 9);
-  EXPECT_FALSE(tool_.commitMaskAction());
-  EXPECT_EQ(layerAlpha(), before);
+  for (const uint8_t seed : {9, 10}) {
+    tool_.paint({0, 0, 0.5, 0.5}, kWidth, kHeight, seed);
+    EXPECT_TRUE(tool_.commitMaskAction()) << "the stroke is shown before its step is written";
+  }
+  EXPECT_NE(layerAlpha(), before);
+  EXPECT_TRUE(history_->settleWrites());
   EXPECT_EQ(history_->undoHead(), 1);
+  EXPECT_EQ(history_->numberOfRedo(), 0);
+  plat::RunLoop::main().runPending();
+  EXPECT_EQ(layerAlpha(), before) << "the refused strokes are rebuilt out of the alpha";
+  EXPECT_FALSE(fs::exists(session_ / "mask3.mask")) << "a step after a refused one is not written";
+  oZMaskHistory reread;
+  reread.deserialize();
+  EXPECT_EQ(reread.undoHead(), 1);
+  expectMatchesReplay("after the take-back");
   tool_.clearMask();
   tool_.invertMask();
   EXPECT_EQ(layerAlpha(), before);
@@ -304,6 +323,7 @@ TEST_F(MaskToolTest, ReplacingCommitWritesOnlyInsideItsRectangle) {
   for (auto [x, y] : {std::pair{0, 0}, {31, 11}, {48, 36}, {63, 47}})
     EXPECT_EQ(alpha[size_t(y * kWidth + x)], startAlpha(x, y));
   EXPECT_EQ(alpha[size_t(20 * kWidth + 40)], 51);
+  history_->waitForWrites();
   EXPECT_EQ(oZMaskAction::deserialize("mask1.mask")->maskType(), oZMaskActionReplace);
   expectMatchesReplay("replace");
 }
@@ -312,6 +332,7 @@ TEST_F(MaskToolTest, ReplacingCommitWritesOnlyInsideItsRectangle) {
 TEST_F(MaskToolTest, SnapshotsKeepTheTargetsResolution) {
   tool_.paint({0, 0.5, 1, 0.5}, 2400, 60);
   ASSERT_TRUE(tool_.commitMaskAction());
+  history_->waitForWrites();
   const auto step = oZMaskAction::deserialize("mask1.mask");
   ASSERT_TRUE(step);
   EXPECT_EQ(step->mask()->size(), (plat::Size{2400, 30}));

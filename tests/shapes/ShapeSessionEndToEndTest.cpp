@@ -306,7 +306,7 @@ TEST_F(ShapeSessionEndToEndTest, AnUnfinishedMaskEditMergesTheTextsAndTheShapesA
   }));
   masks->setStartMaskModified(true);
   masks->serializeStartMask();
-  masks->waitForStartMaskSave();
+  masks->waitForWrites();
   masks->setEditingMaskLayerID(layer()->layerID());
   oZMaskTool().invertMask();
   ASSERT_EQ(masks->numberOfUndo(), 1);

@@ -70,7 +70,7 @@ class KovaDocumentTest : public KovaScreenTest {
     }));
     masks->setStartMaskModified(true);
     masks->serializeStartMask();
-    masks->waitForStartMaskSave();
+    masks->waitForWrites();
     masks->setEditingMaskLayerID(top->layerID());
     oZMaskTool().invertMask();
     ASSERT_EQ(masks->numberOfUndo(), 1);
