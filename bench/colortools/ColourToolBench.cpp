@@ -6,6 +6,13 @@
 // RGB to HSV; Colour map: grey and cv::LUT) and against the pass's floor:
 // one read of the input and one write of the target.
 //
+// Colour range reads a reduced copy of its input, blurred, made by two extra
+// passes at a filter's first render only; the runner's untimed first run
+// makes it, so the timed renders draw the tool's one pass, and its floor is
+// the one-pass floor like every other tool's. BM_ColourRangeFirstRender
+// times a new filter's first render, extra passes included, on the same
+// input.
+//
 // Recover's first render on a 6000 x 4000 layer (read-back, luminance, both
 // blurs, upload, pass) against the same read-back and upload around OpenCV's
 // grey conversion and two box filters of the same radii, and against the
@@ -309,16 +316,18 @@ void waitFor(const std::function<void(const std::shared_ptr<plat::gpu::CommandBu
   commandBuffer->waitUntilCompleted();
 }
 
-void recoverFirstRender(benchmark::State& state) {
+// A new pass's first render over `input` on every iteration; the program is
+// built once, before timing.
+template <typename Filter>
+void firstRender(benchmark::State& state, const std::shared_ptr<KPMetalImage>& input) {
   if (!KPMetalContext::defaultContext()->device()) return state.SkipWithError("no GPU device");
   setToolValues();
-  const auto input = layerImage();
   const auto target =
       KPMetalImage::createWithSizeAndUsage(input->size(), KPMetalImage::kReadWriteRenderUsage);
-  KPFilterProjector::create<KPRecoverFilter>();  // the program, built once
+  KPFilterProjector::create<Filter>();
   for (auto _ : state) {
     state.PauseTiming();
-    const auto pass = KPFilterProjector::create<KPRecoverFilter>();
+    const auto pass = KPFilterProjector::create<Filter>();
     pass->setApplying(true);
     state.ResumeTiming();
     waitFor([&](const auto& commandBuffer) {
@@ -326,6 +335,10 @@ void recoverFirstRender(benchmark::State& state) {
           input, oZBlendInfoMakeDefault(), input->size(), input->size(), {0, 0}, 1, target, commandBuffer);
     });
   }
+}
+
+void recoverFirstRender(benchmark::State& state) {
+  firstRender<KPRecoverFilter>(state, layerImage());
 }
 
 // Read-back and upload around `middle`, then the floor pass over the upload.
@@ -384,6 +397,11 @@ void recoverFirstRenderFloor(benchmark::State& state) {
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
   }
+  benchmark::RegisterBenchmark(
+      "BM_ColourRangeFirstRender",
+      [](benchmark::State& state) { firstRender<KPColorRangeFilter>(state, patternedImage()); })
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
   benchmark::RegisterBenchmark("BM_RecoverFirstRender", recoverFirstRender)
       ->Unit(benchmark::kMillisecond)
       ->UseRealTime();

@@ -469,3 +469,49 @@ TEST_F(ColourToolTest, LookupsAreUploadedOnlyWhenTheirValuesChangeThem) {
     EXPECT_EQ(changed, run(*fresh, fixture()));
   }
 }
+
+// Balance draws its table's byte exactly for every level of every channel,
+// each channel's levels in a different order, as one pass's shifts move
+// between both ends, the middle and values scattered between.
+TEST_F(ColourToolTest, BalanceDrawsItsTableForEveryLevel) {
+  constexpr int kLevels = 256;
+  const auto input = testsupport::paintedImage(kLevels, 1, [](int x, int) {
+    return Rgba{uint8_t(x), uint8_t(255 - x), uint8_t((x * 7 + 3) % 256), 255};
+  });
+  const auto inputPixels = testsupport::pixelsOf(input);
+  std::vector<std::array<float, 9>> settings{{0, 1, 0, 1, 0, 1, 0, 1, 0}, {1, 0, 1, 0, 1, 0, 1, 0, 1}, {}};
+  settings.back().fill(0.5f);
+  uint32_t state = 2024;
+  for (int draw = 0; draw < 3; ++draw) {
+    std::array<float, 9> values{};
+    for (float& value : values) {
+      state = state * 1664525u + 1013904223u;
+      value = float(state >> 8) / float(1u << 24);
+    }
+    settings.push_back(values);
+  }
+  const auto pass = KPFilterProjector::create<KPBalanceFilter>();
+  for (const auto& setting : settings) {
+    plat::Value::Dictionary dictionary;
+    for (size_t k = 0; k < setting.size(); ++k) dictionary.set(KPBalanceFilter::kKeys[k], double(setting[k]));
+    pass->updateParams(plat::Value(std::move(dictionary)));
+    pass->readBalances();
+    pass->createLookupImage();
+    const oZImage& table = pass->lookupImage();
+    const auto got = run(*pass, input);
+    ASSERT_EQ(got.size(), size_t(kLevels));
+    int wrong = 0;
+    for (size_t x = 0; x < got.size(); ++x)
+      for (size_t c = 0; c < 3; ++c) {
+        const uint8_t want = table.getPixelY(inputPixels[x][c], 0)[c];
+        if (got[x][c] != want && ++wrong <= 3)
+          ADD_FAILURE() << "channel " << c << " level " << int(inputPixels[x][c]) << ": " << int(got[x][c])
+                        << " for the table's " << int(want);
+      }
+    EXPECT_EQ(wrong, 0) << "shifts from " << setting[0] << ", " << setting[1] << ", " << setting[2];
+    bool identity = true;
+    for (int level = 0; level < kLevels; ++level)
+      for (size_t c = 0; c < 3; ++c) identity = identity && table.getPixelY(level, 0)[c] == level;
+    EXPECT_EQ(identity, setting[0] == 0.5f) << "only the middle setting leaves every level where it is";
+  }
+}
