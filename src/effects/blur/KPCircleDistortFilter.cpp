@@ -9,7 +9,9 @@
 #include "gpu/KPPassResources.h"
 #include "gpu/KPTexelAlignedInput.h"
 #include "platform/foundation/Log.h"
+#include "platform/gpu/Device.h"
 #include "platform/gpu/RenderCommandEncoder.h"
+#include "platform/gpu/SamplerState.h"
 
 namespace {
 
@@ -104,9 +106,16 @@ bool KPCircleDistortFilter::canSplit(const KPFilterProjectorInput& input) {
     std::string error;
     mUnmovedPipeline = kppass::makeRenderPipeline(
         *metalContext(), {"MTLFlt: " + passName() + " unmoved", kVertexShader, kUnmovedShader}, error);
-    if (!mUnmovedPipeline) {
+    plat::gpu::SamplerDescriptor unfiltered;  // nearest, clamped to the edge
+    unfiltered.label = "MTLFlt: " + passName() + " unmoved";
+    mUnmovedSampler =
+        metalContext()->device() ? metalContext()->device()->newSamplerState(unfiltered) : nullptr;
+    if (!mUnmovedPipeline || !mUnmovedSampler) {
       // The whole quad drawn at once writes the same pixels, only slower.
-      plat::logError("{}: no unmoved pipeline, drawing whole quads: {}", passName(), error);
+      plat::logError("{}: no unmoved {}, drawing whole quads: {}", passName(),
+                     mUnmovedPipeline ? "sampler" : "pipeline", error);
+      mUnmovedPipeline.reset();
+      mUnmovedSampler.reset();
       mUnmovedFailed = true;
     }
   }
@@ -125,6 +134,7 @@ void KPCircleDistortFilter::encodeSplitDraws(plat::gpu::RenderCommandEncoder& en
         return;
       }
       encoder.setRenderPipelineState(mUnmovedPipeline);
+      encoder.setFragmentSamplerState(mUnmovedSampler, 0);
       moving = false;
     }
     encoder.setScissorRect(draws[i].rect);

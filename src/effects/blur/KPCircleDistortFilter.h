@@ -63,7 +63,8 @@ class KPCircleDistortFilter : public KPEraserProgramFilter {
   static constexpr const char* kVertexShader = "filter_projector_vertex_shader_type1_flat";
   std::string getVertexShader() const override { return kVertexShader; }
 
-  // The program drawn where the circle moves nothing.
+  // The program drawn where the circle moves nothing; it reads the input
+  // through an unfiltered sampler.
   static constexpr const char* kUnmovedShader = "circle_unmoved_filter_fragment_shader";
   // Rows per band of the split draw.
   static constexpr int kBandRows = 128;
@@ -107,5 +108,6 @@ class KPCircleDistortFilter : public KPEraserProgramFilter {
   bool mSplitsDraws = true;
   bool mUnmovedFailed = false;
   std::shared_ptr<plat::gpu::RenderPipelineState> mUnmovedPipeline;
+  std::shared_ptr<plat::gpu::SamplerState> mUnmovedSampler;
   std::vector<Draw> mLastDraws;
 };

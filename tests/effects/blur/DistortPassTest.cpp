@@ -255,29 +255,32 @@ TEST(CircleDistortPlan, ACentreOrRadiusThatIsNotANumberDrawsTheWholeQuad) {
 // The applying run's split draws write the bytes of the one whole draw, for
 // each distortion, at circles inside, across the edges, beyond them and
 // larger than the layer, over a noisy layer of several bands, opaque and at
-// half opacity.
+// half opacity. The wide layers put the unmoved draws' interpolated
+// coordinates thousands of texels from the origin, where they are least
+// exact: the unmoved program must still read each pixel's own texel there.
 TEST_F(DistortPassTest, ASplitRunWritesTheBytesOfOneWholeDraw) {
   struct Case {
     std::string name, effect;
     float amount, centreX, centreY, radius, opacity;
+    int width, height;
   };
   const std::vector<Case> cases{
-      {"swirl in the middle", "swirl", 1, 0.5f, 0.5f, 60, 1},
-      {"swirl across the top left corner", "swirl", -2, 0.05f, 0.1f, 90, 1},
-      {"swirl larger than the layer", "swirl", 1, 0.5f, 0.5f, 500, 1},
-      {"bump across the right edge", "bump", 0.8f, 0.95f, 0.6f, 70, 0.5f},
-      {"pinch below the bottom edge", "pinch", 1.5f, 0.4f, 1.2f, 80, 1},
-      {"pinch of one pixel", "pinch", 2, 0.3f, 0.3f, 1, 1},
+      {"swirl in the middle", "swirl", 1, 0.5f, 0.5f, 60, 1, 173, 151},
+      {"swirl across the top left corner", "swirl", -2, 0.05f, 0.1f, 90, 1, 173, 151},
+      {"swirl larger than the layer", "swirl", 1, 0.5f, 0.5f, 500, 1, 173, 151},
+      {"bump across the right edge", "bump", 0.8f, 0.95f, 0.6f, 70, 0.5f, 173, 151},
+      {"pinch below the bottom edge", "pinch", 1.5f, 0.4f, 1.2f, 80, 1, 173, 151},
+      {"pinch of one pixel", "pinch", 2, 0.3f, 0.3f, 1, 1, 173, 151},
+      {"swirl on a wide layer", "swirl", 1, 0.6f, 0.5f, 90, 1, 3001, 263},
+      {"bump on a wide layer at half opacity", "bump", 0.7f, 0.3f, 0.6f, 120, 0.5f, 3001, 263},
   };
-  constexpr int kWidth = 173;
-  constexpr int kHeight = 151;
-  const auto input = testsupport::paintedImage(kWidth, kHeight, [](int x, int y) {
-    uint32_t h = uint32_t(x) * 73856093u ^ uint32_t(y) * 19349663u;
-    h = h * 1664525u + 1013904223u;
-    return Rgba{uint8_t(h >> 24), uint8_t(h >> 16), uint8_t(h >> 8), uint8_t(128 + (h >> 25))};
-  });
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    const auto input = testsupport::paintedImage(c.width, c.height, [](int x, int y) {
+      uint32_t h = uint32_t(x) * 73856093u ^ uint32_t(y) * 19349663u;
+      h = h * 1664525u + 1013904223u;
+      return Rgba{uint8_t(h >> 24), uint8_t(h >> 16), uint8_t(h >> 8), uint8_t(128 + (h >> 25))};
+    });
     const auto pass = makeCircle(c.effect);
     const auto& k = pass->keys();
     pass->updateParams(
