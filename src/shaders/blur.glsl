@@ -278,10 +278,12 @@ CIRCLE_DISTORTION(pinchSource, false)
 // circle (the input at the pixel's own point, times the layer's opacity), for
 // the parts of a run the circle cannot reach. Drawn only where the layer is
 // placed texel for texel, so the pixel's own texel is the one under it: the
-// filtered read there lands on that texel's centre.
+// filtered read there lands on that texel's centre. Read through an
+// unfiltered sampler at the interpolated coordinate, which llvmpipe draws
+// faster than a fetch at the fragment's own position, to the same texel.
 layout(location = 1) flat in vec4 passBase;
 void main() {
-  vec4 own = texelFetch(inputTexture, ivec2(gl_FragCoord.xy), 0);
+  vec4 own = texture(inputTexture, texCoord);
   fragColor = vec4(own.rgb, own.a * passBase.x);
 }
 

@@ -9,7 +9,9 @@
 #include "gpu/KPPassResources.h"
 #include "gpu/KPTexelAlignedInput.h"
 #include "platform/foundation/Log.h"
+#include "platform/gpu/Device.h"
 #include "platform/gpu/RenderCommandEncoder.h"
+#include "platform/gpu/SamplerState.h"
 
 namespace {
 
@@ -59,7 +61,8 @@ std::vector<KPCircleDistortFilter::Draw> KPCircleDistortFilter::planDraws(
   const double reach = block.invRadius > 0 ? std::max(1.0 / double(block.invRadius), double(block.radius)) + 1
                                            : std::numeric_limits<double>::infinity();
   // Each band's moving columns [first, last): the widest row's, widened by a
-  // pixel on either side; first == last when the circle misses the band.
+  // pixel on either side and then to whole tiles; first == last when the
+  // circle misses the band.
   struct Band {
     int top, bottom;
     uint32_t first, last;
@@ -71,8 +74,14 @@ std::vector<KPCircleDistortFilter::Draw> KPCircleDistortFilter::planDraws(
     Band band{top, bottom, 0, 0};
     if (std::abs(nearest) < reach) {
       const double half = std::sqrt(reach * reach - nearest * nearest);
-      band.first = clampedColumn(std::floor(cx - half) - 1, width);
-      band.last = std::max(band.first, clampedColumn(std::ceil(cx + half) + 1, width));
+      // Widened out to whole tiles: a tile split between two draws is drawn
+      // pixel by pixel under each, slower than one whole tile.
+      const uint32_t first = clampedColumn(std::floor(cx - half) - 1, width);
+      const uint32_t last = clampedColumn(std::ceil(cx + half) + 1, width);
+      if (last > first) {
+        band.first = first / kTileColumns * kTileColumns;
+        band.last = std::min(uint32_t(width), (last + kTileColumns - 1) / kTileColumns * kTileColumns);
+      }
     }
     if (!bands.empty() && bands.back().first == band.first && bands.back().last == band.last)
       bands.back().bottom = bottom;
@@ -104,9 +113,16 @@ bool KPCircleDistortFilter::canSplit(const KPFilterProjectorInput& input) {
     std::string error;
     mUnmovedPipeline = kppass::makeRenderPipeline(
         *metalContext(), {"MTLFlt: " + passName() + " unmoved", kVertexShader, kUnmovedShader}, error);
-    if (!mUnmovedPipeline) {
+    plat::gpu::SamplerDescriptor unfiltered;  // nearest, clamped to the edge
+    unfiltered.label = "MTLFlt: " + passName() + " unmoved";
+    mUnmovedSampler =
+        metalContext()->device() ? metalContext()->device()->newSamplerState(unfiltered) : nullptr;
+    if (!mUnmovedPipeline || !mUnmovedSampler) {
       // The whole quad drawn at once writes the same pixels, only slower.
-      plat::logError("{}: no unmoved pipeline, drawing whole quads: {}", passName(), error);
+      plat::logError("{}: no unmoved {}, drawing whole quads: {}", passName(),
+                     mUnmovedPipeline ? "sampler" : "pipeline", error);
+      mUnmovedPipeline.reset();
+      mUnmovedSampler.reset();
       mUnmovedFailed = true;
     }
   }
@@ -125,6 +141,7 @@ void KPCircleDistortFilter::encodeSplitDraws(plat::gpu::RenderCommandEncoder& en
         return;
       }
       encoder.setRenderPipelineState(mUnmovedPipeline);
+      encoder.setFragmentSamplerState(mUnmovedSampler, 0);
       moving = false;
     }
     encoder.setScissorRect(draws[i].rect);

@@ -63,10 +63,15 @@ class KPCircleDistortFilter : public KPEraserProgramFilter {
   static constexpr const char* kVertexShader = "filter_projector_vertex_shader_type1_flat";
   std::string getVertexShader() const override { return kVertexShader; }
 
-  // The program drawn where the circle moves nothing.
+  // The program drawn where the circle moves nothing; it reads the input
+  // through an unfiltered sampler.
   static constexpr const char* kUnmovedShader = "circle_unmoved_filter_fragment_shader";
-  // Rows per band of the split draw.
-  static constexpr int kBandRows = 128;
+  // Rows per band of the split draw, a multiple of kTileColumns.
+  static constexpr int kBandRows = 256;
+  // The moving draws' columns start and end on multiples of this (llvmpipe's
+  // tile side) or at the target's edge, so that no tile is shared by two
+  // draws.
+  static constexpr uint32_t kTileColumns = 64;
 
   const Keys& keys() const { return mKeys; }
   // The block for an input of `inputSize` pixels.
@@ -107,5 +112,6 @@ class KPCircleDistortFilter : public KPEraserProgramFilter {
   bool mSplitsDraws = true;
   bool mUnmovedFailed = false;
   std::shared_ptr<plat::gpu::RenderPipelineState> mUnmovedPipeline;
+  std::shared_ptr<plat::gpu::SamplerState> mUnmovedSampler;
   std::vector<Draw> mLastDraws;
 };

@@ -178,8 +178,9 @@ TEST_F(DistortPassTest, EachCircleDistortionMatchesItsLaw) {
 
 // The split draws of a texel-for-texel run: each target pixel in exactly
 // one draw, the moving draws first, every pixel the law can move (centre
-// within the radius) in a moving draw; a circle that misses part of the
-// target leaves that part to the unmoved program.
+// within the radius) in a moving draw, the moving draws' columns on whole
+// tiles; a circle that misses part of the target leaves that part to the
+// unmoved program.
 TEST(CircleDistortPlan, EachPixelIsDrawnOnceAndTheCircleByTheDistortion) {
   struct Case {
     std::string name;
@@ -189,13 +190,13 @@ TEST(CircleDistortPlan, EachPixelIsDrawnOnceAndTheCircleByTheDistortion) {
   };
   const float inf = std::numeric_limits<float>::infinity();
   const std::vector<Case> cases{
-      {"circle inside, two bands' worth", 200, 150, 100, 75, 40, true},
-      {"circle of half the side, middle", 512, 512, 256, 256, 256, true},
+      {"circle inside, two bands' worth", 200, 400, 100, 200, 40, true},
+      {"circle of a quarter of the side, middle", 2048, 2048, 1024, 1024, 512, true},
       {"crossing the left and top edges", 300, 200, 10, 5, 90, true},
       {"centre beyond the right edge", 120, 90, 150, 45, 60, true},
       {"circle far outside", 100, 100, -500, 50, 20, true},
       {"radius larger than the image", 130, 70, 60, 30, 1000, false},
-      {"one pixel radius", 64, 64, 32, 32, 1, true},
+      {"one pixel radius", 300, 300, 150, 150, 1, true},
       {"one row", 77, 1, 30, 0.5f, 5, true},
       {"infinite radius", 50, 80, 25, 40, inf, false},
   };
@@ -217,6 +218,13 @@ TEST(CircleDistortPlan, EachPixelIsDrawnOnceAndTheCircleByTheDistortion) {
       ASSERT_LE(draw.rect.x + draw.rect.width, uint32_t(c.width));
       ASSERT_LE(draw.rect.y + draw.rect.height, uint32_t(c.height));
       EXPECT_GT(draw.rect.width * draw.rect.height, 0u);
+      if (draw.moves) {
+        // No tile shared with another draw.
+        const uint32_t tile = KPCircleDistortFilter::kTileColumns;
+        EXPECT_EQ(draw.rect.x % tile, 0u) << draw.rect.x;
+        const uint32_t right = draw.rect.x + draw.rect.width;
+        EXPECT_TRUE(right % tile == 0 || right == uint32_t(c.width)) << right;
+      }
       for (uint32_t y = draw.rect.y; y < draw.rect.y + draw.rect.height; ++y)
         for (uint32_t x = draw.rect.x; x < draw.rect.x + draw.rect.width; ++x) {
           ++times[y * uint32_t(c.width) + x];
@@ -255,29 +263,32 @@ TEST(CircleDistortPlan, ACentreOrRadiusThatIsNotANumberDrawsTheWholeQuad) {
 // The applying run's split draws write the bytes of the one whole draw, for
 // each distortion, at circles inside, across the edges, beyond them and
 // larger than the layer, over a noisy layer of several bands, opaque and at
-// half opacity.
+// half opacity. The wide layers put the unmoved draws' interpolated
+// coordinates thousands of texels from the origin, where they are least
+// exact: the unmoved program must still read each pixel's own texel there.
 TEST_F(DistortPassTest, ASplitRunWritesTheBytesOfOneWholeDraw) {
   struct Case {
     std::string name, effect;
     float amount, centreX, centreY, radius, opacity;
+    int width, height;
   };
   const std::vector<Case> cases{
-      {"swirl in the middle", "swirl", 1, 0.5f, 0.5f, 60, 1},
-      {"swirl across the top left corner", "swirl", -2, 0.05f, 0.1f, 90, 1},
-      {"swirl larger than the layer", "swirl", 1, 0.5f, 0.5f, 500, 1},
-      {"bump across the right edge", "bump", 0.8f, 0.95f, 0.6f, 70, 0.5f},
-      {"pinch below the bottom edge", "pinch", 1.5f, 0.4f, 1.2f, 80, 1},
-      {"pinch of one pixel", "pinch", 2, 0.3f, 0.3f, 1, 1},
+      {"swirl in the middle", "swirl", 1, 0.5f, 0.5f, 60, 1, 173, 151},
+      {"swirl across the top left corner", "swirl", -2, 0.05f, 0.1f, 90, 1, 173, 151},
+      {"swirl larger than the layer", "swirl", 1, 0.5f, 0.5f, 500, 1, 173, 151},
+      {"bump across the right edge", "bump", 0.8f, 0.95f, 0.6f, 70, 0.5f, 173, 151},
+      {"pinch below the bottom edge", "pinch", 1.5f, 0.4f, 1.2f, 80, 1, 173, 151},
+      {"pinch of one pixel", "pinch", 2, 0.3f, 0.3f, 1, 1, 173, 151},
+      {"swirl on a wide layer", "swirl", 1, 0.6f, 0.5f, 90, 1, 3001, 263},
+      {"bump on a wide layer at half opacity", "bump", 0.7f, 0.3f, 0.6f, 120, 0.5f, 3001, 263},
   };
-  constexpr int kWidth = 173;
-  constexpr int kHeight = 151;
-  const auto input = testsupport::paintedImage(kWidth, kHeight, [](int x, int y) {
-    uint32_t h = uint32_t(x) * 73856093u ^ uint32_t(y) * 19349663u;
-    h = h * 1664525u + 1013904223u;
-    return Rgba{uint8_t(h >> 24), uint8_t(h >> 16), uint8_t(h >> 8), uint8_t(128 + (h >> 25))};
-  });
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    const auto input = testsupport::paintedImage(c.width, c.height, [](int x, int y) {
+      uint32_t h = uint32_t(x) * 73856093u ^ uint32_t(y) * 19349663u;
+      h = h * 1664525u + 1013904223u;
+      return Rgba{uint8_t(h >> 24), uint8_t(h >> 16), uint8_t(h >> 8), uint8_t(128 + (h >> 25))};
+    });
     const auto pass = makeCircle(c.effect);
     const auto& k = pass->keys();
     pass->updateParams(
