@@ -227,3 +227,13 @@ int KPMeshFilter::composeVeticesOnCommandEncodeForInput(RenderCommandEncoder& en
   encoder.setVertexBytes(matrix.data(), sizeof(matrix), 3);
   return grid->drawnVertexCount;
 }
+
+void KPMeshFilter::doRunFilterBlendInfoBaseSizeViewSizeContentOffsetZoomOnTargetCommandBuffer(
+    const std::shared_ptr<KPMetalImage>& image, const oZBlendInfo& blendInfo, plat::Size baseSize,
+    plat::Size viewSize, plat::Point contentOffset, float zoom, const std::shared_ptr<KPMetalImage>& target,
+    const std::shared_ptr<CommandBuffer>& commandBuffer) {
+  // Read before the base picks the program for this run.
+  fullOpacity_ = blendInfo.alpha == 1;
+  KPFilterProjector::doRunFilterBlendInfoBaseSizeViewSizeContentOffsetZoomOnTargetCommandBuffer(
+      image, blendInfo, baseSize, viewSize, contentOffset, zoom, target, commandBuffer);
+}

@@ -51,7 +51,12 @@ class KPMeshFilter : public KPFilterProjector {
   bool appliesOnBaseSizeImage() const override { return true; }
   bool worksOnHalfImage() const override { return true; }
   std::string getVertexShader() const override { return "mesh_filter_vertex_shader"; }
-  std::string getFragmentShader() const override { return "mesh_filter_fragment_shader"; }
+  // A layer drawn at full opacity is copied through the grid without the
+  // alpha multiply: the same bytes, and llvmpipe shades the plainer program
+  // faster.
+  std::string getFragmentShader() const override {
+    return fullOpacity_ ? "mesh_filter_copy_fragment_shader" : "mesh_filter_fragment_shader";
+  }
 
   int highResMeshSizeX() const { return mHighResMeshSizeX_; }
   int highResMeshSizeY() const { return mHighResMeshSizeY_; }
@@ -75,6 +80,10 @@ class KPMeshFilter : public KPFilterProjector {
   int composeVeticesOnCommandEncodeForInput(plat::gpu::RenderCommandEncoder& encoder,
                                             const KPFilterProjectorInput& input) override;
   std::string passName() const override { return "KPMeshFilter"; }
+  void doRunFilterBlendInfoBaseSizeViewSizeContentOffsetZoomOnTargetCommandBuffer(
+      const std::shared_ptr<KPMetalImage>& image, const oZBlendInfo& blendInfo, plat::Size baseSize,
+      plat::Size viewSize, plat::Point contentOffset, float zoom, const std::shared_ptr<KPMetalImage>& target,
+      const std::shared_ptr<plat::gpu::CommandBuffer>& commandBuffer) override;
 
  private:
   struct Grid {
@@ -115,4 +124,6 @@ class KPMeshFilter : public KPFilterProjector {
   std::shared_ptr<plat::gpu::Buffer> lastTextureCoordinates_;
   int lastVertexCount_ = 0;
   int lastDrawnVertexCount_ = 0;
+  // Whether the run being encoded draws the layer at full opacity.
+  bool fullOpacity_ = true;
 };

@@ -100,6 +100,8 @@ void main() {
 
 // Mesh filter: grid positions at binding 0 (unit-quad space), their texture
 // coordinates at 1, the placement matrix at 3; alpha at fragment binding 16.
+// The copy program serves runs at full opacity, where the multiply by alpha
+// changes nothing.
 
 //! fragment mesh_filter_fragment_shader
 layout(std430, binding = 16) readonly buffer MeshFragmentUniforms {
@@ -115,3 +117,9 @@ void main() {
   vec4 color = texture(layerTexture, texCoord);
   fragColor = vec4(color.rgb, color.a * alpha);
 }
+
+//! fragment mesh_filter_copy_fragment_shader
+layout(binding = 0) uniform sampler2D layerTexture;
+layout(location = 0) in vec2 texCoord;
+layout(location = 0) out vec4 fragColor;
+void main() { fragColor = texture(layerTexture, texCoord); }

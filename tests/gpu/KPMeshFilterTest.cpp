@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 #include <optional>
+#include <string>
 
 #include "EngineTest.h"
 #include "gpu/KPMeshFilter.h"
@@ -229,5 +230,49 @@ TEST_F(KPMeshFilterTest, TheCompactedStripDrawsTheSameMapWithFewerVertices) {
       EXPECT_NEAR((*drawn)[0], (*expected)[0], 1e-5f) << c.name << " triangle " << i;
       EXPECT_NEAR((*drawn)[1], (*expected)[1], 1e-5f) << c.name << " triangle " << i;
     }
+  }
+}
+
+namespace {
+// The mesh pass as it drew before full-opacity runs got their own program:
+// every run multiplies by the layer's alpha.
+class MultiplyingMeshFilter : public KPMeshFilter {
+ public:
+  using KPMeshFilter::KPMeshFilter;
+  std::string getFragmentShader() const override { return "mesh_filter_fragment_shader"; }
+};
+}  // namespace
+
+// On a bent grid (the layer read between texels), runs at full opacity give
+// the bytes the multiplying program gives, and runs at any other opacity
+// still multiply, also after switching back and forth on one pass.
+TEST_F(KPMeshFilterTest, FullOpacityRunsDrawTheBytesOfTheMultiplyingProgram) {
+  constexpr int kBentSide = 32;
+  auto input = makeImage(kBentSide, kBentSide, patternPixel);
+  const auto bend = [](float& x, float& y) {
+    const float sx = x, sy = y;
+    x += 0.07f * (1 - sx * sx) * std::sin(3.0f * sy);
+    y += 0.05f * (1 - sy * sy) * std::cos(2.0f * sx);
+  };
+  const auto params = meshParams(gridPositions(8, 8, bend), true, 1, 8, 4);
+  const auto draw = [&](KPMeshFilter& mesh, float alpha) {
+    oZBlendInfo placement = oZBlendInfoMakeDefault();
+    placement.alpha = alpha;
+    auto target = makeFilled(kBentSide, kBentSide, {9, 9, 9, 9});
+    mesh.runFilterBlendInfoBaseSizeViewSizeContentOffsetZoomOnTarget(
+        input, placement, {kBentSide, kBentSide}, {kBentSide, kBentSide}, {0, 0}, 1, target);
+    return pixels(target);
+  };
+  auto multiplying = KPFilterProjector::create<MultiplyingMeshFilter>(context_);
+  auto mesh = KPFilterProjector::create<KPMeshFilter>(context_);
+  for (auto* pass : {static_cast<KPMeshFilter*>(multiplying.get()), mesh.get()}) {
+    pass->setApplying(true);
+    pass->updateParams(params);
+  }
+  const auto opaque = draw(*multiplying, 1);
+  EXPECT_GT(maxDifference(opaque, pixels(input)), 8) << "the grid does not bend the layer";
+  for (const float alpha : {1.0f, 0.5f, 1.0f, 0.25f}) {
+    const auto expected = alpha == 1 ? opaque : draw(*multiplying, alpha);
+    EXPECT_EQ(maxDifference(draw(*mesh, alpha), expected), 0) << "alpha " << alpha;
   }
 }
