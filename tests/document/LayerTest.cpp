@@ -409,7 +409,9 @@ TEST_F(LayerTest, HalfImageFollowsEveryChangeOfThePixels) {
     const std::vector<uint8_t> expected = freshDownscale(layer->image());
     ASSERT_FALSE(expected.empty());
     EXPECT_EQ(bytesOf(layer->halfImage()), expected);
-    if (held) EXPECT_EQ(bytesOf(held), heldBefore) << "a copy in someone's hands is not drawn over";
+    if (held) {
+      EXPECT_EQ(bytesOf(held), heldBefore) << "a copy in someone's hands is not drawn over";
+    }
   }
 }
 
