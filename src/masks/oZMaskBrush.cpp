@@ -15,6 +15,7 @@
 #include "gpu/KPMetalImage.h"
 #include "gpu/KPPassResources.h"
 #include "masks/KPMaskSettings.h"
+#include "masks/KPQueuedTouchDrain.h"
 #include "masks/oZMaskToolDelegate.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/ProcessCache.h"
@@ -270,34 +271,18 @@ void oZMaskBrush::runMetalTask() {
   drawQueuedTouches();
 }
 
-// Every touch queued since the last tick is drawn, and each stroke that has
-// ended goes in as it is met, before the touches of the next one are drawn
-// into the target: the frame the host renders next shows every finished
-// stroke, and a stroke begun before the brush was ready or before the last
-// one was in is kept, not dropped.
+// Every queued touch drawn, every ended stroke put in (KPQueuedTouchDrain).
 void oZMaskBrush::drawQueuedTouches() {
-  bool ended = false;
-  while (const auto node = takeQueuedTouch()) {
-    if (node->touchType != KPQueuedTouch::kMoved) stampPendingDabs();
-    if (processTouch(*node)) commitStroke();
-    ended = ended || node->touchType == KPQueuedTouch::kEnded || node->touchType == KPQueuedTouch::kCancelled;
-  }
-  stampPendingDabs();
-  if (!ended) return;
+  const KPQueuedTouchDrain drain{[this] { stampPendingDabs(); },
+                                 [this](const oZTouchEventQueueNode& node) { return processTouch(node); },
+                                 [this] { commitStroke(); }};
+  if (!drain.drain(mLock, mTouchQueue)) return;
   std::scoped_lock guard(mLock, propertyLock_);
   // A stroke ended by the hooks after the queue ran dry still waits.
   const bool waiting = std::any_of(mTouchQueue.begin(), mTouchQueue.end(), [](const auto& queued) {
     return queued.touchType == KPQueuedTouch::kEnded || queued.touchType == KPQueuedTouch::kCancelled;
   });
   lastActionCommited_ = !waiting;
-}
-
-std::optional<oZTouchEventQueueNode> oZMaskBrush::takeQueuedTouch() {
-  std::scoped_lock guard(mLock);
-  if (mTouchQueue.empty()) return std::nullopt;
-  oZTouchEventQueueNode node = mTouchQueue.front();
-  mTouchQueue.pop_front();
-  return node;
 }
 
 void oZMaskBrush::commitStroke() {

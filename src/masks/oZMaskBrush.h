@@ -109,7 +109,6 @@ class oZMaskBrush : public oZMaskTool, public std::enable_shared_from_this<oZMas
   void initPipeline();
   bool strokeInProgress() const;
   void remakeIfViewChanged();
-  std::optional<oZTouchEventQueueNode> takeQueuedTouch();
   void drawQueuedTouches();
   void stampPendingDabs();
   // Draws one queued touch; true when it ends a stroke that must be committed.

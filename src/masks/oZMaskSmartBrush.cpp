@@ -15,6 +15,7 @@
 #include "gpu/KPMetalImage.h"
 #include "gpu/KPPassResources.h"
 #include "masks/KPMaskSettings.h"
+#include "masks/KPQueuedTouchDrain.h"
 #include "masks/oZEdgeDetector.h"
 #include "masks/oZInPlaceBlur.h"
 #include "masks/oZMaskBrush.h"
@@ -301,31 +302,15 @@ void oZMaskSmartBrush::runMetalTask() {
   drawQueuedTouches();
 }
 
-// Every touch queued since the last tick is drawn, and each stroke that has
-// ended goes in as it is met, before the touches of the next one are drawn
-// into the target: the frame the host renders next shows every finished
-// stroke, and a stroke begun before the brush was ready or before the last
-// one was in is kept, not dropped.
+// Every queued touch drawn, every ended stroke put in (KPQueuedTouchDrain).
 void oZMaskSmartBrush::drawQueuedTouches() {
-  bool ended = false;
-  while (const auto node = takeQueuedTouch()) {
-    if (node->touchType != KPQueuedTouch::kMoved) stampPendingDabs();
-    if (processTouch(*node)) commitStroke();
-    ended = ended || node->touchType == KPQueuedTouch::kEnded || node->touchType == KPQueuedTouch::kCancelled;
-  }
-  stampPendingDabs();
-  if (!ended) return;
+  const KPQueuedTouchDrain drain{[this] { stampPendingDabs(); },
+                                 [this](const oZTouchEventQueueNode& node) { return processTouch(node); },
+                                 [this] { commitStroke(); }};
+  if (!drain.drain(mLock, mTouchQueue)) return;
   std::scoped_lock guard(mLock, propertyLock_);
   // A stroke ended by the hooks after the queue ran dry still waits.
   lastActionCommited_ = endedExtents_.empty();
-}
-
-std::optional<oZTouchEventQueueNode> oZMaskSmartBrush::takeQueuedTouch() {
-  std::scoped_lock guard(mLock);
-  if (mTouchQueue.empty()) return std::nullopt;
-  oZTouchEventQueueNode node = mTouchQueue.front();
-  mTouchQueue.pop_front();
-  return node;
 }
 
 void oZMaskSmartBrush::commitStroke() {

@@ -151,7 +151,6 @@ class oZMaskSmartBrush : public oZMaskTool, public std::enable_shared_from_this<
   void initPipeline();
   bool strokeInProgress() const;
   void remakeIfViewChanged();
-  std::optional<oZTouchEventQueueNode> takeQueuedTouch();
   void drawQueuedTouches();
   void stampPendingDabs();
   // Handles one queued touch; true when it ends a stroke to be committed.
