@@ -210,6 +210,9 @@ TEST_F(MaskToolTest, LoadedStepKeepsItsValuesWhileHeld) {
     const auto& mask = *step.mask();
     return std::vector<uint8_t>(mask.pixelBuffer(), mask.pixelBuffer() + mask.width() * mask.height());
   };
+  // The loader reads the step files themselves, as a replay does after the
+  // writer is done.
+  history_->waitForWrites();
   oZMaskStepLoader loader;
   const auto first = loader.load(1).get();
   ASSERT_TRUE(first.step);
