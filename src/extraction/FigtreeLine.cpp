@@ -36,7 +36,9 @@ constexpr double kMostDirectPairs = double(1 << 20);
 constexpr int kCopies = 4;
 // Sources are spread on all cores in bands of about this many, at most
 // kMostBands of them (fixed, so that the sums do not depend on the cores).
-constexpr int kSourcesPerBand = 4096;
+// Below two bands' worth one thread spreads them all: up to there, waking
+// the other cores costs more than it saves.
+constexpr int kSourcesPerBand = 32768;
 constexpr int kMostBands = 16;
 // Lanes of the dot products and the range scan.
 constexpr int kLanes = 8;
