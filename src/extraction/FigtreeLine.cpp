@@ -67,31 +67,28 @@ int64_t floorDiv(int64_t a, int64_t b) {
 
 // The smallest and largest source; false where one is not finite.
 bool rangeOf(const float* x, int n, float& low, float& high) {
-  std::array<float, kLanes> lows;
-  std::array<float, kLanes> highs;
+  using cv::v_float32x4;
+  v_float32x4 lows = cv::v_setall_f32(x[0]);
+  v_float32x4 highs = lows;
   // Zero times every source: NaN where one is not finite, which the
   // comparisons would pass over.
-  std::array<float, kLanes> finite{};
-  lows.fill(x[0]);
-  highs.fill(x[0]);
+  v_float32x4 finite = cv::v_setzero_f32();
+  const v_float32x4 zero = cv::v_setzero_f32();
   int i = 0;
-  for (; i + kLanes <= n; i += kLanes) {
-    for (int l = 0; l < kLanes; ++l) {
-      const float v = x[i + l];
-      lows[size_t(l)] = v < lows[size_t(l)] ? v : lows[size_t(l)];
-      highs[size_t(l)] = v > highs[size_t(l)] ? v : highs[size_t(l)];
-      finite[size_t(l)] += v * 0.0f;
-    }
+  for (; i + 4 <= n; i += 4) {
+    const v_float32x4 v = cv::v_load(x + i);
+    lows = cv::v_min(v, lows);
+    highs = cv::v_max(v, highs);
+    finite = finite + v * zero;
   }
+  low = cv::v_reduce_min(lows);
+  high = cv::v_reduce_max(highs);
+  float all = cv::v_reduce_sum(finite);
   for (; i < n; ++i) {
-    lows[0] = std::min(lows[0], x[i]);
-    highs[0] = std::max(highs[0], x[i]);
-    finite[0] += x[i] * 0.0f;
+    low = std::min(low, x[i]);
+    high = std::max(high, x[i]);
+    all += x[i] * 0.0f;
   }
-  low = *std::min_element(lows.begin(), lows.end());
-  high = *std::max_element(highs.begin(), highs.end());
-  float all = 0;
-  for (float f : finite) all += f;
   return all == 0;
 }
 
@@ -102,18 +99,26 @@ double targetSpacing(const float* y, int m, double tolerance) {
   const double start = y[0];
   const double spacing = (double(y[m - 1]) - start) / (m - 1);
   if (!(spacing > 0) || !std::isfinite(spacing)) return 0;
-  std::array<double, kLanes> farthest{};
+  // Two targets at a time, each lane noting whether every offset so far is
+  // within the tolerance; a target that is not a number fails its comparison
+  // (a running largest offset would pass over it).
+  using cv::v_float64x2;
+  const v_float64x2 starts = cv::v_setall_f64(start);
+  const v_float64x2 steps = cv::v_setall_f64(spacing);
+  const v_float64x2 limit = cv::v_setall_f64(tolerance);
+  v_float64x2 offIndex(0, 1);
+  const v_float64x2 two = cv::v_setall_f64(2);
+  v_float64x2 within = limit == limit;
   int j = 0;
-  for (; j + kLanes <= m; j += kLanes) {
-    for (int l = 0; l < kLanes; ++l) {
-      const double off = std::fabs(double(y[j + l]) - (start + (j + l) * spacing));
-      farthest[size_t(l)] = off > farthest[size_t(l)] ? off : farthest[size_t(l)];
-    }
+  for (; j + 2 <= m; j += 2) {
+    const v_float64x2 at(double(y[j]), double(y[j + 1]));
+    const v_float64x2 off = cv::v_abs(at - (starts + offIndex * steps));
+    within = within & (off <= limit);
+    offIndex = offIndex + two;
   }
-  for (; j < m; ++j) farthest[0] = std::max(farthest[0], std::fabs(double(y[j]) - (start + j * spacing)));
-  // A NaN target fails the comparison.
-  for (double off : farthest) {
-    if (!(off <= tolerance)) return 0;
+  if (cv::v_signmask(within) != 3) return 0;
+  for (; j < m; ++j) {
+    if (!(std::fabs(double(y[j]) - (start + j * spacing)) <= tolerance)) return 0;
   }
   return spacing;
 }

@@ -211,6 +211,49 @@ TEST(FastGaussTransformTest, PointsOnALineKeepTheBoundOnEveryPath) {
   EXPECT_EQ(figtreeLinePath(3, 3, 1, x.data(), kH, y.data(), kEpsilon), FigtreeLinePath::General);
 }
 
+// The plan reads every source and every target wherever it sits in the
+// scans' blocks and their tails: a source that is not a number or lies far
+// beyond the others, or a target off the targets' grid or not a number (which
+// must not be summed as if it sat on the grid), at any position.
+TEST(FastGaussTransformTest, PointsOnALinePlanSeesEverySourceAndTarget) {
+  for (int N : {3, 4, 9, 2000, 2003}) {
+    for (int at : {0, 1, N / 2, N - 2, N - 1}) {
+      SCOPED_TRACE(testing::Message() << "N " << N << " source " << at);
+      Problem p = makeProblem(1, N, 256, unsigned(N));
+      EXPECT_NE(figtreeLinePath(N, 256, 1, p.x.data(), kH, p.y.data(), kEpsilon), FigtreeLinePath::General);
+      for (float odd : {std::nanf(""), std::numeric_limits<float>::infinity()}) {
+        std::vector<float> x = p.x;
+        x[size_t(at)] = odd;
+        EXPECT_EQ(figtreeLinePath(N, 256, 1, x.data(), kH, p.y.data(), kEpsilon), FigtreeLinePath::General);
+      }
+      // A heavy source beyond the targets' reach of the others: missed by
+      // the range, it would be placed on the last node, next to the targets.
+      p.x[size_t(at)] = 1.7f;
+      p.q[size_t(at)] = 1;
+      std::vector<float> g(256, -1.0f);
+      ASSERT_EQ(figtree(1, N, 256, 1, p.x.data(), kH, p.q.data(), p.y.data(), kEpsilon, g.data()), 0);
+      const std::vector<float> expected = direct(p);
+      double total = 0;
+      for (float w : p.q) total += w;
+      for (int j = 0; j < 256; ++j) ASSERT_NEAR(g[size_t(j)], expected[size_t(j)], kEpsilon * total) << j;
+    }
+  }
+  for (int M : {5, 8, 33, 256}) {
+    for (int at : {0, 1, M / 2, M - 2, M - 1}) {
+      SCOPED_TRACE(testing::Message() << "M " << M << " target " << at);
+      Problem p = makeProblem(1, 4000, M, 7);
+      EXPECT_EQ(figtreeLinePath(4000, M, 1, p.x.data(), kH, p.y.data(), kEpsilon),
+                FigtreeLinePath::GridOnTargets);
+      for (float moved : {p.y[size_t(at)] + 0.001f, std::nanf("")}) {
+        std::vector<float> y = p.y;
+        y[size_t(at)] = moved;
+        EXPECT_NE(figtreeLinePath(4000, M, 1, p.x.data(), kH, y.data(), kEpsilon),
+                  FigtreeLinePath::GridOnTargets);
+      }
+    }
+  }
+}
+
 TEST(FastGaussTransformTest, EdgeCases) {
   struct Case {
     const char* name;
