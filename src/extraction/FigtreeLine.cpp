@@ -68,22 +68,30 @@ int64_t floorDiv(int64_t a, int64_t b) {
 // The smallest and largest source; false where one is not finite.
 bool rangeOf(const float* x, int n, float& low, float& high) {
   using cv::v_float32x4;
-  v_float32x4 lows = cv::v_setall_f32(x[0]);
-  v_float32x4 highs = lows;
+  // Four sets of lanes, so that each step does not wait on the one before.
+  std::array<v_float32x4, 4> lows;
+  std::array<v_float32x4, 4> highs;
   // Zero times every source: NaN where one is not finite, which the
   // comparisons would pass over.
-  v_float32x4 finite = cv::v_setzero_f32();
+  std::array<v_float32x4, 4> finite;
+  lows.fill(cv::v_setall_f32(x[0]));
+  highs.fill(lows[0]);
+  finite.fill(cv::v_setzero_f32());
   const v_float32x4 zero = cv::v_setzero_f32();
+  const auto take = [&](size_t set, const float* at) {
+    const v_float32x4 v = cv::v_load(at);
+    lows[set] = cv::v_min(v, lows[set]);
+    highs[set] = cv::v_max(v, highs[set]);
+    finite[set] = finite[set] + v * zero;
+  };
   int i = 0;
-  for (; i + 4 <= n; i += 4) {
-    const v_float32x4 v = cv::v_load(x + i);
-    lows = cv::v_min(v, lows);
-    highs = cv::v_max(v, highs);
-    finite = finite + v * zero;
+  for (; i + 16 <= n; i += 16) {
+    for (size_t set = 0; set < 4; ++set) take(set, x + i + 4 * int(set));
   }
-  low = cv::v_reduce_min(lows);
-  high = cv::v_reduce_max(highs);
-  float all = cv::v_reduce_sum(finite);
+  for (; i + 4 <= n; i += 4) take(0, x + i);
+  low = cv::v_reduce_min(cv::v_min(cv::v_min(lows[0], lows[1]), cv::v_min(lows[2], lows[3])));
+  high = cv::v_reduce_max(cv::v_max(cv::v_max(highs[0], highs[1]), cv::v_max(highs[2], highs[3])));
+  float all = cv::v_reduce_sum((finite[0] + finite[1]) + (finite[2] + finite[3]));
   for (; i < n; ++i) {
     low = std::min(low, x[i]);
     high = std::max(high, x[i]);
