@@ -376,17 +376,26 @@ void evaluateOnTargets(const Plan& plan, int M, int W, float h, const std::vecto
   // node m nodes from it (m from −half).
   std::vector<float> rows(size_t(a) * size_t(row));
   const double scale = -1 / (double(h) * h);
+  const auto step = double(a);
   for (int64_t rho = 0; rho < a; ++rho) {
-    for (int64_t m = -half; m <= half; ++m) {
-      const double distance = double(rho - m * a) * plan.unit;
-      rows[size_t(rho * row + m + half)] = float(distance * distance * scale);
+    // Whole units from the target to the node of entry e (exact in double),
+    // counted in 32 bits so that the loop runs in vector lanes.
+    const double farthest = double(rho + half * a);
+    float* entries = &rows[size_t(rho * row)];
+    for (int e = 0; e < int(row); ++e) {
+      const double distance = (farthest - double(e) * step) * plan.unit;
+      entries[e] = float(distance * distance * scale);
     }
   }
   cv::hal::exp32f(rows.data(), rows.data(), int(rows.size()));
+  // Nodes beyond the cut-off radius count for nothing: those with
+  // |ρ − m·a| > reach, at the ends of each row.
   for (int64_t rho = 0; rho < a; ++rho) {
-    for (int64_t m = -half; m <= half; ++m) {
-      if (std::abs(rho - m * a) > plan.reach) rows[size_t(rho * row + m + half)] = 0;
-    }
+    const int64_t lowest = -floorDiv(plan.reach - rho, a);
+    const int64_t highest = floorDiv(plan.reach + rho, a);
+    float* entries = &rows[size_t(rho * row)];
+    std::fill(entries, entries + std::clamp<int64_t>(lowest + half, 0, row), 0.0f);
+    std::fill(entries + std::clamp<int64_t>(highest + half + 1, 0, row), entries + row, 0.0f);
   }
   // Each set's node weights with a row of zeros either side, so that a
   // target near the ends needs no clamping.
