@@ -334,7 +334,11 @@ std::vector<double> spread(const Plan& plan, int N, int W, const float* x, const
 // Sixteen sums side by side: sums[l] = Σ_m nodes[m + l] · kernel[m]. Even
 // and odd m go to separate sums, so that eight adds are in flight.
 constexpr int kTargetLanes = 16;
-void sumSideBySide(const float* nodes, const float* kernel, int64_t length, float* sums) {
+// Without predictive commoning: the compiler would otherwise carry the
+// overlapping node loads from one step to the next in more registers than
+// there are, and spill them on every step.
+[[gnu::optimize("no-predictive-commoning")]] void sumSideBySide(const float* nodes, const float* kernel,
+                                                                int64_t length, float* sums) {
   // Named sums rather than an array of them: the compiler then keeps all
   // eight in registers.
   using cv::v_float32x4;
