@@ -40,7 +40,7 @@ constexpr int kCopies = 4;
 // the other cores costs more than it saves.
 constexpr int kSourcesPerBand = 32768;
 constexpr int kMostBands = 16;
-// Lanes of the dot products and the range scan.
+// Lanes of the dot products.
 constexpr int kLanes = 8;
 // Rough costs, in units of one exponential in a vectorised row (its argument
 // included): a multiply-add in a vectorised sum, and the spreading of one
