@@ -14,6 +14,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -188,16 +189,37 @@ void BM_PanelOpen(benchmark::State& state) {
   skipWithoutGpu(state, scene.editor());
   if (!scene.editor()) return;
   auto& bench = scene.bench();
+  // Where the time goes, in milliseconds per opening: the slide-in call (the
+  // chooser made and the bars captured), the slide's ticks (the slide's clock
+  // runs from that call on, so a longer call leaves fewer of them), from the
+  // completion to the wait's end, and the last frame.
+  using Clock = std::chrono::steady_clock;
+  const auto since = [](Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  };
+  double setUp = 0, ticks = 0, completion = 0, lastFrame = 0;
   for (auto _ : state) {
     state.PauseTiming();
     KPLayerAdjustSelector::releaseShared();
     auto answers = std::make_shared<ChooserAnswers>();
     bool shown = false;
+    double completed = 0;
     state.ResumeTiming();
-    KPLayerAdjustSelector::slideInDelegateCompletion(answers, [&shown](bool) { shown = true; });
+    const auto start = Clock::now();
+    KPLayerAdjustSelector::slideInDelegateCompletion(answers, [&shown, &completed, start, since](bool) {
+      shown = true;
+      completed = since(start);
+    });
+    const double slideInCalled = since(start);
     if (!bench.waitFor(state, "the adjustment chooser to slide in", [&shown] { return shown; })) break;
+    const double slidIn = since(start);
     bench.drawFrame();
+    const double drawn = since(start);
     state.PauseTiming();
+    setUp += slideInCalled;
+    ticks += completed - slideInCalled;
+    completion += slidIn - completed;
+    lastFrame += drawn - slidIn;
     bench.driver().tap({512, 60});
     if (!bench.waitFor(state, "the adjustment chooser to be dismissed",
                        [&answers] { return answers->dismissed; }))
@@ -205,6 +227,11 @@ void BM_PanelOpen(benchmark::State& state) {
     state.ResumeTiming();
   }
   KPLayerAdjustSelector::releaseShared();
+  const double openings = std::max(1.0, double(state.iterations()));
+  state.counters["setUp_ms"] = setUp / openings;
+  state.counters["ticks_ms"] = ticks / openings;
+  state.counters["completion_ms"] = completion / openings;
+  state.counters["lastFrame_ms"] = lastFrame / openings;
 }
 BENCHMARK(BM_PanelOpen)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
