@@ -44,6 +44,14 @@ class TextureView : public View {
 
   bool drawsContent() const override { return true; }
   void draw(graphics::GraphicsContext& context) override;
+  // For the CPU renderer drawing the view at `scale` pixels a point: the
+  // part of the shown texture under the context's clip, read back alone and
+  // drawn where the whole backing store would land in `shownBounds` (the
+  // bounds as shown). False, with nothing drawn, where that could differ
+  // from drawing the backing store: a texture that is not one pixel of the
+  // backing store each, a clip over all of it or a backing store that is
+  // already current.
+  bool drawShownPart(graphics::GraphicsContext& context, double scale, const Rect& shownBounds);
 
  protected:
   explicit TextureView(Rect frame = {});

@@ -14,6 +14,7 @@
 #include "platform/graphics/BitmapContext.h"
 #include "platform/graphics/Path.h"
 #include "platform/ui/Layer.h"
+#include "platform/ui/TextureView.h"
 #include "platform/ui/View.h"
 
 namespace plat::ui {
@@ -57,6 +58,10 @@ void drawBorder(GraphicsContext& context, const View& view) {
 }
 
 void drawContent(GraphicsContext& context, View& view, const Target& target) {
+  // A texture's content is read back only under the clip where that can be.
+  if (auto* textured = dynamic_cast<TextureView*>(&view);
+      textured && textured->drawShownPart(context, target.scale, view.presentationBounds()))
+    return;
   const graphics::Image& content = view.backingStore(target.scale);
   if (content.isEmpty()) return;
   const Size contentSize{content.pixelWidth() / target.scale, content.pixelHeight() / target.scale};
