@@ -206,11 +206,30 @@ graphics::Image drawnBefore(View& view, const ViewRenderer::Backdrop& backdrop, 
   return context->makeImage();
 }
 
+// The part of the backdrop's region that can blur into what the context's
+// clip shows: the clip in the root's points widened by the blur's reach, on
+// the region's whole pixels; empty when none of it shows.
+Rect backdropUnderClip(const GraphicsContext& context, const ViewRenderer::Backdrop& backdrop, double scale) {
+  const Rect clip = backdrop.toRoot.applyToRect(context.clipBoundingBox());
+  const Rect& region = backdrop.region;
+  // The blur's kernel reaches three sigmas on 8-bit pixels: four and two
+  // pixels spare.
+  const double reach = std::ceil(4 * backdrop.sigmaPixels) + 2;
+  const double width = std::round(region.width() * scale), height = std::round(region.height() * scale);
+  const double x0 = std::clamp(std::floor((clip.minX() - region.x()) * scale - reach), 0.0, width);
+  const double y0 = std::clamp(std::floor((clip.minY() - region.y()) * scale - reach), 0.0, height);
+  const double x1 = std::clamp(std::ceil((clip.maxX() - region.x()) * scale + reach), x0, width);
+  const double y1 = std::clamp(std::ceil((clip.maxY() - region.y()) * scale + reach), y0, height);
+  return {region.x() + x0 / scale, region.y() + y0 / scale, (x1 - x0) / scale, (y1 - y0) / scale};
+}
+
 void drawBackdrop(GraphicsContext& context, View& view, const Path& shape, const Target& target) {
   // Backdrops are not drawn within backdrops (each would redraw the tree).
   if (target.pass->stopAt || view.backdropBlurSigma() <= 0) return;
-  const auto backdrop = ViewRenderer::backdropOf(view, *target.pass->root, target.scale);
+  auto backdrop = ViewRenderer::backdropOf(view, *target.pass->root, target.scale);
   if (!backdrop) return;
+  backdrop->region = backdropUnderClip(context, *backdrop, target.scale);
+  if (backdrop->region.isEmpty()) return;
   const graphics::Image image = blurred(drawnBefore(view, *backdrop, target), backdrop->sigmaPixels);
   if (image.isEmpty()) return;
   graphics::GraphicsContext::StateSaver saver(context);

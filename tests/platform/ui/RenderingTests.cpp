@@ -12,6 +12,8 @@
 #include "platform/ui/HeadlessDriver.h"
 #include "platform/ui/View.h"
 #include "platform/ui/ViewRenderer.h"
+#include "platform/ui/VisualEffectView.h"
+#include "support/PartOfWhole.h"
 #include "support/TempDir.h"
 
 using namespace plat;
@@ -369,4 +371,41 @@ TEST(Rendering, HierarchyDrawsIntoAnotherContextsRectangle) {
   EXPECT_TRUE(pixelNear(image, 75, 20, kBluePixel));
   EXPECT_TRUE(pixelNear(image, 59, 20, kRedPixel, 3));  // edge stays sharp at the context's scale
   EXPECT_TRUE(pixelNear(image, 60, 20, kBluePixel, 3));
+}
+
+// A part of the screen that a frosted panel's backdrop blur reaches into
+// renders as the whole screen shows it there, though only the backdrop near
+// the part is drawn and blurred: at the panel's lower edge (as the bars'
+// snapshot under a rising sheet), inside it, over its corner, at two scales.
+TEST(Rendering, APartUnderAFrostedPanelShowsWhatTheWholeShowsThere) {
+  auto root = coloured({0, 0, 120, 90}, Color{0.9, 0.8, 0.2, 1});
+  // Small squares of changing colour behind the panel, so that a blur of
+  // the wrong pixels shows.
+  for (int y = 0; y < 90; y += 6) {
+    for (int x = 0; x < 120; x += 6) {
+      root->addSubview(coloured({double(x), double(y), 5, 5},
+                                Color{(x % 30) / 30.0, (y % 42) / 42.0, ((x + y) % 18) / 18.0, 1}));
+    }
+  }
+  auto panel = View::make<VisualEffectView>(BlurEffectStyle::Dark, Rect{20, 10, 70, 50});
+  panel->setShadowColor(Color{0, 0, 0, 1});
+  panel->setShadowOpacity(1);
+  panel->setShadowRadius(5);
+  panel->setShadowOffset({5, -5});
+  root->addSubview(panel);
+  struct Case {
+    double scale;
+    Rect part;
+  };
+  for (const Case& c : {Case{1, {0, 60, 120, 30}}, Case{2, {0, 58.5, 120, 20}}, Case{1, {40, 25, 20, 15}},
+                        Case{2, {80, 5, 30, 12}}}) {
+    SCOPED_TRACE(testing::Message() << "scale " << c.scale << ", part at " << c.part.x() << ", "
+                                    << c.part.y());
+    const Image part = ViewRenderer::renderSnapshot(*root, c.scale, c.part);
+    const Image whole = ViewRenderer::renderSnapshot(*root, c.scale);
+    ASSERT_EQ(part.pixelWidth(), int(c.part.width() * c.scale));
+    EXPECT_EQ(testsupport::pixelsDifferingFromWhole(part, whole, int(c.part.x() * c.scale),
+                                                    int(c.part.y() * c.scale)),
+              0);
+  }
 }
