@@ -240,7 +240,7 @@ bool KPLayerAdjustSelector::slideIn(const std::shared_ptr<KPLayerAdjustSelectorD
   didMoveToParentViewController(top.get());
   originalFrame_ = frame;
   shown_ = true;
-  captureBottomBars();
+  bottomBars_.show();
   root->setTransform(plat::AffineTransform::translation(0, frame.size.height));
   const auto self = std::static_pointer_cast<KPLayerAdjustSelector>(shared_from_this());
   ui::ViewAnimator::animateWithDuration(
@@ -250,40 +250,16 @@ bool KPLayerAdjustSelector::slideIn(const std::shared_ptr<KPLayerAdjustSelectorD
         background->setAlpha(1);
       },
       [self, completion = std::move(completion)](bool finished) {
-        self->removeCapturedBottomBars();
+        self->bottomBars_.remove();
         if (completion) completion(finished);
       });
   return true;
 }
 
-void KPLayerAdjustSelector::captureBottomBars() {
-  if (oZCommon::isInterfaceiPhone()) return;
-  const auto top = oZUtility::topMostController();
-  if (!top) return;
-  const auto host = top->view();
-  const auto canvas = KPDataUIInterface::getDataUIInterface();
-  const double bars = double(canvas->bottomBarHeight() + canvas->bottomStripHeight());
-  if (!bottomCapturedScreenView_) bottomCapturedScreenView_ = ui::View::make<ui::ImageView>(Rect{});
-  const Rect hostBounds = host->bounds();
-  const Rect barsFrame{0, hostBounds.height() - bars, hostBounds.width(), bars};
-  // Only the bars show through the view, so only they are drawn.
-  bottomCapturedScreenView_->setImage(oZUtility::captureScreen2Rect(barsFrame));
-  bottomCapturedScreenView_->setContentMode(ui::ContentMode::BottomLeft);
-  bottomCapturedScreenView_->setClipsToBounds(true);
-  bottomCapturedScreenView_->setBackgroundColor(Color{1, 0, 0, 1});
-  bottomCapturedScreenView_->setFrame(barsFrame);
-  host->addSubview(bottomCapturedScreenView_);
-}
-
-void KPLayerAdjustSelector::removeCapturedBottomBars() {
-  if (oZCommon::isInterfaceiPhone() || !bottomCapturedScreenView_) return;
-  bottomCapturedScreenView_->removeFromSuperview();
-}
-
 void KPLayerAdjustSelector::slideOut(std::function<void()> then) {
   if (!originalFrame_ || !shown_ || sliding_) return;
   sliding_ = true;
-  captureBottomBars();
+  bottomBars_.show();
   const auto root = view();
   const Rect down = lowered(*originalFrame_);
   const auto self = std::static_pointer_cast<KPLayerAdjustSelector>(shared_from_this());
@@ -298,7 +274,7 @@ void KPLayerAdjustSelector::slideOut(std::function<void()> then) {
         if (self->backgroundView_) self->backgroundView_->removeFromSuperview();
         root->removeFromSuperview();
         self->removeFromParentViewController();
-        self->removeCapturedBottomBars();
+        self->bottomBars_.remove();
         self->shown_ = false;
         self->sliding_ = false;
         if (then) then();
@@ -316,7 +292,7 @@ void KPLayerAdjustSelector::springBack() {
   const Rect frame = *originalFrame_;
   const auto self = std::static_pointer_cast<KPLayerAdjustSelector>(shared_from_this());
   ui::ViewAnimator::animateWithDuration(
-      kSlide, [root, frame] { root->setFrame(frame); }, [self](bool) { self->removeCapturedBottomBars(); });
+      kSlide, [root, frame] { root->setFrame(frame); }, [self](bool) { self->bottomBars_.remove(); });
 }
 
 void KPLayerAdjustSelector::panGestureAction(ui::GestureRecognizer& recognizer) {
@@ -329,7 +305,7 @@ void KPLayerAdjustSelector::panGestureAction(ui::GestureRecognizer& recognizer) 
     case ui::GestureState::Began:
       shouldFinish_ = false;
       originalFrame_ = root->frame();
-      captureBottomBars();
+      bottomBars_.show();
       break;
     case ui::GestureState::Changed: {
       const float p = std::clamp(float(t / h), 0.0f, 1.0f);

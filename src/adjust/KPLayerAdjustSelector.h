@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/oZAutorotateHandler.h"
+#include "kova/panels/KPBottomBarsStill.h"
 #include "platform/ui/CollectionViewDataSource.h"
 #include "platform/ui/CollectionViewDelegate.h"
 #include "platform/ui/GestureRecognizer.h"
@@ -94,8 +95,6 @@ class KPLayerAdjustSelector : public plat::ui::ViewController,
   bool slideIn(const std::shared_ptr<KPLayerAdjustSelectorDelegate>& delegate,
                std::function<void(bool)> completion);
   void updateFlowLayout();
-  void captureBottomBars();
-  void removeCapturedBottomBars();
   void slideOut(std::function<void()> then);
   void springBack();
   void makeBackground(plat::ui::View& host, double alpha);
@@ -111,7 +110,7 @@ class KPLayerAdjustSelector : public plat::ui::ViewController,
   std::shared_ptr<plat::ui::TapGestureRecognizer> tapGestureRecognizer_;
   int64_t currentOrientation_ = 1;
   std::shared_ptr<plat::ui::VisualEffectView> blurView_;
-  std::shared_ptr<plat::ui::ImageView> bottomCapturedScreenView_;
+  KPBottomBarsStill bottomBars_;
   std::vector<uint64_t> availableTypes_;
   uint64_t typeChoosen_ = kNoKind;
   std::weak_ptr<KPLayerAdjustSelectorDelegate> delegate_;

@@ -83,8 +83,7 @@ void KPToolChooserVC::releaseShared() {
 
 KPToolChooserVC::KPToolChooserVC()
     : flowLayout_(std::make_shared<ui::CollectionViewFlowLayout>()),
-      blurView_(ui::View::make<ui::VisualEffectView>(ui::BlurEffectStyle::Dark)),
-      bottomCapturedScreenView_(ui::View::make<ui::ImageView>()) {}
+      blurView_(ui::View::make<ui::VisualEffectView>(ui::BlurEffectStyle::Dark)) {}
 
 KPToolChooserVC::~KPToolChooserVC() {
   if (const auto appData = registeredWith_.lock()) appData->unregisterAutorotateObject(this);
@@ -333,7 +332,7 @@ void KPToolChooserVC::slideIn(double distance, std::function<void(bool)> complet
         backgroundView_->setAlpha(1);
       },
       [self, completion = std::move(completion)](bool finished) {
-        self->removeCapturedBottomBars();
+        self->bottomBars_.remove();
         if (completion) completion(finished);
       });
 }
@@ -357,28 +356,8 @@ void KPToolChooserVC::presentOnPad(std::function<void(bool)> completion) {
   const Size size = host->bounds().size;
   const double side = kPadShare * std::max(size.width, size.height);
   place(*top, {0, size.height - side - barsHeight(), kPadWidthFactor * oZCommon::getiPhoneWidth(), side});
-  captureBottomBars();
+  bottomBars_.show();
   slideIn(side, std::move(completion));
-}
-
-void KPToolChooserVC::captureBottomBars() {
-  if (oZCommon::isInterfaceiPhone()) return;
-  const auto top = oZUtility::topMostController();
-  if (!top) return;
-  const auto host = top->view();
-  const Size size = host->bounds().size;
-  const double bars = barsHeight();
-  bottomCapturedScreenView_->setImage(oZUtility::captureScreen2());
-  bottomCapturedScreenView_->setContentMode(ui::ContentMode::BottomLeft);
-  bottomCapturedScreenView_->setClipsToBounds(true);
-  bottomCapturedScreenView_->setFrame({0, size.height - bars, size.width, bars});
-  bottomCapturedScreenView_->setBackgroundColor(Color{1, 0, 0, 1});
-  host->addSubview(bottomCapturedScreenView_);
-}
-
-void KPToolChooserVC::removeCapturedBottomBars() {
-  if (oZCommon::isInterfaceiPhone()) return;
-  bottomCapturedScreenView_->removeFromSuperview();
 }
 
 // ---- Closing
@@ -397,7 +376,7 @@ void KPToolChooserVC::dismiss(std::function<void()> completion) {
   if (!originalFrame_ || !view()->superview()) return;
   const Rect frame = *originalFrame_;
   originalFrame_.reset();
-  captureBottomBars();
+  bottomBars_.show();
   const auto root = view();
   const auto background = backgroundView_;
   const auto self = std::static_pointer_cast<KPToolChooserVC>(shared_from_this());
@@ -412,7 +391,7 @@ void KPToolChooserVC::dismiss(std::function<void()> completion) {
         background->removeFromSuperview();
         root->removeFromSuperview();
         self->removeFromParentViewController();
-        self->removeCapturedBottomBars();
+        self->bottomBars_.remove();
         if (completion) completion();
       });
 }
@@ -423,7 +402,7 @@ void KPToolChooserVC::snapBack() {
   const Rect frame = *originalFrame_;
   const auto self = std::static_pointer_cast<KPToolChooserVC>(shared_from_this());
   ui::ViewAnimator::animateWithDuration(
-      kSlideDuration, [&] { root->setFrame(frame); }, [self](bool) { self->removeCapturedBottomBars(); });
+      kSlideDuration, [&] { root->setFrame(frame); }, [self](bool) { self->bottomBars_.remove(); });
 }
 
 void KPToolChooserVC::panGestureAction(ui::GestureRecognizer& recognizer) {
@@ -436,7 +415,7 @@ void KPToolChooserVC::panGestureAction(ui::GestureRecognizer& recognizer) {
     case ui::GestureState::Began:
       shouldFinish_ = false;
       if (originalFrame_) originalFrame_ = root->frame();
-      captureBottomBars();
+      bottomBars_.show();
       break;
     case ui::GestureState::Changed: {
       const float progress = std::clamp(static_cast<float>(travel / height), 0.0F, 1.0F);

@@ -22,6 +22,7 @@
 
 #include "core/oZAutorotateHandler.h"
 #include "core/oZFeatureCatalogue.h"
+#include "kova/panels/KPBottomBarsStill.h"
 #include "platform/ui/CollectionViewDataSource.h"
 #include "platform/ui/CollectionViewDelegateFlowLayout.h"
 #include "platform/ui/GestureRecognizer.h"
@@ -86,16 +87,12 @@ class KPToolChooserVC : public plat::ui::ViewController,
   const std::vector<ProjectTool>& projectTools() const { return projectTools_; }
   std::optional<plat::Rect> originalFrame() const { return originalFrame_; }
   const std::shared_ptr<plat::ui::View>& backgroundView() const { return backgroundView_; }
-  const std::shared_ptr<plat::ui::ImageView>& bottomCapturedScreenView() const {
-    return bottomCapturedScreenView_;
-  }
+  const std::shared_ptr<plat::ui::ImageView>& bottomCapturedScreenView() const { return bottomBars_.view(); }
   int64_t currentOrientation() const { return currentOrientation_; }
   bool shouldFinish() const { return shouldFinish_; }
 
   void presentOnPhone(std::function<void(bool)> completion);
   void presentOnPad(std::function<void(bool)> completion);
-  void captureBottomBars();
-  void removeCapturedBottomBars();
   void panGestureAction(plat::ui::GestureRecognizer& recognizer);
   void dismissAfterPan();
   void backgroundTouched();
@@ -151,7 +148,7 @@ class KPToolChooserVC : public plat::ui::ViewController,
   std::shared_ptr<plat::ui::TapGestureRecognizer> tapGestureRecognizer_;
   int64_t currentOrientation_ = 1;
   std::shared_ptr<plat::ui::VisualEffectView> blurView_;
-  std::shared_ptr<plat::ui::ImageView> bottomCapturedScreenView_;
+  KPBottomBarsStill bottomBars_;
   std::weak_ptr<KPToolChooserVCDelegate> delegate_;
   bool shouldFinish_ = false;
   std::weak_ptr<oZAppData> registeredWith_;
