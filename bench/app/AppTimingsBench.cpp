@@ -189,6 +189,10 @@ void BM_PanelOpen(benchmark::State& state) {
   skipWithoutGpu(state, scene.editor());
   if (!scene.editor()) return;
   auto& bench = scene.bench();
+  // The editor has drawn its picture before anyone opens a panel over it: its
+  // first frame's uploads are not the panel's.
+  bench.driver().window().setNeedsDisplay();
+  bench.drawFrame();
   // Where the time goes, in milliseconds per opening: the slide-in call (the
   // chooser made and the bars captured), the slide's ticks (the slide's clock
   // runs from that call on, so a longer call leaves fewer of them), from the
