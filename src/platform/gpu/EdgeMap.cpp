@@ -65,42 +65,67 @@ void main() {
 )";
 
 // Four rows to a fragment as above: each pixel's shared edgeMark along its
-// direction.
+// direction, with whether a strong mark lies in its column between the row
+// above and the row below, so that the hysteresis reads three marks rather
+// than nine. The marks of the rows just above and below the four are made
+// for that too. Both go into one byte (markCode).
 const char* const kSuppressSource = R"(
 layout(binding = 0) uniform sampler2DArray gradients;
 layout(location = 3) uniform vec2 thresholds;
-vec4 mark(int x, int y) {
+float mark(int x, int y) {
   vec4 centre = at(gradients, x, y);
   ivec2 along = edgeDirection(centre);
-  return vec4(edgeMark(centre.r, at(gradients, x - along.x, y - along.y).r,
-                       at(gradients, x + along.x, y + along.y).r, thresholds.x, thresholds.y));
+  return edgeMark(centre.r, at(gradients, x - along.x, y - along.y).r, at(gradients, x + along.x, y + along.y).r,
+                  thresholds.x, thresholds.y);
 }
 void main() {
   ivec2 cell = ivec2(gl_FragCoord.xy);
   int y = cell.y * 4;
-  result = mark(cell.x, y);
-  result1 = mark(cell.x, y + 1);
-  result2 = mark(cell.x, y + 2);
-  result3 = mark(cell.x, y + 3);
+  float m[6];
+  // Rows beyond the edges repeat the edge row's mark, as the hysteresis
+  // reads them.
+  for (int row = 0; row < 6; ++row) m[row] = mark(cell.x, clamp(y - 1 + row, 0, last.y));
+  result = markCode(m[1], max(m[0], max(m[1], m[2])));
+  result1 = markCode(m[2], max(m[1], max(m[2], m[3])));
+  result2 = markCode(m[3], max(m[2], max(m[3], m[4])));
+  result3 = markCode(m[4], max(m[3], max(m[4], m[5])));
 }
 )";
 
 // One pixel to a fragment, into the destination: the shared edgeKept of the
-// pixel and its strongest neighbour. Channels not written keep the blurred
-// source.
+// pixel and its strongest neighbour, the strongest of the three columns'
+// strongest marks (the pixel's own among them, which changes nothing: it
+// only counts when the pixel is not kept for itself). Channels not written
+// keep the blurred source.
 const char* const kIncludeSource = R"(
 layout(binding = 0) uniform sampler2DArray marks;
 layout(binding = 1) uniform sampler2DArray blurred;
 layout(location = 4) uniform vec4 written;
 void main() {
   ivec2 p = ivec2(gl_FragCoord.xy);
-  float centre = at(marks, p.x, p.y).r;
-  float strongest = 0.0;
-  for (int dy = -1; dy <= 1; ++dy)
-    for (int dx = -1; dx <= 1; ++dx)
-      if (dx != 0 || dy != 0) strongest = max(strongest, at(marks, p.x + dx, p.y + dy).r);
-  float value = edgeKept(centre, strongest) ? 1.0 : 0.0;
+  vec4 left = at(marks, p.x - 1, p.y), centre = at(marks, p.x, p.y), right = at(marks, p.x + 1, p.y);
+  float strongest = max(columnStrongest(left), max(columnStrongest(centre), columnStrongest(right)));
+  float value = edgeKept(ownMark(centre), strongest) ? 1.0 : 0.0;
   result = mix(at(blurred, p.x, p.y), vec4(value, value, value, 1.0), greaterThan(written, vec4(0.5)));
+}
+)";
+
+// A pixel's mark and whether a strong mark lies in its column's three rows,
+// as the suppression stores them in one byte: a quarter for a strong mark of
+// its own, an eighth for a weak one, and a half more for a strong mark in the
+// column. Compares and adds only: on a software GPU integer division and
+// indexing by a computed value cost far more.
+const char* const kMarkCodes = R"(
+vec4 markCode(float mark, float strongest) {
+  float own = mark >= kStrong ? 0.25 : mark >= kWeak ? 0.125 : 0.0;
+  return vec4(own + (strongest >= kStrong ? 0.5 : 0.0));
+}
+// The strongest mark in the pixel's column of three, as a mark.
+float columnStrongest(vec4 code) { return code.r >= 0.5 ? kStrong : 0.0; }
+// The pixel's own mark.
+float ownMark(vec4 code) {
+  float own = code.r - (code.r >= 0.5 ? 0.5 : 0.0);
+  return own >= 0.1875 ? kStrong : own >= 0.0625 ? kWeak : 0.0;
 }
 )";
 
@@ -119,8 +144,8 @@ struct EdgeMap::Stages {
         upper(upperThreshold),
         gradient(device->worker(), "edge gradient", shared + kGroupedReads + kRowOutputs + kGradientSource),
         suppress(device->worker(), "edge suppression",
-                 shared + kGroupedReads + kRowOutputs + kSuppressSource),
-        include(device->worker(), "edge hysteresis", shared + kGroupedReads + kIncludeSource),
+                 shared + kGroupedReads + kMarkCodes + kRowOutputs + kSuppressSource),
+        include(device->worker(), "edge hysteresis", shared + kGroupedReads + kMarkCodes + kIncludeSource),
         gradients(device->worker()),
         marks(device->worker()) {}
 };
