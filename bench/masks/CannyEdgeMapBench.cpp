@@ -16,11 +16,16 @@
 #include "gpu/KPMetalContext.h"
 #include "gpu/KPMetalImage.h"
 #include "masks/KPCannyEdgeDetector.h"
+#include "masks/MaskBenchCounters.h"
 #include "platform/gpu/CommandBuffer.h"
 #include "platform/gpu/Texture.h"
 #include "support/FloorPass.h"
+#include "support/SessionPhotos.h"
 
 namespace {
+
+using benchsupport::processCpuSeconds;
+using maskbench::addCounters;
 
 // Smooth shapes with some noise, as photos have.
 cv::Mat picture(int side) {
@@ -41,10 +46,6 @@ std::shared_ptr<KPMetalImage> uploadedPicture(int side) {
   oZImage cpu(side, side);
   std::copy(pixels.data, pixels.data + pixels.total() * 4, cpu.pixelArray());
   return KPMetalImage::createWithImage(cpu);
-}
-
-void addCores(benchmark::State& state) {
-  state.counters["cores"] = double(std::thread::hardware_concurrency());
 }
 
 // The chain draws five passes over the whole image: the blur's two (rows,
@@ -68,13 +69,19 @@ void BM_CannyEdgeMap(benchmark::State& state) {
     detector->filterImageOnTarget(source, target);
     target->texture()->getBytes(edges.pixelArray(), size_t(side) * 4, {0, 0, uint32_t(side), uint32_t(side)});
   };
-  // The first run builds the passes' programs, as a tool's first use does.
+  // The first run builds the passes' programs, as a tool's first use does;
+  // its map must hold edges (red above 20, as the tools read it), or the
+  // timed runs would be timing a chain that draws nothing.
   run();
+  size_t edgePixels = 0;
+  for (size_t i = 0; i < size_t(side) * size_t(side); ++i) edgePixels += edges.pixelArray()[4 * i] > 20;
+  if (edgePixels == 0) return state.SkipWithError("the chain drew no edge");
+  const double cpuStart = processCpuSeconds();
   for (auto _ : state) {
     run();
     benchmark::DoNotOptimize(edges.pixelArray());
   }
-  addCores(state);
+  addCounters(state, cpuStart);
 }
 
 // The least the chain can cost on this GPU: as many passes over the whole
@@ -102,11 +109,12 @@ void BM_CannyEdgeMap_Floor(benchmark::State& state) {
                                              {0, 0, uint32_t(side), uint32_t(side)});
   };
   run();
+  const double cpuStart = processCpuSeconds();
   for (auto _ : state) {
     run();
     benchmark::DoNotOptimize(edges.pixelArray());
   }
-  addCores(state);
+  addCounters(state, cpuStart);
 }
 
 void BM_CannyEdgeMap_Reference(benchmark::State& state) {
@@ -119,11 +127,12 @@ void BM_CannyEdgeMap_Reference(benchmark::State& state) {
     cv::Canny(blurred, edges, 0.1 * 255, 0.4 * 255, 3, true);
   };
   run();
+  const double cpuStart = processCpuSeconds();
   for (auto _ : state) {
     run();
     benchmark::DoNotOptimize(edges.data);
   }
-  addCores(state);
+  addCounters(state, cpuStart);
 }
 
 void sides(benchmark::internal::Benchmark* run) {

@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <thread>
@@ -28,6 +27,7 @@
 #include "gpu/KPMetalImage.h"
 #include "masks/KPMaskEllipse.h"
 #include "masks/KPMaskSettings.h"
+#include "masks/MaskBenchCounters.h"
 #include "masks/oZMaskFigurePass.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/RunLoop.h"
@@ -35,10 +35,14 @@
 #include "platform/gpu/CommandBuffer.h"
 #include "platform/gpu/RenderCommandEncoder.h"
 #include "platform/gpu/RenderPassDescriptor.h"
+#include "support/SessionPhotos.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+using benchsupport::processCpuSeconds;
+using maskbench::addCounters;
 
 constexpr int kTargetBytesPerPixel = 4;
 
@@ -90,21 +94,6 @@ class ShapeSession {
   std::shared_ptr<KPDataUIInterface> geometry_;
   std::shared_ptr<KPMaskEllipse> tool_;
 };
-
-double processCpuSeconds() {
-  timespec now{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-  return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
-}
-
-// The cores, and the process's CPU time per iteration over every thread
-// (the software GPU's included): the work without the waiting, which a
-// loaded machine disturbs far less than the real time.
-void addCounters(benchmark::State& state, double cpuStart) {
-  state.counters["cores"] = double(std::thread::hardware_concurrency());
-  state.counters["cpu_ms"] =
-      (processCpuSeconds() - cpuStart) * 1e3 / double(std::max<int64_t>(1, state.iterations()));
-}
 
 void BM_ShapePreview(benchmark::State& state) {
   // Each run has its own session, ended before the next one starts (the app

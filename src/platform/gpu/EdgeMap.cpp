@@ -34,18 +34,13 @@ vec4 at(sampler2DArray image, int x, int y) {
 }
 )";
 
-// The outputs of a fragment giving four rows, row k to layer k (the
-// prologue declares `result`, the first).
-const char* const kRowOutputs = R"(
-layout(location = 1) out vec4 result1;
-layout(location = 2) out vec4 result2;
-layout(location = 3) out vec4 result3;
-)";
-
-// Four rows to a fragment, output k to layer k: the intensities of the six
-// rows around them are read once for all four, and each row gets the shared
-// edgeGradient of its neighbours.
+// Four rows to a fragment: the intensities of the six rows around them are
+// read once for all four, and each row gets the shared edgeGradient of its
+// neighbours. The four rows' magnitudes go to layer 0 and their directions
+// to layer 1, a row to a channel, so that the suppression reads both for
+// four rows at once.
 const char* const kGradientSource = R"(
+layout(location = 1) out vec4 directions;
 layout(binding = 0) uniform sampler2DArray blurred;
 float intensity(int x, int y) { return dot(at(blurred, x, y).rgb, kEdgeLumaWeights); }
 void main() {
@@ -57,50 +52,103 @@ void main() {
     c[row] = intensity(x, first + row);
     r[row] = intensity(x + 1, first + row);
   }
-  result = edgeGradient(l[0], c[0], r[0], l[1], r[1], l[2], c[2], r[2]);
-  result1 = edgeGradient(l[1], c[1], r[1], l[2], r[2], l[3], c[3], r[3]);
-  result2 = edgeGradient(l[2], c[2], r[2], l[3], r[3], l[4], c[4], r[4]);
-  result3 = edgeGradient(l[3], c[3], r[3], l[4], r[4], l[5], c[5], r[5]);
+  vec2 g0 = edgeGradient(l[0], c[0], r[0], l[1], r[1], l[2], c[2], r[2]).rg;
+  vec2 g1 = edgeGradient(l[1], c[1], r[1], l[2], r[2], l[3], c[3], r[3]).rg;
+  vec2 g2 = edgeGradient(l[2], c[2], r[2], l[3], r[3], l[4], c[4], r[4]).rg;
+  vec2 g3 = edgeGradient(l[3], c[3], r[3], l[4], r[4], l[5], c[5], r[5]).rg;
+  result = vec4(g0.x, g1.x, g2.x, g3.x);
+  directions = vec4(g0.y, g1.y, g2.y, g3.y);
 }
 )";
 
-// Four rows to a fragment as above: each pixel's shared edgeMark along its
-// direction.
+// Four rows to a fragment as above, into one pixel (row k in channel k):
+// each pixel's shared edgeMark along its direction, with whether a strong
+// mark lies in its column between the row above and the row below, so that
+// the hysteresis reads three marks rather than nine; both go into one byte
+// (markCode). The magnitudes of rows 4y - 2 to 4y + 5 in the three columns
+// and the directions of the six rows whose marks are made come from twelve
+// reads of the packed gradients, and each pixel's neighbours along its
+// direction are picked from them: no read waits on another.
 const char* const kSuppressSource = R"(
 layout(binding = 0) uniform sampler2DArray gradients;
 layout(location = 3) uniform vec2 thresholds;
-vec4 mark(int x, int y) {
-  vec4 centre = at(gradients, x, y);
-  ivec2 along = edgeDirection(centre);
-  return vec4(edgeMark(centre.r, at(gradients, x - along.x, y - along.y).r,
-                       at(gradients, x + along.x, y + along.y).r, thresholds.x, thresholds.y));
+// Rows 4y - 2 to 4y + 5 of one column of a layer; rows beyond the image's
+// edges repeat the edge row.
+void column(int x, int y, int layer, out float v[8]) {
+  x = clamp(x, 0, last.x);
+  int lastGroup = last.y >> 2;
+  vec4 above = texelFetch(gradients, ivec3(x, max(y - 1, 0), layer), 0);
+  vec4 here = texelFetch(gradients, ivec3(x, y, layer), 0);
+  vec4 below = texelFetch(gradients, ivec3(x, min(y + 1, lastGroup), layer), 0);
+  v = float[8](above.z, above.w, here.x, here.y, here.z, here.w, below.x, below.y);
+  int first = 4 * y - 2;
+  for (int i = 1; i >= 0; --i) v[i] = first + i < 0 ? v[i + 1] : v[i];
+  for (int i = 2; i < 8; ++i) v[i] = first + i > last.y ? v[i - 1] : v[i];
 }
+// The value `rows` away from row i of a column, rows -1, 0 or 1.
+float shifted(float v[8], int i, int rows) { return rows < 0 ? v[i - 1] : rows > 0 ? v[i + 1] : v[i]; }
 void main() {
   ivec2 cell = ivec2(gl_FragCoord.xy);
-  int y = cell.y * 4;
-  result = mark(cell.x, y);
-  result1 = mark(cell.x, y + 1);
-  result2 = mark(cell.x, y + 2);
-  result3 = mark(cell.x, y + 3);
+  float left[8], centre[8], right[8], direction[8];
+  column(cell.x - 1, cell.y, 0, left);
+  column(cell.x, cell.y, 0, centre);
+  column(cell.x + 1, cell.y, 0, right);
+  column(cell.x, cell.y, 1, direction);
+  float m[8];
+  for (int i = 1; i < 7; ++i) {
+    ivec2 along = edgeDirection(vec4(centre[i], direction[i], 0.0, 1.0));
+    float before = along.x != 0 ? shifted(left, i, -along.y) : shifted(centre, i, -along.y);
+    float after = along.x != 0 ? shifted(right, i, along.y) : shifted(centre, i, along.y);
+    m[i] = edgeMark(centre[i], before, after, thresholds.x, thresholds.y);
+  }
+  // Rows beyond the edges repeat the edge row's mark, as the hysteresis
+  // reads them (not a mark made from the repeated magnitudes).
+  int first = 4 * cell.y - 2;
+  m[1] = first + 1 < 0 ? m[2] : m[1];
+  for (int i = 3; i < 7; ++i) m[i] = first + i > last.y ? m[i - 1] : m[i];
+  result = vec4(markCode(m[2], max(m[1], max(m[2], m[3]))).r, markCode(m[3], max(m[2], max(m[3], m[4]))).r,
+                markCode(m[4], max(m[3], max(m[4], m[5]))).r, markCode(m[5], max(m[4], max(m[5], m[6]))).r);
 }
 )";
 
 // One pixel to a fragment, into the destination: the shared edgeKept of the
-// pixel and its strongest neighbour. Channels not written keep the blurred
-// source.
+// pixel and its strongest neighbour, the strongest of the three columns'
+// strongest marks (the pixel's own among them, which changes nothing: it
+// only counts when the pixel is not kept for itself). Channels not written
+// keep the blurred source.
 const char* const kIncludeSource = R"(
-layout(binding = 0) uniform sampler2DArray marks;
+layout(binding = 0) uniform sampler2D marks;
 layout(binding = 1) uniform sampler2DArray blurred;
 layout(location = 4) uniform vec4 written;
 void main() {
   ivec2 p = ivec2(gl_FragCoord.xy);
-  float centre = at(marks, p.x, p.y).r;
-  float strongest = 0.0;
-  for (int dy = -1; dy <= 1; ++dy)
-    for (int dx = -1; dx <= 1; ++dx)
-      if (dx != 0 || dy != 0) strongest = max(strongest, at(marks, p.x + dx, p.y + dy).r);
-  float value = edgeKept(centre, strongest) ? 1.0 : 0.0;
+  int group = p.y >> 2;
+  vec4 row = vec4(equal(ivec4(p.y & 3), ivec4(0, 1, 2, 3)));
+  vec4 left = vec4(dot(texelFetch(marks, ivec2(max(p.x - 1, 0), group), 0), row));
+  vec4 centre = vec4(dot(texelFetch(marks, ivec2(p.x, group), 0), row));
+  vec4 right = vec4(dot(texelFetch(marks, ivec2(min(p.x + 1, last.x), group), 0), row));
+  float strongest = max(columnStrongest(left), max(columnStrongest(centre), columnStrongest(right)));
+  float value = edgeKept(ownMark(centre), strongest) ? 1.0 : 0.0;
   result = mix(at(blurred, p.x, p.y), vec4(value, value, value, 1.0), greaterThan(written, vec4(0.5)));
+}
+)";
+
+// A pixel's mark and whether a strong mark lies in its column's three rows,
+// as the suppression stores them in one byte: a quarter for a strong mark of
+// its own, an eighth for a weak one, and a half more for a strong mark in the
+// column. Compares and adds only: on a software GPU integer division and
+// indexing by a computed value cost far more.
+const char* const kMarkCodes = R"(
+vec4 markCode(float mark, float strongest) {
+  float own = mark >= kStrong ? 0.25 : mark >= kWeak ? 0.125 : 0.0;
+  return vec4(own + (strongest >= kStrong ? 0.5 : 0.0));
+}
+// The strongest mark in the pixel's column of three, as a mark.
+float columnStrongest(vec4 code) { return code.r >= 0.5 ? kStrong : 0.0; }
+// The pixel's own mark.
+float ownMark(vec4 code) {
+  float own = code.r - (code.r >= 0.5 ? 0.5 : 0.0);
+  return own >= 0.1875 ? kStrong : own >= 0.0625 ? kWeak : 0.0;
 }
 )";
 
@@ -117,10 +165,9 @@ struct EdgeMap::Stages {
       : blur(device, sigma),
         lower(lowerThreshold),
         upper(upperThreshold),
-        gradient(device->worker(), "edge gradient", shared + kGroupedReads + kRowOutputs + kGradientSource),
-        suppress(device->worker(), "edge suppression",
-                 shared + kGroupedReads + kRowOutputs + kSuppressSource),
-        include(device->worker(), "edge hysteresis", shared + kGroupedReads + kIncludeSource),
+        gradient(device->worker(), "edge gradient", shared + kGroupedReads + kGradientSource),
+        suppress(device->worker(), "edge suppression", shared + kGroupedReads + kMarkCodes + kSuppressSource),
+        include(device->worker(), "edge hysteresis", shared + kGroupedReads + kMarkCodes + kIncludeSource),
         gradients(device->worker()),
         marks(device->worker()) {}
 };
@@ -153,19 +200,20 @@ void drawEdges(EdgeMap::Stages& stages, const Run& run) {
     return;
   }
   const uint32_t w = run.width, h = run.height, groups = (h + kRowsPerFragment - 1) / kRowsPerFragment;
-  const GLuint gradients = stages.gradients.ensure(w, groups, PixelFormat::RGBA8Unorm, kRowsPerFragment);
-  const GLuint marks = stages.marks.ensure(w, groups, PixelFormat::R8Unorm, kRowsPerFragment);
+  // Magnitudes and directions, four rows to a pixel.
+  const GLuint gradients = stages.gradients.ensure(w, groups, PixelFormat::RGBA8Unorm, 2);
+  const GLuint marks = stages.marks.ensure(w, groups, PixelFormat::RGBA8Unorm);
 
   glUseProgram(gradientProgram);
   glUniform2i(kLastPixelLocation, GLint(w) - 1, GLint(h) - 1);
   glBindTextureUnit(0, blurred);
-  FragmentPass::draw(gradients, w, groups, 0, int(kRowsPerFragment));
+  FragmentPass::draw(gradients, w, groups, 0, 2);
 
   glUseProgram(suppressProgram);
   glUniform2i(kLastPixelLocation, GLint(w) - 1, GLint(h) - 1);
   glUniform2f(kThresholdsLocation, stages.lower, stages.upper);
   glBindTextureUnit(0, gradients);
-  FragmentPass::draw(marks, w, groups, 0, int(kRowsPerFragment));
+  FragmentPass::draw(marks, w, groups);
 
   glUseProgram(includeProgram);
   glUniform2i(kLastPixelLocation, GLint(w) - 1, GLint(h) - 1);

@@ -16,8 +16,9 @@ namespace plat::gpu {
 //
 // Five passes over the image: the blur's two, then the gradient and the
 // suppression on its grouped rows (four rows to a fragment, each reading
-// its neighbours once for all four), then the hysteresis into the
-// destination. Encoded on the caller's command buffer, never committed.
+// its neighbours once for all four, and keeping the four rows' results in
+// the channels of one pixel), then the hysteresis into the destination.
+// Encoded on the caller's command buffer, never committed.
 class EdgeMap {
  public:
   // Thresholds on the gradient magnitude, in units of full scale.
