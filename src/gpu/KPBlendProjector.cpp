@@ -58,7 +58,11 @@ std::string KPBlendProjector::programForBlendMode(int32_t mode,
   const auto fetch = [&](unsigned kind) { return (onPixels & kind) ? "alignedTexel" : "texture"; };
   replaceAll(text, "TOP_FETCH", fetch(kTopOnPixels));
   replaceAll(text, "BOTTOM_FETCH", fetch(kBottomOnPixels));
-  replaceAll(text, "MASK_FETCH", fetch(kMaskOnPixels));
+  // Without a mask every pixel passes: the factor is 1, and nothing is read.
+  replaceAll(text, "MASK_PIXEL",
+             (onPixels & kUnmasked)
+                 ? std::string("vec4(1.0)")
+                 : fmt::format("{}(maskTexture, texCoordinateRotated)", fetch(kMaskOnPixels)));
   const uint64_t type = layerAdjust ? layerAdjust->type() : 0;
   if (type >= 1 && type <= 17) {
     const bool tabled = (onPixels & kChannelTable) != 0;
@@ -113,15 +117,18 @@ std::shared_ptr<RenderPipelineState> KPBlendProjector::pipelineForMode(
 
 namespace {
 
-// Which of the pass's inputs lie on the target's pixel grid. The bottom is
-// read at (quad coordinate - 0.5) * scale + centre.
+// Which of the pass's inputs lie on the target's pixel grid, and whether it
+// has a mask at all (a null one is none). The bottom is read at
+// (quad coordinate - 0.5) * scale + centre.
 unsigned inputsOnPixels(const oZBlendInfo& b, const KPBlendProjector::Quad& vertices, plat::Size target,
-                        const KPMetalImage& image, const KPMetalImage& onImage, const KPMetalImage& mask,
+                        const KPMetalImage& image, const KPMetalImage& onImage, const KPMetalImage* mask,
                         plat::Point centre, plat::Size scale) {
   unsigned onPixels = 0;
   if (KPPixelGrid::entryOnPixels(b, vertices, target, image.size()))
     onPixels |= KPBlendProjector::kTopOnPixels;
-  if (KPPixelGrid::entryOnPixels(b, vertices, target, mask.size()))
+  if (!mask)
+    onPixels |= KPBlendProjector::kUnmasked;
+  else if (KPPixelGrid::entryOnPixels(b, vertices, target, mask->size()))
     onPixels |= KPBlendProjector::kMaskOnPixels;
   if (scale.width > 0 && scale.height > 0 &&
       KPPixelGrid::placedOnPixels(vertices, target,
@@ -150,11 +157,15 @@ void KPBlendProjector::
     plat::logError("KPBlendProjector: blend mode {} is not one of the 18", b.blendMode);
     return;
   }
-  for (const auto* picture : {&image, &onImage, &mask, &target})
+  for (const auto* picture : {&image, &onImage, &target})
     if (!*picture || !(*picture)->texture()) return;
+  if (mask && !mask->texture()) {
+    plat::logError("KPBlendProjector: the mask has no texture; nothing is drawn");
+    return;
+  }
   initPipelines(layerAdjust);
   unsigned onPixels =
-      inputsOnPixels(b, vertices, target->size(), *image, *onImage, *mask, centerPoint, scale);
+      inputsOnPixels(b, vertices, target->size(), *image, *onImage, mask.get(), centerPoint, scale);
 
   const BlendProjectorVSBuffer placement{
       float(b.scale.width * baseAspect / b.scale.height),
@@ -194,7 +205,7 @@ void KPBlendProjector::
   encoder->setFragmentBytes(&uniforms, sizeof(uniforms), 0);
   encoder->setFragmentTexture(image->texture(), 0);
   encoder->setFragmentTexture(onImage->texture(), 1);
-  encoder->setFragmentTexture(mask->texture(), 2);
+  if (mask) encoder->setFragmentTexture(mask->texture(), 2);
   if (onPixels & kChannelTable) encoder->setFragmentTexture(channelTable_->table()->texture(), 3);
   encoder->setFragmentSamplerState(mSampleState_, 0);
   encoder->drawPrimitives(PrimitiveType::TriangleStrip, 0, 4);

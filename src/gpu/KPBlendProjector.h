@@ -61,7 +61,9 @@ class KPBlendProjector {
   KPBlendProjector& operator=(const KPBlendProjector&) = delete;
 
   // Centre and scale: the canvas quad's centre and size on the bottom image,
-  // in its texture fractions; (0.5, 0.5) and (1, 1) in canvas space.
+  // in its texture fractions; (0.5, 0.5) and (1, 1) in canvas space. A null
+  // mask is no mask: every pixel passes, as through an all-white mask of
+  // either sign, and the program reads none.
   void
   projectImageOnImageWithBlendInfoLayerAdjustAndMaskWithSignBaseAspectCenterPointScaleAndVerticesOnTargetCommandBuffer(
       const std::shared_ptr<KPMetalImage>& image, const std::shared_ptr<KPMetalImage>& onImage,
@@ -82,12 +84,14 @@ class KPBlendProjector {
   // kChannelTable a per-channel adjustment over a bottom of whole 8-bit
   // levels fetches its answers from a KPChannelTable refilled before the
   // draw: the floats its own function gives, for one fetch per channel.
+  // kUnmasked: the draw has no mask (its program reads none).
   enum OnPixels : unsigned {
     kTopOnPixels = 1,
     kBottomOnPixels = 2,
     kMaskOnPixels = 4,
     kChannelTable = 8,
-    kOnPixelsKinds = 16
+    kUnmasked = 16,
+    kOnPixelsKinds = 32
   };
 
   // Drops the programs when the merge choice or the adjustment kind changed.
