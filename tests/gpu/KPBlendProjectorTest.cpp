@@ -113,6 +113,11 @@ std::shared_ptr<KPLayerAdjust> overExposed() {
   return exposure;
 }
 
+struct NamedKind {
+  const char* name;
+  std::shared_ptr<KPLayerAdjust> kind;
+};
+
 }  // namespace
 
 // A per-channel adjustment over a bottom of whole levels reads its answers
@@ -128,13 +133,10 @@ TEST_F(KPBlendProjectorTest, PerChannelKindsGiveTheirOwnFunctionsBytesForEveryLe
   });
   const auto bottomBytes = pixels(bottom);
   auto mask = makeFilled(4, 4, {255, 255, 255, 255});
-  const struct {
-    const char* name;
-    std::shared_ptr<KPLayerAdjust> kind;
-  } cases[] = {{"curve", steepCurve()},
-               {"levels", narrowLevels()},
-               {"brightness", hardContrast()},
-               {"exposure", overExposed()}};
+  const NamedKind cases[] = {{"curve", steepCurve()},
+                             {"levels", narrowLevels()},
+                             {"brightness", hardContrast()},
+                             {"exposure", overExposed()}};
   for (const auto& c : cases) {
     ASSERT_TRUE(c.kind->looksUpEachChannel()) << c.name;
     const auto layerImage = makeImage(layerWidth, rows, [](int x, int y) {
@@ -270,13 +272,10 @@ TEST_F(KPBlendProjectorTest, NoMaskDrawsWhatTheAllWhiteMaskDrew) {
               mode % 2 == 1, nullptr);
     }
   }
-  const struct {
-    const char* name;
-    std::shared_ptr<KPLayerAdjust> kind;
-  } adjustments[] = {{"curve", steepCurve()},
-                     {"levels", narrowLevels()},
-                     {"brightness", hardContrast()},
-                     {"own function", std::make_shared<FakeAdjust>()}};
+  const NamedKind adjustments[] = {{"curve", steepCurve()},
+                                   {"levels", narrowLevels()},
+                                   {"brightness", hardContrast()},
+                                   {"own function", std::make_shared<FakeAdjust>()}};
   for (const auto& a : adjustments) {
     a.kind->fillParamsInto(fullTop);
     for (bool cleared : {false, true}) {
