@@ -320,9 +320,12 @@ TEST_F(KPBlendProjectorTest, ARealMaskStillCutsAfterUnmaskedDraws) {
     for (int y = 0; y < side; ++y)
       for (int x = 0; x < side; ++x) {
         const int maskAlpha = mask.rgba[(size_t(y) * side + size_t(x)) * 4 + 3];
-        if (maskAlpha == 255) EXPECT_EQ(at(withMask, side, x, y), at(withNone, side, x, y)) << x << "," << y;
-        if (maskAlpha == 0 && !negative)
+        if (maskAlpha == 255) {
+          EXPECT_EQ(at(withMask, side, x, y), at(withNone, side, x, y)) << x << "," << y;
+        }
+        if (maskAlpha == 0 && !negative) {
           EXPECT_EQ(at(withMask, side, x, y), at(bottom.rgba, side, x, y)) << x << "," << y;
+        }
       }
     compositeref::Options options;
     options.maskedEntry = 1;
