@@ -35,6 +35,9 @@ KPBlendProjector::KPBlendProjector(std::shared_ptr<KPMetalContext> context)
       channelTable_(std::make_unique<KPChannelTable>(context_)) {
   if (!context_ || !context_->device()) return;
   mSampleState_ = kppass::makeLinearClampSampler(*context_, "BlendProjector");
+  SamplerDescriptor nearest;
+  nearest.label = "BlendProjectorOnPixels";
+  mNearestSampleState_ = context_->device()->newSamplerState(nearest);
   mTextureBuffer_ = context_->device()->newBuffer(kTextureCoordinates, sizeof(kTextureCoordinates));
   mInvertedTextureBuffer_ = context_->device()->newBuffer(kTextureCoordinates, sizeof(kTextureCoordinates));
 }
@@ -55,14 +58,13 @@ std::string KPBlendProjector::programForBlendMode(int32_t mode,
                                                   const std::shared_ptr<KPLayerAdjust>& layerAdjust,
                                                   unsigned onPixels) const {
   std::string text = kpcompositor::blendProjectorTemplate();
-  const auto fetch = [&](unsigned kind) { return (onPixels & kind) ? "alignedTexel" : "texture"; };
-  replaceAll(text, "TOP_FETCH", fetch(kTopOnPixels));
-  replaceAll(text, "BOTTOM_FETCH", fetch(kBottomOnPixels));
+  // An input on the pixel grid is read through the nearest sampler bound at
+  // its unit: the texel under a texel centre, as the filtered read gives it.
+  replaceAll(text, "TOP_FETCH", "texture");
+  replaceAll(text, "BOTTOM_FETCH", "texture");
   // Without a mask every pixel passes: the factor is 1, and nothing is read.
   replaceAll(text, "MASK_PIXEL",
-             (onPixels & kUnmasked)
-                 ? std::string("vec4(1.0)")
-                 : fmt::format("{}(maskTexture, texCoordinateRotated)", fetch(kMaskOnPixels)));
+             (onPixels & kUnmasked) ? "vec4(1.0)" : "texture(maskTexture, texCoordinateRotated)");
   const uint64_t type = layerAdjust ? layerAdjust->type() : 0;
   if (type >= 1 && type <= 17) {
     const bool tabled = (onPixels & kChannelTable) != 0;
@@ -96,6 +98,7 @@ std::string KPBlendProjector::programForBlendMode(int32_t mode,
 
 std::shared_ptr<RenderPipelineState> KPBlendProjector::pipelineForMode(
     int32_t mode, const std::shared_ptr<KPLayerAdjust>& layerAdjust, unsigned onPixels) {
+  onPixels &= kChannelTable | kUnmasked;
   auto& pipeline = mPipelineState_[size_t(mode)][onPixels];
   if (attempted_[size_t(mode)][onPixels]) return pipeline;
   attempted_[size_t(mode)][onPixels] = true;
@@ -207,7 +210,12 @@ void KPBlendProjector::
   encoder->setFragmentTexture(onImage->texture(), 1);
   if (mask) encoder->setFragmentTexture(mask->texture(), 2);
   if (onPixels & kChannelTable) encoder->setFragmentTexture(channelTable_->table()->texture(), 3);
-  encoder->setFragmentSamplerState(mSampleState_, 0);
+  const auto samplerFor = [&](unsigned kind) {
+    return (onPixels & kind) ? mNearestSampleState_ : mSampleState_;
+  };
+  encoder->setFragmentSamplerState(samplerFor(kTopOnPixels), 0);
+  encoder->setFragmentSamplerState(samplerFor(kBottomOnPixels), 1);
+  encoder->setFragmentSamplerState(samplerFor(kMaskOnPixels), 2);
   encoder->drawPrimitives(PrimitiveType::TriangleStrip, 0, 4);
   encoder->endEncoding();
 }
