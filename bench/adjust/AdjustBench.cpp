@@ -166,21 +166,20 @@ bool drewTheLookup(KPMetalImage& target, KPMetalImage& picture, const KPLayerAdj
   return true;
 }
 
-// The blend pass of one lookup layer over a 6000 x 4000 picture.
+// The blend pass of one lookup layer over a 6000 x 4000 picture, unmasked
+// as the stack's merge and flatten draw it.
 void lookupPass(benchmark::State& state, const Value& record) {
   if (!KPMetalContext::defaultContext()->device()) return state.SkipWithError("no GPU device");
   install();
   const auto picture = patterned(kLookupWidth, kLookupHeight, 1);
   const auto layer = adjustmentLayer(record, kLookupWidth, kLookupHeight);
   const auto target = KPMetalImage::createWithSize({double(kLookupWidth), double(kLookupHeight)});
-  const auto mask = KPMetalImage::createWithSize({16, 16});
-  mask->fillWithColorRedGreenBlueAlphaChannelsWaitUntilCompleted(1, 1, 1, 1, 15, true);
   KPBlendProjector projector(KPMetalContext::defaultContext());
   projector.setUseForMerge(true);
   const auto pass = [&] {
     projector
         .projectImageOnImageWithBlendInfoLayerAdjustAndMaskWithSignBaseAspectCenterPointScaleAndVerticesOnTarget(
-            layer->image(), picture, oZBlendInfoMakeDefault(), layer->getAdjustment(), mask, false,
+            layer->image(), picture, oZBlendInfoMakeDefault(), layer->getAdjustment(), nullptr, false,
             float(kLookupWidth) / kLookupHeight, {0.5, 0.5}, {1, 1}, KPBlendProjector::kFullTargetCorners,
             target);
     waitForGpu();

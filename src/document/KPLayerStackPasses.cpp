@@ -46,7 +46,9 @@ float aspectOf(plat::Size size) {
 }
 
 // Draws `image` (or `layer` through its saved filter) over `onImage` into
-// `target`, with the all-passing mask and the canvas-space quad.
+// `target`, unmasked, with the canvas-space quad. The blend projector takes
+// no mask for that (and so reads none); the filter projector takes the
+// all-passing one.
 struct CanvasBlend {
   KPBlendProjector& blender;
   std::shared_ptr<KPMetalImage> mask;
@@ -58,8 +60,8 @@ struct CanvasBlend {
              const std::shared_ptr<KPMetalImage>& target) const {
     blender
         .projectImageOnImageWithBlendInfoLayerAdjustAndMaskWithSignBaseAspectCenterPointScaleAndVerticesOnTargetCommandBuffer(
-            image, onImage, info, adjust, mask, false, aspect, kCanvasCenter, kCanvasScale, kFullQuad, target,
-            commandBuffer);
+            image, onImage, info, adjust, nullptr, false, aspect, kCanvasCenter, kCanvasScale, kFullQuad,
+            target, commandBuffer);
   }
 
   void throughSavedFilter(KPBlendFilterProjector& filterBlender, const std::shared_ptr<KPLayer>& layer,

@@ -35,6 +35,9 @@ KPBlendProjector::KPBlendProjector(std::shared_ptr<KPMetalContext> context)
       channelTable_(std::make_unique<KPChannelTable>(context_)) {
   if (!context_ || !context_->device()) return;
   mSampleState_ = kppass::makeLinearClampSampler(*context_, "BlendProjector");
+  SamplerDescriptor nearest;
+  nearest.label = "BlendProjectorOnPixels";
+  mNearestSampleState_ = context_->device()->newSamplerState(nearest);
   mTextureBuffer_ = context_->device()->newBuffer(kTextureCoordinates, sizeof(kTextureCoordinates));
   mInvertedTextureBuffer_ = context_->device()->newBuffer(kTextureCoordinates, sizeof(kTextureCoordinates));
 }
@@ -55,10 +58,13 @@ std::string KPBlendProjector::programForBlendMode(int32_t mode,
                                                   const std::shared_ptr<KPLayerAdjust>& layerAdjust,
                                                   unsigned onPixels) const {
   std::string text = kpcompositor::blendProjectorTemplate();
-  const auto fetch = [&](unsigned kind) { return (onPixels & kind) ? "alignedTexel" : "texture"; };
-  replaceAll(text, "TOP_FETCH", fetch(kTopOnPixels));
-  replaceAll(text, "BOTTOM_FETCH", fetch(kBottomOnPixels));
-  replaceAll(text, "MASK_FETCH", fetch(kMaskOnPixels));
+  // An input on the pixel grid is read through the nearest sampler bound at
+  // its unit: the texel under a texel centre, as the filtered read gives it.
+  replaceAll(text, "TOP_FETCH", "texture");
+  replaceAll(text, "BOTTOM_FETCH", "texture");
+  // Without a mask every pixel passes: the factor is 1, and nothing is read.
+  replaceAll(text, "MASK_PIXEL",
+             (onPixels & kUnmasked) ? "vec4(1.0)" : "texture(maskTexture, texCoordinateRotated)");
   const uint64_t type = layerAdjust ? layerAdjust->type() : 0;
   if (type >= 1 && type <= 17) {
     const bool tabled = (onPixels & kChannelTable) != 0;
@@ -92,6 +98,7 @@ std::string KPBlendProjector::programForBlendMode(int32_t mode,
 
 std::shared_ptr<RenderPipelineState> KPBlendProjector::pipelineForMode(
     int32_t mode, const std::shared_ptr<KPLayerAdjust>& layerAdjust, unsigned onPixels) {
+  onPixels &= kChannelTable | kUnmasked;
   auto& pipeline = mPipelineState_[size_t(mode)][onPixels];
   if (attempted_[size_t(mode)][onPixels]) return pipeline;
   attempted_[size_t(mode)][onPixels] = true;
@@ -113,15 +120,18 @@ std::shared_ptr<RenderPipelineState> KPBlendProjector::pipelineForMode(
 
 namespace {
 
-// Which of the pass's inputs lie on the target's pixel grid. The bottom is
-// read at (quad coordinate - 0.5) * scale + centre.
+// Which of the pass's inputs lie on the target's pixel grid, and whether it
+// has a mask at all (a null one is none). The bottom is read at
+// (quad coordinate - 0.5) * scale + centre.
 unsigned inputsOnPixels(const oZBlendInfo& b, const KPBlendProjector::Quad& vertices, plat::Size target,
-                        const KPMetalImage& image, const KPMetalImage& onImage, const KPMetalImage& mask,
+                        const KPMetalImage& image, const KPMetalImage& onImage, const KPMetalImage* mask,
                         plat::Point centre, plat::Size scale) {
   unsigned onPixels = 0;
   if (KPPixelGrid::entryOnPixels(b, vertices, target, image.size()))
     onPixels |= KPBlendProjector::kTopOnPixels;
-  if (KPPixelGrid::entryOnPixels(b, vertices, target, mask.size()))
+  if (!mask)
+    onPixels |= KPBlendProjector::kUnmasked;
+  else if (KPPixelGrid::entryOnPixels(b, vertices, target, mask->size()))
     onPixels |= KPBlendProjector::kMaskOnPixels;
   if (scale.width > 0 && scale.height > 0 &&
       KPPixelGrid::placedOnPixels(vertices, target,
@@ -150,11 +160,15 @@ void KPBlendProjector::
     plat::logError("KPBlendProjector: blend mode {} is not one of the 18", b.blendMode);
     return;
   }
-  for (const auto* picture : {&image, &onImage, &mask, &target})
+  for (const auto* picture : {&image, &onImage, &target})
     if (!*picture || !(*picture)->texture()) return;
+  if (mask && !mask->texture()) {
+    plat::logError("KPBlendProjector: the mask has no texture; nothing is drawn");
+    return;
+  }
   initPipelines(layerAdjust);
   unsigned onPixels =
-      inputsOnPixels(b, vertices, target->size(), *image, *onImage, *mask, centerPoint, scale);
+      inputsOnPixels(b, vertices, target->size(), *image, *onImage, mask.get(), centerPoint, scale);
 
   const BlendProjectorVSBuffer placement{
       float(b.scale.width * baseAspect / b.scale.height),
@@ -194,9 +208,14 @@ void KPBlendProjector::
   encoder->setFragmentBytes(&uniforms, sizeof(uniforms), 0);
   encoder->setFragmentTexture(image->texture(), 0);
   encoder->setFragmentTexture(onImage->texture(), 1);
-  encoder->setFragmentTexture(mask->texture(), 2);
+  if (mask) encoder->setFragmentTexture(mask->texture(), 2);
   if (onPixels & kChannelTable) encoder->setFragmentTexture(channelTable_->table()->texture(), 3);
-  encoder->setFragmentSamplerState(mSampleState_, 0);
+  const auto samplerFor = [&](unsigned kind) {
+    return (onPixels & kind) ? mNearestSampleState_ : mSampleState_;
+  };
+  encoder->setFragmentSamplerState(samplerFor(kTopOnPixels), 0);
+  encoder->setFragmentSamplerState(samplerFor(kBottomOnPixels), 1);
+  encoder->setFragmentSamplerState(samplerFor(kMaskOnPixels), 2);
   encoder->drawPrimitives(PrimitiveType::TriangleStrip, 0, 4);
   encoder->endEncoding();
 }

@@ -7,8 +7,8 @@
 // be the same image. One program per blend mode, generated from a template
 // and compiled on the first draw in that mode; all are dropped when the merge
 // choice or the adjustment kind changes. A mode whose program does not build
-// encodes nothing (logged). Inputs on the target's pixel grid are fetched
-// texel by texel, in a program of their own per mode.
+// encodes nothing (logged). Inputs on the target's pixel grid are read
+// through a nearest sampler instead of the linear one.
 
 #include <array>
 #include <cstdint>
@@ -61,7 +61,9 @@ class KPBlendProjector {
   KPBlendProjector& operator=(const KPBlendProjector&) = delete;
 
   // Centre and scale: the canvas quad's centre and size on the bottom image,
-  // in its texture fractions; (0.5, 0.5) and (1, 1) in canvas space.
+  // in its texture fractions; (0.5, 0.5) and (1, 1) in canvas space. A null
+  // mask is no mask: every pixel passes, as through an all-white mask of
+  // either sign, and the program reads none.
   void
   projectImageOnImageWithBlendInfoLayerAdjustAndMaskWithSignBaseAspectCenterPointScaleAndVerticesOnTargetCommandBuffer(
       const std::shared_ptr<KPMetalImage>& image, const std::shared_ptr<KPMetalImage>& onImage,
@@ -76,18 +78,21 @@ class KPBlendProjector {
       const std::shared_ptr<KPMetalImage>& mask, bool negative, float baseAspect, plat::Point centerPoint,
       plat::Size scale, const Quad& vertices, const std::shared_ptr<KPMetalImage>& target);
 
-  // The inputs that lie on the target's pixel grid (KPPixelGrid): the
-  // program fetches their texels without filtering, which reads the same
-  // bytes as a filtered sample at the pixel centres, for less work. With
+  // The inputs that lie on the target's pixel grid (KPPixelGrid): the draw
+  // reads them through a nearest sampler, which gives the same bytes as a
+  // filtered sample at the pixel centres, for less work. With
   // kChannelTable a per-channel adjustment over a bottom of whole 8-bit
   // levels fetches its answers from a KPChannelTable refilled before the
   // draw: the floats its own function gives, for one fetch per channel.
+  // kUnmasked: the draw has no mask (its program reads none). Only these two
+  // change the program; the grid bits choose samplers.
   enum OnPixels : unsigned {
     kTopOnPixels = 1,
     kBottomOnPixels = 2,
     kMaskOnPixels = 4,
     kChannelTable = 8,
-    kOnPixelsKinds = 16
+    kUnmasked = 16,
+    kOnPixelsKinds = 32
   };
 
   // Drops the programs when the merge choice or the adjustment kind changed.
@@ -116,6 +121,7 @@ class KPBlendProjector {
 
   std::shared_ptr<KPMetalContext> context_;
   std::shared_ptr<plat::gpu::SamplerState> mSampleState_;
+  std::shared_ptr<plat::gpu::SamplerState> mNearestSampleState_;
   // By mode, then by the inputs on the pixel grid.
   template <typename T>
   using ByModeAndFetch = std::array<std::array<T, kOnPixelsKinds>, KPBlendFunctionLibrary::kModeCount>;

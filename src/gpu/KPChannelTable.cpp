@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 
-#include "adjust/KPAdjustSnippets.h"
 #include "core/oZImage.h"
 #include "gpu/KPBlendFunctionLibrary.h"
 #include "gpu/KPCompositorTemplates.h"
@@ -20,9 +19,10 @@ using namespace plat::gpu;
 
 namespace {
 
-// One triangle over the 256 x 1 target; fragment k gives the kind's function
-// the colour of level k in every channel, fetched from an 8-bit image as the
-// blend programs fetch the colour below, so that both hand it the same floats.
+// One triangle over the 256 x 3 target; fragment (k, c) gives the kind's
+// function the colour of level k in every channel, fetched from an 8-bit
+// image as the blend programs fetch the colour below, so that both hand it
+// the same floats, and keeps the answer's channel c.
 constexpr const char* kRefillProgram = R"(// Per-level table of a per-channel adjustment.
 
 struct BlendProjectorFSBuffer {
@@ -47,7 +47,8 @@ ADJUST_FUNCTION
 
 void main() {
   vec4 level = texelFetch(levelTexture, ivec2(int(gl_FragCoord.x), 0), 0);
-  fragColor = ADJUST_NAME(level, level, lookupTexture, 0);
+  vec4 answer = ADJUST_NAME(level, level, lookupTexture, 0);
+  fragColor = vec4(answer[int(gl_FragCoord.y)]);
 }
 )";
 
@@ -78,7 +79,13 @@ std::string KPChannelTable::programFor(const KPLayerAdjust& adjust) {
 }
 
 const std::string& KPChannelTable::lookupFunction() {
-  static const std::string text = KPAdjustSnippets::definitionNamed("lookUpEachChannel", "colortools");
+  static const std::string text = R"(// Each channel's level through its own row of the per-level table.
+vec3 lookUpEachChannel(sampler2D table, vec3 c) {
+  ivec3 level = ivec3(clamp(c, 0.0, 1.0) * 255.0 + 0.5);
+  return vec3(texelFetch(table, ivec2(level.r, 0), 0).r, texelFetch(table, ivec2(level.g, 1), 0).r,
+              texelFetch(table, ivec2(level.b, 2), 0).r);
+}
+)";
   return text;
 }
 
@@ -94,7 +101,7 @@ std::shared_ptr<RenderPipelineState> KPChannelTable::pipelineFor(const KPLayerAd
     descriptor.label = fmt::format("channel table {}", kind);
     descriptor.vertexFunction = library->makeFunction("channel_table_vertex_shader");
     descriptor.fragmentFunction = library->makeFunction("channel_table_fragment_shader");
-    descriptor.colorAttachment.pixelFormat = PixelFormat::RGBA32Float;
+    descriptor.colorAttachment.pixelFormat = PixelFormat::R32Float;
     pipeline_ = context_->device()->newRenderPipelineState(descriptor, error);
   }
   if (!pipeline_) plat::logError("KPChannelTable: no table program for {}: {}", kind, error);
@@ -112,7 +119,7 @@ bool KPChannelTable::encode(CommandBuffer& commandBuffer, const KPLayerAdjust& a
   if (!pipeline) return false;
   if (!table_) {
     table_ = KPMetalImage::createSingleChannelWithSizePixelFormatAndUsage(
-        {double(kLevels), 1}, PixelFormat::RGBA32Float, KPMetalImage::kDefaultUsage);
+        {double(kLevels), double(kChannels)}, PixelFormat::R32Float, KPMetalImage::kDefaultUsage);
     levels_ = levelImage();
   }
   if (!table_ || !table_->texture() || !levels_ || !levels_->texture()) {

@@ -1,8 +1,9 @@
 #pragma once
 
-// A per-channel adjustment's answer for every 8-bit level: a 256 x 1 float
-// image whose column k holds what the kind's own function returns for a
-// colour of level k in red, green and blue, reading the layer image as the
+// A per-channel adjustment's answer for every 8-bit level: a 256 x 3
+// single-channel float image whose column k holds, in rows 0, 1 and 2, the
+// red, green and blue the kind's own function returns for a colour of level
+// k in every channel (one float per fetch), reading the layer image as the
 // blend programs read it (filtered, from the table stretched across it). A
 // program whose colour below comes in whole levels fetches its answer from
 // here, the same floats, instead of filtering the layer image once per
@@ -21,6 +22,7 @@ class KPMetalImage;
 class KPChannelTable {
  public:
   static constexpr int kLevels = 256;
+  static constexpr int kChannels = 3;
 
   explicit KPChannelTable(std::shared_ptr<KPMetalContext> context);
   ~KPChannelTable();

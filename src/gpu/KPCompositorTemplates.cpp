@@ -320,7 +320,7 @@ TOP_OVER_BOTTOM_BLENDS
 
 void main() {
   vec4 pixelTop = TOP_FETCH(topTexture, texCoordinateRotated);
-  vec4 maskPixel = MASK_FETCH(maskTexture, texCoordinateRotated);
+  vec4 maskPixel = MASK_PIXEL;
   vec4 pixelBot = BOTTOM_FETCH(bottomTexture, (texCoords - 0.5) * bottomPlacement.zw + bottomPlacement.xy);
   vec2 inside = step(vec2(0.0), texCoordinateRotated) * step(texCoordinateRotated, vec2(1.0));
   float border = inside.x * inside.y;

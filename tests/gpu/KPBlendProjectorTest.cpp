@@ -113,6 +113,11 @@ std::shared_ptr<KPLayerAdjust> overExposed() {
   return exposure;
 }
 
+struct NamedKind {
+  const char* name;
+  std::shared_ptr<KPLayerAdjust> kind;
+};
+
 }  // namespace
 
 // A per-channel adjustment over a bottom of whole levels reads its answers
@@ -128,13 +133,10 @@ TEST_F(KPBlendProjectorTest, PerChannelKindsGiveTheirOwnFunctionsBytesForEveryLe
   });
   const auto bottomBytes = pixels(bottom);
   auto mask = makeFilled(4, 4, {255, 255, 255, 255});
-  const struct {
-    const char* name;
-    std::shared_ptr<KPLayerAdjust> kind;
-  } cases[] = {{"curve", steepCurve()},
-               {"levels", narrowLevels()},
-               {"brightness", hardContrast()},
-               {"exposure", overExposed()}};
+  const NamedKind cases[] = {{"curve", steepCurve()},
+                             {"levels", narrowLevels()},
+                             {"brightness", hardContrast()},
+                             {"exposure", overExposed()}};
   for (const auto& c : cases) {
     ASSERT_TRUE(c.kind->looksUpEachChannel()) << c.name;
     const auto layerImage = makeImage(layerWidth, rows, [](int x, int y) {
@@ -236,4 +238,102 @@ TEST_F(KPBlendProjectorTest, AdjustmentAppliesToTheTopPixel) {
   project(projector, top, oZBlendInfoMakeDefault(), target, white, false);
   EXPECT_EQ(at(pixels(target), side, 1, 1), (Rgba{200, 100, 50, 255}));
   EXPECT_EQ(projector.compileCount(), 2);
+}
+
+// A draw with no mask reads none; it gives the bytes the all-white mask gave,
+// of either sign, in every mode with both blends, placed off the pixel grid
+// and on it, through the table and through an adjustment's own function.
+TEST_F(KPBlendProjectorTest, NoMaskDrawsWhatTheAllWhiteMaskDrew) {
+  const int side = 8;
+  const auto bottom = picture(side, side, 1, true);
+  const auto quarterTop = upload(picture(side / 2, side / 2, 2, true));
+  const auto fullTop = upload(picture(side, side, 3, true));
+  // 3 x 3 lies on no pixel grid here (filtered reads); 4 x 4 on the quarter's.
+  const auto offGridWhite = makeFilled(3, 3, {255, 255, 255, 255});
+  const auto onGridWhite = makeFilled(4, 4, {255, 255, 255, 255});
+  const auto compare = [&](KPBlendProjector& withMask, KPBlendProjector& withoutMask,
+                           const std::shared_ptr<KPMetalImage>& top, const oZBlendInfo& info,
+                           const std::shared_ptr<KPMetalImage>& white, bool negative,
+                           const std::shared_ptr<KPLayerAdjust>& adjust) {
+    auto masked = upload(bottom);
+    auto unmasked = upload(bottom);
+    project(withMask, top, info, masked, white, negative, adjust);
+    project(withoutMask, top, info, unmasked, nullptr, negative, adjust);
+    const auto expected = pixels(masked);
+    ASSERT_NE(expected, bottom.rgba);
+    EXPECT_EQ(pixels(unmasked), expected);
+  };
+  for (bool merge : {false, true}) {
+    KPBlendProjector withMask(context_), withoutMask(context_);
+    for (auto* projector : {&withMask, &withoutMask}) projector->setUseForMerge(merge);
+    for (int mode = 0; mode < 18; ++mode) {
+      SCOPED_TRACE("mode " + std::to_string(mode) + (merge ? " merged" : ""));
+      compare(withMask, withoutMask, quarterTop, quarter(mode, 0.75f), mode % 3 ? onGridWhite : offGridWhite,
+              mode % 2 == 1, nullptr);
+    }
+  }
+  const NamedKind adjustments[] = {{"curve", steepCurve()},
+                                   {"levels", narrowLevels()},
+                                   {"brightness", hardContrast()},
+                                   {"own function", std::make_shared<FakeAdjust>()}};
+  for (const auto& a : adjustments) {
+    a.kind->fillParamsInto(fullTop);
+    for (bool cleared : {false, true}) {
+      for (bool negative : {false, true}) {
+        SCOPED_TRACE(std::string(a.name) + (cleared ? " cleared" : "") + (negative ? " negative" : ""));
+        KPBlendProjector withMask(context_), withoutMask(context_);
+        for (auto* projector : {&withMask, &withoutMask}) projector->setClearBeforeBlend(cleared);
+        oZBlendInfo info = oZBlendInfoMakeDefault();
+        info.alpha = 0.9f;
+        compare(withMask, withoutMask, fullTop, info, offGridWhite, negative, a.kind);
+      }
+    }
+  }
+}
+
+// A real mask still cuts the layer when the same projector has drawn without
+// one: each draw takes the program for its own mask. Where the mask is
+// opaque the layer is drawn as with none, where it is clear a positive mask
+// keeps the bottom; both signs match the CPU composite.
+TEST_F(KPBlendProjectorTest, ARealMaskStillCutsAfterUnmaskedDraws) {
+  const int side = 8;
+  const auto bottom = picture(side, side, 1, true);
+  const auto top = picture(side, side, 2, true);
+  const auto topImage = upload(top);
+  compositeref::Picture mask{side, side, {}};
+  for (int y = 0; y < side; ++y)
+    for (int x = 0; x < side; ++x) {
+      const auto a = uint8_t(std::array{0, 255, 128}[size_t((2 * x + y) % 3)]);
+      mask.rgba.insert(mask.rgba.end(), {a, a, a, a});
+    }
+  const auto maskImage = upload(mask);
+  oZBlendInfo full = oZBlendInfoMakeDefault();
+  full.alpha = 0.8f;
+  for (bool negative : {false, true}) {
+    SCOPED_TRACE(negative ? "negative" : "positive");
+    KPBlendProjector projector(context_);
+    auto unmasked = upload(bottom);
+    project(projector, topImage, full, unmasked, nullptr, negative);
+    auto masked = upload(bottom);
+    project(projector, topImage, full, masked, maskImage, negative);
+    const auto withNone = pixels(unmasked), withMask = pixels(masked);
+    for (int y = 0; y < side; ++y)
+      for (int x = 0; x < side; ++x) {
+        const int maskAlpha = mask.rgba[(size_t(y) * side + size_t(x)) * 4 + 3];
+        if (maskAlpha == 255) {
+          EXPECT_EQ(at(withMask, side, x, y), at(withNone, side, x, y)) << x << "," << y;
+        }
+        if (maskAlpha == 0 && !negative) {
+          EXPECT_EQ(at(withMask, side, x, y), at(bottom.rgba, side, x, y)) << x << "," << y;
+        }
+      }
+    compositeref::Options options;
+    options.maskedEntry = 1;
+    options.mask = mask;
+    options.negativeMask = negative;
+    const auto expected =
+        compositeref::composite({{bottom, oZBlendInfoMakeDefault()}, {top, full}}, side, side, options);
+    EXPECT_LE(maxDifference(withMask, expected), 3);
+    EXPECT_NE(withMask, withNone);
+  }
 }
