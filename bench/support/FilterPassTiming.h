@@ -6,6 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -17,8 +18,11 @@
 
 namespace benchpass {
 
-inline void timeApplyingPass(benchmark::State& state, KPFilterProjector& pass,
-                             const std::shared_ptr<KPMetalImage>& input) {
+// `drew`, when given, is asked once about the target after the untimed first
+// run; false stops the benchmark with an error.
+inline void timeApplyingPass(
+    benchmark::State& state, KPFilterProjector& pass, const std::shared_ptr<KPMetalImage>& input,
+    const std::function<bool(const std::shared_ptr<KPMetalImage>&)>& drew = nullptr) {
   pass.setApplying(true);
   const auto target =
       KPMetalImage::createWithSizeAndUsage(input->size(), KPMetalImage::kReadWriteRenderUsage);
@@ -30,6 +34,7 @@ inline void timeApplyingPass(benchmark::State& state, KPFilterProjector& pass,
     commandBuffer->waitUntilCompleted();
   };
   run();  // builds the program and the pass's first-render resources
+  if (drew && !drew(target)) return state.SkipWithError("the pass did not draw what it should");
   for (auto _ : state) run();
 }
 
