@@ -7,8 +7,11 @@
 // BM_WarpMesh: the warp's fine-grid pass (a 513 x 513 grid bent by fixed
 // strokes; its fragment only copies) against cv::remap of the map that grid
 // draws (made outside the timing by rasterising its triangles), and against
-// the same floor. Its counters give the grid's vertices (525 312) and those
-// drawn.
+// the same floor. Its counters give the grid's vertices (525 312), those
+// drawn and those of the part at rest (read unfiltered). Before timing it
+// checks that its bytes are those of the compacted strip read filtered.
+// BM_WarpMesh_Compacted draws that strip (the pass before the cells at rest
+// were split off), BM_WarpMesh_WholeStrip all 525 312 vertices as they come.
 
 #include <benchmark/benchmark.h>
 
@@ -155,12 +158,47 @@ plat::Value warpParams(const KPMeshGrid& grid) {
   return params;
 }
 
-void warpMesh(benchmark::State& state) {
+// The bent grid's pass drawn as `drawing` asks, once, read back.
+std::shared_ptr<oZImage> warpOnce(const std::shared_ptr<KPMetalImage>& input,
+                                  KPMeshFilter::GridDrawing drawing) {
+  const auto mesh = KPFilterProjector::create<KPMeshFilter>();
+  mesh->setGridDrawing(drawing);
+  mesh->setApplying(true);
+  mesh->updateParams(warpParams(bentGrid()));
+  const auto target =
+      KPMetalImage::createWithSizeAndUsage(input->size(), KPMetalImage::kReadWriteRenderUsage);
+  mesh->runFilterBlendInfoBaseSizeViewSizeContentOffsetZoomOnTarget(
+      input, oZBlendInfoMakeDefault(), input->size(), input->size(), {0, 0}, 1, target);
+  return target->getPixelRepresentation();
+}
+
+void warpMeshDrawn(benchmark::State& state, KPMeshFilter::GridDrawing drawing) {
   useBenchDataFolder();
   const auto mesh = KPFilterProjector::create<KPMeshFilter>();
+  mesh->setGridDrawing(drawing);
   runDistortPass(state, mesh, warpParams(bentGrid()));
   state.counters["gridVertices"] = mesh->lastVertexCount();
   state.counters["drawnVertices"] = mesh->lastDrawnVertexCount();
+  state.counters["restVertices"] = mesh->lastRestVertexCount();
+}
+
+void warpMesh(benchmark::State& state) {
+  if (!KPMetalContext::defaultContext()->device()) return state.SkipWithError("no GPU device");
+  const auto input = distortImage();
+  const auto split = warpOnce(input, KPMeshFilter::GridDrawing::SplitAtRest);
+  const auto compacted = warpOnce(input, KPMeshFilter::GridDrawing::CompactedStrip);
+  const size_t bytes = size_t(kDistortSide) * kDistortSide * 4;
+  if (!split || !compacted || std::memcmp(split->pixelArray(), compacted->pixelArray(), bytes) != 0)
+    return state.SkipWithError("the split grid does not draw the compacted strip's bytes");
+  warpMeshDrawn(state, KPMeshFilter::GridDrawing::SplitAtRest);
+}
+
+void warpMeshCompacted(benchmark::State& state) {
+  warpMeshDrawn(state, KPMeshFilter::GridDrawing::CompactedStrip);
+}
+
+void warpMeshWholeStrip(benchmark::State& state) {
+  warpMeshDrawn(state, KPMeshFilter::GridDrawing::WholeStrip);
 }
 
 // The map the bent grid draws: each cell's two triangles rasterised, the
@@ -214,6 +252,8 @@ const bool registered = [] {
            {"BM_Swirl_Reference", swirlReference},
            {"BM_Swirl_Floor", runDistortFloor},
            {"BM_WarpMesh", warpMesh},
+           {"BM_WarpMesh_Compacted", warpMeshCompacted},
+           {"BM_WarpMesh_WholeStrip", warpMeshWholeStrip},
            {"BM_WarpMesh_Reference", warpReference},
            {"BM_WarpMesh_Floor", runDistortFloor}})
     benchmark::RegisterBenchmark(name.c_str(), run)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -43,6 +43,23 @@ class KPMeshFilter : public KPFilterProjector {
   static int compactGridStrip(const float* positions, const float* coordinates, int columns, int rows,
                               float* outPositions, float* outCoordinates);
 
+  // The compacted strip in two parts, for a run that places the layer texel
+  // for texel. `rest`: the runs whose four corners lie exactly at rest (each
+  // point where its texture coordinate puts it), joined across rows into
+  // rectangles; there each pixel reads its own texel, so an unfiltered read
+  // gives the filtered read's bytes for less work. `bent`: every other run
+  // of the compacted strip, each triangle with the same vertices in the same
+  // order and at the same strip parity, the parts joined by degenerate
+  // triangles. A run at rest that a bent run may fold over stays in `bent`,
+  // so that overlapping triangles still draw in the strip's order. Both
+  // parts are triangle strips of x, y pairs.
+  struct StripAtRest {
+    std::vector<float> restPositions, restCoordinates;
+    std::vector<float> bentPositions, bentCoordinates;
+  };
+  static StripAtRest splitGridStripAtRest(const float* positions, const float* coordinates, int columns,
+                                          int rows);
+
   double getFilterFPS() const override { return mFilterFPS_; }
   bool affectsAlpha() const override { return true; }
   bool shouldDoubleTapZoom() const override { return false; }
@@ -71,12 +88,31 @@ class KPMeshFilter : public KPFilterProjector {
     return mHighResolutionTextureCoordinates_;
   }
   const std::shared_ptr<plat::gpu::Buffer>& lastTextureCoordinates() const { return lastTextureCoordinates_; }
-  // The vertices of the last grid read, and of its compacted strip drawn.
+  // The vertices of the last grid read, and of its compacted strip drawn
+  // (both parts when the grid was split at rest).
   int lastVertexCount() const { return lastVertexCount_; }
   int lastDrawnVertexCount() const { return lastDrawnVertexCount_; }
+  // The vertices of the last run's part at rest, read unfiltered (0 when the
+  // run drew one strip).
+  int lastRestVertexCount() const { return lastRestVertexCount_; }
+
+  // How a complete grid is drawn. Only the default is used in the editor;
+  // the others are the references it is measured and checked against.
+  enum class GridDrawing {
+    WholeStrip,      // every vertex of the strip as it came
+    CompactedStrip,  // the compacted strip, read filtered
+    SplitAtRest,     // the compacted strip, its part at rest read unfiltered
+                     // when the run places the layer texel for texel
+  };
+  void setGridDrawing(GridDrawing drawing) {
+    gridDrawing_ = drawing;
+    mGridParams_.reset();
+  }
 
  protected:
   void initUniformBuffers() override;
+  void composeCommandEncoderForInput(plat::gpu::RenderCommandEncoder& encoder,
+                                     const KPFilterProjectorInput& input) override;
   int composeVeticesOnCommandEncodeForInput(plat::gpu::RenderCommandEncoder& encoder,
                                             const KPFilterProjectorInput& input) override;
   std::string passName() const override { return "KPMeshFilter"; }
@@ -93,6 +129,15 @@ class KPMeshFilter : public KPFilterProjector {
     int drawnVertexCount = 0;
     // Drawn from the compacted strip's buffers.
     bool compacted = false;
+    // The grid's cells, for a compacted one.
+    int columns = 0;
+    int rows = 0;
+    // The same grid split at rest, made on the first run that can use it.
+    std::shared_ptr<plat::gpu::Buffer> restPositions, restCoordinates;
+    std::shared_ptr<plat::gpu::Buffer> bentPositions, bentCoordinates;
+    int restVertexCount = 0;
+    int bentVertexCount = 0;
+    bool split = false;
   };
   // False when the dictionary's sizes cannot make a grid.
   bool initVerticesParams(const plat::Value& params);
@@ -103,6 +148,10 @@ class KPMeshFilter : public KPFilterProjector {
   // The grid of `params` in the buffers: written only when the dictionary or
   // the orientation differs from the last draw's.
   std::optional<Grid> gridForParams(const std::shared_ptr<const plat::Value>& params);
+  // Splits the current grid at rest unless it was already.
+  void splitGridAtRest(Grid& grid);
+  // Whether this run draws the grid in two parts.
+  bool drawsSplit(const Grid& grid, const KPFilterProjectorInput& input) const;
 
   std::shared_ptr<plat::gpu::Buffer> mVertexBuffer_;
   std::shared_ptr<plat::gpu::Buffer> mTextureBuffer_;
@@ -124,6 +173,12 @@ class KPMeshFilter : public KPFilterProjector {
   std::shared_ptr<plat::gpu::Buffer> lastTextureCoordinates_;
   int lastVertexCount_ = 0;
   int lastDrawnVertexCount_ = 0;
+  int lastRestVertexCount_ = 0;
+  GridDrawing gridDrawing_ = GridDrawing::SplitAtRest;
+  std::shared_ptr<plat::gpu::SamplerState> filteredSampler_;
+  std::shared_ptr<plat::gpu::SamplerState> unfilteredSampler_;
+  // The grid of the run being encoded, when it draws in two parts.
+  std::optional<Grid> splitRun_;
   // Whether the run being encoded draws the layer at full opacity.
   bool fullOpacity_ = true;
 };

@@ -28,13 +28,13 @@ std::vector<float> gridPositions(int columns, int rows, const std::function<void
 }
 
 plat::Value meshParams(const std::vector<float>& positions, bool highResolution, int paramID, int high = 4,
-                       int low = 2) {
+                       int low = 2, int highRows = 0) {
   plat::Value params;
   params[KPMeshFilter::kVerticesKey] = plat::Value::data(positions.data(), positions.size() * sizeof(float));
   params[KPMeshFilter::kVerticesCountKey] = int64_t(positions.size());
   params[KPMeshFilter::kUseHighResolutionKey] = highResolution;
   params[KPMeshFilter::kHighResSizeXKey] = high;
-  params[KPMeshFilter::kHighResSizeYKey] = high;
+  params[KPMeshFilter::kHighResSizeYKey] = highRows > 0 ? highRows : high;
   params[KPMeshFilter::kLowResSizeXKey] = low;
   params[KPMeshFilter::kLowResSizeYKey] = low;
   params[KPMeshFilter::kParamIDKey] = paramID;
@@ -274,5 +274,83 @@ TEST_F(KPMeshFilterTest, FullOpacityRunsDrawTheBytesOfTheMultiplyingProgram) {
   for (const float alpha : {1.0f, 0.5f, 1.0f, 0.25f}) {
     const auto expected = alpha == 1 ? opaque : draw(*multiplying, alpha);
     EXPECT_EQ(maxDifference(draw(*mesh, alpha), expected), 0) << "alpha " << alpha;
+  }
+}
+
+namespace {
+// Moves the grid points within `radius` of `centre` (clip units) by up to
+// `shift`, smoothly to nothing at the radius; points outside stay exactly at
+// rest.
+std::function<void(float& x, float& y)> bump(std::array<float, 2> centre, float radius,
+                                             std::array<float, 2> shift) {
+  return [=](float& x, float& y) {
+    const float dx = x - centre[0], dy = y - centre[1];
+    const float t = 1 - (dx * dx + dy * dy) / (radius * radius);
+    if (t <= 0) return;
+    x += shift[0] * t * t;
+    y += shift[1] * t * t;
+  };
+}
+}  // namespace
+
+// A run placing the layer texel for texel draws the cells lying exactly at
+// rest apart, read unfiltered, merged into rectangles across rows; the bytes
+// stay those of the compacted strip read filtered, on grids whose lines fall
+// between pixels (odd sizes), at any opacity, and where a bent cell folds
+// over cells at rest drawn after it. Other placements draw one strip.
+TEST_F(KPMeshFilterTest, CellsAtRestDrawnApartGiveTheBytesOfTheFilteredStrip) {
+  struct Case {
+    const char* name;
+    int width, height, columns, rows;
+    std::function<void(float& x, float& y)> move;
+    float alpha;
+    bool applying;
+    int restVertices;  // -1: some, not counted
+  };
+  const auto keep = [](float&, float&) {};
+  const auto twoBumps = [](float& x, float& y) {
+    bump({-0.4f, -0.3f}, 0.35f, {0.08f, 0.05f})(x, y);
+    bump({0.45f, 0.5f}, 0.3f, {-0.06f, 0.09f})(x, y);
+  };
+  const Case cases[] = {
+      {"all at rest", 64, 64, 8, 8, keep, 1, true, 4},
+      {"one bump", 64, 64, 8, 8, bump({0, 0}, 0.5f, {0.1f, -0.07f}), 1, true, -1},
+      {"one bump, odd size", 37, 23, 16, 10, bump({0.1f, -0.2f}, 0.6f, {0.12f, 0.09f}), 1, true, -1},
+      {"two bumps, cells under two pixels", 45, 29, 32, 20, twoBumps, 1, true, -1},
+      {"two bumps, half opacity", 45, 29, 32, 20, twoBumps, 0.5f, true, -1},
+      {"a point pulled over later cells", 64, 64, 8, 8, bump({-0.5f, -0.5f}, 0.01f, {0.6f, 0.6f}), 1, true,
+       -1},
+      {"a point pulled over earlier cells", 64, 64, 8, 8, bump({0.5f, 0.5f}, 0.01f, {-0.6f, -0.6f}), 1, true,
+       -1},
+      {"previewed", 37, 23, 16, 10, bump({0.1f, -0.2f}, 0.6f, {0.12f, 0.09f}), 1, false, 0},
+  };
+  for (const auto& c : cases) {
+    auto input = makeImage(c.width, c.height, patternPixel);
+    const auto params = meshParams(gridPositions(c.columns, c.rows, c.move), true, 1, c.columns, 4, c.rows);
+    const auto draw = [&](KPMeshFilter::GridDrawing drawing, int& restVertices) {
+      auto mesh = KPFilterProjector::create<KPMeshFilter>(context_);
+      mesh->setGridDrawing(drawing);
+      mesh->setApplying(c.applying);
+      mesh->updateParams(params);
+      oZBlendInfo placement = oZBlendInfoMakeDefault();
+      placement.alpha = c.alpha;
+      const plat::Size size{double(c.width), double(c.height)};
+      auto target = makeFilled(c.width, c.height, {9, 9, 9, 9});
+      mesh->runFilterBlendInfoBaseSizeViewSizeContentOffsetZoomOnTarget(input, placement, size, size, {0, 0},
+                                                                        1, target);
+      restVertices = mesh->lastRestVertexCount();
+      return pixels(target);
+    };
+    int filteredRest = 0, splitRest = 0;
+    const auto filtered = draw(KPMeshFilter::GridDrawing::CompactedStrip, filteredRest);
+    const auto split = draw(KPMeshFilter::GridDrawing::SplitAtRest, splitRest);
+    EXPECT_EQ(filteredRest, 0) << c.name;
+    if (c.restVertices >= 0)
+      EXPECT_EQ(splitRest, c.restVertices) << c.name;
+    else
+      EXPECT_GT(splitRest, 0) << c.name;
+    EXPECT_EQ(maxDifference(split, filtered), 0) << c.name;
+    if (c.restVertices != 4 && c.applying)
+      EXPECT_GT(maxDifference(filtered, pixels(input)), 8) << c.name << ": the grid does not bend the layer";
   }
 }
