@@ -213,7 +213,11 @@ void KPBlendProjector::
   const auto samplerFor = [&](unsigned kind) {
     return (onPixels & kind) ? mNearestSampleState_ : mSampleState_;
   };
-  encoder->setFragmentSamplerState(samplerFor(kTopOnPixels), 0);
+  // An adjustment's own function reads its table from the layer's image at
+  // places between texels: that image stays filtered.
+  const uint64_t type = layerAdjust ? layerAdjust->type() : 0;
+  const bool topHoldsTable = type >= 1 && type <= 17 && !(onPixels & kChannelTable);
+  encoder->setFragmentSamplerState(topHoldsTable ? mSampleState_ : samplerFor(kTopOnPixels), 0);
   encoder->setFragmentSamplerState(samplerFor(kBottomOnPixels), 1);
   encoder->setFragmentSamplerState(samplerFor(kMaskOnPixels), 2);
   encoder->drawPrimitives(PrimitiveType::TriangleStrip, 0, 4);
