@@ -345,12 +345,14 @@ TEST_F(KPMeshFilterTest, CellsAtRestDrawnApartGiveTheBytesOfTheFilteredStrip) {
     const auto filtered = draw(KPMeshFilter::GridDrawing::CompactedStrip, filteredRest);
     const auto split = draw(KPMeshFilter::GridDrawing::SplitAtRest, splitRest);
     EXPECT_EQ(filteredRest, 0) << c.name;
-    if (c.restVertices >= 0)
+    if (c.restVertices >= 0) {
       EXPECT_EQ(splitRest, c.restVertices) << c.name;
-    else
+    } else {
       EXPECT_GT(splitRest, 0) << c.name;
+    }
     EXPECT_EQ(maxDifference(split, filtered), 0) << c.name;
-    if (c.restVertices != 4 && c.applying)
+    if (c.restVertices != 4 && c.applying) {
       EXPECT_GT(maxDifference(filtered, pixels(input)), 8) << c.name << ": the grid does not bend the layer";
+    }
   }
 }
