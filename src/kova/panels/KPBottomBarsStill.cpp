@@ -3,6 +3,7 @@
 #include "core/oZCommon.h"
 #include "core/oZUtility.h"
 #include "gpu/KPDataUIInterface.h"
+#include "platform/foundation/Log.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/ViewController.h"
 
@@ -13,7 +14,10 @@ KPBottomBarsStill::KPBottomBarsStill() : view_(ui::View::make<ui::ImageView>(pla
 void KPBottomBarsStill::show() {
   if (oZCommon::isInterfaceiPhone()) return;
   const auto top = oZUtility::topMostController();
-  if (!top) return;
+  if (!top) {
+    plat::logError("KPBottomBarsStill: no view controller is on screen, so the bars cannot be held still");
+    return;
+  }
   const auto host = top->view();
   const auto canvas = KPDataUIInterface::getDataUIInterface();
   const double bars = double(canvas->bottomBarHeight() + canvas->bottomStripHeight());
