@@ -5,6 +5,11 @@
 // without the selection's read (its name plus kWithoutEraserSuffix), which is
 // given no selection. Where the selection is clear the two draw the same
 // pixels, so a run without a selection skips a texture read per pixel.
+//
+// Both are drawn over the projector's vertex stages that hand the fragment
+// stage the layer's opacity (passBase.x) and the block's first eight words
+// (passBlock) as flat values, so no pixel reads those from a buffer; a block
+// longer than that is read from its buffer past them.
 
 #include <string>
 
@@ -17,6 +22,7 @@ class KPEraserProgramFilter : public KPColorToolFilter {
   // The program that reads the selection.
   virtual std::string erasableShader() const = 0;
   std::string getFragmentShader() const final;
+  std::string getVertexShader() const override;
 
  protected:
   using KPColorToolFilter::KPColorToolFilter;

@@ -1,16 +1,16 @@
 // Colour tools: one fragment function per tool over the filter projector's
-// vertex stages. Fragment buffer 0 (binding 16) holds the base uniforms, the
-// layer image is texture 0, the tool's block is at binding 17; each tool
-// binds the eraser selection at its own texture index. Every formula here
-// has a C++ twin in src/colortools/KPColorToolMath, which the tests hold it
-// to; change both together.
+// flat-word vertex stages (filter_projector_vertex_shader_type1_flat and
+// _type2_flat). The base uniforms' first words (the layer's opacity first)
+// arrive as passBase and the first eight words of the tool's block (binding
+// 17) as passBlock, flat, so no pixel reads them from a buffer; a block
+// longer than that is read from its buffer. The layer image is texture 0;
+// each tool binds the eraser selection at its own texture index. Every
+// formula here has a C++ twin in src/colortools/KPColorToolMath, which the
+// tests hold it to; change both together.
 
-layout(std430, binding = 16) readonly buffer ColourToolBaseUniforms {
-  float layerAlpha;
-  float reserved;
-  vec2 imageSize;
-  vec2 inverseImageSize;
-};
+layout(location = 1) flat in vec4 passBase;
+layout(location = 2) flat in vec4 passBlock[2];
+#define layerAlpha passBase.x
 layout(binding = 0) uniform sampler2D inputTexture;
 layout(location = 0) in vec2 texCoord;
 layout(location = 0) out vec4 fragColor;
@@ -148,45 +148,30 @@ float changeOf(float stored) {
 }
 
 //! fragment colorize_filter_fragment_shader colorize_filter_fragment_shader_without_eraser:WITHOUT_ERASER
-layout(std430, binding = 17) readonly buffer ColorizeFilterFSUniform {
-  float colorRed;
-  float colorGreen;
-  float colorBlue;
-  float unused0;
-  float amount;
-  float unused1;
-  float unused2;
-  float unused3;
-};
+// Block: colour red, green, blue, a spare word; the amount.
 layout(binding = 1) uniform sampler2D selectionTexture;
 // Dark pixels take the colour darkened, light ones the colour lightened
 // towards white, by the pixel's luma.
 void main() {
   vec4 pixel;
   if (!readLayerPixel(pixel)) return;
-  vec3 color = vec3(colorRed, colorGreen, colorBlue);
+  vec3 color = passBlock[0].rgb;
+  float amount = passBlock[1].x;
   float luma = dot(pixel.rgb, kLumaWeights);
   vec3 tinted = luma < 0.5 ? color * (2.0 * luma) : mix(color, vec3(1.0), 2.0 * luma - 1.0);
   writeToolPixel(pixel, mix(pixel.rgb, tinted, amount), eraserSelection(selectionTexture));
 }
 
 //! fragment temperature_filter_fragment_shader temperature_filter_fragment_shader_without_eraser:WITHOUT_ERASER
-layout(std430, binding = 17) readonly buffer TemperatureFilterFSUniform {
-  float strength;
-  float unused0;
-  float unused1;
-  float unused2;
-  float targetHue;
-  float targetSaturation;
-  float targetLightness;
-  float unused3;
-};
+// Block: the strength, three spare words; the target's hue, saturation and
+// lightness.
 layout(binding = 2) uniform sampler2D selectionTexture;
 // Each channel scaled by the target colour over its luma, by the strength.
 void main() {
   vec4 pixel;
   if (!readLayerPixel(pixel)) return;
-  vec3 target = hslToRgb(vec3(targetHue, targetSaturation, targetLightness));
+  float strength = passBlock[0].x;
+  vec3 target = hslToRgb(passBlock[1].xyz);
   float targetLuma = max(dot(target, kLumaWeights), 1.0 / 255.0);
   vec3 effect = mix(pixel.rgb, pixel.rgb * target / targetLuma, strength);
   writeToolPixel(pixel, effect, eraserSelection(selectionTexture));
@@ -258,14 +243,8 @@ void main() {
 }
 
 //! fragment selective_color_filter_fragment_shader selective_color_filter_fragment_shader_without_eraser:WITHOUT_ERASER
-layout(std430, binding = 17) readonly buffer ColorRangeFilterFSUniform {
-  // The lookup's changes, the same in every entry: half the hue's, the
-  // saturation's and the intensity's.
-  float halfHueChange;
-  float saturationChange;
-  float intensityChange;
-  float unused;
-};
+// Block: the lookup's changes, the same in every entry: half the hue's, the
+// saturation's and the intensity's.
 layout(binding = 1) uniform sampler2D selectionTexture;
 layout(binding = 2) uniform sampler2D lookupTexture;
 layout(binding = 3) uniform sampler2D blurredTexture;
@@ -274,6 +253,9 @@ layout(binding = 3) uniform sampler2D blurredTexture;
 void main() {
   vec4 pixel;
   if (!readLayerPixel(pixel)) return;
+  float halfHueChange = passBlock[0].x;
+  float saturationChange = passBlock[0].y;
+  float intensityChange = passBlock[0].z;
   vec3 hsv = rgbToHsv(pixel.rgb);
   float member = texelFetch(lookupTexture, ivec2(hueLevelOf(pixel.rgb), 0), 0).a;
   float aroundMember =
@@ -297,10 +279,7 @@ void main() {
 }
 
 //! fragment clarity_filter_fragment_shader clarity_filter_fragment_shader_without_eraser:WITHOUT_ERASER
-layout(std430, binding = 17) readonly buffer ClarityFilterFSUniform {
-  float vibrance;
-  float amount;
-};
+// Block: the vibrance, the amount.
 layout(binding = 1) uniform sampler2D bandTexture;
 layout(binding = 2) uniform sampler2D curveTexture;
 layout(binding = 3) uniform sampler2D selectionTexture;
@@ -310,6 +289,8 @@ layout(binding = 3) uniform sampler2D selectionTexture;
 void main() {
   vec4 pixel;
   if (!readLayerPixel(pixel)) return;
+  float vibrance = passBlock[0].x;
+  float amount = passBlock[0].y;
   ivec3 levels = ivec3(levelOf(pixel.r), levelOf(pixel.g), levelOf(pixel.b));
   int l = (2125 * levels.r + 7154 * levels.g + 465 * levels.b) / 10000;
   vec4 shares = texture(bandTexture, texCoord);
@@ -332,11 +313,7 @@ void main() {
 }
 
 //! fragment recover_filter_fragment_shader recover_filter_fragment_shader_without_eraser:WITHOUT_ERASER
-layout(std430, binding = 17) readonly buffer RecoverFilterFSUniform {
-  float shadow3;
-  float highlight3;
-  float details;
-};
+// Block: the shadows' and highlights' weights (each tripled), the details.
 layout(binding = 1) uniform sampler2D blurredTexture;
 layout(binding = 2) uniform sampler2D lookupTexture;
 layout(binding = 3) uniform sampler2D selectionTexture;
@@ -346,6 +323,9 @@ layout(binding = 3) uniform sampler2D selectionTexture;
 void main() {
   vec4 pixel;
   if (!readLayerPixel(pixel)) return;
+  float shadow3 = passBlock[0].x;
+  float highlight3 = passBlock[0].y;
+  float details = passBlock[0].z;
   ivec3 levels = ivec3(levelOf(pixel.r), levelOf(pixel.g), levelOf(pixel.b));
   int level = (299 * levels.r + 587 * levels.g + 114 * levels.b) / 1000;
   float l = float(level) / 255.0;
@@ -371,10 +351,7 @@ void main() {
 }
 
 //! fragment color_map_filter_fragment_shader color_map_filter_fragment_shader_without_eraser:WITHOUT_ERASER
-layout(std430, binding = 17) readonly buffer ColorMapFilterFSUniform {
-  float amount;
-  float levelOffset;
-};
+// Block: the amount, the level's offset.
 layout(binding = 1) uniform sampler2D rampTexture;
 layout(binding = 2) uniform sampler2D selectionTexture;
 // The ramp's column at the mean of the channels plus the offset, mixed in by
@@ -382,6 +359,8 @@ layout(binding = 2) uniform sampler2D selectionTexture;
 void main() {
   vec4 pixel;
   if (!readLayerPixel(pixel)) return;
+  float amount = passBlock[0].x;
+  float levelOffset = passBlock[0].y;
   int width = textureSize(rampTexture, 0).x;
   float position = clamp((pixel.r + pixel.g + pixel.b) / 3.0 + levelOffset, 0.0, 1.0);
   vec4 entry = texelFetch(rampTexture, ivec2(int(position * float(width - 1) + 0.5), 0), 0);

@@ -35,28 +35,57 @@ vec4 straightOver(vec4 top, vec4 bottom) {
     texCoord = 0.5 + turned / vec2(aspect, 1.0);                                   \
   }
 
+// Hands the fragment stage the first words of fragment buffers 0 (the base
+// uniforms) and 1 (the pass's block) as flat values, 0 past a buffer's end:
+// a fragment function that reads them there instead of from the buffers pays
+// no buffer read per pixel (llvmpipe reads a storage buffer in a fragment
+// shader lane by lane). Built with WITHOUT_BLOCK for passes that bind no
+// block: their block words are all 0.
+#ifdef WITHOUT_BLOCK
+#define PASS_BLOCK_WORDS                                                           \
+  float blockWord(int i) { return 0.0; }
+#else
+#define PASS_BLOCK_WORDS                                                           \
+  layout(std430, binding = 17) readonly buffer ProjectorBlockWords { float blockWords[]; }; \
+  float blockWord(int i) { return i < blockWords.length() ? blockWords[i] : 0.0; }
+#endif
+#define FLAT_PASS_WORDS_VERTEX                                                     \
+  layout(std430, binding = 16) readonly buffer ProjectorBaseWords { float baseWords[]; };   \
+  PASS_BLOCK_WORDS                                                                 \
+  layout(location = 1) flat out vec4 passBase;                                     \
+  layout(location = 2) flat out vec4 passBlock[2];                                 \
+  float baseWord(int i) { return i < baseWords.length() ? baseWords[i] : 0.0; }    \
+  void handOverPassWords() {                                                       \
+    passBase = vec4(baseWord(0), baseWord(1), baseWord(2), baseWord(3));           \
+    for (int i = 0; i < 2; ++i)                                                    \
+      passBlock[i] = vec4(blockWord(4 * i), blockWord(4 * i + 1), blockWord(4 * i + 2), blockWord(4 * i + 3)); \
+  }
+
 //! vertex filter_projector_vertex_shader_type1
 CANVAS_QUAD_VERTEX
 void main() { placeCanvasCorner(); }
 
-// The same, handing the fragment stage the first words of fragment buffers 0
-// (the base uniforms) and 1 (the pass's block) as flat values, 0 past a
-// buffer's end: a fragment function that reads them there instead of from
-// the buffers pays no buffer read per pixel (llvmpipe reads a storage buffer
-// in a fragment shader lane by lane).
-//! vertex filter_projector_vertex_shader_type1_flat
+// The canvas quad's vertex stage with the pass's words handed over flat.
+//! vertex filter_projector_vertex_shader_type1_flat filter_projector_vertex_shader_type1_flat_base:WITHOUT_BLOCK
 CANVAS_QUAD_VERTEX
-layout(std430, binding = 16) readonly buffer ProjectorBaseWords { float baseWords[]; };
-layout(std430, binding = 17) readonly buffer ProjectorBlockWords { float blockWords[]; };
-layout(location = 1) flat out vec4 passBase;
-layout(location = 2) flat out vec4 passBlock[2];
-float baseWord(int i) { return i < baseWords.length() ? baseWords[i] : 0.0; }
-float blockWord(int i) { return i < blockWords.length() ? blockWords[i] : 0.0; }
+FLAT_PASS_WORDS_VERTEX
 void main() {
   placeCanvasCorner();
-  passBase = vec4(baseWord(0), baseWord(1), baseWord(2), baseWord(3));
-  for (int i = 0; i < 2; ++i)
-    passBlock[i] = vec4(blockWord(4 * i), blockWord(4 * i + 1), blockWord(4 * i + 2), blockWord(4 * i + 3));
+  handOverPassWords();
+}
+
+// The projected runs' vertex stage (the unit quad placed by the matrix at
+// buffer 3) with the pass's words handed over flat.
+//! vertex filter_projector_vertex_shader_type2_flat filter_projector_vertex_shader_type2_flat_base:WITHOUT_BLOCK
+layout(std430, binding = 0) readonly buffer ProjectedPositions { vec2 positions[]; };
+layout(std430, binding = 1) readonly buffer ProjectedTexCoords { vec2 texCoords[]; };
+layout(std430, binding = 3) readonly buffer ProjectedTransform { mat4 transform; };
+layout(location = 0) out vec2 texCoord;
+FLAT_PASS_WORDS_VERTEX
+void main() {
+  gl_Position = transform * vec4(positions[gl_VertexID], 0.0, 1.0);
+  texCoord = texCoords[gl_VertexID];
+  handOverPassWords();
 }
 
 //! fragment filter_pojector_fragment_shader_type1

@@ -34,7 +34,15 @@ void main() { passThroughVertex(mat4(1.0)); }
 void main() { passThroughVertex(mat4(1.0)); }
 
 //! vertex histo_spec_vertex_shader
-void main() { passThroughVertex(mat4(1.0)); }
+// Its fragment stage is built over the colour tools' text, which takes the
+// tools' flat words at locations 1 and 2; this pass has none and hands 0.
+layout(location = 1) flat out vec4 passBase;
+layout(location = 2) flat out vec4 passBlock[2];
+void main() {
+  passThroughVertex(mat4(1.0));
+  passBase = vec4(0.0);
+  passBlock[0] = passBlock[1] = vec4(0.0);
+}
 
 //! vertex image_transformer_vertex_shader
 layout(std430, binding = 2) readonly buffer TransformerMatrix { mat4 transform; };

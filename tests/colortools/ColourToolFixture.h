@@ -122,9 +122,10 @@ class ColourToolTest : public EditorStateTest {
   // One run of the pass over `input`, as applying runs it, read back. The
   // test's environment is installed for the run: a new editor state installs
   // its own.
-  std::vector<colourtest::Rgba> run(KPFilterProjector& pass, const std::shared_ptr<KPMetalImage>& input) {
+  std::vector<colourtest::Rgba> run(KPFilterProjector& pass, const std::shared_ptr<KPMetalImage>& input,
+                                    float opacity = 1) {
     KPFilterProjectorEnvironment::setCurrent(environment);
-    return testsupport::runAppliedPass(pass, input);
+    return testsupport::runAppliedPass(pass, input, opacity);
   }
 
   std::shared_ptr<colourtest::SelectionEnvironment> environment =

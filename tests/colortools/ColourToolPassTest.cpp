@@ -261,6 +261,23 @@ TEST_F(ColourToolTest, EachPassMatchesItsTwinAndKeepsAlpha) {
   }
 }
 
+// A layer below full opacity keeps each tool's colours and scales the
+// pixels' alpha by the opacity (Colour map, whose ramp is opaque here, too).
+TEST_F(ColourToolTest, EachPassScalesAlphaByTheLayersOpacity) {
+  constexpr float kOpacity = 0.4f;
+  for (const auto& each : cases()) {
+    SCOPED_TRACE(each.name);
+    oZAppData::releaseSharedInstance();
+    const auto [pass, twin] = each.make();
+    const auto input = testsupport::pixelsOf(fixture());
+    const auto got = run(*pass, fixture(), kOpacity);
+    auto want =
+        colourtest::expectedPixels(twin, colourtest::kWidth, colourtest::kHeight, colourtest::fixturePixel);
+    for (size_t i = 0; i < want.size(); ++i) want[i][3] = uint8_t(std::lround(input[i][3] * kOpacity));
+    EXPECT_EQ(colourtest::offByMoreThanOne(got, want), 0);
+  }
+}
+
 // The selection's opaque left half keeps the input; the effect stays to its
 // right. (Unblurred here: the base pass's blur would smear a selection this
 // small over the whole fixture.)
