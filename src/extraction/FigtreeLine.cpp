@@ -8,7 +8,9 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -332,8 +334,50 @@ std::vector<double> spread(const Plan& plan, int N, int W, const float* x, const
 }
 
 // Sixteen sums side by side: sums[l] = Σ_m nodes[m + l] · kernel[m]. Even
-// and odd m go to separate sums, so that eight adds are in flight.
+// and odd m go to separate sums, so that eight adds are in flight; a lane's
+// sum does not depend on how many lanes run beside it.
 constexpr int kTargetLanes = 16;
+
+// Sixteen lanes in one AVX-512 register.
+typedef float SixteenLanes __attribute__((vector_size(kTargetLanes * sizeof(float))));
+
+// The same sums for one or two groups of sixteen lanes on AVX-512, each group
+// in its own registers, so that four chains of adds are in flight. Products
+// and sums are rounded one at a time (no fused multiply-add), in the same
+// order as below, so that both give the same bits.
+template <int Groups>
+[[gnu::target("avx512f"), gnu::optimize("fp-contract=off")]] void sumSideBySideWide(const float* nodes,
+                                                                                    const float* kernel,
+                                                                                    int64_t length,
+                                                                                    float* sums) {
+  static_assert(Groups == 1 || Groups == 2);
+  SixteenLanes even0{};
+  SixteenLanes odd0{};
+  SixteenLanes even1{};
+  SixteenLanes odd1{};
+  SixteenLanes at;
+  const auto add = [&](SixteenLanes& sum0, SixteenLanes& sum1, int64_t m) {
+    std::memcpy(&at, nodes + m, sizeof(at));
+    sum0 = sum0 + at * kernel[m];
+    if constexpr (Groups == 2) {
+      std::memcpy(&at, nodes + m + kTargetLanes, sizeof(at));
+      sum1 = sum1 + at * kernel[m];
+    }
+  };
+  int64_t m = 0;
+  for (; m + 2 <= length; m += 2) {
+    add(even0, even1, m);
+    add(odd0, odd1, m + 1);
+  }
+  if (m < length) add(even0, even1, m);
+  even0 = even0 + odd0;
+  std::memcpy(sums, &even0, sizeof(even0));
+  if constexpr (Groups == 2) {
+    even1 = even1 + odd1;
+    std::memcpy(sums + kTargetLanes, &even1, sizeof(even1));
+  }
+}
+
 // Without predictive commoning: the compiler would otherwise carry the
 // overlapping node loads from one step to the next in more registers than
 // there are, and spill them on every step.
@@ -370,6 +414,19 @@ constexpr int kTargetLanes = 16;
   cv::v_store(sums + 4, even1 + odd1);
   cv::v_store(sums + 8, even2 + odd2);
   cv::v_store(sums + 12, even3 + odd3);
+}
+
+// Groups (one or two) of sixteen lanes side by side, on AVX-512 where the
+// processor has it.
+template <int Groups>
+void sumGroupsSideBySide(const float* nodes, const float* kernel, int64_t length, float* sums) {
+  static const bool wide = __builtin_cpu_supports("avx512f");
+  if (wide) {
+    sumSideBySideWide<Groups>(nodes, kernel, length, sums);
+    return;
+  }
+  for (int group = 0; group < Groups; ++group)
+    sumSideBySide(nodes + group * kTargetLanes, kernel, length, sums + group * kTargetLanes);
 }
 
 void evaluateOnTargets(const Plan& plan, int M, int W, float h, const std::vector<double>& nodes, float* g) {
@@ -427,23 +484,37 @@ void evaluateOnTargets(const Plan& plan, int M, int W, float h, const std::vecto
   }
   // A target every unit: the targets a apart share a row and have
   // neighbouring nearest nodes, so kTargetLanes of them are summed side by
-  // side.
+  // side, and two such groups at once where both are within reach (more
+  // sums in flight, the same bits).
   for (int start = 0; start < std::min<int64_t>(a, M); ++start) {
     const int64_t units = start - plan.first * a;
     const int64_t nearest = floorDiv(units, a);
     const float* kernel = &rows[size_t((units - nearest * a) * row)];
     const int count = int((M - start + a - 1) / a);
-    for (int i0 = 0; i0 < count; i0 += kTargetLanes) {
-      if (i0 + kTargetLanes > count || !reached(nearest + i0) || !reached(nearest + i0 + kTargetLanes - 1)) {
-        for (int i = i0; i < std::min(count, i0 + kTargetLanes); ++i) single(int(start + i * a));
-        continue;
-      }
+    // Whether lanes i0 … i0 + lanes − 1 are all targets within reach.
+    const auto whole = [&](int i0, int lanes) {
+      return i0 + lanes <= count && reached(nearest + i0) && reached(nearest + i0 + lanes - 1);
+    };
+    const auto sumLanes = [&](int i0, auto lanes) {
+      constexpr int kWidth = decltype(lanes)::value;
       for (int w = 0; w < W; ++w) {
         const float* first = &weights[size_t(w * padded + row + nearest + i0 - half)];
-        std::array<float, kTargetLanes> sums;
-        sumSideBySide(first, kernel, row, sums.data());
-        for (int l = 0; l < kTargetLanes; ++l) {
+        std::array<float, kWidth> sums;
+        sumGroupsSideBySide<kWidth / kTargetLanes>(first, kernel, row, sums.data());
+        for (int l = 0; l < kWidth; ++l)
           g[size_t(w) * size_t(M) + size_t(start + (i0 + l) * a)] = sums[size_t(l)];
+      }
+    };
+    for (int i0 = 0; i0 < count; i0 += 2 * kTargetLanes) {
+      if (whole(i0, 2 * kTargetLanes)) {
+        sumLanes(i0, std::integral_constant<int, 2 * kTargetLanes>());
+        continue;
+      }
+      for (int group = i0; group < std::min(count, i0 + 2 * kTargetLanes); group += kTargetLanes) {
+        if (whole(group, kTargetLanes)) {
+          sumLanes(group, std::integral_constant<int, kTargetLanes>());
+        } else {
+          for (int i = group; i < std::min(count, group + kTargetLanes); ++i) single(int(start + i * a));
         }
       }
     }
