@@ -74,12 +74,14 @@ std::shared_ptr<KPMetalImage> distortImage() {
   return KPMetalImage::createWithImage(image);
 }
 
-// The pass over a 4096 x 4096 layer, `params` handed to it first.
+// The pass over a 4096 x 4096 layer, `params` handed to it first; `drew`
+// checks its first target before the timing.
 void runDistortPass(benchmark::State& state, const std::shared_ptr<KPFilterProjector>& pass,
-                    const plat::Value& params) {
+                    const plat::Value& params,
+                    const std::function<bool(const std::shared_ptr<KPMetalImage>&)>& drew = nullptr) {
   if (!KPMetalContext::defaultContext()->device()) return state.SkipWithError("no GPU device");
   pass->updateParams(params);
-  benchpass::timeApplyingPass(state, *pass, distortImage());
+  benchpass::timeApplyingPass(state, *pass, distortImage(), drew);
 }
 
 void runDistortFloor(benchmark::State& state) {
@@ -96,14 +98,6 @@ void runRemap(benchmark::State& state, const cv::Mat& map) {
 }
 
 // --- swirl
-
-void swirl(benchmark::State& state) {
-  useBenchDataFolder();
-  plat::Value::Dictionary params;
-  params.set("swirlAmount", plat::Value(1.0));
-  params.set("swirlRadius", plat::Value(double(kSwirlRadius)));
-  runDistortPass(state, KPFilterProjector::create<KPSwirlFilter>(), plat::Value(std::move(params)));
-}
 
 // Where the swirl reads each pixel (pixel coordinates, texel centres at
 // integers as cv::remap counts them).
@@ -123,6 +117,38 @@ cv::Mat swirlMap() {
       map.at<cv::Vec2f>(y, x) = cv::Vec2f(c + fx - 0.5f, c + fy - 0.5f);
     }
   return map;
+}
+
+// Whether the swirl's first target is the reference's image (edges
+// replicated, as the pass clamps its reads): cv::remap weighs by 32nds of a
+// pixel, so over this noise a channel may differ by a
+// few steps, but no more than 12 and at no more than one channel in a
+// thousand beyond 4; and it must differ from the unmoved layer.
+bool swirlDrewTheReference(const std::shared_ptr<KPMetalImage>& target) {
+  const auto drawn = target->getPixelRepresentation();
+  if (!drawn) return false;
+  const cv::Mat source = distortPixels();
+  cv::Mat want;
+  cv::remap(source, want, swirlMap(), cv::noArray(), cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+  const uint8_t* got = drawn->pixelArray();
+  size_t beyondFew = 0, moved = 0;
+  int worst = 0;
+  for (size_t i = 0; i < want.total() * 4; ++i) {
+    const int off = std::abs(int(got[i]) - int(want.data[i]));
+    worst = std::max(worst, off);
+    beyondFew += off > 4;
+    moved += got[i] != source.data[i];
+  }
+  return worst <= 12 && beyondFew * 1000 <= want.total() * 4 && moved * 2 > want.total() * 4;
+}
+
+void swirl(benchmark::State& state) {
+  useBenchDataFolder();
+  plat::Value::Dictionary params;
+  params.set("swirlAmount", plat::Value(1.0));
+  params.set("swirlRadius", plat::Value(double(kSwirlRadius)));
+  runDistortPass(state, KPFilterProjector::create<KPSwirlFilter>(), plat::Value(std::move(params)),
+                 swirlDrewTheReference);
 }
 
 void swirlReference(benchmark::State& state) {

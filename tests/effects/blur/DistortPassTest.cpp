@@ -176,6 +176,37 @@ TEST_F(DistortPassTest, EachCircleDistortionMatchesItsLaw) {
   }
 }
 
+// A swirl over a wide circle on hard edges, held to its law at one step: a
+// read a hundredth of a pixel away from where the law reads moves an edge's
+// level by more. So the turn's cosine and sine must hold to about 1e-5 over
+// every half turn the amounts reach (both senses, several turns), which the
+// small circles above cannot tell.
+TEST_F(DistortPassTest, AWideSwirlTurnsHardEdgesWhereItsLawReads) {
+  constexpr int kSide = 256;
+  const auto input = testsupport::paintedImage(kSide, kSide, [](int x, int y) {
+    const auto v = uint8_t(((x / 3) + (y / 3)) % 2 == 0 ? 0 : 255);
+    return Rgba{v, uint8_t(255 - v), v, 255};
+  });
+  const auto before = testsupport::pixelsOf(input);
+  for (const float amount : {1.0f, -0.7f, 2.5f, -6.0f}) {
+    SCOPED_TRACE(amount);
+    const auto pass = makeCircle("swirl");
+    pass->setFastBlurSupported(false);
+    const auto& k = pass->keys();
+    pass->updateParams(params({{k.amount, amount}, {k.centreX, 0.5f}, {k.centreY, 0.5f}, {k.radius, 120}}));
+    const auto got = run(*pass, input);
+    const CircleDistortFSBuffer b = pass->makeBlock(input->size());
+    const auto want = distortref::displaced(
+        pixelsFrom(before, kSide, kSide),
+        [&](Point p) {
+          return distortref::swirlFrom(p, b.amount, {b.centre[0], b.centre[1]}, b.invRadius);
+        },
+        distortref::noEraser);
+    EXPECT_EQ(distortref::offBy(got, want, 1), 0);
+    EXPECT_GT(distortref::offBy(got, before, 64), 0) << "the edges moved";
+  }
+}
+
 // The split draws of a texel-for-texel run: each target pixel in exactly
 // one draw, the moving draws first, every pixel the law can move (centre
 // within the radius) in a moving draw, the moving draws' columns on whole
