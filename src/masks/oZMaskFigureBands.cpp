@@ -93,28 +93,72 @@ class Frame {
   double turnSin_, turnCos_, aspect_, width_, height_;
 };
 
-// The columns the polygon covers between two rows (any rows, not only
-// whole ones); none when it does not reach them.
-std::optional<Span> extentBetween(const Polygon& polygon, double top, double bottom) {
-  std::optional<Span> span;
-  const auto take = [&](double x) {
-    span = span ? Span{std::min(span->from, x), std::max(span->to, x)} : Span{x, x};
-  };
-  for (size_t i = 0; i < polygon.size(); ++i) {
-    const Vec a = polygon[i], b = polygon[(i + 1) % polygon.size()];
-    if (a.y >= top && a.y <= bottom) take(a.x);
-    for (const double row : {top, bottom}) {
-      if (a.y == b.y || row < std::min(a.y, b.y) || row > std::max(a.y, b.y)) continue;
-      take(a.x + (b.x - a.x) * (row - a.y) / (b.y - a.y));
+// A polygon with its edges filed by the rows they span, so that a question
+// about a few rows looks at the edges there rather than at every edge: the
+// plan asks it twice or three times for every strip of rows, and the scan of
+// every edge was most of the time the plan took. The answers are minima and
+// maxima of what the edges give, which neither the order nor a repetition of
+// the edges changes, so they are a full scan's to the bit.
+class IndexedPolygon {
+ public:
+  explicit IndexedPolygon(const Polygon& polygon) : polygon_(polygon) {
+    if (polygon_.empty()) return;
+    top_ = bottom_ = polygon_.front().y;
+    for (const Vec& point : polygon_) top_ = std::min(top_, point.y), bottom_ = std::max(bottom_, point.y);
+    rowsPerBucket_ = std::max(kRowsPerBucket, (bottom_ - top_) / kMaxBuckets);
+    buckets_.resize(bucketOf(bottom_) + 1);
+    for (size_t i = 0; i < polygon_.size(); ++i) {
+      const Vec a = polygon_[i], b = polygon_[(i + 1) % polygon_.size()];
+      for (size_t bucket = bucketOf(std::min(a.y, b.y)); bucket <= bucketOf(std::max(a.y, b.y)); ++bucket)
+        buckets_[bucket].push_back(i);
     }
   }
-  return span;
-}
 
-// The polygon's chord along one row.
-std::optional<Span> chordAt(const Polygon& polygon, double row) {
-  return extentBetween(polygon, row, row);
-}
+  bool empty() const { return polygon_.empty(); }
+
+  // The columns the polygon covers between two rows (any rows, not only
+  // whole ones); none when it does not reach them. Every edge that can add
+  // to the answer spans a row between the two, so it is filed in a bucket
+  // between theirs (the bucket of a row grows with the row).
+  std::optional<Span> extentBetween(double top, double bottom) const {
+    std::optional<Span> span;
+    if (polygon_.empty()) return span;
+    const auto take = [&](double x) {
+      span = span ? Span{std::min(span->from, x), std::max(span->to, x)} : Span{x, x};
+    };
+    const size_t last = bucketOf(std::max(top, bottom));
+    for (size_t bucket = bucketOf(std::min(top, bottom)); bucket <= last; ++bucket) {
+      for (const size_t i : buckets_[bucket]) {
+        const Vec a = polygon_[i], b = polygon_[(i + 1) % polygon_.size()];
+        if (a.y >= top && a.y <= bottom) take(a.x);
+        for (const double row : {top, bottom}) {
+          if (a.y == b.y || row < std::min(a.y, b.y) || row > std::max(a.y, b.y)) continue;
+          take(a.x + (b.x - a.x) * (row - a.y) / (b.y - a.y));
+        }
+      }
+    }
+    return span;
+  }
+
+  // The polygon's chord along one row.
+  std::optional<Span> chordAt(double row) const { return extentBetween(row, row); }
+
+ private:
+  // Buckets as tall as a strip, and no more of them than this however far
+  // the polygon reaches.
+  static constexpr double kRowsPerBucket = kStripRows;
+  static constexpr double kMaxBuckets = 4096;
+
+  // Rows beyond the polygon's go to its first or last bucket.
+  size_t bucketOf(double row) const {
+    return size_t(std::clamp(std::floor((row - top_) / rowsPerBucket_), 0.0,
+                             std::floor((bottom_ - top_) / rowsPerBucket_)));
+  }
+
+  Polygon polygon_;
+  double top_ = 0, bottom_ = 0, rowsPerBucket_ = kRowsPerBucket;
+  std::vector<std::vector<size_t>> buckets_;
+};
 
 struct Outlines {
   Polygon outer;
@@ -206,7 +250,7 @@ struct Band {
 class BandPlanner {
  public:
   BandPlanner(const Outlines& pixels, double margin, int width)
-      : outlines_(pixels), margin_(margin), width_(width) {}
+      : outer_(pixels.outer), inner_(pixels.inner), margin_(margin), width_(width) {}
 
   // Strips of a few rows, fitted closely, then joined where a draw costs
   // more than the pixels a closer fit would spare.
@@ -228,7 +272,7 @@ class BandPlanner {
  private:
   std::optional<Band> stripOf(int top, int end) const {
     const double above = top - margin_, below = end - 1 + margin_;
-    const auto outer = extentBetween(outlines_.outer, above, below);
+    const auto outer = outer_.extentBetween(above, below);
     if (!outer) return std::nullopt;
     const PixelRun reach = wholeWithin({outer->from - margin_, outer->to + margin_}, width_);
     if (reach.empty()) return std::nullopt;
@@ -239,8 +283,8 @@ class BandPlanner {
   // The inner contour is convex: its chords along the first and last rows
   // bound the columns inside it on every row between.
   PixelRun flatColumns(double above, double below) const {
-    if (outlines_.inner.empty()) return {};
-    const auto first = chordAt(outlines_.inner, above), last = chordAt(outlines_.inner, below);
+    if (inner_.empty()) return {};
+    const auto first = inner_.chordAt(above), last = inner_.chordAt(below);
     if (!first || !last) return {};
     return wholeWithin({std::max(first->from, last->from) + margin_, std::min(first->to, last->to) - margin_},
                        width_);
@@ -268,7 +312,7 @@ class BandPlanner {
     return firsts;
   }
 
-  const Outlines& outlines_;
+  IndexedPolygon outer_, inner_;
   double margin_;
   int width_;
 };
