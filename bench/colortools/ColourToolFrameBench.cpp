@@ -10,7 +10,10 @@
 // quad as a four-vertex strip read from buffers; sampler objects bound on
 // the units; the bounds check of the layer's coordinate; the alpha scaled
 // by a constant; the alpha scaled by the base uniforms' opacity (a storage
-// buffer read per pixel).
+// buffer read per pixel). Then what a table tool's own work costs at least:
+// one and three lookups into a 256-entry table (an identity table, so the
+// output is still the input), the least a pass that looks each channel up
+// in a table can cost on top of the floor.
 
 #include <benchmark/benchmark.h>
 
@@ -91,6 +94,7 @@ struct Step {
   bool rwTarget = false;  // a target made for shader writes as well
   bool samplers = false;  // unfiltered sampler objects on every unit
   bool uniforms = false;  // the base uniforms bound at fragment buffer 0
+  bool table = false;     // the identity table bound at texture 1
   std::string body = "fragColor = texture(inputTexture, texCoord);";
   std::string declarations;
 };
@@ -125,6 +129,31 @@ const std::string kConstantAlpha =
     "vec4 c = texture(inputTexture, texCoord); fragColor = vec4(c.rgb, c.a * 0.999);";
 const std::string kUniformAlpha =
     "vec4 c = texture(inputTexture, texCoord); fragColor = vec4(c.rgb, c.a * layerAlpha);";
+const std::string kTableDeclaration = "layout(binding = 1) uniform sampler2D lookupTable;";
+const std::string kOneLookup = R"(
+  vec4 c = texture(inputTexture, texCoord);
+  int level = int(c.r * 255.0 + 0.5);
+  fragColor = vec4(texelFetch(lookupTable, ivec2(level, 0), 0).r, c.gba);)";
+const std::string kThreeLookups = R"(
+  vec4 c = texture(inputTexture, texCoord);
+  ivec3 level = ivec3(c.rgb * 255.0 + 0.5);
+  fragColor = vec4(texelFetch(lookupTable, ivec2(level.r, 0), 0).r, texelFetch(lookupTable, ivec2(level.g, 0), 0).g,
+                   texelFetch(lookupTable, ivec2(level.b, 0), 0).b, c.a);)";
+
+// Entry i holds level i in every channel.
+const std::shared_ptr<KPMetalImage>& identityTable() {
+  static const std::shared_ptr<KPMetalImage> table = [] {
+    oZImage entries(256, 1);
+    for (int i = 0; i < 256; ++i) {
+      uint8_t* p = entries.getPixelY(i, 0);
+      p[0] = p[1] = p[2] = uint8_t(i);
+      p[3] = 255;
+    }
+    return KPMetalImage::createWithImage(entries);
+  }();
+  return table;
+}
+
 const std::string kBaseUniforms = R"(
 layout(std430, binding = 16) readonly buffer FrameUniforms {
   float layerAlpha;
@@ -183,6 +212,7 @@ void main() {{
     }
     if (step.uniforms) encoder->setFragmentBuffer(uniforms, 0, 0);
     encoder->setFragmentTexture(input->texture(), 0);
+    if (step.table) encoder->setFragmentTexture(identityTable()->texture(), 1);
     if (step.samplers) {
       for (uint32_t unit = 0; unit < kMaxFragmentTextures; ++unit)
         encoder->setFragmentSamplerState(sampler, unit);
@@ -236,7 +266,17 @@ Step with(void (*change)(Step&)) {
          s.uniforms = true;
        })},
       {"AllSteps", with([](Step& s) {
-         s = Step{true, true, true, true, true, kBoundsCheck + "\n" + kUniformAlpha, kBaseUniforms};
+         s = Step{true, true, true, true, true, false, kBoundsCheck + "\n" + kUniformAlpha, kBaseUniforms};
+       })},
+      {"OneLookup", with([](Step& s) {
+         s.body = kOneLookup;
+         s.declarations = kTableDeclaration;
+         s.table = true;
+       })},
+      {"ThreeLookups", with([](Step& s) {
+         s.body = kThreeLookups;
+         s.declarations = kTableDeclaration;
+         s.table = true;
        })},
   };
   for (const auto& [name, step] : steps) {
