@@ -112,7 +112,7 @@ bool KPCircleDistortFilter::canSplit(const KPFilterProjectorInput& input) {
   if (!mUnmovedPipeline && !mUnmovedFailed && metalContext()) {
     std::string error;
     mUnmovedPipeline = kppass::makeRenderPipeline(
-        *metalContext(), {"MTLFlt: " + passName() + " unmoved", kVertexShader, kUnmovedShader}, error);
+        *metalContext(), {"MTLFlt: " + passName() + " unmoved", getVertexShader(), kUnmovedShader}, error);
     plat::gpu::SamplerDescriptor unfiltered;  // nearest, clamped to the edge
     unfiltered.label = "MTLFlt: " + passName() + " unmoved";
     mUnmovedSampler =

@@ -9,7 +9,8 @@
 // - The centre comes from the dictionary's centre keys, else the middle of
 //   the input; the amount from the dictionary, else the store.
 // - The fragment stage reads the block and the layer's opacity as flat
-//   values from kVertexShader, which takes the block's first eight floats.
+//   values from the eraser-program base's vertex stage, which takes the
+//   block's first eight floats.
 // - The radius is in pixels of the input: the dictionary's (as the view
 //   publishes it), else the store's fraction times the input's shorter side.
 //   It is never below kMinRadiusPixels, so invRadius stays finite.
@@ -58,11 +59,6 @@ class KPCircleDistortFilter : public KPEraserProgramFilter {
   // The effect's program; its variant reads neither the selection nor the
   // kept pixel.
   std::string erasableShader() const override { return mShader; }
-  // The canvas quad's vertex stage that hands the block and the layer's
-  // opacity to the fragment stage as flat values, read once per corner.
-  static constexpr const char* kVertexShader = "filter_projector_vertex_shader_type1_flat";
-  std::string getVertexShader() const override { return kVertexShader; }
-
   // The program drawn where the circle moves nothing; it reads the input
   // through an unfiltered sampler.
   static constexpr const char* kUnmovedShader = "circle_unmoved_filter_fragment_shader";
