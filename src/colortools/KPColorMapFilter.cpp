@@ -1,5 +1,6 @@
 #include "colortools/KPColorMapFilter.h"
 
+#include "colortools/KPColorToolMath.h"
 #include "core/oZAppData.h"
 #include "features/oZFeatureSettingsStore.h"
 #include "gpu/KPMetalImage.h"
@@ -18,7 +19,12 @@ std::shared_ptr<KPMetalImage> KPColorMapFilter::ramp() {
 }
 
 ColorMapFilterFSUniform KPColorMapFilter::makeBlock() const {
-  return {ramp() ? paramOrStore("colorMapAmount") : 0.0f, levelOffsetOf(paramOrStore("colorMapLevel"))};
+  const auto image = ramp();
+  const float levelOffset = levelOffsetOf(paramOrStore("colorMapLevel"));
+  // Without a ramp the layer stands in at texture 1 and column 0 is read.
+  const auto indexing = colortoolmath::colorMapIndexing(image ? size_t(image->size().width) : 1, levelOffset);
+  return {image ? paramOrStore("colorMapAmount") : 0.0f, levelOffset, indexing.scale, indexing.bias,
+          indexing.limit};
 }
 
 void KPColorMapFilter::composeCommandEncoderForInput(plat::gpu::RenderCommandEncoder& encoder,

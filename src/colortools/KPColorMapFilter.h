@@ -13,12 +13,17 @@
 #include "colortools/KPEraserProgramFilter.h"
 #include "gpu/KPTexelAlignedInput.h"
 
+// The amount, the level's offset, and the ramp column's scale, bias and
+// limit (colortoolmath::colorMapIndexing) for the bound ramp's width.
 struct ColorMapFilterFSUniform {
   float amount;
   float levelOffset;
+  float indexScale;
+  float indexBias;
+  float indexLimit;
 };
-static_assert(sizeof(ColorMapFilterFSUniform) == 8);
-static_assert(offsetof(ColorMapFilterFSUniform, levelOffset) == 4);
+static_assert(sizeof(ColorMapFilterFSUniform) == 20);
+static_assert(offsetof(ColorMapFilterFSUniform, indexLimit) == 16);
 
 class KPColorMapFilter : public KPEraserProgramFilter, public KPTexelAlignedInput {
  public:

@@ -227,11 +227,19 @@ Rgb recover(const Rgb& c, float wide, float narrow, const RecoverValues& values)
   return plus(c, {delta, delta, delta});
 }
 
+ColorMapIndexing colorMapIndexing(size_t width, float levelOffset) {
+  const float last = float(std::max<size_t>(width, 1) - 1);
+  return {last / 3, levelOffset * last + 0.5f, last + 0.5f};
+}
+
+size_t colorMapColumn(float channelSum, const ColorMapIndexing& indexing) {
+  return size_t(int(std::clamp(channelSum * indexing.scale + indexing.bias, 0.5f, indexing.limit)));
+}
+
 ColorMapped colorMap(const Rgb& c, const std::vector<std::array<uint8_t, 4>>& ramp, float amount,
                      float levelOffset) {
   if (ramp.empty()) return {c, 1};
-  const float position = std::clamp((c[0] + c[1] + c[2]) / 3.0f + levelOffset, 0.0f, 1.0f);
-  const auto& entry = ramp[size_t(int(position * float(ramp.size() - 1) + 0.5f))];
+  const auto& entry = ramp[colorMapColumn(c[0] + c[1] + c[2], colorMapIndexing(ramp.size(), levelOffset))];
   const Rgb mapped{fractionOf(entry[0]), fractionOf(entry[1]), fractionOf(entry[2])};
   return {mixed(c, mapped, amount), 1 + (fractionOf(entry[3]) - 1) * amount};
 }

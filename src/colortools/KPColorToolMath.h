@@ -5,6 +5,7 @@
 // twins work in float as the shaders do; tests hold the GPU passes to them.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -77,6 +78,15 @@ struct RecoverValues {
 };
 // `wide` and `narrow`: the blurred luminance at the pixel, 0..1.
 Rgb recover(const Rgb& c, float wide, float narrow, const RecoverValues& values);
+// Colour map's column in a ramp `width` columns wide for a pixel whose
+// channels sum to s: int(clamp(s x scale + bias, 0.5, limit)), which is the
+// column nearest to (the mean of the channels plus the level's offset,
+// clamped into 0..1) x (width - 1), folded into one multiply and add.
+struct ColorMapIndexing {
+  float scale, bias, limit;
+};
+ColorMapIndexing colorMapIndexing(size_t width, float levelOffset);
+size_t colorMapColumn(float channelSum, const ColorMapIndexing& indexing);
 // Colour map: the ramp's entry for the pixel (the row's column at the mean
 // of the channels plus the offset), mixed by the amount; the alpha factor the
 // ramp's alpha gives.

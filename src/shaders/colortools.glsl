@@ -351,22 +351,21 @@ void main() {
 }
 
 //! fragment color_map_filter_fragment_shader color_map_filter_fragment_shader_without_eraser:WITHOUT_ERASER
-// Block: the amount, the level's offset.
+// Block: the amount, the level's offset, the ramp column's scale, bias and
+// limit.
 layout(binding = 1) uniform sampler2D rampTexture;
 layout(binding = 2) uniform sampler2D selectionTexture;
 // The ramp's column at the mean of the channels plus the offset, mixed in by
-// the amount; the ramp's alpha scales the pixel's, by the amount too.
+// the amount; the ramp's alpha scales the pixel's, by the amount too. The
+// mixed colour needs no clamp: both ends lie in 0..1 and so does the amount.
 void main() {
   vec4 pixel;
   if (!readLayerPixel(pixel)) return;
   float amount = passBlock[0].x;
-  float levelOffset = passBlock[0].y;
-  int width = textureSize(rampTexture, 0).x;
-  float position = clamp((pixel.r + pixel.g + pixel.b) / 3.0 + levelOffset, 0.0, 1.0);
-  vec4 entry = texelFetch(rampTexture, ivec2(int(position * float(width - 1) + 0.5), 0), 0);
+  float column = clamp((pixel.r + pixel.g + pixel.b) * passBlock[0].z + passBlock[0].w, 0.5, passBlock[1].x);
+  vec4 entry = texelFetch(rampTexture, ivec2(int(column), 0), 0);
   vec3 mapped = mix(pixel.rgb, entry.rgb, amount);
   float alphaFactor = 1.0 + (entry.a - 1.0) * amount;
-  vec4 weighted = eraserWeighted(pixel, vec4(clamp(mapped, 0.0, 1.0), pixel.a * alphaFactor),
-                                 eraserSelection(selectionTexture));
+  vec4 weighted = eraserWeighted(pixel, vec4(mapped, pixel.a * alphaFactor), eraserSelection(selectionTexture));
   fragColor = vec4(weighted.rgb, weighted.a * layerAlpha);
 }
