@@ -13,7 +13,9 @@
 // buffer read per pixel). Then what a table tool's own work costs at least:
 // one and three lookups into a 256-entry table (an identity table, so the
 // output is still the input), the least a pass that looks each channel up
-// in a table can cost on top of the floor.
+// in a table can cost on top of the floor; and one lookup at the mean of the
+// channels, moved back by the entry's difference from the mean (what a
+// ramp-mapping tool such as Colour map does per pixel, without the frame).
 
 #include <benchmark/benchmark.h>
 
@@ -139,6 +141,12 @@ const std::string kThreeLookups = R"(
   ivec3 level = ivec3(c.rgb * 255.0 + 0.5);
   fragColor = vec4(texelFetch(lookupTable, ivec2(level.r, 0), 0).r, texelFetch(lookupTable, ivec2(level.g, 0), 0).g,
                    texelFetch(lookupTable, ivec2(level.b, 0), 0).b, c.a);)";
+
+const std::string kMeanLookup = R"(
+  vec4 c = texture(inputTexture, texCoord);
+  float mean = clamp((c.r + c.g + c.b) / 3.0, 0.0, 1.0);
+  vec4 entry = texelFetch(lookupTable, ivec2(int(mean * 255.0 + 0.5), 0), 0);
+  fragColor = vec4(c.rgb + (entry.rgb - mean), c.a * entry.a);)";
 
 // Entry i holds level i in every channel.
 const std::shared_ptr<KPMetalImage>& identityTable() {
@@ -275,6 +283,11 @@ Step with(void (*change)(Step&)) {
        })},
       {"ThreeLookups", with([](Step& s) {
          s.body = kThreeLookups;
+         s.declarations = kTableDeclaration;
+         s.table = true;
+       })},
+      {"MeanLookup", with([](Step& s) {
+         s.body = kMeanLookup;
          s.declarations = kTableDeclaration;
          s.table = true;
        })},
