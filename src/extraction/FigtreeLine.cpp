@@ -44,6 +44,9 @@ constexpr int kSourcesPerBand = 32768;
 constexpr int kMostBands = 16;
 // Lanes of the dot products.
 constexpr int kLanes = 8;
+// Working memory a thread keeps from one call to the next, per buffer; a
+// call that needs more has its own, freed when it returns.
+constexpr size_t kMostKeptBytes = size_t(1) << 20;
 // Rough costs, in units of one exponential in a vectorised row (its argument
 // included): a multiply-add in a vectorised sum, and the spreading of one
 // source per weight set.
@@ -61,6 +64,28 @@ struct Plan {
   int64_t nodes = 0;       // G
   int64_t reach = 0;       // the cut-off radius in whole units
 };
+
+// A thread's working memory, kept between calls so that small calls do not
+// allocate. Every user writes what it reads: nothing is assumed cleared.
+struct Scratch {
+  std::vector<double> copies;  // the spreading's pairs (each spreading thread)
+  std::vector<double> nodes;   // the node weights, per band where banded
+  std::vector<float> weights;  // the node weights in single precision, padded
+};
+
+thread_local Scratch scratch;
+
+// n elements of `kept` where they fit within the cap, otherwise of `own`,
+// which the caller drops when it is done.
+template <class T>
+T* buffer(std::vector<T>& kept, std::vector<T>& own, size_t n) {
+  if (n * sizeof(T) <= kMostKeptBytes) {
+    if (kept.size() < n) kept.resize(n);
+    return kept.data();
+  }
+  own.resize(n);
+  return own.data();
+}
 
 int64_t floorDiv(int64_t a, int64_t b) {
   const int64_t q = a / b;
@@ -248,13 +273,15 @@ void evaluateDirect(int N, int M, int W, const float* x, float h, const float* q
 // node, the weight that lands on it and the part of that weight that goes on
 // to the next node, as one pair in one slot, so that no sum overlaps another
 // in flight only in part. A node's weight is its own pair's difference plus
-// the part passed on from the node before.
+// the part passed on from the node before. Every node of nodesOut is written.
 void spreadRange(const Plan& plan, int begin, int end, int N, int W, const float* x, const float* q,
                  double* nodesOut) {
   const auto G = size_t(plan.nodes);
   const size_t stride = size_t(W) * G;
   // Per copy and set, the pairs of every node.
-  std::vector<double> copies(size_t(kCopies) * 2 * stride, 0.0);
+  std::vector<double> ownCopies;
+  double* copies = buffer(scratch.copies, ownCopies, size_t(kCopies) * 2 * stride);
+  std::fill(copies, copies + size_t(kCopies) * 2 * stride, 0.0);
   const double scale = 1 / (plan.unit * double(plan.nodeStep));
   const auto scaleF = float(scale);
   const auto shiftF = float(plan.origin * scale + double(plan.first));
@@ -277,8 +304,7 @@ void spreadRange(const Plan& plan, int begin, int end, int N, int W, const float
     for (int w = 0; w < W; ++w) {
       const float* weights = q + size_t(w) * size_t(N) + size_t(at);
       std::array<double*, kCopies> sets;
-      for (int c = 0; c < kCopies; ++c)
-        sets[size_t(c)] = copies.data() + (size_t(c) * stride + size_t(w) * G) * 2;
+      for (int c = 0; c < kCopies; ++c) sets[size_t(c)] = copies + (size_t(c) * stride + size_t(w) * G) * 2;
       const auto add = [&](int l, double* set) {
         double* pair = set + 2 * size_t(lower[size_t(l)]);
         const double weight = weights[l];
@@ -291,15 +317,19 @@ void spreadRange(const Plan& plan, int begin, int end, int N, int W, const float
       for (; l < count; ++l) add(l, sets[0]);
     }
   }
-  for (int c = 0; c < kCopies; ++c) {
-    for (size_t w = 0; w < size_t(W); ++w) {
-      const double* pairs = &copies[(size_t(c) * stride + w * G) * 2];
-      double* set = nodesOut + w * G;
-      double passed = 0;
-      for (size_t k = 0; k < G; ++k) {
-        set[k] += pairs[2 * k] - pairs[2 * k + 1] + passed;
-        passed = pairs[2 * k + 1];
+  // Each node's copies in one pass, added from zero in copy order.
+  for (size_t w = 0; w < size_t(W); ++w) {
+    std::array<const double*, kCopies> pairs;
+    for (size_t c = 0; c < size_t(kCopies); ++c) pairs[c] = copies + (c * stride + w * G) * 2;
+    std::array<double, kCopies> passed{};
+    double* set = nodesOut + w * G;
+    for (size_t k = 0; k < G; ++k) {
+      double sum = 0;
+      for (size_t c = 0; c < size_t(kCopies); ++c) {
+        sum += pairs[c][2 * k] - pairs[c][2 * k + 1] + passed[c];
+        passed[c] = pairs[c][2 * k + 1];
       }
+      set[k] = sum;
     }
   }
 }
@@ -307,15 +337,16 @@ void spreadRange(const Plan& plan, int begin, int end, int N, int W, const float
 // All sources spread, in fixed bands of sources on all cores where there are
 // enough of them; the bands' nodes are added in band order, so the result
 // does not depend on the threads.
-std::vector<double> spread(const Plan& plan, int N, int W, const float* x, const float* q) {
+// The nodes are in `kept` or, past the cap, in `own`.
+const double* spread(const Plan& plan, int N, int W, const float* x, const float* q,
+                     std::vector<double>& own) {
   const size_t size = size_t(W) * size_t(plan.nodes);
   const int bands = std::clamp(N / kSourcesPerBand, 1, kMostBands);
+  double* banded = buffer(scratch.nodes, own, size_t(bands) * size);
   if (bands == 1) {
-    std::vector<double> nodes(size, 0.0);
-    spreadRange(plan, 0, N, N, W, x, q, nodes.data());
-    return nodes;
+    spreadRange(plan, 0, N, N, W, x, q, banded);
+    return banded;
   }
-  std::vector<double> banded(size_t(bands) * size, 0.0);
   const auto bandStart = [&](int band) { return int(int64_t(N) * band / bands); };
   cv::parallel_for_(
       cv::Range(0, bands),
@@ -325,12 +356,11 @@ std::vector<double> spread(const Plan& plan, int N, int W, const float* x, const
         }
       },
       bands);
-  std::vector<double> nodes(banded.begin(), banded.begin() + std::ptrdiff_t(size));
   for (int band = 1; band < bands; ++band) {
     const double* add = &banded[size_t(band) * size];
-    for (size_t k = 0; k < size; ++k) nodes[k] += add[k];
+    for (size_t k = 0; k < size; ++k) banded[k] += add[k];
   }
-  return nodes;
+  return banded;
 }
 
 // Sixteen sums side by side: sums[l] = Σ_m nodes[m + l] · kernel[m]. Even
@@ -429,7 +459,7 @@ void sumGroupsSideBySide(const float* nodes, const float* kernel, int64_t length
     sumSideBySide(nodes + group * kTargetLanes, kernel, length, sums + group * kTargetLanes);
 }
 
-void evaluateOnTargets(const Plan& plan, int M, int W, float h, const std::vector<double>& nodes, float* g) {
+void evaluateOnTargets(const Plan& plan, int M, int W, float h, const double* nodes, float* g) {
   const int64_t a = plan.nodeStep;
   const int64_t half = plan.reach / a + 1;
   const int64_t row = 2 * half + 1;
@@ -462,9 +492,13 @@ void evaluateOnTargets(const Plan& plan, int M, int W, float h, const std::vecto
   // target near the ends needs no clamping.
   const int64_t G = plan.nodes;
   const int64_t padded = G + 2 * row;
-  std::vector<float> weights(size_t(W) * size_t(padded), 0.0f);
+  std::vector<float> ownWeights;
+  float* weights = buffer(scratch.weights, ownWeights, size_t(W) * size_t(padded));
   for (int w = 0; w < W; ++w) {
-    for (int64_t k = 0; k < G; ++k) weights[size_t(w * padded + row + k)] = float(nodes[size_t(w * G + k)]);
+    float* set = weights + w * padded;
+    std::fill(set, set + row, 0.0f);
+    for (int64_t k = 0; k < G; ++k) set[row + k] = float(nodes[size_t(w * G + k)]);
+    std::fill(set + row + G, set + padded, 0.0f);
   }
   const auto reached = [&](int64_t nearest) { return nearest + half >= 0 && nearest - half <= G - 1; };
   const auto single = [&](int j) {
@@ -521,8 +555,8 @@ void evaluateOnTargets(const Plan& plan, int M, int W, float h, const std::vecto
   }
 }
 
-void evaluateAnyTargets(const Plan& plan, int M, int W, float h, const float* y,
-                        const std::vector<double>& nodes, float* g) {
+void evaluateAnyTargets(const Plan& plan, int M, int W, float h, const float* y, const double* nodes,
+                        float* g) {
   const int64_t G = plan.nodes;
   const double scale = -1 / (double(h) * h);
   std::vector<int64_t> starts(size_t(M) + 1, 0);
@@ -543,8 +577,9 @@ void evaluateAnyTargets(const Plan& plan, int M, int W, float h, const float* y,
     }
   }
   cv::hal::exp32f(kernel.data(), kernel.data(), int(kernel.size()));
-  std::vector<float> weights(nodes.size());
-  std::transform(nodes.begin(), nodes.end(), weights.begin(), [](double v) { return float(v); });
+  std::vector<float> ownWeights;
+  float* weights = buffer(scratch.weights, ownWeights, size_t(W) * size_t(G));
+  std::transform(nodes, nodes + size_t(W) * size_t(G), weights, [](double v) { return float(v); });
   for (int j = 0; j < M; ++j) {
     const int64_t count = starts[size_t(j) + 1] - starts[size_t(j)];
     for (int w = 0; w < W; ++w) {
@@ -570,12 +605,16 @@ bool figtreeEvaluateLine(int N, int M, int W, const float* x, float h, const flo
     case FigtreeLinePath::Direct:
       evaluateDirect(N, M, W, x, h, q, y, g);
       return true;
-    case FigtreeLinePath::GridOnTargets:
-      evaluateOnTargets(plan, M, W, h, spread(plan, N, W, x, q), g);
+    case FigtreeLinePath::GridOnTargets: {
+      std::vector<double> own;
+      evaluateOnTargets(plan, M, W, h, spread(plan, N, W, x, q, own), g);
       return true;
-    case FigtreeLinePath::GridAnyTargets:
-      evaluateAnyTargets(plan, M, W, h, y, spread(plan, N, W, x, q), g);
+    }
+    case FigtreeLinePath::GridAnyTargets: {
+      std::vector<double> own;
+      evaluateAnyTargets(plan, M, W, h, y, spread(plan, N, W, x, q, own), g);
       return true;
+    }
   }
   return false;
 }
