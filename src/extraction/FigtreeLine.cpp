@@ -71,6 +71,13 @@ struct Scratch {
   std::vector<double> copies;  // the spreading's pairs (each spreading thread)
   std::vector<double> nodes;   // the node weights, per band where banded
   std::vector<float> weights;  // the node weights in single precision, padded
+  // The kernel rows of the last grid on the targets' grid, and what they
+  // were built for: they depend on nothing else.
+  std::vector<float> rows;
+  int64_t rowsNodeStep = 0;
+  int64_t rowsReach = -1;
+  double rowsUnit = 0;
+  float rowsH = 0;
 };
 
 thread_local Scratch scratch;
@@ -459,35 +466,62 @@ void sumGroupsSideBySide(const float* nodes, const float* kernel, int64_t length
     sumSideBySide(nodes + group * kTargetLanes, kernel, length, sums + group * kTargetLanes);
 }
 
-void evaluateOnTargets(const Plan& plan, int M, int W, float h, const double* nodes, float* g) {
+// Row ρ, entry m: the kernel between a target ρ units past a node and the
+// node m nodes from it (m from −half), a·(2·half + 1) entries.
+void buildKernelRows(const Plan& plan, float h, int64_t half, float* rows) {
   const int64_t a = plan.nodeStep;
-  const int64_t half = plan.reach / a + 1;
   const int64_t row = 2 * half + 1;
-  // Row ρ, entry m: the kernel between a target ρ units past a node and the
-  // node m nodes from it (m from −half).
-  std::vector<float> rows(size_t(a) * size_t(row));
   const double scale = -1 / (double(h) * h);
   const auto step = double(a);
   for (int64_t rho = 0; rho < a; ++rho) {
     // Whole units from the target to the node of entry e (exact in double),
     // counted in 32 bits so that the loop runs in vector lanes.
     const double farthest = double(rho + half * a);
-    float* entries = &rows[size_t(rho * row)];
+    float* entries = rows + rho * row;
     for (int e = 0; e < int(row); ++e) {
       const double distance = (farthest - double(e) * step) * plan.unit;
       entries[e] = float(distance * distance * scale);
     }
   }
-  cv::hal::exp32f(rows.data(), rows.data(), int(rows.size()));
+  cv::hal::exp32f(rows, rows, int(a * row));
   // Nodes beyond the cut-off radius count for nothing: those with
   // |ρ − m·a| > reach, at the ends of each row.
   for (int64_t rho = 0; rho < a; ++rho) {
     const int64_t lowest = -floorDiv(plan.reach - rho, a);
     const int64_t highest = floorDiv(plan.reach + rho, a);
-    float* entries = &rows[size_t(rho * row)];
+    float* entries = rows + rho * row;
     std::fill(entries, entries + std::clamp<int64_t>(lowest + half, 0, row), 0.0f);
     std::fill(entries + std::clamp<int64_t>(highest + half + 1, 0, row), entries + row, 0.0f);
   }
+}
+
+// The kernel rows for this plan: the thread's kept ones where they were built
+// for the same grid and bandwidth, otherwise built (kept where they fit).
+const float* kernelRows(const Plan& plan, float h, int64_t half, std::vector<float>& own) {
+  const bool same = scratch.rowsNodeStep == plan.nodeStep && scratch.rowsReach == plan.reach &&
+                    scratch.rowsUnit == plan.unit && scratch.rowsH == h;
+  if (same) return scratch.rows.data();
+  const size_t size = size_t(plan.nodeStep) * size_t(2 * half + 1);
+  float* rows = buffer(scratch.rows, own, size);
+  const bool kept = rows == scratch.rows.data();
+  // Rebuilt in place: the old key no longer holds, even if building fails.
+  if (kept) scratch.rowsReach = -1;
+  buildKernelRows(plan, h, half, rows);
+  if (kept) {
+    scratch.rowsNodeStep = plan.nodeStep;
+    scratch.rowsReach = plan.reach;
+    scratch.rowsUnit = plan.unit;
+    scratch.rowsH = h;
+  }
+  return rows;
+}
+
+void evaluateOnTargets(const Plan& plan, int M, int W, float h, const double* nodes, float* g) {
+  const int64_t a = plan.nodeStep;
+  const int64_t half = plan.reach / a + 1;
+  const int64_t row = 2 * half + 1;
+  std::vector<float> ownRows;
+  const float* rows = kernelRows(plan, h, half, ownRows);
   // Each set's node weights with a row of zeros either side, so that a
   // target near the ends needs no clamping.
   const int64_t G = plan.nodes;
