@@ -148,15 +148,27 @@ double targetSpacing(const float* y, int m, double tolerance) {
   const v_float64x2 starts = cv::v_setall_f64(start);
   const v_float64x2 steps = cv::v_setall_f64(spacing);
   const v_float64x2 limit = cv::v_setall_f64(tolerance);
-  v_float64x2 offIndex(0, 1);
-  const v_float64x2 two = cv::v_setall_f64(2);
   v_float64x2 within = limit == limit;
-  int j = 0;
-  for (; j + 2 <= m; j += 2) {
-    const v_float64x2 at(double(y[j]), double(y[j + 1]));
-    const v_float64x2 off = cv::v_abs(at - (starts + offIndex * steps));
+  const auto check = [&](int at, const v_float64x2& index) {
+    const v_float64x2 off =
+        cv::v_abs(v_float64x2(double(y[at]), double(y[at + 1])) - (starts + index * steps));
     within = within & (off <= limit);
-    offIndex = offIndex + two;
+  };
+  // Four pairs a step, each with its own running index (whole numbers, exact
+  // in double), so that the steps do not wait on one index's adds.
+  std::array<v_float64x2, 4> index = {v_float64x2(0, 1), v_float64x2(2, 3), v_float64x2(4, 5),
+                                      v_float64x2(6, 7)};
+  const v_float64x2 eight = cv::v_setall_f64(8);
+  int j = 0;
+  for (; j + 8 <= m; j += 8) {
+    for (size_t pair = 0; pair < 4; ++pair) {
+      check(j + 2 * int(pair), index[pair]);
+      index[pair] = index[pair] + eight;
+    }
+  }
+  for (; j + 2 <= m; j += 2) {
+    check(j, index[0]);
+    index[0] = index[0] + cv::v_setall_f64(2);
   }
   if (cv::v_signmask(within) != 3) return 0;
   for (; j < m; ++j) {
