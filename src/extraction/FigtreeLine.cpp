@@ -390,40 +390,34 @@ constexpr int kTargetLanes = 16;
 // Sixteen lanes in one AVX-512 register.
 typedef float SixteenLanes __attribute__((vector_size(kTargetLanes * sizeof(float))));
 
-// The same sums for one or two groups of sixteen lanes on AVX-512, each group
-// in its own registers, so that four chains of adds are in flight. Products
-// and sums are rounded one at a time (no fused multiply-add), in the same
-// order as below, so that both give the same bits.
+// The same sums for one, two or four groups of sixteen lanes on AVX-512,
+// each group in its own registers, so that up to eight chains of adds are in
+// flight. Products and sums are rounded one at a time (no fused
+// multiply-add), in the same order as below, so that both give the same bits.
 template <int Groups>
 [[gnu::target("avx512f"), gnu::optimize("fp-contract=off")]] void sumSideBySideWide(const float* nodes,
                                                                                     const float* kernel,
                                                                                     int64_t length,
                                                                                     float* sums) {
-  static_assert(Groups == 1 || Groups == 2);
-  SixteenLanes even0{};
-  SixteenLanes odd0{};
-  SixteenLanes even1{};
-  SixteenLanes odd1{};
-  SixteenLanes at;
-  const auto add = [&](SixteenLanes& sum0, SixteenLanes& sum1, int64_t m) {
-    std::memcpy(&at, nodes + m, sizeof(at));
-    sum0 = sum0 + at * kernel[m];
-    if constexpr (Groups == 2) {
-      std::memcpy(&at, nodes + m + kTargetLanes, sizeof(at));
-      sum1 = sum1 + at * kernel[m];
+  static_assert(Groups == 1 || Groups == 2 || Groups == 4);
+  std::array<SixteenLanes, Groups> even{};
+  std::array<SixteenLanes, Groups> odd{};
+  const auto add = [&](std::array<SixteenLanes, Groups>& into, int64_t m) {
+    for (size_t group = 0; group < size_t(Groups); ++group) {
+      SixteenLanes at;
+      std::memcpy(&at, nodes + m + int64_t(group) * kTargetLanes, sizeof(at));
+      into[group] = into[group] + at * kernel[m];
     }
   };
   int64_t m = 0;
   for (; m + 2 <= length; m += 2) {
-    add(even0, even1, m);
-    add(odd0, odd1, m + 1);
+    add(even, m);
+    add(odd, m + 1);
   }
-  if (m < length) add(even0, even1, m);
-  even0 = even0 + odd0;
-  std::memcpy(sums, &even0, sizeof(even0));
-  if constexpr (Groups == 2) {
-    even1 = even1 + odd1;
-    std::memcpy(sums + kTargetLanes, &even1, sizeof(even1));
+  if (m < length) add(even, m);
+  for (size_t group = 0; group < size_t(Groups); ++group) {
+    const SixteenLanes sum = even[group] + odd[group];
+    std::memcpy(sums + group * kTargetLanes, &sum, sizeof(sum));
   }
 }
 
@@ -465,7 +459,7 @@ template <int Groups>
   cv::v_store(sums + 12, even3 + odd3);
 }
 
-// Groups (one or two) of sixteen lanes side by side, on AVX-512 where the
+// Groups (one, two or four) of sixteen lanes side by side, on AVX-512 where the
 // processor has it.
 template <int Groups>
 void sumGroupsSideBySide(const float* nodes, const float* kernel, int64_t length, float* sums) {
@@ -564,8 +558,8 @@ void evaluateOnTargets(const Plan& plan, int M, int W, float h, const double* no
   }
   // A target every unit: the targets a apart share a row and have
   // neighbouring nearest nodes, so kTargetLanes of them are summed side by
-  // side, and two such groups at once where both are within reach (more
-  // sums in flight, the same bits).
+  // side, and four or two such groups at once where all are within reach
+  // (more sums in flight, the same bits).
   for (int start = 0; start < std::min<int64_t>(a, M); ++start) {
     const int64_t units = start - plan.first * a;
     const int64_t nearest = floorDiv(units, a);
@@ -585,16 +579,22 @@ void evaluateOnTargets(const Plan& plan, int M, int W, float h, const double* no
           g[size_t(w) * size_t(M) + size_t(start + (i0 + l) * a)] = sums[size_t(l)];
       }
     };
-    for (int i0 = 0; i0 < count; i0 += 2 * kTargetLanes) {
-      if (whole(i0, 2 * kTargetLanes)) {
-        sumLanes(i0, std::integral_constant<int, 2 * kTargetLanes>());
+    for (int i4 = 0; i4 < count; i4 += 4 * kTargetLanes) {
+      if (whole(i4, 4 * kTargetLanes)) {
+        sumLanes(i4, std::integral_constant<int, 4 * kTargetLanes>());
         continue;
       }
-      for (int group = i0; group < std::min(count, i0 + 2 * kTargetLanes); group += kTargetLanes) {
-        if (whole(group, kTargetLanes)) {
-          sumLanes(group, std::integral_constant<int, kTargetLanes>());
-        } else {
-          for (int i = group; i < std::min(count, group + kTargetLanes); ++i) single(int(start + i * a));
+      for (int i0 = i4; i0 < std::min(count, i4 + 4 * kTargetLanes); i0 += 2 * kTargetLanes) {
+        if (whole(i0, 2 * kTargetLanes)) {
+          sumLanes(i0, std::integral_constant<int, 2 * kTargetLanes>());
+          continue;
+        }
+        for (int group = i0; group < std::min(count, i0 + 2 * kTargetLanes); group += kTargetLanes) {
+          if (whole(group, kTargetLanes)) {
+            sumLanes(group, std::integral_constant<int, kTargetLanes>());
+          } else {
+            for (int i = group; i < std::min(count, group + kTargetLanes); ++i) single(int(start + i * a));
+          }
         }
       }
     }
