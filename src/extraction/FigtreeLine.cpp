@@ -664,3 +664,8 @@ bool figtreeEvaluateLine(int N, int M, int W, const float* x, float h, const flo
   }
   return false;
 }
+
+size_t figtreeLineKeptBytes() {
+  return (scratch.copies.capacity() + scratch.nodes.capacity()) * sizeof(double) +
+         (scratch.weights.capacity() + scratch.rows.capacity()) * sizeof(float);
+}

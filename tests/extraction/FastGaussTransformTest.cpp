@@ -337,6 +337,37 @@ TEST(FastGaussTransformTest, PointsOnALineGiveTheSameBitsAfterOtherCalls) {
   }
 }
 
+// A call with many weight sets over many nodes needs tens of megabytes of
+// working memory; the thread keeps little of it afterwards, and gives the
+// same bits when it calls again.
+TEST(FastGaussTransformTest, PointsOnALineKeepLittleMemoryAfterALargeCall) {
+  constexpr int kN = 20000;
+  constexpr int kM = 256;
+  constexpr int kW = 200;
+  constexpr float kNarrow = 0.01f;
+  std::mt19937 draw(4);
+  std::uniform_real_distribution<float> unit(0, 1);
+  std::vector<float> x(kN);
+  for (float& v : x) v = 5 * unit(draw);
+  std::vector<float> q(size_t(kN) * kW);
+  for (float& v : q) v = unit(draw) / kN;
+  std::vector<float> y(kM);
+  for (float& v : y) v = 5 * unit(draw);
+  ASSERT_EQ(figtreeLinePath(kN, kM, kW, x.data(), kNarrow, y.data(), kEpsilon),
+            FigtreeLinePath::GridAnyTargets);
+  std::vector<float> first(size_t(kM) * kW);
+  std::vector<float> again(first.size());
+  size_t kept = 0;
+  std::thread([&] {
+    ASSERT_EQ(figtree(1, kN, kM, kW, x.data(), kNarrow, q.data(), y.data(), kEpsilon, first.data()), 0);
+    kept = figtreeLineKeptBytes();
+    ASSERT_EQ(figtree(1, kN, kM, kW, x.data(), kNarrow, q.data(), y.data(), kEpsilon, again.data()), 0);
+  }).join();
+  // Four copies of a pair per node and set, in double precision: about 48 MB here.
+  EXPECT_LT(kept, size_t(4) << 20);
+  EXPECT_EQ(std::memcmp(first.data(), again.data(), first.size() * sizeof(float)), 0);
+}
+
 TEST(FastGaussTransformTest, EdgeCases) {
   struct Case {
     const char* name;
