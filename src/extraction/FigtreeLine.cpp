@@ -78,6 +78,11 @@ struct Scratch {
   int64_t rowsReach = -1;
   double rowsUnit = 0;
   float rowsH = 0;
+  // The last targets checked for a regular grid, the tolerance and the
+  // spacing found: callers pass the same targets call after call.
+  std::vector<float> gridTargets;
+  double gridTolerance = -1;
+  double gridSpacing = 0;
 };
 
 thread_local Scratch scratch;
@@ -177,6 +182,23 @@ double targetSpacing(const float* y, int m, double tolerance) {
   return spacing;
 }
 
+// targetSpacing, taken from the thread's last check where the targets and
+// the tolerance are the same to the bit.
+double keptTargetSpacing(const float* y, int m, double tolerance) {
+  std::vector<float>& kept = scratch.gridTargets;
+  const size_t bytes = size_t(m) * sizeof(float);
+  if (scratch.gridTolerance == tolerance && kept.size() == size_t(m) &&
+      std::memcmp(kept.data(), y, bytes) == 0)
+    return scratch.gridSpacing;
+  const double spacing = targetSpacing(y, m, tolerance);
+  if (bytes <= kMostKeptBytes) {
+    kept.assign(y, y + m);
+    scratch.gridTolerance = tolerance;
+    scratch.gridSpacing = spacing;
+  }
+  return spacing;
+}
+
 Plan planFor(int N, int M, int W, const float* x, float h, const float* y, float epsilon) {
   Plan plan;
   float low = 0;
@@ -221,7 +243,7 @@ Plan planFor(int N, int M, int W, const float* x, float h, const float* y, float
   // Targets on a regular grid: the nodes on the same grid, a node every
   // a units and a target every b.
   const double tolerance = kTargetGridShare * eps * double(h) / kSlope;
-  const double spacing = targetSpacing(y, M, tolerance);
+  const double spacing = keptTargetSpacing(y, M, tolerance);
   if (spacing > 0) {
     const double a = spacing <= largestStep ? std::floor(largestStep / spacing) : 1;
     const double b = spacing <= largestStep ? 1 : std::ceil(spacing / largestStep);
@@ -667,5 +689,6 @@ bool figtreeEvaluateLine(int N, int M, int W, const float* x, float h, const flo
 
 size_t figtreeLineKeptBytes() {
   return (scratch.copies.capacity() + scratch.nodes.capacity()) * sizeof(double) +
-         (scratch.weights.capacity() + scratch.rows.capacity()) * sizeof(float);
+         (scratch.weights.capacity() + scratch.rows.capacity() + scratch.gridTargets.capacity()) *
+             sizeof(float);
 }
