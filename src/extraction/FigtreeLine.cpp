@@ -378,16 +378,23 @@ void spreadRange(const Plan& plan, int begin, int end, int N, int W, const float
 // All sources spread, in fixed bands of sources on all cores where there are
 // enough of them; the bands' nodes are added in band order, so the result
 // does not depend on the threads.
-// The nodes are in `kept` or, past the cap, in `own`.
+// The nodes are in the thread's kept buffer (one band within the cap) or
+// in `own`.
 const double* spread(const Plan& plan, int N, int W, const float* x, const float* q,
                      std::vector<double>& own) {
   const size_t size = size_t(W) * size_t(plan.nodes);
   const int bands = std::clamp(N / kSourcesPerBand, 1, kMostBands);
-  double* banded = buffer(scratch.nodes, own, size_t(bands) * size);
   if (bands == 1) {
-    spreadRange(plan, 0, N, N, W, x, q, banded);
-    return banded;
+    double* nodes = buffer(scratch.nodes, own, size);
+    spreadRange(plan, 0, N, N, W, x, q, nodes);
+    return nodes;
   }
+  // While the bands run, this thread may be handed other work, which may be
+  // another call of this transform on this thread: the bands' nodes are this
+  // call's own, never the ones the thread keeps (at these sizes allocating
+  // them costs nothing beside the spreading).
+  own.resize(size_t(bands) * size);
+  double* banded = own.data();
   const auto bandStart = [&](int band) { return int(int64_t(N) * band / bands); };
   cv::parallel_for_(
       cv::Range(0, bands),
