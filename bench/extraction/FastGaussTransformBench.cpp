@@ -46,9 +46,9 @@ Points makePoints(int count) {
 }
 
 // Σ_i q_i · exp(−(y_j − x_i)² / h²) for every target, on all cores.
-void directSum(const Points& p, float* g) {
+void directSum(const Points& p, float* g, float h = kH) {
   const int count = int(p.sources.size());
-  const float scale = -1.0f / (kH * kH);
+  const float scale = -1.0f / (h * h);
   const int bands = std::max(1, std::min(kTargets, cv::getNumThreads()));
   cv::parallel_for_(
       cv::Range(0, bands),
@@ -80,9 +80,9 @@ void directSum(const Points& p, float* g) {
 }
 
 // Empty when the transform is within epsilon of the direct sum everywhere.
-std::string differenceFromDirect(const Points& p, const std::vector<float>& g) {
+std::string differenceFromDirect(const Points& p, const std::vector<float>& g, float h = kH) {
   std::vector<float> expected(static_cast<size_t>(kTargets));
-  directSum(p, expected.data());
+  directSum(p, expected.data(), h);
   for (int j = 0; j < kTargets; ++j) {
     if (!(std::fabs(g[size_t(j)] - expected[size_t(j)]) <= kEpsilon)) {
       return "target " + std::to_string(j) + ": " + std::to_string(g[size_t(j)]) + " against the direct " +
@@ -115,6 +115,37 @@ void BM_FastGaussTransform(benchmark::State& state) {
   }
 }
 
+// The same transform with nothing kept from the call before: each call
+// takes the other of two bandwidths a hair apart, so that the kernel rows and
+// the targets' grid check the transform keeps per thread are built again
+// every time. The extractor itself passes the same bandwidth and targets on
+// every call; this shows what a first call costs.
+void BM_FastGaussTransform_NothingKept(benchmark::State& state) {
+  const int count = int(state.range(0));
+  const Points p = makePoints(count);
+  std::vector<float> g(kTargets);
+  const std::array<float, 2> bandwidths = {kH, kH * 1.0005f};
+  const auto transform = [&](float h) {
+    return figtree(1, count, kTargets, 1, p.sources.data(), h, p.weights.data(), p.targets.data(), kEpsilon,
+                   g.data());
+  };
+  for (float h : bandwidths) {
+    if (transform(h) != 0) {
+      state.SkipWithError("the transform failed");
+      return;
+    }
+    if (const std::string difference = differenceFromDirect(p, g, h); !difference.empty()) {
+      state.SkipWithError(difference.c_str());
+      return;
+    }
+  }
+  size_t call = 0;
+  for (auto _ : state) {
+    transform(bandwidths[call++ % 2]);
+    benchmark::DoNotOptimize(g.data());
+  }
+}
+
 void BM_FastGaussTransform_Reference(benchmark::State& state) {
   const int count = int(state.range(0));
   const Points p = makePoints(count);
@@ -131,6 +162,11 @@ void discSampleCounts(benchmark::internal::Benchmark* benchmark) {
 }
 
 BENCHMARK(BM_FastGaussTransform)->Apply(discSampleCounts)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FastGaussTransform_NothingKept)
+    ->Arg(500)
+    ->Arg(1000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_FastGaussTransform_Reference)
     ->Apply(discSampleCounts)
     ->Unit(benchmark::kMillisecond)

@@ -44,6 +44,9 @@ constexpr int kSourcesPerBand = 32768;
 constexpr int kMostBands = 16;
 // Lanes of the dot products.
 constexpr int kLanes = 8;
+// Working memory a thread keeps from one call to the next, per buffer; a
+// call that needs more has its own, freed when it returns.
+constexpr size_t kMostKeptBytes = size_t(1) << 20;
 // Rough costs, in units of one exponential in a vectorised row (its argument
 // included): a multiply-add in a vectorised sum, and the spreading of one
 // source per weight set.
@@ -61,6 +64,40 @@ struct Plan {
   int64_t nodes = 0;       // G
   int64_t reach = 0;       // the cut-off radius in whole units
 };
+
+// A thread's working memory, kept between calls so that small calls do not
+// allocate. Every user writes what it reads: nothing is assumed cleared.
+struct Scratch {
+  std::vector<double> copies;  // the spreading's pairs (each spreading thread)
+  std::vector<double> nodes;   // the node weights, per band where banded
+  std::vector<float> weights;  // the node weights in single precision, padded
+  // The kernel rows of the last grid on the targets' grid, and what they
+  // were built for: they depend on nothing else.
+  std::vector<float> rows;
+  int64_t rowsNodeStep = 0;
+  int64_t rowsReach = -1;
+  double rowsUnit = 0;
+  float rowsH = 0;
+  // The last targets checked for a regular grid, the tolerance and the
+  // spacing found: callers pass the same targets call after call.
+  std::vector<float> gridTargets;
+  double gridTolerance = -1;
+  double gridSpacing = 0;
+};
+
+thread_local Scratch scratch;
+
+// n elements of `kept` where they fit within the cap, otherwise of `own`,
+// which the caller drops when it is done.
+template <class T>
+T* buffer(std::vector<T>& kept, std::vector<T>& own, size_t n) {
+  if (n * sizeof(T) <= kMostKeptBytes) {
+    if (kept.size() < n) kept.resize(n);
+    return kept.data();
+  }
+  own.resize(n);
+  return own.data();
+}
 
 int64_t floorDiv(int64_t a, int64_t b) {
   const int64_t q = a / b;
@@ -116,19 +153,48 @@ double targetSpacing(const float* y, int m, double tolerance) {
   const v_float64x2 starts = cv::v_setall_f64(start);
   const v_float64x2 steps = cv::v_setall_f64(spacing);
   const v_float64x2 limit = cv::v_setall_f64(tolerance);
-  v_float64x2 offIndex(0, 1);
-  const v_float64x2 two = cv::v_setall_f64(2);
   v_float64x2 within = limit == limit;
-  int j = 0;
-  for (; j + 2 <= m; j += 2) {
-    const v_float64x2 at(double(y[j]), double(y[j + 1]));
-    const v_float64x2 off = cv::v_abs(at - (starts + offIndex * steps));
+  const auto check = [&](int at, const v_float64x2& index) {
+    const v_float64x2 off =
+        cv::v_abs(v_float64x2(double(y[at]), double(y[at + 1])) - (starts + index * steps));
     within = within & (off <= limit);
-    offIndex = offIndex + two;
+  };
+  // Four pairs a step, each with its own running index (whole numbers, exact
+  // in double), so that the steps do not wait on one index's adds.
+  std::array<v_float64x2, 4> index = {v_float64x2(0, 1), v_float64x2(2, 3), v_float64x2(4, 5),
+                                      v_float64x2(6, 7)};
+  const v_float64x2 eight = cv::v_setall_f64(8);
+  int j = 0;
+  for (; j + 8 <= m; j += 8) {
+    for (size_t pair = 0; pair < 4; ++pair) {
+      check(j + 2 * int(pair), index[pair]);
+      index[pair] = index[pair] + eight;
+    }
+  }
+  for (; j + 2 <= m; j += 2) {
+    check(j, index[0]);
+    index[0] = index[0] + cv::v_setall_f64(2);
   }
   if (cv::v_signmask(within) != 3) return 0;
   for (; j < m; ++j) {
     if (!(std::fabs(double(y[j]) - (start + j * spacing)) <= tolerance)) return 0;
+  }
+  return spacing;
+}
+
+// targetSpacing, taken from the thread's last check where the targets and
+// the tolerance are the same to the bit.
+double keptTargetSpacing(const float* y, int m, double tolerance) {
+  std::vector<float>& kept = scratch.gridTargets;
+  const size_t bytes = size_t(m) * sizeof(float);
+  if (scratch.gridTolerance == tolerance && kept.size() == size_t(m) &&
+      std::memcmp(kept.data(), y, bytes) == 0)
+    return scratch.gridSpacing;
+  const double spacing = targetSpacing(y, m, tolerance);
+  if (bytes <= kMostKeptBytes) {
+    kept.assign(y, y + m);
+    scratch.gridTolerance = tolerance;
+    scratch.gridSpacing = spacing;
   }
   return spacing;
 }
@@ -177,7 +243,7 @@ Plan planFor(int N, int M, int W, const float* x, float h, const float* y, float
   // Targets on a regular grid: the nodes on the same grid, a node every
   // a units and a target every b.
   const double tolerance = kTargetGridShare * eps * double(h) / kSlope;
-  const double spacing = targetSpacing(y, M, tolerance);
+  const double spacing = keptTargetSpacing(y, M, tolerance);
   if (spacing > 0) {
     const double a = spacing <= largestStep ? std::floor(largestStep / spacing) : 1;
     const double b = spacing <= largestStep ? 1 : std::ceil(spacing / largestStep);
@@ -248,13 +314,15 @@ void evaluateDirect(int N, int M, int W, const float* x, float h, const float* q
 // node, the weight that lands on it and the part of that weight that goes on
 // to the next node, as one pair in one slot, so that no sum overlaps another
 // in flight only in part. A node's weight is its own pair's difference plus
-// the part passed on from the node before.
+// the part passed on from the node before. Every node of nodesOut is written.
 void spreadRange(const Plan& plan, int begin, int end, int N, int W, const float* x, const float* q,
                  double* nodesOut) {
   const auto G = size_t(plan.nodes);
   const size_t stride = size_t(W) * G;
   // Per copy and set, the pairs of every node.
-  std::vector<double> copies(size_t(kCopies) * 2 * stride, 0.0);
+  std::vector<double> ownCopies;
+  double* copies = buffer(scratch.copies, ownCopies, size_t(kCopies) * 2 * stride);
+  std::fill(copies, copies + size_t(kCopies) * 2 * stride, 0.0);
   const double scale = 1 / (plan.unit * double(plan.nodeStep));
   const auto scaleF = float(scale);
   const auto shiftF = float(plan.origin * scale + double(plan.first));
@@ -277,8 +345,7 @@ void spreadRange(const Plan& plan, int begin, int end, int N, int W, const float
     for (int w = 0; w < W; ++w) {
       const float* weights = q + size_t(w) * size_t(N) + size_t(at);
       std::array<double*, kCopies> sets;
-      for (int c = 0; c < kCopies; ++c)
-        sets[size_t(c)] = copies.data() + (size_t(c) * stride + size_t(w) * G) * 2;
+      for (int c = 0; c < kCopies; ++c) sets[size_t(c)] = copies + (size_t(c) * stride + size_t(w) * G) * 2;
       const auto add = [&](int l, double* set) {
         double* pair = set + 2 * size_t(lower[size_t(l)]);
         const double weight = weights[l];
@@ -291,15 +358,19 @@ void spreadRange(const Plan& plan, int begin, int end, int N, int W, const float
       for (; l < count; ++l) add(l, sets[0]);
     }
   }
-  for (int c = 0; c < kCopies; ++c) {
-    for (size_t w = 0; w < size_t(W); ++w) {
-      const double* pairs = &copies[(size_t(c) * stride + w * G) * 2];
-      double* set = nodesOut + w * G;
-      double passed = 0;
-      for (size_t k = 0; k < G; ++k) {
-        set[k] += pairs[2 * k] - pairs[2 * k + 1] + passed;
-        passed = pairs[2 * k + 1];
+  // Each node's copies in one pass, added from zero in copy order.
+  for (size_t w = 0; w < size_t(W); ++w) {
+    std::array<const double*, kCopies> pairs;
+    for (size_t c = 0; c < size_t(kCopies); ++c) pairs[c] = copies + (c * stride + w * G) * 2;
+    std::array<double, kCopies> passed{};
+    double* set = nodesOut + w * G;
+    for (size_t k = 0; k < G; ++k) {
+      double sum = 0;
+      for (size_t c = 0; c < size_t(kCopies); ++c) {
+        sum += pairs[c][2 * k] - pairs[c][2 * k + 1] + passed[c];
+        passed[c] = pairs[c][2 * k + 1];
       }
+      set[k] = sum;
     }
   }
 }
@@ -307,15 +378,23 @@ void spreadRange(const Plan& plan, int begin, int end, int N, int W, const float
 // All sources spread, in fixed bands of sources on all cores where there are
 // enough of them; the bands' nodes are added in band order, so the result
 // does not depend on the threads.
-std::vector<double> spread(const Plan& plan, int N, int W, const float* x, const float* q) {
+// The nodes are in the thread's kept buffer (one band within the cap) or
+// in `own`.
+const double* spread(const Plan& plan, int N, int W, const float* x, const float* q,
+                     std::vector<double>& own) {
   const size_t size = size_t(W) * size_t(plan.nodes);
   const int bands = std::clamp(N / kSourcesPerBand, 1, kMostBands);
   if (bands == 1) {
-    std::vector<double> nodes(size, 0.0);
-    spreadRange(plan, 0, N, N, W, x, q, nodes.data());
+    double* nodes = buffer(scratch.nodes, own, size);
+    spreadRange(plan, 0, N, N, W, x, q, nodes);
     return nodes;
   }
-  std::vector<double> banded(size_t(bands) * size, 0.0);
+  // While the bands run, this thread may be handed other work, which may be
+  // another call of this transform on this thread: the bands' nodes are this
+  // call's own, never the ones the thread keeps (at these sizes allocating
+  // them costs nothing beside the spreading).
+  own.resize(size_t(bands) * size);
+  double* banded = own.data();
   const auto bandStart = [&](int band) { return int(int64_t(N) * band / bands); };
   cv::parallel_for_(
       cv::Range(0, bands),
@@ -325,12 +404,11 @@ std::vector<double> spread(const Plan& plan, int N, int W, const float* x, const
         }
       },
       bands);
-  std::vector<double> nodes(banded.begin(), banded.begin() + std::ptrdiff_t(size));
   for (int band = 1; band < bands; ++band) {
     const double* add = &banded[size_t(band) * size];
-    for (size_t k = 0; k < size; ++k) nodes[k] += add[k];
+    for (size_t k = 0; k < size; ++k) banded[k] += add[k];
   }
-  return nodes;
+  return banded;
 }
 
 // Sixteen sums side by side: sums[l] = Σ_m nodes[m + l] · kernel[m]. Even
@@ -341,40 +419,34 @@ constexpr int kTargetLanes = 16;
 // Sixteen lanes in one AVX-512 register.
 typedef float SixteenLanes __attribute__((vector_size(kTargetLanes * sizeof(float))));
 
-// The same sums for one or two groups of sixteen lanes on AVX-512, each group
-// in its own registers, so that four chains of adds are in flight. Products
-// and sums are rounded one at a time (no fused multiply-add), in the same
-// order as below, so that both give the same bits.
+// The same sums for one, two or four groups of sixteen lanes on AVX-512,
+// each group in its own registers, so that up to eight chains of adds are in
+// flight. Products and sums are rounded one at a time (no fused
+// multiply-add), in the same order as below, so that both give the same bits.
 template <int Groups>
 [[gnu::target("avx512f"), gnu::optimize("fp-contract=off")]] void sumSideBySideWide(const float* nodes,
                                                                                     const float* kernel,
                                                                                     int64_t length,
                                                                                     float* sums) {
-  static_assert(Groups == 1 || Groups == 2);
-  SixteenLanes even0{};
-  SixteenLanes odd0{};
-  SixteenLanes even1{};
-  SixteenLanes odd1{};
-  SixteenLanes at;
-  const auto add = [&](SixteenLanes& sum0, SixteenLanes& sum1, int64_t m) {
-    std::memcpy(&at, nodes + m, sizeof(at));
-    sum0 = sum0 + at * kernel[m];
-    if constexpr (Groups == 2) {
-      std::memcpy(&at, nodes + m + kTargetLanes, sizeof(at));
-      sum1 = sum1 + at * kernel[m];
+  static_assert(Groups == 1 || Groups == 2 || Groups == 4);
+  std::array<SixteenLanes, Groups> even{};
+  std::array<SixteenLanes, Groups> odd{};
+  const auto add = [&](std::array<SixteenLanes, Groups>& into, int64_t m) {
+    for (size_t group = 0; group < size_t(Groups); ++group) {
+      SixteenLanes at;
+      std::memcpy(&at, nodes + m + int64_t(group) * kTargetLanes, sizeof(at));
+      into[group] = into[group] + at * kernel[m];
     }
   };
   int64_t m = 0;
   for (; m + 2 <= length; m += 2) {
-    add(even0, even1, m);
-    add(odd0, odd1, m + 1);
+    add(even, m);
+    add(odd, m + 1);
   }
-  if (m < length) add(even0, even1, m);
-  even0 = even0 + odd0;
-  std::memcpy(sums, &even0, sizeof(even0));
-  if constexpr (Groups == 2) {
-    even1 = even1 + odd1;
-    std::memcpy(sums + kTargetLanes, &even1, sizeof(even1));
+  if (m < length) add(even, m);
+  for (size_t group = 0; group < size_t(Groups); ++group) {
+    const SixteenLanes sum = even[group] + odd[group];
+    std::memcpy(sums + group * kTargetLanes, &sum, sizeof(sum));
   }
 }
 
@@ -416,7 +488,7 @@ template <int Groups>
   cv::v_store(sums + 12, even3 + odd3);
 }
 
-// Groups (one or two) of sixteen lanes side by side, on AVX-512 where the
+// Groups (one, two or four) of sixteen lanes side by side, on AVX-512 where the
 // processor has it.
 template <int Groups>
 void sumGroupsSideBySide(const float* nodes, const float* kernel, int64_t length, float* sums) {
@@ -429,42 +501,73 @@ void sumGroupsSideBySide(const float* nodes, const float* kernel, int64_t length
     sumSideBySide(nodes + group * kTargetLanes, kernel, length, sums + group * kTargetLanes);
 }
 
-void evaluateOnTargets(const Plan& plan, int M, int W, float h, const std::vector<double>& nodes, float* g) {
+// Row ρ, entry m: the kernel between a target ρ units past a node and the
+// node m nodes from it (m from −half), a·(2·half + 1) entries.
+void buildKernelRows(const Plan& plan, float h, int64_t half, float* rows) {
   const int64_t a = plan.nodeStep;
-  const int64_t half = plan.reach / a + 1;
   const int64_t row = 2 * half + 1;
-  // Row ρ, entry m: the kernel between a target ρ units past a node and the
-  // node m nodes from it (m from −half).
-  std::vector<float> rows(size_t(a) * size_t(row));
   const double scale = -1 / (double(h) * h);
   const auto step = double(a);
   for (int64_t rho = 0; rho < a; ++rho) {
     // Whole units from the target to the node of entry e (exact in double),
     // counted in 32 bits so that the loop runs in vector lanes.
     const double farthest = double(rho + half * a);
-    float* entries = &rows[size_t(rho * row)];
+    float* entries = rows + rho * row;
     for (int e = 0; e < int(row); ++e) {
       const double distance = (farthest - double(e) * step) * plan.unit;
       entries[e] = float(distance * distance * scale);
     }
   }
-  cv::hal::exp32f(rows.data(), rows.data(), int(rows.size()));
+  cv::hal::exp32f(rows, rows, int(a * row));
   // Nodes beyond the cut-off radius count for nothing: those with
   // |ρ − m·a| > reach, at the ends of each row.
   for (int64_t rho = 0; rho < a; ++rho) {
     const int64_t lowest = -floorDiv(plan.reach - rho, a);
     const int64_t highest = floorDiv(plan.reach + rho, a);
-    float* entries = &rows[size_t(rho * row)];
+    float* entries = rows + rho * row;
     std::fill(entries, entries + std::clamp<int64_t>(lowest + half, 0, row), 0.0f);
     std::fill(entries + std::clamp<int64_t>(highest + half + 1, 0, row), entries + row, 0.0f);
   }
+}
+
+// The kernel rows for this plan: the thread's kept ones where they were built
+// for the same grid and bandwidth, otherwise built (kept where they fit).
+const float* kernelRows(const Plan& plan, float h, int64_t half, std::vector<float>& own) {
+  const bool same = scratch.rowsNodeStep == plan.nodeStep && scratch.rowsReach == plan.reach &&
+                    scratch.rowsUnit == plan.unit && scratch.rowsH == h;
+  if (same) return scratch.rows.data();
+  const size_t size = size_t(plan.nodeStep) * size_t(2 * half + 1);
+  float* rows = buffer(scratch.rows, own, size);
+  const bool kept = rows == scratch.rows.data();
+  // Rebuilt in place: the old key no longer holds, even if building fails.
+  if (kept) scratch.rowsReach = -1;
+  buildKernelRows(plan, h, half, rows);
+  if (kept) {
+    scratch.rowsNodeStep = plan.nodeStep;
+    scratch.rowsReach = plan.reach;
+    scratch.rowsUnit = plan.unit;
+    scratch.rowsH = h;
+  }
+  return rows;
+}
+
+void evaluateOnTargets(const Plan& plan, int M, int W, float h, const double* nodes, float* g) {
+  const int64_t a = plan.nodeStep;
+  const int64_t half = plan.reach / a + 1;
+  const int64_t row = 2 * half + 1;
+  std::vector<float> ownRows;
+  const float* rows = kernelRows(plan, h, half, ownRows);
   // Each set's node weights with a row of zeros either side, so that a
   // target near the ends needs no clamping.
   const int64_t G = plan.nodes;
   const int64_t padded = G + 2 * row;
-  std::vector<float> weights(size_t(W) * size_t(padded), 0.0f);
+  std::vector<float> ownWeights;
+  float* weights = buffer(scratch.weights, ownWeights, size_t(W) * size_t(padded));
   for (int w = 0; w < W; ++w) {
-    for (int64_t k = 0; k < G; ++k) weights[size_t(w * padded + row + k)] = float(nodes[size_t(w * G + k)]);
+    float* set = weights + w * padded;
+    std::fill(set, set + row, 0.0f);
+    for (int64_t k = 0; k < G; ++k) set[row + k] = float(nodes[size_t(w * G + k)]);
+    std::fill(set + row + G, set + padded, 0.0f);
   }
   const auto reached = [&](int64_t nearest) { return nearest + half >= 0 && nearest - half <= G - 1; };
   const auto single = [&](int j) {
@@ -484,8 +587,8 @@ void evaluateOnTargets(const Plan& plan, int M, int W, float h, const std::vecto
   }
   // A target every unit: the targets a apart share a row and have
   // neighbouring nearest nodes, so kTargetLanes of them are summed side by
-  // side, and two such groups at once where both are within reach (more
-  // sums in flight, the same bits).
+  // side, and four or two such groups at once where all are within reach
+  // (more sums in flight, the same bits).
   for (int start = 0; start < std::min<int64_t>(a, M); ++start) {
     const int64_t units = start - plan.first * a;
     const int64_t nearest = floorDiv(units, a);
@@ -505,24 +608,30 @@ void evaluateOnTargets(const Plan& plan, int M, int W, float h, const std::vecto
           g[size_t(w) * size_t(M) + size_t(start + (i0 + l) * a)] = sums[size_t(l)];
       }
     };
-    for (int i0 = 0; i0 < count; i0 += 2 * kTargetLanes) {
-      if (whole(i0, 2 * kTargetLanes)) {
-        sumLanes(i0, std::integral_constant<int, 2 * kTargetLanes>());
+    for (int i4 = 0; i4 < count; i4 += 4 * kTargetLanes) {
+      if (whole(i4, 4 * kTargetLanes)) {
+        sumLanes(i4, std::integral_constant<int, 4 * kTargetLanes>());
         continue;
       }
-      for (int group = i0; group < std::min(count, i0 + 2 * kTargetLanes); group += kTargetLanes) {
-        if (whole(group, kTargetLanes)) {
-          sumLanes(group, std::integral_constant<int, kTargetLanes>());
-        } else {
-          for (int i = group; i < std::min(count, group + kTargetLanes); ++i) single(int(start + i * a));
+      for (int i0 = i4; i0 < std::min(count, i4 + 4 * kTargetLanes); i0 += 2 * kTargetLanes) {
+        if (whole(i0, 2 * kTargetLanes)) {
+          sumLanes(i0, std::integral_constant<int, 2 * kTargetLanes>());
+          continue;
+        }
+        for (int group = i0; group < std::min(count, i0 + 2 * kTargetLanes); group += kTargetLanes) {
+          if (whole(group, kTargetLanes)) {
+            sumLanes(group, std::integral_constant<int, kTargetLanes>());
+          } else {
+            for (int i = group; i < std::min(count, group + kTargetLanes); ++i) single(int(start + i * a));
+          }
         }
       }
     }
   }
 }
 
-void evaluateAnyTargets(const Plan& plan, int M, int W, float h, const float* y,
-                        const std::vector<double>& nodes, float* g) {
+void evaluateAnyTargets(const Plan& plan, int M, int W, float h, const float* y, const double* nodes,
+                        float* g) {
   const int64_t G = plan.nodes;
   const double scale = -1 / (double(h) * h);
   std::vector<int64_t> starts(size_t(M) + 1, 0);
@@ -543,8 +652,9 @@ void evaluateAnyTargets(const Plan& plan, int M, int W, float h, const float* y,
     }
   }
   cv::hal::exp32f(kernel.data(), kernel.data(), int(kernel.size()));
-  std::vector<float> weights(nodes.size());
-  std::transform(nodes.begin(), nodes.end(), weights.begin(), [](double v) { return float(v); });
+  std::vector<float> ownWeights;
+  float* weights = buffer(scratch.weights, ownWeights, size_t(W) * size_t(G));
+  std::transform(nodes, nodes + size_t(W) * size_t(G), weights, [](double v) { return float(v); });
   for (int j = 0; j < M; ++j) {
     const int64_t count = starts[size_t(j) + 1] - starts[size_t(j)];
     for (int w = 0; w < W; ++w) {
@@ -570,12 +680,22 @@ bool figtreeEvaluateLine(int N, int M, int W, const float* x, float h, const flo
     case FigtreeLinePath::Direct:
       evaluateDirect(N, M, W, x, h, q, y, g);
       return true;
-    case FigtreeLinePath::GridOnTargets:
-      evaluateOnTargets(plan, M, W, h, spread(plan, N, W, x, q), g);
+    case FigtreeLinePath::GridOnTargets: {
+      std::vector<double> own;
+      evaluateOnTargets(plan, M, W, h, spread(plan, N, W, x, q, own), g);
       return true;
-    case FigtreeLinePath::GridAnyTargets:
-      evaluateAnyTargets(plan, M, W, h, y, spread(plan, N, W, x, q), g);
+    }
+    case FigtreeLinePath::GridAnyTargets: {
+      std::vector<double> own;
+      evaluateAnyTargets(plan, M, W, h, y, spread(plan, N, W, x, q, own), g);
       return true;
+    }
   }
   return false;
+}
+
+size_t figtreeLineKeptBytes() {
+  return (scratch.copies.capacity() + scratch.nodes.capacity()) * sizeof(double) +
+         (scratch.weights.capacity() + scratch.rows.capacity() + scratch.gridTargets.capacity()) *
+             sizeof(float);
 }

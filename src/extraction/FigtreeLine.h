@@ -15,6 +15,8 @@
 // weight of the exact sum, draws nothing at random and gives the same result
 // on every run.
 
+#include <cstddef>
+
 enum class FigtreeLinePath {
   General,         // not taken here: the general methods evaluate
   Direct,          // every source at every target
@@ -30,3 +32,7 @@ FigtreeLinePath figtreeLinePath(int N, int M, int W, const float* x, float h, co
 // bandwidth and epsilon, non-null arrays).
 bool figtreeEvaluateLine(int N, int M, int W, const float* x, float h, const float* q, const float* y,
                          float epsilon, float* g);
+
+// The working memory the calling thread keeps from one call to the next, in
+// bytes: a call that needs more than a little has its own and frees it.
+size_t figtreeLineKeptBytes();

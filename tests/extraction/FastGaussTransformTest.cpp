@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include "extraction/FigtreeKdTree.h"
@@ -252,6 +254,118 @@ TEST(FastGaussTransformTest, PointsOnALinePlanSeesEverySourceAndTarget) {
       }
     }
   }
+}
+
+// The line's working memory and kernel rows stay with each thread from one
+// call to the next: a call after others of other sizes, weight sets, grids
+// and bandwidths gives the same bits as the same call on a thread that has
+// made none. The fresh results come from new threads; the reused ones from
+// this thread, through the cases forwards and then backwards, so that every
+// case follows both a larger and a smaller one.
+TEST(FastGaussTransformTest, PointsOnALineGiveTheSameBitsAfterOtherCalls) {
+  enum class Sources { Colours, Middle, Wide };
+  struct Case {
+    const char* name;
+    int N, M, W;  // sources, targets, weight sets
+    float h, epsilon;
+    Sources sources;
+    bool randomTargets;
+    float targetsEnd;  // targets from 0 to here
+    FigtreeLinePath path;
+  };
+  using P = FigtreeLinePath;
+  const Case cases[] = {
+      {"colour samples", 500, 256, 1, kH, 0.01f, Sources::Colours, false, 1, P::GridOnTargets},
+      // The same grid, step and cut-off as the case before: only the
+      // bandwidth tells their kernels apart.
+      {"a slightly wider bandwidth", 500, 256, 1, kH * 1.0005f, 0.01f, Sources::Colours, false, 1,
+       P::GridOnTargets},
+      {"sources in the middle, targets beyond them", 300, 256, 2, 0.05f, 0.01f, Sources::Middle, false, 1,
+       P::GridOnTargets},
+      {"more nodes than a thread keeps", 20000, 1000, 6, 0.01f, 0.01f, Sources::Wide, true, 5,
+       P::GridAnyTargets},
+      {"targets anywhere", 6000, 256, 1, kH, 0.001f, Sources::Colours, true, 1, P::GridAnyTargets},
+      {"sources spread in bands", 70000, 256, 2, kH, 0.01f, Sources::Colours, false, 1, P::GridOnTargets},
+      {"few sources", 12, 256, 2, kH, 0.01f, Sources::Colours, true, 1, P::Direct},
+      {"targets coarser than the grid", 4000, 12, 1, 0.05f, 0.01f, Sources::Colours, false, 1,
+       P::GridOnTargets},
+  };
+  struct Input {
+    std::vector<float> x;
+    std::vector<float> q;
+    std::vector<float> y;
+  };
+  std::vector<Input> inputs;
+  for (const Case& c : cases) {
+    Problem p = makeProblem(1, c.N, c.M, unsigned(c.N + c.W));
+    std::mt19937 draw(unsigned(c.M));
+    std::uniform_real_distribution<float> unit(0, 1);
+    for (float& x : p.x) {
+      if (c.sources == Sources::Middle) x = 0.45f + 0.1f * unit(draw);
+      if (c.sources == Sources::Wide) x = 5 * unit(draw);
+    }
+    for (int j = 0; j < c.M; ++j)
+      p.y[size_t(j)] = c.targetsEnd * (c.randomTargets ? unit(draw) : float(j) / float(c.M - 1));
+    Input in{p.x, {}, p.y};
+    for (int i = 0; i < c.N * c.W; ++i) in.q.push_back((unit(draw) - 0.2f) / float(c.N));
+    EXPECT_EQ(figtreeLinePath(c.N, c.M, c.W, in.x.data(), c.h, in.y.data(), c.epsilon), c.path) << c.name;
+    inputs.push_back(std::move(in));
+  }
+  const auto run = [&](size_t at) {
+    const Case& c = cases[at];
+    const Input& in = inputs[at];
+    std::vector<float> g(size_t(c.W) * size_t(c.M), -1.0f);
+    EXPECT_EQ(figtree(1, c.N, c.M, c.W, in.x.data(), c.h, in.q.data(), in.y.data(), c.epsilon, g.data()), 0)
+        << c.name;
+    return g;
+  };
+  std::vector<std::vector<float>> fresh(std::size(cases));
+  for (size_t at = 0; at < std::size(cases); ++at) std::thread([&] { fresh[at] = run(at); }).join();
+  std::vector<size_t> order(std::size(cases));
+  for (size_t at = 0; at < order.size(); ++at) order[at] = at;
+  for (bool backwards : {false, true}) {
+    if (backwards) std::reverse(order.begin(), order.end());
+    for (size_t at : order) {
+      SCOPED_TRACE(testing::Message() << cases[at].name << (backwards ? ", backwards" : ", forwards"));
+      const std::vector<float> g = run(at);
+      ASSERT_EQ(g.size(), fresh[at].size());
+      for (size_t k = 0; k < g.size(); ++k) {
+        ASSERT_EQ(std::memcmp(&g[k], &fresh[at][k], sizeof(float)), 0)
+            << "entry " << k << ": " << g[k] << " against " << fresh[at][k] << " on a fresh thread";
+      }
+    }
+  }
+}
+
+// A call with many weight sets over many nodes needs tens of megabytes of
+// working memory; the thread keeps little of it afterwards, and gives the
+// same bits when it calls again.
+TEST(FastGaussTransformTest, PointsOnALineKeepLittleMemoryAfterALargeCall) {
+  constexpr int kN = 20000;
+  constexpr int kM = 256;
+  constexpr int kW = 200;
+  constexpr float kNarrow = 0.01f;
+  std::mt19937 draw(4);
+  std::uniform_real_distribution<float> unit(0, 1);
+  std::vector<float> x(kN);
+  for (float& v : x) v = 5 * unit(draw);
+  std::vector<float> q(size_t(kN) * kW);
+  for (float& v : q) v = unit(draw) / kN;
+  std::vector<float> y(kM);
+  for (float& v : y) v = 5 * unit(draw);
+  ASSERT_EQ(figtreeLinePath(kN, kM, kW, x.data(), kNarrow, y.data(), kEpsilon),
+            FigtreeLinePath::GridAnyTargets);
+  std::vector<float> first(size_t(kM) * kW);
+  std::vector<float> again(first.size());
+  size_t kept = 0;
+  std::thread([&] {
+    ASSERT_EQ(figtree(1, kN, kM, kW, x.data(), kNarrow, q.data(), y.data(), kEpsilon, first.data()), 0);
+    kept = figtreeLineKeptBytes();
+    ASSERT_EQ(figtree(1, kN, kM, kW, x.data(), kNarrow, q.data(), y.data(), kEpsilon, again.data()), 0);
+  }).join();
+  // Four copies of a pair per node and set, in double precision: about 48 MB here.
+  EXPECT_LT(kept, size_t(4) << 20);
+  EXPECT_EQ(std::memcmp(first.data(), again.data(), first.size() * sizeof(float)), 0);
 }
 
 TEST(FastGaussTransformTest, EdgeCases) {
