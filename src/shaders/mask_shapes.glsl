@@ -39,12 +39,18 @@
 // rasteriser. The rest of the figure the fragments use comes the same way
 // (a fragment reading a storage buffer costs as much again there):
 // `shapePlace` holds the centre, the aspect and the hardness, `shapeCorner`
-// the corner radius.
+// the corner radius. What the coverage takes from the hardness and the
+// corner radius is the same for every pixel too: `shapeRamp` holds the flat
+// core of the gradients and what is left of the radius beyond it, and the
+// feather's width of the solid kinds; `shapeRect` the rectangle's shorter
+// half extent and its corner radius there.
 #define MASK_SHAPE_UNIFORMS                                                  \
   layout(location = 0) in vec2 texCoord;                                    \
   layout(location = 1) flat in vec4 shapeTerms;                             \
   layout(location = 2) flat in vec4 shapePlace;                             \
   layout(location = 3) flat in float shapeCorner;                           \
+  layout(location = 4) flat in vec4 shapeRamp;                              \
+  layout(location = 5) flat in vec2 shapeRect;                              \
   layout(location = 0) out vec4 fragColor;                                  \
   MaskShape figure() {                                                      \
     return MaskShape(shapePlace.xy, vec2(0.0), 0.0, shapePlace.z, shapePlace.w, shapeCorner); \
@@ -77,10 +83,22 @@ float solidCoverage(float d, float w) {
 }
 
 // A ramp from a flat core (half the figure at full hardness) to the outline,
-// from the normalised depth r (0 at the middle, 1 on the outline).
-float gradientCoverage(float r, float hardnessValue) {
+// from the normalised depth r (0 at the middle, 1 on the outline); `ramp`
+// holds the core and 1 less the core (gradientRamp).
+float gradientCoverage(float r, vec2 ramp) { return 1.0 - clamp((r - ramp.x) / ramp.y, 0.0, 1.0); }
+
+vec2 gradientRamp(float hardnessValue) {
   float core = clamp(hardnessValue, 0.0, 1.0) * 0.5;
-  return 1.0 - clamp((r - core) / (1.0 - core), 0.0, 1.0);
+  return vec2(core, 1.0 - core);
+}
+
+// The feather band's width of the solid kinds.
+float featherWidth(float hardnessValue) { return 1.0 - clamp(hardnessValue, 0.0, 1.0); }
+
+// The rectangle's shorter half extent and its corner radius there.
+vec2 rectCorner(vec2 halfExtents, float cornerRadius) {
+  float shorter = min(halfExtents.x, halfExtents.y);
+  return vec2(shorter, clamp(cornerRadius, 0.0, 1.0) * shorter);
 }
 
 // The figure of a shape block.
@@ -98,31 +116,31 @@ float ellipseRadius(vec2 t, MaskShape f, vec4 terms) {
   return length(shapeLocal(t, f.centre, terms.xy, f.aspect) / terms.zw);
 }
 
-float ellipseSolid(vec2 t, MaskShape f, vec4 terms) {
-  return solidCoverage(ellipseRadius(t, f, terms) - 1.0, 1.0 - clamp(f.hardness, 0.0, 1.0));
+float ellipseSolid(vec2 t, MaskShape f, vec4 terms, vec4 ramp) {
+  return solidCoverage(ellipseRadius(t, f, terms) - 1.0, ramp.z);
 }
 
-float ellipseGradient(vec2 t, MaskShape f, vec4 terms) {
-  return gradientCoverage(ellipseRadius(t, f, terms), f.hardness);
+float ellipseGradient(vec2 t, MaskShape f, vec4 terms, vec4 ramp) {
+  return gradientCoverage(ellipseRadius(t, f, terms), ramp.xy);
 }
 
 // Rectangle with rounded corners: the signed distance to its outline, in
-// units of its shorter half extent; the corner radius is a fraction of it.
-float rectDistance(vec2 t, MaskShape f, vec4 terms) {
+// units of its shorter half extent; the corner radius is a fraction of it
+// (`corner` as rectCorner gives them).
+float rectDistance(vec2 t, MaskShape f, vec4 terms, vec2 corner) {
   vec2 h = terms.zw;
-  float shorter = min(h.x, h.y);
-  float r = clamp(f.cornerRadius, 0.0, 1.0) * shorter;
+  float shorter = corner.x, r = corner.y;
   vec2 q = abs(shapeLocal(t, f.centre, terms.xy, f.aspect)) - h + vec2(r);
   float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
   return d / shorter;
 }
 
-float rectSolid(vec2 t, MaskShape f, vec4 terms) {
-  return solidCoverage(rectDistance(t, f, terms), 1.0 - clamp(f.hardness, 0.0, 1.0));
+float rectSolid(vec2 t, MaskShape f, vec4 terms, vec4 ramp, vec2 corner) {
+  return solidCoverage(rectDistance(t, f, terms, corner), ramp.z);
 }
 
-float rectGradient(vec2 t, MaskShape f, vec4 terms) {
-  return gradientCoverage(1.0 + rectDistance(t, f, terms), f.hardness);
+float rectGradient(vec2 t, MaskShape f, vec4 terms, vec4 ramp, vec2 corner) {
+  return gradientCoverage(1.0 + rectDistance(t, f, terms, corner), ramp.xy);
 }
 
 //! vertex mask_ellipse_vertex_shader
@@ -131,44 +149,49 @@ MASK_FIGURE_QUAD_INPUTS
 layout(location = 1) flat out vec4 shapeTerms;
 layout(location = 2) flat out vec4 shapePlace;
 layout(location = 3) flat out float shapeCorner;
+layout(location = 4) flat out vec4 shapeRamp;
+layout(location = 5) flat out vec2 shapeRect;
 void main() {
   MASK_FIGURE_QUAD_CORNER
-  shapeTerms = vec4(sin(shape.angle), cos(shape.angle), shapeHalfExtents(shape.size, shape.aspect));
+  vec2 halfExtents = shapeHalfExtents(shape.size, shape.aspect);
+  shapeTerms = vec4(sin(shape.angle), cos(shape.angle), halfExtents);
   shapePlace = vec4(shape.centre, shape.aspect, shape.hardness);
   shapeCorner = shape.cornerRadius;
+  shapeRamp = vec4(gradientRamp(shape.hardness), featherWidth(shape.hardness), 0.0);
+  shapeRect = rectCorner(halfExtents, shape.cornerRadius);
 }
 
 //! fragment mask_ellipse_solid_in_fragment_shader
 MASK_SHAPE_UNIFORMS
-void main() { fragColor = maskValue(ellipseSolid(texCoord, figure(), shapeTerms)); }
+void main() { fragColor = maskValue(ellipseSolid(texCoord, figure(), shapeTerms, shapeRamp)); }
 
 //! fragment mask_ellipse_solid_out_fragment_shader
 MASK_SHAPE_UNIFORMS
-void main() { fragColor = maskValue(1.0 - ellipseSolid(texCoord, figure(), shapeTerms)); }
+void main() { fragColor = maskValue(1.0 - ellipseSolid(texCoord, figure(), shapeTerms, shapeRamp)); }
 
 //! fragment mask_ellipse_gradient_in_fragment_shader
 MASK_SHAPE_UNIFORMS
-void main() { fragColor = maskValue(ellipseGradient(texCoord, figure(), shapeTerms)); }
+void main() { fragColor = maskValue(ellipseGradient(texCoord, figure(), shapeTerms, shapeRamp)); }
 
 //! fragment mask_ellipse_gradient_out_fragment_shader
 MASK_SHAPE_UNIFORMS
-void main() { fragColor = maskValue(1.0 - ellipseGradient(texCoord, figure(), shapeTerms)); }
+void main() { fragColor = maskValue(1.0 - ellipseGradient(texCoord, figure(), shapeTerms, shapeRamp)); }
 
 //! fragment mask_rect_solid_in_fragment_shader
 MASK_SHAPE_UNIFORMS
-void main() { fragColor = maskValue(rectSolid(texCoord, figure(), shapeTerms)); }
+void main() { fragColor = maskValue(rectSolid(texCoord, figure(), shapeTerms, shapeRamp, shapeRect)); }
 
 //! fragment mask_rect_solid_out_fragment_shader
 MASK_SHAPE_UNIFORMS
-void main() { fragColor = maskValue(1.0 - rectSolid(texCoord, figure(), shapeTerms)); }
+void main() { fragColor = maskValue(1.0 - rectSolid(texCoord, figure(), shapeTerms, shapeRamp, shapeRect)); }
 
 //! fragment mask_rect_gradient_in_fragment_shader
 MASK_SHAPE_UNIFORMS
-void main() { fragColor = maskValue(rectGradient(texCoord, figure(), shapeTerms)); }
+void main() { fragColor = maskValue(rectGradient(texCoord, figure(), shapeTerms, shapeRamp, shapeRect)); }
 
 //! fragment mask_rect_gradient_out_fragment_shader
 MASK_SHAPE_UNIFORMS
-void main() { fragColor = maskValue(1.0 - rectGradient(texCoord, figure(), shapeTerms)); }
+void main() { fragColor = maskValue(1.0 - rectGradient(texCoord, figure(), shapeTerms, shapeRamp, shapeRect)); }
 
 // Where a figure's value is known to be one end of its range, the pass fills
 // with it instead of running the figure's function.
