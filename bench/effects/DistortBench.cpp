@@ -12,6 +12,15 @@
 // checks that its bytes are those of the compacted strip read filtered.
 // BM_WarpMesh_Compacted draws that strip (the pass before the cells at rest
 // were split off), BM_WarpMesh_WholeStrip all 525 312 vertices as they come.
+// The warp's counters rasterCpuMs and otherCpuMs give the CPU time per run of
+// the rasteriser's threads and of the others (the GPU thread's vertex stage
+// and triangle set-up); the machine's load stretches wall time, not these.
+//
+// Steps that price the split drawing's parts, its bent part drawn at once
+// (not handed to the rasteriser in pieces): BM_WarpMesh_OneDraw as it is,
+// BM_WarpMesh_Nearest with the bent part read unfiltered (the triangles'
+// price with a copying fragment), BM_WarpMesh_BentOnly the bent part alone
+// and BM_WarpMesh_BentOnlyNearest that read unfiltered.
 
 #include <benchmark/benchmark.h>
 
@@ -23,6 +32,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -271,12 +281,15 @@ void warpMeshDrawn(benchmark::State& state, KPMeshFilter::GridDrawing drawing) {
   warpMeshDrawn(state, KPFilterProjector::create<KPMeshFilter>(), drawing);
 }
 
-// The split drawing with its bent part changed, to price the parts of the
-// pass: `nearest` reads the bent part unfiltered (what the triangles cost
-// with a copying fragment), `bentOnly` leaves out the part at rest.
+// The split drawing with its bent part drawn at once and changed, to price
+// the parts of the pass: `nearest` reads the bent part unfiltered (what the
+// triangles cost with a copying fragment), `bentOnly` leaves out the part at
+// rest.
 class WarpStepMeshFilter : public KPMeshFilter {
  public:
-  WarpStepMeshFilter(bool nearest, bool bentOnly) : nearest_(nearest), bentOnly_(bentOnly) {}
+  WarpStepMeshFilter(bool nearest, bool bentOnly) : nearest_(nearest), bentOnly_(bentOnly) {
+    setVerticesPerPiece(std::numeric_limits<int>::max());
+  }
 
  protected:
   void composeCommandEncoderForInput(plat::gpu::RenderCommandEncoder& encoder,
@@ -310,6 +323,12 @@ void warpMesh(benchmark::State& state) {
   if (!split || !compacted || std::memcmp(split->pixelArray(), compacted->pixelArray(), bytes) != 0)
     return state.SkipWithError("the split grid does not draw the compacted strip's bytes");
   warpMeshDrawn(state, KPMeshFilter::GridDrawing::SplitAtRest);
+}
+
+void warpMeshOneDraw(benchmark::State& state) {
+  auto mesh = KPFilterProjector::create<KPMeshFilter>();
+  mesh->setVerticesPerPiece(std::numeric_limits<int>::max());
+  warpMeshDrawn(state, mesh, KPMeshFilter::GridDrawing::SplitAtRest);
 }
 
 void warpMeshNearest(benchmark::State& state) {
@@ -383,6 +402,7 @@ const bool registered = [] {
            {"BM_Swirl_Reference", swirlReference},
            {"BM_Swirl_Floor", runDistortFloor},
            {"BM_WarpMesh", warpMesh},
+           {"BM_WarpMesh_OneDraw", warpMeshOneDraw},
            {"BM_WarpMesh_Nearest", warpMeshNearest},
            {"BM_WarpMesh_BentOnly", warpMeshBentOnly},
            {"BM_WarpMesh_BentOnlyNearest", warpMeshBentOnlyNearest},
