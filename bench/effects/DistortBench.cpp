@@ -8,8 +8,9 @@
 // strokes; its fragment only copies) against cv::remap of the map that grid
 // draws (made outside the timing by rasterising its triangles), and against
 // the same floor. Its counters give the grid's vertices (525 312), those
-// drawn and those of the part at rest (read unfiltered). Before timing it
-// checks that its bytes are those of the compacted strip read filtered.
+// drawn, those of the part at rest (read unfiltered) and the pieces its bent
+// part is handed to the rasteriser in. Before timing it checks that its
+// bytes are those of the compacted strip read filtered.
 // BM_WarpMesh_Compacted draws that strip (the pass before the cells at rest
 // were split off), BM_WarpMesh_WholeStrip all 525 312 vertices as they come.
 // The warp's counters rasterCpuMs and otherCpuMs give the CPU time per run of
@@ -274,6 +275,7 @@ void warpMeshDrawn(benchmark::State& state, const std::shared_ptr<KPMeshFilter>&
   state.counters["gridVertices"] = mesh->lastVertexCount();
   state.counters["drawnVertices"] = mesh->lastDrawnVertexCount();
   state.counters["restVertices"] = mesh->lastRestVertexCount();
+  state.counters["bentPieces"] = mesh->lastPieceCount();
   countThreadCpu(state, *mesh);
 }
 
