@@ -8,10 +8,20 @@
 // strokes; its fragment only copies) against cv::remap of the map that grid
 // draws (made outside the timing by rasterising its triangles), and against
 // the same floor. Its counters give the grid's vertices (525 312), those
-// drawn and those of the part at rest (read unfiltered). Before timing it
-// checks that its bytes are those of the compacted strip read filtered.
+// drawn, those of the part at rest (read unfiltered) and the pieces its bent
+// part is handed to the rasteriser in. Before timing it checks that its
+// bytes are those of the compacted strip read filtered.
 // BM_WarpMesh_Compacted draws that strip (the pass before the cells at rest
 // were split off), BM_WarpMesh_WholeStrip all 525 312 vertices as they come.
+// The warp's counters rasterCpuMs and otherCpuMs give the CPU time per run of
+// the rasteriser's threads and of the others (the GPU thread's vertex stage
+// and triangle set-up); the machine's load stretches wall time, not these.
+//
+// Steps that price the split drawing's parts, its bent part drawn at once
+// (not handed to the rasteriser in pieces): BM_WarpMesh_OneDraw as it is,
+// BM_WarpMesh_Nearest with the bent part read unfiltered (the triangles'
+// price with a copying fragment), BM_WarpMesh_BentOnly the bent part alone
+// and BM_WarpMesh_BentOnlyNearest that read unfiltered.
 
 #include <benchmark/benchmark.h>
 
@@ -21,11 +31,15 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <limits>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include <unistd.h>
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -39,6 +53,9 @@
 #include "gpu/KPMetalImage.h"
 #include "platform/foundation/Paths.h"
 #include "platform/gpu/CommandBuffer.h"
+#include "platform/gpu/Device.h"
+#include "platform/gpu/RenderCommandEncoder.h"
+#include "platform/gpu/SamplerState.h"
 #include "support/FilterPassTiming.h"
 #include "support/FloorPass.h"
 
@@ -198,14 +215,105 @@ std::shared_ptr<oZImage> warpOnce(const std::shared_ptr<KPMetalImage>& input,
   return target->getPixelRepresentation();
 }
 
-void warpMeshDrawn(benchmark::State& state, KPMeshFilter::GridDrawing drawing) {
+// CPU seconds the process's threads have used so far: the rasteriser's
+// worker threads ("llvmpipe-N") and all others (the draw calls' vertex
+// stage and triangle set-up run on the GPU thread, one thread).
+struct ThreadCpu {
+  double raster = 0, other = 0;
+};
+
+ThreadCpu threadCpu() {
+  ThreadCpu cpu;
+  const double tick = 1.0 / double(sysconf(_SC_CLK_TCK));
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::string comm;
+    std::getline(std::ifstream(task.path() / "comm"), comm);
+    std::string stat;
+    std::getline(std::ifstream(task.path() / "stat"), stat);
+    // Fields after the parenthesised name: state is field 3, utime 14, stime 15.
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream fields(stat.substr(close + 2));
+    std::string field;
+    double ticks = 0;
+    for (int number = 3; number <= 15 && fields >> field; ++number)
+      if (number >= 14) ticks += std::stod(field);
+    (comm.rfind("llvmpipe", 0) == 0 ? cpu.raster : cpu.other) += ticks * tick;
+  }
+  return cpu;
+}
+
+// Where the pass's time goes, as counters: CPU milliseconds per run on the
+// rasteriser's threads and on the others, over a few runs after the timing
+// (the machine's load stretches wall time, not these).
+void countThreadCpu(benchmark::State& state, KPFilterProjector& pass) {
+  constexpr int kRuns = 8;
+  const auto input = distortImage();
+  const auto target =
+      KPMetalImage::createWithSizeAndUsage(input->size(), KPMetalImage::kReadWriteRenderUsage);
+  const auto run = [&] {
+    const auto commandBuffer = KPMetalContext::defaultContext()->newCommandBuffer();
+    pass.runFilterBlendInfoBaseSizeViewSizeContentOffsetZoomOnTargetCommandBuffer(
+        input, oZBlendInfoMakeDefault(), input->size(), input->size(), {0, 0}, 1, target, commandBuffer);
+    commandBuffer->commit();
+    commandBuffer->waitUntilCompleted();
+  };
+  run();
+  const ThreadCpu before = threadCpu();
+  for (int i = 0; i < kRuns; ++i) run();
+  const ThreadCpu after = threadCpu();
+  state.counters["rasterCpuMs"] = (after.raster - before.raster) * 1000 / kRuns;
+  state.counters["otherCpuMs"] = (after.other - before.other) * 1000 / kRuns;
+}
+
+void warpMeshDrawn(benchmark::State& state, const std::shared_ptr<KPMeshFilter>& mesh,
+                   KPMeshFilter::GridDrawing drawing) {
   useBenchDataFolder();
-  const auto mesh = KPFilterProjector::create<KPMeshFilter>();
   mesh->setGridDrawing(drawing);
   runDistortPass(state, mesh, warpParams(bentGrid()));
+  if (state.error_occurred()) return;
   state.counters["gridVertices"] = mesh->lastVertexCount();
   state.counters["drawnVertices"] = mesh->lastDrawnVertexCount();
   state.counters["restVertices"] = mesh->lastRestVertexCount();
+  state.counters["bentPieces"] = mesh->lastPieceCount();
+  countThreadCpu(state, *mesh);
+}
+
+void warpMeshDrawn(benchmark::State& state, KPMeshFilter::GridDrawing drawing) {
+  warpMeshDrawn(state, KPFilterProjector::create<KPMeshFilter>(), drawing);
+}
+
+// The split drawing with its bent part drawn at once and changed, to price
+// the parts of the pass: `nearest` reads the bent part unfiltered (what the
+// triangles cost with a copying fragment), `bentOnly` leaves out the part at
+// rest.
+class WarpStepMeshFilter : public KPMeshFilter {
+ public:
+  WarpStepMeshFilter(bool nearest, bool bentOnly) : nearest_(nearest), bentOnly_(bentOnly) {
+    setVerticesPerPiece(std::numeric_limits<int>::max());
+  }
+
+ protected:
+  void composeCommandEncoderForInput(plat::gpu::RenderCommandEncoder& encoder,
+                                     const KPFilterProjectorInput& input) override {
+    if (!bentOnly_) KPMeshFilter::composeCommandEncoderForInput(encoder, input);
+    if (!sampler_) {
+      plat::gpu::SamplerDescriptor descriptor;
+      descriptor.minFilter = descriptor.magFilter =
+          nearest_ ? plat::gpu::SamplerFilter::Nearest : plat::gpu::SamplerFilter::Linear;
+      sampler_ = metalContext()->device()->newSamplerState(descriptor);
+    }
+    encoder.setFragmentSamplerState(sampler_, 0);
+  }
+
+ private:
+  bool nearest_, bentOnly_;
+  std::shared_ptr<plat::gpu::SamplerState> sampler_;
+};
+
+void warpMeshStep(benchmark::State& state, bool nearest, bool bentOnly) {
+  warpMeshDrawn(state, KPFilterProjector::create<WarpStepMeshFilter>(nearest, bentOnly),
+                KPMeshFilter::GridDrawing::SplitAtRest);
 }
 
 void warpMesh(benchmark::State& state) {
@@ -217,6 +325,24 @@ void warpMesh(benchmark::State& state) {
   if (!split || !compacted || std::memcmp(split->pixelArray(), compacted->pixelArray(), bytes) != 0)
     return state.SkipWithError("the split grid does not draw the compacted strip's bytes");
   warpMeshDrawn(state, KPMeshFilter::GridDrawing::SplitAtRest);
+}
+
+void warpMeshOneDraw(benchmark::State& state) {
+  auto mesh = KPFilterProjector::create<KPMeshFilter>();
+  mesh->setVerticesPerPiece(std::numeric_limits<int>::max());
+  warpMeshDrawn(state, mesh, KPMeshFilter::GridDrawing::SplitAtRest);
+}
+
+void warpMeshNearest(benchmark::State& state) {
+  warpMeshStep(state, true, false);
+}
+
+void warpMeshBentOnly(benchmark::State& state) {
+  warpMeshStep(state, false, true);
+}
+
+void warpMeshBentOnlyNearest(benchmark::State& state) {
+  warpMeshStep(state, true, true);
 }
 
 void warpMeshCompacted(benchmark::State& state) {
@@ -278,6 +404,10 @@ const bool registered = [] {
            {"BM_Swirl_Reference", swirlReference},
            {"BM_Swirl_Floor", runDistortFloor},
            {"BM_WarpMesh", warpMesh},
+           {"BM_WarpMesh_OneDraw", warpMeshOneDraw},
+           {"BM_WarpMesh_Nearest", warpMeshNearest},
+           {"BM_WarpMesh_BentOnly", warpMeshBentOnly},
+           {"BM_WarpMesh_BentOnlyNearest", warpMeshBentOnlyNearest},
            {"BM_WarpMesh_Compacted", warpMeshCompacted},
            {"BM_WarpMesh_WholeStrip", warpMeshWholeStrip},
            {"BM_WarpMesh_Reference", warpReference},

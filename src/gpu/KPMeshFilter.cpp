@@ -12,7 +12,9 @@
 #include "gpu/KPTexelAlignedInput.h"
 #include "platform/foundation/Log.h"
 #include "platform/gpu/Buffer.h"
+#include "platform/gpu/CommandBuffer.h"
 #include "platform/gpu/Device.h"
+#include "platform/gpu/GlCommon.h"
 #include "platform/gpu/RenderCommandEncoder.h"
 #include "platform/gpu/SamplerState.h"
 
@@ -31,6 +33,11 @@ bool usableGridSize(int64_t columns, int64_t rows) {
 // of a pixel on the largest layers) count as lying on the same affine map.
 constexpr float kSamePosition = 2e-6f;
 constexpr float kSameCoordinate = 1e-6f;
+
+// A piece of a strip starts at a multiple of this many vertices: even, so each
+// triangle keeps its vertex order, and a storage-buffer offset any device
+// accepts (256 bytes of x, y floats).
+constexpr int kPieceStartStep = 32;
 
 // One row of the strip: vertex pairs (top, bottom) per column line, two
 // floats per vertex, read as points.
@@ -444,10 +451,11 @@ int KPMeshFilter::composeVeticesOnCommandEncodeForInput(RenderCommandEncoder& en
   std::optional<Grid> grid = gridForParams(getParams());
   splitRun_.reset();
   lastRestVertexCount_ = 0;
+  lastPieceCount_ = 1;
   if (grid && drawsSplit(*grid, input)) {
     splitGridAtRest(*mGrid_);
     grid = mGrid_;
-    if (grid->restVertexCount > 0) splitRun_ = grid;
+    if (grid->restVertexCount > 0 || grid->bentVertexCount > 0) splitRun_ = grid;
   }
   if (!grid) grid = Grid{mVertexBuffer_, mTextureBuffer_, 4, 4};
   lastTextureCoordinates_ = grid->textureCoordinates;
@@ -456,13 +464,17 @@ int KPMeshFilter::composeVeticesOnCommandEncodeForInput(RenderCommandEncoder& en
   int vertexCount = grid->drawnVertexCount;
   if (splitRun_) {
     // The part at rest is drawn first (composeCommandEncoderForInput), the
-    // bent part last, by the base; a grid wholly at rest is one draw.
+    // bent part last, the last of its pieces by the base; a grid wholly at
+    // rest is one draw.
     lastRestVertexCount_ = grid->restVertexCount;
     lastDrawnVertexCount_ = grid->restVertexCount + grid->bentVertexCount;
     const bool bent = grid->bentVertexCount > 0;
-    encoder.setVertexBuffer(bent ? grid->bentPositions : grid->restPositions, 0, 0);
-    encoder.setVertexBuffer(bent ? grid->bentCoordinates : grid->restCoordinates, 0, 1);
-    vertexCount = bent ? grid->bentVertexCount : grid->restVertexCount;
+    const int lastStart = bent ? lastPieceStart(grid->bentVertexCount) : 0;
+    const size_t offset = size_t(lastStart) * 2 * sizeof(float);
+    encoder.setVertexBuffer(bent ? grid->bentPositions : grid->restPositions, offset, 0);
+    encoder.setVertexBuffer(bent ? grid->bentCoordinates : grid->restCoordinates, offset, 1);
+    vertexCount = (bent ? grid->bentVertexCount : grid->restVertexCount) - lastStart;
+    lastPieceCount_ = lastStart / pieceVertices() + 1;
   } else {
     encoder.setVertexBuffer(grid->compacted ? mDrawnVertices_ : grid->positions, 0, 0);
     encoder.setVertexBuffer(grid->compacted ? mDrawnTextureCoordinates_ : grid->textureCoordinates, 0, 1);
@@ -486,12 +498,54 @@ void KPMeshFilter::composeCommandEncoderForInput(RenderCommandEncoder& encoder,
   const Grid grid = *std::exchange(splitRun_, std::nullopt);
   encoder.setFragmentSamplerState(unfilteredSampler_, 0);
   if (grid.bentVertexCount == 0) return;  // the base's draw is the part at rest
-  encoder.setVertexBuffer(grid.restPositions, 0, 0);
-  encoder.setVertexBuffer(grid.restCoordinates, 0, 1);
-  encoder.drawPrimitives(PrimitiveType::TriangleStrip, 0, static_cast<uint32_t>(grid.restVertexCount));
+  if (grid.restVertexCount > 0) {
+    encoder.setVertexBuffer(grid.restPositions, 0, 0);
+    encoder.setVertexBuffer(grid.restCoordinates, 0, 1);
+    encoder.drawPrimitives(PrimitiveType::TriangleStrip, 0, static_cast<uint32_t>(grid.restVertexCount));
+  }
+  encoder.setFragmentSamplerState(filteredSampler_, 0);
+  const int lastStart = lastPieceStart(grid.bentVertexCount);
+  if (lastStart == 0) {
+    encoder.setVertexBuffer(grid.bentPositions, 0, 0);
+    encoder.setVertexBuffer(grid.bentCoordinates, 0, 1);
+    return;
+  }
+  // The bent part in pieces, each handed to the rasteriser before the next
+  // is set up: llvmpipe sets up a draw's triangles on one thread and
+  // rasterises what was handed over meanwhile, so the part at rest and the
+  // first pieces are drawn while the later ones are set up. Each piece
+  // repeats the two vertices before the next, so every triangle of the strip
+  // is drawn once, from the same vertices in the same order.
+  const auto commandBuffer = runCommandBuffer_.lock();
+  if (!commandBuffer) {
+    plat::logError("KPMeshFilter: no command buffer for the run drawing the bent part in pieces");
+  }
+  const auto handOver = [&] {
+    if (commandBuffer) commandBuffer->record([](ExecutionState&) { glFlush(); });
+  };
   encoder.setVertexBuffer(grid.bentPositions, 0, 0);
   encoder.setVertexBuffer(grid.bentCoordinates, 0, 1);
-  encoder.setFragmentSamplerState(filteredSampler_, 0);
+  const int piece = pieceVertices();
+  for (int start = 0; start < lastStart; start += piece) {
+    handOver();
+    encoder.drawPrimitives(PrimitiveType::TriangleStrip, static_cast<uint32_t>(start),
+                           static_cast<uint32_t>(piece + 2));
+  }
+  handOver();
+  encoder.setVertexBuffer(grid.bentPositions, size_t(lastStart) * 2 * sizeof(float), 0);
+  encoder.setVertexBuffer(grid.bentCoordinates, size_t(lastStart) * 2 * sizeof(float), 1);
+}
+
+int KPMeshFilter::pieceVertices() const {
+  return std::max(kPieceStartStep, verticesPerPiece_ / kPieceStartStep * kPieceStartStep);
+}
+
+int KPMeshFilter::lastPieceStart(int vertices) const {
+  // Every piece but the last draws pieceVertices() triangles; the last at
+  // least one.
+  if (vertices < 3) return 0;
+  const int piece = pieceVertices();
+  return (vertices - 3) / piece * piece;
 }
 
 void KPMeshFilter::doRunFilterBlendInfoBaseSizeViewSizeContentOffsetZoomOnTargetCommandBuffer(
@@ -500,6 +554,8 @@ void KPMeshFilter::doRunFilterBlendInfoBaseSizeViewSizeContentOffsetZoomOnTarget
     const std::shared_ptr<CommandBuffer>& commandBuffer) {
   // Read before the base picks the program for this run.
   fullOpacity_ = blendInfo.alpha == 1;
+  runCommandBuffer_ = commandBuffer;
   KPFilterProjector::doRunFilterBlendInfoBaseSizeViewSizeContentOffsetZoomOnTargetCommandBuffer(
       image, blendInfo, baseSize, viewSize, contentOffset, zoom, target, commandBuffer);
+  runCommandBuffer_.reset();
 }

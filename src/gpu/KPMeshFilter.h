@@ -95,6 +95,14 @@ class KPMeshFilter : public KPFilterProjector {
   // The vertices of the last run's part at rest, read unfiltered (0 when the
   // run drew one strip).
   int lastRestVertexCount() const { return lastRestVertexCount_; }
+  // The draws the last run's bent part took (1 unless it was handed to the
+  // rasteriser in pieces).
+  int lastPieceCount() const { return lastPieceCount_; }
+
+  // A run drawing the grid split at rest draws its bent part in pieces of
+  // about this many vertices (a multiple of 32, at least 32).
+  static constexpr int kVerticesPerPiece = 65536;
+  void setVerticesPerPiece(int vertices) { verticesPerPiece_ = vertices; }
 
   // How a complete grid is drawn. Only the default is used in the editor;
   // the others are the references it is measured and checked against.
@@ -152,6 +160,9 @@ class KPMeshFilter : public KPFilterProjector {
   void splitGridAtRest(Grid& grid);
   // Whether this run draws the grid in two parts.
   bool drawsSplit(const Grid& grid, const KPFilterProjectorInput& input) const;
+  int pieceVertices() const;
+  // The first vertex of the last piece of a strip of `vertices`.
+  int lastPieceStart(int vertices) const;
 
   std::shared_ptr<plat::gpu::Buffer> mVertexBuffer_;
   std::shared_ptr<plat::gpu::Buffer> mTextureBuffer_;
@@ -181,4 +192,8 @@ class KPMeshFilter : public KPFilterProjector {
   std::optional<Grid> splitRun_;
   // Whether the run being encoded draws the layer at full opacity.
   bool fullOpacity_ = true;
+  int verticesPerPiece_ = kVerticesPerPiece;
+  int lastPieceCount_ = 1;
+  // The command buffer of the run being encoded.
+  std::weak_ptr<plat::gpu::CommandBuffer> runCommandBuffer_;
 };

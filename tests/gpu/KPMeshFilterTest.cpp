@@ -356,3 +356,56 @@ TEST_F(KPMeshFilterTest, CellsAtRestDrawnApartGiveTheBytesOfTheFilteredStrip) {
     }
   }
 }
+
+// The bent part of a split run is drawn in pieces, each handed to the
+// rasteriser before the next; the pieces together give the bytes of the
+// strip drawn at once, whatever their size, on the editor's own piece size
+// too (a fine grid bent all over).
+TEST_F(KPMeshFilterTest, BentPartDrawnInPiecesGivesTheBytesOfOneDraw) {
+  struct Case {
+    const char* name;
+    int width, height, columns, rows;
+    std::function<void(float& x, float& y)> move;
+    int verticesPerPiece;  // 0: the editor's
+  };
+  const auto twoBumps = [](float& x, float& y) {
+    bump({-0.4f, -0.3f}, 0.35f, {0.08f, 0.05f})(x, y);
+    bump({0.45f, 0.5f}, 0.3f, {-0.06f, 0.09f})(x, y);
+  };
+  const auto wave = [](float& x, float& y) {
+    const float sx = x, sy = y;
+    x += 0.02f * (1 - sx * sx) * std::sin(9.0f * sy);
+    y += 0.02f * (1 - sy * sy) * std::cos(7.0f * sx);
+  };
+  const Case cases[] = {
+      {"two bumps, smallest pieces", 45, 29, 32, 20, twoBumps, 32},
+      {"two bumps, pieces of 64", 45, 29, 32, 20, twoBumps, 64},
+      {"two bumps, a size not a multiple of 32", 45, 29, 32, 20, twoBumps, 100},
+      {"points pulled over earlier cells", 64, 64, 32, 32, bump({0.5f, 0.5f}, 0.2f, {-0.6f, -0.6f}), 32},
+      {"a fine grid, the editor's pieces", 256, 256, 200, 200, wave, 0},
+  };
+  for (const auto& c : cases) {
+    auto input = makeImage(c.width, c.height, patternPixel);
+    const auto params = meshParams(gridPositions(c.columns, c.rows, c.move), true, 1, c.columns, 4, c.rows);
+    const auto draw = [&](KPMeshFilter::GridDrawing drawing, int& pieces) {
+      auto mesh = KPFilterProjector::create<KPMeshFilter>(context_);
+      mesh->setGridDrawing(drawing);
+      if (c.verticesPerPiece > 0) mesh->setVerticesPerPiece(c.verticesPerPiece);
+      mesh->setApplying(true);
+      mesh->updateParams(params);
+      const plat::Size size{double(c.width), double(c.height)};
+      auto target = makeFilled(c.width, c.height, {9, 9, 9, 9});
+      mesh->runFilterBlendInfoBaseSizeViewSizeContentOffsetZoomOnTarget(input, oZBlendInfoMakeDefault(), size,
+                                                                        size, {0, 0}, 1, target);
+      pieces = mesh->lastPieceCount();
+      return pixels(target);
+    };
+    int oneDraw = 0, pieces = 0;
+    const auto whole = draw(KPMeshFilter::GridDrawing::CompactedStrip, oneDraw);
+    const auto split = draw(KPMeshFilter::GridDrawing::SplitAtRest, pieces);
+    EXPECT_EQ(oneDraw, 1) << c.name;
+    EXPECT_GT(pieces, 1) << c.name << ": the bent part was drawn at once";
+    EXPECT_EQ(maxDifference(split, whole), 0) << c.name;
+    EXPECT_GT(maxDifference(whole, pixels(input)), 8) << c.name << ": the grid does not bend the layer";
+  }
+}
