@@ -12,9 +12,7 @@
 #include "gpu/KPTexelAlignedInput.h"
 #include "platform/foundation/Log.h"
 #include "platform/gpu/Buffer.h"
-#include "platform/gpu/CommandBuffer.h"
 #include "platform/gpu/Device.h"
-#include "platform/gpu/GlCommon.h"
 #include "platform/gpu/RenderCommandEncoder.h"
 #include "platform/gpu/SamplerState.h"
 
@@ -516,22 +514,15 @@ void KPMeshFilter::composeCommandEncoderForInput(RenderCommandEncoder& encoder,
   // first pieces are drawn while the later ones are set up. Each piece
   // repeats the two vertices before the next, so every triangle of the strip
   // is drawn once, from the same vertices in the same order.
-  const auto commandBuffer = runCommandBuffer_.lock();
-  if (!commandBuffer) {
-    plat::logError("KPMeshFilter: no command buffer for the run drawing the bent part in pieces");
-  }
-  const auto handOver = [&] {
-    if (commandBuffer) commandBuffer->record([](ExecutionState&) { glFlush(); });
-  };
   encoder.setVertexBuffer(grid.bentPositions, 0, 0);
   encoder.setVertexBuffer(grid.bentCoordinates, 0, 1);
   const int piece = pieceVertices();
   for (int start = 0; start < lastStart; start += piece) {
-    handOver();
+    encoder.handOverDraws();
     encoder.drawPrimitives(PrimitiveType::TriangleStrip, static_cast<uint32_t>(start),
                            static_cast<uint32_t>(piece + 2));
   }
-  handOver();
+  encoder.handOverDraws();
   encoder.setVertexBuffer(grid.bentPositions, size_t(lastStart) * 2 * sizeof(float), 0);
   encoder.setVertexBuffer(grid.bentCoordinates, size_t(lastStart) * 2 * sizeof(float), 1);
 }
@@ -554,8 +545,6 @@ void KPMeshFilter::doRunFilterBlendInfoBaseSizeViewSizeContentOffsetZoomOnTarget
     const std::shared_ptr<CommandBuffer>& commandBuffer) {
   // Read before the base picks the program for this run.
   fullOpacity_ = blendInfo.alpha == 1;
-  runCommandBuffer_ = commandBuffer;
   KPFilterProjector::doRunFilterBlendInfoBaseSizeViewSizeContentOffsetZoomOnTargetCommandBuffer(
       image, blendInfo, baseSize, viewSize, contentOffset, zoom, target, commandBuffer);
-  runCommandBuffer_.reset();
 }

@@ -194,6 +194,4 @@ class KPMeshFilter : public KPFilterProjector {
   bool fullOpacity_ = true;
   int verticesPerPiece_ = kVerticesPerPiece;
   int lastPieceCount_ = 1;
-  // The command buffer of the run being encoded.
-  std::weak_ptr<plat::gpu::CommandBuffer> runCommandBuffer_;
 };

@@ -291,6 +291,11 @@ void RenderCommandEncoder::drawPrimitives(PrimitiveType type, uint32_t vertexSta
   });
 }
 
+void RenderCommandEncoder::handOverDraws() {
+  if (!usable("handOverDraws")) return;
+  commandBuffer_->record([](ExecutionState&) { glFlush(); });
+}
+
 void RenderCommandEncoder::endEncoding() {
   if (!usable("endEncoding")) return;
   ended_ = true;

@@ -37,6 +37,9 @@ class RenderCommandEncoder {
 
   void drawPrimitives(PrimitiveType type, uint32_t vertexStart, uint32_t vertexCount,
                       uint32_t instanceCount = 1);
+  // Hands the draws recorded so far to the rasteriser before the next are
+  // set up, so a software rasteriser works on them meanwhile.
+  void handOverDraws();
   void endEncoding();
 
  private:
