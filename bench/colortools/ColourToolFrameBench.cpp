@@ -14,8 +14,9 @@
 // one and three lookups into a 256-entry table (an identity table, so the
 // output is still the input), the least a pass that looks each channel up
 // in a table can cost on top of the floor; and one lookup at the mean of the
-// channels, moved back by the entry's difference from the mean (what a
-// ramp-mapping tool such as Colour map does per pixel, without the frame).
+// channels (its column found with one multiply and add), moved back by the
+// entry's difference from the mean: what a tool that maps each pixel through
+// a ramp at its mean, as Colour map does, costs at least, without the frame.
 
 #include <benchmark/benchmark.h>
 
@@ -144,9 +145,9 @@ const std::string kThreeLookups = R"(
 
 const std::string kMeanLookup = R"(
   vec4 c = texture(inputTexture, texCoord);
-  float mean = clamp((c.r + c.g + c.b) / 3.0, 0.0, 1.0);
-  vec4 entry = texelFetch(lookupTable, ivec2(int(mean * 255.0 + 0.5), 0), 0);
-  fragColor = vec4(c.rgb + (entry.rgb - mean), c.a * entry.a);)";
+  float sum = c.r + c.g + c.b;
+  vec4 entry = texelFetch(lookupTable, ivec2(int(clamp(sum * 85.0 + 0.5, 0.5, 255.5)), 0), 0);
+  fragColor = vec4(c.rgb + (entry.rgb - sum * (1.0 / 3.0)), c.a * entry.a);)";
 
 // Entry i holds level i in every channel.
 const std::shared_ptr<KPMetalImage>& identityTable() {
