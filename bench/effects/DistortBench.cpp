@@ -251,13 +251,7 @@ void countThreadCpu(benchmark::State& state, KPFilterProjector& pass) {
   const auto input = distortImage();
   const auto target =
       KPMetalImage::createWithSizeAndUsage(input->size(), KPMetalImage::kReadWriteRenderUsage);
-  const auto run = [&] {
-    const auto commandBuffer = KPMetalContext::defaultContext()->newCommandBuffer();
-    pass.runFilterBlendInfoBaseSizeViewSizeContentOffsetZoomOnTargetCommandBuffer(
-        input, oZBlendInfoMakeDefault(), input->size(), input->size(), {0, 0}, 1, target, commandBuffer);
-    commandBuffer->commit();
-    commandBuffer->waitUntilCompleted();
-  };
+  const auto run = [&] { benchpass::runPassOnce(pass, input, target); };
   run();
   const ThreadCpu before = threadCpu();
   for (int i = 0; i < kRuns; ++i) run();

@@ -18,6 +18,17 @@
 
 namespace benchpass {
 
+// One run of `pass` over `input` into `target`, placed pixel for pixel,
+// waited for.
+inline void runPassOnce(KPFilterProjector& pass, const std::shared_ptr<KPMetalImage>& input,
+                        const std::shared_ptr<KPMetalImage>& target) {
+  const auto commandBuffer = KPMetalContext::defaultContext()->newCommandBuffer();
+  pass.runFilterBlendInfoBaseSizeViewSizeContentOffsetZoomOnTargetCommandBuffer(
+      input, oZBlendInfoMakeDefault(), input->size(), input->size(), {0, 0}, 1, target, commandBuffer);
+  commandBuffer->commit();
+  commandBuffer->waitUntilCompleted();
+}
+
 // `drew`, when given, is asked once about the target after the untimed first
 // run; false stops the benchmark with an error.
 inline void timeApplyingPass(
@@ -26,13 +37,7 @@ inline void timeApplyingPass(
   pass.setApplying(true);
   const auto target =
       KPMetalImage::createWithSizeAndUsage(input->size(), KPMetalImage::kReadWriteRenderUsage);
-  const auto run = [&] {
-    const auto commandBuffer = KPMetalContext::defaultContext()->newCommandBuffer();
-    pass.runFilterBlendInfoBaseSizeViewSizeContentOffsetZoomOnTargetCommandBuffer(
-        input, oZBlendInfoMakeDefault(), input->size(), input->size(), {0, 0}, 1, target, commandBuffer);
-    commandBuffer->commit();
-    commandBuffer->waitUntilCompleted();
-  };
+  const auto run = [&] { runPassOnce(pass, input, target); };
   run();  // builds the program and the pass's first-render resources
   if (drew && !drew(target)) return state.SkipWithError("the pass did not draw what it should");
   for (auto _ : state) run();

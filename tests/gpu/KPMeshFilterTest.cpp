@@ -3,8 +3,10 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "EngineTest.h"
 #include "gpu/KPMeshFilter.h"
@@ -12,7 +14,33 @@
 using namespace enginetest;
 
 namespace {
-class KPMeshFilterTest : public EngineTest {};
+class KPMeshFilterTest : public EngineTest {
+ protected:
+  struct GridRun {
+    int width, height;
+    float alpha = 1;
+    bool applying = true;
+    int verticesPerPiece = 0;  // 0: the editor's
+  };
+  // A fresh mesh pass drawing `drawing` with `params`, run pixel for pixel
+  // onto a filled target; its pixels, and the pass for its counts.
+  std::vector<uint8_t> drawGrid(const std::shared_ptr<KPMetalImage>& input, const plat::Value& params,
+                                KPMeshFilter::GridDrawing drawing, const GridRun& run,
+                                std::shared_ptr<KPMeshFilter>& mesh) {
+    mesh = KPFilterProjector::create<KPMeshFilter>(context_);
+    mesh->setGridDrawing(drawing);
+    if (run.verticesPerPiece > 0) mesh->setVerticesPerPiece(run.verticesPerPiece);
+    mesh->setApplying(run.applying);
+    mesh->updateParams(params);
+    oZBlendInfo placement = oZBlendInfoMakeDefault();
+    placement.alpha = run.alpha;
+    const plat::Size size{double(run.width), double(run.height)};
+    auto target = makeFilled(run.width, run.height, {9, 9, 9, 9});
+    mesh->runFilterBlendInfoBaseSizeViewSizeContentOffsetZoomOnTarget(input, placement, size, size, {0, 0}, 1,
+                                                                      target);
+    return pixels(target);
+  }
+};
 
 constexpr int kSide = 16;
 
@@ -327,23 +355,13 @@ TEST_F(KPMeshFilterTest, CellsAtRestDrawnApartGiveTheBytesOfTheFilteredStrip) {
   for (const auto& c : cases) {
     auto input = makeImage(c.width, c.height, patternPixel);
     const auto params = meshParams(gridPositions(c.columns, c.rows, c.move), true, 1, c.columns, 4, c.rows);
-    const auto draw = [&](KPMeshFilter::GridDrawing drawing, int& restVertices) {
-      auto mesh = KPFilterProjector::create<KPMeshFilter>(context_);
-      mesh->setGridDrawing(drawing);
-      mesh->setApplying(c.applying);
-      mesh->updateParams(params);
-      oZBlendInfo placement = oZBlendInfoMakeDefault();
-      placement.alpha = c.alpha;
-      const plat::Size size{double(c.width), double(c.height)};
-      auto target = makeFilled(c.width, c.height, {9, 9, 9, 9});
-      mesh->runFilterBlendInfoBaseSizeViewSizeContentOffsetZoomOnTarget(input, placement, size, size, {0, 0},
-                                                                        1, target);
-      restVertices = mesh->lastRestVertexCount();
-      return pixels(target);
-    };
-    int filteredRest = 0, splitRest = 0;
-    const auto filtered = draw(KPMeshFilter::GridDrawing::CompactedStrip, filteredRest);
-    const auto split = draw(KPMeshFilter::GridDrawing::SplitAtRest, splitRest);
+    const GridRun run{c.width, c.height, c.alpha, c.applying};
+    std::shared_ptr<KPMeshFilter> filteredMesh, splitMesh;
+    const auto filtered =
+        drawGrid(input, params, KPMeshFilter::GridDrawing::CompactedStrip, run, filteredMesh);
+    const auto split = drawGrid(input, params, KPMeshFilter::GridDrawing::SplitAtRest, run, splitMesh);
+    const int filteredRest = filteredMesh->lastRestVertexCount(),
+              splitRest = splitMesh->lastRestVertexCount();
     EXPECT_EQ(filteredRest, 0) << c.name;
     if (c.restVertices >= 0) {
       EXPECT_EQ(splitRest, c.restVertices) << c.name;
@@ -387,22 +405,11 @@ TEST_F(KPMeshFilterTest, BentPartDrawnInPiecesGivesTheBytesOfOneDraw) {
   for (const auto& c : cases) {
     auto input = makeImage(c.width, c.height, patternPixel);
     const auto params = meshParams(gridPositions(c.columns, c.rows, c.move), true, 1, c.columns, 4, c.rows);
-    const auto draw = [&](KPMeshFilter::GridDrawing drawing, int& pieces) {
-      auto mesh = KPFilterProjector::create<KPMeshFilter>(context_);
-      mesh->setGridDrawing(drawing);
-      if (c.verticesPerPiece > 0) mesh->setVerticesPerPiece(c.verticesPerPiece);
-      mesh->setApplying(true);
-      mesh->updateParams(params);
-      const plat::Size size{double(c.width), double(c.height)};
-      auto target = makeFilled(c.width, c.height, {9, 9, 9, 9});
-      mesh->runFilterBlendInfoBaseSizeViewSizeContentOffsetZoomOnTarget(input, oZBlendInfoMakeDefault(), size,
-                                                                        size, {0, 0}, 1, target);
-      pieces = mesh->lastPieceCount();
-      return pixels(target);
-    };
-    int oneDraw = 0, pieces = 0;
-    const auto whole = draw(KPMeshFilter::GridDrawing::CompactedStrip, oneDraw);
-    const auto split = draw(KPMeshFilter::GridDrawing::SplitAtRest, pieces);
+    const GridRun run{c.width, c.height, 1, true, c.verticesPerPiece};
+    std::shared_ptr<KPMeshFilter> wholeMesh, splitMesh;
+    const auto whole = drawGrid(input, params, KPMeshFilter::GridDrawing::CompactedStrip, run, wholeMesh);
+    const auto split = drawGrid(input, params, KPMeshFilter::GridDrawing::SplitAtRest, run, splitMesh);
+    const int oneDraw = wholeMesh->lastPieceCount(), pieces = splitMesh->lastPieceCount();
     EXPECT_EQ(oneDraw, 1) << c.name;
     EXPECT_GT(pieces, 1) << c.name << ": the bent part was drawn at once";
     EXPECT_EQ(maxDifference(split, whole), 0) << c.name;
