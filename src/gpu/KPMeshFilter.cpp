@@ -58,19 +58,32 @@ bool onCellMap(const StripRow& row, int anchor, int line, float tolerance) {
   return true;
 }
 
+// Whether pair `line` lies exactly on the anchor's top and bottom rows of
+// the layer: the same y, bit for bit. A run drawn as one quad leaves its
+// inner points out of its top and bottom edges, while the rows above and
+// below may keep them; only points exactly on those edges' line keep the
+// rows' shared edge watertight (a point a hair off it opens a crack that a
+// pixel centre can fall into).
+bool onAnchorRows(const StripRow& positions, int anchor, int line) {
+  return positions.at(line, 0, 1) == positions.at(anchor, 0, 1) &&
+         positions.at(line, 1, 1) == positions.at(anchor, 1, 1);
+}
+
+// Whether pair `line` may be left out of the run that starts at `anchor`.
+bool inRun(const StripRow& positions, const StripRow& coordinates, int anchor, int line) {
+  return onAnchorRows(positions, anchor, line) && onCellMap(positions, anchor, line, kSamePosition) &&
+         onCellMap(coordinates, anchor, line, kSameCoordinate);
+}
+
 // The last line of the run that starts at `anchor`: every pair after the
-// anchor up to it on the anchor cell's map, in positions and coordinates.
+// anchor up to it on the anchor cell's map, in positions and coordinates,
+// and on the anchor's rows.
 int runEnd(const StripRow& positions, const StripRow& coordinates, int anchor, int columns) {
   int end = anchor + 1;
-  while (end < columns && onCellMap(positions, anchor, end + 1, kSamePosition) &&
-         onCellMap(coordinates, anchor, end + 1, kSameCoordinate))
-    ++end;
+  while (end < columns && inRun(positions, coordinates, anchor, end + 1)) ++end;
   if (end == anchor + 1) return end;
   // The anchor cell's own far corner must lie on its map too.
-  return onCellMap(positions, anchor, anchor + 1, kSamePosition) &&
-                 onCellMap(coordinates, anchor, anchor + 1, kSameCoordinate)
-             ? end
-             : anchor + 1;
+  return inRun(positions, coordinates, anchor, anchor + 1) ? end : anchor + 1;
 }
 
 // The column lines a row of the compacted strip keeps: the first, then the

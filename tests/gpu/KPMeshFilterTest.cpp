@@ -21,6 +21,7 @@ class KPMeshFilterTest : public EngineTest {
     float alpha = 1;
     bool applying = true;
     int verticesPerPiece = 0;  // 0: the editor's
+    Rgba fill{9, 9, 9, 9};     // the target's pixels before the run
   };
   // A fresh mesh pass drawing `drawing` with `params`, run pixel for pixel
   // onto a filled target; its pixels, and the pass for its counts.
@@ -35,7 +36,7 @@ class KPMeshFilterTest : public EngineTest {
     oZBlendInfo placement = oZBlendInfoMakeDefault();
     placement.alpha = run.alpha;
     const plat::Size size{double(run.width), double(run.height)};
-    auto target = makeFilled(run.width, run.height, {9, 9, 9, 9});
+    auto target = makeFilled(run.width, run.height, run.fill);
     mesh->runFilterBlendInfoBaseSizeViewSizeContentOffsetZoomOnTarget(input, placement, size, size, {0, 0}, 1,
                                                                       target);
     return pixels(target);
@@ -414,5 +415,38 @@ TEST_F(KPMeshFilterTest, BentPartDrawnInPiecesGivesTheBytesOfOneDraw) {
     EXPECT_GT(pieces, 1) << c.name << ": the bent part was drawn at once";
     EXPECT_EQ(maxDifference(split, whole), 0) << c.name;
     EXPECT_GT(maxDifference(whole, pixels(input)), 8) << c.name << ": the grid does not bend the layer";
+  }
+}
+
+// Rows of the grid a hair off straight (a brush's far reach moves points by
+// hundredths of a pixel) are drawn watertight: the compacted and split
+// drawings cover every pixel the whole strip covers, with its bytes.
+TEST_F(KPMeshFilterTest, NearlyStraightRowsLeaveNoPixelUndrawn) {
+  struct Case {
+    int side, cells;
+    float tilt, bend;
+  };
+  const Case cases[] = {{100, 32, 3e-4f, 2e-5f}, {100, 64, 4e-3f, 1e-4f}, {200, 128, 1e-3f, 1e-4f}};
+  for (const auto& c : cases) {
+    const std::string name = std::to_string(c.side) + " pixels, " + std::to_string(c.cells) + " cells";
+    auto input = makeImage(c.side, c.side, [](int x, int y) {
+      return Rgba{uint8_t(x), uint8_t(y), 128, 255};
+    });
+    const auto positions = gridPositions(c.cells, c.cells, [&](float& x, float& y) {
+      y += c.tilt * x + c.bend * x * x;
+      x += c.bend * y * y;
+    });
+    const auto params = meshParams(positions, true, 1, c.cells, 4, c.cells);
+    const GridRun run{c.side, c.side, 1, true, 0, {0, 0, 0, 0}};
+    std::shared_ptr<KPMeshFilter> mesh;
+    const auto whole = drawGrid(input, params, KPMeshFilter::GridDrawing::WholeStrip, run, mesh);
+    for (const auto drawing :
+         {KPMeshFilter::GridDrawing::CompactedStrip, KPMeshFilter::GridDrawing::SplitAtRest}) {
+      const auto drawn = drawGrid(input, params, drawing, run, mesh);
+      int undrawn = 0;
+      for (size_t i = 3; i < whole.size(); i += 4) undrawn += whole[i] == 255 && drawn[i] != 255;
+      EXPECT_EQ(undrawn, 0) << name << ", drawing " << int(drawing);
+      EXPECT_EQ(maxDifference(drawn, whole), 0) << name << ", drawing " << int(drawing);
+    }
   }
 }
