@@ -38,6 +38,8 @@ using testsupport::Rgba;
 
 namespace {
 
+constexpr plat::graphics::Color kLayerColour{0.85, 0.65, 0.1, 1};
+constexpr int kAllChannels = 15;
 constexpr int kCanvasWidth = 300;
 constexpr int kCanvasHeight = 200;
 
@@ -191,6 +193,17 @@ class ShapeSessionEndToEndTest : public ClassicScreenTest {
     showScreen();
     testsupport::markWhatsNewShown();
     screen->openBrowserOrLastSession();
+    settle(1.0);
+    // A project's layers come in a random flat colour, and how much a JPEG
+    // loses at glyph and stroke edges depends on it: every run stores the
+    // same colour and reopens the session over it.
+    const auto stack = oZAppData::getAppData()->getLayerStack();
+    for (int i = 0; i < stack->numberOfLayers(); ++i) {
+      const auto stored = stack->layerAtIndex(i);
+      stored->image()->fillWithColorChannelsWaitUntilCompleted(kLayerColour, kAllChannels, true);
+      ASSERT_TRUE(stored->serializeLayerImage());
+    }
+    screen->reloadLastSession();
     settle(1.0);
   }
 
