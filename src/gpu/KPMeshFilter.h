@@ -36,7 +36,9 @@ class KPMeshFilter : public KPFilterProjector {
   static size_t gridFloatCount(int columns, int rows);
   // The same drawing with fewer vertices: within each row, the column lines
   // inside a run of cells that one affine map places (cells at rest, or moved
-  // as a whole) are left out, so the run is drawn as one quad. `positions`
+  // as a whole) and whose top and bottom edges are exactly level are left
+  // out, so the run is drawn as one quad and still meets the rows above and
+  // below without a crack. `positions`
   // and `coordinates` hold gridFloatCount floats; the kept vertices are
   // written to `outPositions` and `outCoordinates` (each as large) and their
   // number returned.
