@@ -143,12 +143,14 @@ TEST_F(CannyEdgeDetectorTest, GradientPassStoresMagnitudeAndSector) {
 // The detector runs its stages on grouped rows, four to a fragment; it must
 // give the bytes of the same stages run one plain pass each (blur, gradient,
 // suppression, inclusion into the blurred image), on heights that are and are
-// not multiples of four, with the channel masks its users take.
+// not multiples of four, with the channel masks its users take and ones that
+// leave colour channels to the blur.
 TEST_F(CannyEdgeDetectorTest, GroupedStagesGiveThePlainPassesBytes) {
   struct Case {
     int width, height, channels;
   };
-  const Case cases[] = {{61, 37, 7}, {64, 64, 7}, {5, 7, 7}, {130, 9, 15}, {33, 30, 15}};
+  const Case cases[] = {{61, 37, 7},  {64, 64, 7}, {5, 7, 7},  {130, 9, 15},
+                        {33, 30, 15}, {61, 37, 1}, {130, 9, 9}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << ", channels " << c.channels);
     std::mt19937 random(uint32_t(c.width * 1000 + c.height));
@@ -168,8 +170,10 @@ TEST_F(CannyEdgeDetectorTest, GroupedStagesGiveThePlainPassesBytes) {
     const auto marks = KPMetalImage::createWithSizeAndUsage(size, KPMetalImage::kReadWriteRenderUsage);
     KPBlurTool().blurImageBlurRadiusOnTargetCommandBuffer(source, KPCannyEdgeDetector::kBlurRadius, blurred,
                                                           commandBuffer);
-    const auto sobel = std::make_shared<KPSobelFilter>(c.channels, nullptr);
-    const auto suppress = std::make_shared<KPDirMaxSuppressFilter>(c.channels, nullptr);
+    // The gradient and the suppression write every channel the next stage
+    // reads; only the inclusion writes the chosen channels.
+    const auto sobel = std::make_shared<KPSobelFilter>(15, nullptr);
+    const auto suppress = std::make_shared<KPDirMaxSuppressFilter>(15, nullptr);
     suppress->setFilterValueForParam(KPCannyEdgeDetector::kLowerThreshold, kKPImageFilterLowerThreshold);
     suppress->setFilterValueForParam(KPCannyEdgeDetector::kUpperThreshold, kKPImageFilterUpperThreshold);
     const auto include = std::make_shared<KPWeakPixelInclusionFilter>(c.channels, nullptr);
