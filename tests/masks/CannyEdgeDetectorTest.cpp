@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <random>
 
@@ -142,12 +143,14 @@ TEST_F(CannyEdgeDetectorTest, GradientPassStoresMagnitudeAndSector) {
 // The detector runs its stages on grouped rows, four to a fragment; it must
 // give the bytes of the same stages run one plain pass each (blur, gradient,
 // suppression, inclusion into the blurred image), on heights that are and are
-// not multiples of four, with the channel masks its users take.
+// not multiples of four, with the channel masks its users take and ones that
+// leave colour channels to the blur.
 TEST_F(CannyEdgeDetectorTest, GroupedStagesGiveThePlainPassesBytes) {
   struct Case {
     int width, height, channels;
   };
-  const Case cases[] = {{61, 37, 7}, {64, 64, 7}, {5, 7, 7}, {130, 9, 15}, {33, 30, 15}};
+  const Case cases[] = {{61, 37, 7},  {64, 64, 7}, {5, 7, 7},  {130, 9, 15},
+                        {33, 30, 15}, {61, 37, 1}, {130, 9, 9}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << ", channels " << c.channels);
     std::mt19937 random(uint32_t(c.width * 1000 + c.height));
@@ -167,8 +170,10 @@ TEST_F(CannyEdgeDetectorTest, GroupedStagesGiveThePlainPassesBytes) {
     const auto marks = KPMetalImage::createWithSizeAndUsage(size, KPMetalImage::kReadWriteRenderUsage);
     KPBlurTool().blurImageBlurRadiusOnTargetCommandBuffer(source, KPCannyEdgeDetector::kBlurRadius, blurred,
                                                           commandBuffer);
-    const auto sobel = std::make_shared<KPSobelFilter>(c.channels, nullptr);
-    const auto suppress = std::make_shared<KPDirMaxSuppressFilter>(c.channels, nullptr);
+    // The gradient and the suppression write every channel the next stage
+    // reads; only the inclusion writes the chosen channels.
+    const auto sobel = std::make_shared<KPSobelFilter>(15, nullptr);
+    const auto suppress = std::make_shared<KPDirMaxSuppressFilter>(15, nullptr);
     suppress->setFilterValueForParam(KPCannyEdgeDetector::kLowerThreshold, kKPImageFilterLowerThreshold);
     suppress->setFilterValueForParam(KPCannyEdgeDetector::kUpperThreshold, kKPImageFilterUpperThreshold);
     const auto include = std::make_shared<KPWeakPixelInclusionFilter>(c.channels, nullptr);
@@ -192,6 +197,54 @@ TEST_F(CannyEdgeDetectorTest, GroupedStagesGiveThePlainPassesBytes) {
                              << int(plain[first % plain.size()]) << " against "
                              << int(grouped[first % plain.size()]);
     EXPECT_GT(edges, 0u) << "a map with edges in it";
+  }
+}
+
+// The map stores its result in the target's own format: a one-channel
+// target gets the red channel of the colour target's map, 1.0 on an edge,
+// from one detector that serves both formats in turn.
+TEST_F(CannyEdgeDetectorTest, SingleChannelTargetsGetTheRedOfTheColourMap) {
+  constexpr int kWidth = 45, kHeight = 37;
+  const auto source = makeImage(kWidth, kHeight, [](int x, int y) {
+    const auto v = uint8_t((x / 8 + y / 8) % 2 ? 250 - x : y);
+    return Rgba{v, v, uint8_t(v / 2 + x), 255};
+  });
+  const plat::Size size{kWidth, kHeight};
+  const auto detector = std::make_shared<KPCannyEdgeDetector>(15, nullptr);
+  const auto colour = KPMetalImage::createWithSizeAndUsage(size, KPMetalImage::kReadWriteRenderUsage);
+  detector->filterImageOnTarget(source, colour);
+  const auto colourBytes = colour->texture()->readAll();
+  ASSERT_EQ(colourBytes.size(), size_t(kWidth) * kHeight * 4);
+  size_t edges = 0;
+  for (size_t i = 0; i < colourBytes.size(); i += 4) edges += colourBytes[i] == 255;
+  EXPECT_GT(edges, 0u) << "a map with edges in it";
+
+  struct Case {
+    plat::gpu::PixelFormat format;
+    std::function<float(const std::vector<uint8_t>&, size_t)> red;
+  };
+  const Case cases[] = {
+      {plat::gpu::PixelFormat::R8Unorm,
+       [](const std::vector<uint8_t>& bytes, size_t i) { return bytes[i] / 255.0f; }},
+      {plat::gpu::PixelFormat::R32Float,
+       [](const std::vector<uint8_t>& bytes, size_t i) {
+         float value = 0;
+         std::memcpy(&value, bytes.data() + 4 * i, sizeof(value));
+         return value;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "format " << int(c.format));
+    const auto target = KPMetalImage::createSingleChannelWithSizePixelFormatAndUsage(
+        size, c.format, KPMetalImage::kReadWriteRenderUsage);
+    detector->filterImageOnTarget(source, target);
+    const auto bytes = target->texture()->readAll();
+    ASSERT_FALSE(bytes.empty());
+    size_t differing = 0, first = 0;
+    for (size_t i = 0; i < size_t(kWidth) * kHeight; ++i) {
+      if (c.red(bytes, i) != colourBytes[4 * i] / 255.0f && differing++ == 0) first = i;
+    }
+    EXPECT_EQ(differing, 0u) << "first at pixel " << first;
   }
 }
 

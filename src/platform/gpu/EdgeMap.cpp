@@ -1,5 +1,6 @@
 #include "platform/gpu/EdgeMap.h"
 
+#include <map>
 #include <string>
 
 #include "platform/foundation/Log.h"
@@ -36,20 +37,25 @@ vec4 at(sampler2DArray image, int x, int y) {
 
 // Four rows to a fragment: the intensities of the six rows around them are
 // read once for all four, and each row gets the shared edgeGradient of its
-// neighbours. The four rows' magnitudes go to layer 0 and their directions
-// to layer 1, a row to a channel, so that the suppression reads both for
-// four rows at once.
+// neighbours. The four rows' magnitudes go to layer 0, their directions to
+// layer 1 and their blurred alphas to layer 2, a row to a channel, so that
+// the suppression reads magnitudes and directions for four rows at once, and
+// the hysteresis, where it writes every colour channel, the four alphas it
+// keeps with one read.
 const char* const kGradientSource = R"(
 layout(location = 1) out vec4 directions;
+layout(location = 2) out vec4 alphas;
 layout(binding = 0) uniform sampler2DArray blurred;
 float intensity(int x, int y) { return dot(at(blurred, x, y).rgb, kEdgeLumaWeights); }
 void main() {
   ivec2 cell = ivec2(gl_FragCoord.xy);
   int x = cell.x, first = cell.y * 4 - 1;
-  float l[6], c[6], r[6];
+  float l[6], c[6], r[6], a[6];
   for (int row = 0; row < 6; ++row) {
+    vec4 centre = at(blurred, x, first + row);
     l[row] = intensity(x - 1, first + row);
-    c[row] = intensity(x, first + row);
+    c[row] = dot(centre.rgb, kEdgeLumaWeights);
+    a[row] = centre.a;
     r[row] = intensity(x + 1, first + row);
   }
   vec2 g0 = edgeGradient(l[0], c[0], r[0], l[1], r[1], l[2], c[2], r[2]).rg;
@@ -58,6 +64,7 @@ void main() {
   vec2 g3 = edgeGradient(l[3], c[3], r[3], l[4], r[4], l[5], c[5], r[5]).rg;
   result = vec4(g0.x, g1.x, g2.x, g3.x);
   directions = vec4(g0.y, g1.y, g2.y, g3.y);
+  alphas = vec4(a[1], a[2], a[3], a[4]);
 }
 )";
 
@@ -111,27 +118,57 @@ void main() {
 }
 )";
 
-// One pixel to a fragment, into the destination: the shared edgeKept of the
-// pixel and its strongest neighbour, the strongest of the three columns'
-// strongest marks (the pixel's own among them, which changes nothing: it
-// only counts when the pixel is not kept for itself). Channels not written
-// keep the blurred source.
-const char* const kIncludeSource = R"(
+// Four rows to a fragment, as the stages before it, stored into the
+// destination (bound as image 0 of the format `qualifier`): each pixel's
+// shared edgeKept of its own mark and the strongest of the three columns'
+// strongest marks (its own among them, which changes nothing: it only counts
+// when the pixel is not kept for itself). Channels not written keep the
+// blurred source; where every colour channel is written (`alphaOnly`) the
+// blurred alphas come from the gradient's third layer, one read for the four
+// rows, else each pixel is read from the blurred rows. Rows past the image's
+// last (a height not a multiple of four) are stores outside it, which change
+// nothing. On a software GPU a fragment costs far more than a store: four
+// stores from one fragment cost less than one fragment for each pixel.
+std::string includeSource(const std::string& qualifier, bool alphaOnly) {
+  return std::string(alphaOnly ? "#define EDGE_ALPHA_ONLY\n" : "") + R"(
 layout(binding = 0) uniform sampler2D marks;
 layout(binding = 1) uniform sampler2DArray blurred;
+layout(binding = 2) uniform sampler2DArray gradients;
 layout(location = 4) uniform vec4 written;
+layout(binding = 0, )" +
+         qualifier + R"() uniform writeonly image2D destination;
+ivec2 cell;
+bvec4 kept;
+void store(int row, float left, float centre, float right, float alpha) {
+  float strongest =
+      max(columnStrongest(vec4(left)), max(columnStrongest(vec4(centre)), columnStrongest(vec4(right))));
+  float value = edgeKept(ownMark(vec4(centre)), strongest) ? 1.0 : 0.0;
+#ifdef EDGE_ALPHA_ONLY
+  vec4 blurredPixel = vec4(0.0, 0.0, 0.0, alpha);
+#else
+  vec4 blurredPixel = texelFetch(blurred, ivec3(cell, row), 0);
+#endif
+  imageStore(destination, ivec2(cell.x, cell.y * 4 + row),
+             mix(blurredPixel, vec4(value, value, value, 1.0), kept));
+}
 void main() {
-  ivec2 p = ivec2(gl_FragCoord.xy);
-  int group = p.y >> 2;
-  vec4 row = vec4(equal(ivec4(p.y & 3), ivec4(0, 1, 2, 3)));
-  vec4 left = vec4(dot(texelFetch(marks, ivec2(max(p.x - 1, 0), group), 0), row));
-  vec4 centre = vec4(dot(texelFetch(marks, ivec2(p.x, group), 0), row));
-  vec4 right = vec4(dot(texelFetch(marks, ivec2(min(p.x + 1, last.x), group), 0), row));
-  float strongest = max(columnStrongest(left), max(columnStrongest(centre), columnStrongest(right)));
-  float value = edgeKept(ownMark(centre), strongest) ? 1.0 : 0.0;
-  result = mix(at(blurred, p.x, p.y), vec4(value, value, value, 1.0), greaterThan(written, vec4(0.5)));
+  cell = ivec2(gl_FragCoord.xy);
+  kept = greaterThan(written, vec4(0.5));
+  vec4 left = texelFetch(marks, ivec2(max(cell.x - 1, 0), cell.y), 0);
+  vec4 centre = texelFetch(marks, cell, 0);
+  vec4 right = texelFetch(marks, ivec2(min(cell.x + 1, last.x), cell.y), 0);
+#ifdef EDGE_ALPHA_ONLY
+  vec4 alphas = texelFetch(gradients, ivec3(cell, 2), 0);
+#else
+  vec4 alphas = vec4(0.0);
+#endif
+  store(0, left.x, centre.x, right.x, alphas.x);
+  store(1, left.y, centre.y, right.y, alphas.y);
+  store(2, left.z, centre.z, right.z, alphas.z);
+  store(3, left.w, centre.w, right.w, alphas.w);
 }
 )";
+}
 
 // A pixel's mark and whether a strong mark lies in its column's three rows,
 // as the suppression stores them in one byte: a quarter for a strong mark of
@@ -157,19 +194,40 @@ float ownMark(vec4 code) {
 struct EdgeMap::Stages {
   GaussianBlur blur;
   float lower, upper;
-  FragmentPass gradient, suppress, include;
+  std::shared_ptr<GpuWorker> worker;
+  std::string shared;
+  FragmentPass gradient, suppress;
   ScratchTexture gradients, marks;
+  // The hysteresis by the destination's format and whether it reads only
+  // the blurred alphas, made on the GPU thread as they come.
+  std::map<std::pair<PixelFormat, bool>, std::unique_ptr<FragmentPass>> includes;
 
   Stages(const std::shared_ptr<Device>& device, float sigma, float lowerThreshold, float upperThreshold,
-         const std::string& shared)
+         const std::string& steps)
       : blur(device, sigma),
         lower(lowerThreshold),
         upper(upperThreshold),
-        gradient(device->worker(), "edge gradient", shared + kGroupedReads + kGradientSource),
-        suppress(device->worker(), "edge suppression", shared + kGroupedReads + kMarkCodes + kSuppressSource),
-        include(device->worker(), "edge hysteresis", shared + kGroupedReads + kMarkCodes + kIncludeSource),
+        worker(device->worker()),
+        shared(steps + kGroupedReads + kMarkCodes),
+        gradient(device->worker(), "edge gradient", steps + kGroupedReads + kGradientSource),
+        suppress(device->worker(), "edge suppression", shared + kSuppressSource),
         gradients(device->worker()),
         marks(device->worker()) {}
+
+  // On the GPU thread: the hysteresis program storing into `format`, 0 (and
+  // a log line) when it has no image format or did not build.
+  GLuint includeProgram(PixelFormat format, bool alphaOnly) {
+    const std::string qualifier = gl::imageFormatQualifier(format);
+    if (qualifier.empty()) {
+      logError("GPU: the edge map cannot store into pixel format {}", int(format));
+      return 0;
+    }
+    auto& pass = includes[{format, alphaOnly}];
+    if (!pass)
+      pass = std::make_unique<FragmentPass>(worker, "edge hysteresis",
+                                            shared + includeSource(qualifier, alphaOnly));
+    return pass->program();
+  }
 };
 
 namespace {
@@ -177,15 +235,34 @@ namespace {
 struct Run {
   GaussianBlur::GroupedRowsWork rows;
   GLuint source, destination;
+  PixelFormat destinationFormat;
   uint32_t width, height;
   int written;
 };
+
+// On the GPU thread: one draw of the bound program over width x height
+// fragments that write no colour target (their results are image stores).
+void drawWithoutTarget(uint32_t width, uint32_t height) {
+  GLuint framebuffer = 0;
+  glCreateFramebuffers(1, &framebuffer);
+  glNamedFramebufferParameteri(framebuffer, GL_FRAMEBUFFER_DEFAULT_WIDTH, GLint(width));
+  glNamedFramebufferParameteri(framebuffer, GL_FRAMEBUFFER_DEFAULT_HEIGHT, GLint(height));
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);
+  glViewport(0, 0, GLsizei(width), GLsizei(height));
+  glDisable(GL_BLEND);
+  glDisable(GL_SCISSOR_TEST);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  glDeleteFramebuffers(1, &framebuffer);
+}
 
 // On the GPU thread.
 void drawEdges(EdgeMap::Stages& stages, const Run& run) {
   const GLuint gradientProgram = stages.gradient.program();
   const GLuint suppressProgram = stages.suppress.program();
-  const GLuint includeProgram = stages.include.program();
+  // Every colour channel written: the blurred source only gives the alpha.
+  const bool alphaOnly = (run.written & 7) == 7;
+  const GLuint includeProgram = stages.includeProgram(run.destinationFormat, alphaOnly);
   if (!gradientProgram || !suppressProgram || !includeProgram) {
     logError("GPU: the edge map's programs are not built; its target is left as it was");
     return;
@@ -193,6 +270,7 @@ void drawEdges(EdgeMap::Stages& stages, const Run& run) {
   // No sampler object stands in for the images' own nearest filtering.
   glBindSampler(0, 0);
   glBindSampler(1, 0);
+  glBindSampler(2, 0);
   const GLuint blurred = run.rows(run.source, run.width, run.height);
   if (!blurred) {
     logError("GPU: the edge map's blurred rows of a {}x{} image were not made; its target is left as it was",
@@ -200,14 +278,14 @@ void drawEdges(EdgeMap::Stages& stages, const Run& run) {
     return;
   }
   const uint32_t w = run.width, h = run.height, groups = (h + kRowsPerFragment - 1) / kRowsPerFragment;
-  // Magnitudes and directions, four rows to a pixel.
-  const GLuint gradients = stages.gradients.ensure(w, groups, PixelFormat::RGBA8Unorm, 2);
+  // Magnitudes, directions and blurred alphas, four rows to a pixel.
+  const GLuint gradients = stages.gradients.ensure(w, groups, PixelFormat::RGBA8Unorm, 3);
   const GLuint marks = stages.marks.ensure(w, groups, PixelFormat::RGBA8Unorm);
 
   glUseProgram(gradientProgram);
   glUniform2i(kLastPixelLocation, GLint(w) - 1, GLint(h) - 1);
   glBindTextureUnit(0, blurred);
-  FragmentPass::draw(gradients, w, groups, 0, 2);
+  FragmentPass::draw(gradients, w, groups, 0, 3);
 
   glUseProgram(suppressProgram);
   glUniform2i(kLastPixelLocation, GLint(w) - 1, GLint(h) - 1);
@@ -221,8 +299,13 @@ void drawEdges(EdgeMap::Stages& stages, const Run& run) {
   glUniform4f(kWrittenLocation, channel(1), channel(2), channel(4), channel(8));
   glBindTextureUnit(0, marks);
   glBindTextureUnit(1, blurred);
-  FragmentPass::draw(run.destination, w, h);
+  glBindTextureUnit(2, gradients);
+  glBindImageTexture(0, run.destination, 0, GL_FALSE, 0, GL_WRITE_ONLY,
+                     gl::formatTriple(run.destinationFormat).internalFormat);
+  drawWithoutTarget(w, groups);
+  glBindImageTexture(0, 0, 0, GL_FALSE, 0, GL_WRITE_ONLY, GL_RGBA8);
   glBindTextureUnit(1, 0);
+  glBindTextureUnit(2, 0);
 }
 
 }  // namespace
@@ -253,8 +336,8 @@ bool EdgeMap::encode(const std::shared_ptr<CommandBuffer>& commandBuffer,
   commandBuffer->useTexture(source);
   commandBuffer->encodeCustom(
       [stages = stages_, source, destination,
-       run = Run{std::move(rows), source->glName(), destination->glName(), source->width(), source->height(),
-                 writtenChannels}] { drawEdges(*stages, run); },
+       run = Run{std::move(rows), source->glName(), destination->glName(), destination->pixelFormat(),
+                 source->width(), source->height(), writtenChannels}] { drawEdges(*stages, run); },
       {destination});
   return true;
 }

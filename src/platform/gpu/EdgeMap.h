@@ -14,10 +14,11 @@ namespace plat::gpu {
 // weak pixel only next to a strong one. Neighbours beyond the edges repeat
 // the edge pixel; every stage's result is kept at 8 bits a channel.
 //
-// Five passes over the image: the blur's two, then the gradient and the
-// suppression on its grouped rows (four rows to a fragment, each reading
-// its neighbours once for all four, and keeping the four rows' results in
-// the channels of one pixel), then the hysteresis into the destination.
+// Five passes over the image: the blur's two, then the gradient, the
+// suppression and the hysteresis on its grouped rows (four rows to a
+// fragment, each reading its neighbours once for all four, and keeping the
+// four rows' results in the channels of one pixel); the hysteresis stores
+// its four rows straight into the destination.
 // Encoded on the caller's command buffer, never committed.
 class EdgeMap {
  public:
