@@ -198,6 +198,9 @@ struct EdgeMap::Stages {
   std::string shared;
   FragmentPass gradient, suppress;
   ScratchTexture gradients, marks;
+  // The hysteresis's stores for a destination without ShaderWrite usage,
+  // copied into it afterwards.
+  ScratchTexture stored;
   // The hysteresis by the destination's format and whether it reads only
   // the blurred alphas, made on the GPU thread as they come.
   std::map<std::pair<PixelFormat, bool>, std::unique_ptr<FragmentPass>> includes;
@@ -212,7 +215,8 @@ struct EdgeMap::Stages {
         gradient(device->worker(), "edge gradient", steps + kGroupedReads + kGradientSource),
         suppress(device->worker(), "edge suppression", shared + kSuppressSource),
         gradients(device->worker()),
-        marks(device->worker()) {}
+        marks(device->worker()),
+        stored(device->worker()) {}
 
   // On the GPU thread: the hysteresis program storing into `format`, 0 (and
   // a log line) when it has no image format or did not build.
@@ -236,6 +240,7 @@ struct Run {
   GaussianBlur::GroupedRowsWork rows;
   GLuint source, destination;
   PixelFormat destinationFormat;
+  bool destinationWritable;
   uint32_t width, height;
   int written;
 };
@@ -300,12 +305,25 @@ void drawEdges(EdgeMap::Stages& stages, const Run& run) {
   glBindTextureUnit(0, marks);
   glBindTextureUnit(1, blurred);
   glBindTextureUnit(2, gradients);
-  glBindImageTexture(0, run.destination, 0, GL_FALSE, 0, GL_WRITE_ONLY,
+  const GLuint stored =
+      run.destinationWritable ? run.destination : stages.stored.ensure(w, h, run.destinationFormat);
+  if (!stored) {
+    logError(
+        "GPU: the edge map's {}x{} image for a destination it cannot store into was not made; its target is "
+        "left as it was",
+        w, h);
+    return;
+  }
+  glBindImageTexture(0, stored, 0, GL_FALSE, 0, GL_WRITE_ONLY,
                      gl::formatTriple(run.destinationFormat).internalFormat);
   drawWithoutTarget(w, groups);
   glBindImageTexture(0, 0, 0, GL_FALSE, 0, GL_WRITE_ONLY, GL_RGBA8);
   glBindTextureUnit(1, 0);
   glBindTextureUnit(2, 0);
+  if (stored == run.destination) return;
+  glMemoryBarrier(GL_ALL_BARRIER_BITS);
+  glCopyImageSubData(stored, GL_TEXTURE_2D, 0, 0, 0, 0, run.destination, GL_TEXTURE_2D, 0, 0, 0, 0,
+                     GLsizei(w), GLsizei(h), 1);
 }
 
 }  // namespace
@@ -337,7 +355,8 @@ bool EdgeMap::encode(const std::shared_ptr<CommandBuffer>& commandBuffer,
   commandBuffer->encodeCustom(
       [stages = stages_, source, destination,
        run = Run{std::move(rows), source->glName(), destination->glName(), destination->pixelFormat(),
-                 source->width(), source->height(), writtenChannels}] { drawEdges(*stages, run); },
+                 (destination->usage() & TextureUsage::ShaderWrite) != 0, source->width(), source->height(),
+                 writtenChannels}] { drawEdges(*stages, run); },
       {destination});
   return true;
 }

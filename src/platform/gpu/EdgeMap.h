@@ -18,7 +18,8 @@ namespace plat::gpu {
 // suppression and the hysteresis on its grouped rows (four rows to a
 // fragment, each reading its neighbours once for all four, and keeping the
 // four rows' results in the channels of one pixel); the hysteresis stores
-// its four rows straight into the destination.
+// its four rows straight into the destination, or, for a destination
+// without ShaderWrite usage, into an image of its own copied into it.
 // Encoded on the caller's command buffer, never committed.
 class EdgeMap {
  public:
