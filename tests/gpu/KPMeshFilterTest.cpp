@@ -21,6 +21,8 @@ class KPMeshFilterTest : public EngineTest {
     float alpha = 1;
     bool applying = true;
     int verticesPerPiece = 0;  // 0: the editor's
+    bool smoothCoordinates = false;
+    float angle = 0;  // of the placement
   };
   // A fresh mesh pass drawing `drawing` with `params`, run pixel for pixel
   // onto a filled target; its pixels, and the pass for its counts.
@@ -30,10 +32,12 @@ class KPMeshFilterTest : public EngineTest {
     mesh = KPFilterProjector::create<KPMeshFilter>(context_);
     mesh->setGridDrawing(drawing);
     if (run.verticesPerPiece > 0) mesh->setVerticesPerPiece(run.verticesPerPiece);
+    mesh->setSmoothCoordinates(run.smoothCoordinates);
     mesh->setApplying(run.applying);
     mesh->updateParams(params);
     oZBlendInfo placement = oZBlendInfoMakeDefault();
     placement.alpha = run.alpha;
+    placement.angle = run.angle;
     const plat::Size size{double(run.width), double(run.height)};
     auto target = makeFilled(run.width, run.height, {9, 9, 9, 9});
     mesh->runFilterBlendInfoBaseSizeViewSizeContentOffsetZoomOnTarget(input, placement, size, size, {0, 0}, 1,
@@ -414,5 +418,47 @@ TEST_F(KPMeshFilterTest, BentPartDrawnInPiecesGivesTheBytesOfOneDraw) {
     EXPECT_GT(pieces, 1) << c.name << ": the bent part was drawn at once";
     EXPECT_EQ(maxDifference(split, whole), 0) << c.name;
     EXPECT_GT(maxDifference(whole, pixels(input)), 8) << c.name << ": the grid does not bend the layer";
+  }
+}
+
+// The editor's programs interpolate the texture coordinate without the
+// division by w (1 at every vertex of an affine placement); they give the
+// bytes of the programs that divide, for every drawing, at full and partial
+// opacity, applied and shown turned on the canvas.
+TEST_F(KPMeshFilterTest, CoordinatesInterpolatedWithoutTheDivisionGiveTheBytesOfTheDividingPrograms) {
+  struct Case {
+    const char* name;
+    KPMeshFilter::GridDrawing drawing;
+    float alpha;
+    bool applying;
+    float angle;
+  };
+  const Case cases[] = {
+      {"split at rest, applied", KPMeshFilter::GridDrawing::SplitAtRest, 1, true, 0},
+      {"split at rest, applied at half opacity", KPMeshFilter::GridDrawing::SplitAtRest, 0.5f, true, 0},
+      {"compacted strip, applied", KPMeshFilter::GridDrawing::CompactedStrip, 1, true, 0},
+      {"whole strip, applied", KPMeshFilter::GridDrawing::WholeStrip, 1, true, 0},
+      {"shown turned", KPMeshFilter::GridDrawing::SplitAtRest, 1, false, 0.3f},
+      {"shown turned at half opacity", KPMeshFilter::GridDrawing::CompactedStrip, 0.5f, false, -0.7f},
+  };
+  constexpr int kWidth = 71, kHeight = 53, kColumns = 40, kRows = 30;
+  const auto wave = [](float& x, float& y) {
+    const float sx = x, sy = y;
+    x += 0.03f * (1 - sx * sx) * std::sin(7.0f * sy);
+    y += 0.03f * (1 - sy * sy) * std::cos(5.0f * sx);
+    bump({0.3f, -0.2f}, 0.4f, {-0.2f, 0.15f})(x, y);
+  };
+  auto input = makeImage(kWidth, kHeight, patternPixel);
+  const auto params = meshParams(gridPositions(kColumns, kRows, wave), true, 1, kColumns, 4, kRows);
+  for (const auto& c : cases) {
+    GridRun run{kWidth, kHeight, c.alpha, c.applying};
+    run.angle = c.angle;
+    std::shared_ptr<KPMeshFilter> linearMesh, dividingMesh;
+    const auto linear = drawGrid(input, params, c.drawing, run, linearMesh);
+    run.smoothCoordinates = true;
+    const auto dividing = drawGrid(input, params, c.drawing, run, dividingMesh);
+    EXPECT_NE(linearMesh->getFragmentShader(), dividingMesh->getFragmentShader()) << c.name;
+    EXPECT_EQ(maxDifference(linear, dividing), 0) << c.name;
+    EXPECT_GT(maxDifference(dividing, pixels(input)), 8) << c.name << ": the grid does not bend the layer";
   }
 }
