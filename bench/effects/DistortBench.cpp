@@ -260,6 +260,26 @@ void countThreadCpu(benchmark::State& state, KPFilterProjector& pass) {
   state.counters["otherCpuMs"] = (after.other - before.other) * 1000 / kRuns;
 }
 
+// The shares of the layer the bent grid's part at rest and its bent part
+// cover (the bent part's folds counted as often as they are drawn).
+void countSplitShares(benchmark::State& state) {
+  const KPMeshGrid grid = bentGrid();
+  const std::vector<float> strip = grid.strip(true);
+  const auto coordinates = KPMeshFilter::gridTextureCoordinates(grid.highResSizeX(), grid.highResSizeY());
+  const auto split = KPMeshFilter::splitGridStripAtRest(strip.data(), coordinates.data(), grid.highResSizeX(),
+                                                        grid.highResSizeY());
+  // A strip's triangles' area over the unit quad's (4).
+  const auto share = [](const std::vector<float>& p) {
+    double area = 0;
+    for (size_t i = 0; i + 5 < p.size(); i += 2)
+      area +=
+          std::abs((p[i + 2] - p[i]) * (p[i + 5] - p[i + 1]) - (p[i + 4] - p[i]) * (p[i + 3] - p[i + 1])) / 2;
+    return area / 4;
+  };
+  state.counters["restShare"] = share(split.restPositions);
+  state.counters["bentShare"] = share(split.bentPositions);
+}
+
 void warpMeshDrawn(benchmark::State& state, const std::shared_ptr<KPMeshFilter>& mesh,
                    KPMeshFilter::GridDrawing drawing) {
   useBenchDataFolder();
@@ -270,6 +290,7 @@ void warpMeshDrawn(benchmark::State& state, const std::shared_ptr<KPMeshFilter>&
   state.counters["drawnVertices"] = mesh->lastDrawnVertexCount();
   state.counters["restVertices"] = mesh->lastRestVertexCount();
   state.counters["bentPieces"] = mesh->lastPieceCount();
+  countSplitShares(state);
   countThreadCpu(state, *mesh);
 }
 
@@ -318,6 +339,11 @@ void warpMesh(benchmark::State& state) {
   const size_t bytes = size_t(kDistortSide) * kDistortSide * 4;
   if (!split || !compacted || std::memcmp(split->pixelArray(), compacted->pixelArray(), bytes) != 0)
     return state.SkipWithError("the split grid does not draw the compacted strip's bytes");
+  // The layer is opaque and the target cleared: a pixel of alpha 0 is one no
+  // triangle covered.
+  size_t undrawn = 0;
+  for (size_t i = 3; i < bytes; i += 4) undrawn += split->pixelArray()[i] == 0;
+  state.counters["undrawnPixels"] = double(undrawn);
   warpMeshDrawn(state, KPMeshFilter::GridDrawing::SplitAtRest);
 }
 

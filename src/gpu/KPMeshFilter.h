@@ -74,8 +74,13 @@ class KPMeshFilter : public KPFilterProjector {
   // alpha multiply: the same bytes, and llvmpipe shades the plainer program
   // faster.
   std::string getFragmentShader() const override {
-    return fullOpacity_ ? "mesh_filter_copy_fragment_shader" : "mesh_filter_fragment_shader";
+    const std::string program =
+        fullOpacity_ ? "mesh_filter_copy_fragment_shader" : "mesh_filter_fragment_shader";
+    return smoothCoordinates_ ? program + "_smooth" : program;
   }
+  // Interpolates the texture coordinate with the division by w, as a
+  // reference for the editor's programs (which leave it out).
+  void setSmoothCoordinates(bool smooth) { smoothCoordinates_ = smooth; }
 
   int highResMeshSizeX() const { return mHighResMeshSizeX_; }
   int highResMeshSizeY() const { return mHighResMeshSizeY_; }
@@ -196,4 +201,5 @@ class KPMeshFilter : public KPFilterProjector {
   bool fullOpacity_ = true;
   int verticesPerPiece_ = kVerticesPerPiece;
   int lastPieceCount_ = 1;
+  bool smoothCoordinates_ = false;
 };

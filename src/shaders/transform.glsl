@@ -101,9 +101,12 @@ void main() {
 // Mesh filter: grid positions at binding 0 (unit-quad space), their texture
 // coordinates at 1, the placement matrix at 3; alpha at fragment binding 16.
 // The copy program serves runs at full opacity, where the multiply by alpha
-// changes nothing.
+// changes nothing. The placement matrix is affine, so w is 1 at every vertex
+// and the coordinate is interpolated linearly: the same values as with the
+// per-pixel division by w, for less work per pixel block. The "_smooth"
+// forms divide, as the reference the others are checked against.
 
-//! fragment mesh_filter_fragment_shader
+//! fragment mesh_filter_fragment_shader mesh_filter_fragment_shader_smooth:SMOOTH_COORDINATE
 layout(std430, binding = 16) readonly buffer MeshFragmentUniforms {
   float alpha;
   float reserved;
@@ -111,15 +114,23 @@ layout(std430, binding = 16) readonly buffer MeshFragmentUniforms {
   vec2 inverseImageSize;
 };
 layout(binding = 0) uniform sampler2D layerTexture;
+#ifdef SMOOTH_COORDINATE
 layout(location = 0) in vec2 texCoord;
+#else
+layout(location = 0) noperspective in vec2 texCoord;
+#endif
 layout(location = 0) out vec4 fragColor;
 void main() {
   vec4 color = texture(layerTexture, texCoord);
   fragColor = vec4(color.rgb, color.a * alpha);
 }
 
-//! fragment mesh_filter_copy_fragment_shader
+//! fragment mesh_filter_copy_fragment_shader mesh_filter_copy_fragment_shader_smooth:SMOOTH_COORDINATE
 layout(binding = 0) uniform sampler2D layerTexture;
+#ifdef SMOOTH_COORDINATE
 layout(location = 0) in vec2 texCoord;
+#else
+layout(location = 0) noperspective in vec2 texCoord;
+#endif
 layout(location = 0) out vec4 fragColor;
 void main() { fragColor = texture(layerTexture, texCoord); }

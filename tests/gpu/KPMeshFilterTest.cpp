@@ -21,7 +21,9 @@ class KPMeshFilterTest : public EngineTest {
     float alpha = 1;
     bool applying = true;
     int verticesPerPiece = 0;  // 0: the editor's
-    Rgba fill{9, 9, 9, 9};     // the target's pixels before the run
+    bool smoothCoordinates = false;
+    float angle = 0;        // of the placement
+    Rgba fill{9, 9, 9, 9};  // the target's pixels before the run
   };
   // A fresh mesh pass drawing `drawing` with `params`, run pixel for pixel
   // onto a filled target; its pixels, and the pass for its counts.
@@ -31,10 +33,12 @@ class KPMeshFilterTest : public EngineTest {
     mesh = KPFilterProjector::create<KPMeshFilter>(context_);
     mesh->setGridDrawing(drawing);
     if (run.verticesPerPiece > 0) mesh->setVerticesPerPiece(run.verticesPerPiece);
+    mesh->setSmoothCoordinates(run.smoothCoordinates);
     mesh->setApplying(run.applying);
     mesh->updateParams(params);
     oZBlendInfo placement = oZBlendInfoMakeDefault();
     placement.alpha = run.alpha;
+    placement.angle = run.angle;
     const plat::Size size{double(run.width), double(run.height)};
     auto target = makeFilled(run.width, run.height, run.fill);
     mesh->runFilterBlendInfoBaseSizeViewSizeContentOffsetZoomOnTarget(input, placement, size, size, {0, 0}, 1,
@@ -437,7 +441,7 @@ TEST_F(KPMeshFilterTest, NearlyStraightRowsLeaveNoPixelUndrawn) {
       x += c.bend * y * y;
     });
     const auto params = meshParams(positions, true, 1, c.cells, 4, c.cells);
-    const GridRun run{c.side, c.side, 1, true, 0, {0, 0, 0, 0}};
+    const GridRun run{.width = c.side, .height = c.side, .fill = {0, 0, 0, 0}};
     std::shared_ptr<KPMeshFilter> mesh;
     const auto whole = drawGrid(input, params, KPMeshFilter::GridDrawing::WholeStrip, run, mesh);
     for (const auto drawing :
@@ -448,5 +452,47 @@ TEST_F(KPMeshFilterTest, NearlyStraightRowsLeaveNoPixelUndrawn) {
       EXPECT_EQ(undrawn, 0) << name << ", drawing " << int(drawing);
       EXPECT_EQ(maxDifference(drawn, whole), 0) << name << ", drawing " << int(drawing);
     }
+  }
+}
+
+// The editor's programs interpolate the texture coordinate without the
+// division by w (1 at every vertex of an affine placement); they give the
+// bytes of the programs that divide, for every drawing, at full and partial
+// opacity, applied and shown turned on the canvas.
+TEST_F(KPMeshFilterTest, CoordinatesInterpolatedWithoutTheDivisionGiveTheBytesOfTheDividingPrograms) {
+  struct Case {
+    const char* name;
+    KPMeshFilter::GridDrawing drawing;
+    float alpha;
+    bool applying;
+    float angle;
+  };
+  const Case cases[] = {
+      {"split at rest, applied", KPMeshFilter::GridDrawing::SplitAtRest, 1, true, 0},
+      {"split at rest, applied at half opacity", KPMeshFilter::GridDrawing::SplitAtRest, 0.5f, true, 0},
+      {"compacted strip, applied", KPMeshFilter::GridDrawing::CompactedStrip, 1, true, 0},
+      {"whole strip, applied", KPMeshFilter::GridDrawing::WholeStrip, 1, true, 0},
+      {"shown turned", KPMeshFilter::GridDrawing::SplitAtRest, 1, false, 0.3f},
+      {"shown turned at half opacity", KPMeshFilter::GridDrawing::CompactedStrip, 0.5f, false, -0.7f},
+  };
+  constexpr int kWidth = 71, kHeight = 53, kColumns = 40, kRows = 30;
+  const auto wave = [](float& x, float& y) {
+    const float sx = x, sy = y;
+    x += 0.03f * (1 - sx * sx) * std::sin(7.0f * sy);
+    y += 0.03f * (1 - sy * sy) * std::cos(5.0f * sx);
+    bump({0.3f, -0.2f}, 0.4f, {-0.2f, 0.15f})(x, y);
+  };
+  auto input = makeImage(kWidth, kHeight, patternPixel);
+  const auto params = meshParams(gridPositions(kColumns, kRows, wave), true, 1, kColumns, 4, kRows);
+  for (const auto& c : cases) {
+    GridRun run{kWidth, kHeight, c.alpha, c.applying};
+    run.angle = c.angle;
+    std::shared_ptr<KPMeshFilter> linearMesh, dividingMesh;
+    const auto linear = drawGrid(input, params, c.drawing, run, linearMesh);
+    run.smoothCoordinates = true;
+    const auto dividing = drawGrid(input, params, c.drawing, run, dividingMesh);
+    EXPECT_NE(linearMesh->getFragmentShader(), dividingMesh->getFragmentShader()) << c.name;
+    EXPECT_EQ(maxDifference(linear, dividing), 0) << c.name;
+    EXPECT_GT(maxDifference(dividing, pixels(input)), 8) << c.name << ": the grid does not bend the layer";
   }
 }
