@@ -28,6 +28,7 @@
 #include "masks/KPMaskEllipse.h"
 #include "masks/KPMaskSettings.h"
 #include "masks/MaskBenchCounters.h"
+#include "masks/oZMaskFigureBands.h"
 #include "masks/oZMaskFigurePass.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/RunLoop.h"
@@ -111,6 +112,19 @@ void BM_ShapePreview(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(target.width * target.height) *
                           kTargetBytesPerPixel);
   addCounters(state, cpuStart);
+}
+
+// The CPU's share of each preview before anything is drawn: the plan of
+// where the figure's function runs, for the same figure and target.
+void BM_ShapePreviewPlan(benchmark::State& state) {
+  ShapeSession session(int(state.range(0)));
+  auto& tool = session.tool();
+  const KPMaskEllipseUniforms figure = tool.uniforms();
+  const auto kind = KPMaskEllipse::figureKind(oZAppData::getAppData()->maskSettings()->ellipseType(), true);
+  const plat::Size target = tool.renderTarget()->size();
+  if (!oZMaskFigureBands::regions(figure, kind, target))
+    return state.SkipWithError("the figure has no plan, so the preview would not use one");
+  for (auto _ : state) benchmark::DoNotOptimize(oZMaskFigureBands::regions(figure, kind, target));
 }
 
 // What any preview costs on this GPU before a single pixel of the figure is
@@ -290,6 +304,7 @@ void sides(benchmark::internal::Benchmark* run) {
 }
 
 BENCHMARK(BM_ShapePreview)->Apply(sides);
+BENCHMARK(BM_ShapePreviewPlan)->Apply(sides);
 BENCHMARK(BM_ShapePreview_Floor)->Apply(sides);
 BENCHMARK(BM_ShapePreview_Floor_Reference)->Apply(sides);
 BENCHMARK(BM_ShapePreviewRoundTrip)->Apply(sides);

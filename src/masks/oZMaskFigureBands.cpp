@@ -1,6 +1,7 @@
 #include "masks/oZMaskFigureBands.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -35,14 +36,26 @@ struct Span {
   double from = 0, to = 0;
 };
 
+// The cosine and sine of each corner's angle on the unit circle, worked out
+// once: every plan takes two ellipses of them.
+const std::array<Vec, kEllipseSides>& unitCircle() {
+  static const std::array<Vec, kEllipseSides> corners = [] {
+    std::array<Vec, kEllipseSides> unit;
+    for (int side = 0; side < kEllipseSides; ++side) {
+      const double angle = 2 * std::numbers::pi * side / kEllipseSides;
+      unit[size_t(side)] = {std::cos(angle), std::sin(angle)};
+    }
+    return unit;
+  }();
+  return corners;
+}
+
 // The ellipse with these half extents, its corners on the outline scaled by
 // `scale`; with 1 / cos(pi / sides) the polygon holds the ellipse.
 Polygon ellipse(Vec half, double scale) {
   Polygon polygon;
-  for (int side = 0; side < kEllipseSides; ++side) {
-    const double angle = 2 * std::numbers::pi * side / kEllipseSides;
-    polygon.push_back({half.x * scale * std::cos(angle), half.y * scale * std::sin(angle)});
-  }
+  polygon.reserve(kEllipseSides);
+  for (const Vec& unit : unitCircle()) polygon.push_back({half.x * scale * unit.x, half.y * scale * unit.y});
   return polygon;
 }
 
@@ -106,12 +119,21 @@ class IndexedPolygon {
     top_ = bottom_ = polygon_.front().y;
     for (const Vec& point : polygon_) top_ = std::min(top_, point.y), bottom_ = std::max(bottom_, point.y);
     rowsPerBucket_ = std::max(kRowsPerBucket, (bottom_ - top_) / kMaxBuckets);
-    buckets_.resize(bucketOf(bottom_) + 1);
-    for (size_t i = 0; i < polygon_.size(); ++i) {
-      const Vec a = polygon_[i], b = polygon_[(i + 1) % polygon_.size()];
-      for (size_t bucket = bucketOf(std::min(a.y, b.y)); bucket <= bucketOf(std::max(a.y, b.y)); ++bucket)
-        buckets_[bucket].push_back(i);
-    }
+    // The buckets' edges side by side in one array, each bucket's from its
+    // start to the next one's: counted first, then placed in edge order.
+    starts_.assign(bucketOf(bottom_) + 2, 0);
+    const auto eachBucketOfEdge = [&](auto&& take) {
+      for (size_t i = 0; i < polygon_.size(); ++i) {
+        const Vec a = polygon_[i], b = polygon_[(i + 1) % polygon_.size()];
+        for (size_t bucket = bucketOf(std::min(a.y, b.y)); bucket <= bucketOf(std::max(a.y, b.y)); ++bucket)
+          take(bucket, i);
+      }
+    };
+    eachBucketOfEdge([&](size_t bucket, size_t) { ++starts_[bucket + 1]; });
+    for (size_t bucket = 1; bucket < starts_.size(); ++bucket) starts_[bucket] += starts_[bucket - 1];
+    edges_.resize(starts_.back());
+    std::vector<size_t> placed(starts_.begin(), starts_.end() - 1);
+    eachBucketOfEdge([&](size_t bucket, size_t i) { edges_[placed[bucket]++] = i; });
   }
 
   bool empty() const { return polygon_.empty(); }
@@ -128,7 +150,8 @@ class IndexedPolygon {
     };
     const size_t last = bucketOf(std::max(top, bottom));
     for (size_t bucket = bucketOf(std::min(top, bottom)); bucket <= last; ++bucket) {
-      for (const size_t i : buckets_[bucket]) {
+      for (size_t edge = starts_[bucket]; edge < starts_[bucket + 1]; ++edge) {
+        const size_t i = edges_[edge];
         const Vec a = polygon_[i], b = polygon_[(i + 1) % polygon_.size()];
         if (a.y >= top && a.y <= bottom) take(a.x);
         for (const double row : {top, bottom}) {
@@ -157,7 +180,9 @@ class IndexedPolygon {
 
   Polygon polygon_;
   double top_ = 0, bottom_ = 0, rowsPerBucket_ = kRowsPerBucket;
-  std::vector<std::vector<size_t>> buckets_;
+  // Where each bucket's edges start in `edges_`, and one past the last.
+  std::vector<size_t> starts_;
+  std::vector<size_t> edges_;
 };
 
 struct Outlines {
