@@ -150,7 +150,17 @@ TEST_F(FilterPageEndToEndTest, AFilterRunIsLiveThenBakedStoredUndoneRedoneAndReo
   ASSERT_TRUE(curves);
   const auto& editor = *curves->curveView(0);
   const plat::Point middle = centreInWindow(editor);
-  driver->drag({middle, {middle.x, middle.y - 20}, {middle.x, middle.y - 40}}, 8);
+  // The editor takes at most one move per 1/15 s on this device. Moves a
+  // frame apart land every fourth one exactly on that limit, where the
+  // clock's rounding (its reading depends on how long the strip's thumbnails
+  // took) decides whether the last is kept: each move here comes well after it.
+  const int finger = driver->touchDown(middle);
+  for (int step = 1; step <= 4; ++step) {
+    driver->advance(0.1);
+    driver->touchMove(finger, {middle.x, middle.y - 10.0 * step});
+  }
+  driver->advance(0.02);
+  driver->touchUp(finger);
   settle();
   ASSERT_TRUE(filterOf(layer)->isCurveFilterActive());
   expectLiveFilterMatchesFormulas("brightness, effect and curve");
