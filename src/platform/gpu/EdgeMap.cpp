@@ -245,22 +245,6 @@ struct Run {
   int written;
 };
 
-// On the GPU thread: one draw of the bound program over width x height
-// fragments that write no colour target (their results are image stores).
-void drawWithoutTarget(uint32_t width, uint32_t height) {
-  GLuint framebuffer = 0;
-  glCreateFramebuffers(1, &framebuffer);
-  glNamedFramebufferParameteri(framebuffer, GL_FRAMEBUFFER_DEFAULT_WIDTH, GLint(width));
-  glNamedFramebufferParameteri(framebuffer, GL_FRAMEBUFFER_DEFAULT_HEIGHT, GLint(height));
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);
-  glViewport(0, 0, GLsizei(width), GLsizei(height));
-  glDisable(GL_BLEND);
-  glDisable(GL_SCISSOR_TEST);
-  glDrawArrays(GL_TRIANGLES, 0, 3);
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-  glDeleteFramebuffers(1, &framebuffer);
-}
-
 // On the GPU thread.
 void drawEdges(EdgeMap::Stages& stages, const Run& run) {
   const GLuint gradientProgram = stages.gradient.program();
@@ -316,7 +300,7 @@ void drawEdges(EdgeMap::Stages& stages, const Run& run) {
   }
   glBindImageTexture(0, stored, 0, GL_FALSE, 0, GL_WRITE_ONLY,
                      gl::formatTriple(run.destinationFormat).internalFormat);
-  drawWithoutTarget(w, groups);
+  FragmentPass::drawWithoutTarget(w, groups);
   glBindImageTexture(0, 0, 0, GL_FALSE, 0, GL_WRITE_ONLY, GL_RGBA8);
   glBindTextureUnit(1, 0);
   glBindTextureUnit(2, 0);

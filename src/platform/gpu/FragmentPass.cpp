@@ -122,6 +122,22 @@ unsigned FragmentPass::program() {
   return name;
 }
 
+namespace {
+
+// One full-target triangle over `framebuffer`, which is deleted afterwards.
+void drawOnFramebuffer(GLuint framebuffer, unsigned width, unsigned height) {
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);
+  glViewport(0, 0, GLsizei(width), GLsizei(height));
+  glDisable(GL_BLEND);
+  glDisable(GL_SCISSOR_TEST);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  glDeleteFramebuffers(1, &framebuffer);
+}
+
+}  // namespace
+
 void FragmentPass::draw(unsigned targetTexture, unsigned width, unsigned height, int layer, int layers) {
   GLuint framebuffer = 0;
   glCreateFramebuffers(1, &framebuffer);
@@ -135,14 +151,15 @@ void FragmentPass::draw(unsigned targetTexture, unsigned width, unsigned height,
   } else {
     glNamedFramebufferTexture(framebuffer, GL_COLOR_ATTACHMENT0, targetTexture, 0);
   }
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);
-  glViewport(0, 0, GLsizei(width), GLsizei(height));
-  glDisable(GL_BLEND);
-  glDisable(GL_SCISSOR_TEST);
-  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-  glDrawArrays(GL_TRIANGLES, 0, 3);
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-  glDeleteFramebuffers(1, &framebuffer);
+  drawOnFramebuffer(framebuffer, width, height);
+}
+
+void FragmentPass::drawWithoutTarget(unsigned width, unsigned height) {
+  GLuint framebuffer = 0;
+  glCreateFramebuffers(1, &framebuffer);
+  glNamedFramebufferParameteri(framebuffer, GL_FRAMEBUFFER_DEFAULT_WIDTH, GLint(width));
+  glNamedFramebufferParameteri(framebuffer, GL_FRAMEBUFFER_DEFAULT_HEIGHT, GLint(height));
+  drawOnFramebuffer(framebuffer, width, height);
 }
 
 }  // namespace plat::gpu

@@ -34,6 +34,9 @@ class FragmentPass {
   // from `layer` of an array into `layers` layers (output k into layer + k).
   unsigned program();
   static void draw(unsigned targetTexture, unsigned width, unsigned height, int layer = -1, int layers = 1);
+  // The same draw over width x height fragments with no colour target, for
+  // programs whose results are image stores.
+  static void drawWithoutTarget(unsigned width, unsigned height);
 
  private:
   class LinkedProgram;
