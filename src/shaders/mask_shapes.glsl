@@ -41,9 +41,11 @@
 // `shapePlace` holds the centre, the aspect and the hardness, `shapeCorner`
 // the corner radius. What the coverage takes from the hardness and the
 // corner radius is the same for every pixel too: `shapeRamp` holds the flat
-// core of the gradients and what is left of the radius beyond it, and the
-// feather's width of the solid kinds; `shapeRect` the rectangle's shorter
-// half extent and its corner radius there.
+// core of the gradients and the inverse of what is left of the radius beyond
+// it, and the feather's width of the solid kinds; `shapeRect` the
+// rectangle's shorter half extent and its corner radius there;
+// `shapeInverse` the inverse half extents. The ramp and the ellipse multiply
+// by these inverses where each pixel would otherwise divide.
 #define MASK_SHAPE_UNIFORMS                                                  \
   layout(location = 0) in vec2 texCoord;                                    \
   layout(location = 1) flat in vec4 shapeTerms;                             \
@@ -51,6 +53,7 @@
   layout(location = 3) flat in float shapeCorner;                           \
   layout(location = 4) flat in vec4 shapeRamp;                              \
   layout(location = 5) flat in vec2 shapeRect;                              \
+  layout(location = 6) flat in vec2 shapeInverse;                           \
   layout(location = 0) out vec4 fragColor;                                  \
   MaskShape figure() {                                                      \
     return MaskShape(shapePlace.xy, vec2(0.0), 0.0, shapePlace.z, shapePlace.w, shapeCorner); \
@@ -84,12 +87,12 @@ float solidCoverage(float d, float w) {
 
 // A ramp from a flat core (half the figure at full hardness) to the outline,
 // from the normalised depth r (0 at the middle, 1 on the outline); `ramp`
-// holds the core and 1 less the core (gradientRamp).
-float gradientCoverage(float r, vec2 ramp) { return 1.0 - clamp((r - ramp.x) / ramp.y, 0.0, 1.0); }
+// holds the core and the inverse of 1 less the core (gradientRamp).
+float gradientCoverage(float r, vec2 ramp) { return 1.0 - clamp((r - ramp.x) * ramp.y, 0.0, 1.0); }
 
 vec2 gradientRamp(float hardnessValue) {
   float core = clamp(hardnessValue, 0.0, 1.0) * 0.5;
-  return vec2(core, 1.0 - core);
+  return vec2(core, 1.0 / (1.0 - core));
 }
 
 // The feather band's width of the solid kinds.
@@ -111,17 +114,18 @@ struct MaskShape {
   float cornerRadius;
 };
 
-// Ellipse: the normalised radius (1 on the outline).
-float ellipseRadius(vec2 t, MaskShape f, vec4 terms) {
-  return length(shapeLocal(t, f.centre, terms.xy, f.aspect) / terms.zw);
+// Ellipse: the normalised radius (1 on the outline); `inverse` holds the
+// inverse half extents.
+float ellipseRadius(vec2 t, MaskShape f, vec4 terms, vec2 inverse) {
+  return length(shapeLocal(t, f.centre, terms.xy, f.aspect) * inverse);
 }
 
-float ellipseSolid(vec2 t, MaskShape f, vec4 terms, vec4 ramp) {
-  return solidCoverage(ellipseRadius(t, f, terms) - 1.0, ramp.z);
+float ellipseSolid(vec2 t, MaskShape f, vec4 terms, vec2 inverse, vec4 ramp) {
+  return solidCoverage(ellipseRadius(t, f, terms, inverse) - 1.0, ramp.z);
 }
 
-float ellipseGradient(vec2 t, MaskShape f, vec4 terms, vec4 ramp) {
-  return gradientCoverage(ellipseRadius(t, f, terms), ramp.xy);
+float ellipseGradient(vec2 t, MaskShape f, vec4 terms, vec2 inverse, vec4 ramp) {
+  return gradientCoverage(ellipseRadius(t, f, terms, inverse), ramp.xy);
 }
 
 // Rectangle with rounded corners: the signed distance to its outline, in
@@ -151,6 +155,7 @@ layout(location = 2) flat out vec4 shapePlace;
 layout(location = 3) flat out float shapeCorner;
 layout(location = 4) flat out vec4 shapeRamp;
 layout(location = 5) flat out vec2 shapeRect;
+layout(location = 6) flat out vec2 shapeInverse;
 void main() {
   MASK_FIGURE_QUAD_CORNER
   vec2 halfExtents = shapeHalfExtents(shape.size, shape.aspect);
@@ -159,23 +164,24 @@ void main() {
   shapeCorner = shape.cornerRadius;
   shapeRamp = vec4(gradientRamp(shape.hardness), featherWidth(shape.hardness), 0.0);
   shapeRect = rectCorner(halfExtents, shape.cornerRadius);
+  shapeInverse = 1.0 / halfExtents;
 }
 
 //! fragment mask_ellipse_solid_in_fragment_shader
 MASK_SHAPE_UNIFORMS
-void main() { fragColor = maskValue(ellipseSolid(texCoord, figure(), shapeTerms, shapeRamp)); }
+void main() { fragColor = maskValue(ellipseSolid(texCoord, figure(), shapeTerms, shapeInverse, shapeRamp)); }
 
 //! fragment mask_ellipse_solid_out_fragment_shader
 MASK_SHAPE_UNIFORMS
-void main() { fragColor = maskValue(1.0 - ellipseSolid(texCoord, figure(), shapeTerms, shapeRamp)); }
+void main() { fragColor = maskValue(1.0 - ellipseSolid(texCoord, figure(), shapeTerms, shapeInverse, shapeRamp)); }
 
 //! fragment mask_ellipse_gradient_in_fragment_shader
 MASK_SHAPE_UNIFORMS
-void main() { fragColor = maskValue(ellipseGradient(texCoord, figure(), shapeTerms, shapeRamp)); }
+void main() { fragColor = maskValue(ellipseGradient(texCoord, figure(), shapeTerms, shapeInverse, shapeRamp)); }
 
 //! fragment mask_ellipse_gradient_out_fragment_shader
 MASK_SHAPE_UNIFORMS
-void main() { fragColor = maskValue(1.0 - ellipseGradient(texCoord, figure(), shapeTerms, shapeRamp)); }
+void main() { fragColor = maskValue(1.0 - ellipseGradient(texCoord, figure(), shapeTerms, shapeInverse, shapeRamp)); }
 
 //! fragment mask_rect_solid_in_fragment_shader
 MASK_SHAPE_UNIFORMS
