@@ -120,6 +120,8 @@ class ReadBackPixels : public oZPSDPixelSource {
   std::shared_ptr<oZImage> layerPixels(KPLayerStack&, int index, plat::Size) override {
     return pictures_.layers[size_t(index)];
   }
+  // The stacks timed here cast no shadows.
+  std::shared_ptr<oZImage> castShadowPixels(KPLayerStack&, int, plat::Size) override { return nullptr; }
   std::shared_ptr<oZImage> compositePixels(KPLayerStack&, bool) override {
     return copyOf(pictures_.merged());
   }

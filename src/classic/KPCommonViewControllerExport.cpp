@@ -180,14 +180,8 @@ void KPCommonViewController::doSaveMaskedImage() {
     return finishSave(false);
   }
   auto image = layer->image();
-  const auto filter = KPActiveFilter::initWithParams(layer->attributes());
-  if (image && appData->enableActiveFilter() && filter && filter->isFilterActive()) {
-    // The live filter is only drawn on screen: the file gets it rendered.
-    if (auto rendered = KPMetalImage::createWithSize(image->size())) {
-      filter->filterImageOnTargetWaitForCompletion(image, rendered, true);
-      image = std::move(rendered);
-    }
-  }
+  // The live filter is only drawn on screen: the file gets it rendered.
+  if (appData->enableActiveFilter()) image = KPActiveFilter::imageUnderLiveFilter(image, layer->attributes());
   const auto pixels = image ? image->getPixelRepresentation() : nullptr;
   imagePixels_.set(pixels);
   const auto picture = pixels ? pixels->getAlphaBlendedUIImage() : nullptr;

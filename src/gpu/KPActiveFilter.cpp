@@ -103,3 +103,17 @@ void KPActiveFilter::filterImageOnTargetWaitForCompletion(const std::shared_ptr<
   commandBuffer->commit();
   if (wait) commandBuffer->waitUntilCompleted();
 }
+
+std::shared_ptr<KPMetalImage> KPActiveFilter::imageUnderLiveFilter(const std::shared_ptr<KPMetalImage>& image,
+                                                                   const plat::Value& params) {
+  const auto filter = initWithParams(params);
+  if (!image || !filter || !filter->isFilterActive()) return image;
+  auto rendered = KPMetalImage::createWithSize(image->size());
+  if (!rendered || !rendered->texture()) {
+    plat::logError("The live filter cannot be rendered into a {}x{} image", image->size().width,
+                   image->size().height);
+    return image;
+  }
+  filter->filterImageOnTargetWaitForCompletion(image, rendered, true);
+  return rendered;
+}

@@ -62,6 +62,12 @@ class KPActiveFilter : public std::enable_shared_from_this<KPActiveFilter> {
   }
   void filterImageOnTargetWaitForCompletion(const std::shared_ptr<KPMetalImage>& source,
                                             const std::shared_ptr<KPMetalImage>& target, bool wait);
+  // `image` as a layer with these filter parameters shows it while live
+  // filters are on: the filter rendered into a new image of its size,
+  // finished on the GPU. `image` itself when no filter is on, or when the new
+  // image cannot be made (logged).
+  static std::shared_ptr<KPMetalImage> imageUnderLiveFilter(const std::shared_ptr<KPMetalImage>& image,
+                                                            const plat::Value& params);
 
   virtual float red() const { return 1; }
   virtual float green() const { return 1; }

@@ -68,8 +68,9 @@ oZMatrix4x4 KPImageTransformer::computeTransformMatrixOnTargetForBlendInfo(
     const std::shared_ptr<KPMetalImage>& target, const oZBlendInfo& info) const {
   const float ta = target ? aspectOf(target->size()) : 1.0f;
   // The quad already spans the target's aspect upright, so only the placed
-  // scale remains; the turn is the opposite of the filter projector's.
-  return kpplacement::placementMatrix(ta, info, {-info.angle, info.scale.width, info.scale.height});
+  // scale remains. A positive angle turns clockwise on screen, as the
+  // compositor turns the layer.
+  return kpplacement::placementMatrix(ta, info, {info.angle, info.scale.width, info.scale.height});
 }
 
 void KPImageTransformer::convertToGLMatrixToMat(const std::array<double, 16>& matrix, float* out) {

@@ -1,7 +1,8 @@
 #pragma once
 
 // Draws an image onto a target at a placement (scale, offset from the right
-// and bottom edges, turn about its centre), clearing the target first unless
+// and bottom edges, turn about its centre, clockwise on screen for a positive
+// angle as the compositor turns a layer), clearing the target first unless
 // told not to. The draw replaces the covered pixels without blending; the
 // placement's alpha and blend mode are not applied. Options turn the image's
 // luminance into alpha (adjusted by contrast and brightness, optionally

@@ -45,11 +45,6 @@ plat::Size layerExtentInView() {
           oZUtility::distanceOfPointFromPoint(*right, *down)};
 }
 
-oZBlendInfo withNegatedAngle(oZBlendInfo info) {
-  info.angle = -info.angle;
-  return info;
-}
-
 }  // namespace
 
 KPMaskTexture::KPMaskTexture()
@@ -137,8 +132,7 @@ bool KPMaskTexture::renderMask() {
   lastBrightness_ = values->imageBrightness();
   lastInvert_ = values->imageInvertColors();
   applyTransformerSettings();
-  // The transformer turns counter-clockwise for positive angles.
-  mTransformer->transformImageWithInfoOnTarget(mSourceImage, withNegatedAngle(blendInfo_), mRenderTarget);
+  mTransformer->transformImageWithInfoOnTarget(mSourceImage, blendInfo_, mRenderTarget);
   return true;
 }
 
@@ -151,7 +145,7 @@ void KPMaskTexture::commitMask() {
   auto target = KPMetalImage::createWithSize(layer->image()->size());
   appData->setMaskTarget(target);
   target->fillWithColorRedGreenBlueAlphaChannels(1, 1, 1, 1, kAllChannels);
-  mTransformer->transformImageWithInfoOnTarget(mOriginalImage, withNegatedAngle(blendInfo_), target);
+  mTransformer->transformImageWithInfoOnTarget(mOriginalImage, blendInfo_, target);
   commitMaskAction();
   mSourceImage.reset();
   mOriginalImage.reset();

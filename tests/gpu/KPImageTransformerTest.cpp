@@ -93,15 +93,16 @@ TEST_F(KPImageTransformerTest, PlacesTheImageAndClearsTheRest) {
   }
 }
 
-TEST_F(KPImageTransformerTest, QuarterTurnIsExactAndCounterClockwise) {
+// Clockwise on screen, as the compositor turns a layer.
+TEST_F(KPImageTransformerTest, QuarterTurnIsExactAndClockwise) {
   KPImageTransformer transformer(context_);
   auto image = makeImage(8, 8, opaquePattern);
   auto target = makeFilled(8, 8, {9, 9, 9, 9});
   transformer.transformImageWithInfoOnTarget(image, placement(1, 1, 0, 0, kPi / 2), target);
   const auto out = pixels(target);
-  // The image's right edge becomes the top edge.
+  // The image's left edge becomes the top edge.
   for (int y = 0; y < 8; ++y)
-    for (int x = 0; x < 8; ++x) ASSERT_EQ(at(out, 8, x, y), opaquePattern(7 - y, x)) << x << "," << y;
+    for (int x = 0; x < 8; ++x) ASSERT_EQ(at(out, 8, x, y), opaquePattern(y, 7 - x)) << x << "," << y;
 }
 
 TEST_F(KPImageTransformerTest, OptionsShapeAlphaAndTheClear) {

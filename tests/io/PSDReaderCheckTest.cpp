@@ -1,6 +1,7 @@
 // A real stack written through the GPU and read by another program's PSD
-// reader (psd-tools, from Debian's packages): what it sees must be the stack.
-// Skipped where the reader is not installed.
+// reader (psd-tools, from Debian's packages): what it sees must be the stack,
+// and its own composite of the layers our merged image. Skipped where the
+// reader is not installed.
 
 #include <gtest/gtest.h>
 
@@ -8,15 +9,20 @@
 #include <cstdio>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <numbers>
 #include <string>
 
 #include "core/oZImage.h"
 #include "document/KPLayer.h"
 #include "document/KPLayerStack.h"
+#include "document/KPShadowParams.h"
+#include "gpu/KPActiveFilter.h"
 #include "gpu/KPMetalContext.h"
 #include "gpu/KPMetalImage.h"
 #include "io/export/oZPSD.h"
 #include "platform/foundation/Paths.h"
+#include "support/EditorStateTest.h"
+#include "support/GreyFilter.h"
 #include "support/Placement.h"
 #include "support/TempDir.h"
 
@@ -64,15 +70,22 @@ Pixel pixelOf(const nlohmann::json& pixels, int width, int x, int y) {
           pixels[at + 3].get<int>()};
 }
 
-class PSDReaderCheck : public ::testing::Test {
- protected:
-  void SetUp() override {
-    plat::Paths::setDataDirectory(dataDir_.path());
-    ASSERT_TRUE(KPMetalContext::defaultContext() && KPMetalContext::defaultContext()->device());
-  }
-  void TearDown() override { plat::Paths::setDataDirectory({}); }
+// What the reader sees in the file: discarded when it could not be read.
+nlohmann::json readerView(const std::filesystem::path& path) {
+  const char* root = std::getenv("VORANDEL_TEST_SOURCE_DIR");
+  const std::string script = (std::filesystem::path(root ? root : ".") / "tests/io/psd_dump.py").string();
+  const std::string output = outputOf(std::string(kPython) + " " + script + " " + path.string() + " 2>&1");
+  const auto seen = nlohmann::json::parse(output, nullptr, false);
+  if (seen.is_discarded()) ADD_FAILURE() << output;
+  return seen;
+}
 
-  testsupport::TempDir dataDir_;
+class PSDReaderCheck : public EditorStateTest {
+ protected:
+  void TearDown() override {
+    KPActiveFilter::setMaker(nullptr);
+    EditorStateTest::TearDown();
+  }
 };
 
 }  // namespace
@@ -97,11 +110,8 @@ TEST_F(PSDReaderCheck, AReaderSeesTheStackAsItIs) {
   const auto path = folder / "stack.psd";
   ASSERT_TRUE(oZPSD::PSDWithLayeredLayerStack(stack)->writeToURLUsePreviewLayers(path, false));
 
-  const char* root = std::getenv("VORANDEL_TEST_SOURCE_DIR");
-  const std::string script = (std::filesystem::path(root ? root : ".") / "tests/io/psd_dump.py").string();
-  const std::string output = outputOf(std::string(kPython) + " " + script + " " + path.string() + " 2>&1");
-  const auto seen = nlohmann::json::parse(output, nullptr, false);
-  ASSERT_FALSE(seen.is_discarded()) << output;
+  const auto seen = readerView(path);
+  ASSERT_FALSE(seen.is_discarded());
 
   EXPECT_EQ(seen["size"], nlohmann::json({kWidth, kHeight}));
   ASSERT_EQ(seen["layers"].size(), 3u);
@@ -148,4 +158,83 @@ TEST_F(PSDReaderCheck, AReaderSeesTheStackAsItIs) {
       for (int c = 0; c < 3; ++c)
         EXPECT_NEAR(got[size_t(c)], want[c], tolerance) << x << ", " << y << " c" << c;
     }
+}
+
+// A turned card casting a shadow, and the current layer under the live grey
+// filter, over an opaque picture: the reader's composite of the layers is
+// what the editor shows.
+TEST_F(PSDReaderCheck, AReaderCompositesTurnedFilteredAndShadowedLayersAsShown) {
+  if (!readerInstalled()) GTEST_SKIP() << "psd-tools is not installed";
+  // The editor's state shows saved filters live; its filters are grey here.
+  oZAppData::getAppData()->setEnableActiveFilter(true);
+  testsupport::GreyFilter::install();
+  constexpr int kWidth = 64;
+  constexpr int kHeight = 48;
+  using testsupport::placed;
+  auto stack = std::make_shared<KPLayerStack>();
+  stack->addLayer(pictureLayer(kWidth, kHeight, 0, true, placed(1, 1, 0, 0)));
+  oZBlendInfo turned = placed(0.5, 0.3, 0.2, 0.45, 0.9f);
+  turned.angle = float(20 * std::numbers::pi / 180);
+  auto shadowed = pictureLayer(24, 12, 1, true, turned);
+  auto shadow = std::make_shared<KPShadowParams>();
+  shadow->setRed(40);
+  shadow->setGreen(0);
+  shadow->setBlue(120);
+  shadow->setAlpha(180);
+  shadow->setBlurRadius(3);
+  // Cast down and to the right of the card.
+  shadow->setPointTLX(-0.6f);
+  shadow->setPointTLY(-0.2f);
+  shadow->setPointTRX(1.4f);
+  shadow->setPointTRY(-0.2f);
+  shadow->setPointBLX(-0.6f);
+  shadow->setPointBLY(1.8f);
+  shadow->setPointBRX(1.4f);
+  shadow->setPointBRY(1.8f);
+  shadowed->setShadowParams(shadow);
+  stack->addLayer(shadowed);
+  stack->addLayer(pictureLayer(20, 16, 2, false, placed(0.5, 0.5, 0.05, 0.1, 0.85f)));
+  stack->setCurrentLayerIndex(2);
+  stack->updateBaseSize({kWidth, kHeight});
+
+  testsupport::TempDir folder;
+  const auto path = folder / "shown.psd";
+  ASSERT_TRUE(oZPSD::PSDWithLayeredLayerStack(stack)->writeToURLUsePreviewLayers(path, false));
+  const auto seen = readerView(path);
+  ASSERT_FALSE(seen.is_discarded());
+
+  // The shadow lies directly below its caster, at the shadow's opacity.
+  ASSERT_EQ(seen["layers"].size(), 4u);
+  const struct {
+    const char* name;
+    int opacity;
+  } records[] = {{"Layer0", 255}, {"Layer1 Shadow", 180}, {"Layer1", 230}, {"Layer2", 217}};
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(seen["layers"][i]["name"], records[i].name);
+    EXPECT_EQ(seen["layers"][i]["opacity"], records[i].opacity) << records[i].name;
+    EXPECT_EQ(seen["layers"][i]["blend"], "norm") << records[i].name;
+  }
+
+  int shadowPixels = 0;
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x)
+      shadowPixels += pixelOf(seen["layers"][1]["pixels"], kWidth, x, y)[3] > 128;
+  EXPECT_GT(shadowPixels, 100);
+
+  const auto flat = stack->getFlattenImage()->getPixelRepresentation();
+  ASSERT_TRUE(flat);
+  int largest = 0;
+  std::string where;
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) {
+      const uint8_t* want = flat->getPixelY(x, y);
+      const Pixel got = pixelOf(seen["recomposited"], kWidth, x, y);
+      for (size_t c = 0; c < 4; ++c)
+        if (std::abs(got[c] - want[c]) > largest) {
+          largest = std::abs(got[c] - want[c]);
+          where = std::to_string(x) + ", " + std::to_string(y) + " c" + std::to_string(c) + ": " +
+                  std::to_string(got[c]) + " for " + std::to_string(want[c]);
+        }
+    }
+  EXPECT_LE(largest, 2) << where;
 }

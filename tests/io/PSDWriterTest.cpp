@@ -95,6 +95,10 @@ class CpuPixels : public oZPSDPixelSource {
     requestedLayers.push_back(index);
     return layer(index, size);
   }
+  std::shared_ptr<oZImage> castShadowPixels(KPLayerStack&, int index, plat::Size) override {
+    ADD_FAILURE() << "the documents here cast no shadow, yet layer " << index << "'s was asked for";
+    return nullptr;
+  }
   std::shared_ptr<oZImage> compositePixels(KPLayerStack&, bool) override { return composite(); }
 };
 

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Prints what a PSD reader sees in a file, as JSON: each layer's name,
-visibility, opacity, blend key, rectangle and RGBA pixels, and the merged
-image's RGBA pixels."""
+visibility, opacity, blend key, rectangle and RGBA pixels, the merged
+image's RGBA pixels, and the reader's own composite of the layers over
+transparency."""
 import json
 import sys
 
@@ -26,4 +27,5 @@ print(json.dumps({
     } for layer in psd],
     "merged": rgba(psd.topil()),
     "mergedMode": psd.topil().mode,
+    "recomposited": rgba(psd.composite(force=True)),
 }))

@@ -315,13 +315,7 @@ void KPExportViewController::createCurrentLayerImage() {
     auto backdrop = KPMetalImage::createWithSize(size);
     if (!copy || !backdrop) return;
     copy->copyImageWaitUntilCompleted(source, true);
-    const auto filter = KPActiveFilter::initWithParams(layer->attributes());
-    if (liveFilter && filter && filter->isFilterActive()) {
-      if (auto rendered = KPMetalImage::createWithSize(size)) {
-        filter->filterImageOnTargetWaitForCompletion(copy, rendered, true);
-        copy = std::move(rendered);
-      }
-    }
+    if (liveFilter) copy = KPActiveFilter::imageUnderLiveFilter(copy, layer->attributes());
     // An adjustment layer carries no picture of its own: black, alpha kept.
     if (layer->isAdjustment())
       copy->fillWithColorRedGreenBlueAlphaChannelsWaitUntilCompleted(0, 0, 0, 1, 7, true);

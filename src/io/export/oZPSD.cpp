@@ -37,8 +37,10 @@ oZPSD::oZPSD(std::shared_ptr<KPLayerStack> stack) : oZPSD() {
   for (int index = 0; index < stack_->numberOfLayers(); ++index) {
     const auto layer = stack_->layerAtIndex(index);
     if (!layer || layer->isAdjustment()) continue;
-    layers_.push_back(
-        oZPSDLayer::layerWithLayerStackAtIndexAndName(stack_, index, "Layer" + std::to_string(counter++)));
+    const std::string name = "Layer" + std::to_string(counter++);
+    if (oZPSDLayer::castsExportedShadow(*layer))
+      layers_.push_back(oZPSDLayer::castShadowWithLayerStackAtIndexAndName(stack_, index, name + " Shadow"));
+    layers_.push_back(oZPSDLayer::layerWithLayerStackAtIndexAndName(stack_, index, name));
   }
 }
 

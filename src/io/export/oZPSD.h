@@ -4,7 +4,9 @@
 // stack: one PSD layer of canvas size for each layer that is not an
 // adjustment layer (bottom first, named "Layer0", "Layer1", ...), with its
 // opacity, blend key and visibility in the record, and the stack's composite
-// as the merged image.
+// as the merged image. A layer's cast shadow is a PSD layer of its own
+// directly below it ("Layer1 Shadow"), so that the layers composite to the
+// merged image.
 //
 // What it promises: the file appears whole or not at all. It is written to a
 // temporary file beside the target, lengths patched in place, and renamed

@@ -7,6 +7,7 @@
 #include "core/oZImage.h"
 #include "document/KPLayer.h"
 #include "document/KPLayerStack.h"
+#include "document/KPShadowParams.h"
 #include "gpu/KPMetalImage.h"
 #include "io/export/oZPSDPackedChannel.h"
 #include "io/export/oZPSDPixelSource.h"
@@ -40,8 +41,19 @@ std::shared_ptr<oZPSDLayer> oZPSDLayer::layerWithLayerStackAtIndex(std::shared_p
   return std::make_shared<oZPSDLayer>(std::move(stack), index);
 }
 
-oZPSDLayer::oZPSDLayer(std::shared_ptr<KPLayerStack> stack, int index, std::optional<std::string> name)
-    : name_(std::move(name)), stack_(std::move(stack)), layerIndex_(index) {
+std::shared_ptr<oZPSDLayer> oZPSDLayer::castShadowWithLayerStackAtIndexAndName(
+    std::shared_ptr<KPLayerStack> stack, int index, std::string name) {
+  return std::make_shared<oZPSDLayer>(std::move(stack), index, std::move(name), Content::CastShadow);
+}
+
+bool oZPSDLayer::castsExportedShadow(const KPLayer& layer) {
+  const auto& params = layer.shadowParams();
+  return params && !params->disabled() && params->alpha() > 0;
+}
+
+oZPSDLayer::oZPSDLayer(std::shared_ptr<KPLayerStack> stack, int index, std::optional<std::string> name,
+                       Content content)
+    : name_(std::move(name)), stack_(std::move(stack)), layerIndex_(index), content_(content) {
   const auto layer = stack_ ? stack_->layerAtIndex(index) : nullptr;
   if (!layer) {
     plat::logError("A PSD layer was made for index {}, which the stack does not have", index);
@@ -52,9 +64,15 @@ oZPSDLayer::oZPSDLayer(std::shared_ptr<KPLayerStack> stack, int index, std::opti
     bottom_ = static_cast<std::uint32_t>(std::max(0.0, imageSize.height));
     right_ = static_cast<std::uint32_t>(std::max(0.0, imageSize.width));
   }
-  blendMode_ = layer->blendInfo().blendMode;
-  transparency_ = layer->blendInfo().alpha;
   hidden_ = layer->hidden();
+  if (content_ == Content::CastShadow && !castsExportedShadow(*layer)) {
+    plat::logError("A PSD shadow layer was made for layer {}, which casts no shadow", index);
+    return;
+  }
+  blendMode_ = content_ == Content::CastShadow ? oZBlendModeNormal : layer->blendInfo().blendMode;
+  transparency_ = content_ == Content::CastShadow
+                      ? static_cast<float>(layer->shadowParams()->alpha()) / 255.0f
+                      : layer->blendInfo().alpha;
 }
 
 const char* oZPSDLayer::keyForBlendMode(int mode) {
@@ -103,7 +121,10 @@ void oZPSDLayer::writeLayerInfoWithWriter(oZPSDWriter& writer) {
 
 bool oZPSDLayer::writeImageDataWithWriter(oZPSDWriter& writer, oZPSDPixelSource& pixels, plat::Size size,
                                           std::vector<oZPSDPackedChannel>& channels) {
-  auto image = stack_ ? pixels.layerPixels(*stack_, layerIndex_, size) : nullptr;
+  std::shared_ptr<oZImage> image;
+  if (stack_)
+    image = content_ == Content::CastShadow ? pixels.castShadowPixels(*stack_, layerIndex_, size)
+                                            : pixels.layerPixels(*stack_, layerIndex_, size);
   if (!image || image->isEmpty()) {
     plat::logError("PSD layer {} ({}) has no pixels to write", layerIndex_, name());
     return false;

@@ -3,7 +3,9 @@
 // One layer of a PSD file: its record (rectangle, four channels, blend key,
 // opacity, visibility, name) and its channel data (transparency, red, green,
 // blue, each row packed with PackBits). The record is written first with
-// placeholder lengths; writing the channel data overwrites them.
+// placeholder lengths; writing the channel data overwrites them. The layer
+// holds a stack layer's pixels, or that layer's cast shadow: normal blend,
+// the shadow's opacity, hidden with its caster.
 
 #include <array>
 #include <cstdint>
@@ -14,6 +16,7 @@
 
 #include "platform/graphics/Geometry.h"
 
+class KPLayer;
 class KPLayerStack;
 class oZPSDPackedChannel;
 class oZPSDPixelSource;
@@ -26,13 +29,22 @@ class oZPSDLayer {
   static constexpr std::uint8_t kFlagsVisible = 0;
   static constexpr std::uint8_t kFlagsHidden = 2;
 
+  enum class Content { Pixels, CastShadow };
+
   static std::shared_ptr<oZPSDLayer> layerWithLayerStackAtIndexAndName(std::shared_ptr<KPLayerStack> stack,
                                                                        int index, std::string name);
   static std::shared_ptr<oZPSDLayer> layerWithLayerStackAtIndex(std::shared_ptr<KPLayerStack> stack,
                                                                 int index);
+  static std::shared_ptr<oZPSDLayer> castShadowWithLayerStackAtIndexAndName(
+      std::shared_ptr<KPLayerStack> stack, int index, std::string name);
+  // Whether the layer's cast shadow is drawn and so written: it has one, not
+  // disabled, with an opacity above 0.
+  static bool castsExportedShadow(const KPLayer& layer);
   // Takes the source layer's image size (a placeholder rectangle), opacity,
-  // blend mode and hidden flag.
-  oZPSDLayer(std::shared_ptr<KPLayerStack> stack, int index, std::optional<std::string> name = std::nullopt);
+  // blend mode and hidden flag (for a cast shadow, the shadow's opacity and
+  // the normal blend).
+  oZPSDLayer(std::shared_ptr<KPLayerStack> stack, int index, std::optional<std::string> name = std::nullopt,
+             Content content = Content::Pixels);
 
   // The record; remembers where its rectangle and channel lengths lie.
   void writeLayerInfoWithWriter(oZPSDWriter& writer);
@@ -57,6 +69,7 @@ class oZPSDLayer {
   std::uint32_t bottom() const { return bottom_; }
   std::uint32_t right() const { return right_; }
   int layerIndex() const { return layerIndex_; }
+  Content content() const { return content_; }
   int blendMode() const { return blendMode_; }
   float transparency() const { return transparency_; }
   bool hidden() const { return hidden_; }
@@ -72,6 +85,7 @@ class oZPSDLayer {
   std::uint32_t right_ = 0;
   std::shared_ptr<KPLayerStack> stack_;
   int layerIndex_ = 0;
+  Content content_ = Content::Pixels;
   std::uint64_t layerRectLocation_ = 0;
   std::array<std::uint64_t, kChannelCount> channelDataLengthPos_{};
   bool usePreview_ = false;
