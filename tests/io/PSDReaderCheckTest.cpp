@@ -70,8 +70,15 @@ Pixel pixelOf(const nlohmann::json& pixels, int width, int x, int y) {
           pixels[at + 3].get<int>()};
 }
 
-// What the reader sees in the file: discarded when it could not be read.
-nlohmann::json readerView(const std::filesystem::path& path) {
+// The stack written as a PSD file, as the reader sees it: discarded when the
+// file was not written or could not be read.
+nlohmann::json readerView(std::shared_ptr<KPLayerStack> stack) {
+  testsupport::TempDir folder;
+  const auto path = folder / "stack.psd";
+  if (!oZPSD::PSDWithLayeredLayerStack(std::move(stack))->writeToURLUsePreviewLayers(path, false)) {
+    ADD_FAILURE() << "the PSD file was not written";
+    return nlohmann::json(nlohmann::json::value_t::discarded);
+  }
   const char* root = std::getenv("VORANDEL_TEST_SOURCE_DIR");
   const std::string script = (std::filesystem::path(root ? root : ".") / "tests/io/psd_dump.py").string();
   const std::string output = outputOf(std::string(kPython) + " " + script + " " + path.string() + " 2>&1");
@@ -106,11 +113,7 @@ TEST_F(PSDReaderCheck, AReaderSeesTheStackAsItIs) {
   stack->addLayer(pictureLayer(4, 3, 2, false, placed(0.5, 0.5, -0.25, 0, 0.5f, oZBlendModePlusLighter)));
   stack->updateBaseSize({kWidth, kHeight});
 
-  testsupport::TempDir folder;
-  const auto path = folder / "stack.psd";
-  ASSERT_TRUE(oZPSD::PSDWithLayeredLayerStack(stack)->writeToURLUsePreviewLayers(path, false));
-
-  const auto seen = readerView(path);
+  const auto seen = readerView(stack);
   ASSERT_FALSE(seen.is_discarded());
 
   EXPECT_EQ(seen["size"], nlohmann::json({kWidth, kHeight}));
@@ -197,10 +200,7 @@ TEST_F(PSDReaderCheck, AReaderCompositesTurnedFilteredAndShadowedLayersAsShown) 
   stack->setCurrentLayerIndex(2);
   stack->updateBaseSize({kWidth, kHeight});
 
-  testsupport::TempDir folder;
-  const auto path = folder / "shown.psd";
-  ASSERT_TRUE(oZPSD::PSDWithLayeredLayerStack(stack)->writeToURLUsePreviewLayers(path, false));
-  const auto seen = readerView(path);
+  const auto seen = readerView(stack);
   ASSERT_FALSE(seen.is_discarded());
 
   // The shadow lies directly below its caster, at the shadow's opacity.
