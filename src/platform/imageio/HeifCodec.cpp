@@ -1,6 +1,7 @@
 #include "platform/imageio/HeifCodec.h"
 
 #include "platform/foundation/Log.h"
+#include "platform/imageio/HeifDeclaredSizes.h"
 
 #include <libheif/heif.h>
 
@@ -57,7 +58,8 @@ struct OpenedFile {
 };
 
 // libheif refuses images with a longer side when it reads the file; the
-// pixel count is checked here for every picture decoding may touch.
+// pixel count is checked here for every picture decoding may touch, and
+// before that for every size the file declares (HeifDeclaredSizes).
 constexpr int kLargestSide = 65535;
 // Auxiliary images may carry auxiliary images of their own.
 constexpr int kDeepestAuxiliaryNesting = 2;
@@ -109,11 +111,21 @@ bool everyPictureIsWithinLimits(heif_image_handle* handle, std::string_view role
   return true;
 }
 
+// Releases from 1.19 on take a cap on pixels as well as one per side.
+void limitPictureSizes(heif_context* context) {
+  heif_context_set_maximum_image_size_limit(context, kLargestSide);
+#if LIBHEIF_HAVE_VERSION(1, 19, 0)
+  heif_context_get_security_limits(context)->max_image_size_pixels =
+      static_cast<uint64_t>(ImageHeader::kMaximumPixelCount);
+#endif
+}
+
 std::optional<OpenedFile> openPrimary(std::span<const uint8_t> data) {
   initialiseOnce();
+  if (!HeifDeclaredSizes::areWithinLimits(data)) return std::nullopt;
   OpenedFile file{ContextPtr(heif_context_alloc()), nullptr};
   if (!file.context) return std::nullopt;
-  heif_context_set_maximum_image_size_limit(file.context.get(), kLargestSide);
+  limitPictureSizes(file.context.get());
   if (failed(
           heif_context_read_from_memory_without_copy(file.context.get(), data.data(), data.size(), nullptr),
           "cannot be read")) {
