@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Log.h"
 #include "platform/imageio/HeifDeclaredSizes.h"
+#include "platform/imageio/NclxColorProfile.h"
 
 #include <libheif/heif.h>
 
@@ -186,6 +187,14 @@ std::optional<graphics::Image> decodePixels(heif_image_handle* handle) {
       std::span<const uint8_t>(plane, static_cast<size_t>(stride) * static_cast<size_t>(height)), stride);
 }
 
+std::vector<uint8_t> nclxProfile(heif_image_handle* handle) {
+  heif_color_profile_nclx* raw = nullptr;
+  if (failed(heif_image_handle_get_nclx_color_profile(handle, &raw), "nclx colour")) return {};
+  const NclxPtr nclx(raw);
+  return NclxColorProfile::iccBytes(static_cast<uint16_t>(nclx->color_primaries),
+                                    static_cast<uint16_t>(nclx->transfer_characteristics));
+}
+
 struct VectorWriter {
   std::vector<uint8_t> bytes;
 };
@@ -297,6 +306,7 @@ std::vector<uint8_t> HeifCodec::embeddedColorProfile(std::span<const uint8_t> da
   if (!file) return {};
   heif_image_handle* handle = file->handle.get();
   const heif_color_profile_type type = heif_image_handle_get_color_profile_type(handle);
+  if (type == heif_color_profile_type_nclx) return nclxProfile(handle);
   if (type != heif_color_profile_type_prof && type != heif_color_profile_type_rICC) return {};
   std::vector<uint8_t> bytes(heif_image_handle_get_raw_color_profile_size(handle));
   if (bytes.empty() ||
