@@ -338,7 +338,7 @@ TEST(ColorProfile, DecodingIntoPixelsLeavesTaggedPicturesToTheGeneralPath) {
 // Colour described by an nclx box instead of a profile, as phones and
 // libheif-based encoders write it, is converted as a profile would be.
 // The files are our encoder's, their nclx codes changed.
-TEST(ColorProfile, HeicColourDescribedByNclxIsConverted) {
+TEST(ColorProfile, HeicColourDescribedByNclxIsConvertedAsAProfileWouldBe) {
   if (!HeifCodec::canEncode()) GTEST_SKIP() << "libheif has no HEVC encoder here";
   const auto heic = HeifCodec::encode(ramps(), 1.0, {});
   ASSERT_TRUE(heic);
@@ -354,6 +354,28 @@ TEST(ColorProfile, HeicColourDescribedByNclxIsConverted) {
       EXPECT_LE(largestDifference(decoded(heicWithNclx(*heic, primaries, transfer)), expected), 1)
           << "largest change " << largestDifference(*stored, expected);
     }
+  }
+  // sRGB itself, said outright or left unspecified, keeps the stored values
+  // exactly; a description not known is logged and taken as sRGB.
+  const struct {
+    const char* label;
+    uint16_t primaries;
+    uint16_t transfer;
+    bool logged;
+  } cases[] = {{"sRGB", kBT709, kSRGBCurve, false},
+               {"unspecified", kUnspecifiedPrimaries, kUnspecifiedCurve, false},
+               {"EBU primaries", kEBU, kSRGBCurve, true},
+               {"PQ curve", kBT709, kPQ, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const Bytes file = heicWithNclx(*heic, c.primaries, c.transfer);
+    LogLines log;
+    EXPECT_EQ(decoded(file), *stored);
+    const auto mentions = std::count_if(log.lines.begin(), log.lines.end(), [&](const std::string& line) {
+      return line.find(fmt::format("primaries {} and transfer characteristics {}", c.primaries,
+                                   c.transfer)) != std::string::npos;
+    });
+    EXPECT_EQ(mentions > 0, c.logged);
   }
 }
 
@@ -376,34 +398,4 @@ TEST(ColorProfile, HeicP3GreenBecomesLittleCmsSRGBGreen) {
   EXPECT_GT(expected.g, 204);
   EXPECT_EQ(expected.b, 0);
   EXPECT_EQ(expected.a, 255);
-}
-
-// sRGB itself, said outright or left unspecified, keeps the stored values
-// exactly; a description not known is logged and taken as sRGB.
-TEST(ColorProfile, HeicNclxSRGBAndUnknownColourKeepTheStoredValues) {
-  if (!HeifCodec::canEncode()) GTEST_SKIP() << "libheif has no HEVC encoder here";
-  const auto heic = HeifCodec::encode(ramps(), 1.0, {});
-  ASSERT_TRUE(heic);
-  const auto stored = HeifCodec::decode(*heic);
-  ASSERT_TRUE(stored);
-  const struct {
-    const char* label;
-    uint16_t primaries;
-    uint16_t transfer;
-    bool logged;
-  } cases[] = {{"sRGB", kBT709, kSRGBCurve, false},
-               {"unspecified", kUnspecifiedPrimaries, kUnspecifiedCurve, false},
-               {"EBU primaries", kEBU, kSRGBCurve, true},
-               {"PQ curve", kBT709, kPQ, true}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.label);
-    const Bytes file = heicWithNclx(*heic, c.primaries, c.transfer);
-    LogLines log;
-    EXPECT_EQ(decoded(file), *stored);
-    const auto mentions = std::count_if(log.lines.begin(), log.lines.end(), [&](const std::string& line) {
-      return line.find(fmt::format("primaries {} and transfer characteristics {}", c.primaries,
-                                   c.transfer)) != std::string::npos;
-    });
-    EXPECT_EQ(mentions > 0, c.logged);
-  }
 }
