@@ -1,5 +1,7 @@
 #include "support/HostilePng.h"
 
+#include <zlib.h>
+
 #include <string_view>
 
 namespace testsupport {
@@ -12,12 +14,15 @@ void append32(Bytes& bytes, uint32_t value) {
   for (int shift = 24; shift >= 0; shift -= 8) bytes.push_back(static_cast<uint8_t>(value >> shift));
 }
 
-// A chunk whose length field says `claimed` while `data` follows it.
+// A chunk whose length field says `claimed` while `data` follows it. Its
+// CRC is right, so that a decoder which checks CRCs before lengths (libpng
+// does for IHDR) still meets the lie.
 void appendPngChunk(Bytes& png, std::string_view type, const Bytes& data, uint32_t claimed) {
   append32(png, claimed);
+  const size_t typeAt = png.size();
   png.insert(png.end(), type.begin(), type.end());
   png.insert(png.end(), data.begin(), data.end());
-  append32(png, 0);  // CRC: the readers refuse the file before they check it
+  append32(png, uint32_t(crc32(0, png.data() + typeAt, uInt(png.size() - typeAt))));
 }
 
 }  // namespace
