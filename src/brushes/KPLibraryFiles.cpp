@@ -11,6 +11,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/UUID.h"
+#include "platform/imageio/ImageSource.h"
 
 namespace kplibfiles {
 
@@ -19,48 +20,27 @@ cv::Mat view(const oZImage& image) {
   return cv::Mat(image.height(), image.width(), CV_8UC4, const_cast<uint8_t*>(image.pixelArray()));
 }
 
-cv::Mat decodeRgba(const std::filesystem::path& path) {
+// Through the image reader, so that its limits hold before any pixel memory
+// is taken; the pixels as stored, not turned.
+std::optional<plat::graphics::Image> decodeRgba(const std::filesystem::path& path) {
   std::error_code error;
-  if (!std::filesystem::is_regular_file(path, error)) return {};
-  const cv::Mat decoded = cv::imread(path.string(), cv::IMREAD_UNCHANGED);
-  if (decoded.empty() || decoded.depth() != CV_8U) {
-    if (!decoded.empty()) plat::logWarning("Image {} is not 8 bits per channel", path.string());
-    return {};
-  }
-  cv::Mat rgba;
-  switch (decoded.channels()) {
-    case 4:
-      cv::cvtColor(decoded, rgba, cv::COLOR_BGRA2RGBA);
-      break;
-    case 3:
-      cv::cvtColor(decoded, rgba, cv::COLOR_BGR2RGBA);
-      break;
-    case 1:
-      cv::cvtColor(decoded, rgba, cv::COLOR_GRAY2RGBA);
-      break;
-    default:
-      return {};
-  }
-  return rgba;
+  if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
+  const auto source = plat::imageio::ImageSource::createWithFile(path);
+  auto image = source ? source->createImage() : std::nullopt;
+  if (!image) return std::nullopt;
+  return std::move(*image).withOrientation(plat::graphics::Orientation::Up);
 }
 }  // namespace
 
 std::shared_ptr<oZImage> readRgba(const std::filesystem::path& path) {
-  const cv::Mat rgba = decodeRgba(path);
-  if (rgba.empty()) return nullptr;
-  auto image = std::make_shared<oZImage>(rgba.cols, rgba.rows);
-  if (image->isEmpty()) return nullptr;
-  rgba.copyTo(view(*image));
-  image->forceDirty();
-  image->forceAlphaDirty();
-  return image;
+  const auto rgba = decodeRgba(path);
+  if (!rgba) return nullptr;
+  auto image = oZImage::createWithImageDirect(*rgba);
+  return image->isEmpty() ? nullptr : image;
 }
 
 std::optional<plat::graphics::Image> readIcon(const std::filesystem::path& path) {
-  const cv::Mat rgba = decodeRgba(path);
-  if (rgba.empty()) return std::nullopt;
-  return plat::graphics::Image::fromRGBA(rgba.cols, rgba.rows,
-                                         {rgba.data, static_cast<size_t>(rgba.total() * 4)});
+  return decodeRgba(path);
 }
 
 bool writePng(const oZImage& image, const std::filesystem::path& path) {

@@ -18,7 +18,8 @@ class oZImage;
 
 namespace kplibfiles {
 
-// A PNG (or any image OpenCV reads) as straight RGBA; null when unreadable.
+// A PNG (or any picture the image reader opens, within its limits) as
+// straight RGBA, as stored; null when unreadable or too large.
 std::shared_ptr<oZImage> readRgba(const std::filesystem::path& path);
 std::optional<plat::graphics::Image> readIcon(const std::filesystem::path& path);
 bool writePng(const oZImage& image, const std::filesystem::path& path);

@@ -17,6 +17,8 @@
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/PropertyList.h"
+#include "support/BoundedRun.h"
+#include "support/HostilePng.h"
 #include "support/SourceTree.h"
 
 namespace {
@@ -287,6 +289,37 @@ TEST_F(BrushTipLibTest, DamagedFilesLeaveTheSoundTipsIntact) {
   const auto library = KPBrushTipLib::getBrushTipLib();
   EXPECT_FALSE(library->brushTipImageByName(brushtest::kUuidA));
   EXPECT_FALSE(library->areBrushTipsValid({brushtest::kUuidA}));
+}
+
+// A tip and its icon whose few bytes claim gigabytes are refused by the
+// image reader from their structure, quickly and without the memory they
+// ask for; the sound tip beside them stays usable.
+TEST_F(BrushTipLibTest, TipFilesClaimingGigabytesAreRefusedQuickly) {
+  fs::remove_all(KPBrushTipLib::getBrushTipLibPath());
+  placeTip(brushtest::kUuidA);
+  placeTip(brushtest::kUuidB);
+  ASSERT_TRUE(plat::PropertyList::write(Value::array({brushtest::kUuidA, brushtest::kUuidB}), listFile()));
+  const auto hostile = testsupport::pngWithTextClaiming();
+  for (const auto& name : {KPBrushTipLib::getCustomBrushNameForUUID(brushtest::kUuidB),
+                           KPBrushTipLib::getCustomBrushIconNameForUUID(brushtest::kUuidB)})
+    ASSERT_TRUE(plat::AtomicFile::write(KPBrushTipLib::getLibPathForFile(name), hostile));
+  KPBrushTipLib::releaseSharedInstance();
+  // Room for what the file claims, so that a reader which believes it shows
+  // as slow rather than as an allocation that fails at once.
+  testsupport::Bounds bounds;
+  bounds.extraAddressSpace = std::uint64_t{3} << 30;
+  const auto outcome = testsupport::runBounded(
+      [] {
+        const auto library = KPBrushTipLib::getBrushTipLib();
+        return !library->brushTipImageByName(brushtest::kUuidB) &&
+               !library->brushTipIconByName(brushtest::kUuidB) &&
+               library->brushTipImageByName(brushtest::kUuidA) &&
+               library->brushTipIconByName(brushtest::kUuidA);
+      },
+      bounds);
+  ASSERT_TRUE(outcome.endedNormally) << outcome.failure;
+  EXPECT_TRUE(outcome.verdict) << "the hostile tip refused, the sound one read";
+  EXPECT_LT(outcome.seconds, 5.0) << "refused from the structure, not after allocating what it claims";
 }
 
 // Preparing a photo: an essentially opaque photo turns its dark parts

@@ -104,6 +104,26 @@ std::optional<ColorProfile> ColorProfile::fromBytes(std::vector<uint8_t> bytes) 
   return ColorProfile(std::move(bytes), std::move(handle));
 }
 
+std::optional<ColorProfile> ColorProfile::fromPrimariesAndCurve(const Primaries& primaries,
+                                                                const ToneCurve& curve) {
+  const cmsCIExyY white{primaries.whiteX, primaries.whiteY, 1.0};
+  const cmsCIExyYTRIPLE triple{{primaries.redX, primaries.redY, 1.0},
+                               {primaries.greenX, primaries.greenY, 1.0},
+                               {primaries.blueX, primaries.blueY, 1.0}};
+  const cmsFloat64Number parameters[5] = {curve.gamma, curve.a, curve.b, curve.c, curve.d};
+  const std::unique_ptr<cmsToneCurve, decltype(&cmsFreeToneCurve)> toneCurve(
+      cmsBuildParametricToneCurve(nullptr, 4, parameters), cmsFreeToneCurve);
+  cmsToneCurve* curves[3] = {toneCurve.get(), toneCurve.get(), toneCurve.get()};
+  const ProfilePtr built(toneCurve ? cmsCreateRGBProfile(&white, &triple, curves) : nullptr);
+  auto bytes = built ? savedBytes(built.get()) : std::vector<uint8_t>{};
+  if (bytes.empty()) {
+    logWarning(
+        "Little CMS cannot build a profile from primaries and a tone curve; the picture is taken as sRGB");
+    return std::nullopt;
+  }
+  return fromBytes(std::move(bytes));
+}
+
 bool ColorProfile::describesSRGB() const {
   if (!handle_->profile || cmsGetColorSpace(handle_->profile.get()) != cmsSigRgbData) return false;
   const TransformPtr transform = transformIntoSRGB(handle_->profile.get(), TYPE_RGB_8);

@@ -25,6 +25,20 @@ class ColorProfile {
   // open.
   static std::optional<ColorProfile> fromBytes(std::vector<uint8_t> bytes);
 
+  // CIE xy chromaticities of the three primaries and the white.
+  struct Primaries {
+    double redX, redY, greenX, greenY, blueX, blueY, whiteX, whiteY;
+  };
+  // From coded value V to linear light L, the ICC parametric curve of type
+  // 4: L = (aV + b)^gamma from V = d on, L = cV below.
+  struct ToneCurve {
+    double gamma, a, b, c, d;
+  };
+  // A matrix-and-curve RGB profile, the same curve for every channel, as
+  // Little CMS builds it; empty (and a log line) when it cannot.
+  static std::optional<ColorProfile> fromPrimariesAndCurve(const Primaries& primaries,
+                                                           const ToneCurve& curve);
+
   ~ColorProfile();
   ColorProfile(ColorProfile&&) noexcept;
   ColorProfile& operator=(ColorProfile&&) noexcept;

@@ -2,7 +2,8 @@
 
 // Finds the ICC profile a picture file carries: JPEG APP2 "ICC_PROFILE"
 // markers (in sequence order), a PNG iCCP chunk, a WebP ICCP chunk or a HEIC
-// colour box holding a profile. A file without one is sRGB.
+// colour box holding a profile or describing one (nclx). A file without one
+// is sRGB.
 
 #include "platform/graphics/Image.h"
 #include "platform/imageio/ColorProfile.h"

@@ -1,6 +1,8 @@
 #include "platform/imageio/HeifCodec.h"
 
 #include "platform/foundation/Log.h"
+#include "platform/imageio/HeifDeclaredSizes.h"
+#include "platform/imageio/NclxColorProfile.h"
 
 #include <libheif/heif.h>
 
@@ -57,7 +59,8 @@ struct OpenedFile {
 };
 
 // libheif refuses images with a longer side when it reads the file; the
-// pixel count is checked here for every picture decoding may touch.
+// pixel count is checked here for every picture decoding may touch, and
+// before that for every size the file declares (HeifDeclaredSizes).
 constexpr int kLargestSide = 65535;
 // Auxiliary images may carry auxiliary images of their own.
 constexpr int kDeepestAuxiliaryNesting = 2;
@@ -109,11 +112,21 @@ bool everyPictureIsWithinLimits(heif_image_handle* handle, std::string_view role
   return true;
 }
 
+// Releases from 1.19 on take a cap on pixels as well as one per side.
+void limitPictureSizes(heif_context* context) {
+  heif_context_set_maximum_image_size_limit(context, kLargestSide);
+#if LIBHEIF_HAVE_VERSION(1, 19, 0)
+  heif_context_get_security_limits(context)->max_image_size_pixels =
+      static_cast<uint64_t>(ImageHeader::kMaximumPixelCount);
+#endif
+}
+
 std::optional<OpenedFile> openPrimary(std::span<const uint8_t> data) {
   initialiseOnce();
+  if (!HeifDeclaredSizes::areWithinLimits(data)) return std::nullopt;
   OpenedFile file{ContextPtr(heif_context_alloc()), nullptr};
   if (!file.context) return std::nullopt;
-  heif_context_set_maximum_image_size_limit(file.context.get(), kLargestSide);
+  limitPictureSizes(file.context.get());
   if (failed(
           heif_context_read_from_memory_without_copy(file.context.get(), data.data(), data.size(), nullptr),
           "cannot be read")) {
@@ -172,6 +185,14 @@ std::optional<graphics::Image> decodePixels(heif_image_handle* handle) {
   return graphics::Image::fromRGBA(
       width, height,
       std::span<const uint8_t>(plane, static_cast<size_t>(stride) * static_cast<size_t>(height)), stride);
+}
+
+std::vector<uint8_t> nclxProfile(heif_image_handle* handle) {
+  heif_color_profile_nclx* raw = nullptr;
+  if (failed(heif_image_handle_get_nclx_color_profile(handle, &raw), "nclx colour")) return {};
+  const NclxPtr nclx(raw);
+  return NclxColorProfile::iccBytes(static_cast<uint16_t>(nclx->color_primaries),
+                                    static_cast<uint16_t>(nclx->transfer_characteristics));
 }
 
 struct VectorWriter {
@@ -285,6 +306,7 @@ std::vector<uint8_t> HeifCodec::embeddedColorProfile(std::span<const uint8_t> da
   if (!file) return {};
   heif_image_handle* handle = file->handle.get();
   const heif_color_profile_type type = heif_image_handle_get_color_profile_type(handle);
+  if (type == heif_color_profile_type_nclx) return nclxProfile(handle);
   if (type != heif_color_profile_type_prof && type != heif_color_profile_type_rICC) return {};
   std::vector<uint8_t> bytes(heif_image_handle_get_raw_color_profile_size(handle));
   if (bytes.empty() ||

@@ -29,7 +29,8 @@ class HeifCodec {
   // The primary image's size, depth, alpha and metadata, without decoding.
   static std::optional<Facts> inspect(std::span<const uint8_t> data);
   static std::optional<graphics::Image> decode(std::span<const uint8_t> data);
-  // The ICC profile in the primary image's colour box; empty without one.
+  // The ICC profile in the primary image's colour box, or the one its nclx
+  // colour box describes; empty without one, or for sRGB.
   static std::vector<uint8_t> embeddedColorProfile(std::span<const uint8_t> data);
   // quality 0..1; an alpha plane is stored when some pixel is not opaque;
   // the picture is tagged sRGB.

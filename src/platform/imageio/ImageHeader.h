@@ -22,8 +22,9 @@ struct ImageHeader {
 
   // Empty when the header is missing, cut off or names an empty image.
   static std::optional<ImageHeader> read(std::span<const uint8_t> data, ImageFormat format);
+  // Whatever the sides: the product is never formed, so it cannot overflow.
   static bool isWithinPixelLimit(int64_t width, int64_t height) {
-    return width > 0 && height > 0 && width * height <= kMaximumPixelCount;
+    return width > 0 && height > 0 && width <= kMaximumPixelCount / height;
   }
 };
 

@@ -9,11 +9,15 @@
 #include "platform/imageio/MetadataCodec.h"
 #include "platform/imageio/RasterCodec.h"
 #include "support/BoundedRun.h"
+#include "support/HostilePng.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 using namespace plat;
@@ -38,41 +42,8 @@ void appendText(Bytes& bytes, std::string_view text) {
 
 // ---- PNG ----
 
-// A chunk whose length field says `claimed` while `data` follows it.
-void appendPngChunk(Bytes& png, std::string_view type, const Bytes& data, uint32_t claimed) {
-  append32(png, claimed);
-  appendText(png, type);
-  png.insert(png.end(), data.begin(), data.end());
-  append32(png, 0);  // CRC: the walk does not need it
-}
-
-void appendPngChunk(Bytes& png, std::string_view type, const Bytes& data) {
-  appendPngChunk(png, type, data, static_cast<uint32_t>(data.size()));
-}
-
-// Signature and the header of an 8 x 8 RGB picture.
-Bytes pngStart() {
-  Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  Bytes header;
-  append32(header, 8);
-  append32(header, 8);
-  header.insert(header.end(), {8, 2, 0, 0, 0});
-  appendPngChunk(png, "IHDR", header);
-  return png;
-}
-
-constexpr uint32_t kTextBytes = 27;
-
-// A compressed text chunk of kTextBytes that claims `claimed`, and nothing after it.
-Bytes pngWithTextClaiming(uint32_t claimed) {
-  Bytes png = pngStart();
-  Bytes text;
-  appendText(text, "Comment");
-  text.insert(text.end(), {0, 0, 0x78, 0x9C});
-  text.resize(kTextBytes, 0x55);
-  appendPngChunk(png, "zTXt", text, claimed);
-  return png;
-}
+using testsupport::kHostilePngTextBytes;
+using testsupport::pngWithTextClaiming;
 
 Bytes validPng() {
   auto destination = ImageDestination::create(kTypePng, 1.0);
@@ -191,6 +162,74 @@ Bytes heic(int width, int height, int otherWidth, int otherHeight, bool otherIsT
   return joined({fileType, meta(uint32_t(dataOffset)), box("mdat", Bytes(32, 0x11))});
 }
 
+// ---- HEIC from our encoder, a grid's canvas changed ----
+
+uint32_t bigEndian(const Bytes& bytes, size_t at, size_t count) {
+  uint32_t value = 0;
+  for (size_t i = 0; i < count; ++i) value = (value << 8) | bytes.at(at + i);
+  return value;
+}
+
+// Where the body of the first box of `type` starts.
+size_t bodyOf(const Bytes& bytes, std::string_view type) {
+  const auto at = std::search(bytes.begin(), bytes.end(), type.begin(), type.end());
+  EXPECT_NE(at, bytes.end()) << type;
+  return size_t(at - bytes.begin()) + type.size();
+}
+
+// A 16x16 picture with alpha, as our encoder writes it: libheif codes the
+// colour and the alpha each in one padded tile, and makes each a grid of
+// that one tile whose data (in the idat box) crops it to 16x16.
+Bytes smallHeicWithAlpha() {
+  return HeifCodec::encode(imagetest::quadrants(16, 16, 128), 0.5, {}).value_or(Bytes{});
+}
+
+// The item the file's `auxl` reference makes an auxiliary (the alpha) and
+// the primary item.
+uint32_t alphaItem(const Bytes& heic) {
+  return bigEndian(heic, bodyOf(heic, "auxl"), 2);
+}
+
+uint32_t primaryItem(const Bytes& heic) {
+  return bigEndian(heic, bodyOf(heic, "pitm") + 4, 2);
+}
+
+// The file with the canvas that grid `item`'s data declares changed to
+// width x height (16-bit fields, as libheif writes them), found through
+// the item's location (version 1, its data in the idat box).
+Bytes withGridCanvas(Bytes heic, uint32_t item, uint16_t width, uint16_t height) {
+  size_t at = bodyOf(heic, "iloc");
+  EXPECT_EQ(heic.at(at), 1) << "iloc version";
+  const size_t offsetSize = heic.at(at + 4) >> 4, lengthSize = heic.at(at + 4) & 15;
+  const size_t baseSize = heic.at(at + 5) >> 4, indexSize = heic.at(at + 5) & 15;
+  const uint32_t items = bigEndian(heic, at + 6, 2);
+  at += 8;
+  for (uint32_t i = 0; i < items; ++i) {
+    const uint32_t id = bigEndian(heic, at, 2);
+    const uint32_t method = bigEndian(heic, at + 2, 2) & 15;
+    const uint32_t extents = bigEndian(heic, at + 6 + baseSize, 2);
+    const size_t firstOffset = at + 8 + baseSize + indexSize;
+    if (id == item) {
+      EXPECT_EQ(method, 1u) << "grid data in the idat box";
+      const size_t data = bodyOf(heic, "idat") + bigEndian(heic, firstOffset, offsetSize);
+      EXPECT_EQ(heic.at(data + 1) & 1, 0) << "16-bit fields";
+      for (const auto& [offset, value] : {std::pair{4, width}, std::pair{6, height}}) {
+        heic.at(data + size_t(offset)) = uint8_t(value >> 8);
+        heic.at(data + size_t(offset) + 1) = uint8_t(value);
+      }
+      return heic;
+    }
+    at += 8 + baseSize + extents * (indexSize + offsetSize + lengthSize);
+  }
+  ADD_FAILURE() << "item " << item << " has no location";
+  return heic;
+}
+
+// The canvas the hostile grids claim: 65534 x 16384 pixels, within
+// libheif's own limit per side, three planes of a gigabyte each.
+constexpr uint16_t kClaimedWidth = 65534;
+constexpr uint16_t kClaimedHeight = 16384;
+
 // ---- running the readers ----
 
 // Whether a source is made and its pixels decode.
@@ -208,16 +247,24 @@ struct HostileCase {
 }  // namespace
 
 TEST(HostileImage, FilesThatLieAboutTheirSizesAreRefusedQuicklyInBoundedMemory) {
-  const std::vector<HostileCase> cases{
+  std::vector<HostileCase> cases{
       {"valid PNG", validPng(), true},
       {"zTXt claiming 1.7 GB in 72 bytes", pngWithTextClaiming(1'700'000'000), false},
       {"chunk longer than the format allows", pngWithTextClaiming(0xFFFFFFF0u), false},
-      {"chunk one byte longer than what follows", pngWithTextClaiming(kTextBytes + 1), false},
+      {"chunk one byte longer than what follows", pngWithTextClaiming(kHostilePngTextBytes + 1), false},
       {"PNG without IEND", validPngCutAt(validPng().size() - 12), false},
       {"7x5 HEIC with a 30000x30000 alpha", heic(7, 5, 30000, 30000, false), false},
       {"7x5 HEIC with a 30000x30000 thumbnail", heic(7, 5, 30000, 30000, true), false},
       {"HEIC wider than libheif may open", heic(70000, 1, 7, 5, true), false},
   };
+  if (HeifCodec::canEncode()) {
+    const Bytes encoded = smallHeicWithAlpha();
+    cases.push_back({"16x16 HEIC with alpha, both grids", encoded, true});
+    cases.push_back({"HEIC whose alpha grid claims a huge canvas",
+                     withGridCanvas(encoded, alphaItem(encoded), kClaimedWidth, kClaimedHeight), false});
+    cases.push_back({"HEIC whose grid claims a huge canvas",
+                     withGridCanvas(encoded, primaryItem(encoded), kClaimedWidth, kClaimedHeight), false});
+  }
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const auto outcome = testsupport::runBounded([&] { return decodes(c.data); });
@@ -244,4 +291,21 @@ TEST(HostileImage, HeicWhoseAlphaOrThumbnailIsTooLargeIsRefusedAtInspection) {
   EXPECT_FALSE(HeifCodec::inspect(heic(7, 5, 30000, 30000, false)));
   EXPECT_FALSE(HeifCodec::inspect(heic(7, 5, 30000, 30000, true)));
   EXPECT_FALSE(HeifCodec::inspect(heic(7, 5, 15000, 15000, false))) << "225 megapixels of alpha";
+}
+
+TEST(HostileImage, HeicWhoseGridClaimsAHugeCanvasIsRefusedAtInspection) {
+  if (!HeifCodec::canEncode()) GTEST_SKIP() << "libheif has no HEVC encoder here";
+  const Bytes encoded = smallHeicWithAlpha();
+  ASSERT_NE(alphaItem(encoded), primaryItem(encoded));
+  ASSERT_TRUE(HeifCodec::inspect(encoded));
+  for (const uint32_t item : {alphaItem(encoded), primaryItem(encoded)}) {
+    SCOPED_TRACE(testing::Message() << "grid item " << item);
+    EXPECT_TRUE(HeifCodec::inspect(withGridCanvas(encoded, item, 16, 16))) << "the same sizes, rewritten";
+    EXPECT_TRUE(HeifCodec::inspect(withGridCanvas(encoded, item, 12000, 10000))) << "at the pixel cap";
+    const Bytes hostile = withGridCanvas(encoded, item, kClaimedWidth, kClaimedHeight);
+    EXPECT_LT(hostile.size(), 1200u);
+    EXPECT_FALSE(HeifCodec::inspect(hostile));
+    EXPECT_FALSE(ImageSource::createWithData(hostile));
+    EXPECT_FALSE(HeifCodec::inspect(withGridCanvas(encoded, item, 12000, 10001))) << "one row past the cap";
+  }
 }
