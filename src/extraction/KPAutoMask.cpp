@@ -1,5 +1,7 @@
 #include "extraction/KPAutoMask.h"
 
+#include <algorithm>
+
 #include "core/oZAppData.h"
 #include "core/oZImage.h"
 #include "core/oZImage8Bit.h"
@@ -9,6 +11,7 @@
 #include "masks/KPMaskSettings.h"
 #include "masks/oZMaskProjector.h"
 #include "masks/oZMaskTool.h"
+#include "platform/foundation/Log.h"
 
 namespace {
 
@@ -27,6 +30,13 @@ bool KPAutoMask::applyMaskOnRect(const std::shared_ptr<KPMetalImage>& mask, cons
   if (!pixels) return false;
   auto alpha = std::make_shared<oZImage8Bit>(pixels->size());
   alpha->copyFromChannel(*pixels, 3);
+  const uint8_t* values = alpha->pixelBuffer();
+  const size_t count = size_t(alpha->width()) * size_t(alpha->height());
+  if (std::all_of(values, values + count, [](uint8_t value) { return value == 0; })) {
+    plat::logInfo("Automatic mask: the mask of layer {} keeps no pixel; the layer is left as it was",
+                  layer->layerID());
+    return false;
+  }
   if (!oZMaskTool::commitWholeLayerMask(std::move(alpha))) return false;
 
   layer->image()->copyImageWaitUntilCompleted(masked, true);

@@ -29,7 +29,8 @@ class KPAutoMask {
 
   // `mask`'s alpha, scaled into `rect` (normalised to the layer) of the
   // current layer's alpha; everything outside becomes transparent. False
-  // when there is no current layer or the step could not be saved.
+  // when there is no current layer, when the mask would keep no pixel of
+  // the layer (nothing found) or the step could not be saved.
   static bool applyMaskOnRect(const std::shared_ptr<KPMetalImage>& mask, const plat::Rect& rect);
 
   // A score (0..1) as a byte threshold, truncated towards zero.

@@ -59,8 +59,12 @@ bool KPSailiencyMask::applyMattingAndMaskOriginalImage(const std::shared_ptr<KPM
   const auto scores = scaled ? scaled->getPixelRepresentation() : nullptr;
   if (!scores) return false;
   if (matting) {
-    applyScoreTrimap(originalImage, *scores, byteThreshold(current->peopleMaskMinScore()),
-                     byteThreshold(current->peopleMaskMaxScore()));
+    const int scored = applyScoreTrimap(originalImage, *scores, byteThreshold(current->peopleMaskMinScore()),
+                                        byteThreshold(current->peopleMaskMaxScore()));
+    if (scored <= 0) {
+      plat::logInfo("Saliency mask: no pixel of the map reaches the score window; nothing found");
+      return false;
+    }
     oZMattWrapper::runMattingOnMaskedImageAfterBlurUsingAlgo(originalImage, kMattingBlur, kSharedSampling);
   } else {
     for (int y = 0; y < originalImage.height(); ++y) {

@@ -315,8 +315,8 @@ TEST_F(HomePageTest, BlendTogglesThePanelAndTheSecondRequestClearsTheStrip) {
 TEST_F(HomePageTest, TheStripListsTheEditionsItemsCentredAtAFractionOfTheWidthEach) {
   presentSession();
   const auto strip = home()->homeStrip();
-  EXPECT_EQ(strip->toolNames(),
-            (std::vector<std::string>{"Crop", "Canvas Size", "Cast Shadow", "Light Wrap", "Blend"}));
+  EXPECT_EQ(strip->toolNames(), (std::vector<std::string>{"Crop", "Canvas Size", "Cast Shadow", "Light Wrap",
+                                                          "Blend", "Camera Fill"}));
   EXPECT_DOUBLE_EQ(KPHomeBottomStrip::itemWidth(375, 5), 375 / static_cast<double>(5.1F));
   EXPECT_DOUBLE_EQ(KPHomeBottomStrip::itemWidth(410, 4), 410 / static_cast<double>(4.1F));
   const auto view = strip->collectionView();
@@ -327,7 +327,7 @@ TEST_F(HomePageTest, TheStripListsTheEditionsItemsCentredAtAFractionOfTheWidthEa
       std::dynamic_pointer_cast<plat::ui::CollectionViewFlowLayout>(view->collectionViewLayout())
           ->itemSize()
           .width;
-  EXPECT_NEAR(inset->left, (view->bounds().size.width - 5 * width - 4) / 2, 1e-9);
+  EXPECT_NEAR(inset->left, (view->bounds().size.width - 6 * width - 5) / 2, 1e-9);
 
   strip->changeOrientationTo(strip->currentOrientation());
   EXPECT_EQ(strip->currentOrientation(), 1) << "the same orientation changes nothing";

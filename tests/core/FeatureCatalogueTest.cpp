@@ -5,6 +5,7 @@
 
 #include "core/oZFeatureCatalogue.h"
 #include "features/oZEditFeature.h"
+#include "platform/foundation/Bundle.h"
 
 namespace {
 
@@ -86,6 +87,24 @@ TEST(FeatureCatalogueTest, RecordsCarryTheirClassesNamesAndTutorials) {
   EXPECT_EQ(lights.tutorialLinkKova(), std::string());
   EXPECT_FALSE(named(effects, "Grain").tutorialLink().has_value());
   EXPECT_TRUE(named(effects, "Focus").tutorialLinkKova().has_value());
+}
+
+// The tool chooser and the tool pages show each record's icon: every
+// record of every list, under every condition, names an icon that exists.
+TEST(FeatureCatalogueTest, EveryRecordsIconIsAmongTheResources) {
+  const auto lists = {&oZFeatureCatalogue::adjustFeatures, &oZFeatureCatalogue::distortFeatures,
+                      &oZFeatureCatalogue::toolFeatures, &oZFeatureCatalogue::drawFeatures,
+                      &oZFeatureCatalogue::effectFeatures};
+  for (const Conditions conditions : {Conditions{}, Conditions{true, true, false},
+                                      Conditions{true, false, true}, Conditions{true, true, true}}) {
+    for (const auto list : lists) {
+      const auto features = list(conditions);
+      for (const auto& feature : *features)
+        EXPECT_TRUE(plat::Bundle::pathForResource(feature->icon(), "svg") ||
+                    plat::Bundle::pathForResource(feature->icon(), "png"))
+            << feature->name() << ": " << feature->icon();
+    }
+  }
 }
 
 }  // namespace

@@ -67,6 +67,10 @@ TEST_F(ObjectMaskTest, WithoutModelFilesAnswersNoAndTheSaliencyMaskStillWorks) {
     EXPECT_EQ(layerAlpha(), before) << file;
     EXPECT_EQ(history_->undoHead(), 0) << file;
   }
+  // The saliency map needs no file; with a window that keeps its object it
+  // masks the layer (the default window finds nothing in this small map).
+  settings_->setPeopleMaskMinScore(0.15f);
+  settings_->setPeopleMaskMaxScore(0.3f);
   ASSERT_TRUE(KPSailiencyMask().maskCurrentLayer());
   EXPECT_NE(layerAlpha(), before);
   EXPECT_EQ(history_->undoHead(), 1);

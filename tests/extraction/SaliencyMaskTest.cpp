@@ -93,9 +93,41 @@ TEST_F(SaliencyMaskTest, MapIsStretchedOverTheWholeLayer) {
   EXPECT_EQ(alpha[size_t(kLayerHeight / 2) * kLayerWidth + kLayerWidth - 10], 0);
 }
 
+// A map that finds nothing (a flat layer's map is zero everywhere, and so
+// is a map given outright) would leave nothing of the layer: the run
+// answers NO, the layer keeps its alpha and no step is recorded, with
+// matting on or off.
+TEST_F(SaliencyMaskTest, AMapThatFindsNothingLeavesTheLayerAsItWas) {
+  const auto before = layerAlpha();
+  oZImage emptyMap(4, 4);
+  emptyMap.fillWithColor({{0, 0, 0, 255}});
+  for (const bool matting : {true, false}) {
+    settings_->setPeopleMaskDisableMatting(!matting);
+    SCOPED_TRACE(matting ? "matting on" : "matting off");
+    const auto original = layer_->image()->getPixelRepresentation();
+    EXPECT_FALSE(KPSailiencyMask().applyMattingAndMaskOriginalImage(KPMetalImage::createWithImage(emptyMap),
+                                                                    *original));
+    EXPECT_EQ(layerAlpha(), before);
+    EXPECT_EQ(history_->undoHead(), 0);
+  }
+  // Colour only: the layer keeps its alpha of kStartAlpha.
+  layer_->image()->fillWithColorRedGreenBlueAlphaChannelsWaitUntilCompleted(0.2f, 0.5f, 0.7f, 1, 7, true);
+  ASSERT_EQ(layerAlpha(), before);
+  for (const bool matting : {true, false}) {
+    settings_->setPeopleMaskDisableMatting(!matting);
+    SCOPED_TRACE(matting ? "flat layer, matting on" : "flat layer, matting off");
+    EXPECT_FALSE(KPSailiencyMask().maskCurrentLayer());
+    EXPECT_EQ(layerAlpha(), before);
+    EXPECT_EQ(history_->undoHead(), 0);
+  }
+}
+
 // The step is written before the layer changes: when it cannot be, the
 // layer keeps its mask and the run answers NO.
 TEST_F(SaliencyMaskTest, StepThatCannotBeSavedLeavesTheLayerAsItWas) {
+  // A window that finds the object, so that a step is written.
+  settings_->setPeopleMaskMinScore(0.15f);
+  settings_->setPeopleMaskMaxScore(0.3f);
   std::filesystem::create_directories(session_ / "mask1.mask" / "blocker");
   const auto before = layerAlpha();
   EXPECT_FALSE(KPSailiencyMask().maskCurrentLayer());

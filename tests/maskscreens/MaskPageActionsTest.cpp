@@ -288,22 +288,27 @@ TEST_F(MaskPageActionsTest, AutoMaskRunsOnAShortPressOpensItsOptionsOnALongOneAn
 }
 
 // Without its model files the object mask finds nothing: the saliency map is
-// no object mask, so it is not put in its place.
-TEST_F(MaskPageActionsTest, TheObjectMaskWithoutItsModelFilesChangesNothingAndSaysSo) {
+// no object mask, so it is not put in its place. The saliency tool alone
+// (kind 1) finds nothing in the photo with the default score window: the
+// layer keeps its alpha there too.
+TEST_F(MaskPageActionsTest, AnAutomaticMaskThatFindsNothingChangesNothingAndSaysSo) {
   ASSERT_FALSE(plat::ml::SegmentationModel::find(ISNet_8::description()));
   ASSERT_FALSE(plat::ml::SegmentationModel::find(DeepLabV3_1::description()));
   openPhotoSession();
   showPage(KPMainViewController::kMaskPage);
   ASSERT_TRUE(page());
-  const std::vector<uint8_t> alphaBefore = layerAlpha();
-  const int maskSteps = maskHistory()->numberOfUndo();
-  const size_t documentSteps = documentHistory()->undoList().size();
-  oZInfoView::showMessage("");
-  page()->runAutoMask(0);
-  ASSERT_TRUE(waitUntil([] { return !oZAppCoverView::isCovered(); }));
-  settle(0.3);
-  EXPECT_EQ(toastText(), "Nothing found");
-  EXPECT_EQ(layerAlpha(), alphaBefore);
-  EXPECT_EQ(maskHistory()->numberOfUndo(), maskSteps);
-  EXPECT_EQ(documentHistory()->undoList().size(), documentSteps);
+  for (const int kind : {0, 1}) {
+    SCOPED_TRACE(kind);
+    const std::vector<uint8_t> alphaBefore = layerAlpha();
+    const int maskSteps = maskHistory()->numberOfUndo();
+    const size_t documentSteps = documentHistory()->undoList().size();
+    oZInfoView::showMessage("");
+    page()->runAutoMask(kind);
+    ASSERT_TRUE(waitUntil([] { return !oZAppCoverView::isCovered(); }));
+    settle(0.3);
+    EXPECT_EQ(toastText(), "Nothing found");
+    EXPECT_EQ(layerAlpha(), alphaBefore);
+    EXPECT_EQ(maskHistory()->numberOfUndo(), maskSteps);
+    EXPECT_EQ(documentHistory()->undoList().size(), documentSteps);
+  }
 }

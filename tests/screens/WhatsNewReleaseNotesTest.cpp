@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "core/oZCommon.h"
 #include "screens/KPWhatsNewReleaseNotes.h"
 
 TEST(WhatsNewReleaseNotesTest, ElevenVersionsWithEighteenNotesNewestFirst) {
@@ -47,4 +48,12 @@ TEST(WhatsNewReleaseNotesTest, ElevenVersionsWithEighteenNotesNewestFirst) {
     EXPECT_TRUE(shown[i].start.starts_with(expected[i].start)) << shown[i].start;
     EXPECT_EQ(shown[i].video, expected[i].video) << i;
   }
+}
+
+// The about screen shows the program's version; the sheet's newest notes
+// are that version's, so the two screens never disagree.
+TEST(WhatsNewReleaseNotesTest, TheNewestNotesAreThoseOfTheProgramsVersion) {
+  const auto notes = whatsNewReleaseNotes();
+  ASSERT_FALSE(notes.empty());
+  EXPECT_EQ(notes.front().versionNumber, oZCommon::getAppVersionString());
 }

@@ -26,7 +26,8 @@ const std::vector<Item>& itemsFor(bool classic) {
                                       {"layerSectionCanvas", "Canvas Size", &D::bottomStripResizeBase},
                                       {"layersSectionShadow", "Cast Shadow", &D::bottomStripDropShadow},
                                       {"layerSectionLightWrap", "Light Wrap", &D::bottomStripLightWrap},
-                                      {"transformSectionBlend", "Blend", &D::bottomStripBlendLayer}};
+                                      {"transformSectionBlend", "Blend", &D::bottomStripBlendLayer},
+                                      {"editToolsCameraFill", "Camera Fill", &D::bottomStripCameraFill}};
   static const std::vector<Item> classicItems{
       {"layerMerge", "Merge", &D::bottomStripMergeLayer},
       {"swapLayers", "Swap Layers", &D::bottomStripSwapLayer},
@@ -63,12 +64,10 @@ void KPHomeBottomStrip::send(void (KPHomeBottomStripDelegate::*request)()) {
 
 void KPHomeBottomStrip::itemSelectedAtIndexX(int64_t index) {
   const auto& items = itemsFor(false);
-  if (index == 4) {
-    send(items[4].request);
-    return;
-  }
-  if (index >= 0 && index < 4) send(items[static_cast<size_t>(index)].request);
-  reloadLater();
+  if (index >= 0 && index < static_cast<int64_t>(items.size()))
+    send(items[static_cast<size_t>(index)].request);
+  // Blend stays selected while its panel shows.
+  if (index != kBlendItem) reloadLater();
 }
 
 void KPHomeBottomStrip::itemSelectedAtIndexClassic(int64_t index) {

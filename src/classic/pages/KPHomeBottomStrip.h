@@ -1,7 +1,7 @@
 #pragma once
 
-// The Home page's strip: crop, canvas size, cast shadow, light wrap and
-// blend in the main and Kova editions; merge, swap layers, cast shadow and
+// The Home page's strip: crop, canvas size, cast shadow, light wrap, blend
+// and camera fill in the main and Kova editions; merge, swap layers, cast shadow and
 // blend in the classic edition. A tap sends one request to the delegate and
 // clears the highlight 0.1 s later, except on Blend, which stays selected
 // while its panel is shown. It holds no editing state. Main thread only.
@@ -16,6 +16,8 @@ class KPHomeBottomStripDelegate;
 class KPHomeBottomStrip : public KPItemBottomStrip {
  public:
   static constexpr double kReloadDelay = 0.1;
+  // The main edition's Blend item, which keeps its selection.
+  static constexpr int64_t kBlendItem = 4;
 
   std::shared_ptr<plat::ui::CollectionViewFlowLayout> getLayout() override;
   void deselectAll() override;

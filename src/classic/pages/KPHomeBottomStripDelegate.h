@@ -10,6 +10,7 @@ class KPHomeBottomStripDelegate {
   virtual void bottomStripResizeBase() = 0;
   virtual void bottomStripBlendLayer() = 0;
   virtual void bottomStripLightWrap() = 0;
+  virtual void bottomStripCameraFill() = 0;
   virtual void bottomStripSwapLayer() = 0;
   virtual void bottomStripMergeLayer() = 0;
 };

@@ -4,8 +4,7 @@
 // bar (undo, redo, add layer), lays its overlay over the canvas (a tap picks
 // the layer under the finger or toggles the current layer's outline), shows
 // the Home strip and carries out its items: the Home tools (crop canvas,
-// canvas size, cast shadow, light wrap; camera fill, which no strip item
-// opens), the opacity and blend-mode panel and merging down.
+// canvas size, cast shadow, light wrap, camera fill), the opacity and blend-mode panel and merging down.
 //
 // A Home tool comes from the tools' registry (KPHomeToolsBottomBar); while
 // one is open its bars replace the editor's, its view lies over the canvas
@@ -87,7 +86,8 @@ class KPHomeFrontPage : public KPFrontPage,
   void bottomStripResizeBase() override;
   void bottomStripBlendLayer() override;
   void bottomStripLightWrap() override;
-  // "Camera Fill": no strip item opens it; the tool comes from the registry.
+  void bottomStripCameraFill() override { launchFillCameraTool(); }
+  // "Camera Fill": the tool comes from the registry.
   void launchFillCameraTool();
   void bottomStripSwapLayer() override {}
   void bottomStripMergeLayer() override;

@@ -444,6 +444,11 @@ class KPKovaViewController : public KPCommonViewController,
   void finishRotation(int64_t orientation);
   void refreshLayerStackRows();
   void refreshLayerStackCurrentRow();
+  // The panel's frame in the view's present size, on screen or just off
+  // its right edge.
+  plat::Rect layerStackViewerFrame(bool shown);
+  // A shown panel that is not sliding follows the view's size.
+  void relayoutLayerStackViewer();
   // Adding.
   void updateVisualizerForNewLayer() override;
   // Ends a section other than the tool section at once, without its hooks.

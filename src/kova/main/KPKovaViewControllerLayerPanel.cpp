@@ -59,15 +59,8 @@ void KPKovaViewController::toggleLayerStackViewer() {
   }
   const double addLayerAlpha =
       !pushedContextButtons_.empty() && pushedContextButtons_.back().ID == rootContextButtonSetID ? 1 : 0;
-  const auto geometry = KPDataUIInterface::getDataUIInterface();
-  const double w = KPLayerStackViewer::getWidth();
-  const double top = geometry->topBarHeight();
-  const double h = layerStackViewerHeight(w - 6, top, contextButtons_[3]->frame().origin.y);
-  const plat::Size room = view()->bounds().size;
-  const double y =
-      layerStackViewerY(room.height, geometry->bottomBarHeight(), geometry->bottomStripHeight(), top, h);
-  const Rect shown{room.width - w, y, w, h};
-  const Rect hidden{room.width, y, w, h};
+  const Rect shown = layerStackViewerFrame(true);
+  const Rect hidden = layerStackViewerFrame(false);
   const auto panel = layerStackViewer_;
   const auto panelView = panel->view();
   const auto button = addLayerButton_;
@@ -109,8 +102,29 @@ void KPKovaViewController::toggleLayerStackViewer() {
         label->setAlpha(0);
       },
       [weak](bool) {
-        if (const auto screen = weak.lock()) screen->layerStackViewerAnimating_ = false;
+        const auto screen = weak.lock();
+        if (!screen) return;
+        screen->layerStackViewerAnimating_ = false;
+        // The window may have changed size while the panel slid.
+        screen->relayoutLayerStackViewer();
       });
+}
+
+Rect KPKovaViewController::layerStackViewerFrame(bool shown) {
+  const auto geometry = KPDataUIInterface::getDataUIInterface();
+  const double w = KPLayerStackViewer::getWidth();
+  const double top = geometry->topBarHeight();
+  const double h = layerStackViewerHeight(w - 6, top, contextButtons_[3]->frame().origin.y);
+  const plat::Size room = view()->bounds().size;
+  const double y =
+      layerStackViewerY(room.height, geometry->bottomBarHeight(), geometry->bottomStripHeight(), top, h);
+  return {shown ? room.width - w : room.width, y, w, h};
+}
+
+void KPKovaViewController::relayoutLayerStackViewer() {
+  if (!layerStackViewer_ || layerStackViewerAnimating_) return;
+  const auto panelView = layerStackViewer_->view();
+  if (panelView->superview()) panelView->setFrame(layerStackViewerFrame(true));
 }
 
 void KPKovaViewController::refreshLayerStackViewerSoon() {

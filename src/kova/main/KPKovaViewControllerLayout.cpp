@@ -214,6 +214,7 @@ void KPKovaViewController::viewDidLayoutSubviews() {
     pushRootSection();
     if (isDummy_) showSampleImage();
   }
+  relayoutLayerStackViewer();
 }
 
 // A new compositor for the new size; the canvas fades back in once it has

@@ -6,7 +6,7 @@ namespace plat {
 
 // Facts fixed when the program is built.
 struct BuildInfo {
-  static std::string_view version();  // "0.1.0"
+  static std::string_view version();  // "3.5.4"
   static std::string_view applicationIdentifier();
   static std::string_view sourceDirectory();  // resources of a developer build live here
 };

@@ -22,7 +22,7 @@ class Bundle {
   static std::optional<std::filesystem::path> pathForResource(std::string_view name, std::string_view type,
                                                               std::string_view subfolder = "");
 
-  static std::string shortVersionString();  // "0.1.0"
+  static std::string shortVersionString();  // "3.5.4"
   static std::string bundleVersion();       // the build's version; same text as the short one
   // "com.vorandel.editor" unless the build or a test sets another.
   static std::string bundleIdentifier();

@@ -8,6 +8,7 @@
 
 #include "CameraReference.h"
 #include "classic/ToolsPageScreenTest.h"
+#include "classic/pages/KPHomeBottomStrip.h"
 #include "classic/pages/KPHomeFrontPage.h"
 #include "colortools/ColourToolFixture.h"
 #include "document/KPActionHistory.h"
@@ -23,6 +24,8 @@
 #include "platform/ui/AlertAction.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/CollectionView.h"
+#include "platform/ui/CollectionViewCell.h"
 #include "platform/ui/Label.h"
 #include "support/StackComposite.h"
 #include "uikit/oZInfoView.h"
@@ -80,6 +83,16 @@ class CameraFillScreenTest : public ToolsPageScreenTest {
   }
   std::shared_ptr<KPHomeFrontPage> home() const {
     return std::dynamic_pointer_cast<KPHomeFrontPage>(screen->currentFrontPage());
+  }
+  // The Home strip's last item, "Camera Fill", tapped as a user would.
+  void tapCameraFillItem() {
+    const auto strip = home()->homeStrip();
+    ASSERT_EQ(strip->toolNames().back(), "Camera Fill");
+    const auto items = strip->collectionView();
+    const auto cell = items->cellForItemAtIndexPath(
+        plat::ui::IndexPath::forItemInSection(static_cast<int64_t>(strip->toolNames().size()) - 1, 0));
+    ASSERT_TRUE(cell);
+    driver->tapView(*cell);
   }
   std::shared_ptr<KPCameraFillBottomBar> bar() const {
     const auto page = home();
@@ -224,6 +237,23 @@ TEST_F(CameraFillScreenTest, TheHomeToolTakesTheMirroredFrontStillAsAStepThatSur
   settle();
   EXPECT_EQ(testsupport::pixelsOf(top()->image()), storedBefore) << "undo after the reopen";
   EXPECT_EQ(top()->attributes(), attributesBefore);
+}
+
+// The Home strip offers the tool after its listed items; a tap opens it.
+TEST_F(CameraFillScreenTest, TheHomeStripsLastItemOpensTheTool) {
+  useCamera();
+  presentPhoto();
+  showHomePage();
+  ASSERT_TRUE(home());
+  tapCameraFillItem();
+  settle(0.3);
+  ASSERT_TRUE(bar());
+  EXPECT_TRUE(bar()->renderer()->camera());
+  frame();
+  screenshot("camera_fill_from_home_strip");
+  bar()->homeToolToolbarClose();
+  settle();
+  EXPECT_FALSE(home()->homeToolBottomBar());
 }
 
 TEST_F(CameraFillScreenTest, ClosingTheHomeToolAfterASnapLeavesTheLayerAlone) {

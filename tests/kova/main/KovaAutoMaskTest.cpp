@@ -5,6 +5,7 @@
 #include <string>
 
 #include "kova/main/KovaMaskFixture.h"
+#include "masks/KPMaskSettings.h"
 #include "platform/ui/AlertController.h"
 #include "uikit/oZVirtualScrollView.h"
 
@@ -15,8 +16,24 @@ class KovaAutoMaskTest : public KovaMaskFixture {
     KovaMaskFixture::SetUp();
   }
 
-  void openOnMask() {
+  // A blue picture with an orange box in its middle: a saliency map with an
+  // object that a low score window keeps.
+  static plat::graphics::Image objectPicture() {
+    auto picture = testsupport::flatPicture(160, 120, kBlue);
+    for (int y = 40; y < 80; ++y)
+      for (int x = 50; x < 110; ++x) picture.setPixelAt(x, y, kOrange);
+    return picture;
+  }
+
+  void openOnMask(bool objectLayer = false) {
     openTwoPhotos();
+    if (objectLayer) {
+      screen->addImageLayer(objectPicture());
+      finishAdd();
+      const auto settings = oZAppData::getAppData()->maskSettings();
+      settings->setPeopleMaskMinScore(0.15f);
+      settings->setPeopleMaskMaxScore(0.3f);
+    }
     ASSERT_TRUE(oZAppData::getAppData()->isKovaVersion());
     configureService(server);
     waitForOnlineSetting();
@@ -56,7 +73,7 @@ TEST_F(KovaAutoMaskTest, TheRemoteServiceCutsTheLayerOutAsOneStepThatUndoes) {
 }
 
 TEST_F(KovaAutoMaskTest, WhatRunsDependsOnTheEditionTheChoiceAndTheNetwork) {
-  openOnMask();
+  openOnMask(true);
   server.on("POST", kServicePath, testsupport::CannedResponse{500, "", "text/plain"});
   struct Row {
     const char* what;
@@ -101,6 +118,25 @@ TEST_F(KovaAutoMaskTest, WhatRunsDependsOnTheEditionTheChoiceAndTheNetwork) {
       drainSection();
     }
   }
+}
+
+// Without model files and without a service only the saliency mask runs;
+// on a flat photo its map is empty: the layer stays as it was, no step is
+// recorded, and the screen says so once the sparkles have gone.
+TEST_F(KovaAutoMaskTest, AMaskThatFindsNothingLeavesTheLayerAndSaysSo) {
+  openOnMask();
+  KPAppInfo::info().setBgRemoveType(KPBGRemovalType::None);
+  const auto before = alphaOf(currentLayer()->image());
+  const size_t documentSteps = documentHistory()->undoList().size();
+  section()->autoButtonTapped();
+  settle(0.05);
+  ASSERT_TRUE(section()->twinkleCoverView()->superview());
+  finishRun();
+  EXPECT_EQ(toastText(), "Nothing found");
+  screenshot("kova_auto_mask_nothing_found");
+  EXPECT_EQ(alphaOf(currentLayer()->image()), before);
+  EXPECT_EQ(maskHistory()->numberOfUndo(), 0);
+  EXPECT_EQ(documentHistory()->undoList().size(), documentSteps);
 }
 
 TEST_F(KovaAutoMaskTest, OutsideTheKovaEditionTheServiceIsNeverAsked) {

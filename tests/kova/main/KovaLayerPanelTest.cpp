@@ -90,6 +90,39 @@ TEST_F(KovaLayerPanelTest, SlidesInAndOutAndIgnoresAToggleWhileSliding) {
   }
 }
 
+// A window resize moves the shown panel with the view: flush with the new
+// right edge, between the bars, with its add button on screen; and a panel
+// that slides in while the size changes ends in the new place.
+TEST_F(KovaLayerPanelTest, FollowsWindowResizes) {
+  openDocument({1366, 1024}, plat::InterfaceIdiom::Tablet);
+  const auto expectInPlace = [&](const std::string& when) {
+    const auto panel = screen->layerStackViewer();
+    ASSERT_TRUE(panel) << when;
+    const plat::Rect room = screen->view()->bounds();
+    const plat::Rect frame = panel->view()->frame();
+    EXPECT_EQ(frame.maxX(), room.maxX()) << when;
+    EXPECT_GE(frame.minY(), KPDataUIInterface::getDataUIInterface()->topBarHeight()) << when;
+    EXPECT_LE(frame.maxY(), screen->contextButton(3)->frame().minY()) << when;
+    const auto add = driver->findViewByIdentifier("addLayerButton");
+    ASSERT_TRUE(add) << when;
+    const plat::Rect shown = add->convertRectToView(add->bounds(), nullptr);
+    EXPECT_EQ(room.united(shown), room)
+        << when << ": the panel's add button at " << shown.x() << ", " << shown.y();
+  };
+  for (const plat::Size size : {plat::Size{1000, 700}, plat::Size{1580, 1080}}) {
+    driver->resizeScreen(size);
+    settle(0.5);
+    expectInPlace(std::to_string(int(size.width)) + "x" + std::to_string(int(size.height)));
+    screenshot("kova_layer_panel_resized_" + std::to_string(int(size.width)));
+  }
+  screen->toggleLayerStackViewer();
+  settle(0.3);
+  screen->toggleLayerStackViewer();
+  driver->resizeScreen({1000, 700});
+  settle(0.5);
+  expectInPlace("resized while sliding in");
+}
+
 // Refreshes asked for on another thread run on the main thread and find
 // the panel then; with no panel they do nothing. After a load the panel is
 // shown again if it was closed.
