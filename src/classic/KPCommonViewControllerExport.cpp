@@ -112,15 +112,20 @@ void KPCommonViewController::failExport() {
 
 namespace {
 
-// The current layer's picture or the composite of the whole stack.
+// The current layer's picture as the screen shows it, or the composite of
+// the whole stack.
 std::shared_ptr<KPMetalImage> exportImage(bool currentLayerOnly) {
-  const auto stack = oZAppData::getAppData()->getLayerStack();
+  const auto appData = oZAppData::getAppData();
+  const auto stack = appData->getLayerStack();
   const auto layer = stack ? stack->getCurrentLayer() : nullptr;
   if (!layer) {
     plat::reportInvariant("KPCommonViewController::exportImage", "an export without a current layer");
     return nullptr;
   }
-  return currentLayerOnly ? layer->image() : stack->getFlattenImage();
+  if (!currentLayerOnly) return stack->getFlattenImage();
+  // The live filter is only drawn on screen: the file gets it rendered.
+  if (!appData->enableActiveFilter()) return layer->image();
+  return KPActiveFilter::imageUnderLiveFilter(layer->image(), layer->attributes());
 }
 
 // The composite read back once, straight into the picture the encoder takes;
@@ -173,17 +178,7 @@ void KPCommonViewController::saveMaskedImage() {
 }
 
 void KPCommonViewController::doSaveMaskedImage() {
-  const auto appData = oZAppData::getAppData();
-  const auto layer = appData->getCurrentLayer();
-  if (!layer) {
-    plat::reportInvariant("KPCommonViewController::doSaveMaskedImage", "no current layer to save");
-    return finishSave(false);
-  }
-  auto image = layer->image();
-  // The live filter is only drawn on screen: the file gets it rendered.
-  if (appData->enableActiveFilter()) image = KPActiveFilter::imageUnderLiveFilter(image, layer->attributes());
-  const auto pixels = image ? image->getPixelRepresentation() : nullptr;
-  imagePixels_.set(pixels);
+  const auto pixels = readExportPixels(true);
   const auto picture = pixels ? pixels->getAlphaBlendedUIImage() : nullptr;
   if (!picture) return finishSave(false);
   const bool png = oZSettings::getSettings().exportMaskFormat() == kMaskFormatPNG;

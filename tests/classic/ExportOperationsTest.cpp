@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <fstream>
+#include <optional>
 #include <regex>
 #include <set>
 #include <thread>
@@ -368,6 +370,54 @@ TEST_F(ExportOperationsTest, OpensTheLayerElsewhereThroughTheOpenInMenu) {
   EXPECT_FALSE(controller->openInMenu());
   EXPECT_DOUBLE_EQ(screen->imageView()->alpha(), 1);
   EXPECT_TRUE(fs::exists(file)) << "the hand-over file stays for the other program";
+}
+
+// Under the live filter the layer's image holds its unfiltered colour while
+// the screen shows it grey: every route that hands the current layer out
+// gives the grey the screen shows, the same pixels through each.
+TEST_F(ExportOperationsTest, EveryCurrentLayerExportHoldsTheLiveFilterTheScreenShows) {
+  presentSession();
+  oZAppData::getAppData()->setEnableActiveFilter(true);
+  top->updateTexture(KPMetalImage::createWithImage(*exporttest::halfOrangePixels(60, 40)));
+  settle();
+  const auto decoded = [](const fs::path& file) {
+    const auto source = ImageSource::createWithFile(file);
+    return source ? source->createImage() : std::nullopt;
+  };
+
+  oZSettings::getSettings().setExportMaskFormat(2);
+  screen->saveMaskedImage();
+  ASSERT_EQ(coverOutcome(), "check mark");
+  const auto saved = classictest::filesBelow(libraryFolder);
+  ASSERT_EQ(saved.size(), 1u);
+  std::vector<std::pair<std::string, std::optional<plat::graphics::Image>>> routes;
+  routes.emplace_back("photo library", decoded(saved[0]));
+
+  screen->share(true);
+  settle();
+  const auto sheet = shownSheet();
+  ASSERT_TRUE(sheet && sheet->activityItems().size() == 1);
+  routes.emplace_back("share sheet", sheet->activityItems()[0].image);
+  closeSheet(sheet);
+
+  screen->openWith(true);
+  settle();
+  routes.emplace_back("open-in file", decoded(dataFolder() / KPCommonViewController::kOpenInFileName));
+
+  const int grey = int(std::lround(testsupport::GreyFilter::greyOf(240, 140, 30)));
+  for (const auto& [route, image] : routes) {
+    SCOPED_TRACE(route);
+    ASSERT_TRUE(image);
+    ASSERT_EQ(image->pixelWidth(), 60);
+    EXPECT_EQ(image->pixelAt(10, 20).a, 0);
+    const auto pixel = image->pixelAt(50, 20);
+    EXPECT_EQ(pixel.a, 255);
+    EXPECT_NEAR(pixel.r, grey, 2);
+    EXPECT_EQ(pixel.g, pixel.r);
+    EXPECT_EQ(pixel.b, pixel.r);
+    EXPECT_TRUE(std::ranges::equal(image->pixels(), routes[0].second->pixels()));
+  }
+  EXPECT_EQ(top->image()->getPixelRepresentation()->getPixelY(50, 20)[0], 240) << "the layer is unchanged";
 }
 
 // The package holds the session as stored, and opening it elsewhere gives
