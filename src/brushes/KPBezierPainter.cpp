@@ -1,5 +1,7 @@
 #include "brushes/KPBezierPainter.h"
 
+#include <algorithm>
+
 #include "brushes/KPPainterStroke.h"
 #include "core/oZAppData.h"
 #include "features/oZFeatureSettingsStore.h"
@@ -114,7 +116,7 @@ void KPBezierPainter::startStrokeWithSeed(plat::Point point, uint32_t seed) {
   mStrokeCount = 0;
   mLastPaintPoint = {kFarAway, kFarAway};
   mPointCount = 0;
-  mBezierPoints[0] = point;
+  addCurvePoint(point);
   mCurrentVertexIndex = 0;
   mLastPickLocation = {};
   mStrokeStartsFresh = true;
@@ -126,26 +128,46 @@ void KPBezierPainter::startStrokeWithSeed(plat::Point point, uint32_t seed) {
 }
 
 void KPBezierPainter::paintMoveToPoint(plat::Point point) {
-  mPointCount += 1;
-  mBezierPoints[static_cast<size_t>(mPointCount)] = point;
-  if (mPointCount == 4) {
-    auto& window = mBezierPoints;
-    window[3] = {(window[2].x + window[4].x) / 2, (window[2].y + window[4].y) / 2};
-    runBezierFromToThroughPoint1AndPoint2(window[0], window[3], window[1], window[2]);
-    mStrokeCount += 1;
-    const plat::Point last = window[3];
-    const plat::Point next = window[4];
-    window[0] = last;
-    window[1] = next;
-    mPointCount = 1;
-    if (mEnableRecording && mRecorderStroke) copyParamsToStroke(*mRecorderStroke);
-  }
+  addCurvePoint(point);
   if (mEnableRecording && mRecorderStroke) mRecorderStroke->moveTo(point);
 }
 
 void KPBezierPainter::paintEndAtPoint(plat::Point point) {
-  paintMoveToPoint(point);
-  if (mEnableRecording && mRecorderStroke) mRecorderStroke->endAt(point);
+  addCurvePoint(point);
+  // The last segment waits for no further point: it ends where the stroke does.
+  if (mPointCount >= 2) {
+    const auto& p = mCurvePoints;
+    paintCurveSegment(mPointCount >= 3 ? p[1] : p[2], p[2], p[3], p[3]);
+  }
+  if (mEnableRecording && mRecorderStroke) {
+    mRecorderStroke->moveTo(point);
+    mRecorderStroke->endAt(point);
+  }
+}
+
+void KPBezierPainter::addCurvePoint(plat::Point point) {
+  // A point where the stroke already is adds no length.
+  if (mPointCount > 0 && point == mCurvePoints[3]) return;
+  std::rotate(mCurvePoints.begin(), mCurvePoints.begin() + 1, mCurvePoints.end());
+  mCurvePoints[3] = point;
+  mPointCount += 1;
+  // A segment is drawn once the point after its end is known.
+  if (mPointCount >= 3) {
+    const auto& p = mCurvePoints;
+    paintCurveSegment(mPointCount >= 4 ? p[0] : p[1], p[1], p[2], p[3]);
+  }
+}
+
+void KPBezierPainter::paintCurveSegment(plat::Point before, plat::Point from, plat::Point to,
+                                        plat::Point after) {
+  // The cubic through both ends whose tangents point from the neighbour
+  // before to the neighbour after (Catmull-Rom): the stroke passes through
+  // every point it was given.
+  const plat::Point c1{from.x + (to.x - before.x) / 6, from.y + (to.y - before.y) / 6};
+  const plat::Point c2{to.x - (after.x - from.x) / 6, to.y - (after.y - from.y) / 6};
+  runBezierFromToThroughPoint1AndPoint2(from, to, c1, c2);
+  mStrokeCount += 1;
+  if (mEnableRecording && mRecorderStroke) copyParamsToStroke(*mRecorderStroke);
 }
 
 void KPBezierPainter::applyStroke() {

@@ -4,8 +4,10 @@
 //
 // A pass hands it the points of one stroke in target pixels (origin top left,
 // y downwards): paintStartAtPoint, any number of paintMoveToPoint,
-// paintEndAtPoint. The points are smoothed into cubic segments (one per three
-// points after the fourth), dabs are placed along each segment at a spacing
+// paintEndAtPoint. The stroke runs through every point given, one cubic
+// segment between each two distinct points (tangents from the points on either
+// side), each drawn once the point after it is known and the last at the end
+// point; dabs are placed along each segment at a spacing
 // that follows the dab size, each with a tip, opacity, colour, size and angle
 // (optionally jittered by the painter's own generator, seeded at every stroke
 // start), and the dabs of a segment are drawn with one instanced draw. With
@@ -222,6 +224,8 @@ class KPBezierPainter {
   void initProgram();
   void startStrokeWithSeed(plat::Point point, uint32_t seed);
   void runBezierFromToThroughPoint1AndPoint2(plat::Point p0, plat::Point p3, plat::Point p1, plat::Point p2);
+  void addCurvePoint(plat::Point point);
+  void paintCurveSegment(plat::Point before, plat::Point from, plat::Point to, plat::Point after);
   void prepareSegmentPipeline();
   void prepareSegmentTips(plat::Point p0);
   void composeAndPaintAtPoint(plat::Point point);
@@ -260,7 +264,9 @@ class KPBezierPainter {
   plat::Size mLastBrushSize;
   plat::Point mPastPoint;
   float mPointSize = 0;
-  std::array<plat::Point, 5> mBezierPoints{};
+  // The stroke's last four distinct points, the newest last, and how many
+  // it has had.
+  std::array<plat::Point, 4> mCurvePoints{};
   int64_t mPointCount = 0;
   plat::Point mLastPaintPoint;
   float mMinCurveDistance = 0;

@@ -4,10 +4,12 @@
 // touch event becomes a dictionary for the brush pass ("point" in the
 // current layer's 0-to-1 coordinates, "count", "type" 0 began, 1 moved,
 // 2 ended, 3 cancelled, "zoom", "paramID", ...), moves at most one per
-// 10 ms on the view's clock; the brush outline follows the finger; undo and
-// redo cover the screen and become request dictionaries.
+// 10 ms on the view's clock, the moves held back in between carried by the
+// next dictionary ("heldPoints", oldest first, before "point"); the brush outline follows the finger; undo
+// and redo cover the screen and become request dictionaries.
 
 #include <memory>
+#include <vector>
 
 #include "features/KPToolView.h"
 
@@ -41,4 +43,5 @@ class KPBrushView : public KPToolView {
   void pushRequest(bool undo);
 
   std::unique_ptr<KPBrushIndicator> mBrushIndicator;
+  std::vector<plat::Point> mHeldMoves;
 };

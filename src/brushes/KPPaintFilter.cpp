@@ -171,8 +171,12 @@ void KPPaintFilter::runMetalTaskNoDisplay() {
 
 std::optional<KPPaintFilter::Touch> KPPaintFilter::touchFromParams(const plat::Value& params) {
   if (!params.contains("type")) return std::nullopt;
-  return Touch{KPFormatUtil::pointFromArray(params["point"]), params["count"].asInt(),
-               params["type"].asInt(-1)};
+  Touch touch{KPFormatUtil::pointFromArray(params["point"]), params["count"].asInt(),
+              params["type"].asInt(-1)};
+  if (const auto* held = params.find("heldPoints"); held && held->getArray())
+    for (const auto& point : *held->getArray())
+      touch.heldMoves.push_back(KPFormatUtil::pointFromArray(point));
+  return touch;
 }
 
 void KPPaintFilter::runPainterWithParams(const plat::Value& params) {
@@ -182,6 +186,8 @@ void KPPaintFilter::runPainterWithParams(const plat::Value& params) {
   hasParamID_ = true;
   const auto touch = touchFromParams(params);
   if (!touch) return;
+  if (touch->type == kMoved || touch->type == kEnded)
+    for (const Point held : touch->heldMoves) processTouchesMovedTouchCount(held, touch->count);
   switch (touch->type) {
     case kBegan:
       return processTouchesBeganTouchCount(touch->point, touch->count);

@@ -47,14 +47,16 @@ class KPPaintFilter : public KPFilterProjector {
   static constexpr int kMinCommitSide = 256;
   static constexpr int kCommitMargin = 5;
   static constexpr int kColourMapSide = 1024;
-  // Strokes with no more move points drew no dab.
-  static constexpr size_t kMinMovePoints = 4;
+  // Strokes with no move point drew no dab.
+  static constexpr size_t kMinMovePoints = 1;
 
   // One touch event of a dictionary.
   struct Touch {
     plat::Point point;
     int64_t count = 0;
     int64_t type = -1;
+    // Moves before `point` that came with it, oldest first.
+    std::vector<plat::Point> heldMoves;
   };
   // A committed stroke and the rectangle of the working target it was folded
   // from (pixels).

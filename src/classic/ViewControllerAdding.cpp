@@ -478,9 +478,11 @@ ui::DropOperation ViewController::dropInteractionSessionDidUpdate(ui::DropIntera
 
 void ViewController::dropInteractionPerformDrop(ui::DropInteraction&, const ui::DropSession& session) {
   std::weak_ptr<ViewController> weak = self();
-  session.loadImages([weak](plat::graphics::Image image) {
-    if (const auto screen = weak.lock()) screen->handleDroppedImage(image);
-  });
+  session.loadImages(
+      [weak](plat::graphics::Image image) {
+        if (const auto screen = weak.lock()) screen->handleDroppedImage(image);
+      },
+      [](const std::filesystem::path&) { oZInfoView::showMessage(L("This file cannot be opened")); });
 }
 
 void ViewController::handleDroppedImage(const plat::graphics::Image& image) {

@@ -6,6 +6,7 @@
 #include "document/KPSessionPhotoBrowserDelegate.h"
 #include "io/picker/KPPhotoBrowserViewController.h"
 #include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/Localization.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/ProcessCache.h"
 #include "platform/foundation/RunLoop.h"
@@ -14,6 +15,7 @@
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
 #include "uikit/oZAppCoverView.h"
+#include "uikit/oZInfoView.h"
 
 using namespace plat::ui;
 
@@ -221,12 +223,14 @@ bool KPSessionViewController::dropInteractionCanHandleSession(DropInteraction&, 
 
 void KPSessionViewController::dropInteractionPerformDrop(DropInteraction&, const DropSession& session) {
   std::weak_ptr<KPSessionViewController> weak = self();
-  session.loadImages([weak](plat::graphics::Image image) {
-    if (const auto controller = weak.lock()) {
-      controller->closeForNewDocument(
-          false, [image = std::move(image)](KPSessionPhotoBrowserDelegate& editor) {
-            editor.photoBrowserLoadImageWithCropRectFixedSize(image, {0, 0, 1, 1}, std::nullopt);
-          });
-    }
-  });
+  session.loadImages(
+      [weak](plat::graphics::Image image) {
+        if (const auto controller = weak.lock()) {
+          controller->closeForNewDocument(
+              false, [image = std::move(image)](KPSessionPhotoBrowserDelegate& editor) {
+                editor.photoBrowserLoadImageWithCropRectFixedSize(image, {0, 0, 1, 1}, std::nullopt);
+              });
+        }
+      },
+      [](const std::filesystem::path&) { oZInfoView::showMessage(L("This file cannot be opened")); });
 }

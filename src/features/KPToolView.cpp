@@ -32,6 +32,13 @@ bool KPToolView::hasParamInQueue() {
   return !queue_.empty();
 }
 
+size_t KPToolView::dropQueuedParams() {
+  std::lock_guard guard(queueLock_);
+  const size_t count = queue_.size();
+  queue_.clear();
+  return count;
+}
+
 double KPToolView::clockNow() const {
   return (clock_ ? clock_ : plat::RunLoop::main().clock())->now();
 }

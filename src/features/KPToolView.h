@@ -39,6 +39,8 @@ class KPToolView : public plat::ui::View {
   void pushParams(plat::Value params);
   std::optional<plat::Value> popParams();
   bool hasParamInQueue();
+  // Forgets every queued dictionary; how many there were.
+  size_t dropQueuedParams();
 
   // The feature is cancelled: the view puts back what it took off the layer.
   virtual void cleanup() {}

@@ -120,7 +120,11 @@ std::shared_ptr<ui::CollectionViewCell> KPToolsBottomStrip::collectionViewCellFo
   } else {
     const auto& feature = *mToolDetails[static_cast<size_t>(mExpandIndex)]
                                        [static_cast<size_t>(featureIndexForIndexPath(indexPath))];
-    if (auto image = oZUtility::imageNamed(feature.icon())) cell->imageView()->setImage(*image);
+    // A reused cell must not keep the icon of the record it showed before.
+    const auto image = oZUtility::imageNamed(feature.icon());
+    if (!image)
+      plat::logError("KPToolsBottomStrip: no icon \"{}\" for \"{}\"", feature.icon(), feature.name());
+    cell->imageView()->setImage(image.value_or(plat::graphics::Image{}));
     cell->imageView()->setTemplate(false);
     cell->label()->setText(feature.name());
     cell->setExpandedCell(true);

@@ -587,7 +587,14 @@ void KPToolsFrontPage::animateToIdleButtons() {
 }
 
 void KPToolsFrontPage::toolbarCancel() {
-  if (!isRunning() || busy()) return;
+  if (!isRunning()) return;
+  const auto filter = appData()->currentFilter();
+  if (filter && filter->isFilterRunning()) return;
+  // Cancelling throws the tool's work away: dictionaries still waiting for
+  // the loop go with it, so that a loop that stopped handing them over
+  // cannot keep the tool open.
+  if (const size_t dropped = mToolView->dropQueuedParams())
+    plat::logInfo("KPToolsFrontPage: cancel drops {} queued parameter sets of \"{}\"", dropped, mEditName);
   loopEnabled_ = false;
   if (mToolView->isTextEditor()) cancelTextEdits();
   if (mToolView->isShapeEditor()) cancelShapeEdits();

@@ -15,7 +15,8 @@
 //   0.2 s) with no current layer, a hidden or adjustment layer, a filter
 //   that needs a mask on a layer without one, and silently (log line) when
 //   the record's classes are not all registered.
-// - Apply and cancel do nothing while the filter runs or dictionaries wait.
+// - Apply does nothing while the filter runs or dictionaries wait; cancel
+//   does nothing while the filter runs and drops dictionaries that wait.
 // - A geometry filter's new outline is at least one preview pixel each way.
 // What it leaves to callers: the editor renders; the page only asks for it.
 // Main thread only, except the tap hit test on the background queue.

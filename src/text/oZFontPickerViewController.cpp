@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 #include <set>
 
 #include "core/oZUtility.h"
@@ -53,7 +54,13 @@ oZFontPickerViewController::~oZFontPickerViewController() {
 }
 
 const std::vector<std::string>& oZFontPickerViewController::fillInFontNames() {
-  static const std::vector<std::string> names = buildFontNames();
+  // Made again once fonts were added, so that the list offers them.
+  static std::vector<std::string> names;
+  static std::optional<unsigned> madeAt;
+  if (const unsigned generation = plat::graphics::FontRegistry::generation(); madeAt != generation) {
+    names = buildFontNames();
+    madeAt = generation;
+  }
   return names;
 }
 

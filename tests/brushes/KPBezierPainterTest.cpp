@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -129,25 +130,44 @@ TEST_F(BezierPainterTest, RecordsOfSeededStrokesMatchTheGolden) {
   EXPECT_EQ(text, expected.str());
 }
 
-// Stroke input: nothing until the fourth point after the start, then one
-// segment per three points; points after the last segment are never drawn.
-TEST_F(BezierPainterTest, SegmentsFollowThePointCount) {
-  struct Case {
-    int moves;  // points after the start, the end point included
-    int64_t segments;
-  };
-  for (const Case c : {Case{1, 0}, Case{3, 0}, Case{4, 1}, Case{6, 1}, Case{7, 2}, Case{9, 2}, Case{10, 3}}) {
+// Stroke input: one segment between each two points, drawn once the point
+// after it is known, the last at the end; dabs run from the first point to
+// the end point and no further.
+TEST_F(BezierPainterTest, SegmentsFollowThePointCountAndReachTheEnd) {
+  for (const int moves : {1, 2, 3, 4, 7, 10}) {  // points after the start, the end point included
     auto target = makeImage(kSide, kSide, [](int, int) { return Rgba{0, 0, 0, 0}; });
     auto painter = makePainter(target);
     drawn_.clear();
-    paint(*painter, straight(c.moves + 1, 12));
-    EXPECT_EQ(painter->strokeCount(), c.segments) << c.moves;
-    EXPECT_EQ(drawn_.empty(), c.segments == 0) << c.moves;
-    if (c.segments == 0) continue;
-    // Nothing beyond the last segment's end (the midpoint of its last two
-    // control points, here point 3k) is drawn.
-    const double lastEnd = 10 + 12 * 3 * static_cast<double>(c.segments);
-    for (const auto& dab : drawn_) EXPECT_LE(centreOf(dab).x, lastEnd + 0.5) << c.moves;
+    const auto points = straight(moves + 1, 12);
+    painter->paintStartAtPoint(points.front());
+    for (int i = 1; i < moves; ++i) {
+      painter->paintMoveToPoint(points[size_t(i)]);
+      EXPECT_EQ(painter->strokeCount(), i - 1) << moves << " moves, after move " << i;
+    }
+    painter->paintEndAtPoint(points.back());
+    EXPECT_EQ(painter->strokeCount(), moves) << moves;
+    ASSERT_FALSE(drawn_.empty()) << moves;
+    double last = 0;
+    for (const auto& dab : drawn_) last = std::max(last, centreOf(dab).x);
+    EXPECT_NEAR(last, points.back().x, 0.5) << moves;
+  }
+}
+
+// A zig-zag's every corner is on the stroke: some dab lies within a pixel of
+// each point.
+TEST_F(BezierPainterTest, AZigZagPassesThroughEveryPoint) {
+  auto target = makeImage(kSide, kSide, [](int, int) { return Rgba{0, 0, 0, 0}; });
+  auto painter = makePainter(target);
+  std::vector<plat::Point> points;
+  for (int i = 0; i < 30; ++i) points.push_back({10 + i * 8.0, i % 2 ? 60.0 : 200.0});
+  paint(*painter, points);
+  for (const auto& point : points) {
+    double nearest = 1e9;
+    for (const auto& dab : drawn_) {
+      const DabCentre c = centreOf(dab);
+      nearest = std::min(nearest, std::hypot(c.x - point.x, c.y - point.y));
+    }
+    EXPECT_LE(nearest, 1.0) << point.x << ", " << point.y;
   }
 }
 

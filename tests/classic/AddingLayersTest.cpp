@@ -1,4 +1,5 @@
 #include <chrono>
+#include <fstream>
 #include <thread>
 
 #include "LayerPanelFixture.h"
@@ -239,6 +240,20 @@ TEST_F(AddingLayersTest, ADropOfSeveralImagesStopsAtTheLayerLimitAndAFilterRefus
   settle(1.0);
   EXPECT_EQ(stack.numberOfLayers(), limit) << "one layer per image up to the limit, none past it";
   EXPECT_FALSE(screen->dropInteractionCanHandleSession(*interaction, session));
+}
+
+// A broken picture (a command line's file is offered to the window as a
+// drop is) is refused on screen, not only in the log, and adds nothing.
+TEST_F(AddingLayersTest, AnImageFileThatCannotBeReadIsRefusedOnScreen) {
+  presentSession(kTablet, plat::InterfaceIdiom::Tablet);
+  const auto broken = folder_.path() / "broken.jpg";
+  std::ofstream(broken, std::ios::binary) << "not a picture at all";
+  const int before = layers().numberOfLayers();
+  ASSERT_TRUE(driver->dropFiles({broken}, {500, 380}));
+  EXPECT_TRUE(waitUntil([&] { return shownToast() == "This file cannot be opened"; }));
+  screenshot("adding_broken_image_refused");
+  settle(0.5);
+  EXPECT_EQ(layers().numberOfLayers(), before);
 }
 
 TEST_F(AddingLayersTest, PhotoPermissionIsPolledAndARefusalOffersTheSettings) {

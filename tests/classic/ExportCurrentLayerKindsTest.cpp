@@ -179,9 +179,13 @@ TEST_F(ExportCurrentLayerKindsTest, AnAdjustmentLayerBroughtBackByRedo) {
   presentSession(kDesktop, plat::InterfaceIdiom::Desktop);
   addSaturationUndoRedo();
   expectEveryActionEnds();
-  // Its own picture cannot be chosen, and says why.
+  // Its own picture cannot be chosen: the tile says so and looks faint
+  // before it is tapped, and the tap says why.
   const auto dialog = openDialog();
   ASSERT_TRUE(dialog);
+  EXPECT_EQ(dialog->currentLayerLabel()->text(), "Adjustment layer cannot be saved.");
+  EXPECT_LT(dialog->currentLayerButtonView()->alpha(), 1);
+  screenshot("export_adjustment_layer_tile");
   driver->tapView(*dialog->currentLayerButtonView());
   EXPECT_FALSE(dialog->isCurrentLayerSelected());
   EXPECT_EQ(oZInfoView::sharedToast()->label()->text(), "Adjustment layer cannot be saved.");

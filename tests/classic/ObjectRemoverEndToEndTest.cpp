@@ -14,17 +14,25 @@
 #include "brushes/KPObjectRemoverView.h"
 #include "brushes/KPSelectionView.h"
 #include "classic/LayerPanelFixture.h"
+#include "core/KPApplication.h"
+#include "core/KPEditorStartupState.h"
 #include "core/oZSettings.h"
 #include "document/KPUndoRedoManager.h"
+#include "features/KPEditorToolbar.h"
 #include "features/KPSelectionSettings.h"
+#include "features/KPToolSettings.h"
 #include "features/KPToolsBottomStrip.h"
 #include "features/KPToolsFrontPage.h"
 #include "features/oZEditFeature.h"
 #include "features/oZFeatureSettingsStore.h"
 #include "gpu/KPDataUIInterface.h"
 #include "platform/foundation/VirtualClock.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Touch.h"
+#include "shapes/KPShapeData.h"
+#include "text/KPTextData.h"
+#include "uikit/oZAppCoverView.h"
 #include "uikit/oZBlendGlassView.h"
 #include "uikit/oZSlider.h"
 #include "uikit/oZVirtualScrollView.h"
@@ -94,8 +102,9 @@ class ObjectRemoverEndToEndTest : public LayerPanelTest {
     LayerPanelTest::TearDown();
   }
 
-  // `beforeStart` runs once the session shows, before the tool starts.
-  void presentErase(const std::function<void()>& beforeStart = {}) {
+  // The session shown: a dark canvas under the textured layer with its two
+  // objects, which is current.
+  std::shared_ptr<KPLayer> presentPhoto() {
     present(kPhone, plat::InterfaceIdiom::Phone, false);
     const auto state = std::make_shared<KPEditorStartupState>(oZAppData::getAppData());
     application = std::make_unique<KPApplication>(plat::ui::Application::shared(), [state] { return state; });
@@ -104,13 +113,23 @@ class ObjectRemoverEndToEndTest : public LayerPanelTest {
                                               return Rgba{20, 30, 40, 255};
                                             }),
                     oZBlendInfoMakeDefault());
-    addWrittenLayer(layertest::paintedImage(kWidth, kHeight, withObjects), oZBlendInfoMakeDefault());
+    return addWrittenLayer(layertest::paintedImage(kWidth, kHeight, withObjects), oZBlendInfoMakeDefault());
+  }
+
+  // `beforeStart` runs once the session shows, before the tool starts.
+  void presentErase(const std::function<void()>& beforeStart = {}) {
+    presentPhoto();
     testsupport::startHistory();
     screen->resetZoomForCurrentLayer();
     settle();
     screen->bottomBarItemSelected(KPMainViewController::kToolsPage);
     settle();
     if (beforeStart) beforeStart();
+    startErase();
+  }
+
+  // Starts the tool from the Tools page's strip; its marking canvas ready.
+  void startErase() {
     ASSERT_TRUE(page());
     bool started = false;
     for (const auto& category : page()->toolsStrip()->toolDetails())
@@ -490,6 +509,94 @@ TEST_F(ObjectRemoverEndToEndTest, TheSelectionViewThinsQueuesAndGatesTouches) {
   EXPECT_EQ(selection->queuedNodeCount(), 0u);
   ticks(5);
   EXPECT_EQ(selection->numberOfStrokes(), 3);
+}
+
+}  // namespace erasetest
+
+namespace erasetest {
+
+// The Erase tool over a reopened session whose photo layer (current) carries
+// a text and a shape: the tool shows its bars and panel, the marking fills,
+// the erase runs, and cancel ends the tool. Each case the same, with and
+// without the items and with the session reopened or not.
+class EraseOverItemsTest : public ObjectRemoverEndToEndTest {
+ protected:
+  struct Case {
+    bool items;
+    bool reopened;
+  };
+  void eraseAndCancel(const Case c) {
+    oZSettings::getSettings().setMagnifierType(0);
+    const auto photo = presentPhoto();
+    if (c.items) {
+      KPTextData text;
+      text.setText("Hi");
+      text.setScale(0.2);
+      text.setCenter({0.3, 0.8});
+      KPShapeData line;
+      line.setShapeToolID(0);
+      line.setPoint1({0.1, 0.15});
+      line.setPoint2({0.9, 0.15});
+      line.setStrokeColor({0, 0, 1, 1});
+      line.setStrokeWidth(4);
+      line.setScale(1);
+      photo->setTextData(plat::Value::array({text.getData()}));
+      photo->setShapeData(plat::Value::array({line.getData()}));
+      photo->serializeAttributes();
+      KPTextData::drawTextItemsOnLayer(*photo);
+      KPShapeData::drawShapeItemsOnLayer(*photo);
+    }
+    testsupport::startHistory();
+    if (c.reopened) {
+      application.reset();
+      reopenLastSession();
+      const auto reopenedState = std::make_shared<KPEditorStartupState>(oZAppData::getAppData());
+      application = std::make_unique<KPApplication>(plat::ui::Application::shared(),
+                                                    [reopenedState] { return reopenedState; });
+      layers().setCurrentLayerIndex(1);
+    }
+    screen->resetZoomForCurrentLayer();
+    settle();
+    screen->bottomBarItemSelected(KPMainViewController::kToolsPage);
+    settle();
+    startErase();
+    // Its bars: the tool's name, cancel and accept on top, its panel below.
+    const auto bar = page()->editorToolbar();
+    ASSERT_TRUE(bar);
+    EXPECT_TRUE(bar->view()->window()) << "the top bar shows";
+    EXPECT_EQ(bar->toolNameLabel()->text(), "Erase");
+    ASSERT_TRUE(page()->toolSettings());
+    EXPECT_TRUE(page()->toolSettings()->view()->window()) << "the panel shows";
+
+    markAround(*view(), kFirst.centreX(), kFirst.centreY(), 0.1);
+    EXPECT_GT(selectionAlphaAt(kFirst.centreX(), kFirst.centreY()), 200) << "the marking fills";
+    screenshot(std::string("erase_items_") + (c.items ? "with" : "without") +
+               (c.reopened ? "_reopened" : ""));
+    const int32_t sequence = oZAppData::getAppData()->featureSettings()->objectRemoverSequence() + 1;
+    erase(sequence);
+    EXPECT_EQ(KPObjectRemoverFilter::lastResult().code, 0);
+    settle(0.6);  // the cover fades
+    EXPECT_FALSE(oZAppCoverView::currentCover()) << "the cover went";
+
+    // A loop that stopped handing the marking over leaves it waiting; cancel
+    // still ends the tool.
+    page()->setLoopEnabled(false);
+    markAround(*view(), kSecond.centreX(), kSecond.centreY(), 0.08);
+    ASSERT_TRUE(view()->hasParamInQueue());
+    page()->toolbarCancel();
+    settle(0.5);
+    EXPECT_FALSE(page()->isRunning()) << "cancel ends the tool";
+  }
+};
+
+TEST_F(EraseOverItemsTest, OnAReopenedLayerWithATextAndAShape) {
+  eraseAndCancel({true, true});
+}
+TEST_F(EraseOverItemsTest, OnALayerWithATextAndAShape) {
+  eraseAndCancel({true, false});
+}
+TEST_F(EraseOverItemsTest, OnAReopenedLayerWithoutItems) {
+  eraseAndCancel({false, true});
 }
 
 }  // namespace erasetest

@@ -14,12 +14,16 @@
 #include <functional>
 #include <numbers>
 #include <optional>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "platform/graphics/BitmapContext.h"
+#include "platform/graphics/FontRegistry.h"
 #include "platform/graphics/ImageFiles.h"
 #include "support/SourceTree.h"
 #include "text/KPTextData.h"
+#include "text/oZFontPickerViewController.h"
 
 using plat::graphics::Color;
 using plat::graphics::Image;
@@ -286,5 +290,33 @@ TEST(TextRenderingTest, EachStyleMatchesItsReference) {
     KPTextData text = sample("Vorandel");
     style.style(text);
     expectMatchesReference(render(text), style.name);
+  }
+}
+
+// Every font the text tool's font list offers draws the text: the first ten
+// of the list, one face of each style it holds, and a Type 1 font (no
+// OpenType tables, as many installed fonts are) added the way the program
+// adds its own fonts. Each leaves ink across the text's box.
+TEST(TextRenderingTest, EveryFontTheListOffersDrawsTheText) {
+  ASSERT_TRUE(
+      plat::graphics::FontRegistry::addFontsFolder(testsupport::sourcePath("tests/text/fixtures/fonts")));
+  const auto& names = oZFontPickerViewController::fillInFontNames();
+  const std::string type1 = "VorandelBlocks-Bold";
+  ASSERT_NE(std::find(names.begin(), names.end(), type1), names.end()) << "the list offers the added font";
+  std::vector<std::string> chosen(names.begin(), names.begin() + std::min<size_t>(10, names.size()));
+  std::set<std::string> styles;
+  for (const auto& name : names) {
+    const auto face = plat::graphics::FontRegistry::faceForPostScriptName(name);
+    if (face && styles.insert(face->style).second) chosen.push_back(name);
+  }
+  chosen.push_back(type1);
+  const Image blank = render(sample(""));
+  for (const auto& name : chosen) {
+    SCOPED_TRACE(name);
+    KPTextData text = sample("HELLO 42");
+    text.setFontName(name);
+    const Ink ink = inkOf(render(text), blank);
+    ASSERT_FALSE(ink.empty());
+    EXPECT_GT(ink.width(), kWidth / 8.0) << "the ink spans the text, not one mark";
   }
 }

@@ -4,15 +4,20 @@
 // keeps the texts in the layer's attributes and leaves its image file alone;
 // the step undone and the session reopened with the same canvas.
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
 #include "document/KPActionHistory.h"
 #include "platform/foundation/FileUtils.h"
+#include "platform/graphics/FontRegistry.h"
 #include "platform/ui/PinchGestureRecognizer.h"
 #include "platform/ui/TextView.h"
+#include "support/SourceTree.h"
 #include "support/StackComposite.h"
+#include "text/KPTextSettings.h"
 #include "text/TextToolFixture.h"
+#include "text/oZFontPickerViewController.h"
 #include "text/oZTextPickerViewController.h"
 
 using plat::Point;
@@ -149,4 +154,30 @@ TEST_F(TextToolScreenTest, EditMoveTurnPinchSnapAddDeleteUndoRedoAcceptThenUndoA
   application.reset();
   reopenLastSession();
   EXPECT_EQ(offByMoreThanOne(canvas(), undone), 0) << "the reopened session shows the same canvas";
+}
+
+// A font picked from the panel's font list draws the text on the canvas,
+// here a Type 1 font (no OpenType tables), which once left only an empty
+// selection box; the accepted layer shows the text too.
+TEST_F(TextToolScreenTest, AFontPickedFromTheListDrawsTheText) {
+  ASSERT_TRUE(
+      plat::graphics::FontRegistry::addFontsFolder(testsupport::sourcePath("tests/text/fixtures/fonts")));
+  presentTextSession();
+  const auto before = canvas();
+  ASSERT_TRUE(startText());
+  const auto panel = std::dynamic_pointer_cast<KPTextSettings>(page()->toolSettings());
+  ASSERT_TRUE(panel);
+  panel->selectCategory(KPTextSettings::kFont);
+  panel->systemFontOld();
+  settle(0.3);
+  const auto list = panel->fontPickerViewController();
+  ASSERT_TRUE(list);
+  const auto& names = oZFontPickerViewController::fillInFontNames();
+  ASSERT_NE(std::find(names.begin(), names.end(), "VorandelBlocks-Bold"), names.end());
+  panel->fontPickedFontName(*list, "VorandelBlocks-Bold");
+  settle(0.3);
+  EXPECT_EQ(view()->getCurrentTextData()->fontName(), "VorandelBlocks-Bold");
+  screenshot("text_type1_font_picked");
+  accept();
+  EXPECT_GT(offByMoreThanOne(canvas(), before), 20) << "the text shows in the picked font";
 }

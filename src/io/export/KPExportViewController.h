@@ -47,6 +47,8 @@ class KPExportViewController : public plat::ui::ViewController,
   static constexpr int kPreviewSide = 256;
   static constexpr double kAnimationDuration = 0.2;
   static constexpr double kExpandedPreviewGrowth = 200;
+  // A choice that cannot be taken shows this faint.
+  static constexpr double kUnavailableAlpha = 0.4;
 
   static bool formatSupportsTransparency(int format) { return format == 2 || format == 3; }
 
@@ -91,6 +93,7 @@ class KPExportViewController : public plat::ui::ViewController,
   const std::shared_ptr<plat::ui::ImageView>& currentLayerImageView() const { return currentLayerImageView_; }
   const std::shared_ptr<plat::ui::Button>& blendButtonView() const { return blendButtonView_; }
   const std::shared_ptr<plat::ui::Button>& currentLayerButtonView() const { return currentLayerButtonView_; }
+  const std::shared_ptr<plat::ui::Label>& currentLayerLabel() const { return currentLayerLabel_; }
   const std::shared_ptr<plat::ui::Button>& cameraRollButton() const { return cameraRollButton_; }
   const std::shared_ptr<plat::ui::Button>& shareButton() const { return shareButton_; }
   const std::shared_ptr<plat::ui::Button>& maskLibButton() const { return maskLibButton_; }

@@ -208,7 +208,7 @@ void KPExportViewController::chooseImage(bool currentLayer) {
   const Color chosen = kova ? settings.getGradientColor1() : settings.getSchemeColorPrimary();
   const Color other{0.3, 0.3, 0.3, 1};
   maskLibButton_->setEnabled(currentLayer);
-  maskLibLabel_->setAlpha(currentLayer ? 1 : 0.4);
+  maskLibLabel_->setAlpha(currentLayer ? 1 : kUnavailableAlpha);
   blendButtonView_->setBorderWidth(2);
   currentLayerButtonView_->setBorderWidth(2);
   blendButtonView_->setBorderColor(currentLayer ? other : chosen);
@@ -289,6 +289,15 @@ const std::shared_ptr<oZImage>& KPExportViewController::otherBlendedImage() cons
 void KPExportViewController::setupCurrentImage() {
   const auto picture = currentLayerImage_ ? currentLayerImage_->getAlphaBlendedUIImage() : nullptr;
   if (picture) currentLayerImageView_->setImage(*picture);
+  // An adjustment layer has no picture to save: its tile says so and looks
+  // unavailable, rather than offering a black picture.
+  const auto layer = oZAppData::getAppData()->getCurrentLayer();
+  const bool unavailable = layer && layer->isAdjustment();
+  currentLayerLabel_->setText(unavailable ? L("Adjustment layer cannot be saved.")
+                                          : L("Current Layer Image"));
+  currentLayerLabel_->setAdjustsFontSizeToFitWidth(unavailable);
+  currentLayerButtonView_->setAlpha(unavailable ? kUnavailableAlpha : 1);
+  currentLayerImageView_->setAlpha(unavailable ? kUnavailableAlpha : 1);
 }
 
 void KPExportViewController::setupBlendedImage() {

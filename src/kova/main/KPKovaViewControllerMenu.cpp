@@ -13,6 +13,7 @@
 #include "platform/ui/DropSession.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/MenuAction.h"
+#include "uikit/oZInfoView.h"
 #include "uikit/oZVirtualScrollView.h"
 
 namespace ui = plat::ui;
@@ -107,7 +108,9 @@ ui::DropOperation KPKovaViewController::dropInteractionSessionDidUpdate(ui::Drop
 // several stops at the limit.
 void KPKovaViewController::dropInteractionPerformDrop(ui::DropInteraction&, const ui::DropSession& session) {
   auto weak = weakSelf();
-  session.loadImages([weak](plat::graphics::Image image) {
-    if (const auto screen = weak.lock()) screen->addImageLayer(image);
-  });
+  session.loadImages(
+      [weak](plat::graphics::Image image) {
+        if (const auto screen = weak.lock()) screen->addImageLayer(image);
+      },
+      [](const std::filesystem::path&) { oZInfoView::showMessage(L("This file cannot be opened")); });
 }

@@ -9,6 +9,7 @@
 #include "platform/graphics/FreeTypeFaces.h"
 #include "platform/graphics/GraphicsContext.h"
 
+#include FT_ADVANCES_H
 #include FT_OUTLINE_H
 
 namespace plat::graphics {
@@ -52,6 +53,30 @@ struct OutlineSink {
   }
 };
 
+// A font without OpenType tables (Type 1 and the like) has no character
+// map HarfBuzz can read, which would give every character the empty glyph
+// 0: FreeType maps each character and gives its advance (font units),
+// kerning pairs included where the font has them, with no further shaping.
+void placeWithFreeType(FT_Face face, hb_buffer_t& buffer) {
+  unsigned count = 0;
+  hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(&buffer, &count);
+  hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(&buffer, &count);
+  FT_UInt previous = 0;
+  for (unsigned i = 0; i < count; ++i) {
+    const FT_UInt glyph = FT_Get_Char_Index(face, infos[i].codepoint);
+    FT_Fixed advance = 0;
+    if (FT_Get_Advance(face, glyph, FT_LOAD_NO_SCALE, &advance) != 0) advance = 0;
+    FT_Vector kerning{};
+    if (previous != 0 && FT_HAS_KERNING(face) &&
+        FT_Get_Kerning(face, previous, glyph, FT_KERNING_UNSCALED, &kerning) == 0 && i > 0)
+      positions[i - 1].x_advance += static_cast<hb_position_t>(kerning.x);
+    infos[i].codepoint = glyph;
+    positions[i] = {};
+    positions[i].x_advance = static_cast<hb_position_t>(advance);
+    previous = glyph;
+  }
+}
+
 }  // namespace
 
 GlyphLine GlyphLine::shape(const Font& font, std::string_view utf8, double kern) {
@@ -67,7 +92,11 @@ GlyphLine GlyphLine::shape(const Font& font, std::string_view utf8, double kern)
   hb_buffer_add_utf8(buffer.get(), utf8.data(), static_cast<int>(utf8.size()), 0,
                      static_cast<int>(utf8.size()));
   hb_buffer_guess_segment_properties(buffer.get());
-  hb_shape(hbFont.get(), buffer.get(), nullptr, 0);
+  if (FT_IS_SFNT(face)) {
+    hb_shape(hbFont.get(), buffer.get(), nullptr, 0);
+  } else {
+    placeWithFreeType(face, *buffer);
+  }
 
   unsigned count = 0;
   const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer.get(), &count);

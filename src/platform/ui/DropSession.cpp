@@ -45,13 +45,15 @@ const std::vector<std::string>& DropSession::imageExtensions() {
   return extensions;
 }
 
-void DropSession::loadImages(std::function<void(graphics::Image)> loaded) const {
+void DropSession::loadImages(std::function<void(graphics::Image)> loaded,
+                             std::function<void(const std::filesystem::path&)> unreadable) const {
   for (const auto& path : itemsWithExtensions(imageExtensions())) {
-    DispatchQueue::global().async([loaded, path] {
+    DispatchQueue::global().async([loaded, unreadable, path] {
       const auto source = imageio::ImageSource::createWithFile(path);
       auto image = source ? source->createUprightImage() : std::nullopt;
       if (!image) {
         logWarning("Dropped file {} is not a readable image", path.string());
+        if (unreadable) DispatchQueue::main().async([unreadable, path] { unreadable(path); });
         return;
       }
       DispatchQueue::main().async([loaded, image = std::move(*image)] { loaded(image); });

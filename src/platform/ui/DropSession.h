@@ -30,8 +30,10 @@ class DropSession {
   static const std::vector<std::string>& imageExtensions();
   bool canLoadImages() const { return hasItemsWithExtensions(imageExtensions()); }
   // Decodes each image item upright on a global queue and hands it to
-  // `loaded` on the main queue; an item that cannot be read is only logged.
-  void loadImages(std::function<void(graphics::Image)> loaded) const;
+  // `loaded` on the main queue; an item that cannot be read is logged and
+  // handed to `unreadable` (when given) on the main queue.
+  void loadImages(std::function<void(graphics::Image)> loaded,
+                  std::function<void(const std::filesystem::path&)> unreadable = {}) const;
 
  private:
   std::vector<std::filesystem::path> items_;
