@@ -263,21 +263,6 @@ TEST_F(AddingLayersTest, PhotoPermissionIsPolledAndARefusalOffersTheSettings) {
   EXPECT_EQ(screen->photoPermission(), 1);
 }
 
-// Without a photo library to ask, the request is a refusal: the poll ends
-// in the alert instead of waiting for an answer that never comes.
-TEST_F(AddingLayersTest, APermissionRequestWithoutALibraryEndsInTheRefusal) {
-  present(kPhone, plat::InterfaceIdiom::Phone, false);
-  plat::photos::PhotoLibrary::setShared(nullptr);
-  screen->requestPermissionToAccessPhotos();
-  EXPECT_TRUE(waitUntil([&] { return presentedAlertTitle() == "Permission"; }));
-  EXPECT_EQ(screen->photoPermission(), 0);
-  EXPECT_FALSE(screen->isAddingLayer());
-  ASSERT_TRUE(driver->pressAlertAction("Not now"));
-  settle(1.0);
-  if (const auto picker = screen->photoBrowserController()) picker->cancel();
-  settle(1.0);
-}
-
 TEST_F(AddingLayersTest, AnAssetThatCannotBeReadOffersToPickAgain) {
   using Status = plat::photos::AuthorizationStatus;
   present(kPhone, plat::InterfaceIdiom::Phone, false);

@@ -277,7 +277,8 @@ TEST_F(LayerPanelTest, MatchingRecoloursTheCurrentLayerAsOneStep) {
   presentSession();
   auto current = layers().getCurrentLayer();
   current->setTextData(plat::Value::array({plat::Value::dictionary({{"text", "hello"}})}));
-  current->setShapeData(testsupport::oneShape());
+  // Clear of the pixel checked below, where the undo draws it again.
+  current->setShapeData(testsupport::oneShape(0.125));
   const auto attributesBefore = current->attributes();
   const Rgba stored = layertest::storedPixel(*current, 15, 10);
   openPanel();

@@ -37,10 +37,15 @@ std::unique_ptr<WindowSystemErrors> WindowSystemErrors::install(unsigned long x1
 WindowSystemErrors::WindowSystemErrors(unsigned long x11Window) {
   gGone.store(false);
   gWatched.store(x11Window);
-  gPrevious = XSetErrorHandler(handleXError);
+  // A handler left by an earlier window that went is ours already.
+  if (const XErrorHandler previous = XSetErrorHandler(handleXError); previous != handleXError)
+    gPrevious = previous;
 }
 
 WindowSystemErrors::~WindowSystemErrors() {
+  // Closing the video system still talks about a window that is gone, so
+  // the handler then stays for the rest of the process.
+  if (gGone.load()) return;
   XSetErrorHandler(gPrevious);
   gPrevious = nullptr;
   gWatched.store(0);

@@ -16,7 +16,8 @@ namespace plat::ui {
 
 class WindowSystemErrors {
  public:
-  // Watches `x11Window` until the object goes (the previous handler back).
+  // Watches `x11Window` until the object goes (the previous handler back,
+  // unless the window is gone: then it stays until the process ends).
   static std::unique_ptr<WindowSystemErrors> install(unsigned long x11Window);
   ~WindowSystemErrors();
   WindowSystemErrors(const WindowSystemErrors&) = delete;

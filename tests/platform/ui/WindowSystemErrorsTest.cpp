@@ -27,7 +27,7 @@ TEST(WindowSystemErrorsTest, OnlyTheWatchedWindowGoneCountsAsAClose) {
     EXPECT_TRUE(errors->windowGone());
     EXPECT_TRUE(WindowSystemErrors::take(kBadMatch, kWindow + 1)) << "the teardown's errors are expected";
   }
-  EXPECT_FALSE(WindowSystemErrors::take(kBadWindow, kWindow)) << "nothing is watched once it went";
+  EXPECT_TRUE(WindowSystemErrors::take(kBadMatch, kWindow + 1)) << "closing the video system still meets it";
 }
 
 }  // namespace
