@@ -11,6 +11,7 @@ function(vorandel_pkg target)
 endfunction()
 
 vorandel_pkg(SDL2 sdl2)
+vorandel_pkg(X11 x11)
 vorandel_pkg(GIO gio-2.0)
 vorandel_pkg(EGL egl)
 vorandel_pkg(OPENGL opengl)

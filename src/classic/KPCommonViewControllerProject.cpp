@@ -53,7 +53,9 @@ std::string KPCommonViewController::withProductName(std::string text, std::strin
 std::optional<fs::path> KPCommonViewController::createProjectFile() {
   const fs::path work = oZCommon::getTmpPathForFile(kProjectWorkFolderName);
   const std::string name = kProjectPrefix + oZUtility::getUUID();
-  const fs::path folder = oZCommon::getLibraryFolder(false) / name;
+  // In the temporary folder, not beside the sessions: with its mark file a
+  // folder left there by a crash would look like a session.
+  const fs::path folder = oZCommon::getTmpPathForFile(name);
   // Both folders hold files only on their way into the package and are
   // deleted once it is made; after a power cut the package is made again, so
   // those files are not flushed to disk one by one.
@@ -105,7 +107,7 @@ std::optional<fs::path> KPCommonViewController::archiveProjectFolder(const fs::p
   for (const char* empty : {KPSession::kMarkFileName, KPSession::kHistoryFileName}) {
     if (!plat::AtomicFile::write(folder / empty, std::string_view{})) return std::nullopt;
   }
-  const fs::path package = folder.parent_path() / (name + kProjectExtension);
+  const fs::path package = oZCommon::getLibraryFolder(false) / (name + kProjectExtension);
   if (fileSteps_.archive(folder, package) && fileSteps_.scramble(package)) return package;
   plat::logError("The project package {} cannot be made", package.string());
   plat::FileUtils::remove(package);

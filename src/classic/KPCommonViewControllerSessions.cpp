@@ -14,6 +14,7 @@
 #include "document/KPActionLoadVdl.h"
 #include "document/KPIDManager.h"
 #include "document/KPLayer.h"
+#include "document/KPLayerItemsOverlay.h"
 #include "document/KPLayerStack.h"
 #include "document/KPSession.h"
 #include "document/KPStoredLayerPixels.h"
@@ -213,18 +214,10 @@ void KPCommonViewController::finishUnfinishedMaskEdit() {
   const auto layer = stack.layerAtIndex(index);
   oZMaskTool().reloadSession();
   refresh(*layer);
-  const bool withText = layer->hasText();
-  const bool merged = withText || layer->hasShape();
-  if (withText) mergeItemsKeepingMask(*layer, &KPTextData::renderLayerTextStandAlone, true);
-  if (layer->hasShape()) {
-    // Over the texts just drawn: reloading the stored colour again would
-    // take them away.
-    mergeItemsKeepingMask(*layer, &KPShapeData::renderLayerShapeStandAlone, !withText);
-    if (withText) refresh(*layer);
-  }
+  const bool merged = mergeTextsAndShapesKeepingMask(*layer);
+  if (merged) refresh(*layer);
   const plat::Value oldAttributes = layer->attributes();
-  layer->setTextData(std::nullopt);
-  layer->setShapeData(std::nullopt);
+  KPLayerItemsOverlay::dropItems(*layer);
   layer->setEditSequence(layer->editSequence() + 1);
   layer->disposeImageAndMask();
   if (merged) {

@@ -207,7 +207,11 @@ void ViewController::requestPermissionToAccessPhotos() {
     if (const auto screen = weak.lock()) screen->photoAddTimer();
   });
   const auto library = plat::photos::PhotoLibrary::shared();
-  if (!library) return;
+  if (!library) {
+    plat::logWarning("No photo library to ask for access; taken as refused");
+    photoPermission_ = 0;
+    return;
+  }
   // The answer only records the outcome; the main-thread poll acts on it.
   const auto answer = std::shared_ptr<std::atomic<int>>(self(), &photoPermission_);
   library->requestAuthorization([answer](AuthorizationStatus status) {
@@ -220,10 +224,12 @@ void ViewController::requestPermissionToAccessPhotos() {
   });
 }
 
+// The route stays marked as under way until the answer is seen, so that a
+// second start meanwhile is refused.
 void ViewController::photoAddTimer() {
-  isAddingLayer_ = false;
   const int answer = photoPermission_;
   if (answer < 0) return;
+  isAddingLayer_ = false;
   if (mPhotoPermissionTimer) mPhotoPermissionTimer->invalidate();
   mPhotoPermissionTimer.reset();
   if (answer == 0) {

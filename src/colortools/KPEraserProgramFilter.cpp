@@ -11,5 +11,5 @@ bool KPEraserProgramFilter::readsSelection() const {
 std::string KPEraserProgramFilter::getVertexShader() const {
   const std::string stage = isTypeProjected() ? "filter_projector_vertex_shader_type2_flat"
                                               : "filter_projector_vertex_shader_type1_flat";
-  return blockLength() == 0 ? stage + "_base" : stage;
+  return blockLength() == 0 ? stage + "_base" : stage + blockStageSuffix();
 }

@@ -26,5 +26,8 @@ class KPEraserProgramFilter : public KPColorToolFilter {
 
  protected:
   using KPColorToolFilter::KPColorToolFilter;
+  // The suffix of the vertex stage that declares the pass's block at its
+  // exact size; empty for the stage that reads any number of words.
+  virtual std::string blockStageSuffix() const { return {}; }
   bool readsSelection() const final;
 };

@@ -153,6 +153,14 @@ bool isLeftoverInDataRoot(const fs::path& entry) {
          (name.starts_with(projectCopyPrefix) && name.ends_with(".zip")) || sharedPackage;
 }
 
+// What the data folder's temporary folder holds only while a project
+// package is made: the work folder and the packing folder.
+bool isPackingLeftover(const fs::path& entry) {
+  const std::string name = entry.filename().string();
+  return name == KPCommonViewController::kProjectWorkFolderName ||
+         (name.starts_with(KPCommonViewController::kProjectPrefix) && plat::FileUtils::isDirectory(entry));
+}
+
 }  // namespace
 
 struct KPPackageInstaller::PackageKind {
@@ -346,10 +354,18 @@ void KPPackageInstaller::removeLeftovers() {
       plat::FileUtils::remove(entry);
     }
   }
+  const fs::path temporary = oZCommon::getTmpPathForFile("");
+  for (const fs::path& entry : plat::FileUtils::contentsOfDirectory(temporary)) {
+    if (isPackingLeftover(entry)) {
+      plat::logInfo("Removing {}, left behind by a project export that was cut short", entry.string());
+      plat::FileUtils::remove(entry);
+    }
+  }
   const fs::path masks = oZMaskLibrary::getMaskLibraryPath();
   for (const fs::path& entry : plat::FileUtils::contentsOfDirectory(masks)) {
     if (isUnpackLeftover(entry.filename().string())) plat::FileUtils::remove(entry);
   }
   plat::AtomicFile::removeInterruptedWrites(dataRoot);
   plat::AtomicFile::removeInterruptedWrites(masks);
+  plat::AtomicFile::removeInterruptedWrites(temporary);
 }

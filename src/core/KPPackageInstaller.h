@@ -70,8 +70,9 @@ class KPPackageInstaller {
   // Removes what installs and exports cut short by a crash left behind:
   // hidden unpack folders (and the zip reader's staging folders inside them)
   // in the data folder and the mask library, the staged package copies, the
-  // project package files ("PRJ_....vdl") made for sharing and the temporary files of
-  // interrupted atomic writes. For the start, before anything is opened.
+  // project package files ("PRJ_....vdl") made for sharing, the folders they
+  // are packed in (in the data folder's temporary folder) and the temporary
+  // files of interrupted atomic writes. For the start, before anything is opened.
   static void removeLeftovers();
 
   // The hidden folder beside `destination` in which its files are put

@@ -90,8 +90,10 @@ class KPLayer : public plat::Archivable {
   void setBlendInfo(const oZBlendInfo& value) { blendInfo_ = value; }
   const std::shared_ptr<KPShadowParams>& shadowParams() const { return shadowParams_; }
   void setShadowParams(std::shared_ptr<KPShadowParams> value) { shadowParams_ = std::move(value); }
-  const std::shared_ptr<KPMetalImage>& shadowImage() const { return shadowImage_; }
-  void setShadowImage(std::shared_ptr<KPMetalImage> value) { shadowImage_ = std::move(value); }
+  // The shadow editor renders shadows on a background queue while the
+  // screen draws them: the image is swapped atomically.
+  std::shared_ptr<KPMetalImage> shadowImage() const { return shadowImage_.load(); }
+  void setShadowImage(std::shared_ptr<KPMetalImage> value) { shadowImage_.store(std::move(value)); }
   const std::shared_ptr<oZImage>& thumbnailImage() const { return thumbnailImage_; }
 
   // Always a dictionary. Unlocked: for the main thread while nothing else
@@ -285,7 +287,7 @@ class KPLayer : public plat::Archivable {
   std::atomic<uint64_t> attributesRevision_{0};
   mutable std::shared_ptr<KPLayerAdjust> adjust_;
   std::shared_ptr<oZImage> thumbnailImage_;
-  std::shared_ptr<KPMetalImage> shadowImage_;
+  std::atomic<std::shared_ptr<KPMetalImage>> shadowImage_;
   std::shared_ptr<KPShadowParams> shadowParams_;
   oZBlendInfo blendInfo_;
 };

@@ -195,7 +195,7 @@ void KPLayerItemsOverlay::confirmMerge(const Kind& kind, const Question& questio
   }
 }
 
-void KPLayerItemsOverlay::dropItemsBakedByFilter(KPLayer& layer) {
+void KPLayerItemsOverlay::dropItems(KPLayer& layer) {
   layer.setTextData(std::nullopt);
   layer.setShapeData(std::nullopt);
 }

@@ -47,10 +47,11 @@ class KPLayerItemsOverlay {
   // step records the attributes without them (its undo keeps them as they
   // are, its redo drops only what was merged).
   static void mergeItems(KPLayer& layer, const Kind& merged, const Kind& kept, const std::string& stepName);
-  // A filter applied over the layer's image baked its texts and shapes into
-  // the pixels: both lists go, so that no reload draws them twice. The step
-  // recording the old attributes brings them back.
-  static void dropItemsBakedByFilter(KPLayer& layer);
+  // An operation that bakes the layer's image (a filter, a crop, a colour
+  // match) or replaces it takes its texts and shapes alike: both lists go,
+  // so that no reload draws them twice or over a picture they were not
+  // placed on. The step recording the old attributes brings them back.
+  static void dropItems(KPLayer& layer);
 
   // The merge question about the current layer's items of `kind`, as an
   // alert on the top-most screen: "Yes, merge it." runs `merge` and answers

@@ -286,17 +286,8 @@ void KPLayerStack::setBlendInfoOfLayerAtIndex(const oZBlendInfo& info, int index
 void KPLayerStack::updateShadowImageForLayerCommandBuffer(
     const std::shared_ptr<KPLayer>& layer, const std::shared_ptr<plat::gpu::CommandBuffer>& commandBuffer) {
   if (!layer) return;
-  if (!layer->shadowParams()) {
-    layer->setShadowImage(nullptr);
-    return;
-  }
-  if (!layer->image() || mLayers.empty()) return;
-  const plat::Size base = baseSize();
-  if (!(base.width > 0 && base.height > 0)) return;
-  auto target =
-      shadowTargetForLayer(*layer, oZUtility::getMaxSizeForMaxDimArbitrarySize(kMaxShadowSide, base));
-  if (!target || !target->texture()) return;
-
+  // The buffer comes first: waiting for the one in flight must not hold the
+  // lock that the main thread takes to change the parameters.
   auto buffer = commandBuffer;
   if (!buffer) {
     inFlightSemaphore->wait();
@@ -309,13 +300,31 @@ void KPLayerStack::updateShadowImageForLayerCommandBuffer(
     buffer->addCompletedHandler(
         [semaphore = inFlightSemaphore](plat::gpu::CommandBuffer&) { semaphore->signal(); });
   }
+  // The parameters are read, the shadow drawn and its image set under one
+  // lock, so that a change of the parameters meanwhile (on the main thread)
+  // comes wholly before or wholly after this render.
   {
     std::lock_guard lock(shadowMutex_);
-    if (!mShadowMaker) mShadowMaker = std::make_shared<KPShadowMaker>();
-    mShadowMaker->castShadowOfOnTargetCommandBuffer(layer, target, buffer);
+    castShadowLocked(layer, buffer);
   }
-  layer->setShadowImage(std::move(target));
   if (!commandBuffer) buffer->commit();
+}
+
+void KPLayerStack::castShadowLocked(const std::shared_ptr<KPLayer>& layer,
+                                    const std::shared_ptr<plat::gpu::CommandBuffer>& buffer) {
+  if (!layer->shadowParams()) {
+    layer->setShadowImage(nullptr);
+    return;
+  }
+  if (!layer->image() || mLayers.empty()) return;
+  const plat::Size base = baseSize();
+  if (!(base.width > 0 && base.height > 0)) return;
+  auto target =
+      shadowTargetForLayer(*layer, oZUtility::getMaxSizeForMaxDimArbitrarySize(kMaxShadowSide, base));
+  if (!target || !target->texture()) return;
+  if (!mShadowMaker) mShadowMaker = std::make_shared<KPShadowMaker>();
+  mShadowMaker->castShadowOfOnTargetCommandBuffer(layer, target, buffer);
+  layer->setShadowImage(std::move(target));
 }
 
 void KPLayerStack::recreateShadowImageForLayerCommandBuffer(

@@ -197,6 +197,10 @@ class KPLayerStack : public KPLayerPlacements {
   static void drawItemsOfJSONLayer(KPLayer& layer);
   void raiseLayerIDCounterAboveLayers() const;
   std::shared_ptr<KPMetalImage> shadowTargetForLayer(const KPLayer& layer, plat::Size size) const;
+  // The shadow of updateShadowImageForLayerCommandBuffer encoded on `buffer`;
+  // shadowMutex_ held.
+  void castShadowLocked(const std::shared_ptr<KPLayer>& layer,
+                        const std::shared_ptr<plat::gpu::CommandBuffer>& buffer);
   // 16 by 16 opaque white: the mask that lets everything through.
   std::shared_ptr<KPMetalImage> dummyMaskTarget();
   std::shared_ptr<KPMetalImage> mergedImageOfLayers(const KPLayer& bottom,

@@ -69,7 +69,7 @@ bool KPFeatureApply::applyFilter(const std::shared_ptr<KPLayer>& layer,
 
   const plat::Value oldAttributes = layer->attributes();
   data->resetSavedFilter(*layer);
-  KPLayerItemsOverlay::dropItemsBakedByFilter(*layer);
+  KPLayerItemsOverlay::dropItems(*layer);
   layer->serializeAttributes();
   if (canvasSized) {
     layer->setBlendInfo(newPlacement);

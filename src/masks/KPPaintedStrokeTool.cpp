@@ -12,6 +12,7 @@
 #include "gpu/KPDataUIInterface.h"
 #include "gpu/KPMetalImage.h"
 #include "masks/oZMaskToolDelegate.h"
+#include "platform/foundation/Invariant.h"
 #include "platform/graphics/BitmapContext.h"
 #include "platform/graphics/Path.h"
 #include "uikit/KPQueuedTouch.h"
@@ -152,6 +153,18 @@ void KPPaintedStrokeTool::installMaskTarget(plat::Size size) {
   // Strokes begun before the working size was known are drawn now, as if
   // just made.
   waiting_.handOver(*this);
+}
+
+void KPPaintedStrokeTool::abandonSetUp(std::string_view where) {
+  const size_t dropped = waiting_.drop();
+  {
+    std::scoped_lock guard(mLock);
+    mCurrentStroke.reset();
+    mPreStrokePoints.clear();
+  }
+  clearStrokes();
+  plat::reportInvariant(where, "no current layer with an image to work on; {} waiting touches dropped",
+                        dropped);
 }
 
 // ---- Touches ----

@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "masks/KPMaskToolLoupe.h"
@@ -87,6 +88,10 @@ class KPPaintedStrokeTool : public oZMaskTool {
   // Fills a new mask target of the working size with 1.0 and installs it;
   // then hands over the touches that came before it.
   void installMaskTarget(plat::Size size);
+  // The set-up found no layer with an image, which the mask screens never
+  // let happen: reported from `where`, with the waiting touches and the
+  // strokes dropped, since nothing can use them.
+  void abandonSetUp(std::string_view where);
   void tellHost(bool redraw, bool buttons) const;
   void drawStrokeOnContext(plat::graphics::GraphicsContext& context, plat::Size drawScale,
                            const oZLassoStroke& stroke, float width, bool drawBrushTip, bool onBitmap,

@@ -22,6 +22,12 @@ class KPWaitingTouches {
   // `type` is one of KPQueuedTouch's kinds; the point is layer-normalised.
   void keep(int type, plat::Point point, long touches, std::shared_ptr<plat::ui::Touch> touch);
   bool empty() const { return waiting_.empty(); }
+  // Drops every kept touch; how many there were.
+  size_t drop() {
+    const size_t count = waiting_.size();
+    waiting_.clear();
+    return count;
+  }
   // Calls the tool's hook for every kept touch in order, with the tool's
   // current touch set to the one each came with and put back after.
   void handOver(oZMaskTool& tool);

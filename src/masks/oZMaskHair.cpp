@@ -87,10 +87,7 @@ void oZMaskHair::runMetalTask() {
 
 void oZMaskHair::initialize() {
   const auto layer = oZAppData::getAppData()->getCurrentLayer();
-  if (!layer || !layer->image()) {
-    plat::logError("The hair tool has no current layer to work on");
-    return;
-  }
+  if (!layer || !layer->image()) return abandonSetUp("oZMaskHair::initialize");
   installMaskTarget(workingSizeForLayerSize(layer->image()->size()));
 }
 

@@ -1,5 +1,6 @@
 #include "masks/oZMaskHistory.h"
 
+#include <exception>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -9,6 +10,7 @@
 #include "gpu/KPMetalImage.h"
 #include "masks/oZMaskAction.h"
 #include "platform/foundation/AtomicFile.h"
+#include "platform/foundation/Invariant.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/Value.h"
@@ -339,12 +341,21 @@ bool oZMaskHistory::saveMaskImage(oZImage& image) const {
   return path && image.serializeToPath(*path);
 }
 
+// A job that throws would only leave its exception in a future that is
+// waited for, never read: it is reported here instead.
 void oZMaskHistory::enqueueWrite(std::function<void()> job) const {
   std::scoped_lock writer(writerMutex_);
-  lastWrite_ = std::async(std::launch::async, [previous = lastWrite_, job = std::move(job)] {
-                 if (previous.valid()) previous.wait();
-                 job();
-               }).share();
+  lastWrite_ =
+      std::async(std::launch::async, [previous = lastWrite_, job = std::move(job)] {
+        if (previous.valid()) previous.wait();
+        try {
+          job();
+        } catch (const std::exception& error) {
+          plat::reportInvariant("oZMaskHistory::enqueueWrite", "a mask write failed: {}", error.what());
+        } catch (...) {
+          plat::reportInvariant("oZMaskHistory::enqueueWrite", "a mask write failed with an unknown error");
+        }
+      }).share();
 }
 
 void oZMaskHistory::waitForWrites() const {

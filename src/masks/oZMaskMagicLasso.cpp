@@ -108,10 +108,7 @@ void oZMaskMagicLasso::runMetalTask() {
 
 void oZMaskMagicLasso::initialize() {
   const auto layer = oZAppData::getAppData()->getCurrentLayer();
-  if (!layer || !layer->image()) {
-    plat::logError("The magic lasso has no current layer to work on");
-    return;
-  }
+  if (!layer || !layer->image()) return abandonSetUp("oZMaskMagicLasso::initialize");
   const plat::Size size = workingSizeForLayerSize(layer->image()->size());
   mTheImage = KPMetalImage::createWithSize(size);
   mTheImage->copyImage(layer->image());

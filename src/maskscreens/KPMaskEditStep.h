@@ -14,6 +14,11 @@ class KPLayer;
 // while its alpha, the edited mask, stays.
 void mergeItemsKeepingMask(KPLayer& layer, void (*render)(KPLayer&, bool), bool standAlone);
 
+// Draws `layer`'s texts (over its stored colour: the pixels in memory show
+// them already) and then its shapes over them, keeping the edited mask;
+// whether it had any. The lists stay for the caller to record and drop.
+bool mergeTextsAndShapesKeepingMask(KPLayer& layer);
+
 // The "Edit Mask" history step of `layer`: when items were merged into its
 // colour, a step that brings them back from `oldAttributes` (the layer's
 // attributes before the merge); else an image step.

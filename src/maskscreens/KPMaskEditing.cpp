@@ -11,6 +11,7 @@
 #include "core/oZImage8Bit.h"
 #include "document/KPActionHistory.h"
 #include "document/KPLayer.h"
+#include "document/KPLayerItemsOverlay.h"
 #include "document/KPLayerStack.h"
 #include "document/oZBlendInfo.h"
 #include "gpu/KPDataUIInterface.h"
@@ -166,20 +167,17 @@ int KPMaskEditing::editedLayerIndex() {
 // editing ends; drawn over the shown pixels it would appear twice.
 void KPMaskEditing::recordEditMask(KPLayer& layer, bool resetFirst) {
   const auto data = appData();
-  const bool withText = layer.hasText();
-  if (withText) {
-    mergeItemsKeepingMask(layer, &KPTextData::renderLayerTextStandAlone, true);
-    if (resetFirst) layer.drawCompletedOnLayer();
-  }
+  const bool merged = mergeTextsAndShapesKeepingMask(layer);
+  if (merged && resetFirst) layer.drawCompletedOnLayer();
   const plat::Value oldAttributes = layer.attributes();
-  layer.setTextData(std::nullopt);
+  KPLayerItemsOverlay::dropItems(layer);
   layer.setEditSequence(layer.editSequence() + 1);
   layer.disposeImageAndMask();
-  if (withText) layer.serializeLayerImage();
+  if (merged) layer.serializeLayerImage();
   layer.serializeLayerMask();
   data->layerStack().serialize();
   if (resetFirst) data->maskHistory()->resetHistory();
-  const auto action = editMaskAction(layer, oldAttributes, withText);
+  const auto action = editMaskAction(layer, oldAttributes, merged);
   if (const auto history = data->history()) history->addAction(action);
   data->markIfCurrentSesionNotInternal();
 }

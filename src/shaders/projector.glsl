@@ -40,10 +40,16 @@ vec4 straightOver(vec4 top, vec4 bottom) {
 // a fragment function that reads them there instead of from the buffers pays
 // no buffer read per pixel (llvmpipe reads a storage buffer in a fragment
 // shader lane by lane). Built with WITHOUT_BLOCK for passes that bind no
-// block: their block words are all 0.
+// block: their block words are all 0. Built with CIRCLE_DISTORT_BLOCK for
+// swirl, bump and pinch, whose block (CircleDistortFSBuffer) is declared at
+// its six words, so that validation holds the bound buffer to that size.
 #ifdef WITHOUT_BLOCK
 #define PASS_BLOCK_WORDS                                                           \
   float blockWord(int i) { return 0.0; }
+#elif defined(CIRCLE_DISTORT_BLOCK)
+#define PASS_BLOCK_WORDS                                                           \
+  layout(std430, binding = 17) readonly buffer ProjectorBlockWords { float blockWords[6]; }; \
+  float blockWord(int i) { return i < 6 ? blockWords[i] : 0.0; }
 #else
 #define PASS_BLOCK_WORDS                                                           \
   layout(std430, binding = 17) readonly buffer ProjectorBlockWords { float blockWords[]; }; \
@@ -66,7 +72,7 @@ CANVAS_QUAD_VERTEX
 void main() { placeCanvasCorner(); }
 
 // The canvas quad's vertex stage with the pass's words handed over flat.
-//! vertex filter_projector_vertex_shader_type1_flat filter_projector_vertex_shader_type1_flat_base:WITHOUT_BLOCK
+//! vertex filter_projector_vertex_shader_type1_flat filter_projector_vertex_shader_type1_flat_base:WITHOUT_BLOCK filter_projector_vertex_shader_type1_flat_circle:CIRCLE_DISTORT_BLOCK
 CANVAS_QUAD_VERTEX
 FLAT_PASS_WORDS_VERTEX
 void main() {
@@ -76,7 +82,7 @@ void main() {
 
 // The projected runs' vertex stage (the unit quad placed by the matrix at
 // buffer 3) with the pass's words handed over flat.
-//! vertex filter_projector_vertex_shader_type2_flat filter_projector_vertex_shader_type2_flat_base:WITHOUT_BLOCK
+//! vertex filter_projector_vertex_shader_type2_flat filter_projector_vertex_shader_type2_flat_base:WITHOUT_BLOCK filter_projector_vertex_shader_type2_flat_circle:CIRCLE_DISTORT_BLOCK
 layout(std430, binding = 0) readonly buffer ProjectedPositions { vec2 positions[]; };
 layout(std430, binding = 1) readonly buffer ProjectedTexCoords { vec2 texCoords[]; };
 layout(std430, binding = 3) readonly buffer ProjectedTransform { mat4 transform; };

@@ -10,6 +10,7 @@
 #include "document/KPActionHistory.h"
 #include "document/KPActionImageEditFilter.h"
 #include "document/KPLayer.h"
+#include "document/KPLayerItemsOverlay.h"
 #include "document/KPLayerStack.h"
 #include "gpu/KPActiveFilter.h"
 #include "gpu/KPDataUIInterface.h"
@@ -534,7 +535,7 @@ void KPBaseCropBottomBar::applyCurrentLayerStackCropAndAngle() {
   layer->setShadowPositionModified(true);
   const plat::Value attributesBefore = layer->attributes();
   appData->resetSavedFilter(*layer);
-  layer->setTextData(std::nullopt);
+  KPLayerItemsOverlay::dropItems(*layer);
   layer->serializeAttributes();
   layer->disposeImageAndMask();
   layer->serializeLayerImage();

@@ -193,6 +193,7 @@ TEST_F(LayerOperationsTest, ReplaceKeepingTheMaskStretchesTheOldAlphaAndUndoesIn
   presentSession();
   auto layer = layers().getCurrentLayer();
   layer->setTextData(plat::Value::array({plat::Value::dictionary({{"text", "kept"}})}));
+  layer->setShapeData(testsupport::oneShape());
   const auto placementBefore = layer->blendInfo();
   const Rgba stored = layertest::storedPixel(*layer, 15, 5);
   const auto ops = operations();
@@ -217,6 +218,7 @@ TEST_F(LayerOperationsTest, ReplaceKeepingTheMaskStretchesTheOldAlphaAndUndoesIn
   EXPECT_EQ(layertest::pixelOf(layer->image(), 35, 5), (Rgba{200, 30, 30, 255}));
   EXPECT_EQ(layer->blendInfo().scale, placementBefore.scale);
   EXPECT_TRUE(layer->hasText()) << "a picked image keeps the text objects";
+  EXPECT_TRUE(layer->hasShape()) << "and the shapes alike";
   EXPECT_EQ(currentActionType(), KPAction::kImageEditFilter);
   EXPECT_EQ(history()->currentAction()->actionName(), "Replace Image");
 
@@ -224,6 +226,10 @@ TEST_F(LayerOperationsTest, ReplaceKeepingTheMaskStretchesTheOldAlphaAndUndoesIn
   layer = layers().getCurrentLayer();
   EXPECT_EQ(layer->image()->size(), (plat::Size{20, 20}));
   EXPECT_EQ(layertest::pixelOf(layer->image(), 15, 5), stored);
+  EXPECT_TRUE(layer->hasText() && layer->hasShape());
+  ASSERT_TRUE(history()->redo());
+  layer = layers().getCurrentLayer();
+  EXPECT_TRUE(layer->hasText() && layer->hasShape()) << "the redo keeps what the replace kept";
 }
 
 TEST_F(LayerOperationsTest, ReplaceItTakesTheNewAlphaAndACropReachingPastTheImageStopsAtItsEdge) {

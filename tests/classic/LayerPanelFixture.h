@@ -33,6 +33,7 @@
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/Label.h"
 #include "support/LayerNeighbourStandIns.h"
+#include "support/OneShape.h"
 #include "support/WrittenSession.h"
 #include "uikit/oZInfoView.h"
 #include "uikit/oZVListCell.h"

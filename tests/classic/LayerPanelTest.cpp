@@ -277,6 +277,8 @@ TEST_F(LayerPanelTest, MatchingRecoloursTheCurrentLayerAsOneStep) {
   presentSession();
   auto current = layers().getCurrentLayer();
   current->setTextData(plat::Value::array({plat::Value::dictionary({{"text", "hello"}})}));
+  // Clear of the pixel checked below, where the undo draws it again.
+  current->setShapeData(testsupport::oneShape(0.125));
   const auto attributesBefore = current->attributes();
   const Rgba stored = layertest::storedPixel(*current, 15, 10);
   openPanel();
@@ -307,6 +309,7 @@ TEST_F(LayerPanelTest, MatchingRecoloursTheCurrentLayerAsOneStep) {
   EXPECT_EQ(layertest::pixelOf(current->image(), 15, 10), (Rgba{40, 90, 220, 255}));  // the blue's colours
   EXPECT_EQ(layertest::pixelOf(current->image(), 2, 10)[3], 0);                       // its own mask kept
   EXPECT_FALSE(current->hasText());
+  EXPECT_FALSE(current->hasShape()) << "texts and shapes alike are in the matched pixels";
   EXPECT_EQ(currentActionType(), KPAction::kImageEditFilter);
   EXPECT_EQ(history()->currentAction()->actionName(), "Match layer color");
   EXPECT_NE(layertest::analyticsLog().find("Match Layer Color"), std::string::npos);

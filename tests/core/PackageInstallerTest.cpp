@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "StartupFixture.h"
+#include "classic/KPCommonViewController.h"
 #include "core/KPPackageInstaller.h"
+#include "core/oZCommon.h"
 #include "document/KPLayer.h"
 #include "document/KPLayerStack.h"
 #include "document/KPSession.h"
@@ -296,6 +298,14 @@ TEST_F(PackageInstallerTest, LeftoversOfInterruptedInstallsExportsAndWritesAreRe
   writeFile(library / "ITEM" / ".maskInfo.tmp-Qw3rTy", "cut short");
   const std::set<std::string> keptInRoot = {"KEPT", "PRJ_6B30", ".hidden-but-not-ours", "notes.tmp-x1Y2z3",
                                             ".notes.tmp-x1"};
+  // A project package being made: its work folder and its packing folder,
+  // which carries a session's mark; a shared file beside them stays.
+  const fs::path temporary = oZCommon::getTmpPathForFile("");
+  writeFile(temporary / KPCommonViewController::kProjectWorkFolderName / "layerStack", "cut short");
+  writeFile(temporary / "PRJ_0F3A" / KPSession::kMarkFileName, "");
+  writeFile(temporary / "PRJ_0F3A" / "layerStack", "cut short");
+  writeFile(temporary / "Shared" / "picture.png", "handed over");
+  writeFile(temporary / ".VorandlPSD.psd.tmp-Zx81Qa", "cut short");
 
   KPPackageInstaller::removeLeftovers();
 
@@ -305,4 +315,5 @@ TEST_F(PackageInstallerTest, LeftoversOfInterruptedInstallsExportsAndWritesAreRe
   EXPECT_EQ(entriesOf(dataRoot() / "KEPT"), std::set<std::string>{"historyFile"});
   EXPECT_EQ(entriesOf(library), std::set<std::string>{"ITEM"});
   EXPECT_EQ(entriesOf(library / "ITEM"), std::set<std::string>{"maskIcon.png"});
+  EXPECT_EQ(entriesOf(temporary), std::set<std::string>{"Shared"});
 }

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <functional>
+#include <future>
+#include <thread>
 #include <vector>
 
 #include "core/oZImage.h"
@@ -11,6 +14,7 @@
 #include "effects/light/KPShadowMaker.h"
 #include "gpu/KPMetalContext.h"
 #include "gpu/KPMetalImage.h"
+#include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/Paths.h"
 #include "platform/gpu/CommandBuffer.h"
 #include "platform/gpu/Texture.h"
@@ -112,6 +116,38 @@ TEST_F(LayerStackShadowTest, ShadowImageIsTheCanvasFittedTo1024AndKeepsItsTextur
   EXPECT_EQ(layer->shadowImage()->size().width, 300);
   EXPECT_EQ(layer->shadowImage()->size().height, 200);
   EXPECT_NE(layer->shadowImage()->texture(), first->texture());
+}
+
+// The shadow editor renders on a background queue. A render that waits for
+// the stack's buffer in flight while the main thread takes the shadow away
+// must not bring a shadow image back: the parameters are read only under
+// the lock they are changed under. The buffer in flight is held by a
+// completion handler that waits for the test.
+TEST_F(LayerStackShadowTest, ARenderWaitingForItsBufferSeesTheShadowTakenAwayMeanwhile) {
+  auto layer = addShadowedLayer(coverage(32, 8, leftHalf));
+  stack_.updateBaseSize({64, 16});
+  std::promise<void> gate;
+  const auto held = gate.get_future().share();
+  auto holder = context_->newCommandBuffer();
+  holder->addCompletedHandler([held](plat::gpu::CommandBuffer&) { held.wait(); });
+  holder->commit();
+  stack_.updateShadowImageForLayerCommandBuffer(layer, nullptr);
+  ASSERT_TRUE(layer->shadowImage()) << "the stack's one buffer is now in flight behind the holder";
+
+  plat::DispatchQueue background("shadow editor");
+  std::promise<void> rendered;
+  background.async([&] {
+    stack_.updateShadowImageForLayerCommandBuffer(layer, nullptr);
+    rendered.set_value();
+  });
+  // Time for the render to reach the wait for the buffer in flight.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  stack_.setShadowParamsOfLayer(layer, nullptr);
+  layer->setShadowImage(nullptr);
+  gate.set_value();
+  ASSERT_EQ(rendered.get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready);
+  finishGpuWork();
+  EXPECT_FALSE(layer->shadowImage()) << "a layer without shadow parameters has no shadow image";
 }
 
 TEST_F(LayerStackShadowTest, RecreatingDropsTheMakerSoThatNewPixelsAreTaken) {

@@ -15,6 +15,7 @@
 #include "extraction/KPModelProvider.h"
 #include "extraction/KPObjectMask.h"
 #include "platform/ml/MultiArray.h"
+#include "support/SourceTree.h"
 
 namespace {
 
@@ -180,14 +181,10 @@ TEST_F(ModelProviderTest, NothingIsScheduledWithoutTheFileAndAFailedLoadKeepsNot
   EXPECT_FALSE(KPObjectMask().maskCurrentLayer());
 }
 
-// Runs only where real model files were put in the default data folder's
-// "models" folder; checks that they load and segment an image.
+// Runs only where real model files were put in the source tree's
+// resources/models; checks that they load and segment an image.
 TEST(RealModelTest, RealWeightsLoadAndSegmentWhenPresent) {
-  const char* home = std::getenv("HOME");
-  const char* xdg = std::getenv("XDG_DATA_HOME");
-  const std::filesystem::path folder =
-      (xdg && *xdg ? std::filesystem::path(xdg) : std::filesystem::path(home ? home : "") / ".local/share") /
-      "vorandel" / "models";
+  const std::filesystem::path folder = testsupport::sourcePath("resources/models");
   bool ran = false;
   for (const auto* description : {&ISNet_8::description(), &DeepLabV3_1::description()}) {
     const auto path = folder / description->fileName();

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <vector>
 
 #include "core/oZAppData.h"
@@ -19,6 +20,7 @@
 #include "masks/oZMaskHistory.h"
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/PropertyList.h"
+#include "support/Reports.h"
 
 namespace fs = std::filesystem;
 
@@ -195,6 +197,17 @@ TEST_F(MaskHistoryTest, StepThatCannotBeWrittenLeavesTheHistoryAsItWas) {
   EXPECT_EQ(history.undoTail(), 0);
   EXPECT_TRUE(stepFileExists(1));
   EXPECT_EQ(plat::PropertyList::read(session_ / "maskHistory")->find("undoHead")->asInt(), 25);
+}
+
+// The writer runs its jobs on threads of its own: a job that throws is
+// reported, not left unread in its future.
+TEST_F(MaskHistoryTest, AWriteThatThrowsIsReported) {
+  oZMaskHistory history;
+  testsupport::ExpectedReports reports;
+  ASSERT_TRUE(history.commitActionLater(
+      []() -> std::shared_ptr<oZMaskAction> { throw std::runtime_error("no memory for the step"); }, {}, {}));
+  history.waitForWrites();
+  EXPECT_EQ(reports.takeInvariant("oZMaskHistory::enqueueWrite"), 1);
 }
 
 TEST_F(MaskHistoryTest, StepNumbersEndAtTheLargestWhoseWindowIsAnInt) {

@@ -11,6 +11,7 @@
 #include "masks/oZMaskLinearGradient.h"
 #include "masks/oZMaskPolygon.h"
 #include "maskscreens/KPMaskEditing.h"
+#include "support/OneShape.h"
 #include "support/WrittenSession.h"
 #include "uikit/oZBlendGlassView.h"
 
@@ -128,9 +129,10 @@ TEST_F(MaskPageTest, EachTransitionOfTheBracketBindsRecordsOrKeepsAsItShould) {
   EXPECT_EQ(documentHistory()->undoList().size(), before) << "opened and left without a stroke";
 }
 
-TEST_F(MaskPageTest, ATextLayerEndsWithItsTextDrawnInAndItsAttributesKeptInTheAction) {
+TEST_F(MaskPageTest, ALayerWithItemsEndsWithThemDrawnInAndItsAttributesKeptInTheAction) {
   presentSession();
   upper->setTextData(plat::Value::array({plat::Value::dictionary({{"text", "hello"}})}));
+  upper->setShapeData(testsupport::oneShape());
   const plat::Value attributes = upper->attributes();
   showPage(KPMainViewController::kMaskPage);
   erase();
@@ -138,6 +140,7 @@ TEST_F(MaskPageTest, ATextLayerEndsWithItsTextDrawnInAndItsAttributesKeptInTheAc
   page()->willEditCurrentLayer();
   EXPECT_EQ(lastActionType(), 17);
   EXPECT_FALSE(upper->hasText()) << "the text left the layer";
+  EXPECT_FALSE(upper->hasShape()) << "and the shapes alike";
   const auto action = std::dynamic_pointer_cast<KPActionImageEditFilter>(documentHistory()->currentAction());
   ASSERT_TRUE(action);
   EXPECT_EQ(action->attributes(), std::optional<plat::Value>(attributes));

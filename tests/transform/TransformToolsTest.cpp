@@ -27,6 +27,7 @@
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/TextField.h"
 #include "support/FramesUntil.h"
+#include "support/OneShape.h"
 #include "support/WrittenSession.h"
 #include "transform/KPBaseCropBottomBar.h"
 #include "transform/KPBaseCropView.h"
@@ -325,8 +326,9 @@ TEST_F(TransformToolsTest, TheCropGridTurnsWithTheDevice) {
 // pixels, not a copy the queued pass has not drawn yet.
 TEST_F(TransformToolsTest, LayerCropCutsTheFinishedStraighteningAndRecordsANewVersion) {
   presentSession();
-  const DocumentState before = documentState();
   const auto layer = layers().getCurrentLayer();
+  layer->setShapeData(testsupport::oneShape());
+  const DocumentState before = documentState();
   const auto original = layer->image()->createDuplicate();
   const auto bar = openCrop();
   ASSERT_TRUE(bar);
@@ -352,6 +354,7 @@ TEST_F(TransformToolsTest, LayerCropCutsTheFinishedStraighteningAndRecordsANewVe
   EXPECT_EQ(testsupport::pixelsOf(layer->image()), testsupport::pixelsOf(cut));
   EXPECT_EQ(currentActionType(), KPAction::kImageEditFilter);
   EXPECT_EQ(history()->currentAction()->actionName(), "Crop Layer");
+  EXPECT_FALSE(layer->hasShape()) << "the cut pixels carry the shapes, as they do the texts";
   EXPECT_EQ(layer->editSequence(), before.layers.back().version + 1);
   EXPECT_FALSE(oZAppData::getAppData()->viewOnlyLayer());
   undoAndRedoThrough({before, documentState()});

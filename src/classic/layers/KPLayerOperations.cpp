@@ -14,6 +14,7 @@
 #include "document/KPActionHistory.h"
 #include "document/KPActionImageEditFilter.h"
 #include "document/KPLayer.h"
+#include "document/KPLayerItemsOverlay.h"
 #include "document/KPLayerStack.h"
 #include "gpu/KPMetalImage.h"
 #include "io/picker/KPPhotoBrowserViewController.h"
@@ -208,10 +209,10 @@ Rect KPLayerOperations::clampCropRect(Rect crop) {
   return KPPickedPixels::clampCropRect(crop);
 }
 
-void KPLayerOperations::loadCovered(std::function<std::shared_ptr<oZImage>()> pixels, bool dropText) {
+void KPLayerOperations::loadCovered(std::function<std::shared_ptr<oZImage>()> pixels, bool dropItems) {
   oZAppCoverView::coverAppWithMessageShowActivity(L("Loading..."), true);
   const auto self = shared_from_this();
-  plat::Timer::scheduled(kDeferDelay, false, [self, pixels = std::move(pixels), dropText](plat::Timer&) {
+  plat::Timer::scheduled(kDeferDelay, false, [self, pixels = std::move(pixels), dropItems](plat::Timer&) {
     const auto loaded = pixels();
     if (!loaded) {
       self->oldLayerImage_.reset();
@@ -219,7 +220,7 @@ void KPLayerOperations::loadCovered(std::function<std::shared_ptr<oZImage>()> pi
       oZInfoView::showMessage(L("Unable to load this image"));
       return;
     }
-    self->replaceWithPixels(*loaded, dropText);
+    self->replaceWithPixels(*loaded, dropItems);
   });
 }
 
@@ -281,7 +282,7 @@ void KPLayerOperations::photoBrowserMaskAtIndex(int32_t index) {
       false);
 }
 
-void KPLayerOperations::replaceWithPixels(const oZImage& pixels, bool dropText) {
+void KPLayerOperations::replaceWithPixels(const oZImage& pixels, bool dropItems) {
   const auto appData = oZAppData::getAppData();
   const auto layer = currentLayer();
   auto image = KPMetalImage::createWithImage(pixels);
@@ -298,9 +299,15 @@ void KPLayerOperations::replaceWithPixels(const oZImage& pixels, bool dropText) 
   layer->updateTexture(image);
   layer->updateThumbnailImageAndWait(true);
   layer->setEditSequence(layer->editSequence() + 1);
-  const plat::Value oldAttributes = layer->attributes();
+  plat::Value oldAttributes = layer->attributes();
   appData->resetSavedFilter(*layer);
-  if (dropText) layer->setTextData(std::nullopt);
+  if (dropItems) {
+    KPLayerItemsOverlay::dropItems(*layer);
+  } else {
+    // Kept items are left out of the step, so that its redo keeps them too.
+    for (const char* key : {KPLayer::kTextDataKey, KPLayer::kShapeDataKey})
+      oldAttributes.getDictionary()->erase(key);
+  }
   layer->serializeAttributes();
   layer->disposeImageAndMask();
   layer->serializeLayerImage();

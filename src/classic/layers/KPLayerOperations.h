@@ -93,8 +93,8 @@ class KPLayerOperations : public KPPhotoBrowserDelegate,
   void runMerge();
   void runBaseSize();
   void runCrop();
-  void loadCovered(std::function<std::shared_ptr<oZImage>()> pixels, bool dropText);
-  void replaceWithPixels(const oZImage& pixels, bool dropText);
+  void loadCovered(std::function<std::shared_ptr<oZImage>()> pixels, bool dropItems);
+  void replaceWithPixels(const oZImage& pixels, bool dropItems);
   void willModify() const;
   void modified() const;
 

@@ -17,6 +17,7 @@
 #include "document/KPActionImageEditFilter.h"
 #include "document/KPActionMoveLayer.h"
 #include "document/KPLayer.h"
+#include "document/KPLayerItemsOverlay.h"
 #include "document/KPLayerStack.h"
 #include "document/oZBlendInfoSnapShot.h"
 #include "gpu/KPActiveFilter.h"
@@ -542,7 +543,7 @@ void KPLayerStackViewer::matchCurrentLayerWith(int32_t index) {
     current->setEditSequence(current->editSequence() + 1);
     const plat::Value oldAttributes = current->attributes();
     appData->resetSavedFilter(*current);
-    current->setTextData(std::nullopt);
+    KPLayerItemsOverlay::dropItems(*current);
     current->serializeAttributes();
     current->disposeImageAndMask();
     current->serializeLayerImage();

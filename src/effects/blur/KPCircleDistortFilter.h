@@ -9,8 +9,8 @@
 // - The centre comes from the dictionary's centre keys, else the middle of
 //   the input; the amount from the dictionary, else the store.
 // - The fragment stage reads the block and the layer's opacity as flat
-//   values from the eraser-program base's vertex stage, which takes the
-//   block's first eight floats.
+//   values from the eraser-program base's vertex stage, in the form that
+//   declares the block at its exact size (CircleDistortFSBuffer).
 // - The radius is in pixels of the input: the dictionary's (as the view
 //   publishes it), else the store's fraction times the input's shorter side.
 //   It is never below kMinRadiusPixels, so invRadius stays finite.
@@ -95,6 +95,7 @@ class KPCircleDistortFilter : public KPEraserProgramFilter {
   KPCircleDistortFilter(std::string shader, Keys keys, std::shared_ptr<KPMetalContext> context);
   void composeCommandEncoderForInput(plat::gpu::RenderCommandEncoder& encoder,
                                      const KPFilterProjectorInput& input) override;
+  std::string blockStageSuffix() const override { return "_circle"; }
 
  private:
   // Whether this run can be split, and the unmoved program when it can.

@@ -178,7 +178,10 @@ void KPFilterFrontPage::redo() {
   stepHistory(false);
 }
 
+// The edited layer is baked before the step: the history reloads a step's
+// layer from its files and bakes its filter itself.
 void KPFilterFrontPage::stepHistory(bool back) {
+  applyFilter(true);
   if (const auto history = appData()->history()) back ? history->undo() : history->redo();
   layers().serialize();
   layerStackModified();
@@ -296,18 +299,20 @@ void KPFilterFrontPage::pageWillDisappear() {
 // ---- Baking
 
 // Only pixels the page reloaded unfiltered are baked: before the first frame
-// on a layer its pixels still carry the filter.
+// on a layer its pixels still carry the filter. Baked once, the layer is no
+// longer edited, so nothing bakes it again.
 void KPFilterFrontPage::applyFilter(bool wait) {
-  if (originalImageLoaded_) KPSavedFilterSteps::bake(editedLayer(), wait);
+  applyFilterOnCurrentLayerAndWait(wait);
 }
 
 void KPFilterFrontPage::applyFilterOnCurrentLayerAndWait(bool wait) {
-  if (wait) {
-    applyFilter(true);
-    return;
-  }
   const auto layer = editedLayer();
   if (!originalImageLoaded_ || !isFilterable(layer) || !layer->image()) return;
+  currentEditingLayerID_ = -1;
+  if (wait) {
+    KPSavedFilterSteps::bake(layer, true);
+    return;
+  }
   bakeQueued_ = true;
   KPSavedFilterSteps::bakeOn(layer, appData()->backgroundQueue());
 }

@@ -6,6 +6,7 @@
 #include "document/KPActionHistory.h"
 #include "document/KPActionImageEditFilter.h"
 #include "document/KPLayer.h"
+#include "document/KPLayerItemsOverlay.h"
 #include "document/KPLayerStack.h"
 #include "platform/foundation/Log.h"
 
@@ -13,7 +14,7 @@ bool KPLayerEditCommit::commit(KPLayer& layer, const plat::Value& oldAttributes,
                                const oZBlendInfo& oldPlacement, const std::string& name) {
   const auto app = oZAppData::getAppData();
   app->resetSavedFilter(layer);
-  layer.setTextData(std::nullopt);
+  KPLayerItemsOverlay::dropItems(layer);
   bool written = layer.serializeAttributes();
   layer.setEditSequence(layer.editSequence() + 1);
   layer.disposeImageAndMask();

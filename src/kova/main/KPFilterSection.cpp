@@ -120,6 +120,12 @@ void KPFilterSection::editLayer(const std::shared_ptr<KPLayer>& layer) {
   originalImageLoaded_ = false;
 }
 
+void KPFilterSection::resumeEdit(const std::shared_ptr<KPLayer>& layer) {
+  if (editedLayer() == layer) return;
+  editLayer(layer);
+  requestRender();
+}
+
 void KPFilterSection::renderFrame() {
   if (originalImageLoaded_) return;
   originalImageLoaded_ = true;
@@ -177,9 +183,15 @@ void KPFilterSection::layerStackWillShowMenu() {
   closeSettingsAndCommit();
 }
 
+// An export flattens the layers' pixels in memory, so the edited layer's
+// must carry its filter as the screen shows it: the edit ends here and goes
+// on at the next category or Reset.
 void KPFilterSection::exportWillStart() {
   KPEditSection::exportWillStart();
   closeSettingsAndCommit();
+  bakeFilter(true);
+  appData()->setEnableActiveFilter(false);
+  requestRender();
 }
 
 void KPFilterSection::sessionBrowserWillOpen() {
@@ -317,6 +329,7 @@ void KPFilterSection::selectCategory(int64_t category) {
     deselectPanelLater();
     return;
   }
+  resumeEdit(layer);
   attributesOld_ = layer->copyAttributes();
   appData()->setCurrentFilterCatagory(static_cast<int32_t>(category));
   if (!filterSettings_) {
@@ -366,6 +379,7 @@ void KPFilterSection::closeSettingsAndCommit() {
 void KPFilterSection::resetLayerFilter() {
   const auto layer = appData()->getCurrentLayer();
   if (!layer || refuseHiddenLayer()) return;
+  if (KPSavedFilterSteps::isFilterable(layer)) resumeEdit(layer);
   attributesOld_ = layer->copyAttributes();
   resetFilter();
   commitFilterChange();

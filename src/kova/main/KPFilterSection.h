@@ -135,6 +135,8 @@ class KPFilterSection : public KPEditSection,
   // The layer becomes the edited one, its unfiltered pixels due at the
   // next render step.
   void editLayer(const std::shared_ptr<KPLayer>& layer);
+  // The layer edited again after an export ended its edit.
+  void resumeEdit(const std::shared_ptr<KPLayer>& layer);
   void stepHistory(bool undo);
   // The guard set (undo and redo only) over the section's, or popped.
   void pushGuardSet(bool push);

@@ -3,8 +3,6 @@
 #include "platform/foundation/Log.h"
 
 #include <stdlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <mutex>
 #include <string>
@@ -52,30 +50,6 @@ fs::path inDataFolder(std::string_view name) {
   return ensured(root / name);
 }
 
-// A shared temporary folder could have been made (or replaced by a link) by
-// another user: use it only when it is a real folder of ours, private to us.
-bool isPrivateFolderOfOurs(const fs::path& folder) {
-  struct stat info {};
-  if (lstat(folder.c_str(), &info) != 0) return false;
-  return S_ISDIR(info.st_mode) && info.st_uid == getuid() && (info.st_mode & 077) == 0;
-}
-
-fs::path sharedTemporaryDirectory() {
-  std::string base = environment("TMPDIR");
-  if (base.empty() || !fs::path(base).is_absolute()) base = "/tmp";
-  fs::path folder = fs::path(base) / ("vorandel-" + std::to_string(getuid()));
-  mkdir(folder.c_str(), 0700);
-  if (isPrivateFolderOfOurs(folder)) return folder;
-  static std::string fallback;  // made once per process, guarded by gMutex
-  std::lock_guard lock(gMutex);
-  if (fallback.empty() || !isPrivateFolderOfOurs(fallback)) {
-    std::string pattern = (fs::path(base) / "vorandel-XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr) fallback = pattern;
-    logWarning("{} is not a private folder of ours; using {}", folder.string(), fallback);
-  }
-  return fallback;
-}
-
 }  // namespace
 
 fs::path Paths::libraryDirectory() {
@@ -90,10 +64,11 @@ fs::path Paths::groupContainerDirectory() {
   return inDataFolder(kGroupContainerName);
 }
 
+// Inside the data folder, so that each data folder's temporary files are
+// its own: the start clears what a crash left there without touching
+// another editor's.
 fs::path Paths::temporaryDirectory() {
-  fs::path root = overrideDirectory();
-  if (!root.empty()) return ensured(root / "tmp");
-  return sharedTemporaryDirectory();
+  return inDataFolder("tmp");
 }
 
 void Paths::setDataDirectory(const fs::path& directory) {

@@ -4,7 +4,7 @@
 //   $XDG_DATA_HOME/vorandel/Library           (XDG_DATA_HOME: ~/.local/share)
 //   $XDG_DATA_HOME/vorandel/Documents
 //   $XDG_DATA_HOME/vorandel/group.vorandelData  (the shared group container)
-//   $TMPDIR/vorandel-<uid>                      (TMPDIR: /tmp)
+//   $XDG_DATA_HOME/vorandel/tmp                 (temporary files)
 // A data folder set by setDataDirectory (the --data-dir option) or, failing
 // that, by the environment variable VORANDEL_DATA_DIR moves all four under it:
 // dir/Library, dir/Documents, dir/group.vorandelData, dir/tmp.

@@ -3,9 +3,9 @@
 #include <list>
 #include <vector>
 
-#include "platform/foundation/Log.h"
 #include "platform/foundation/ProcessCache.h"
 #include "platform/gpu/GlCommon.h"
+#include "platform/gpu/GpuTypes.h"
 #include "platform/gpu/GpuWorker.h"
 
 namespace plat::gpu {
@@ -95,7 +95,14 @@ FragmentPass::~FragmentPass() = default;
 
 unsigned FragmentPass::program() {
   std::lock_guard lock(mutex_);
-  if (attempted_) return program_ ? program_->name() : 0;
+  if (attempted_) {
+    // A program that failed to build stays failed: every pass that wanted
+    // it draws nothing, and each says so.
+    if (!program_)
+      reportValidationError(ValidationCode::PipelineUnavailable,
+                            "image kernel " + name_ + " did not build; its pass draws nothing");
+    return program_ ? program_->name() : 0;
+  }
   attempted_ = true;
   program_ = ProgramCache::shared().find(worker_.get(), source_);
   if (program_) return program_->name();
@@ -114,7 +121,8 @@ unsigned FragmentPass::program() {
   glDeleteShader(vertexShader);
   glDeleteShader(fragmentShader);
   if (!name) {
-    logError("GPU: image kernel {} did not build: {}", name_, log);
+    reportValidationError(ValidationCode::PipelineBuildFailed,
+                          "image kernel " + name_ + " did not build: " + log);
     return 0;
   }
   program_ = std::make_shared<const LinkedProgram>(worker_, name);

@@ -29,8 +29,9 @@ class FragmentPass {
   FragmentPass(const FragmentPass&) = delete;
   FragmentPass& operator=(const FragmentPass&) = delete;
 
-  // On the GPU thread: the program, built on first use (0 and a log line when
-  // it does not build); draw() renders it over the whole target texture, or
+  // On the GPU thread: the program, built on first use; 0 when it does not
+  // build, reported through validation at every call (PipelineBuildFailed,
+  // then PipelineUnavailable). draw() renders it over the whole target texture, or
   // from `layer` of an array into `layers` layers (output k into layer + k).
   unsigned program();
   static void draw(unsigned targetTexture, unsigned width, unsigned height, int layer = -1, int layers = 1);

@@ -18,6 +18,7 @@
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/NativeWindowHandle.h"
 #include "platform/ui/SdlClipboardBackend.h"
+#include "platform/ui/WindowSystemErrors.h"
 
 namespace plat::ui {
 
@@ -114,6 +115,10 @@ constexpr Size kLargestFirstWindow{1366, 1024};
 
 struct DesktopWindow::Impl {
   std::unique_ptr<VideoSubsystem> video;
+  // A window destroyed from outside is taken as a close. Declared before the
+  // window so that it goes after it: destroying a window that is gone
+  // brings errors of its own.
+  std::unique_ptr<WindowSystemErrors> windowSystemErrors;
   std::shared_ptr<Window> window;
   std::unique_ptr<SDL_Window, SdlDeleter> sdlWindow;
   std::unique_ptr<SDL_Renderer, SdlDeleter> renderer;
@@ -156,7 +161,13 @@ struct DesktopWindow::Impl {
     SDL_Event event;
     while (SDL_PollEvent(&event)) handleStamped(event);
     noteDrained();
+    if (windowGone() && !closeRequested) {
+      logWarning("DesktopWindow : the window system destroyed the window; closing");
+      quit();
+    }
   }
+
+  bool windowGone() const { return windowSystemErrors && windowSystemErrors->windowGone(); }
 
   void handleStamped(const SDL_Event& event) {
     eventTime = timeOf(event);
@@ -403,6 +414,8 @@ std::unique_ptr<DesktopWindow> DesktopWindow::create(std::shared_ptr<Window> win
     logError("DesktopWindow : cannot draw into the window: {}", SDL_GetError());
     return nullptr;
   }
+  if (const auto native = NativeWindowHandle::x11Of(impl->sdlWindow.get()))
+    impl->windowSystemErrors = WindowSystemErrors::install(native->x11Window);
   impl->window = std::move(window);
   Impl* raw = impl.get();
   impl->eventTime = Impl::clockNow();
@@ -429,6 +442,7 @@ bool DesktopWindow::isCloseRequested() const {
 }
 
 bool DesktopWindow::presentIfChanged() {
+  if (impl_->windowGone()) return false;
   if (impl_->presentedOnce && impl_->presentedChange == View::changeCount()) return false;
   // A GPU slower than the display link would otherwise queue frames without
   // end, and everything queued behind them would wait longer and longer.

@@ -20,6 +20,9 @@
 #include "effects/blur/KPPolarTransformFilter.h"
 #include "effects/blur/KPRippleFilter.h"
 #include "effects/blur/KPSwirlFilter.h"
+#include "gpu/KPMetalContext.h"
+#include "gpu/KPPassResources.h"
+#include "platform/gpu/RenderPipelineState.h"
 #include "support/DistortReference.h"
 
 namespace {
@@ -88,6 +91,26 @@ class DistortPassTest : public ColourToolTest {
     return testsupport::paintedImage(kPassWidth, kPassHeight, smoothPixel);
   }
 };
+
+// Swirl, bump and pinch read their block through a vertex stage that
+// declares it at its size, so validation refuses a buffer of another length
+// (an open-ended block would take any longer one).
+TEST_F(DistortPassTest, CircleBlocksAreHeldToTheirExactSize) {
+  for (const std::string name : {"swirl", "bump", "pinch"}) {
+    const auto filter = makeCircle(name);
+    std::string error;
+    const auto pipeline = kppass::makeRenderPipeline(
+        *KPMetalContext::defaultContext(),
+        {"circle block " + name, filter->getVertexShader(), filter->erasableShader()}, error);
+    ASSERT_TRUE(pipeline) << name << ": " << error;
+    const auto blocks = pipeline->programInfo().storageBlocks;
+    ASSERT_TRUE(blocks.count(plat::gpu::kFragmentBufferBindingBase + 1)) << name;
+    const auto& block = blocks.at(plat::gpu::kFragmentBufferBindingBase + 1);
+    EXPECT_FALSE(block.runtimeSized) << name;
+    EXPECT_TRUE(block.accepts(sizeof(CircleDistortFSBuffer))) << name;
+    EXPECT_FALSE(block.accepts(sizeof(CircleDistortFSBuffer) + 16)) << name;
+  }
+}
 
 TEST_F(DistortPassTest, CircleBlocksTakeTheDictionaryElseTheStoreInPixels) {
   struct Case {

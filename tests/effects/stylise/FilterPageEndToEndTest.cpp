@@ -22,6 +22,7 @@
 #include "gpu/KPDataUIInterface.h"
 #include "platform/foundation/Json.h"
 #include "support/SourceTree.h"
+#include "text/KPTextData.h"
 
 namespace {
 
@@ -203,6 +204,43 @@ TEST_F(FilterPageEndToEndTest, AFilterRunIsLiveThenBakedStoredUndoneRedoneAndReo
   ASSERT_TRUE(oZAppData::getAppData()->history()->undo());
   settle();
   EXPECT_FALSE(filterOf(reopened)->isFilterActive()) << "undo after reopening";
+}
+
+// Choosing a text layer bakes the photo once; an undo and a redo leave the
+// photo as the history bakes it, with no second bake by the page on top.
+TEST_F(FilterPageEndToEndTest, AfterATextLayerWasChosenUndoAndRedoBakeTheFilterOnce) {
+  presentSession();
+  const auto layer = photo();
+  auto& stack = *oZAppData::getAppData()->getLayerStack();
+  KPTextData item;
+  item.setText("Hi");
+  item.setCenter({0.5, 0.5});
+  item.setScale(0.4);
+  stack.layerAtIndex(0)->setTextData(plat::Value::array({item.getData()}));
+  openFilterPage();
+  tapCatagory(0);
+  dragSlider(*panel()->sliders()[0], 0.8);
+  page()->filterViewTouched();
+  settle();
+  ASSERT_EQ(filterSteps(), 1);
+  const size_t steps = oZAppData::getAppData()->history()->undoList().size();
+  const auto baked = bakedReference(layer);
+
+  stack.setCurrentLayerIndex(0);
+  page()->currentLayerDidChange();
+  waitForBackgroundWork();
+  expectPixelsNear(testsupport::pixelsOf(layer->image()), baked, "the text layer chosen");
+  page()->undo();
+  waitForBackgroundWork();
+  expectPixelsNear(testsupport::pixelsOf(layer->image()), testsupport::storedPixelsOf(*layer), "after undo");
+  page()->redo();
+  waitForBackgroundWork();
+  expectPixelsNear(testsupport::pixelsOf(layer->image()), baked, "after redo");
+  screen->bottomBarItemSelected(0);
+  waitForBackgroundWork();
+  expectPixelsNear(testsupport::pixelsOf(layer->image()), baked, "after leaving the page");
+  EXPECT_EQ(filterSteps(), 1);
+  EXPECT_EQ(oZAppData::getAppData()->history()->undoList().size(), steps);
 }
 
 }  // namespace

@@ -17,27 +17,17 @@
 #include "effects/stylise/FilterReference.h"
 #include "effects/stylise/KPActiveFilterRecord.h"
 #include "effects/stylise/oZFilterSettingsViewController.h"
+#include "io/export/KPExportViewController.h"
 #include "kova/main/KovaSectionsTest.h"
 #include "kova/panels/KPBottomPanelFilter.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/ui/Label.h"
-#include "shapes/KPShapeData.h"
+#include "support/OneShape.h"
 #include "text/KPTextData.h"
 
 namespace {
 
 constexpr int64_t kSet = KPFilterSection::filterContextButtonSetID;
-
-plat::Value oneShape() {
-  KPShapeData line;
-  line.setShapeToolID(0);
-  line.setPoint1({0.125, 0.5});
-  line.setPoint2({0.875, 0.5});
-  line.setStrokeColor({1, 0, 0, 1});
-  line.setStrokeWidth(6);
-  line.setScale(1);
-  return plat::Value::array({line.getData()});
-}
 
 }  // namespace
 
@@ -145,9 +135,37 @@ TEST_F(KovaFilterSectionTest, EditsResetComparePickAndCloseLeaveTheFilesAndBakeA
   expectCanvasShowsStack("closed");
 }
 
+// An export flattens the pixels in memory: the section ends its edit as the
+// sheet opens, so they carry the filter the screen shows, and the next
+// change edits the layer again without a second bake.
+TEST_F(KovaFilterSectionTest, AnExportFindsTheEditedLayerBakedAndTheNextChangeEditsItAgain) {
+  startTwoLayers();
+  const auto top = current();
+  auto section = openFilter();
+  ASSERT_TRUE(section);
+  edit(*section, 0, [](KPActiveFilterRecord& f) { f.setBrightness(0.3f); });
+  settle();
+  screen->mainToolbarExport();
+  const auto sheet = std::dynamic_pointer_cast<KPExportViewController>(screen->presentedViewController());
+  ASSERT_TRUE(sheet);
+  expectBaked(top, "as the export sheet opens");
+  settle();
+  expectBaked(top, "while the sheet is up");
+  sheet->close();
+  settle();
+
+  edit(*section, 1, [](KPActiveFilterRecord& f) { f.setRed(0.7f); });
+  settle();
+  EXPECT_TRUE(oZAppData::getAppData()->enableActiveFilter()) << "the live filter is back";
+  EXPECT_EQ(section->currentEditingLayerID(), top->layerID());
+  closePanel(*section);
+  closeSection(KPSectionType::filter);
+  expectBaked(top, "after closing");
+}
+
 TEST_F(KovaFilterSectionTest, ResetWithThePanelOpenGoesOnFromAFreshSnapshotAndUndoKeepsTheShapes) {
   startTwoLayers();
-  current()->setShapeData(oneShape());
+  current()->setShapeData(testsupport::oneShape());
   current()->serializeAttributes();
   auto section = openFilter();
   ASSERT_TRUE(section);

@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <map>
 #include <optional>
@@ -17,8 +15,10 @@ namespace {
 namespace fs = std::filesystem;
 
 // Sets environment variables for one test and puts the old values back.
+// These tests check the defaults, so no data folder is set while they run.
 class PathsTest : public ::testing::Test {
  protected:
+  void SetUp() override { Paths::setDataDirectory({}); }
   void TearDown() override {
     Paths::setDataDirectory({});
     for (const auto& [name, value] : saved_) {
@@ -73,24 +73,16 @@ TEST_F(PathsTest, DefaultsFollowXdgAndHome) {
   EXPECT_TRUE(fs::is_directory(dir / "home" / ".local" / "share" / "vorandel" / "Documents"));
 }
 
-TEST_F(PathsTest, TemporaryFolderIsPrivateAndNotTakenOverByAPlantedLink) {
+// Temporary files belong to their data folder, so that two data folders
+// never share them and the start clears only its own.
+TEST_F(PathsTest, TemporaryFilesStayInsideTheirDataFolder) {
   setVariable("VORANDEL_DATA_DIR", std::nullopt);
-  setVariable("TMPDIR", dir.path().string());
-  fs::path expected = dir / ("vorandel-" + std::to_string(getuid()));
-  EXPECT_EQ(Paths::temporaryDirectory(), expected);
-  struct stat info {};
-  ASSERT_EQ(lstat(expected.c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 077, 0u);
-
-  testsupport::TempDir other;
-  setVariable("TMPDIR", other.path().string());
-  fs::path planted = other / ("vorandel-" + std::to_string(getuid()));
-  fs::create_directory_symlink(dir / "attacker", planted);
-  fs::path chosen = Paths::temporaryDirectory();
-  EXPECT_NE(chosen, planted);
-  EXPECT_TRUE(fs::is_directory(chosen));
-  EXPECT_FALSE(fs::exists(dir / "attacker"));
-  fs::remove_all(chosen);
+  setVariable("TMPDIR", (dir / "system-tmp").string());
+  setVariable("XDG_DATA_HOME", (dir / "first").string());
+  EXPECT_EQ(Paths::temporaryDirectory(), dir / "first" / "vorandel" / "tmp");
+  setVariable("XDG_DATA_HOME", (dir / "second").string());
+  EXPECT_EQ(Paths::temporaryDirectory(), dir / "second" / "vorandel" / "tmp");
+  EXPECT_FALSE(fs::exists(dir / "system-tmp"));
 }
 
 }  // namespace

@@ -324,6 +324,20 @@ void main() { result = texelFetch(source, ivec2(gl_FragCoord.xy), 0); }
   EXPECT_NE(programOf(copy + "// another source\n"), first);
 }
 
+// A kernel whose program does not build draws nothing at every use, and
+// every use says so through validation, not only the first.
+TEST_F(ImageKernelTest, AKernelThatDoesNotBuildIsReportedAtEveryUse) {
+  const auto worker = device_->worker();
+  FragmentPass pass(worker, "broken", "void main() { result = missing; }\n");
+  worker->runSync([&] {
+    EXPECT_EQ(pass.program(), 0u);
+    EXPECT_EQ(pass.program(), 0u);
+    EXPECT_EQ(pass.program(), 0u);
+  });
+  EXPECT_EQ(reports_.takeValidation(ValidationCode::PipelineBuildFailed), 1);
+  EXPECT_EQ(reports_.takeValidation(ValidationCode::PipelineUnavailable), 2);
+}
+
 // Several shapes through one shared table, each against OpenCV: a disc
 // larger than the image's height, a ring (rows of two runs), a disc without
 // its upper right quarter (not symmetric), scattered pixels, a shape wider
