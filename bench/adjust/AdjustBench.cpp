@@ -294,4 +294,3 @@ BENCHMARK(BM_CurveLookup_Reference)->Unit(benchmark::kMillisecond)->UseRealTime(
 BENCHMARK(BM_LevelsLookup)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_LevelsLookup_Floor)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_LevelsLookup_Reference)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
-BENCHMARK_MAIN();

@@ -95,5 +95,3 @@ BENCHMARK(BM_GlobalSamplingMatting)->Unit(benchmark::kMillisecond)->UseRealTime(
 BENCHMARK(BM_GlobalSamplingMatting_Reference)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
-
-BENCHMARK_MAIN();

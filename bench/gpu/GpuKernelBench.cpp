@@ -405,5 +405,3 @@ KERNEL_BENCHMARK(BM_LanczosScale)->Arg(25)->Arg(50)->Arg(200);
 KERNEL_BENCHMARK(BM_LanczosScale_Reference)->Arg(25)->Arg(50)->Arg(200);
 KERNEL_BENCHMARK(BM_Histogram);
 KERNEL_BENCHMARK(BM_Histogram_Reference);
-
-BENCHMARK_MAIN();

@@ -268,5 +268,3 @@ BENCHMARK(BM_JpegExport)->Apply(jpegSizes);
 BENCHMARK(BM_JpegExport_Reference)->Apply(jpegSizes);
 
 }  // namespace
-
-BENCHMARK_MAIN();

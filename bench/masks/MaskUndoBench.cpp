@@ -268,5 +268,3 @@ BENCHMARK(BM_MaskUndo_Reference)->Unit(benchmark::kMillisecond)->UseRealTime()->
 BENCHMARK(BM_MaskUndo_Floor)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 
 }  // namespace
-
-BENCHMARK_MAIN();
