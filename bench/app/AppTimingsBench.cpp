@@ -43,6 +43,7 @@
 #include "platform/graphics/Image.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/HeadlessDriver.h"
+#include "support/BenchMain.h"
 #include "uikit/NRWindow.h"
 #include "uikit/oZAppCoverView.h"
 
@@ -103,7 +104,10 @@ void BM_StartToFirstFrame(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_StartToFirstFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_StartToFirstFrame)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(benchsupport::iterations(5));
 
 void BM_StartToFirstFrame_Reference(benchmark::State& state) {
   AppBenchEditor bench;
@@ -162,7 +166,10 @@ void BM_SessionOpenToFirstFrame(benchmark::State& state) {
     session.bench().drawFrame();
   }
 }
-BENCHMARK(BM_SessionOpenToFirstFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_SessionOpenToFirstFrame)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(benchsupport::iterations(3));
 
 void BM_SessionOpenToFirstFrame_Reference(benchmark::State& state) {
   EditorScene session(state, kSessionLayers, kSessionSide, kSessionSide);
@@ -197,7 +204,10 @@ void BM_SessionOpenToFirstFrame_Reference(benchmark::State& state) {
     benchmark::DoNotOptimize(decoded.data());
   }
 }
-BENCHMARK(BM_SessionOpenToFirstFrame_Reference)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_SessionOpenToFirstFrame_Reference)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(benchsupport::iterations(3));
 
 class ChooserAnswers : public KPLayerAdjustSelectorDelegate {
  public:
@@ -263,7 +273,10 @@ void BM_PanelOpen(benchmark::State& state) {
   state.counters["completion_ms"] = completion / openings;
   state.counters["lastFrame_ms"] = lastFrame / openings;
 }
-BENCHMARK(BM_PanelOpen)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_PanelOpen)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(benchsupport::iterations(5));
 
 void BM_PanelOpen_Reference(benchmark::State& state) {
   EditorScene scene(state, 1, kPictureWidth, kPictureHeight);
@@ -309,7 +322,10 @@ void BM_StrokeEndToLastFrame(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_StrokeEndToLastFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_StrokeEndToLastFrame)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(benchsupport::iterations(5));
 
 void BM_StrokeEndToLastFrame_Reference(benchmark::State& state) {
   BM_PanelOpen_Reference(state);
@@ -345,7 +361,10 @@ void BM_ExportPng12Megapixels(benchmark::State& state) {
     if (!coverGone) break;
   }
 }
-BENCHMARK(BM_ExportPng12Megapixels)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_ExportPng12Megapixels)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(benchsupport::iterations(3));
 
 void BM_ExportPng12Megapixels_Reference(benchmark::State& state) {
   const plat::graphics::Image pixels = picture(kExportWidth, kExportHeight, 3);
@@ -359,6 +378,9 @@ void BM_ExportPng12Megapixels_Reference(benchmark::State& state) {
   }
   fs::remove(file);
 }
-BENCHMARK(BM_ExportPng12Megapixels_Reference)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_ExportPng12Megapixels_Reference)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(benchsupport::iterations(3));
 
 }  // namespace

@@ -44,6 +44,7 @@
 #include "platform/gpu/Device.h"
 #include "platform/gpu/ShaderLibrary.h"
 #include "platform/gpu/Texture.h"
+#include "support/BenchMain.h"
 #include "support/FloorPass.h"
 #include "support/ResultCheck.h"
 
@@ -441,15 +442,25 @@ void BM_InpaintTelea_Floor(benchmark::State& state) {
   addContext(state);
 }
 
-BENCHMARK(BM_InpaintTelea)->Arg(1600)->Arg(3000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_InpaintTelea)
+    ->Arg(1600)
+    ->Arg(3000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(benchsupport::iterations(1));
 BENCHMARK(BM_InpaintTelea_Reference)->Arg(1600)->Arg(3000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_InpaintTelea_Floor)
     ->Arg(1600)
     ->Arg(3000)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->Iterations(1);
-BENCHMARK(BM_InpaintNS)->Arg(1600)->Arg(3000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+    ->Iterations(benchsupport::iterations(1));
+BENCHMARK(BM_InpaintNS)
+    ->Arg(1600)
+    ->Arg(3000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(benchsupport::iterations(1));
 BENCHMARK(BM_InpaintNS_Reference)->Arg(1600)->Arg(3000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

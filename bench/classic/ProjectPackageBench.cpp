@@ -184,13 +184,13 @@ BENCHMARK(BM_ProjectPackage)
     ->Arg(4096)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->MinTime(3);
+    ->MinTime(benchsupport::minTime(3));
 BENCHMARK(BM_ProjectPackage_Reference)
     ->Arg(1024)
     ->Arg(2048)
     ->Arg(4096)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->MinTime(3);
+    ->MinTime(benchsupport::minTime(3));
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The colour tools' passes at 4096 x 4096 on this GPU, each run waited for
 // and its uniforms rebuilt as on every render, against OpenCV doing the
-// equivalent on all cores (cv::blur, cv::boxFilter and cv::transform, one
-// core each in this OpenCV, over row bands; Mixer: cv::transform; Colorize, Temperature and
+// equivalent on all cores (cv::blur and cv::transform, one core each in this
+// OpenCV, over row bands; Mixer: cv::transform; Colorize, Temperature and
 // Targeted: RGB to HLS and back around the per-pixel change; Balance,
 // Histogram: cv::LUT; Clarity, Recover: a blur and cv::LUT; Colour range:
 // RGB to HSV; Colour map: grey and cv::LUT) and against the pass's floor:
@@ -580,10 +580,10 @@ void recoverFirstRenderReference(benchmark::State& state) {
   readBackUploadAndFloor(state, [wide, narrow](const cv::Mat& layer, cv::Mat& blurs) {
     cv::Mat grey, wideBlur, narrowBlur;
     cv::cvtColor(layer, grey, cv::COLOR_RGBA2GRAY);
-    for (auto [radius, blur] : {std::pair{wide, &wideBlur}, std::pair{narrow, &narrowBlur}})
-      benchsupport::inRowBands(grey, *blur, grey.type(), [radius](const cv::Mat& rows, cv::Mat& out) {
-        cv::boxFilter(rows, out, -1, cv::Size(2 * radius + 1, 2 * radius + 1));
-      });
+    // Whole: over row bands, the grey box filter measured four times slower
+    // than this OpenCV's own call.
+    cv::boxFilter(grey, wideBlur, -1, cv::Size(2 * wide + 1, 2 * wide + 1));
+    cv::boxFilter(grey, narrowBlur, -1, cv::Size(2 * narrow + 1, 2 * narrow + 1));
     const std::array<int, 4> fromTo{0, 3, 1, 2};
     const std::array<cv::Mat, 2> inputs{wideBlur, narrowBlur};
     cv::mixChannels(inputs.data(), 2, &blurs, 1, fromTo.data(), 2);

@@ -172,7 +172,13 @@ void BM_KovaLoadSession_Reference(benchmark::State& state) {
 }
 
 // One load per run; bench/run repeats each three times and takes the median.
-BENCHMARK(BM_KovaLoadSession)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-BENCHMARK(BM_KovaLoadSession_Reference)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_KovaLoadSession)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(benchsupport::iterations(1))
+    ->UseRealTime();
+BENCHMARK(BM_KovaLoadSession_Reference)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(benchsupport::iterations(1))
+    ->UseRealTime();
 
 }  // namespace

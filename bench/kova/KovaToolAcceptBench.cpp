@@ -34,6 +34,7 @@
 #include "kova/main/KPToolSection.h"
 #include "platform/foundation/Paths.h"
 #include "platform/ui/HeadlessDriver.h"
+#include "support/BenchMain.h"
 #include "support/FloorPass.h"
 #include "support/KovaPreviewScreen.h"
 #include "support/RowBands.h"
@@ -169,6 +170,15 @@ void BM_KovaToolAccept_Floor(benchmark::State& state) {
 }  // namespace
 
 // One accept per run; bench/run repeats each three times and takes the median.
-BENCHMARK(BM_KovaToolAccept)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-BENCHMARK(BM_KovaToolAccept_Reference)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-BENCHMARK(BM_KovaToolAccept_Floor)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_KovaToolAccept)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(benchsupport::iterations(1))
+    ->UseRealTime();
+BENCHMARK(BM_KovaToolAccept_Reference)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(benchsupport::iterations(1))
+    ->UseRealTime();
+BENCHMARK(BM_KovaToolAccept_Floor)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(benchsupport::iterations(1))
+    ->UseRealTime();

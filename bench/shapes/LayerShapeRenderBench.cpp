@@ -25,6 +25,7 @@
 #include "platform/graphics/Path.h"
 #include "shapes/KPShapeData.h"
 #include "shapes/KPStockFigure.h"
+#include "support/BenchMain.h"
 #include "support/OverlayComposite.h"
 #include "support/ResultCheck.h"
 
@@ -218,7 +219,13 @@ void BM_LayerShapeRender_Reference(benchmark::State& state) {
   addCores(state);
 }
 
-BENCHMARK(BM_LayerShapeRender)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
-BENCHMARK(BM_LayerShapeRender_Reference)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+BENCHMARK(BM_LayerShapeRender)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(benchsupport::minTime(2));
+BENCHMARK(BM_LayerShapeRender_Reference)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(benchsupport::minTime(2));
 
 }  // namespace

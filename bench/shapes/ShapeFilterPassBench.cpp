@@ -28,6 +28,7 @@
 #include "platform/foundation/Paths.h"
 #include "platform/gpu/CommandBuffer.h"
 #include "shapes/KPShapeFilter.h"
+#include "support/BenchMain.h"
 #include "support/FloorPass.h"
 #include "support/ResultCheck.h"
 
@@ -163,15 +164,15 @@ void BM_ShapeFilterPass_Floor(benchmark::State& state) {
 BENCHMARK(BM_ShapeFilterPass)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->Repetitions(3)
+    ->Repetitions(benchsupport::repetitions(3))
     ->ReportAggregatesOnly(true);
 BENCHMARK(BM_ShapeFilterPass_Reference)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->Repetitions(3)
+    ->Repetitions(benchsupport::repetitions(3))
     ->ReportAggregatesOnly(true);
 BENCHMARK(BM_ShapeFilterPass_Floor)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->Repetitions(3)
+    ->Repetitions(benchsupport::repetitions(3))
     ->ReportAggregatesOnly(true);

@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -60,6 +61,23 @@ int runAll(std::unique_ptr<ErrorCounting<Reporter>> reporter) {
 }  // namespace
 
 namespace benchsupport {
+
+bool smokeRun() {
+  static const bool smoke = std::getenv("VORANDEL_BENCH_SMOKE") != nullptr;
+  return smoke;
+}
+
+double minTime(double seconds) {
+  return smokeRun() ? 1e-9 : seconds;
+}
+
+int64_t iterations(int64_t count) {
+  return smokeRun() ? 1 : count;
+}
+
+int repetitions(int count) {
+  return smokeRun() ? 1 : count;
+}
 
 void runAtEnd(std::function<void()> cleanup) {
   cleanups().push_back(std::move(cleanup));

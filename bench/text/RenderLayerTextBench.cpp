@@ -30,6 +30,7 @@
 #include "platform/graphics/Font.h"
 #include "platform/graphics/FontRegistry.h"
 #include "platform/graphics/GlyphLine.h"
+#include "support/BenchMain.h"
 #include "support/OverlayComposite.h"
 #include "support/ResultCheck.h"
 #include "text/KPTextData.h"
@@ -243,7 +244,13 @@ void BM_RenderLayerText_Reference(benchmark::State& state) {
   addCores(state);
 }
 
-BENCHMARK(BM_RenderLayerText)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
-BENCHMARK(BM_RenderLayerText_Reference)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+BENCHMARK(BM_RenderLayerText)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(benchsupport::minTime(2));
+BENCHMARK(BM_RenderLayerText_Reference)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(benchsupport::minTime(2));
 
 }  // namespace

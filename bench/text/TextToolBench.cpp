@@ -49,6 +49,7 @@
 #include "platform/graphics/Font.h"
 #include "platform/graphics/FontRegistry.h"
 #include "platform/graphics/GlyphLine.h"
+#include "support/BenchMain.h"
 #include "support/FloorPass.h"
 #include "support/ResultCheck.h"
 #include "text/KPTextData.h"
@@ -312,10 +313,25 @@ void BM_TextFilterPass_Floor(benchmark::State& state) {
   for (auto _ : state) run();
 }
 
-BENCHMARK(BM_DrawSelectedText)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
-BENCHMARK(BM_DrawSelectedText_Reference)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
-BENCHMARK(BM_TextFilterPass)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
-BENCHMARK(BM_TextFilterPass_Reference)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
-BENCHMARK(BM_TextFilterPass_Floor)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_DrawSelectedText)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(benchsupport::minTime(1.0));
+BENCHMARK(BM_DrawSelectedText_Reference)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(benchsupport::minTime(1.0));
+BENCHMARK(BM_TextFilterPass)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(benchsupport::minTime(1.0));
+BENCHMARK(BM_TextFilterPass_Reference)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(benchsupport::minTime(1.0));
+BENCHMARK(BM_TextFilterPass_Floor)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(benchsupport::minTime(1.0));
 
 }  // namespace
