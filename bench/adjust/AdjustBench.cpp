@@ -26,6 +26,7 @@
 #include "gpu/KPMetalContext.h"
 #include "gpu/KPMetalImage.h"
 #include "platform/gpu/CommandBuffer.h"
+#include "support/BenchMain.h"
 #include "support/FloorPass.h"
 
 namespace {
@@ -283,15 +284,26 @@ void BM_LevelsLookup_Reference(benchmark::State& state) {
 BENCHMARK(BM_ScreenComposite24LayersWith8Adjustments)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->MinTime(1.0);
+    ->MinTime(benchsupport::minTime(1.0));
 BENCHMARK(BM_ScreenComposite24LayersWith8Adjustments_Reference)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->MinTime(1.0);
-BENCHMARK(BM_CurveLookup)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
-BENCHMARK(BM_CurveLookup_Floor)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
-BENCHMARK(BM_CurveLookup_Reference)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
-BENCHMARK(BM_LevelsLookup)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
-BENCHMARK(BM_LevelsLookup_Floor)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
-BENCHMARK(BM_LevelsLookup_Reference)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
-BENCHMARK_MAIN();
+    ->MinTime(benchsupport::minTime(1.0));
+BENCHMARK(BM_CurveLookup)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(benchsupport::minTime(1.0));
+BENCHMARK(BM_CurveLookup_Floor)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(benchsupport::minTime(1.0));
+BENCHMARK(BM_CurveLookup_Reference)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(benchsupport::minTime(1.0));
+BENCHMARK(BM_LevelsLookup)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(benchsupport::minTime(1.0));
+BENCHMARK(BM_LevelsLookup_Floor)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(benchsupport::minTime(1.0));
+BENCHMARK(BM_LevelsLookup_Reference)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(benchsupport::minTime(1.0));

@@ -45,12 +45,10 @@ class AppBenchEditor {
   // Lets virtual time catch up with the wall clock (at least a millisecond),
   // running what falls due.
   void pace();
-  // Paces until `done` holds; false after `limitSeconds` of wall time.
-  bool runUntil(const std::function<bool()>& done, double limitSeconds = 120);
-  // The same for a benchmark: when `done` does not come true the benchmark
-  // ends with an error naming `what`, so no figure comes from a run that did
-  // not happen. False then, or when the benchmark has ended already (the
-  // caller leaves its loop).
+  // Paces until `done` holds. When it does not within `limitSeconds` of wall
+  // time the benchmark ends with an error naming `what`, so no figure comes
+  // from a run that did not happen. False then, or when the benchmark has
+  // ended already (the caller leaves its loop).
   bool waitFor(benchmark::State& state, const std::string& what, const std::function<bool()>& done,
                double limitSeconds = 120);
   // The frame the window would show now, composited and waited for.
@@ -61,6 +59,9 @@ class AppBenchEditor {
   plat::Point onCurrentLayer(plat::Point fraction) const;
 
  private:
+  // Paces until `done` holds; false after `limitSeconds` of wall time.
+  bool runUntil(const std::function<bool()>& done, double limitSeconds);
+
   std::filesystem::path folder_;
   std::filesystem::path library_;
   std::unique_ptr<plat::ui::HeadlessDriver> driver_;

@@ -2,7 +2,8 @@
 // measured in the same run:
 // - start: launch to the first frame of the window, against one frame of it;
 // - session open: an 8-layer session of 2048 x 2048 pictures reopened to its
-//   first frame, against decoding its stored layer files with OpenCV;
+//   first frame, against decoding its stored layer files with OpenCV on
+//   every core;
 // - panel open: the adjustment chooser slid in (made afresh, as at its first
 //   use) to its first full frame, against one frame of the editor;
 // - stroke end: a 60-point brush stroke on the mask page, from the release to
@@ -12,6 +13,7 @@
 // The screen is a 1024 x 768 desktop window driven headless (AppBenchEditor).
 
 #include <benchmark/benchmark.h>
+#include <fmt/format.h>
 
 #include <algorithm>
 #include <chrono>
@@ -41,6 +43,7 @@
 #include "platform/graphics/Image.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/HeadlessDriver.h"
+#include "support/BenchMain.h"
 #include "uikit/NRWindow.h"
 #include "uikit/oZAppCoverView.h"
 
@@ -101,7 +104,10 @@ void BM_StartToFirstFrame(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_StartToFirstFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_StartToFirstFrame)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(benchsupport::iterations(5));
 
 void BM_StartToFirstFrame_Reference(benchmark::State& state) {
   AppBenchEditor bench;
@@ -141,37 +147,67 @@ class EditorScene {
   std::shared_ptr<ViewController> editor_;
 };
 
+// The session reopened from its files until its layers are in and rendered;
+// false (the benchmark ended) when that does not come.
+bool reopen(benchmark::State& state, EditorScene& session) {
+  session.editor()->reloadLastSession();
+  const auto& editor = session.editor();
+  return session.bench().waitFor(state, "the reopened session's layers and first render", [&editor] {
+    return layerCount() == size_t(kSessionLayers) && coverIsDown() && !editor->pauseRender();
+  });
+}
+
 void BM_SessionOpenToFirstFrame(benchmark::State& state) {
   EditorScene session(state, kSessionLayers, kSessionSide, kSessionSide);
   skipWithoutGpu(state, session.editor());
   if (!session.editor()) return;
   for (auto _ : state) {
-    session.editor()->reloadLastSession();
-    const auto& editor = session.editor();
-    if (!session.bench().waitFor(state, "the reopened session's layers and first render", [&editor] {
-          return layerCount() == size_t(kSessionLayers) && coverIsDown() && !editor->pauseRender();
-        }))
-      break;
+    if (!reopen(state, session)) break;
     session.bench().drawFrame();
   }
 }
-BENCHMARK(BM_SessionOpenToFirstFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_SessionOpenToFirstFrame)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(benchsupport::iterations(3));
 
 void BM_SessionOpenToFirstFrame_Reference(benchmark::State& state) {
   EditorScene session(state, kSessionLayers, kSessionSide, kSessionSide);
   skipWithoutGpu(state, session.editor());
-  if (!session.editor()) return;
+  // The layer files are those a reopening reads, once the writes behind it
+  // are done.
+  if (!session.editor() || !reopen(state, session)) return;
+  oZAppData::getAppData()->backgroundQueue().sync([] {});
+  // The session's stored colour files, wherever the session keeps them.
   std::vector<fs::path> files;
-  const auto stack = oZAppData::getAppData()->getLayerStack();
-  for (int index = 0; index < stack->numberOfLayers(); ++index) {
-    if (const auto path = stack->layerAtIndex(index)->getImagePathForRead()) files.push_back(*path);
-  }
+  for (const auto& entry : fs::recursive_directory_iterator(session.bench().dataFolder()))
+    if (entry.is_regular_file() && entry.path().filename().string().starts_with("layerImage_"))
+      files.push_back(entry.path());
+  // The files decoded on every core, one file to a core at a time.
+  std::vector<cv::Mat> decoded(files.size());
+  const auto decode = [&] {
+    cv::parallel_for_(cv::Range(0, int(files.size())), [&](const cv::Range& range) {
+      for (int i = range.start; i < range.end; ++i)
+        decoded[size_t(i)] = cv::imread(files[size_t(i)].string(), cv::IMREAD_UNCHANGED);
+    });
+  };
+  decode();
+  if (files.size() != size_t(kSessionLayers))
+    return state.SkipWithError(
+        fmt::format("{} layer files where {} were wanted", files.size(), kSessionLayers).c_str());
+  for (size_t i = 0; i < files.size(); ++i)
+    if (decoded[i].cols != kSessionSide || decoded[i].rows != kSessionSide)
+      return state.SkipWithError(
+          fmt::format("{} decoded at {} x {}", files[i].string(), decoded[i].cols, decoded[i].rows).c_str());
   for (auto _ : state) {
-    for (const fs::path& file : files)
-      benchmark::DoNotOptimize(cv::imread(file.string(), cv::IMREAD_UNCHANGED));
+    decode();
+    benchmark::DoNotOptimize(decoded.data());
   }
 }
-BENCHMARK(BM_SessionOpenToFirstFrame_Reference)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_SessionOpenToFirstFrame_Reference)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(benchsupport::iterations(3));
 
 class ChooserAnswers : public KPLayerAdjustSelectorDelegate {
  public:
@@ -237,7 +273,10 @@ void BM_PanelOpen(benchmark::State& state) {
   state.counters["completion_ms"] = completion / openings;
   state.counters["lastFrame_ms"] = lastFrame / openings;
 }
-BENCHMARK(BM_PanelOpen)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_PanelOpen)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(benchsupport::iterations(5));
 
 void BM_PanelOpen_Reference(benchmark::State& state) {
   EditorScene scene(state, 1, kPictureWidth, kPictureHeight);
@@ -283,7 +322,10 @@ void BM_StrokeEndToLastFrame(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_StrokeEndToLastFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_StrokeEndToLastFrame)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(benchsupport::iterations(5));
 
 void BM_StrokeEndToLastFrame_Reference(benchmark::State& state) {
   BM_PanelOpen_Reference(state);
@@ -319,7 +361,10 @@ void BM_ExportPng12Megapixels(benchmark::State& state) {
     if (!coverGone) break;
   }
 }
-BENCHMARK(BM_ExportPng12Megapixels)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_ExportPng12Megapixels)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(benchsupport::iterations(3));
 
 void BM_ExportPng12Megapixels_Reference(benchmark::State& state) {
   const plat::graphics::Image pixels = picture(kExportWidth, kExportHeight, 3);
@@ -333,8 +378,9 @@ void BM_ExportPng12Megapixels_Reference(benchmark::State& state) {
   }
   fs::remove(file);
 }
-BENCHMARK(BM_ExportPng12Megapixels_Reference)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_ExportPng12Megapixels_Reference)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(benchsupport::iterations(3));
 
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -6,7 +6,8 @@
 // BM_DabStroke: the dab painter, from the points to the finished pixels.
 // BM_DabStroke_Reference: the same dab records stamped on the CPU into an
 // RGBA8 buffer (bilinear tip, the same blend, rows split over all cores,
-// dabs in order).
+// dabs in order). Before timing, BM_DabStroke checks its pixels against
+// this stamping of its own dabs.
 // BM_DabStroke_Floor: the same instanced draws of the same dab quads whose
 // fragment only reads its tip texel and writes it.
 
@@ -35,6 +36,7 @@
 #include "platform/gpu/ShaderLibrary.h"
 #include "platform/gpu/Texture.h"
 #include "support/DabStamp.h"
+#include "support/ResultCheck.h"
 
 namespace {
 
@@ -44,6 +46,10 @@ constexpr int kPoints = 400;
 constexpr float kDabSize = 120;
 
 enum Preset { kPaintPR1 = 0, kEffectPR1 = 1 };
+
+// How far the painter's pixels may be from the CPU stamping's.
+constexpr int kStampTolerance = 3;
+constexpr double kStampShareBeyond = 0.001;
 
 // Points at equal steps along an inward spiral about the centre.
 std::vector<plat::Point> spiral() {
@@ -128,18 +134,6 @@ class DabStroke {
   std::vector<std::vector<BezierDabInstance>> draws_;
 };
 
-void BM_DabStroke(benchmark::State& state) {
-  DabStroke stroke(static_cast<Preset>(state.range(0)));
-  stroke.paint();  // builds the pipeline and the tips, as a brush's first stroke does
-  for (auto _ : state) {
-    state.PauseTiming();
-    stroke.clear();
-    state.ResumeTiming();
-    stroke.paint();
-  }
-  state.counters["dabs"] = static_cast<double>(stroke.dabCount());
-}
-
 // The tips as the painter drew with them (recoloured), read back as RGBA.
 std::vector<cv::Mat> tipsOf(const KPBezierPainter& painter) {
   std::vector<cv::Mat> tips;
@@ -189,30 +183,69 @@ void stampRows(cv::Mat& target, int rowBegin, int rowEnd, const std::vector<Bezi
   }
 }
 
+// The stroke's dab records stamped on the CPU into `target` (cleared first),
+// in rows split over every core, each band taking every dab in order.
+class CpuStamping {
+ public:
+  explicit CpuStamping(const DabStroke& stroke)
+      : tips_(tipsOf(*stroke.painter_)), dabColour_(stroke.preset_ == kEffectPR1) {
+    for (const auto& draw : stroke.draws_) dabs_.insert(dabs_.end(), draw.begin(), draw.end());
+  }
+
+  void stamp(cv::Mat& target) const {
+    cv::parallel_for_(
+        cv::Range(0, bands()),
+        [&](const cv::Range& range) {
+          for (int band = range.start; band < range.end; ++band)
+            stampRows(target, kSide * band / bands(), kSide * (band + 1) / bands(), dabs_, tips_, dabColour_);
+        },
+        bands());
+  }
+  static int bands() { return static_cast<int>(std::max(1u, std::thread::hardware_concurrency())); }
+  size_t dabCount() const { return dabs_.size(); }
+
+ private:
+  std::vector<BezierDabInstance> dabs_;
+  std::vector<cv::Mat> tips_;
+  bool dabColour_;
+};
+
+void BM_DabStroke(benchmark::State& state) {
+  DabStroke stroke(static_cast<Preset>(state.range(0)));
+  stroke.clear();
+  stroke.paint();  // builds the pipeline and the tips, as a brush's first stroke does
+  // The painter's pixels against the same dabs stamped on the CPU: the GPU
+  // rounds its blend and its bilinear weights in its own way, so a channel
+  // may differ by a few steps, seldom by more.
+  cv::Mat stamped(kSide, kSide, CV_8UC4, cv::Scalar::all(0));
+  CpuStamping(stroke).stamp(stamped);
+  if (!benchcheck::expectClose(state, "the stroke against the CPU stamping",
+                               benchcheck::readBack(stroke.target_), stamped, kStampTolerance,
+                               kStampShareBeyond))
+    return;
+  for (auto _ : state) {
+    state.PauseTiming();
+    stroke.clear();
+    state.ResumeTiming();
+    stroke.paint();
+  }
+  state.counters["dabs"] = static_cast<double>(stroke.dabCount());
+}
+
 void BM_DabStroke_Reference(benchmark::State& state) {
   DabStroke stroke(static_cast<Preset>(state.range(0)));
   stroke.paint();
-  std::vector<BezierDabInstance> dabs;
-  for (const auto& draw : stroke.draws_) dabs.insert(dabs.end(), draw.begin(), draw.end());
-  const auto tips = tipsOf(*stroke.painter_);
-  const bool dabColour = stroke.preset_ == kEffectPR1;
+  const CpuStamping stamping(stroke);
   cv::Mat target(kSide, kSide, CV_8UC4);
-  const int bands = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   for (auto _ : state) {
     state.PauseTiming();
     target.setTo(cv::Scalar::all(0));
     state.ResumeTiming();
-    cv::parallel_for_(
-        cv::Range(0, bands),
-        [&](const cv::Range& range) {
-          for (int band = range.start; band < range.end; ++band)
-            stampRows(target, kSide * band / bands, kSide * (band + 1) / bands, dabs, tips, dabColour);
-        },
-        bands);
+    stamping.stamp(target);
     benchmark::DoNotOptimize(target.data);
   }
-  state.counters["dabs"] = static_cast<double>(dabs.size());
-  state.counters["cores"] = bands;
+  state.counters["dabs"] = static_cast<double>(stamping.dabCount());
+  state.counters["cores"] = CpuStamping::bands();
 }
 
 void BM_DabStroke_Floor(benchmark::State& state) {
@@ -248,4 +281,3 @@ void presets(benchmark::internal::Benchmark* benchmark) {
 BENCHMARK(BM_DabStroke)->Apply(presets);
 BENCHMARK(BM_DabStroke_Reference)->Apply(presets);
 BENCHMARK(BM_DabStroke_Floor)->Apply(presets);
-BENCHMARK_MAIN();

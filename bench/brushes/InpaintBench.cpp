@@ -1,11 +1,17 @@
 // Object removal: the whole inpainting run (KPInpainter, until the target is
 // final) on synthetic photo-like pictures of 1600 and 3000 pixels with a
-// round hole 120 pixels across, against OpenCV's inpainting of the full
-// picture (Telea and Navier-Stokes, radius 3, every core), and against the
-// floor of the same run on this GPU: the dispatches and draws the driver
-// makes (count and size per level from the driver's own rules) with bodies
-// that read each input once and write their outputs, plus the same
-// read-backs, uploads and CPU passes over the field.
+// round hole 120 pixels across, against OpenCV's inpainting (Telea and
+// Navier-Stokes, radius 3; cv::inpaint runs on one core) of the hole's
+// bounding box grown by the radius and a margin, pasted back into the
+// picture: the same bytes as over the whole picture, which the reference
+// checks once before its timing. Before timing, BM_InpaintTelea checks that
+// no pixel of the hole is left at its marking colour and that every pixel
+// away from the hole is unchanged.
+//
+// The floor: the passes the driver makes (count and size per level from the
+// driver's own rules), each reading its inputs once and writing its outputs,
+// committed one after the other with no read-back, upload, wait or CPU work
+// between them; the run waits once, at its end.
 //
 // The crop, and so the working size (380 -> 1600), follows the hole, not the
 // picture: both sizes run nearly the same GPU work.
@@ -38,7 +44,9 @@
 #include "platform/gpu/Device.h"
 #include "platform/gpu/ShaderLibrary.h"
 #include "platform/gpu/Texture.h"
+#include "support/BenchMain.h"
 #include "support/FloorPass.h"
+#include "support/ResultCheck.h"
 
 namespace {
 
@@ -82,13 +90,13 @@ cv::Mat holeMask(int side) {
   return mask;
 }
 
-// The picture with the hole's alpha at 0.
+// What the hole is marked with: alpha 0 over a colour the picture has not.
+const cv::Vec4b kMarking(255, 0, 255, 0);
+
+// The picture with the hole marked.
 std::shared_ptr<KPMetalImage> markedImage(int side) {
   cv::Mat rgba = photo(side).clone();
-  const cv::Mat mask = holeMask(side);
-  for (int y = 0; y < side; ++y)
-    for (int x = 0; x < side; ++x)
-      if (mask.at<uint8_t>(y, x)) rgba.at<cv::Vec4b>(y, x)[3] = 0;
+  rgba.setTo(kMarking, holeMask(side));
   oZImage pixels(side, side);
   std::memcpy(pixels.pixelArray(), rgba.data, rgba.total() * 4);
   auto image =
@@ -99,6 +107,33 @@ std::shared_ptr<KPMetalImage> markedImage(int side) {
 
 void addContext(benchmark::State& state) {
   state.counters["cores"] = double(std::thread::hardware_concurrency());
+}
+
+// Whether `filled` has no pixel of the hole left at its marking colour and
+// the colour of every pixel beyond the hole's edge (grown by the pixel the
+// run widens the mark by, and a little more) unchanged; its alpha is the
+// mark's.
+bool filledTheHoleAlone(benchmark::State& state, const cv::Mat& filled, int side) {
+  if (!benchcheck::expect(state, !filled.empty(), "the inpainted target could not be read")) return false;
+  const cv::Mat hole = holeMask(side);
+  int leftMarked = 0;
+  for (int y = 0; y < side; ++y)
+    for (int x = 0; x < side; ++x) {
+      const cv::Vec4b pixel = filled.at<cv::Vec4b>(y, x);
+      leftMarked += hole.at<uint8_t>(y, x) && pixel[0] == kMarking[0] && pixel[1] == kMarking[1] &&
+                    pixel[2] == kMarking[2];
+    }
+  if (!benchcheck::expect(state, leftMarked == 0,
+                          std::to_string(leftMarked) + " pixels of the hole are left at the marking colour"))
+    return false;
+  cv::Mat near;
+  cv::dilate(hole, near, cv::getStructuringElement(cv::MORPH_ELLIPSE, {9, 9}));
+  cv::Mat outside, got;
+  cv::cvtColor(photo(side), outside, cv::COLOR_RGBA2RGB);
+  cv::cvtColor(filled, got, cv::COLOR_RGBA2RGB);
+  outside.setTo(cv::Scalar::all(0), near);
+  got.setTo(cv::Scalar::all(0), near);
+  return benchcheck::expectClose(state, "the colours away from the hole", got, outside, 0);
 }
 
 void BM_InpaintTelea(benchmark::State& state) {
@@ -112,6 +147,7 @@ void BM_InpaintTelea(benchmark::State& state) {
   // Pipelines are built on first use; keep that out of the timing.
   if (inpainter.inpaintImageOnTarget(image, target) != KPInpainter::kDone)
     return state.SkipWithError("the run did not fill");
+  if (!filledTheHoleAlone(state, benchcheck::readBack(target), side)) return;
   for (auto _ : state) {
     inpainter.inpaintImageOnTarget(image, target);
     auto commandBuffer = context->newCommandBuffer();
@@ -121,14 +157,33 @@ void BM_InpaintTelea(benchmark::State& state) {
   addContext(state);
 }
 
+// The hole's bounding box grown by the radius and a margin, cut by the picture.
+cv::Rect inpaintBox(const cv::Mat& mask, double radius) {
+  const int grow = int(std::ceil(radius)) + 4;
+  const cv::Rect box = cv::boundingRect(mask);
+  return cv::Rect(box.x - grow, box.y - grow, box.width + 2 * grow, box.height + 2 * grow) &
+         cv::Rect(0, 0, mask.cols, mask.rows);
+}
+
 void runOpenCv(benchmark::State& state, int method) {
+  constexpr double kRadius = 3;
   const int side = int(state.range(0));
   cv::Mat rgb;
   cv::cvtColor(photo(side), rgb, cv::COLOR_RGBA2RGB);
   const cv::Mat mask = holeMask(side);
-  cv::Mat result;
+  const cv::Rect box = inpaintBox(mask, kRadius);
+  cv::Mat whole, result = rgb.clone(), inBox;
+  const auto run = [&] {
+    cv::inpaint(rgb(box), mask(box), inBox, kRadius, method);
+    inBox.copyTo(result(box));
+  };
+  run();
+  cv::inpaint(rgb, mask, whole, kRadius, method);
+  if (!benchcheck::expectClose(state, "the box's inpainting pasted back against the whole picture's", result,
+                               whole, 0))
+    return;
   for (auto _ : state) {
-    cv::inpaint(rgb, mask, result, 3.0, method);
+    run();
     benchmark::DoNotOptimize(result.data);
   }
   addContext(state);
@@ -232,17 +287,12 @@ class FloorRun {
       pass.encode(*commandBuffer, inputs, target);
       commandBuffer->commit();
     };
-    // Copy in, the mark's scan, the crop's scan.
+    // Copy in, crop, threshold, pre-fill (the reduced copy, the alpha copy
+    // and the projection), scaling to the working size.
     draw(*oneInput_, {picture_}, target_);
-    target_->readAll();
-    target_->readAll();
-    // Crop, threshold, pre-fill (a read-back, an upload, the alpha copy and
-    // the projection), scaling to the working size.
     draw(*oneInput_, {target_}, crop_);
     draw(*oneInput_, {crop_}, cropCopy_);
     draw(*oneInput_, {crop_}, small_);
-    const auto smallPixels = small_->readAll();
-    small_->replaceRegion({0, 0, small_->width(), small_->height()}, smallPixels.data(), small_->width() * 4);
     draw(*oneInput_, {crop_}, small_);
     draw(*twoInputs_, {small_, cropCopy_}, crop_);
     draw(*oneInput_, {crop_}, working_);
@@ -305,12 +355,7 @@ class FloorRun {
       } else {
         draw(*oneInput_, {level.source}, level.destination);
       }
-      if (i > lastComputed) {
-        draw(*oneInput_, {levels_[lastComputed].weights}, level.weights);
-        continue;
-      }
-      const auto pixels = level.destination->readAll();
-      level.weights->replaceRegion({0, 0, level.width, level.height}, pixels.data(), level.width * 4);
+      draw(*oneInput_, {i > lastComputed ? levels_[lastComputed].weights : level.destination}, level.weights);
     }
   }
 
@@ -331,7 +376,6 @@ class FloorRun {
     encoder->dispatchThreads({level.width, level.height, 1}, {8, 8, 1});
     encoder->endEncoding();
     commandBuffer->commit();
-    commandBuffer->waitUntilCompleted();
   }
 
   // The search, rebuild and alpha-fill passes of the driver, level by level.
@@ -340,7 +384,6 @@ class FloorRun {
     for (size_t i = 0; i < levels_.size(); ++i) {
       auto& level = levels_[i];
       if (i == 0) {
-        level.destination->readAll();
         dispatch(fieldKernel_, level, level.field, nullptr);
       } else {
         dispatch(copyKernel_, level, level.field, levels_[i - 1].field);
@@ -363,16 +406,10 @@ class FloorRun {
           oneInput_->encode(*commandBuffer, {level.source}, level.weights);
           oneInput_->encode(*commandBuffer, {level.destination}, level.weights);
           commandBuffer->commit();
-          normalizeOnCpu(level);
           dispatch(renderKernel_, level, level.clone, nullptr);
         }
       }
     }
-  }
-
-  static void normalizeOnCpu(const FloorLevel& level) {
-    auto* entries = static_cast<KPNNF::Entry*>(level.clone->contents());
-    KPNNF::normalizeEntries(entries, level.clone->length() / sizeof(KPNNF::Entry));
   }
 
   std::shared_ptr<Device> device_;
@@ -405,16 +442,25 @@ void BM_InpaintTelea_Floor(benchmark::State& state) {
   addContext(state);
 }
 
-BENCHMARK(BM_InpaintTelea)->Arg(1600)->Arg(3000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_InpaintTelea)
+    ->Arg(1600)
+    ->Arg(3000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(benchsupport::iterations(1));
 BENCHMARK(BM_InpaintTelea_Reference)->Arg(1600)->Arg(3000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_InpaintTelea_Floor)
     ->Arg(1600)
     ->Arg(3000)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->Iterations(1);
-BENCHMARK(BM_InpaintNS)->Arg(1600)->Arg(3000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+    ->Iterations(benchsupport::iterations(1));
+BENCHMARK(BM_InpaintNS)
+    ->Arg(1600)
+    ->Arg(3000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(benchsupport::iterations(1));
 BENCHMARK(BM_InpaintNS_Reference)->Arg(1600)->Arg(3000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
-

@@ -11,12 +11,15 @@
 // under the segment's start) and the dabs laid over a copy of the target as
 // it was before the segment, in both targets; then the crops and the
 // projection by coverage into both absorbers.
+// Before timing, BM_SmudgeStroke checks that its commit changed both
+// absorbers inside the step's rectangle only.
 // BM_SmudgeStroke_Floor: the same draws on this GPU with fragments that read
 // their tip once and write it (dab quads into both targets), the refills as
 // crops of the same rectangles, and the commit's crop and read-back.
 
 #include <benchmark/benchmark.h>
 
+#include <fmt/format.h>
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -51,9 +54,11 @@
 #include "platform/gpu/ShaderLibrary.h"
 #include "platform/gpu/Texture.h"
 #include "support/DabStamp.h"
+#include "support/ResultCheck.h"
 
 namespace {
 
+using benchcheck::readBack;
 using benchdab::dabBox;
 using benchdab::sample;
 using benchdab::Texel;
@@ -218,23 +223,6 @@ class SmudgeStroke {
   KPSmudgeStepProjector intoAlpha_{KPSmudgeStepProjector::Into::kAlpha};
 };
 
-void BM_SmudgeStroke(benchmark::State& state) {
-  SmudgeStroke stroke;
-  // The first stroke builds the pipelines and the tips, as a brush's first does.
-  stroke.reset();
-  stroke.paint();
-  stroke.commit();
-  for (auto _ : state) {
-    state.PauseTiming();
-    stroke.reset();
-    state.ResumeTiming();
-    stroke.paint();
-    stroke.commit();
-  }
-  state.counters["dabs"] = static_cast<double>(stroke.dabCount());
-  state.counters["segments"] = static_cast<double>(stroke.colour_.draws.size());
-}
-
 // ---- The CPU reference
 
 // One segment's dabs on rows [rowBegin, rowEnd): each dab's tip is the refilled
@@ -274,13 +262,6 @@ void smudgeRows(cv::Mat& target, const cv::Mat& before, cv::Rect box, int rowBeg
   }
 }
 
-cv::Mat readBack(const std::shared_ptr<KPMetalImage>& image) {
-  const auto pixels = image->getPixelRepresentation();
-  cv::Mat mat(pixels->height(), pixels->width(), CV_8UC4);
-  std::memcpy(mat.data, pixels->pixelArray(), mat.total() * 4);
-  return mat;
-}
-
 // Lays `crop` (alpha = coverage) into `rect` of `absorber` by its coverage,
 // bilinear, rows over all cores; the alpha absorber takes the grey of `grey`.
 void projectByCoverage(cv::Mat& absorber, const cv::Mat& crop, const cv::Mat* grey, cv::Rect2d rect) {
@@ -309,34 +290,38 @@ void projectByCoverage(cv::Mat& absorber, const cv::Mat& crop, const cv::Mat* gr
   });
 }
 
-void BM_SmudgeStroke_Reference(benchmark::State& state) {
-  SmudgeStroke stroke;
-  stroke.reset();
-  stroke.paint();
-  SmudgeStroke::finish();
-  const cv::Mat shape = readBack(stroke.colour_.painter->brushImages().front());
-  stroke.reset();
-  const cv::Mat colourStart = readBack(stroke.colour_.target);
-  const cv::Mat alphaStart = readBack(stroke.alpha_.target);
-  const cv::Mat colourAbsorberStart = readBack(stroke.colourAbsorber_);
-  const cv::Mat alphaAbsorberStart = readBack(stroke.alphaAbsorber_);
-  const plat::Rect commit = stroke.commitRect();
-  const cv::Rect crop(int(commit.origin.x), int(commit.origin.y), int(commit.size.width),
-                      int(commit.size.height));
-  const plat::Size size = workingSize();
-  const cv::Rect2d unit(commit.origin.x / size.width, commit.origin.y / size.height,
-                        commit.size.width / size.width, commit.size.height / size.height);
-  const int bands = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-  cv::Mat colour, alpha, colourAbsorber, alphaAbsorber;
-  for (auto _ : state) {
-    state.PauseTiming();
-    colourStart.copyTo(colour);
-    alphaStart.copyTo(alpha);
-    colourAbsorberStart.copyTo(colourAbsorber);
-    alphaAbsorberStart.copyTo(alphaAbsorber);
-    state.ResumeTiming();
+// The stroke's dab records laid on CPU copies of the stroke's start: both
+// working targets segment by segment (rows over all cores), then the crops
+// projected into both absorbers.
+class CpuSmudge {
+ public:
+  // `stroke` painted once (its draws recorded) and reset.
+  explicit CpuSmudge(SmudgeStroke& stroke)
+      : stroke_(stroke),
+        shape_(readBack(stroke.colour_.painter->brushImages().front())),
+        colourStart_(readBack(stroke.colour_.target)),
+        alphaStart_(readBack(stroke.alpha_.target)),
+        colourAbsorberStart_(readBack(stroke.colourAbsorber_)),
+        alphaAbsorberStart_(readBack(stroke.alphaAbsorber_)) {
+    const plat::Rect commit = stroke.commitRect();
+    crop_ =
+        cv::Rect(int(commit.origin.x), int(commit.origin.y), int(commit.size.width), int(commit.size.height));
+    const plat::Size size = workingSize();
+    unit_ = cv::Rect2d(commit.origin.x / size.width, commit.origin.y / size.height,
+                       commit.size.width / size.width, commit.size.height / size.height);
+  }
+
+  // The buffers as the stroke starts them, outside any timing.
+  void reset() {
+    colourStart_.copyTo(colour_);
+    alphaStart_.copyTo(alpha_);
+    colourAbsorberStart_.copyTo(colourAbsorber);
+    alphaAbsorberStart_.copyTo(alphaAbsorber);
+  }
+
+  void run() {
     for (auto [target, draws] :
-         {std::pair{&colour, &stroke.colour_.draws}, std::pair{&alpha, &stroke.alpha_.draws}}) {
+         {std::pair{&colour_, &stroke_.colour_.draws}, std::pair{&alpha_, &stroke_.alpha_.draws}}) {
       for (const auto& draw : *draws) {
         if (draw.empty()) continue;
         cv::Rect box;
@@ -345,25 +330,112 @@ void BM_SmudgeStroke_Reference(benchmark::State& state) {
         const cv::Rect first = dabBox(draw.front(), target->size());
         if (box.empty() || first.empty()) continue;
         cv::Mat refill;
-        cv::resize((*target)(first), refill, shape.size(), 0, 0, cv::INTER_LINEAR);
+        cv::resize((*target)(first), refill, shape_.size(), 0, 0, cv::INTER_LINEAR);
         const cv::Mat before = (*target)(box).clone();
         cv::parallel_for_(
-            cv::Range(0, bands),
+            cv::Range(0, bands()),
             [&](const cv::Range& range) {
               for (int band = range.start; band < range.end; ++band)
-                smudgeRows(*target, before, box, box.y + box.height * band / bands,
-                           box.y + box.height * (band + 1) / bands, draw, shape, refill);
+                smudgeRows(*target, before, box, box.y + box.height * band / bands(),
+                           box.y + box.height * (band + 1) / bands(), draw, shape_, refill);
             },
-            bands);
+            bands());
       }
     }
-    const cv::Mat colourCrop = colour(crop).clone();
-    const cv::Mat alphaCrop = alpha(crop).clone();
-    projectByCoverage(colourAbsorber, colourCrop, nullptr, unit);
-    projectByCoverage(alphaAbsorber, colourCrop, &alphaCrop, unit);
-    benchmark::DoNotOptimize(alphaAbsorber.data);
+    const cv::Mat colourCrop = colour_(crop_).clone();
+    const cv::Mat alphaCrop = alpha_(crop_).clone();
+    projectByCoverage(colourAbsorber, colourCrop, nullptr, unit_);
+    projectByCoverage(alphaAbsorber, colourCrop, &alphaCrop, unit_);
   }
-  state.counters["cores"] = bands;
+
+  static int bands() { return static_cast<int>(std::max(1u, std::thread::hardware_concurrency())); }
+
+  cv::Mat colourAbsorber, alphaAbsorber;
+
+ private:
+  SmudgeStroke& stroke_;
+  cv::Mat shape_, colourStart_, alphaStart_, colourAbsorberStart_, alphaAbsorberStart_;
+  cv::Mat colour_, alpha_;
+  cv::Rect crop_;
+  cv::Rect2d unit_;
+};
+
+// Whether the stroke's commit smudged both absorbers where it should: many
+// pixels changed inside the step's rectangle (in layer pixels, a pixel's
+// rounding beyond it allowed) and none outside, the alpha absorber still
+// grey. A property: the CPU reference's refills and blends round apart from
+// the pass's, so the two are not compared byte for byte.
+bool smudgedWithinTheStep(benchmark::State& state, SmudgeStroke& stroke) {
+  const plat::Rect commit = stroke.commitRect();
+  const plat::Size size = workingSize();
+  const double sx = kLayer.width / size.width, sy = kLayer.height / size.height;
+  const cv::Rect step =
+      cv::Rect(int(std::floor(commit.origin.x * sx)) - 1, int(std::floor(commit.origin.y * sy)) - 1,
+               int(std::ceil(commit.size.width * sx)) + 3, int(std::ceil(commit.size.height * sy)) + 3) &
+      cv::Rect(0, 0, int(kLayer.width), int(kLayer.height));
+  const cv::Mat colour = readBack(stroke.colourAbsorber_), alpha = readBack(stroke.alphaAbsorber_);
+  const cv::Mat colourBefore = readBack(stroke.source_);
+  const auto alphaBefore = KPMetalImage::createWithSize(kLayer);
+  stroke.alphaToWhite_.filterImageOnTarget(stroke.source_, alphaBefore);
+  SmudgeStroke::finish();
+  const auto changes = [&](const cv::Mat& now, const cv::Mat& before) {
+    cv::Mat difference, changed;
+    cv::absdiff(now, before, difference);
+    cv::transform(difference, changed, cv::Matx14f(1, 1, 1, 1));
+    changed = changed > 0;
+    const int inside = cv::countNonZero(changed(step));
+    return std::pair{inside, cv::countNonZero(changed) - inside};
+  };
+  const auto [colourInside, colourOutside] = changes(colour, colourBefore);
+  const auto [alphaInside, alphaOutside] = changes(alpha, readBack(alphaBefore));
+  std::vector<cv::Mat> channels;
+  cv::split(alpha, channels);
+  const int notGrey =
+      cv::countNonZero(channels[0] != channels[1]) + cv::countNonZero(channels[0] != channels[2]);
+  constexpr int kEnough = 20000;
+  return benchcheck::expect(
+      state,
+      colourInside > kEnough && alphaInside > kEnough && colourOutside == 0 && alphaOutside == 0 &&
+          notGrey == 0,
+      fmt::format(
+          "the smudge: {} and {} pixels of the colour and alpha absorbers changed inside the step (more "
+          "than {} each wanted), {} and {} outside it (none wanted), {} alpha pixels not grey (none wanted)",
+          colourInside, alphaInside, kEnough, colourOutside, alphaOutside, notGrey));
+}
+
+void BM_SmudgeStroke(benchmark::State& state) {
+  SmudgeStroke stroke;
+  // The first stroke builds the pipelines and the tips, as a brush's first does.
+  stroke.reset();
+  stroke.paint();
+  stroke.commit();
+  if (!smudgedWithinTheStep(state, stroke)) return;
+  for (auto _ : state) {
+    state.PauseTiming();
+    stroke.reset();
+    state.ResumeTiming();
+    stroke.paint();
+    stroke.commit();
+  }
+  state.counters["dabs"] = static_cast<double>(stroke.dabCount());
+  state.counters["segments"] = static_cast<double>(stroke.colour_.draws.size());
+}
+
+void BM_SmudgeStroke_Reference(benchmark::State& state) {
+  SmudgeStroke stroke;
+  stroke.reset();
+  stroke.paint();
+  SmudgeStroke::finish();
+  stroke.reset();
+  CpuSmudge cpu(stroke);
+  for (auto _ : state) {
+    state.PauseTiming();
+    cpu.reset();
+    state.ResumeTiming();
+    cpu.run();
+    benchmark::DoNotOptimize(cpu.alphaAbsorber.data);
+  }
+  state.counters["cores"] = CpuSmudge::bands();
 }
 
 // ---- The floor

@@ -35,6 +35,7 @@
 #include "platform/foundation/VirtualClock.h"
 #include "platform/foundation/ZipArchive.h"
 #include "platform/gpu/CommandBuffer.h"
+#include "support/BenchMain.h"
 #include "support/SessionPhotos.h"
 
 namespace fs = std::filesystem;
@@ -99,8 +100,15 @@ class PackSession {
 };
 
 // One session at a time: they share the process-wide editor state.
+// The session goes before the GPU context its layers were made on, which is
+// destroyed with the other statics at exit.
 std::unique_ptr<PackSession>& currentSession() {
   static std::unique_ptr<PackSession> current;
+  static const bool released = [] {
+    benchsupport::runAtEnd([] { current.reset(); });
+    return true;
+  }();
+  (void)released;
   return current;
 }
 
@@ -176,24 +184,13 @@ BENCHMARK(BM_ProjectPackage)
     ->Arg(4096)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->MinTime(3);
+    ->MinTime(benchsupport::minTime(3));
 BENCHMARK(BM_ProjectPackage_Reference)
     ->Arg(1024)
     ->Arg(2048)
     ->Arg(4096)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->MinTime(3);
+    ->MinTime(benchsupport::minTime(3));
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  // The layers go before the GPU context they were made on, which is
-  // destroyed with the other statics at exit.
-  currentSession().reset();
-  benchmark::Shutdown();
-  return 0;
-}

@@ -4,14 +4,19 @@
 // for) against plain RGB histogram matching of the same pixels with OpenCV
 // on all cores (histograms per channel of both images counted in row bands,
 // the cumulative tables, cv::LUT on the source) with the same read-back and
-// upload. Beyond the reference the matcher works in three colour spaces,
+// upload. Before timing, the match is checked to have moved the source's
+// colour statistics to the target's. Beyond the reference the matcher works in three colour spaces,
 // blends by likelihood and resamples; the ratio is the figure to quote.
 
 #include <benchmark/benchmark.h>
 
+#include <fmt/format.h>
+
 #include <array>
+#include <cmath>
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
@@ -21,11 +26,13 @@
 #include "gpu/KPMetalContext.h"
 #include "gpu/KPMetalImage.h"
 #include "platform/gpu/CommandBuffer.h"
+#include "support/ResultCheck.h"
 
 namespace {
 
 constexpr int kWidth = 6000;
 constexpr int kHeight = 4000;
+constexpr int kTargetSeed = 2;
 
 // A photo-like layer: smooth gradients, texture and a few colour regions.
 std::shared_ptr<KPMetalImage> layer(int seed) {
@@ -39,6 +46,10 @@ std::shared_ptr<KPMetalImage> layer(int seed) {
     p[0] = uint8_t((p[0] + at[1] / 30 + seed * 40) % 256);
     p[2] = uint8_t((p[2] + at[0] / 20) % 256);
     p[3] = 255;
+    // The target's light is warmer and flatter, so that matching has
+    // somewhere to go.
+    if (seed == kTargetSeed)
+      for (int c = 0; c < 3; ++c) p[c] = uint8_t(p[c] * 3 / 5 + std::array{90, 40, 10}[size_t(c)]);
   });
   return KPMetalImage::createWithImage(pixels);
 }
@@ -51,7 +62,7 @@ void waitForGpu() {
 
 struct Layers {
   std::shared_ptr<KPMetalImage> source = layer(1);
-  std::shared_ptr<KPMetalImage> target = layer(2);
+  std::shared_ptr<KPMetalImage> target = layer(kTargetSeed);
   std::shared_ptr<KPMetalImage> output =
       KPMetalImage::createWithSizeAndUsage(source->size(), KPMetalImage::kReadWriteRenderUsage);
 };
@@ -61,9 +72,53 @@ Layers& layers() {
   return made;
 }
 
+// Each channel's mean and spread (standard deviation) over the picture.
+struct ChannelStatistics {
+  cv::Scalar mean, spread;
+  explicit ChannelStatistics(const cv::Mat& rgba) { cv::meanStdDev(rgba, mean, spread); }
+  // How far another picture's are, summed over the colour channels.
+  double distanceTo(const ChannelStatistics& other) const {
+    double sum = 0;
+    for (int c = 0; c < 3; ++c)
+      sum += std::abs(mean[c] - other.mean[c]) + std::abs(spread[c] - other.spread[c]);
+    return sum;
+  }
+  std::string text() const {
+    return fmt::format("means {:.1f} {:.1f} {:.1f}, spreads {:.1f} {:.1f} {:.1f}", mean[0], mean[1], mean[2],
+                       spread[0], spread[1], spread[2]);
+  }
+};
+
+// Whether the match moved the source's colours to the target's: the output's
+// per-channel means and spreads at most half as far from the target's as the
+// source's are, its alpha the source's. A property, as the matcher and the
+// reference match by different models.
+bool matchedTheTarget(benchmark::State& state, const Layers& l) {
+  const cv::Mat source = benchcheck::readBack(l.source), output = benchcheck::readBack(l.output);
+  if (!benchcheck::expect(state, !output.empty() && output.size() == source.size(), "no matched output"))
+    return false;
+  const ChannelStatistics before(source), target(benchcheck::readBack(l.target)), after(output);
+  cv::Mat sourceAlpha, outputAlpha;
+  cv::extractChannel(source, sourceAlpha, 3);
+  cv::extractChannel(output, outputAlpha, 3);
+  return benchcheck::expect(state, after.distanceTo(target) * 2 <= before.distanceTo(target),
+                            fmt::format("the match left its output at {} against the target's {} (the "
+                                        "source's {})",
+                                        after.text(), target.text(), before.text())) &&
+         benchcheck::expect(state, cv::countNonZero(sourceAlpha != outputAlpha) == 0,
+                            "the match changed the source's alpha");
+}
+
 void matchLayerColour(benchmark::State& state) {
   if (!KPMetalContext::defaultContext()->device()) return state.SkipWithError("no GPU device");
   auto& l = layers();
+  {
+    KPColorMatcher matcher(1);
+    if (!matcher.matchHistogramOfToTargetImageAndProduce(l.source, l.target, l.output))
+      return state.SkipWithError("the match failed");
+    waitForGpu();
+    if (!matchedTheTarget(state, l)) return;
+  }
   for (auto _ : state) {
     KPColorMatcher matcher(1);
     if (!matcher.matchHistogramOfToTargetImageAndProduce(l.source, l.target, l.output))

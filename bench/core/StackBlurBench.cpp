@@ -55,5 +55,3 @@ BENCHMARK(BM_StackBlur)->Arg(10)->Arg(254)->Unit(benchmark::kMillisecond)->UseRe
 BENCHMARK(BM_StackBlur_Reference)->Arg(10)->Arg(254)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -1,15 +1,20 @@
 // The focus and lens blurs on a 2048 x 2048 cut-out, the subject-aware
 // input prepared once beforehand.
 // - Focus at amount 1 (radius 15): each frame its four level blurs and the
-//   mixing pass. Reference: OpenCV's Gaussian blur at the same four sigmas
-//   on all cores. Floor: the same five passes, each only reading its inputs
-//   once and writing.
+//   mixing pass. Reference: the four levels as the pass makes them with
+//   OpenCV on all cores: the layer reduced (area) by the factor the GPU's
+//   Gaussian picks for the sigma (1, 2, 2 and 4), blurred at the reduced
+//   sigma and expanded (bilinear). Floor: the same five passes, each only
+//   reading its inputs once and writing, the levels at their reduced sides.
 // - Lens at "Blur" 1 (kernel sides 83, 49, 29, 21) and sigma 4: each frame
 //   the Gaussian, the four aperture dilations and the mixing pass.
 //   Reference: OpenCV's Gaussian at sigma 4, then a filter with a normalised
 //   disc of side 83. Floor: the same six passes read once, written once.
+// Before timing, each pass is checked to have blurred the cut-out.
 
 #include <benchmark/benchmark.h>
+
+#include <fmt/format.h>
 
 #include <algorithm>
 #include <array>
@@ -33,11 +38,16 @@
 #include "platform/foundation/Paths.h"
 #include "platform/gpu/CommandBuffer.h"
 #include "support/FloorPass.h"
+#include "support/ReducedGaussian.h"
+#include "support/ResultCheck.h"
 
 namespace {
 
 constexpr int kSide = 2048;
 constexpr float kMaxRadius = KPFocusFilter::kMaxBlurRadius;
+// How far the focus reference's reduced levels may be from exact Gaussians.
+constexpr int kReducedLevelTolerance = 2;
+constexpr double kReducedLevelShareBeyond = 0.01;
 
 void useBenchDataFolder() {
   static const bool ready = [] {
@@ -79,6 +89,38 @@ void runOnce(KPFilterProjector& pass, const std::shared_ptr<KPMetalImage>& input
   commandBuffer->waitUntilCompleted();
 }
 
+// The mean magnitude of the grey picture's Laplacian over `area`: its fine
+// detail (a ramp has none), which a blur takes away.
+double detailIn(const cv::Mat& rgba, const cv::Mat& area) {
+  cv::Mat grey, laplacian;
+  cv::cvtColor(rgba, grey, cv::COLOR_RGBA2GRAY);
+  cv::Laplacian(grey, laplacian, CV_32F);
+  return cv::mean(cv::abs(laplacian), area)[0];
+}
+
+// Whether the pass blurred the cut-out: over its inside, away from its edge,
+// a good part of the fine detail gone but not all of it (the pass mixes its
+// levels with the layer by the subject's mask, so even an amount of 1 leaves
+// some; a flat picture has none), and the mean colour within a few dozen
+// levels (the lens blur's aperture dilations brighten it). A property, as
+// the references blur by other kernels.
+bool blurredTheCutOut(benchmark::State& state, const std::shared_ptr<KPMetalImage>& target) {
+  const cv::Mat input = cutOutPixels(), drawn = benchcheck::readBack(target);
+  if (!benchcheck::expect(state, drawn.size() == input.size(), "the pass drew no picture")) return false;
+  cv::Mat inside(input.size(), CV_8U, cv::Scalar(0));
+  cv::circle(inside, {kSide / 2, kSide / 2}, int(kSide * 0.3), cv::Scalar(255), cv::FILLED);
+  const double before = detailIn(input, inside), after = detailIn(drawn, inside);
+  const cv::Scalar meanBefore = cv::mean(input, inside), meanAfter = cv::mean(drawn, inside);
+  double shift = 0;
+  for (int c = 0; c < 3; ++c) shift = std::max(shift, std::abs(meanAfter[c] - meanBefore[c]));
+  return benchcheck::expect(
+      state, after <= 0.8 * before && after >= 0.25 * before && shift <= 32,
+      fmt::format("the blur left {:.2f} of the inside's {:.2f} levels of detail (a quarter "
+                  "to four fifths wanted) and moved its mean colour by {:.1f} levels (32 "
+                  "at most wanted)",
+                  after, before, shift));
+}
+
 // Frames of `pass` over the cut-out; before each, `flip` sets one of two
 // values alternately, each of which makes the pass redo its cached work.
 void runFrames(benchmark::State& state, KPFilterProjector& pass, const std::function<void(bool)>& flip) {
@@ -87,6 +129,7 @@ void runFrames(benchmark::State& state, KPFilterProjector& pass, const std::func
       KPMetalImage::createWithSizeAndUsage(input->size(), KPMetalImage::kReadWriteRenderUsage);
   flip(true);
   runOnce(pass, input, target);
+  if (!blurredTheCutOut(state, target)) return;
   bool first = false;
   for (auto _ : state) {
     flip(first);
@@ -103,22 +146,37 @@ void BM_FocusBlur(benchmark::State& state) {
             [&](bool first) { store->setFocusBlurRadius(first ? 1.0f : 0.99f); });
 }
 
+// The focus blur's level `k` (1 to 4) of `source` as the pass makes it.
+void focusLevel(const cv::Mat& source, int k, cv::Mat& reduced, cv::Mat& blurred, cv::Mat& level) {
+  benchsupport::reducedGaussian(source, kMaxRadius * k / 4.0, level, reduced, blurred);
+}
+
 void BM_FocusBlur_Reference(benchmark::State& state) {
   const cv::Mat source = cutOutPixels();
-  cv::Mat destination;
+  cv::Mat reduced, blurred, level, exact;
+  // The reduced levels against exact Gaussians at the full sigmas: the
+  // reduction costs a little precision, which the pass pays too.
+  for (int k = 1; k <= 4; ++k) {
+    focusLevel(source, k, reduced, blurred, level);
+    const double sigma = kMaxRadius * k / 4.0;
+    cv::GaussianBlur(source, exact, cv::Size(0, 0), sigma, sigma, cv::BORDER_REPLICATE);
+    if (!benchcheck::expectClose(state, fmt::format("level {} against the exact Gaussian", k), level, exact,
+                                 kReducedLevelTolerance, kReducedLevelShareBeyond))
+      return;
+  }
   for (auto _ : state)
     for (int k = 1; k <= 4; ++k) {
-      const double sigma = kMaxRadius * k / 4.0;
-      cv::GaussianBlur(source, destination, cv::Size(0, 0), sigma, sigma, cv::BORDER_REPLICATE);
-      benchmark::DoNotOptimize(destination.data);
+      focusLevel(source, k, reduced, blurred, level);
+      benchmark::DoNotOptimize(level.data);
     }
 }
 
 // The floor of a pyramid effect: with `soften`, one pass reading the layer
 // into a softened copy; four passes reading one image each (the layer, or
-// the softened copy) into the levels; then one reading the layer, the four
-// levels and the selection.
-void runFloor(benchmark::State& state, bool soften) {
+// the softened copy) into the levels, each of the side the effect writes it
+// at (`levelFactors`: the side over the layer's); then one reading the
+// layer, the four levels and the selection.
+void runFloor(benchmark::State& state, bool soften, const std::array<int, 4>& levelFactors) {
   useBenchDataFolder();
   const auto context = KPMetalContext::defaultContext();
   std::string error;
@@ -128,7 +186,9 @@ void runFloor(benchmark::State& state, bool soften) {
   const auto input = cutOut();
   const auto soft = KPMetalImage::createWithSize(input->size());
   std::array<std::shared_ptr<KPMetalImage>, 4> levels;
-  for (auto& level : levels) level = KPMetalImage::createWithSize(input->size());
+  for (size_t k = 0; k < levels.size(); ++k)
+    levels[k] = KPMetalImage::createWithSize(
+        {input->size().width / levelFactors[k], input->size().height / levelFactors[k]});
   const auto target = KPMetalImage::createWithSize(input->size());
   const auto run = [&] {
     const auto commandBuffer = context->newCommandBuffer();
@@ -147,7 +207,9 @@ void runFloor(benchmark::State& state, bool soften) {
 }
 
 void BM_FocusBlur_Floor(benchmark::State& state) {
-  runFloor(state, false);
+  std::array<int, 4> factors{};
+  for (int k = 1; k <= 4; ++k) factors[size_t(k - 1)] = benchsupport::reductionFor(kMaxRadius * k / 4.0);
+  runFloor(state, false, factors);
 }
 
 void BM_LensBlur(benchmark::State& state) {
@@ -174,7 +236,7 @@ void BM_LensBlur_Reference(benchmark::State& state) {
 }
 
 void BM_LensBlur_Floor(benchmark::State& state) {
-  runFloor(state, true);
+  runFloor(state, true, {1, 1, 1, 1});
 }
 
 }  // namespace
@@ -185,4 +247,3 @@ BENCHMARK(BM_FocusBlur_Floor)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LensBlur)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LensBlur_Reference)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LensBlur_Floor)->Unit(benchmark::kMillisecond)->UseRealTime();
-

@@ -15,6 +15,7 @@
 
 #include "extraction/SharedSamplingSolver.h"
 #include "extraction/globalmatting.h"
+#include "support/BenchMain.h"
 
 namespace {
 
@@ -90,10 +91,14 @@ void BM_GlobalSamplingMatting_Reference(benchmark::State& state) {
 }
 
 BENCHMARK(BM_SharedSamplingMatting)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_SharedSamplingMatting_Reference)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SharedSamplingMatting_Reference)
+    ->Iterations(benchsupport::iterations(1))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_GlobalSamplingMatting)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_GlobalSamplingMatting_Reference)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GlobalSamplingMatting_Reference)
+    ->Iterations(benchsupport::iterations(1))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
-
-BENCHMARK_MAIN();

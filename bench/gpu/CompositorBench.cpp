@@ -25,6 +25,7 @@
 #include "platform/gpu/RenderCommandEncoder.h"
 #include "platform/gpu/RenderPipelineState.h"
 #include "platform/gpu/ShaderLibrary.h"
+#include "support/BenchMain.h"
 
 namespace {
 
@@ -388,27 +389,63 @@ void BM_StackShapeToggle24(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_ScreenComposite24Layers)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
-BENCHMARK(BM_ScreenComposite24Layers_Reference)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
-BENCHMARK(BM_ScreenComposite24Layers_FetchFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
-BENCHMARK(BM_ScreenComposite24QuarterLayers)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_ScreenComposite24Layers)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(benchsupport::minTime(1.0));
+BENCHMARK(BM_ScreenComposite24Layers_Reference)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(benchsupport::minTime(1.0));
+BENCHMARK(BM_ScreenComposite24Layers_FetchFloor)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(benchsupport::minTime(1.0));
+BENCHMARK(BM_ScreenComposite24QuarterLayers)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(benchsupport::minTime(1.0));
 BENCHMARK(BM_ScreenComposite24QuarterLayers_Reference)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->MinTime(1.0);
+    ->MinTime(benchsupport::minTime(1.0));
 BENCHMARK(BM_ScreenComposite24QuarterLayers_Floor)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->MinTime(1.0);
-BENCHMARK(BM_ScreenComposite24PlacedLayers)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+    ->MinTime(benchsupport::minTime(1.0));
+BENCHMARK(BM_ScreenComposite24PlacedLayers)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(benchsupport::minTime(1.0));
 BENCHMARK(BM_ScreenComposite24PlacedLayers_Reference)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->MinTime(1.0);
-BENCHMARK(BM_Flatten24Layers)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
-BENCHMARK(BM_Flatten24Layers_Reference)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
-BENCHMARK(BM_StackShapeChange10)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-BENCHMARK(BM_StackShapeChange24)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-BENCHMARK(BM_StackShapeChange10Built)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_StackShapeChange24Built)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_StackShapeToggle24)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(6);
+    ->MinTime(benchsupport::minTime(1.0));
+BENCHMARK(BM_Flatten24Layers)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(benchsupport::minTime(1.0));
+BENCHMARK(BM_Flatten24Layers_Reference)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(benchsupport::minTime(1.0));
+BENCHMARK(BM_StackShapeChange10)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(benchsupport::iterations(5));
+BENCHMARK(BM_StackShapeChange24)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(benchsupport::iterations(5));
+BENCHMARK(BM_StackShapeChange10Built)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(benchsupport::iterations(3));
+BENCHMARK(BM_StackShapeChange24Built)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(benchsupport::iterations(3));
+BENCHMARK(BM_StackShapeToggle24)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(benchsupport::iterations(6));

@@ -29,6 +29,7 @@
 #include "platform/gpu/RenderPipelineState.h"
 #include "platform/gpu/ShaderLibrary.h"
 #include "platform/gpu/Texture.h"
+#include "support/BenchMain.h"
 
 namespace {
 
@@ -387,7 +388,8 @@ void BM_Histogram_Reference(benchmark::State& state) {
 
 }  // namespace
 
-#define KERNEL_BENCHMARK(name) BENCHMARK(name)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5)
+#define KERNEL_BENCHMARK(name) \
+  BENCHMARK(name)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(benchsupport::minTime(0.5))
 
 KERNEL_BENCHMARK(BM_PassFloor);
 KERNEL_BENCHMARK(BM_PassFloor_Reference);
@@ -405,5 +407,3 @@ KERNEL_BENCHMARK(BM_LanczosScale)->Arg(25)->Arg(50)->Arg(200);
 KERNEL_BENCHMARK(BM_LanczosScale_Reference)->Arg(25)->Arg(50)->Arg(200);
 KERNEL_BENCHMARK(BM_Histogram);
 KERNEL_BENCHMARK(BM_Histogram_Reference);
-
-BENCHMARK_MAIN();

@@ -33,6 +33,7 @@
 #include "platform/graphics/Image.h"
 #include "platform/imageio/ColorProfile.h"
 #include "platform/imageio/ImageDestination.h"
+#include "support/BenchMain.h"
 
 namespace {
 
@@ -256,12 +257,12 @@ void BM_JpegExport_Reference(benchmark::State& state) {
 // Width, height, layers.
 void psdShapes(benchmark::internal::Benchmark* bench) {
   bench->Args({1001, 777, 100})->Args({4000, 3000, 10})->Args({8000, 8000, 2});
-  bench->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+  bench->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(benchsupport::iterations(3));
 }
 
 void jpegSizes(benchmark::internal::Benchmark* bench) {
   bench->Args({1500, 1000})->Args({3000, 2000})->Args({6000, 4000});
-  bench->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
+  bench->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(benchsupport::iterations(4));
 }
 
 BENCHMARK(BM_PsdWrite)->Apply(psdShapes);
@@ -270,5 +271,3 @@ BENCHMARK(BM_JpegExport)->Apply(jpegSizes);
 BENCHMARK(BM_JpegExport_Reference)->Apply(jpegSizes);
 
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -29,6 +29,7 @@
 #include "platform/foundation/Paths.h"
 #include "platform/imageio/ImageSource.h"
 #include "platform/ui/HeadlessDriver.h"
+#include "support/BenchMain.h"
 #include "support/KovaPreviewScreen.h"
 #include "support/SessionPhotos.h"
 
@@ -122,7 +123,13 @@ void BM_KovaAddPhotoLayer_Reference(benchmark::State& state) {
 }
 
 // One add per run; bench/run repeats each three times and takes the median.
-BENCHMARK(BM_KovaAddPhotoLayer)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-BENCHMARK(BM_KovaAddPhotoLayer_Reference)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_KovaAddPhotoLayer)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(benchsupport::iterations(1))
+    ->UseRealTime();
+BENCHMARK(BM_KovaAddPhotoLayer_Reference)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(benchsupport::iterations(1))
+    ->UseRealTime();
 
 }  // namespace

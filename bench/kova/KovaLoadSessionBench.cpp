@@ -34,6 +34,7 @@
 #include "platform/foundation/Paths.h"
 #include "platform/gpu/CommandBuffer.h"
 #include "platform/ui/HeadlessDriver.h"
+#include "support/BenchMain.h"
 #include "support/SessionPhotos.h"
 
 namespace fs = std::filesystem;
@@ -90,8 +91,15 @@ class LoadSession {
   std::shared_ptr<KPKovaViewController> screen_;
 };
 
+// The session goes before the GPU context its layers were made on, which is
+// destroyed with the other statics at exit.
 std::unique_ptr<LoadSession>& currentSession() {
   static std::unique_ptr<LoadSession> current;
+  static const bool released = [] {
+    benchsupport::runAtEnd([] { current.reset(); });
+    return true;
+  }();
+  (void)released;
   return current;
 }
 
@@ -164,18 +172,13 @@ void BM_KovaLoadSession_Reference(benchmark::State& state) {
 }
 
 // One load per run; bench/run repeats each three times and takes the median.
-BENCHMARK(BM_KovaLoadSession)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-BENCHMARK(BM_KovaLoadSession_Reference)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_KovaLoadSession)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(benchsupport::iterations(1))
+    ->UseRealTime();
+BENCHMARK(BM_KovaLoadSession_Reference)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(benchsupport::iterations(1))
+    ->UseRealTime();
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  // The layers go before the GPU context they were made on, which is
-  // destroyed with the other statics at exit.
-  currentSession().reset();
-  benchmark::Shutdown();
-  return 0;
-}

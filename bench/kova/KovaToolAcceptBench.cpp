@@ -2,7 +2,7 @@
 // section on a 6000 x 4000 layer: the full-size run on the GPU, the layer's
 // new files, its thumbnail and the history step, from the toolbar's accept
 // until the GPU work is done. Beside it, in the same run: the same colour
-// change by OpenCV on all cores (cv::transform) written as JPEG at 0.8 with
+// change by OpenCV on all cores (cv::transform over row bands) written as JPEG at 0.8 with
 // the thumbnail as PNG; and the floor pass (the layer read once, the target
 // written) with the same read-back and the same OpenCV writes. Each runs one
 // accept per repetition; bench/run takes the median of three and prints both
@@ -34,8 +34,10 @@
 #include "kova/main/KPToolSection.h"
 #include "platform/foundation/Paths.h"
 #include "platform/ui/HeadlessDriver.h"
+#include "support/BenchMain.h"
 #include "support/FloorPass.h"
 #include "support/KovaPreviewScreen.h"
+#include "support/RowBands.h"
 #include "support/SessionPhotos.h"
 
 namespace fs = std::filesystem;
@@ -134,7 +136,8 @@ void BM_KovaToolAccept_Reference(benchmark::State& state) {
   const double cpuStart = processCpuSeconds();
   cv::Mat mixed;
   for (auto _ : state) {
-    cv::transform(rgba, mixed, mix);
+    benchsupport::inRowBands(rgba, mixed, rgba.type(),
+                             [&mix](const cv::Mat& rows, cv::Mat& out) { cv::transform(rows, out, mix); });
     writeLikeALayer(mixed, *accept);
   }
   counters(state, cpuStart);
@@ -167,6 +170,15 @@ void BM_KovaToolAccept_Floor(benchmark::State& state) {
 }  // namespace
 
 // One accept per run; bench/run repeats each three times and takes the median.
-BENCHMARK(BM_KovaToolAccept)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-BENCHMARK(BM_KovaToolAccept_Reference)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-BENCHMARK(BM_KovaToolAccept_Floor)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_KovaToolAccept)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(benchsupport::iterations(1))
+    ->UseRealTime();
+BENCHMARK(BM_KovaToolAccept_Reference)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(benchsupport::iterations(1))
+    ->UseRealTime();
+BENCHMARK(BM_KovaToolAccept_Floor)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(benchsupport::iterations(1))
+    ->UseRealTime();

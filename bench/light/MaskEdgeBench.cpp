@@ -3,9 +3,11 @@
 // OpenCV's exact distance transform of the same mask on all cores; a later
 // contour frame (the draw alone) and an electric spark frame (its mask work
 // on at most 200 pixels, then the draw) against the floor pass reading their
-// inputs once.
+// inputs once. Before timing, each pass is checked to have lit the edge.
 
 #include <benchmark/benchmark.h>
+
+#include <fmt/format.h>
 
 #include <cmath>
 #include <cstring>
@@ -13,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
@@ -26,6 +29,7 @@
 #include "platform/foundation/Paths.h"
 #include "platform/gpu/CommandBuffer.h"
 #include "support/FloorPass.h"
+#include "support/ResultCheck.h"
 
 namespace {
 
@@ -72,12 +76,43 @@ void runOnce(KPFilterProjector& pass, const std::shared_ptr<KPMetalImage>& input
   commandBuffer->waitUntilCompleted();
 }
 
+// Whether a mask-edge pass drew its light around the cut-out: many pixels
+// changed, the clear ground near the edge lit (its alpha raised), and, with
+// `reachesFar` false, the ground far beyond the edge, where no light
+// reaches, untouched (a spark's lightning may fly across it). A property, as
+// the references compute the passes' cost, not their pictures.
+bool litTheEdge(benchmark::State& state, const std::shared_ptr<KPMetalImage>& target, bool reachesFar) {
+  const cv::Mat input = cutOutPixels(), drawn = benchcheck::readBack(target);
+  if (!benchcheck::expect(state, drawn.size() == input.size(), "the pass drew no picture")) return false;
+  cv::Mat alpha, difference, changed;
+  cv::extractChannel(input, alpha, 3);
+  cv::absdiff(drawn, input, difference);
+  cv::transform(difference, changed, cv::Matx14f(1, 1, 1, 1));
+  // The ground within a ring beyond the edge, and far beyond it.
+  cv::Mat clear, near, far;
+  cv::compare(alpha, 0, clear, cv::CMP_EQ);
+  cv::distanceTransform(clear, near, cv::DIST_L2, cv::DIST_MASK_PRECISE);
+  cv::compare(near, kWidth / 4.0, far, cv::CMP_GT);
+  const cv::Mat ring = (near > 0) & (near < 20);
+  std::vector<cv::Mat> channels;
+  cv::split(difference, channels);
+  const int changedPixels = cv::countNonZero(changed > 1);
+  const int litGround = cv::countNonZero((channels[3] > 1) & ring);
+  const int touchedFar = reachesFar ? 0 : cv::countNonZero((changed > 1) & far);
+  return benchcheck::expect(state, changedPixels > 10000 && litGround > 1000 && touchedFar == 0,
+                            fmt::format("the light around the edge: {} pixels changed (more than 10000 "
+                                        "wanted), {} of the clear ground beside the edge lit (more than 1000 "
+                                        "wanted), {} far beyond it touched (none wanted)",
+                                        changedPixels, litGround, touchedFar));
+}
+
 void BM_ContourFirstFrame(benchmark::State& state) {
   useBenchDataFolder();
   const auto input = cutOut();
   const auto target =
       KPMetalImage::createWithSizeAndUsage(input->size(), KPMetalImage::kReadWriteRenderUsage);
   runOnce(*KPFilterProjector::create<KPEdgeContourFilter>(), input, target);
+  if (!litTheEdge(state, target, false)) return;
   for (auto _ : state) runOnce(*KPFilterProjector::create<KPEdgeContourFilter>(), input, target);
 }
 
@@ -93,23 +128,25 @@ void BM_ContourFirstFrame_Reference(benchmark::State& state) {
   }
 }
 
-void runLaterFrames(benchmark::State& state, const std::shared_ptr<KPFilterProjector>& pass) {
+void runLaterFrames(benchmark::State& state, const std::shared_ptr<KPFilterProjector>& pass,
+                    bool reachesFar) {
   useBenchDataFolder();
   const auto input = cutOut();
   const auto target =
       KPMetalImage::createWithSizeAndUsage(input->size(), KPMetalImage::kReadWriteRenderUsage);
   runOnce(*pass, input, target);
+  if (!litTheEdge(state, target, reachesFar)) return;
   for (auto _ : state) runOnce(*pass, input, target);
 }
 
 void BM_ContourLaterFrame(benchmark::State& state) {
   useBenchDataFolder();
-  runLaterFrames(state, KPFilterProjector::create<KPEdgeContourFilter>());
+  runLaterFrames(state, KPFilterProjector::create<KPEdgeContourFilter>(), false);
 }
 
 void BM_SparkFrame(benchmark::State& state) {
   useBenchDataFolder();
-  runLaterFrames(state, KPFilterProjector::create<KPElectricSparkFilter>());
+  runLaterFrames(state, KPFilterProjector::create<KPElectricSparkFilter>(), true);
 }
 
 // One read of the layer, its field or mask, its ramp or pattern and the
@@ -140,5 +177,3 @@ BENCHMARK(BM_ContourLaterFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SparkFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(runFloor)->Name("BM_ContourLaterFrame_Floor")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(runFloor)->Name("BM_SparkFrame_Floor")->Unit(benchmark::kMillisecond)->UseRealTime();
-
-BENCHMARK_MAIN();

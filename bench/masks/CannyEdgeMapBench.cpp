@@ -19,6 +19,7 @@
 #include "masks/MaskBenchCounters.h"
 #include "platform/gpu/CommandBuffer.h"
 #include "platform/gpu/Texture.h"
+#include "support/BenchMain.h"
 #include "support/FloorPass.h"
 #include "support/SessionPhotos.h"
 
@@ -136,7 +137,12 @@ void BM_CannyEdgeMap_Reference(benchmark::State& state) {
 }
 
 void sides(benchmark::internal::Benchmark* run) {
-  run->Arg(1024)->Arg(2048)->Arg(3264)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+  run->Arg(1024)
+      ->Arg(2048)
+      ->Arg(3264)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime()
+      ->MinTime(benchsupport::minTime(2));
 }
 
 BENCHMARK(BM_CannyEdgeMap)->Apply(sides);

@@ -36,6 +36,7 @@
 #include "platform/gpu/CommandBuffer.h"
 #include "platform/gpu/RenderCommandEncoder.h"
 #include "platform/gpu/RenderPassDescriptor.h"
+#include "support/BenchMain.h"
 #include "support/SessionPhotos.h"
 
 namespace fs = std::filesystem;
@@ -300,7 +301,12 @@ void BM_ShapePreview_Floor_Reference(benchmark::State& state) {
 }
 
 void sides(benchmark::internal::Benchmark* run) {
-  run->Arg(1024)->Arg(2048)->Arg(3264)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+  run->Arg(1024)
+      ->Arg(2048)
+      ->Arg(3264)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime()
+      ->MinTime(benchsupport::minTime(2));
 }
 
 BENCHMARK(BM_ShapePreview)->Apply(sides);

@@ -32,6 +32,7 @@
 #include "platform/foundation/VirtualClock.h"
 #include "platform/gpu/CommandBuffer.h"
 #include "platform/gpu/Texture.h"
+#include "support/BenchMain.h"
 #include "support/FloorPass.h"
 
 namespace fs = std::filesystem;
@@ -263,10 +264,11 @@ void BM_MaskUndo_Floor(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * (kSteps - 1) * kSide * kSide);
 }
 
-BENCHMARK(BM_MaskUndo)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
-BENCHMARK(BM_MaskUndo_Reference)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
-BENCHMARK(BM_MaskUndo_Floor)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+BENCHMARK(BM_MaskUndo)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(benchsupport::minTime(2));
+BENCHMARK(BM_MaskUndo_Reference)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(benchsupport::minTime(2));
+BENCHMARK(BM_MaskUndo_Floor)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(benchsupport::minTime(2));
 
 }  // namespace
-
-BENCHMARK_MAIN();

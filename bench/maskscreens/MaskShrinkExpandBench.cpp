@@ -80,4 +80,3 @@ BENCHMARK(BM_MaskShrinkExpand_Reference)
     ->Arg(4096)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK_MAIN();

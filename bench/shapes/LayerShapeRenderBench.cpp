@@ -2,8 +2,10 @@
 // boxes of 5 to 20 % of the side, assorted angles, half of them filled, no
 // shadow) through the layer's shape redraw, its copies in and out included.
 // The reference builds the same design-box paths once and fills and strokes
-// them with cairo straight into a 4096 x 4096 surface, with one read-back of
-// the layer and one upload, as the redraw makes.
+// them with cairo straight into a 4096 x 4096 surface, lays it over the layer
+// in row bands on every core, with one read-back of the layer and one upload,
+// as the redraw makes. Before timing, the redraw is checked against the
+// reference's picture.
 
 #include <benchmark/benchmark.h>
 
@@ -23,11 +25,18 @@
 #include "platform/graphics/Path.h"
 #include "shapes/KPShapeData.h"
 #include "shapes/KPStockFigure.h"
+#include "support/BenchMain.h"
+#include "support/OverlayComposite.h"
+#include "support/ResultCheck.h"
 
 namespace {
 
 constexpr int kSide = 4096;
 constexpr int kFigures = 200;
+// How far the redraw may be from the reference's figures: edges are
+// antialiased in their own way.
+constexpr int kEdgeTolerance = 8;
+constexpr double kEdgeShare = 0.01;
 
 std::vector<KPShapeData> figures() {
   std::mt19937 random(82);
@@ -67,16 +76,6 @@ std::shared_ptr<KPLayer> photoLayer() {
 
 void addCores(benchmark::State& state) {
   state.counters["cores"] = double(std::thread::hardware_concurrency());
-}
-
-void BM_LayerShapeRender(benchmark::State& state) {
-  const auto layer = photoLayer();
-  plat::Value items = plat::Value::array();
-  for (const auto& shape : figures()) items.push_back(shape.getData());
-  layer->setShapeData(items);
-  KPShapeData::renderLayerShapeStandAlone(*layer, false);
-  for (auto _ : state) KPShapeData::renderLayerShapeStandAlone(*layer, false);
-  addCores(state);
 }
 
 // ---- reference
@@ -126,30 +125,43 @@ struct BuiltPart {
   bool evenOdd = false;
 };
 
-void BM_LayerShapeRender_Reference(benchmark::State& state) {
-  const auto layer = photoLayer();
-  const auto shapes = figures();
-  Surface overlay(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kSide, kSide));
-  std::vector<std::vector<BuiltPart>> built(KPStockFigure::kCount);
-  {
-    Context scratch(cairo_create(overlay.get()));
+// The figures drawn with cairo from their design-box paths, built once, and
+// laid over a layer as the redraw lays them.
+class CairoFigures {
+ public:
+  CairoFigures()
+      : shapes_(figures()), overlay_(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kSide, kSide)) {
+    built_.resize(KPStockFigure::kCount);
+    Context scratch(cairo_create(overlay_.get()));
     for (int number = 1; number <= KPStockFigure::kCount; ++number)
       for (const auto& part : KPStockFigure::figureNumbered(number)->parts) {
         if (part.role == KPStockFigurePart::Role::Clip || part.frame) continue;
         tracePath(scratch.get(), KPStockFigure::pathOfOutline(part.outline));
-        built[size_t(number - 1)].push_back(
+        built_[size_t(number - 1)].push_back(
             {CairoPath(cairo_copy_path(scratch.get())), part.fills, part.evenOdd});
       }
   }
-  const auto run = [&] {
-    const auto pixels = layer->image()->getPixelRepresentation();
-    Context cairo(cairo_create(overlay.get()));
+
+  // One read-back of the layer, the figures, the overlay laid over it, one
+  // upload.
+  void redraw(KPLayer& layer) {
+    const auto pixels = layer.image()->getPixelRepresentation();
+    drawFigures();
+    benchsupport::compositeOverlay(cairo_image_surface_get_data(overlay_.get()),
+                                   cairo_image_surface_get_stride(overlay_.get()), pixels->pixelArray(),
+                                   kSide, kSide);
+    layer.image()->updateTexture(*pixels);
+  }
+
+ private:
+  void drawFigures() {
+    Context cairo(cairo_create(overlay_.get()));
     cairo_set_operator(cairo.get(), CAIRO_OPERATOR_CLEAR);
     cairo_paint(cairo.get());
     cairo_set_operator(cairo.get(), CAIRO_OPERATOR_OVER);
     cairo_set_line_cap(cairo.get(), CAIRO_LINE_CAP_ROUND);
     cairo_set_line_join(cairo.get(), CAIRO_LINE_JOIN_ROUND);
-    for (const auto& shape : shapes) {
+    for (const auto& shape : shapes_) {
       const double w = shape.size().width * kSide;
       const double h = shape.size().height * kSide;
       cairo_save(cairo.get());
@@ -160,7 +172,7 @@ void BM_LayerShapeRender_Reference(benchmark::State& state) {
       cairo_set_line_width(cairo.get(), 3 / std::max(w / 100, h / 100));
       const auto color = shape.strokeColor();
       cairo_set_source_rgba(cairo.get(), color.red, color.green, color.blue, 1);
-      for (const auto& part : built[size_t(shape.vectorID())]) {
+      for (const auto& part : built_[size_t(shape.vectorID())]) {
         cairo_new_path(cairo.get());
         cairo_append_path(cairo.get(), part.path.get());
         if (shape.fill()) {
@@ -173,31 +185,47 @@ void BM_LayerShapeRender_Reference(benchmark::State& state) {
       }
       cairo_restore(cairo.get());
     }
-    cairo_surface_flush(overlay.get());
-    const uint8_t* over = cairo_image_surface_get_data(overlay.get());
-    const int stride = cairo_image_surface_get_stride(overlay.get());
-    for (int y = 0; y < kSide; ++y) {
-      const uint8_t* o = over + size_t(y) * size_t(stride);
-      uint8_t* row = pixels->pixelArray() + size_t(y) * kSide * 4;
-      for (int x = 0; x < kSide; ++x, o += 4, row += 4) {
-        const unsigned coverage = o[3];
-        if (coverage == 0) continue;
-        const unsigned rest = 255 - coverage;
-        row[0] = uint8_t((o[2] * 255U + row[0] * rest + 127) / 255);
-        row[1] = uint8_t((o[1] * 255U + row[1] * rest + 127) / 255);
-        row[2] = uint8_t((o[0] * 255U + row[2] * rest + 127) / 255);
-      }
-    }
-    layer->image()->updateTexture(*pixels);
-  };
-  run();
-  for (auto _ : state) run();
+    cairo_surface_flush(overlay_.get());
+  }
+
+  std::vector<KPShapeData> shapes_;
+  Surface overlay_;
+  std::vector<std::vector<BuiltPart>> built_;
+};
+
+void BM_LayerShapeRender(benchmark::State& state) {
+  const auto layer = photoLayer();
+  plat::Value items = plat::Value::array();
+  for (const auto& shape : figures()) items.push_back(shape.getData());
+  layer->setShapeData(items);
+  KPShapeData::renderLayerShapeStandAlone(*layer, false);
+  // The redraw against the reference's figures over the same photo: the two
+  // draw the same outlines, so only the edges' antialiasing may differ.
+  const auto drawnByCairo = photoLayer();
+  CairoFigures().redraw(*drawnByCairo);
+  if (!benchcheck::expectClose(state, "the redraw against the cairo figures",
+                               benchcheck::readBack(layer->image()),
+                               benchcheck::readBack(drawnByCairo->image()), kEdgeTolerance, kEdgeShare))
+    return;
+  for (auto _ : state) KPShapeData::renderLayerShapeStandAlone(*layer, false);
   addCores(state);
 }
 
-BENCHMARK(BM_LayerShapeRender)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
-BENCHMARK(BM_LayerShapeRender_Reference)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+void BM_LayerShapeRender_Reference(benchmark::State& state) {
+  const auto layer = photoLayer();
+  CairoFigures figures;
+  figures.redraw(*layer);
+  for (auto _ : state) figures.redraw(*layer);
+  addCores(state);
+}
+
+BENCHMARK(BM_LayerShapeRender)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(benchsupport::minTime(2));
+BENCHMARK(BM_LayerShapeRender_Reference)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(benchsupport::minTime(2));
 
 }  // namespace
-
-BENCHMARK_MAIN();

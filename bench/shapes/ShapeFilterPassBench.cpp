@@ -3,10 +3,14 @@
 // selection's blur left out, with the fast blur off), each run waited for.
 // _Reference: the blockwise all-core bandwidth loop reading the three
 // images once and writing the result once. _Floor: a pass of the same size
-// only reading its three inputs once and writing its output.
+// only reading its three inputs once and writing its output. Before timing,
+// the pass is checked against its CPU twin (the reference is a bound and
+// computes no result).
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -24,7 +28,9 @@
 #include "platform/foundation/Paths.h"
 #include "platform/gpu/CommandBuffer.h"
 #include "shapes/KPShapeFilter.h"
+#include "support/BenchMain.h"
 #include "support/FloorPass.h"
+#include "support/ResultCheck.h"
 
 namespace {
 
@@ -65,6 +71,38 @@ class SelectionEnvironment : public KPFilterProjectorEnvironment {
   std::shared_ptr<KPMetalImage> selection;
 };
 
+cv::Mat patternedPixels(uint32_t seed) {
+  auto bytes = patternedBytes(seed);
+  return cv::Mat(kSide, kSide, CV_8UC4, bytes.data()).clone();
+}
+
+// The pass's CPU twin: the shapes (premultiplied), left out where the
+// selection is opaque, over the layer. Where the result's alpha is small its
+// division magnifies the GPU's rounding, so a channel may be off by a step
+// or two, seldom by more.
+constexpr int kTwinTolerance = 2;
+constexpr double kTwinShareBeyond = 0.001;
+
+cv::Mat shapesOverLayer() {
+  const cv::Mat layer = patternedPixels(1), shapes = patternedPixels(2), selection = patternedPixels(3);
+  cv::Mat result(layer.size(), CV_8UC4);
+  result.forEach<cv::Vec4b>([&](cv::Vec4b& pixel, const int* at) {
+    const cv::Vec4b under = layer.at<cv::Vec4b>(at[0], at[1]);
+    const double keep = 1 - selection.at<cv::Vec4b>(at[0], at[1])[3] / 255.0;
+    cv::Vec4d shape;
+    for (int c = 0; c < 4; ++c) shape[c] = shapes.at<cv::Vec4b>(at[0], at[1])[c] / 255.0 * keep;
+    const double underAlpha = under[3] / 255.0;
+    const double alpha = shape[3] + underAlpha * (1 - shape[3]);
+    for (int c = 0; c < 3; ++c) {
+      const double colour =
+          alpha > 0 ? (shape[c] + under[c] / 255.0 * underAlpha * (1 - shape[3])) / alpha : under[c] / 255.0;
+      pixel[c] = uint8_t(std::lround(std::clamp(colour, 0.0, 1.0) * 255));
+    }
+    pixel[3] = uint8_t(std::lround(alpha * 255));
+  });
+  return result;
+}
+
 void BM_ShapeFilterPass(benchmark::State& state) {
   store()->setShapeTarget(patternedImage(2));
   const auto environment = std::make_shared<SelectionEnvironment>();
@@ -84,6 +122,9 @@ void BM_ShapeFilterPass(benchmark::State& state) {
     commandBuffer->waitUntilCompleted();
   };
   run();  // builds the program
+  if (!benchcheck::expectClose(state, "the shape pass against its CPU twin", benchcheck::readBack(target),
+                               shapesOverLayer(), kTwinTolerance, kTwinShareBeyond))
+    return KPFilterProjectorEnvironment::setCurrent(nullptr);
   for (auto _ : state) run();
   KPFilterProjectorEnvironment::setCurrent(nullptr);
 }
@@ -123,15 +164,15 @@ void BM_ShapeFilterPass_Floor(benchmark::State& state) {
 BENCHMARK(BM_ShapeFilterPass)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->Repetitions(3)
+    ->Repetitions(benchsupport::repetitions(3))
     ->ReportAggregatesOnly(true);
 BENCHMARK(BM_ShapeFilterPass_Reference)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->Repetitions(3)
+    ->Repetitions(benchsupport::repetitions(3))
     ->ReportAggregatesOnly(true);
 BENCHMARK(BM_ShapeFilterPass_Floor)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->Repetitions(3)
+    ->Repetitions(benchsupport::repetitions(3))
     ->ReportAggregatesOnly(true);

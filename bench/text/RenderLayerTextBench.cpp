@@ -2,11 +2,15 @@
 // image) with three texts at scale 0.5: one shadowed, one outlined, one
 // curved and filled with a tile. The reference draws the same glyph outlines
 // with cairo directly, blurs the shadow with OpenCV's GaussianBlur (on every
-// core), and makes the same one read-back and one upload of the layer.
+// core) over the shadowed text's box grown by three sigma (the blur's
+// reach), lays the overlay over the layer in row bands on every core, and
+// makes the same one read-back and one upload of the layer. Before timing,
+// the redraw is checked to have drawn its three texts.
 
 #include <benchmark/benchmark.h>
 
 #include <cairo.h>
+#include <fmt/format.h>
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -26,6 +30,9 @@
 #include "platform/graphics/Font.h"
 #include "platform/graphics/FontRegistry.h"
 #include "platform/graphics/GlyphLine.h"
+#include "support/BenchMain.h"
+#include "support/OverlayComposite.h"
+#include "support/ResultCheck.h"
 #include "text/KPTextData.h"
 
 namespace {
@@ -74,12 +81,38 @@ void addCores(benchmark::State& state) {
   state.counters["cores"] = double(std::thread::hardware_concurrency());
 }
 
+// Whether the redraw drew the three texts over the photo: many pixels
+// changed in the band of rows about each text's centre (a fifth of the
+// height), and none in the rows beyond their reach (the top and bottom
+// twentieth). A property, as the reference draws the glyphs without the
+// texts' own layout.
+bool drewTheTexts(benchmark::State& state, const cv::Mat& drawn) {
+  const std::shared_ptr<KPLayer> photo = photoLayer();
+  const cv::Mat before = benchcheck::readBack(photo->image());
+  if (!benchcheck::expect(state, drawn.size() == before.size(), "the redraw left no picture")) return false;
+  cv::Mat difference, changed;
+  cv::absdiff(drawn, before, difference);
+  cv::transform(difference, changed, cv::Matx14f(1, 1, 1, 1));
+  changed = changed > 0;
+  const auto changedIn = [&](double from, double to) {
+    return cv::countNonZero(changed.rowRange(int(from * kHeight), int(to * kHeight)));
+  };
+  const int top = changedIn(0.1, 0.3), middle = changedIn(0.4, 0.6), bottom = changedIn(0.7, 0.9);
+  const int beyond = changedIn(0, 0.05) + changedIn(0.95, 1);
+  constexpr int kEnough = 100000;
+  return benchcheck::expect(state, std::min({top, middle, bottom}) > kEnough && beyond == 0,
+                            fmt::format("the texts: {}, {} and {} pixels changed about their centres (more "
+                                        "than {} each wanted), {} beyond their reach (none wanted)",
+                                        top, middle, bottom, kEnough, beyond));
+}
+
 void BM_RenderLayerText(benchmark::State& state) {
   plat::graphics::FontRegistry::addResourceFonts(plat::Bundle::resourceDirectory());
   const auto layer = photoLayer();
   layer->setTextData(texts());
   // The first redraw loads the tile and the fonts, as the first text does.
   KPTextData::renderLayerTextStandAlone(*layer, false);
+  if (!drewTheTexts(state, benchcheck::readBack(layer->image()))) return;
   for (auto _ : state) KPTextData::renderLayerTextStandAlone(*layer, false);
   addCores(state);
 }
@@ -119,21 +152,16 @@ void tracePath(cairo_t* cairo, const Outline& outline) {
   cairo_restore(cairo);
 }
 
-// The overlay (cairo's premultiplied BGRA) over the straight RGBA pixels by
-// its coverage, alpha kept: the same last step as the redraw.
-void composite(const uint8_t* overlay, int stride, oZImage& pixels) {
-  for (int y = 0; y < kHeight; ++y) {
-    const uint8_t* over = overlay + size_t(y) * size_t(stride);
-    uint8_t* row = pixels.pixelArray() + size_t(y) * kWidth * 4;
-    for (int x = 0; x < kWidth; ++x, over += 4, row += 4) {
-      const unsigned coverage = over[3];
-      if (coverage == 0) continue;
-      const unsigned rest = 255 - coverage;
-      row[0] = uint8_t((over[2] * 255U + row[0] * rest + 127) / 255);
-      row[1] = uint8_t((over[1] * 255U + row[1] * rest + 127) / 255);
-      row[2] = uint8_t((over[0] * 255U + row[2] * rest + 127) / 255);
-    }
-  }
+// The pixels an outline's ink covers, grown by `margin`, cut by the layer.
+cv::Rect grownBox(const Outline& outline, double margin) {
+  const plat::Rect ink = outline.path.boundingBox();
+  const double left = outline.center.x + ink.origin.x * outline.scale - margin;
+  const double top = outline.center.y + ink.origin.y * outline.scale - margin;
+  const double right = outline.center.x + (ink.origin.x + ink.size.width) * outline.scale + margin;
+  const double bottom = outline.center.y + (ink.origin.y + ink.size.height) * outline.scale + margin;
+  return cv::Rect(cv::Point(int(std::floor(left)), int(std::floor(top))),
+                  cv::Point(int(std::ceil(right)), int(std::ceil(bottom)))) &
+         cv::Rect(0, 0, kWidth, kHeight);
 }
 
 void BM_RenderLayerText_Reference(benchmark::State& state) {
@@ -167,6 +195,7 @@ void BM_RenderLayerText_Reference(benchmark::State& state) {
   Pattern tilePattern(cairo_pattern_create_for_surface(tile.get()));
   cairo_pattern_set_extend(tilePattern.get(), CAIRO_EXTEND_REPEAT);
 
+  const cv::Rect shadowBox = grownBox(shadowed, 3 * sigma);
   Surface overlay(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight));
   Surface shadow(cairo_image_surface_create(CAIRO_FORMAT_A8, kWidth, kHeight));
   const auto run = [&] {
@@ -182,7 +211,9 @@ void BM_RenderLayerText_Reference(benchmark::State& state) {
     cairo_surface_flush(shadow.get());
     cv::Mat alpha(kHeight, kWidth, CV_8UC1, cairo_image_surface_get_data(shadow.get()),
                   size_t(cairo_image_surface_get_stride(shadow.get())));
-    cv::GaussianBlur(alpha, alpha, {0, 0}, sigma);
+    // Blurred where the blur reaches: the text's box grown by 3 sigma.
+    cv::Mat inBox = alpha(shadowBox);
+    cv::GaussianBlur(inBox, inBox, {0, 0}, sigma);
     cairo_surface_mark_dirty(shadow.get());
 
     Context cairo(cairo_create(overlay.get()));
@@ -203,8 +234,9 @@ void BM_RenderLayerText_Reference(benchmark::State& state) {
     tracePath(cairo.get(), curved);
     cairo_fill(cairo.get());
     cairo_surface_flush(overlay.get());
-    composite(cairo_image_surface_get_data(overlay.get()), cairo_image_surface_get_stride(overlay.get()),
-              *pixels);
+    benchsupport::compositeOverlay(cairo_image_surface_get_data(overlay.get()),
+                                   cairo_image_surface_get_stride(overlay.get()), pixels->pixelArray(),
+                                   kWidth, kHeight);
     layer->image()->updateTexture(*pixels);
   };
   run();
@@ -212,9 +244,13 @@ void BM_RenderLayerText_Reference(benchmark::State& state) {
   addCores(state);
 }
 
-BENCHMARK(BM_RenderLayerText)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
-BENCHMARK(BM_RenderLayerText_Reference)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+BENCHMARK(BM_RenderLayerText)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(benchsupport::minTime(2));
+BENCHMARK(BM_RenderLayerText_Reference)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(benchsupport::minTime(2));
 
 }  // namespace
-
-BENCHMARK_MAIN();

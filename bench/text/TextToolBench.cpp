@@ -10,15 +10,19 @@
 // BM_TextFilterPass: the text tool's pass over a 4096 x 4096 layer and its
 // text image. The reference reads both images once and writes the result
 // once on every core (the memory bound); the floor is the GPU pass that only
-// fetches both inputs once and writes its target.
+// fetches both inputs once and writes its target. Before timing, the pass is
+// checked against its CPU twin (the text over the layer), which the
+// reference, a bound, does not compute.
 
 #include <benchmark/benchmark.h>
 
 #include <cairo.h>
+#include <fmt/format.h>
 #include <unistd.h>
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -45,7 +49,9 @@
 #include "platform/graphics/Font.h"
 #include "platform/graphics/FontRegistry.h"
 #include "platform/graphics/GlyphLine.h"
+#include "support/BenchMain.h"
 #include "support/FloorPass.h"
+#include "support/ResultCheck.h"
 #include "text/KPTextData.h"
 #include "text/KPTextRenderFilter.h"
 
@@ -107,6 +113,33 @@ std::unique_ptr<plat::graphics::BitmapContext> viewContext() {
       {plat::graphics::BitmapKind::PremultipliedLast, plat::graphics::Origin::TopLeft, kViewScale});
 }
 
+// Whether the view shows the selected text as drawn: its white fill, its
+// red outline and its shadow each over a good part of the text's box, and
+// nothing near the view's edges (beyond the text, its shadow and the
+// frame's handles grown by a margin). A property, as the reference draws the glyphs without
+// the text's own layout.
+bool drewTheSelectedText(benchmark::State& state, const plat::graphics::BitmapContext& context) {
+  constexpr int kEnough = 20000;
+  const cv::Mat view(context.height(), context.width(), CV_8UC4, const_cast<uint8_t*>(context.data().data()),
+                     size_t(context.bytesPerRow()));
+  const cv::Rect box(int(20 * kViewScale), int(60 * kViewScale), int(960 * kViewScale),
+                     int(480 * kViewScale));
+  int white = 0, red = 0, shadow = 0, outside = 0;
+  for (int y = 0; y < view.rows; ++y)
+    for (int x = 0; x < view.cols; ++x) {
+      const cv::Vec4b p = view.at<cv::Vec4b>(y, x);
+      if (p[3] == 0) continue;
+      outside += !box.contains({x, y});
+      white += p[3] == 255 && p[0] > 240 && p[1] > 240 && p[2] > 240;
+      red += p[3] == 255 && p[0] > 200 && p[1] < 60 && p[2] < 80;
+      shadow += p[3] < 255 && p[0] < 40 && p[1] < 40 && p[2] < 40;
+    }
+  return benchcheck::expect(state, white > kEnough && red > kEnough && shadow > kEnough && outside == 0,
+                            fmt::format("the selected text: {} white, {} red and {} shadow pixels (more than "
+                                        "{} each wanted), {} beyond its box (none wanted)",
+                                        white, red, shadow, kEnough, outside));
+}
+
 void BM_DrawSelectedText(benchmark::State& state) {
   const TextSession session;
   const KPTextData text = selectedText();
@@ -116,6 +149,7 @@ void BM_DrawSelectedText(benchmark::State& state) {
     KPTextData::applyTextOnContextBlendInfoOnBuffer(text, *context, oZBlendInfoMakeDefault(), false);
   };
   frame();
+  if (!drewTheSelectedText(state, *context)) return;
   for (auto _ : state) frame();
 }
 
@@ -208,6 +242,22 @@ std::shared_ptr<KPMetalImage> patternedImage(int seed) {
   return KPMetalImage::createWithImage(pixels);
 }
 
+// The text pass's CPU twin: the text (premultiplied) over the layer's
+// colour, the layer's alpha kept.
+cv::Mat textOverLayer(const cv::Mat& layer, const cv::Mat& text) {
+  cv::Mat result(layer.size(), CV_8UC4);
+  result.forEach<cv::Vec4b>([&](cv::Vec4b& pixel, const int* at) {
+    const cv::Vec4b under = layer.at<cv::Vec4b>(at[0], at[1]);
+    const cv::Vec4b over = text.at<cv::Vec4b>(at[0], at[1]);
+    for (int c = 0; c < 3; ++c) {
+      const double colour = over[c] / 255.0 + under[c] / 255.0 * (1 - over[3] / 255.0);
+      pixel[c] = uint8_t(std::lround(std::min(colour, 1.0) * 255));
+    }
+    pixel[3] = under[3];
+  });
+  return result;
+}
+
 void BM_TextFilterPass(benchmark::State& state) {
   const TextSession session;
   const auto layer = patternedImage(1);
@@ -228,6 +278,9 @@ void BM_TextFilterPass(benchmark::State& state) {
     commandBuffer->waitUntilCompleted();
   };
   run();
+  if (!benchcheck::expectClose(state, "the text pass against its CPU twin", benchcheck::readBack(target),
+                               textOverLayer(benchcheck::readBack(layer), benchcheck::readBack(text)), 1))
+    return;
   for (auto _ : state) run();
 }
 
@@ -260,10 +313,25 @@ void BM_TextFilterPass_Floor(benchmark::State& state) {
   for (auto _ : state) run();
 }
 
-BENCHMARK(BM_DrawSelectedText)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
-BENCHMARK(BM_DrawSelectedText_Reference)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
-BENCHMARK(BM_TextFilterPass)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
-BENCHMARK(BM_TextFilterPass_Reference)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
-BENCHMARK(BM_TextFilterPass_Floor)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_DrawSelectedText)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(benchsupport::minTime(1.0));
+BENCHMARK(BM_DrawSelectedText_Reference)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(benchsupport::minTime(1.0));
+BENCHMARK(BM_TextFilterPass)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(benchsupport::minTime(1.0));
+BENCHMARK(BM_TextFilterPass_Reference)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(benchsupport::minTime(1.0));
+BENCHMARK(BM_TextFilterPass_Floor)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(benchsupport::minTime(1.0));
 
 }  // namespace

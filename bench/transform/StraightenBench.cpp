@@ -175,5 +175,3 @@ void BM_StraightenLayer_Reference(benchmark::State& state) {
 BENCHMARK(BM_StraightenLayer_Reference)->Apply(layerSizes)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -76,5 +76,3 @@ void BM_CompositeFrame_Reference(benchmark::State& state) {
 BENCHMARK(BM_CompositeFrame_Reference)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();

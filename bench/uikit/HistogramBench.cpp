@@ -67,5 +67,3 @@ BENCHMARK(BM_HistogramCount_Reference)
     ->Args({6000, 4000})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-
-BENCHMARK_MAIN();

@@ -1,8 +1,11 @@
 #include <SDL.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -38,10 +41,38 @@
 #include "text/KPTextTool.h"
 #include "transform/KPTransformTools.h"
 #include "uikit/NRWindow.h"
+#include "uikit/oZAppCoverView.h"
 
 namespace {
 
 constexpr std::string_view kDataDirOption = "--data-dir=";
+// For timing a cold start: the program ends after the first frame it shows
+// without the start cover, and writes when its first frame and that one
+// were shown (nanoseconds of the real-time clock) to standard output.
+constexpr std::string_view kExitAfterFirstFrameOption = "--exit-after-first-frame";
+
+long long realTimeNanoseconds() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+// Notes each frame shown until the first one without the start cover, then
+// stops the main run loop.
+std::function<void()> exitAfterFirstFrame() {
+  return [firstShown = false, done = false]() mutable {
+    if (done) return;
+    if (!firstShown) {
+      std::printf("first frame shown at %lld ns\n", realTimeNanoseconds());
+      firstShown = true;
+    }
+    if (oZAppCoverView::currentCover()) return;
+    std::printf("first frame without the start cover shown at %lld ns\n", realTimeNanoseconds());
+    std::fflush(stdout);
+    done = true;
+    plat::RunLoop::main().stop();
+  };
+}
 
 // SDL falls back to drivers that show nothing when there is no display;
 // those count only when asked for by name.
@@ -98,7 +129,11 @@ int runEditor(const std::vector<std::string>& arguments) {
   KPRatingCollector::installRatingCollectors();
   const KPApplication touchHandOver(application, [delegate] { return delegate->editorState(); });
   application.didFinishLaunchingWithOptions();
-  auto desktop = plat::ui::DesktopWindow::create(delegate->window(), {.title = "Vorandel"});
+  const bool exitAfterFirst =
+      std::find(arguments.begin(), arguments.end(), kExitAfterFirstFrameOption) != arguments.end();
+  auto desktop = plat::ui::DesktopWindow::create(
+      delegate->window(),
+      {.title = "Vorandel", .framePresented = exitAfterFirst ? exitAfterFirstFrame() : nullptr});
   if (!desktop) return 1;
   desktop->attachToMainRunLoop();
   application.didBecomeActive();

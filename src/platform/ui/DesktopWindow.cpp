@@ -131,6 +131,7 @@ struct DesktopWindow::Impl {
   int textureHeight = 0;
   uint64_t presentedChange = 0;
   bool presentedOnce = false;
+  std::function<void()> framePresented;
   bool closeRequested = false;
   uint32_t wakeEvent = 0;
   std::unique_ptr<TouchSynthesizer> touches;
@@ -417,6 +418,7 @@ std::unique_ptr<DesktopWindow> DesktopWindow::create(std::shared_ptr<Window> win
   if (const auto native = NativeWindowHandle::x11Of(impl->sdlWindow.get()))
     impl->windowSystemErrors = WindowSystemErrors::install(native->x11Window);
   impl->window = std::move(window);
+  impl->framePresented = std::move(options.framePresented);
   Impl* raw = impl.get();
   impl->eventTime = Impl::clockNow();
   impl->noteDrained();
@@ -442,6 +444,12 @@ bool DesktopWindow::isCloseRequested() const {
 }
 
 bool DesktopWindow::presentIfChanged() {
+  const bool shown = showFrameIfChanged();
+  if (shown && impl_->framePresented) impl_->framePresented();
+  return shown;
+}
+
+bool DesktopWindow::showFrameIfChanged() {
   if (impl_->windowGone()) return false;
   if (impl_->presentedOnce && impl_->presentedChange == View::changeCount()) return false;
   // A GPU slower than the display link would otherwise queue frames without

@@ -17,6 +17,7 @@
 // was started before the window) they are drawn on the CPU and shown through
 // SDL's renderer. Main thread only.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,6 +33,8 @@ struct DesktopWindowOptions {
   // In points; by default the first window's size (fittedWindowSize of the
   // display's usable area).
   std::optional<Size> size;
+  // Called after each frame the window shows.
+  std::function<void()> framePresented;
 };
 
 class DesktopWindow {
@@ -63,6 +66,7 @@ class DesktopWindow {
   struct Impl;
   explicit DesktopWindow(std::unique_ptr<Impl> impl);
   static Size firstWindowSize();
+  bool showFrameIfChanged();
 
   std::unique_ptr<Impl> impl_;
 };
