@@ -238,6 +238,7 @@ void KPBrushChooser::viewDidLoad() {
   mTouchObserver = KPTouchObserver::create();
   mTouchObserver->addObserveView(view());
   mTouchObserver->setDelegate(as<KPTouchObserverDelegate>());
+  mTouchObserver->closeOnEscape(view());
   if (auto pattern = std::dynamic_pointer_cast<oZPatternView>(checkboardView_))
     pattern->setPattern(oZUtility::imageNamed("checkboard"));
   view()->setBackgroundColor(Color::clear());

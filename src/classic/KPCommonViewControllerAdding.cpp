@@ -174,15 +174,22 @@ void KPCommonViewController::checkForResolutionMismatch(const std::shared_ptr<KP
         "adjust the "
         "size of the canvas to fix this problem?"),
       ui::AlertControllerStyle::Alert);
-  alert->addAction(ui::AlertAction::actionWithTitleStyleHandler(
+  auto keep = ui::AlertAction::actionWithTitleStyleHandler(
       L("I want pixelated output."), ui::AlertActionStyle::Destructive,
-      [](auto&) { plat::Analytics::logEvent("canvas_fix_cancelled"); }));
+      [](auto&) { plat::Analytics::logEvent("canvas_fix_cancelled"); });
+  alert->addAction(keep);
   std::weak_ptr<KPCommonViewController> weak = sharedSelf();
-  alert->addAction(ui::AlertAction::actionWithTitleStyleHandler(
-      L("Yes, fix it."), ui::AlertActionStyle::Cancel, [weak, fixed = *needed](auto&) {
-        if (const auto screen = weak.lock()) screen->fixCanvasSizeTo(fixed);
-        plat::Analytics::logEvent("canvas_fixed");
-      }));
+  auto fix = ui::AlertAction::actionWithTitleStyleHandler(L("Yes, fix it."), ui::AlertActionStyle::Cancel,
+                                                          [weak, fixed = *needed](auto&) {
+                                                            if (const auto screen = weak.lock())
+                                                              screen->fixCanvasSizeTo(fixed);
+                                                            plat::Analytics::logEvent("canvas_fixed");
+                                                          });
+  alert->addAction(fix);
+  // The keys follow what the buttons mean, not their styles: Escape leaves
+  // the canvas as it is, Return fixes it.
+  alert->setEscapeAction(keep);
+  alert->setPreferredAction(fix);
   presentAlertOnTop(alert);
 }
 

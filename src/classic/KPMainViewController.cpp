@@ -26,11 +26,11 @@
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/Timer.h"
 #include "platform/ui/Button.h"
-#include "platform/ui/KeyCommands.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/LayoutCallbackView.h"
 #include "platform/ui/ViewAnimator.h"
 #include "transform/KPTransformFrontPage.h"
+#include "uikit/KPHistoryKeys.h"
 #include "uikit/YBBlurButton.h"
 #include "uikit/oZAppCoverView.h"
 #include "uikit/oZVirtualScrollView.h"
@@ -121,8 +121,7 @@ std::shared_ptr<YBBlurButton> KPMainViewController::rowButton(int index) const {
 }
 
 void KPMainViewController::setHistoryButtonRoles() const {
-  plat::ui::KeyCommands::setRole(rowButton(0), plat::ui::KeyCommandRole::Undo);
-  plat::ui::KeyCommands::setRole(rowButton(1), plat::ui::KeyCommandRole::Redo);
+  KPHistoryKeys::setButtons(rowButton(0), rowButton(1));
 }
 
 std::shared_ptr<View> KPMainViewController::getExportButton() const {

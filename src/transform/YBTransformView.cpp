@@ -445,9 +445,12 @@ void YBTransformView::touchesBeganWithEvent(const plat::ui::TouchList& touches, 
     return;
   }
   ignoreTouch_ = false;
-  const auto self = std::static_pointer_cast<YBTransformView>(shared_from_this());
-  tapHoldTimer_ = oZWeakTimer::scheduledTimerWithTimeIntervalTargetSelectorUserInfoRepeats(
-      kLongPressDelay, self, &YBTransformView::longHold, {}, false);
+  // The mouse's left button is never held long: its long press is the right button.
+  if (!touches.front()->isPointerPress()) {
+    const auto self = std::static_pointer_cast<YBTransformView>(shared_from_this());
+    tapHoldTimer_ = oZWeakTimer::scheduledTimerWithTimeIntervalTargetSelectorUserInfoRepeats(
+        kLongPressDelay, self, &YBTransformView::longHold, {}, false);
+  }
   ++touchCount_;
   lastTouchPoint_ = beginLocation_ = touches.front()->locationInView(this);
   moveCount_ = 0;

@@ -66,6 +66,7 @@ void oZCropViewController::viewDidLoad() {
   auto acceptButton = BarButtonItem::withImage(acceptImage.value_or(Image{}), [weakSelf](BarButtonItem&) {
     if (auto controller = weakSelf.lock()) controller->accept();
   });
+  acceptButton->setKeyCommandRole(plat::ui::KeyCommandRole::Done);
   navigationItem()->setRightBarButtonItems({acceptButton});
 }
 

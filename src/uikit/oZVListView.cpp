@@ -8,7 +8,9 @@
 #include "platform/foundation/Log.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/LongPressGestureRecognizer.h"
+#include "platform/ui/PanGestureRecognizer.h"
 #include "platform/ui/TapGestureRecognizer.h"
+#include "platform/ui/Touch.h"
 #include "platform/ui/ViewAnimator.h"
 #include "platform/ui/ViewController.h"
 #include "uikit/oZListPlaceholderImage.h"
@@ -91,8 +93,11 @@ void oZVListView::initGestureRecognizers() {
   longPressRecognizer_->addTarget(target(&oZVListView::longPressed));
   longPressRecognizer_->setMinimumPressDuration(kLongPressDuration);
   longPressRecognizer_->setAllowableMovement(kLongPressMovement);
+  // With a mouse a left drag on a cell lifts it (the wheel scrolls the list).
+  longPressRecognizer_->setBeginsOnPointerDrag(true);
   longPressRecognizer_->setDelegate(std::dynamic_pointer_cast<oZVListView>(shared_from_this()));
   addGestureRecognizer(longPressRecognizer_);
+  if (scrollView_) scrollView_->panGestureRecognizer()->requireGestureRecognizerToFail(longPressRecognizer_);
   tapRecgonizer_ = GestureRecognizer::make<plat::ui::TapGestureRecognizer>();
   tapRecgonizer_->addTarget(target(&oZVListView::tap));
   tapRecgonizer_->setNumberOfTapsRequired(1);
@@ -264,6 +269,15 @@ void oZVListView::cleanup() {
   swapCell_.reset();
   isCellSwapping_ = false;
   selectedItemIndex_ = -1;
+}
+
+bool oZVListView::gestureRecognizerShouldBegin(GestureRecognizer& recognizer) {
+  if (&recognizer != longPressRecognizer_.get()) return true;
+  const auto& touches = recognizer.touches();
+  if (std::none_of(touches.begin(), touches.end(), [](const auto& touch) { return touch->isPointerPress(); }))
+    return true;
+  const auto host = delegate();
+  return !disableSwap_ && host && host->handlesMoveCell();
 }
 
 void oZVListView::longPressed(GestureRecognizer& recognizer) {

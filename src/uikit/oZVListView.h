@@ -72,6 +72,9 @@ class oZVListView : public plat::ui::View,
   void moveCellToNextPositionIsUp(int slot, bool up);
 
   void scrollViewDidScroll(plat::ui::ScrollView& scrollView) override;
+  // A mouse's left drag lifts a cell only where cells can be moved;
+  // elsewhere it leaves the drag to the list's scrolling.
+  bool gestureRecognizerShouldBegin(plat::ui::GestureRecognizer& recognizer) override;
   void touchesBeganWithEvent(const plat::ui::TouchList& touches, const plat::ui::Event& event) override;
   void touchesMovedWithEvent(const plat::ui::TouchList& touches, const plat::ui::Event& event) override;
   void touchesEndedWithEvent(const plat::ui::TouchList& touches, const plat::ui::Event& event) override;

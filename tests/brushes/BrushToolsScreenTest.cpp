@@ -13,6 +13,8 @@
 #include "brushes/KPBrushView.h"
 #include "brushes/KPCloneFilter.h"
 #include "brushes/KPCloneView.h"
+#include "brushsettings/KPBrushChooser.h"
+#include "brushsettings/KPBrushSettingsPanel.h"
 #include "platform/ui/Event.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Touch.h"
@@ -127,6 +129,35 @@ TEST_F(BrushToolsScreenTest, PaintStrokesUndoRedoAndBake) {
   presentBrushSession();
   ASSERT_TRUE(startPaint("Paint"));
   strokesUndoRedoAndBake("brush-paint-mid-stroke");
+}
+
+// Escape closes the top-most thing first: the brush designer over the
+// Paint panel goes and the tool keeps running with its stroke; the stroke
+// stays until the user cancels the tool.
+TEST_F(BrushToolsScreenTest, EscapeClosesTheBrushDesignerAndKeepsThePaintToolAndItsStroke) {
+  BrushScreenTest::presentBrushSession(layertest::paintedImage(400, 240, layerPixel));
+  ASSERT_TRUE(startPaint("Paint"));
+  const size_t untouched = absorberHash();
+  stroke({0.2, 0.3}, {0.04, 0.01}, 6);
+  const size_t painted = absorberHash();
+  ASSERT_NE(painted, untouched);
+  auto* panel = dynamic_cast<KPBrushSettingsPanel*>(page()->toolSettings().get());
+  ASSERT_TRUE(panel);
+  panel->selectCategory(1);
+  settle(0.3);
+  driver->tapView(*panel->settingsButton());
+  settle(0.4);
+  const auto designer = KPBrushChooser::sharedInstance();
+  ASSERT_TRUE(designer && designer->view()->window());
+  screenshot("brush-designer-before-escape");
+
+  EXPECT_TRUE(driver->pressKey(plat::ui::Key::Escape));
+  settle(0.4);
+  EXPECT_FALSE(designer->view()->window()) << "the designer closed";
+  ASSERT_TRUE(page()->isRunning()) << "the tool goes on";
+  EXPECT_EQ(absorberHash(), painted) << "with its stroke";
+  screenshot("brush-designer-after-escape");
+  KPBrushChooser::releaseSharedInstance();
 }
 
 TEST_F(BrushToolsScreenTest, PaintSecondFingerAcceptAndReopen) {

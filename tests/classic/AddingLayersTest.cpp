@@ -143,6 +143,21 @@ TEST_F(AddingLayersTest, ALayerLargerThanTheCanvasIsOfferedANewCanvasOnlyWhereOn
   EXPECT_EQ(resized[0], (plat::Size{101, 50.5}));
   EXPECT_EQ(shownToast(), "Canvas Resized");
   EXPECT_NE(layertest::analyticsLog().find("canvas_fixed"), std::string::npos);
+
+  // Escape takes the answer that keeps the canvas, Return the one that fixes it.
+  addPicture(30, 101, {60, 200, 90, 255});
+  ASSERT_EQ(presentedAlertTitle(), "Canvas Size");
+  EXPECT_TRUE(driver->pressKey(plat::ui::Key::Escape));
+  settle(0.5);
+  EXPECT_EQ(presentedAlertTitle(), "");
+  EXPECT_EQ(resized.size(), 1u) << "Escape keeps the canvas";
+  EXPECT_NE(layertest::analyticsLog().find("canvas_fix_cancelled"), std::string::npos);
+  addPicture(30, 101, {60, 200, 90, 255});
+  ASSERT_EQ(presentedAlertTitle(), "Canvas Size");
+  EXPECT_TRUE(driver->pressKey(plat::ui::Key::Return));
+  settle(0.5);
+  EXPECT_EQ(presentedAlertTitle(), "");
+  EXPECT_EQ(resized.size(), 2u) << "Return fixes it";
 }
 
 TEST_F(AddingLayersTest, TheCanvasContextMenuOffersTheCurrentLayersOperationsOnlyOnTheBareCanvas) {

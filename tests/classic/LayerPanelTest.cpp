@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -193,6 +194,9 @@ TEST_F(LayerPanelTest, RowsCaptureTouchesAndTheEmptyPartPassesThem) {
   EXPECT_FALSE(capture({-5, onRow.y}));
 }
 
+// A finger held on the top row and dragged, the mouse's right button
+// dragged, and its left button dragged at once each move the row to the
+// bottom as one undoable step.
 TEST_F(LayerPanelTest, DragOfTheTopRowToTheBottomIsOneUndoableMove) {
   presentSession();
   openPanel();
@@ -202,27 +206,45 @@ TEST_F(LayerPanelTest, DragOfTheTopRowToTheBottomIsOneUndoableMove) {
     const Rect slot = list->slotFrame(row);
     return list->scrollView()->convertPointToView({slot.midX(), slot.midY()}, nullptr);
   };
-  const int id = driver->touchDown(centre(0));
-  driver->advance(0.3);
-  for (const int row : {1, 2}) {
-    driver->touchMove(id, centre(row));
-    driver->advance(plat::ui::HeadlessDriver::kFrame);
+  const auto fingerHeldThenDragged = [&] {
+    const int id = driver->touchDown(centre(0));
+    driver->advance(0.3);
+    for (const int row : {1, 2}) {
+      driver->touchMove(id, centre(row));
+      driver->advance(plat::ui::HeadlessDriver::kFrame);
+    }
+    driver->touchUp(id);
+  };
+  const std::vector<std::pair<const char*, std::function<void()>>> ways{
+      {"a finger held, then dragged", fingerHeldThenDragged},
+      {"the right button dragged",
+       [&] {
+         driver->mouseDrag(plat::ui::MouseButton::Right, {centre(0), centre(1), centre(2)});
+       }},
+      {"the left button dragged",
+       [&] {
+         driver->mouseDrag(plat::ui::MouseButton::Left, {centre(0), centre(1), centre(2)});
+       }},
+  };
+  for (const auto& [name, drag] : ways) {
+    SCOPED_TRACE(name);
+    drag();
+    settle(0.5);
+    EXPECT_FALSE(list->isCellSwapping());
+    EXPECT_EQ(layerIDs(), (std::vector<int32_t>{ids[2], ids[0], ids[1]}));
+    EXPECT_EQ(layers().currentLayerIndex(), 0);
+    const auto move = std::dynamic_pointer_cast<KPActionMoveLayer>(history()->currentAction());
+    ASSERT_TRUE(move);
+    EXPECT_EQ(move->fromIndex(), 2);
+    EXPECT_EQ(move->toIndex(), 0);
+    EXPECT_EQ(move->snapshotOld().getNumLayers(), 3);
+    EXPECT_EQ(move->snapshotNew().getNumLayers(), 3);
+    EXPECT_TRUE(layertest::inSession(KPLayerStack::kStackFileName));
+
+    ASSERT_TRUE(history()->undo());
+    EXPECT_EQ(layerIDs(), ids);
+    settle(0.3);
   }
-  driver->touchUp(id);
-  settle(0.5);
-
-  EXPECT_EQ(layerIDs(), (std::vector<int32_t>{ids[2], ids[0], ids[1]}));
-  EXPECT_EQ(layers().currentLayerIndex(), 0);
-  const auto move = std::dynamic_pointer_cast<KPActionMoveLayer>(history()->currentAction());
-  ASSERT_TRUE(move);
-  EXPECT_EQ(move->fromIndex(), 2);
-  EXPECT_EQ(move->toIndex(), 0);
-  EXPECT_EQ(move->snapshotOld().getNumLayers(), 3);
-  EXPECT_EQ(move->snapshotNew().getNumLayers(), 3);
-  EXPECT_TRUE(layertest::inSession(KPLayerStack::kStackFileName));
-
-  ASSERT_TRUE(history()->undo());
-  EXPECT_EQ(layerIDs(), ids);
 }
 
 TEST_F(LayerPanelTest, InfoMenuRowsFollowTheCurrentLayer) {

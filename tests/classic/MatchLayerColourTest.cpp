@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "LayerPanelFixture.h"
+#include "classic/layers/KPLayerSelectorViewController.h"
 #include "classic/layers/oZLayerInfoViewController.h"
 #include "colortools/KPColorMatchLink.h"
 #include "support/StackComposite.h"

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -14,6 +16,8 @@
 #include "gpu/KPDataUIInterface.h"
 #include "kova/main/KPKovaViewController.h"
 #include "kova/main/KPLauncherViewController.h"
+#include "maskscreens/oZMaskLibrary.h"
+#include "platform/ui/AlertController.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/HeadlessDriver.h"
 #include "platform/ui/NavigationController.h"
@@ -151,6 +155,53 @@ TEST_F(AboutEndToEndTest, TheClassicEditorOpensTheAboutScreenOfItsDevice) {
     ASSERT_TRUE(
         waitUntil([&] { return !editor->presentedViewController() || editor->sessionsViewController(); }));
     EXPECT_TRUE(showsClassic()) << "the editor keeps its interface until the next start";
+    closeEditor();
+  }
+}
+
+// The settings' alerts, presented by the settings screen inside the about
+// screen's wrapper, answer the keys: Escape takes "Cancel", Return the bold
+// button (Cancel here too), so that no key deletes anything.
+TEST_F(AboutEndToEndTest, TheSettingsAlertsTakeEscapeAndReturnAsTheirCancelAndDefault) {
+  const auto library = oZMaskLibrary::getMaskLibraryPath();
+  std::filesystem::create_directories(library);
+  std::ofstream(library / "mask2.png") << "x";
+  for (const Device& device : kDevices) {
+    SCOPED_TRACE(device.name);
+    startEditor(device);
+    auto sessions = sessionsScreen();
+    ASSERT_TRUE(sessions);
+    driver->tapView(*sessions->deleteButton());
+    const auto about = aboutOver(*sessions);
+    ASSERT_TRUE(about);
+    const auto settings = screenstest::openSettings(*driver, *about);
+    ASSERT_TRUE(settings);
+    const auto remove = screenstest::rowControl<plat::ui::Button>(*driver, *settings, 2, 1,
+                                                                  KPSettingsViewController::kDeleteMasksTag);
+    ASSERT_TRUE(remove);
+    for (const plat::ui::Key key : {plat::ui::Key::Escape, plat::ui::Key::Return}) {
+      driver->tapView(*remove);
+      driver->advance(0.5);
+      const auto alert =
+          std::dynamic_pointer_cast<plat::ui::AlertController>(settings->presentedViewController());
+      ASSERT_TRUE(alert);
+      EXPECT_EQ(alert->title(), "Delete masks");
+      EXPECT_TRUE(driver->pressKey(key));
+      driver->advance(0.5);
+      EXPECT_FALSE(settings->presentedViewController()) << "the alert is gone";
+      EXPECT_TRUE(std::filesystem::exists(library / "mask2.png"));
+    }
+    // The second question too.
+    driver->tapView(*remove);
+    driver->advance(0.5);
+    ASSERT_TRUE(screenstest::pressAlertActionOver(*driver, *settings, "Delete"));
+    ASSERT_TRUE(settings->presentedViewController());
+    EXPECT_TRUE(driver->screenshotToPng(
+        screenstest::shot(std::string("e2e-delete-masks-sure-") + device.name + ".png")));
+    EXPECT_TRUE(driver->pressKey(plat::ui::Key::Escape));
+    driver->advance(0.5);
+    EXPECT_FALSE(settings->presentedViewController());
+    EXPECT_TRUE(std::filesystem::exists(library / "mask2.png"));
     closeEditor();
   }
 }

@@ -504,6 +504,38 @@ TEST_F(TransformToolsTest, ADragWhoseMovesArriveLateMovesTheLayerAndOpensNoNudge
   EXPECT_EQ(history()->undoList().size(), steps + 1) << "one drag, one step";
 }
 
+// With a mouse the right button is the long press: a user who presses the
+// left button on the layer, waits a moment and then drags slowly (moves a
+// fifth of a second apart, the last past the long-press time) moves the
+// layer the whole way and opens no nudge pad; the right button opens it.
+TEST_F(TransformToolsTest, ALeftButtonHeldStillBeforeASlowDragMovesTheLayerTheWholeWay) {
+  presentSession(kTablet, plat::InterfaceIdiom::Tablet);
+  const auto page = openTransformPage();
+  ASSERT_TRUE(page);
+  const Rect shown = KPDataUIInterface::getDataUIInterface()->getImageRectOnScreen();
+  const oZBlendInfo before = layers().getCurrentLayer()->blendInfo();
+  const plat::Point c = currentLayerCentreOnScreen();
+  constexpr double kDrag = 200;
+  auto& mouse = driver->desktopInput();
+  mouse.mouseDown(c, plat::ui::MouseButton::Left, plat::ui::KeyModifierNone);
+  settle(0.25);
+  for (int step = 1; step <= 5; ++step) {
+    mouse.mouseMove({c.x - kDrag * step / 5, c.y});
+    settle(0.2);
+  }
+  mouse.mouseUp({c.x - kDrag, c.y}, plat::ui::MouseButton::Left);
+  settle(0.3);
+  EXPECT_FALSE(page->stepMoveController() && page->stepMoveController()->isShown()) << "no nudge pad";
+  const oZBlendInfo after = layers().getCurrentLayer()->blendInfo();
+  // Snapping to the canvas edges may hold the box by up to a 40th of the view.
+  EXPECT_NEAR((after.offset.x - before.offset.x) * shown.width(), kDrag, shown.width() / 40 + 1);
+  EXPECT_NEAR(after.offset.y, before.offset.y, 1e-6);
+
+  driver->rightClick(currentLayerCentreOnScreen());
+  settle(0.3);
+  EXPECT_TRUE(page->stepMoveController() && page->stepMoveController()->isShown()) << "the right button";
+}
+
 // A drag whose step cannot be saved is taken back; the handles go back with
 // the layer instead of staying where the finger left them.
 TEST_F(TransformToolsTest, ADragThatCannotBeSavedTakesTheHandlesBackWithTheLayer) {

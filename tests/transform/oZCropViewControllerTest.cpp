@@ -186,6 +186,17 @@ TEST_F(CropDialogTest, LeavingTheStackReportsACancelEvenAfterAnAccept) {
   EXPECT_EQ(delegate->cancels, 1);
 }
 
+// Return sends the accept button in the bar, as a tap on it does.
+TEST_F(CropDialogTest, ReturnAcceptsAsTheBarsAcceptButtonDoes) {
+  EXPECT_TRUE(driver->pressKey(plat::ui::Key::Return));
+  settle();
+  ASSERT_EQ(delegate->crops.size(), 1u);
+  accept();
+  ASSERT_EQ(delegate->crops.size(), 2u);
+  EXPECT_EQ(delegate->crops[0].rect, delegate->crops[1].rect);
+  EXPECT_EQ(delegate->cancels, 0);
+}
+
 TEST_F(CropDialogTest, TheMouseDragsTheRectangleDoubleClicksAndPinchesWithTheModifier) {
   plat::ui::TouchSynthesizer touches([this] { return driver->now(); });
   plat::ui::DesktopInput desktop(touches, [this] { return &driver->window(); });

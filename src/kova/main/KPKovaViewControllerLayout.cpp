@@ -20,9 +20,11 @@
 #include "platform/foundation/Timer.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/KeyCommands.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/LayoutCallbackView.h"
 #include "platform/ui/ViewAnimator.h"
+#include "uikit/KPHistoryKeys.h"
 #include "uikit/oZAppCoverView.h"
 #include "uikit/oZVirtualScrollView.h"
 
@@ -163,6 +165,9 @@ void KPKovaViewController::makeOutlets(plat::Size screen) {
 void KPKovaViewController::wireContextButtons() {
   std::vector<std::shared_ptr<ui::Button>> buttons(contextButtons_.begin(), contextButtons_.end());
   buttons.push_back(acceptButton_);
+  // Every set that shows the first two buttons shows undo and redo there.
+  KPHistoryKeys::setButtons(contextButtons_[0], contextButtons_[1]);
+  ui::KeyCommands::setRole(acceptButton_, ui::KeyCommandRole::Done);
   auto weak = weakSelf();
   const auto route = [weak](void (KPKovaViewController::*action)(ui::Control&)) {
     return [weak, action](ui::Control& sender) {

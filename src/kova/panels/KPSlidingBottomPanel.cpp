@@ -7,6 +7,7 @@
 #include "kova/panels/UpperCased.h"
 #include "platform/graphics/Font.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/KeyCommands.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/PanGestureRecognizer.h"
 #include "platform/ui/View.h"
@@ -102,6 +103,7 @@ void KPSlidingBottomPanel::setupCloseButton() {
       },
       ui::ControlEventTouchUpInside);
   view()->addSubview(closeButton_);
+  ui::KeyCommands::setRole(closeButton_, ui::KeyCommandRole::Cancel);
 }
 
 void KPSlidingBottomPanel::setupPanGesture() {

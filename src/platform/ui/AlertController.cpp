@@ -128,20 +128,33 @@ void AlertController::pressAction(const std::shared_ptr<AlertAction>& action) {
   }
 }
 
+std::shared_ptr<AlertAction> AlertController::escapeAction() const {
+  if (escapeAction_) return escapeAction_;
+  for (const auto& action : actions_) {
+    if (action->style() == AlertActionStyle::Cancel) return action;
+  }
+  return nullptr;
+}
+
+std::shared_ptr<AlertAction> AlertController::defaultAction() const {
+  if (preferredAction_) return preferredAction_;
+  if (actions_.size() == 1) return actions_.front();
+  for (const auto& action : actions_) {
+    if (action->style() == AlertActionStyle::Cancel) return action;
+  }
+  return nullptr;
+}
+
 bool AlertController::pressKey(const KeyPress& key) {
   if (key.key == Key::Escape) {
-    for (const auto& action : actions_) {
-      if (action->style() == AlertActionStyle::Cancel) {
-        pressAction(action);
-        return true;
-      }
+    if (const auto action = escapeAction()) {
+      pressAction(action);
+      return true;
     }
   }
   if (key.key == Key::Return) {
-    auto chosen = preferredAction_;
-    if (!chosen && actions_.size() == 1) chosen = actions_.front();
-    if (chosen) {
-      pressAction(chosen);
+    if (const auto action = defaultAction()) {
+      pressAction(action);
       return true;
     }
   }
@@ -169,9 +182,7 @@ void AlertController::viewWillAppear(bool) {
 void AlertController::viewDidDisappear(bool) {
   if (pressed_) return;
   pressed_ = true;
-  for (const auto& action : actions_) {
-    if (action->style() == AlertActionStyle::Cancel) action->runHandler();
-  }
+  if (const auto action = escapeAction()) action->runHandler();
 }
 
 // Title, message, fields, then the buttons (a pair side by side, more

@@ -36,6 +36,14 @@ class AlertController : public ViewController {
   const std::vector<std::shared_ptr<AlertAction>>& actions() const { return actions_; }
   std::shared_ptr<AlertAction> preferredAction() const { return preferredAction_; }
   void setPreferredAction(std::shared_ptr<AlertAction> action) { preferredAction_ = std::move(action); }
+  // The action Escape takes: the Cancel action unless one is named here,
+  // for an alert whose Cancel-styled button is not the one that leaves
+  // things as they are.
+  std::shared_ptr<AlertAction> escapeAction() const;
+  // The action Return takes, the one whose title is bold: the preferred
+  // action, else the only one, else the Cancel action.
+  std::shared_ptr<AlertAction> defaultAction() const;
+  void setEscapeAction(std::shared_ptr<AlertAction> action) { escapeAction_ = std::move(action); }
   // Alerts only.
   void addTextFieldWithConfigurationHandler(std::function<void(TextField&)> configure = {});
   const std::vector<std::shared_ptr<TextField>>& textFields() const { return textFields_; }
@@ -64,6 +72,7 @@ class AlertController : public ViewController {
   AlertControllerStyle style_;
   std::vector<std::shared_ptr<AlertAction>> actions_;
   std::shared_ptr<AlertAction> preferredAction_;
+  std::shared_ptr<AlertAction> escapeAction_;
   std::vector<std::shared_ptr<TextField>> textFields_;
   std::vector<std::pair<std::shared_ptr<AlertAction>, std::shared_ptr<Button>>> buttons_;
   std::shared_ptr<View> card_;

@@ -12,6 +12,7 @@
 
 #include "platform/foundation/SharedOnly.h"
 #include "platform/graphics/Image.h"
+#include "platform/ui/KeyCommands.h"
 
 namespace plat::ui {
 
@@ -47,6 +48,9 @@ class BarButtonItem : public SharedOnly<BarButtonItem> {
   std::optional<graphics::Color> tintColor() const { return tintColor_; }
   void setTintColor(std::optional<graphics::Color> color) { tintColor_ = color; }
   void setAction(Action action) { action_ = std::move(action); }
+  // The key command the item's view answers (see KeyCommands), if any.
+  std::optional<KeyCommandRole> keyCommandRole() const { return keyCommandRole_; }
+  void setKeyCommandRole(std::optional<KeyCommandRole> role) { keyCommandRole_ = role; }
   // Runs the action (as a tap on the item does).
   void trigger();
 
@@ -67,6 +71,7 @@ class BarButtonItem : public SharedOnly<BarButtonItem> {
   bool enabled_ = true;
   std::optional<graphics::Color> tintColor_;
   Action action_;
+  std::optional<KeyCommandRole> keyCommandRole_;
 };
 
 }  // namespace plat::ui

@@ -14,6 +14,7 @@ void BarItemRow::setItems(View& bar, std::vector<std::shared_ptr<BarButtonItem>>
   for (const auto& item : items_) {
     auto view = item->makeView(tint);
     if (view) bar.addSubview(view);
+    if (view && item->keyCommandRole()) KeyCommands::setRole(view, *item->keyCommandRole());
     views_.push_back(view);
   }
   bar.setNeedsLayout();

@@ -59,7 +59,7 @@ void DesktopInput::mouseDown(Point point, MouseButton button, uint32_t modifiers
   } else if (button == MouseButton::Middle || twoFingerDrag_) {
     mouseTouches_ = touches_.touchesDown(mouseFingers(point));
   } else {
-    mouseTouches_ = {touches_.touchDown(point, std::max(clicks, 1))};
+    mouseTouches_ = {touches_.pointerTouchDown(point, std::max(clicks, 1))};
   }
 }
 

@@ -3,9 +3,11 @@
 // Turns desktop input into touches and key commands, so that every screen
 // takes the mouse, the wheel and the keyboard without code of its own.
 //
-// - Left button: one finger. With Control held when it goes down, two
-//   fingers about the point where the drag began, so that dragging pinches
-//   (away from that point spreads them) and turns about it.
+// - Left button: one finger that is never held long (Touch::isPointerPress):
+//   held still, it stays a press that may become a drag. With Control held
+//   when it goes down, two fingers about the point where the drag began, so
+//   that dragging pinches (away from that point spreads them) and turns
+//   about it.
 // - Right button: a finger already held long (Touch::isHeldPress): long
 //   presses begin at once, taps ignore it.
 // - Middle button: two fingers side by side that move together (a pan).

@@ -84,11 +84,17 @@ void HeadlessDriver::rightClick(Point point) {
   advance(kFrame);
 }
 
-void HeadlessDriver::mouseDrag(MouseButton button, uint32_t modifiers, const std::vector<Point>& path,
-                               int steps) {
+void HeadlessDriver::mouseDrag(MouseButton button, const std::vector<Point>& path, int steps,
+                               double holdStill) {
+  sendMouseDrag(button, KeyModifierNone, path, steps, holdStill);
+}
+
+void HeadlessDriver::sendMouseDrag(MouseButton button, uint32_t modifiers, const std::vector<Point>& path,
+                                   int steps, double holdStill) {
   if (path.empty()) return;
   steps = std::max(1, steps);
   desktop_->mouseDown(path.front(), button, modifiers);
+  if (holdStill > 0) advance(holdStill);
   for (size_t leg = 1; leg < path.size(); ++leg) {
     for (int step = 1; step <= steps; ++step) {
       advance(kFrame);
@@ -101,11 +107,11 @@ void HeadlessDriver::mouseDrag(MouseButton button, uint32_t modifiers, const std
 }
 
 void HeadlessDriver::middleDrag(const std::vector<Point>& path, int steps) {
-  mouseDrag(MouseButton::Middle, KeyModifierNone, path, steps);
+  sendMouseDrag(MouseButton::Middle, KeyModifierNone, path, steps, 0);
 }
 
 void HeadlessDriver::controlDrag(const std::vector<Point>& path, int steps) {
-  mouseDrag(MouseButton::Left, KeyModifierControl, path, steps);
+  sendMouseDrag(MouseButton::Left, KeyModifierControl, path, steps, 0);
 }
 
 void HeadlessDriver::resizeScreen(Size size) {

@@ -87,6 +87,13 @@ class HeadlessDriver {
   void rightClick(Point point);
   void middleDrag(const std::vector<Point>& path, int steps = 5);
   void controlDrag(const std::vector<Point>& path, int steps = 5);
+  // A drag with one button along the path, the button first held still at
+  // the path's start for `holdStill` seconds.
+  void mouseDrag(MouseButton button, const std::vector<Point>& path, int steps = 5, double holdStill = 0);
+
+  // The desktop's mouse and keys one event at a time, for tests that time
+  // them themselves.
+  DesktopInput& desktopInput() { return *desktop_; }
 
   // The screen takes a new size, as the desktop window passes on a resize.
   void resizeScreen(Size size);
@@ -111,7 +118,8 @@ class HeadlessDriver {
   std::shared_ptr<View> findViewByLabel(const std::string& label);
 
  private:
-  void mouseDrag(MouseButton button, uint32_t modifiers, const std::vector<Point>& path, int steps);
+  void sendMouseDrag(MouseButton button, uint32_t modifiers, const std::vector<Point>& path, int steps,
+                     double holdStill);
 
   std::shared_ptr<VirtualClock> clock_;
   TouchSynthesizer touches_;

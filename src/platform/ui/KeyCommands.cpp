@@ -1,6 +1,7 @@
 #include "platform/ui/KeyCommands.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "platform/foundation/Log.h"
@@ -49,36 +50,60 @@ bool isShownIn(const View& view, const Window& window) {
   return true;
 }
 
-// A tap at its centre would reach it: shown, enabled, not covered.
-bool takesTapAtCentre(const View& button, Window& window, Point& centre) {
+// Where a tap would press it: its centre, when that lies in the window.
+std::optional<Point> centreInWindow(const View& button, const Window& window) {
+  if (!isShownIn(button, window)) return std::nullopt;
+  const Rect bounds = button.bounds();
+  const Point centre = button.convertPointToView({bounds.midX(), bounds.midY()}, nullptr);
+  if (!window.bounds().contains(centre)) return std::nullopt;
+  return centre;
+}
+
+// Enabled and not covered at `centre`.
+bool takesTapAt(const View& button, Window& window, Point centre) {
   const auto* control = dynamic_cast<const Control*>(&button);
   if (control && !control->isEnabled()) return false;
-  if (!isShownIn(button, window)) return false;
-  const Rect bounds = button.bounds();
-  centre = button.convertPointToView({bounds.midX(), bounds.midY()}, nullptr);
   for (auto hit = window.hitTestWithEvent(centre, nullptr); hit; hit = hit->superview()) {
     if (hit.get() == &button) return true;
   }
   return false;
 }
 
+// The latest declared button of the role that stands in the window decides:
+// a screen shown over another made its buttons later. When that one is
+// disabled or covered (a panel or popover over it), the key does nothing,
+// so that it never reaches a button of the screen beneath.
 bool tapButton(KeyCommandRole role, Window& window, TouchSynthesizer& touches) {
   forgetGone(roles(), &RoleEntry::button);
-  // The latest declared first: a screen shown over another made its buttons later.
   for (auto it = roles().rbegin(); it != roles().rend(); ++it) {
     const auto button = it->button.lock();
-    Point centre;
-    if (it->role != role || !button || !takesTapAtCentre(*button, window, centre)) continue;
-    touches.touchesUp({touches.touchDown(centre)});
+    if (it->role != role || !button) continue;
+    const auto centre = centreInWindow(*button, window);
+    if (!centre) continue;
+    if (!takesTapAt(*button, window, *centre)) return false;
+    touches.touchesUp({touches.touchDown(*centre)});
     return true;
   }
   return false;
 }
 
-// The controller presented on top, if any.
-std::shared_ptr<ViewController> presentedTop() {
-  auto top = ViewController::topMostController();
-  return top && top->presentingViewController() ? top : nullptr;
+// The top of what `controller` or a controller inside it presented: a
+// screen inside a navigation or split wrapper presents from where it is.
+std::shared_ptr<ViewController> presentedFrom(const ViewController& controller) {
+  if (const auto presented = controller.presentedViewController()) {
+    const auto above = presentedFrom(*presented);
+    return above ? above : presented;
+  }
+  for (const auto& child : controller.childViewControllers()) {
+    if (const auto presented = presentedFrom(*child)) return presented;
+  }
+  return nullptr;
+}
+
+// The controller presented on top in the window, if any.
+std::shared_ptr<ViewController> presentedTop(const Window& window) {
+  const auto root = window.rootViewController();
+  return root ? presentedFrom(*root) : nullptr;
 }
 
 // A popover or sheet closes as a tap outside it does; a full-screen
@@ -106,13 +131,13 @@ bool closeOverlay(Window& window) {
 // An alert on top takes Escape and Return itself (its cancel and default
 // actions), and nothing under it does.
 bool escape(Window& window, TouchSynthesizer& touches) {
-  const auto top = presentedTop();
+  const auto top = presentedTop(window);
   if (auto alert = std::dynamic_pointer_cast<AlertController>(top)) return alert->pressKey({Key::Escape});
   return closePresented(top) || closeOverlay(window) || tapButton(KeyCommandRole::Cancel, window, touches);
 }
 
 bool enter(Window& window, TouchSynthesizer& touches) {
-  if (auto alert = std::dynamic_pointer_cast<AlertController>(presentedTop()))
+  if (auto alert = std::dynamic_pointer_cast<AlertController>(presentedTop(window)))
     return alert->pressKey({Key::Return});
   return tapButton(KeyCommandRole::Done, window, touches);
 }
@@ -139,7 +164,9 @@ void KeyCommands::setCloseAction(const std::shared_ptr<View>& overlay, std::func
     logError("KeyCommands : a close action was declared without its overlay or action");
     return;
   }
-  forgetGone(closers(), &CloseEntry::overlay);
+  std::erase_if(closers(), [&overlay](const CloseEntry& entry) {
+    return entry.overlay.expired() || entry.overlay.lock() == overlay;
+  });
   closers().push_back({overlay, std::move(close)});
 }
 

@@ -15,7 +15,10 @@
 //                                 done button
 //
 // Screens say which of their buttons play which role where they make them;
-// a key never reaches anything the screen does not already offer.
+// a key never reaches anything the screen does not already offer. Of the
+// buttons of a role that stand in the window the latest declared decides:
+// when it is disabled or covered (a panel or popover over it), the key does
+// nothing rather than reach a screen beneath.
 // Main thread only.
 
 #include <functional>
@@ -36,7 +39,8 @@ class KeyCommands {
   // `button` plays `role` for as long as it lives, or until given another.
   static void setRole(const std::shared_ptr<View>& button, KeyCommandRole role);
   // Escape closes `overlay` (a menu or panel that a tap outside it closes)
-  // by calling `close`, for as long as it is shown.
+  // by calling `close`, for as long as it is shown; a later declaration for
+  // the same overlay replaces this one.
   static void setCloseAction(const std::shared_ptr<View>& overlay, std::function<void()> close);
 
   // Performs the command of `key`, tapping through `touches`; false when

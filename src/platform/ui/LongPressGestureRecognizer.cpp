@@ -15,6 +15,12 @@ void LongPressGestureRecognizer::touchesBegan(const TouchList& began, const Even
     setState(GestureState::Failed);
     return;
   }
+  // The mouse's long press is its right button; its left button held still
+  // is a press that may still drag.
+  if (std::any_of(began.begin(), began.end(), [](const auto& touch) { return touch->isPointerPress(); })) {
+    if (!beginsOnPointerDrag_) setState(GestureState::Failed);
+    return;
+  }
   if (touches().size() < required) return;
   if (std::all_of(touches().begin(), touches().end(),
                   [](const auto& touch) { return touch->isHeldPress(); })) {
@@ -40,7 +46,7 @@ void LongPressGestureRecognizer::touchesMoved(const TouchList& moved, const Even
     const Point start = starts_[touch.get()];
     const Point now = touch->locationInWindow();
     if (std::hypot(now.x - start.x, now.y - start.y) > allowableMovement_) {
-      setState(GestureState::Failed);
+      setState(touch->isPointerPress() ? GestureState::Began : GestureState::Failed);
       return;
     }
   }

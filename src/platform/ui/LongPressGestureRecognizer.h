@@ -3,7 +3,8 @@
 // Recognises fingers held still for a minimum time; then follows them until
 // they lift. Continuous: Began once the time has passed (at once when every
 // finger is a held press, see Touch::isHeldPress), Changed on moves,
-// Ended on lift-off; fails on moving too far or lifting too early.
+// Ended on lift-off; fails on moving too far or lifting too early, and at
+// once on a mouse's left button (Touch::isPointerPress).
 
 #include <map>
 
@@ -17,6 +18,11 @@ class LongPressGestureRecognizer : public GestureRecognizer {
   void setMinimumPressDuration(double seconds) { minimumPressDuration_ = seconds < 0 ? 0 : seconds; }
   double allowableMovement() const { return allowableMovement_; }
   void setAllowableMovement(double points) { allowableMovement_ = points; }
+  // A mouse's left button is no long press (see the top); with this set it
+  // begins instead once that button has dragged past the allowable
+  // movement, so that a left drag does what a long press and a drag do.
+  bool beginsOnPointerDrag() const { return beginsOnPointerDrag_; }
+  void setBeginsOnPointerDrag(bool begins) { beginsOnPointerDrag_ = begins; }
   int numberOfTouchesRequired() const { return touchesRequired_; }
   void setNumberOfTouchesRequired(int touches) { touchesRequired_ = touches < 1 ? 1 : touches; }
 
@@ -33,6 +39,7 @@ class LongPressGestureRecognizer : public GestureRecognizer {
   double minimumPressDuration_ = 0.5;
   double allowableMovement_ = 10;
   int touchesRequired_ = 1;
+  bool beginsOnPointerDrag_ = false;
   int pressGeneration_ = 0;
   std::map<const Touch*, Point> starts_;
 };

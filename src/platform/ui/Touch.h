@@ -55,6 +55,11 @@ class Touch {
   // right button): long presses begin at once and taps do not count it.
   bool isHeldPress() const { return heldPress_; }
   void setHeldPress() { heldPress_ = true; }
+  // A press of the desktop's left button, which is never held long: the
+  // right button is the mouse's long press, so a left press held still is
+  // no long press and may still become a drag.
+  bool isPointerPress() const { return pointerPress_; }
+  void setPointerPress() { pointerPress_ = true; }
   // Set once a recogniser has cancelled this touch for its view.
   bool isCancelledForView() const { return cancelledForView_; }
   void setCancelledForView() { cancelledForView_ = true; }
@@ -71,6 +76,7 @@ class Touch {
   std::map<std::string, std::any> attachments_;
   bool cancelledForView_ = false;
   bool heldPress_ = false;
+  bool pointerPress_ = false;
 };
 
 }  // namespace plat::ui

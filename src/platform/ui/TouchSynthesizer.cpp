@@ -43,6 +43,12 @@ int TouchSynthesizer::heldTouchDown(Point point) {
   return add(std::move(touch));
 }
 
+int TouchSynthesizer::pointerTouchDown(Point point, int tapCount) {
+  auto touch = std::make_shared<Touch>(point, now_(), tapCount);
+  touch->setPointerPress();
+  return add(std::move(touch));
+}
+
 std::vector<int> TouchSynthesizer::touchesDown(const std::vector<Point>& points) {
   std::vector<int> ids;
   std::map<int, std::pair<TouchPhase, Point>> changes;

@@ -22,6 +22,8 @@ class TouchSynthesizer {
   int touchDown(Point point, int tapCount = 1);
   // A finger that counts as held long already (see Touch::isHeldPress).
   int heldTouchDown(Point point);
+  // A mouse's left button, never held long (see Touch::isPointerPress).
+  int pointerTouchDown(Point point, int tapCount = 1);
   std::vector<int> touchesDown(const std::vector<Point>& points);
   // Unknown ids are ignored.
   void touchesMove(const std::map<int, Point>& moves);

@@ -84,6 +84,59 @@ TEST_F(AlertTest, AlertAnsweredByTitleAfterTyping) {
   EXPECT_EQ(log, (Log{"ok Sky", "cancel"}));
 }
 
+// Escape takes the cancel role and Return the default one, the button whose
+// title is bold: the preferred action, else the only one, else Cancel. An
+// alert whose Cancel-styled button is its yes names the one Escape takes.
+TEST_F(AlertTest, EscapeAndReturnTakeTheCancelAndTheDefaultAction) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, AlertActionStyle>> actions;
+    const char* preferred;
+    const char* escape;
+    const char* onEscape;
+    const char* onReturn;
+  };
+  const Case cases[] = {
+      {"a destructive question",
+       {{"Cancel", AlertActionStyle::Cancel}, {"Delete", AlertActionStyle::Destructive}},
+       nullptr,
+       nullptr,
+       "Cancel",
+       "Cancel"},
+      {"a preferred answer",
+       {{"Cancel", AlertActionStyle::Cancel}, {"Save", AlertActionStyle::Default}},
+       "Save",
+       nullptr,
+       "Cancel",
+       "Save"},
+      {"a Cancel-styled yes",
+       {{"Keep", AlertActionStyle::Destructive}, {"Fix", AlertActionStyle::Cancel}},
+       "Fix",
+       "Keep",
+       "Keep",
+       "Fix"},
+  };
+  for (const Case& c : cases) {
+    for (const Key key : {Key::Escape, Key::Return}) {
+      SCOPED_TRACE(std::string(c.name) + (key == Key::Escape ? ", Escape" : ", Return"));
+      log.clear();
+      auto alert = AlertController::alertControllerWithTitleMessagePreferredStyle(
+          "Sure?", "", AlertControllerStyle::Alert);
+      for (const auto& [title, style] : c.actions) {
+        alert->addAction(AlertAction::actionWithTitleStyleHandler(title, style, note(title)));
+      }
+      if (c.preferred) alert->setPreferredAction(alert->actionWithTitle(c.preferred));
+      if (c.escape) alert->setEscapeAction(alert->actionWithTitle(c.escape));
+      ASSERT_TRUE(root->presentViewControllerAnimatedCompletion(alert, false));
+      driver.advance(0.1);
+      EXPECT_TRUE(driver.pressKey(key));
+      driver.advance(0.5);
+      EXPECT_EQ(log, Log{key == Key::Escape ? c.onEscape : c.onReturn});
+      EXPECT_FALSE(root->presentedViewController());
+    }
+  }
+}
+
 // An answer that comes while the alert is still sliding in waits for it to
 // be shown, then the alert goes and the answer runs once.
 TEST_F(AlertTest, AnAlertDismissedWhileItAnimatesInGoesOnceItIsShown) {

@@ -161,6 +161,41 @@ TEST_F(DesktopInputTest, RightButtonIsAPressHeldLongAlreadyAndNoTap) {
   EXPECT_EQ(pressStates.size(), 2u);
 }
 
+// The mouse's long press is its right button: the left one held still past
+// a long press's time is still a press that drags, where a touch screen's
+// finger held as long begins the long press.
+TEST_F(DesktopInputTest, ALeftButtonHeldStillIsNoLongPressAndStillDrags) {
+  auto press = GestureRecognizer::make<LongPressGestureRecognizer>();
+  auto pan = GestureRecognizer::make<PanGestureRecognizer>();
+  int pressesBegun = 0;
+  std::vector<GestureState> panStates;
+  double dragged = 0;
+  press->addTarget([&](GestureRecognizer& r) { pressesBegun += r.state() == GestureState::Began; });
+  pan->addTarget([&](GestureRecognizer& r) {
+    panStates.push_back(r.state());
+    dragged = pan->translationInView(view.get()).x;
+  });
+  view->addGestureRecognizer(press);
+  view->addGestureRecognizer(pan);
+
+  input.mouseDown({100, 100}, MouseButton::Left, KeyModifierNone);
+  driver.advance(press->minimumPressDuration() * 2);
+  for (int step = 1; step <= 4; ++step) {
+    input.mouseMove({100.0 + 50 * step, 100});
+    driver.advance(0.2);
+  }
+  input.mouseUp({300, 100}, MouseButton::Left);
+  EXPECT_EQ(pressesBegun, 0);
+  ASSERT_FALSE(panStates.empty());
+  EXPECT_EQ(panStates.back(), GestureState::Ended);
+  EXPECT_DOUBLE_EQ(dragged, 200);
+
+  input.fingerDown(1, {100, 100});
+  driver.advance(press->minimumPressDuration() * 2);
+  input.fingerUp(1, {100, 100});
+  EXPECT_EQ(pressesBegun, 1) << "a finger held still is a long press";
+}
+
 TEST_F(DesktopInputTest, MiddleDragIsATwoFingerPan) {
   auto pan = GestureRecognizer::make<PanGestureRecognizer>();
   pan->setMinimumNumberOfTouches(2);
