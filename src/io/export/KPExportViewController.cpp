@@ -6,7 +6,10 @@
 #include "core/oZCommon.h"
 #include "core/oZSettings.h"
 #include "core/oZUtility.h"
+#include "document/KPLayer.h"
+#include "document/KPLayerStack.h"
 #include "gpu/KPDataUIInterface.h"
+#include "gpu/KPMetalImage.h"
 #include "platform/foundation/Analytics.h"
 #include "platform/foundation/Localization.h"
 #include "platform/graphics/BitmapContext.h"
@@ -17,6 +20,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/LayoutCallbackView.h"
 #include "platform/ui/ViewAnimator.h"
+#include "platform/ui/ViewRenderer.h"
 #include "uikit/KPTouchObserver.h"
 #include "uikit/oZInfoView.h"
 #include "uikit/oZSegmentedControl.h"
@@ -32,6 +36,10 @@ namespace {
 
 // The interface file's rows, from the top of the card.
 constexpr double kMargin = 10;
+constexpr double kTitleTop = 6;
+constexpr double kTitleHeight = 20;
+// The Kova sheet's rounded top keeps its title and close button clear of the edge.
+constexpr double kKovaTopInset = 12;
 constexpr double kPreviewTop = 30;
 constexpr double kPreviewHeight = 110;
 constexpr double kCaptionHeight = 20;
@@ -58,29 +66,29 @@ Size KPExportViewController::getSize() const {
 // ---- The interface file
 
 void KPExportViewController::loadView() {
-  const Size size = getSize();
   auto root = View::make<plat::ui::LayoutCallbackView>([this] { viewDidLayoutSubviews(); });
-  root->setFrame({{0, 0}, size});
+  root->setFrame({{0, 0}, getSize()});
   setView(root);
-  selectImageLabel_ = View::make<plat::ui::Label>(Rect{kMargin, 6, size.width - 2 * kMargin, 20});
+  selectImageLabel_ = View::make<plat::ui::Label>(Rect{});
   selectImageLabel_->setTextColor(Color::white());
   selectImageLabel_->setTextAlignment(plat::graphics::TextAlignment::Center);
   root->addSubview(selectImageLabel_);
-  loadPreviews(size.width);
-  formatContainer_ = View::make<View>(Rect{kMargin, kFormatTop, size.width - 2 * kMargin, kFormatHeight});
+  loadPreviews();
+  formatContainer_ = View::make<View>(Rect{});
   root->addSubview(formatContainer_);
-  loadTargets(size.width);
+  loadTargets();
+  notePictureSizes();
+  layOut();
 }
 
-void KPExportViewController::loadPreviews(double width) {
-  const double w = (width - 3 * kMargin) / 2;
-  auto make = [&](double x, std::shared_ptr<plat::ui::ImageView>& image, std::shared_ptr<Button>& button,
+void KPExportViewController::loadPreviews() {
+  auto make = [&](std::shared_ptr<plat::ui::ImageView>& image, std::shared_ptr<Button>& button,
                   std::shared_ptr<plat::ui::Label>& caption) {
-    image = View::make<plat::ui::ImageView>(Rect{x, kPreviewTop, w, kPreviewHeight});
+    image = View::make<plat::ui::ImageView>(Rect{});
     image->setContentMode(plat::ui::ContentMode::ScaleAspectFit);
     image->setBackgroundColor(Color::black(0.3));
-    button = View::make<Button>(plat::ui::ButtonType::Custom, Rect{x, kPreviewTop, w, kPreviewHeight});
-    caption = View::make<plat::ui::Label>(Rect{x, kPreviewTop + kPreviewHeight + 2, w, kCaptionHeight});
+    button = View::make<Button>(plat::ui::ButtonType::Custom, Rect{});
+    caption = View::make<plat::ui::Label>(Rect{});
     caption->setTextColor(Color::white());
     caption->setFont(plat::graphics::Font::systemFont(13));
     caption->setTextAlignment(plat::graphics::TextAlignment::Center);
@@ -88,22 +96,17 @@ void KPExportViewController::loadPreviews(double width) {
          {std::shared_ptr<View>(image), std::shared_ptr<View>(button), std::shared_ptr<View>(caption)})
       view()->addSubview(part);
   };
-  make(kMargin, blendImageView_, blendButtonView_, blendedLabel_);
-  make(2 * kMargin + w, currentLayerImageView_, currentLayerButtonView_, currentLayerLabel_);
+  make(blendImageView_, blendButtonView_, blendedLabel_);
+  make(currentLayerImageView_, currentLayerButtonView_, currentLayerLabel_);
 }
 
-std::shared_ptr<Button> KPExportViewController::addTarget(int column, const std::string& icon,
-                                                          const std::string& caption,
+std::shared_ptr<Button> KPExportViewController::addTarget(const std::string& icon, const std::string& caption,
                                                           std::shared_ptr<plat::ui::Label>& label) {
-  const double width = view()->bounds().width();
-  const double step = (width - 2 * kMargin) / 4;
-  const double x = kMargin + step * column + (step - kTargetSide) / 2;
-  auto button =
-      View::make<Button>(plat::ui::ButtonType::Custom, Rect{x, kTargetTop, kTargetSide, kTargetSide});
+  auto button = View::make<Button>(plat::ui::ButtonType::Custom, Rect{});
   button->setImageForState(oZUtility::imageNamed(icon), plat::ui::ControlStateNormal);
   button->setAccessibilityIdentifier(icon);
   view()->addSubview(button);
-  label = View::make<plat::ui::Label>(Rect{kMargin + step * column, kTargetTop + kTargetSide + 4, step, 16});
+  label = View::make<plat::ui::Label>(Rect{});
   label->setText(L(caption));
   label->setTextColor(Color::white());
   label->setFont(plat::graphics::Font::systemFont(12));
@@ -112,30 +115,90 @@ std::shared_ptr<Button> KPExportViewController::addTarget(int column, const std:
   return button;
 }
 
-void KPExportViewController::loadTargets(double width) {
-  cameraRollButton_ = addTarget(0, "exportPhotos", "Photos", cameraRollLabel_);
-  shareButton_ = addTarget(1, "exportShare", "Share", shareLabel_);
-  openWithAppButton_ = addTarget(2, "exportOpenWith", "Open with", openWithAppLabel_);
-  maskLibButton_ = addTarget(3, "exportMaskLib", "Mask Lib", maskLibLabel_);
-  const double half = (width - 3 * kMargin) / 2;
-  auto wide = [&](Rect frame, const std::string& title) {
-    auto button = View::make<Button>(plat::ui::ButtonType::Custom, frame);
+void KPExportViewController::loadTargets() {
+  cameraRollButton_ = addTarget("exportPhotos", "Photos", cameraRollLabel_);
+  shareButton_ = addTarget("exportShare", "Share", shareLabel_);
+  openWithAppButton_ = addTarget("exportOpenWith", "Open with", openWithAppLabel_);
+  maskLibButton_ = addTarget("exportMaskLib", "Mask Lib", maskLibLabel_);
+  auto wide = [&](const std::string& title) {
+    auto button = View::make<Button>(plat::ui::ButtonType::Custom, Rect{});
     button->setTitleForState(L(title), plat::ui::ControlStateNormal);
     button->setTitleColorForState(Color::white(), plat::ui::ControlStateNormal);
     view()->addSubview(button);
     return button;
   };
-  saveProjectButton_ = wide({kMargin, kWideButtonTop, half, kWideButtonHeight}, "Export Project");
-  savePSDButton_ = wide({2 * kMargin + half, kWideButtonTop, half, kWideButtonHeight}, "Export PSD");
-  createVideoButton_ = wide({kMargin + 40, kVideoTop, width - 2 * kMargin - 40, kWideButtonHeight},
-                            "Create video with Vorandel V");
-  vorandelVIconImageView_ = View::make<plat::ui::ImageView>(Rect{kMargin, kVideoTop + 2, 30, 30});
+  saveProjectButton_ = wide("Export Project");
+  savePSDButton_ = wide("Export PSD");
+  createVideoButton_ = wide("Create video with Vorandel V");
+  vorandelVIconImageView_ = View::make<plat::ui::ImageView>(Rect{});
   if (auto icon = oZUtility::imageNamed("vorandelV")) vorandelVIconImageView_->setImage(*icon);
   view()->addSubview(vorandelVIconImageView_);
-  closeButton_ = View::make<Button>(plat::ui::ButtonType::Custom, Rect{width - 34, 2, 30, 30});
+  closeButton_ = View::make<Button>(plat::ui::ButtonType::Custom, Rect{});
   closeButton_->setImageForState(oZUtility::imageNamed("cancelSmall"), plat::ui::ControlStateNormal);
   closeButton_->setHidden(true);
   view()->addSubview(closeButton_);
+}
+
+// The proportions the previews are shown in: the canvas's, and the current
+// layer's picture's.
+void KPExportViewController::notePictureSizes() {
+  const auto state = oZAppData::getAppData();
+  if (const auto stack = state->getLayerStack()) blendedPictureSize_ = stack->baseSize();
+  if (const auto layer = state->getCurrentLayer(); layer && layer->image())
+    currentLayerPictureSize_ = layer->image()->size();
+}
+
+// ---- Layout, to whatever size the sheet or card is shown at
+
+// A Kova sheet off a phone gives its previews the room the sheet has, up to
+// the interface file's tablet height.
+double KPExportViewController::previewCellHeight(double top) {
+  if (!oZAppData::getAppData()->isUIKova() || oZCommon::isInterfaceiPhone()) return kPreviewHeight;
+  const double rowsBelow = getSize().height - kPreviewTop - kPreviewHeight;
+  const double room = view()->bounds().height() - top - kPreviewTop - rowsBelow;
+  return std::clamp(room, kPreviewHeight, kPreviewHeight + kExpandedPreviewGrowth);
+}
+
+void KPExportViewController::layOut() {
+  const double width = view()->bounds().width();
+  const double top = oZAppData::getAppData()->isUIKova() ? kKovaTopInset : 0;
+  const double cellHeight = previewCellHeight(top);
+  // Everything under the previews moves down with their height.
+  const double below = top + cellHeight - kPreviewHeight;
+  selectImageLabel_->setFrame({kMargin, top + kTitleTop, width - 2 * kMargin, kTitleHeight});
+  closeButton_->setFrame({width - 34, top + kTitleTop + kTitleHeight / 2 - 15, 30, 30});
+  const double cellWidth = (width - 3 * kMargin) / 2;
+  placePreview({kMargin, top + kPreviewTop, cellWidth, cellHeight}, blendedPictureSize_, *blendImageView_,
+               *blendButtonView_, *blendedLabel_);
+  placePreview({2 * kMargin + cellWidth, top + kPreviewTop, cellWidth, cellHeight}, currentLayerPictureSize_,
+               *currentLayerImageView_, *currentLayerButtonView_, *currentLayerLabel_);
+  formatContainer_->setFrame({kMargin, below + kFormatTop, width - 2 * kMargin, kFormatHeight});
+  const double step = (width - 2 * kMargin) / 4;
+  int column = 0;
+  for (const auto& [button, label] :
+       {std::pair{cameraRollButton_, cameraRollLabel_}, std::pair{shareButton_, shareLabel_},
+        std::pair{openWithAppButton_, openWithAppLabel_}, std::pair{maskLibButton_, maskLibLabel_}}) {
+    const double x = kMargin + step * column++;
+    button->setFrame({x + (step - kTargetSide) / 2, below + kTargetTop, kTargetSide, kTargetSide});
+    label->setFrame({x, below + kTargetTop + kTargetSide + 4, step, 16});
+  }
+  saveProjectButton_->setFrame({kMargin, below + kWideButtonTop, cellWidth, kWideButtonHeight});
+  savePSDButton_->setFrame({2 * kMargin + cellWidth, below + kWideButtonTop, cellWidth, kWideButtonHeight});
+  createVideoButton_->setFrame(
+      {kMargin + 40, below + kVideoTop, width - 2 * kMargin - 40, kWideButtonHeight});
+  vorandelVIconImageView_->setFrame({kMargin, below + kVideoTop + 2, 30, 30});
+}
+
+// The preview takes its picture's proportions inside its cell; a caption
+// left under it (the classic card's) stays under the cell.
+void KPExportViewController::placePreview(const Rect& cell, Size picture, View& image, View& button,
+                                          View& caption) {
+  const Rect shown =
+      plat::ui::ViewRenderer::contentRect(picture, cell, plat::ui::ContentMode::ScaleAspectFit);
+  image.setFrame(shown);
+  button.setFrame(shown);
+  if (caption.superview() == view())
+    caption.setFrame({cell.x(), cell.maxY() + 2, cell.width(), kCaptionHeight});
 }
 
 // ---- Loading
@@ -163,7 +226,6 @@ void KPExportViewController::viewDidLoad() {
   }
   styleButtons(kova);
   closeButton_->setHidden(!kova);
-  if (kova && !oZCommon::isInterfaceiPhone()) expandImagePreviews();
   if (kova) {
     moveCaptionsIntoPreviews();
   } else {
@@ -242,25 +304,6 @@ void KPExportViewController::addGradientToView(View& target) {
   target.insertSubviewAtIndex(gradient, 0);
 }
 
-void KPExportViewController::expandImagePreviews() {
-  for (const std::shared_ptr<View>& grow :
-       {std::shared_ptr<View>(blendImageView_), std::shared_ptr<View>(currentLayerImageView_),
-        std::shared_ptr<View>(blendButtonView_), std::shared_ptr<View>(currentLayerButtonView_)}) {
-    Rect frame = grow->frame();
-    frame.size.height += kExpandedPreviewGrowth;
-    grow->setFrame(frame);
-  }
-  const std::vector<std::shared_ptr<View>> moved{
-      blendedLabel_,     currentLayerLabel_, cameraRollButton_, shareButton_,       openWithAppButton_,
-      maskLibButton_,    saveProjectButton_, savePSDButton_,    cameraRollLabel_,   shareLabel_,
-      openWithAppLabel_, maskLibLabel_,      formatContainer_,  createVideoButton_, vorandelVIconImageView_};
-  for (const auto& part : moved) {
-    Rect frame = part->frame();
-    frame.origin.y += kExpandedPreviewGrowth;
-    part->setFrame(frame);
-  }
-}
-
 void KPExportViewController::moveCaptionsIntoPreviews() {
   const Color primary = oZSettings::getSettings().getSchemeColorPrimary();
   auto move = [&](const std::shared_ptr<plat::ui::Label>& caption, const std::shared_ptr<Button>& button,
@@ -288,5 +331,7 @@ void KPExportViewController::moveCaptionsIntoPreviews() {
 }
 
 void KPExportViewController::viewDidLayoutSubviews() {
-  // The gradient views follow their owners through their resizing masks.
+  // The captions and gradient views inside the previews follow them through
+  // their resizing masks.
+  layOut();
 }

@@ -9,7 +9,8 @@
 // Classic: showDialog floats it as a card under the top bar over a dimmed
 // backdrop, centred on the export button and kept on the screen; a touch
 // outside closes it. Kova: the host presents it as a sheet; the close button
-// or a swipe closes it.
+// or a swipe closes it. Either way the dialog lays itself out to the size it
+// is shown at, each preview in its picture's proportions.
 //
 // Previews (at most 256 pixels on the long side) are made on the editor's
 // background queue, the current layer's first; each is handed to the main
@@ -33,6 +34,7 @@ namespace plat::ui {
 class Button;
 class ImageView;
 class Label;
+class View;
 }  // namespace plat::ui
 class KPTouchObserver;
 class oZImage;
@@ -108,14 +110,18 @@ class KPExportViewController : public plat::ui::ViewController,
 
  private:
   std::shared_ptr<KPExportViewController> self();
-  std::shared_ptr<plat::ui::Button> addTarget(int column, const std::string& icon, const std::string& caption,
+  std::shared_ptr<plat::ui::Button> addTarget(const std::string& icon, const std::string& caption,
                                               std::shared_ptr<plat::ui::Label>& label);
-  void loadPreviews(double width);
-  void loadTargets(double width);
+  void loadPreviews();
+  void loadTargets();
+  void notePictureSizes();
+  double previewCellHeight(double top);
+  void layOut();
+  void placePreview(const plat::Rect& cell, plat::Size picture, plat::ui::View& image, plat::ui::View& button,
+                    plat::ui::View& caption);
   void styleButtons(bool kova);
   void addGradientToButton(plat::ui::Button& button);
   void addGradientToView(plat::ui::View& view);
-  void expandImagePreviews();
   void moveCaptionsIntoPreviews();
   void viewDidLayoutSubviews();
   void setupSegmentControl();
@@ -132,6 +138,8 @@ class KPExportViewController : public plat::ui::ViewController,
 
   std::weak_ptr<KPExportViewControllerDelegate> delegate_;
   plat::Rect invokingRect_;
+  plat::Size blendedPictureSize_;
+  plat::Size currentLayerPictureSize_;
   int buttonIndex_ = 0;
   bool isAnimating_ = false;
   bool isCurrentLayerSelected_ = false;

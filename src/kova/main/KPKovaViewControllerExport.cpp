@@ -11,6 +11,7 @@
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/Log.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/PresentationController.h"
 #include "uikit/oZInfoView.h"
 
 namespace ui = plat::ui;
@@ -24,12 +25,17 @@ void KPKovaViewController::mainToolbarExport() {
   if (!exportViewController_) {
     exportViewController_ = ui::ViewController::make<KPExportViewController>();
     exportViewController_->setDelegate(std::static_pointer_cast<KPExportViewControllerDelegate>(self()));
+    // A sheet over the editor off a phone; the phone's whole screen on one.
+    exportViewController_->setModalPresentationStyle(ui::ModalPresentationStyle::FormSheet);
   }
   if (const auto section = currentSection()) section->exportWillStart();
   if (!presentViewControllerAnimatedCompletion(exportViewController_, true)) {
     plat::logWarning("The Kova screen could not present the export sheet");
     exportViewController_.reset();
+    return;
   }
+  // A tap beside the sheet closes it as its close button does.
+  exportViewController_->presentationController()->setDelegate(exportViewController_);
 }
 
 std::shared_ptr<ui::View> KPKovaViewController::getExportButton() const {

@@ -202,6 +202,80 @@ TEST_F(KovaExportMenuTest, EachExportMakesANewSheetThatEveryReportClears) {
   settle();
 }
 
+// The sheet is laid out to the size it is shown at: on a tablet a sheet over
+// the editor whose parts span it, on a phone the phone's screen. Each
+// preview has its picture's proportions and the title keeps clear of the
+// top edge.
+TEST_F(KovaExportMenuTest, TheSheetFillsTheSizeItIsShownAtWithPreviewsInTheirPicturesProportions) {
+  struct Case {
+    const char* name;
+    plat::Size window;
+    plat::InterfaceIdiom idiom;
+    int canvasWidth, canvasHeight;
+  };
+  for (const Case& c : {Case{"tablet_square", kTablet, plat::InterfaceIdiom::Tablet, 48, 48},
+                        Case{"tablet_wide", {1366, 1024}, plat::InterfaceIdiom::Desktop, 64, 40},
+                        Case{"phone_square", kPhone, plat::InterfaceIdiom::Phone, 48, 48}}) {
+    SCOPED_TRACE(c.name);
+    closeScreen();
+    presentIdle(c.window, c.idiom);
+    screen->photoBrowserLoadImageWithCropRectFixedSize(
+        testsupport::flatPicture(c.canvasWidth, c.canvasHeight, {40, 90, 220, 255}), {0, 0, 1, 1},
+        std::nullopt);
+    finishAdd();
+    screen->addImageLayer(testsupport::flatPicture(30, 10, {250, 140, 30, 255}));
+    finishAdd();
+    const auto sheet = openSheet();
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(runUntil([&] { return sheet->blendedImage() && sheet->currentLayerImage(); }));
+    settle();
+    screenshot(std::string("kova_export_sheet_") + c.name);
+
+    const auto root = sheet->view();
+    const plat::Rect bounds = root->bounds();
+    const plat::Rect inWindow = root->convertRectToView(bounds, nullptr);
+    EXPECT_GE(inWindow.x(), 0);
+    EXPECT_LE(inWindow.maxX(), c.window.width);
+    if (c.idiom != plat::InterfaceIdiom::Phone) {
+      EXPECT_FALSE(screen->view()->isHidden()) << "the editor stays beneath the sheet";
+      EXPECT_NEAR(inWindow.midX(), c.window.width / 2, 1) << "the sheet is centred";
+    }
+    double left = bounds.width(), right = 0;
+    for (const auto& part : root->subviews()) {
+      if (part->isHidden() || part->alpha() == 0) continue;
+      const plat::Rect frame = part->frame();
+      EXPECT_GE(frame.x(), 0);
+      EXPECT_LE(frame.maxX(), bounds.width() + 0.5);
+      EXPECT_LE(frame.maxY(), bounds.height() + 0.5);
+      left = std::min(left, frame.x());
+      right = std::max(right, frame.maxX());
+    }
+    EXPECT_LE(left, 12) << "the parts span the sheet";
+    EXPECT_GE(right, bounds.width() - 12) << "the parts span the sheet";
+    for (const auto& part : root->subviews()) {
+      const auto label = std::dynamic_pointer_cast<plat::ui::Label>(part);
+      if (label && label->text() == "Select the image to save") {
+        EXPECT_GE(label->frame().y(), 12) << "the title keeps clear of the top edge";
+      }
+    }
+
+    const auto aspect = [](const plat::Rect& frame) { return frame.width() / frame.height(); };
+    EXPECT_NEAR(aspect(sheet->blendImageView()->frame()), double(c.canvasWidth) / c.canvasHeight, 0.02);
+    EXPECT_NEAR(aspect(sheet->blendButtonView()->frame()), double(c.canvasWidth) / c.canvasHeight, 0.02);
+    EXPECT_NEAR(aspect(sheet->currentLayerImageView()->frame()), 3.0, 0.03);
+    EXPECT_EQ(sheet->blendButtonView()->frame(), sheet->blendImageView()->frame());
+    EXPECT_EQ(sheet->currentLayerButtonView()->frame(), sheet->currentLayerImageView()->frame());
+    // A tap beside a tablet's sheet closes it as its close button does.
+    if (c.idiom == plat::InterfaceIdiom::Phone)
+      sheet->close();
+    else
+      driver->tap({5, c.window.height - 5});
+    settle();
+    EXPECT_FALSE(screen->exportViewController());
+    EXPECT_FALSE(screen->presentedViewController());
+  }
+}
+
 // The flattened picture and the current layer alone reach the folder
 // library with the pixels the compositor makes of them.
 TEST_F(KovaExportMenuTest, TheCompositeAndTheCurrentLayerAreSavedIntoThePhotoLibrary) {
