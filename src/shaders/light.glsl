@@ -34,17 +34,34 @@ float maskEdgeLines(float t, int count) {
   return smoothstep(0.5, 1.0, 0.5 - 0.5 * cos(6.2831853 * phase));
 }
 
-// What the contour and the glow read: the base uniforms, ContourGlowFSBuffer,
-// the layer, the distance field (pixels, red), the ramp and the selection;
-// and the band position t of this fragment (0 at the band's start, 1 at its
-// end). False (the fragment cleared) outside the layer.
-#define MASK_EDGE_CONTOUR_GLOW_INPUTS                                                            \
-  layout(std430, binding = 16) readonly buffer ContourGlowBaseUniforms {                         \
+// What every layer effect below reads: the base uniforms, the layer and the
+// fragment's place on it. readLayer gives the layer's pixel; outside the
+// layer it clears the fragment and gives false.
+#define LIGHT_LAYER_INPUTS                                                                       \
+  layout(std430, binding = 16) readonly buffer LightLayerBaseUniforms {                          \
     float layerAlpha;                                                                            \
     float reserved;                                                                              \
     vec2 imageSize;                                                                              \
     vec2 inverseImageSize;                                                                       \
   };                                                                                             \
+  layout(binding = 0) uniform sampler2D inputTexture;                                            \
+  layout(location = 0) in vec2 texCoord;                                                         \
+  layout(location = 0) out vec4 fragColor;                                                       \
+  bool readLayer(out vec4 pixel) {                                                               \
+    if (any(lessThan(texCoord, vec2(0.0))) || any(greaterThan(texCoord, vec2(1.0)))) {           \
+      fragColor = vec4(0.0);                                                                     \
+      return false;                                                                              \
+    }                                                                                            \
+    pixel = texture(inputTexture, texCoord);                                                     \
+    return true;                                                                                 \
+  }
+
+// What the contour and the glow read besides: ContourGlowFSBuffer, the
+// distance field (pixels, red), the ramp and the selection; and the band
+// position t of this fragment (0 at the band's start, 1 at its end). False
+// (the fragment cleared) outside the layer.
+#define MASK_EDGE_CONTOUR_GLOW_INPUTS                                                            \
+  LIGHT_LAYER_INPUTS                                                                             \
   layout(std430, binding = 17) readonly buffer ContourGlowFSBuffer {                             \
     float diagonal;                                                                              \
     float padding0;                                                                              \
@@ -58,18 +75,11 @@ float maskEdgeLines(float t, int count) {
     float fill;                                                                                  \
     int lineCount;                                                                               \
   };                                                                                             \
-  layout(binding = 0) uniform sampler2D inputTexture;                                            \
   layout(binding = 1) uniform sampler2D distanceField;                                           \
   layout(binding = 2) uniform sampler2D rampTexture;                                             \
   layout(binding = 3) uniform sampler2D selectionTexture;                                        \
-  layout(location = 0) in vec2 texCoord;                                                         \
-  layout(location = 0) out vec4 fragColor;                                                       \
   bool readBand(out vec4 pixel, out float t) {                                                   \
-    if (any(lessThan(texCoord, vec2(0.0))) || any(greaterThan(texCoord, vec2(1.0)))) {           \
-      fragColor = vec4(0.0);                                                                     \
-      return false;                                                                              \
-    }                                                                                            \
-    pixel = texture(inputTexture, texCoord);                                                     \
+    if (!readLayer(pixel)) return false;                                                         \
     ivec2 size = textureSize(distanceField, 0);                                                  \
     float d = texelFetch(distanceField, clamp(ivec2(texCoord * vec2(size)), ivec2(0), size - 1), \
                          0).r;                                                                   \
@@ -172,32 +182,21 @@ void main() {
 }
 
 //! fragment outline_filter_fragment_shader
-layout(std430, binding = 16) readonly buffer OutlineBaseUniforms {
-  float layerAlpha;
-  float reserved;
-  vec2 imageSize;
-  vec2 inverseImageSize;
-};
+LIGHT_LAYER_INPUTS
 layout(std430, binding = 17) readonly buffer OutlineFSBuffer {
   vec3 colour;
   float padding0;
   float glow;
   int blurSourceScale;
 };
-layout(binding = 0) uniform sampler2D inputTexture;
 layout(binding = 1) uniform sampler2D blurredMask;
 layout(binding = 2) uniform sampler2D selectionTexture;
-layout(location = 0) in vec2 texCoord;
-layout(location = 0) out vec4 fragColor;
 // The layer over its outline: solid where the blurred cut mask rises past a
 // floor that sinks as the blur source grows; with glow, the solid part gives
 // way to a halo following the blurred mask.
 void main() {
-  if (any(lessThan(texCoord, vec2(0.0))) || any(greaterThan(texCoord, vec2(1.0)))) {
-    fragColor = vec4(0.0);
-    return;
-  }
-  vec4 pixel = texture(inputTexture, texCoord);
+  vec4 pixel;
+  if (!readLayer(pixel)) return;
   float b = texture(blurredMask, texCoord).a;
   float floorLevel = 0.06 - 0.02 * float(blurSourceScale);
   float solid = smoothstep(floorLevel, floorLevel + 0.08, b);
@@ -207,12 +206,7 @@ void main() {
 }
 
 //! fragment electric_spark_filter_fragment_shader
-layout(std430, binding = 16) readonly buffer SparkBaseUniforms {
-  float layerAlpha;
-  float reserved;
-  vec2 imageSize;
-  vec2 inverseImageSize;
-};
+LIGHT_LAYER_INPUTS
 layout(std430, binding = 17) readonly buffer SparkFSBuffer {
   float constantHalf;
   float width;
@@ -222,22 +216,16 @@ layout(std430, binding = 17) readonly buffer SparkFSBuffer {
   float fill;
   vec3 colour;
 };
-layout(binding = 0) uniform sampler2D inputTexture;
 layout(binding = 1) uniform sampler2D blurredMask;
 layout(binding = 2) uniform sampler2D patternTexture;
 layout(binding = 3) uniform sampler2D selectionTexture;
-layout(location = 0) in vec2 texCoord;
-layout(location = 0) out vec4 fragColor;
 // The layer over its spark: a ring where the blurred cut mask crosses one
 // half, narrowed by spreadFactor, broken up by the pattern (red by
 // distortion, green by details), brightened by width towards white at its
 // core and drawn at fill.
 void main() {
-  if (any(lessThan(texCoord, vec2(0.0))) || any(greaterThan(texCoord, vec2(1.0)))) {
-    fragColor = vec4(0.0);
-    return;
-  }
-  vec4 pixel = texture(inputTexture, texCoord);
+  vec4 pixel;
+  if (!readLayer(pixel)) return;
   float m = texture(blurredMask, texCoord).a;
   vec4 noise = texture(patternTexture, texCoord);
   float ring = pow(clamp(4.0 * m * (1.0 - m), 0.0, 1.0), spreadFactor);
@@ -249,66 +237,27 @@ void main() {
   fragColor = maskEdgeFinish(effect, pixel, texture(selectionTexture, texCoord).a, layerAlpha);
 }
 
-//! fragment long_shadow_helper_filter_fragment_shader
+//! fragment long_shadow_helper_filter_fragment_shader radial_shadow_helper_filter_fragment_shader:RADIAL_SHADOW
+// The object's coverage marched back along the shadow, one pixel a step: at
+// a fixed angle, or for the radial shadow away from or towards its centre.
 layout(binding = 0) uniform sampler2D sourceTexture;
-layout(std430, binding = 16) readonly buffer LongShadowHelperLength { float helperLength; };
-layout(std430, binding = 17) readonly buffer LongShadowHelperAngle { float helperAngle; };
-layout(std430, binding = 18) readonly buffer LongShadowHelperAspect { float helperAspect; };
-layout(location = 0) in vec2 texCoord;
-layout(location = 0) out vec4 fragColor;
-void main() {
-  vec2 reach = shadowEffectReach(vec2(cos(helperAngle), sin(helperAngle)), helperLength, helperAspect);
-  float pos;
-  float cover = shadowEffectMarch(sourceTexture, texCoord, reach, 0,
-                                  shadowEffectHelperCount(sourceTexture, helperLength), pos);
-  fragColor = vec4(0.0, 0.0, 0.0, cover);
-}
-
-//! fragment long_shadow_filter_fragment_shader
-layout(std430, binding = 16) readonly buffer LongShadowBaseUniforms {
-  float layerAlpha;
-  float reserved;
-  vec2 imageSize;
-  vec2 inverseImageSize;
-};
-layout(std430, binding = 17) readonly buffer KPLongShadowUniforms {
-  float shadowLength;
-  float shadowAngle;
-  float shadowOpacity;
-  int shadowSteps;
-};
-layout(binding = 0) uniform sampler2D inputTexture;
-layout(binding = 1) uniform sampler2D prerenderedShadow;
-layout(binding = 2) uniform sampler2D rampTexture;
-layout(binding = 3) uniform sampler2D eraserTexture;
-layout(location = 0) in vec2 texCoord;
-layout(location = 0) out vec4 fragColor;
-void main() {
-  if (any(lessThan(texCoord, vec2(0.0))) || any(greaterThan(texCoord, vec2(1.0)))) {
-    fragColor = vec4(0.0);
-    return;
-  }
-  vec4 pixel = texture(inputTexture, texCoord);
-  ivec2 size = textureSize(prerenderedShadow, 0);
-  vec2 reach = shadowEffectReach(vec2(cos(shadowAngle), sin(shadowAngle)), shadowLength,
-                                 float(size.x) / float(size.y));
-  float pos;
-  float cover = shadowEffectMarch(prerenderedShadow, texCoord, reach, 1, max(shadowSteps, 1), pos);
-  vec4 result = shadowEffectComposite(pixel, cover, pos, rampTexture, shadowOpacity,
-                                      texture(eraserTexture, texCoord));
-  fragColor = vec4(result.rgb, result.a * layerAlpha);
-}
-
-//! fragment radial_shadow_helper_filter_fragment_shader
-layout(binding = 0) uniform sampler2D sourceTexture;
-layout(std430, binding = 16) readonly buffer RadialShadowHelperLength { float helperLength; };
+layout(std430, binding = 16) readonly buffer ShadowHelperLength { float helperLength; };
+#ifdef RADIAL_SHADOW
 layout(std430, binding = 17) readonly buffer RadialShadowHelperCenter { vec2 helperCenter; };
 layout(std430, binding = 18) readonly buffer RadialShadowHelperDirection { float helperDirection; };
-layout(std430, binding = 19) readonly buffer RadialShadowHelperAspect { float helperAspect; };
+layout(std430, binding = 19) readonly buffer ShadowHelperAspect { float helperAspect; };
+#else
+layout(std430, binding = 17) readonly buffer LongShadowHelperAngle { float helperAngle; };
+layout(std430, binding = 18) readonly buffer ShadowHelperAspect { float helperAspect; };
+#endif
 layout(location = 0) in vec2 texCoord;
 layout(location = 0) out vec4 fragColor;
 void main() {
+#ifdef RADIAL_SHADOW
   vec2 back = shadowEffectRadialBack(texCoord, helperCenter, helperDirection, helperAspect);
+#else
+  vec2 back = vec2(cos(helperAngle), sin(helperAngle));
+#endif
   vec2 reach = shadowEffectReach(back, helperLength, helperAspect);
   float pos;
   float cover = shadowEffectMarch(sourceTexture, texCoord, reach, 0,
@@ -316,13 +265,11 @@ void main() {
   fragColor = vec4(0.0, 0.0, 0.0, cover);
 }
 
-//! fragment radial_shadow_filter_fragment_shader
-layout(std430, binding = 16) readonly buffer RadialShadowBaseUniforms {
-  float layerAlpha;
-  float reserved;
-  vec2 imageSize;
-  vec2 inverseImageSize;
-};
+//! fragment long_shadow_filter_fragment_shader radial_shadow_filter_fragment_shader:RADIAL_SHADOW
+// The layer over its shadow, marched back over the prerendered shadow in
+// shadowSteps steps along the same direction as its helper's.
+LIGHT_LAYER_INPUTS
+#ifdef RADIAL_SHADOW
 layout(std430, binding = 17) readonly buffer KPRadialShadowUniforms {
   float shadowLength;
   float reserved0;
@@ -332,21 +279,27 @@ layout(std430, binding = 17) readonly buffer KPRadialShadowUniforms {
   int shadowSteps;
   float reserved1;
 };
-layout(binding = 0) uniform sampler2D inputTexture;
+#else
+layout(std430, binding = 17) readonly buffer KPLongShadowUniforms {
+  float shadowLength;
+  float shadowAngle;
+  float shadowOpacity;
+  int shadowSteps;
+};
+#endif
 layout(binding = 1) uniform sampler2D prerenderedShadow;
 layout(binding = 2) uniform sampler2D rampTexture;
 layout(binding = 3) uniform sampler2D eraserTexture;
-layout(location = 0) in vec2 texCoord;
-layout(location = 0) out vec4 fragColor;
 void main() {
-  if (any(lessThan(texCoord, vec2(0.0))) || any(greaterThan(texCoord, vec2(1.0)))) {
-    fragColor = vec4(0.0);
-    return;
-  }
-  vec4 pixel = texture(inputTexture, texCoord);
+  vec4 pixel;
+  if (!readLayer(pixel)) return;
   ivec2 size = textureSize(prerenderedShadow, 0);
   float aspect = float(size.x) / float(size.y);
+#ifdef RADIAL_SHADOW
   vec2 back = shadowEffectRadialBack(texCoord, shadowCenter, shadowDirection, aspect);
+#else
+  vec2 back = vec2(cos(shadowAngle), sin(shadowAngle));
+#endif
   vec2 reach = shadowEffectReach(back, shadowLength, aspect);
   float pos;
   float cover = shadowEffectMarch(prerenderedShadow, texCoord, reach, 1, max(shadowSteps, 1), pos);
@@ -387,28 +340,17 @@ void main() {
 // The light screened onto the layer at `amount`; with modifyAlpha 1 the light
 // also raises the alpha (where the layer is clear, the light's own colour
 // shows). Where the eraser selection is opaque the layer stays.
-layout(std430, binding = 16) readonly buffer LightOverlayBaseUniforms {
-  float layerAlpha;
-  float reserved;
-  vec2 imageSize;
-  vec2 inverseImageSize;
-};
+LIGHT_LAYER_INPUTS
 layout(std430, binding = 17) readonly buffer KPLightOverlayFSUniforms {
   float amount;
   float modifyAlpha;
 };
-layout(binding = 0) uniform sampler2D inputTexture;
 layout(binding = 1) uniform sampler2D lightTexture;
 layout(binding = 2) uniform sampler2D selectionTexture;
-layout(location = 0) in vec2 texCoord;
 layout(location = 1) in vec2 lightCoord;
-layout(location = 0) out vec4 fragColor;
 void main() {
-  if (any(lessThan(texCoord, vec2(0.0))) || any(greaterThan(texCoord, vec2(1.0)))) {
-    fragColor = vec4(0.0);
-    return;
-  }
-  vec4 pixel = texture(inputTexture, texCoord);
+  vec4 pixel;
+  if (!readLayer(pixel)) return;
   bool inside = all(greaterThanEqual(lightCoord, vec2(0.0))) && all(lessThanEqual(lightCoord, vec2(1.0)));
   vec3 light = inside ? clamp(texture(lightTexture, lightCoord).rgb, 0.0, 1.0) * amount : vec3(0.0);
   vec3 screened = 1.0 - (1.0 - pixel.rgb) * (1.0 - light);

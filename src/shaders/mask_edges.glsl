@@ -2,6 +2,7 @@
 // non-maximum suppression with a double threshold, and one hysteresis pass.
 // Each is a one-draw filter pass over a full-target quad; neighbours are read
 // texel by texel, clamped at the border. Fragment uniforms start at binding 16.
+// Last, the smart brush's edge map: the shaped magnitude of the same gradient.
 
 // The constants and the steps of every edge program, these passes' and the
 // grouped-row chain's (plat::gpu::EdgeMap, which is handed this text).
@@ -105,4 +106,34 @@ void main() {
       if (dx != 0 || dy != 0) strongest = max(strongest, edgeFetch(sourceTexture, p, ivec2(dx, dy)).r);
   float value = edgeKept(centre, strongest) ? 1.0 : 0.0;
   fragColor = vec4(value, value, value, 1.0);
+}
+
+//! vertex edge_detector_vertex_shader
+layout(std430, binding = 0) readonly buffer EdgeQuadPositions { vec2 positions[]; };
+layout(std430, binding = 1) readonly buffer EdgeQuadTexCoords { vec2 texCoords[]; };
+layout(std430, binding = 2) readonly buffer EdgeTexelSize { vec2 texelSize; };
+layout(location = 0) out vec2 texCoord;
+layout(location = 1) out vec2 texel;
+void main() {
+  gl_Position = vec4(positions[gl_VertexID], 0.0, 1.0);
+  texCoord = texCoords[gl_VertexID];
+  texel = texelSize;
+}
+
+// The Sobel magnitude of the luminance (neighbours sampled one texel apart),
+// raised to the shaping power so that faint edges still count.
+//! fragment edge_detector_fragment_shader
+layout(binding = 0) uniform sampler2D sourceTexture;
+layout(std430, binding = 16) readonly buffer EdgeShape { float shaping; };
+layout(location = 0) in vec2 texCoord;
+layout(location = 1) in vec2 texel;
+layout(location = 0) out vec4 fragColor;
+float luminanceAt(int i, int j) {
+  return dot(texture(sourceTexture, texCoord + vec2(i, j) * texel).rgb, kEdgeLumaWeights);
+}
+void main() {
+  vec4 gradient = edgeGradient(luminanceAt(-1, -1), luminanceAt(0, -1), luminanceAt(1, -1), luminanceAt(-1, 0),
+                               luminanceAt(1, 0), luminanceAt(-1, 1), luminanceAt(0, 1), luminanceAt(1, 1));
+  float edge = pow(clamp(gradient.r, 0.0, 1.0), shaping);
+  fragColor = vec4(edge, edge, edge, 1.0);
 }

@@ -1,6 +1,7 @@
 // Colour-driven selection: the colour-distance marking, the transfers of a
 // working selection to the full-resolution mask target, the colour range
-// selection, the smart brush's dabs and the edge map it reads. Quads come as
+// selection and the smart brush's dabs (its edge map is drawn by
+// mask_edges.glsl's edge_detector functions). Quads come as
 // two std430 arrays (positions at binding 0, texture coordinates at binding
 // 1) read by gl_VertexID; a fragment block is at binding 16.
 //
@@ -190,38 +191,6 @@ void main() {
   float relative = colourDistance(colour, seed) / max(threshold, 1e-4);
   float kept = feathered == 1 ? smoothstep(0.6, 1.4, relative) : float(relative > 1.0);
   fragColor = vec4(1.0, 1.0, 1.0, kept);
-}
-
-//! vertex edge_detector_vertex_shader
-layout(std430, binding = 0) readonly buffer EdgeQuadPositions { vec2 positions[]; };
-layout(std430, binding = 1) readonly buffer EdgeQuadTexCoords { vec2 texCoords[]; };
-layout(std430, binding = 2) readonly buffer EdgeTexelSize { vec2 texelSize; };
-layout(location = 0) out vec2 texCoord;
-layout(location = 1) out vec2 texel;
-void main() {
-  gl_Position = vec4(positions[gl_VertexID], 0.0, 1.0);
-  texCoord = texCoords[gl_VertexID];
-  texel = texelSize;
-}
-
-// Sobel magnitude of the luminance, raised to the shaping power so that
-// faint edges still count.
-//! fragment edge_detector_fragment_shader
-layout(binding = 0) uniform sampler2D sourceTexture;
-layout(std430, binding = 16) readonly buffer EdgeShape { float shaping; };
-layout(location = 0) in vec2 texCoord;
-layout(location = 1) in vec2 texel;
-layout(location = 0) out vec4 fragColor;
-float luminanceAt(int i, int j) {
-  return dot(texture(sourceTexture, texCoord + vec2(i, j) * texel).rgb, vec3(0.299, 0.587, 0.114));
-}
-void main() {
-  float gx = luminanceAt(1, -1) + 2.0 * luminanceAt(1, 0) + luminanceAt(1, 1) - luminanceAt(-1, -1) -
-             2.0 * luminanceAt(-1, 0) - luminanceAt(-1, 1);
-  float gy = luminanceAt(-1, 1) + 2.0 * luminanceAt(0, 1) + luminanceAt(1, 1) - luminanceAt(-1, -1) -
-             2.0 * luminanceAt(0, -1) - luminanceAt(1, -1);
-  float edge = pow(clamp(length(vec2(gx, gy)) * 0.25, 0.0, 1.0), shaping);
-  fragColor = vec4(edge, edge, edge, 1.0);
 }
 
 //! vertex mask_smart_brush_vertex_shader

@@ -1,11 +1,14 @@
-// The colour-distance marking and the two transfers of a working selection
-// into the full-resolution mask target.
+// The colour-distance marking, the two transfers of a working selection
+// into the full-resolution mask target and the smart brush's edge map.
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 #include "gpu/KPMetalImage.h"
 #include "masks/MaskTestImages.h"
 #include "masks/oZColorDistanceCalc.h"
+#include "masks/oZEdgeDetector.h"
 #include "masks/oZMaskTransferFeather.h"
 #include "masks/oZMaskTransferStep.h"
 #include "platform/gpu/Texture.h"
@@ -64,6 +67,39 @@ TEST_F(SelectionPassTest, AnyOfTheFiveSeedsMarksAPixel) {
   const auto target = KPMetalImage::createWithSize({3, 1});
   pass.measureColorDistanceOfPixelsForSeedColorsAndThresholdOnTarget(source, seeds, 0.1f, target);
   EXPECT_EQ(channelOf(target, 0), (std::vector<uint8_t>{255, 0, 255}));
+}
+
+// The smart brush's edge map: the Sobel magnitude of the luminance, a full
+// step of 1 giving 1, raised to the power 0.7; on the two pixels either side
+// of a step and nowhere else. Only inner pixels are checked: the border's
+// neighbours are the sampler's to choose.
+TEST_F(SelectionPassTest, TheSmartBrushEdgeMapIsTheShapedSobelMagnitudeOfTheLuminance) {
+  struct Step {
+    Rgba bright;
+    double luminance;
+    bool vertical;
+  };
+  constexpr int kSize = 10;
+  constexpr int kAt = 5;
+  for (const auto& c : {Step{{255, 255, 255, 255}, 1.0, true}, Step{{128, 128, 128, 255}, 128.0 / 255, false},
+                        Step{{0, 255, 0, 255}, 0.587, true}, Step{{0, 0, 255, 255}, 0.114, false}}) {
+    const auto source = makeImage(kSize, kSize, [&](int x, int y) {
+      return (c.vertical ? x : y) >= kAt ? c.bright : Rgba{0, 0, 0, 255};
+    });
+    const auto target = KPMetalImage::createWithSize({kSize, kSize});
+    oZEdgeDetector detector;
+    detector.detectEdgesOfImageOnTarget(source, target);
+    const auto edges = channelOf(target, 0);
+    const double strength = 255 * std::pow(c.luminance, double(oZEdgeDetector::kShaping));
+    for (int y = 1; y < kSize - 1; ++y) {
+      for (int x = 1; x < kSize - 1; ++x) {
+        const int across = c.vertical ? x : y;
+        const double want = across == kAt - 1 || across == kAt ? strength : 0;
+        EXPECT_NEAR(edges[size_t(y * kSize + x)], want, 1) << c.luminance << " at " << x << "," << y;
+      }
+    }
+    EXPECT_EQ(channelOf(target, 3), std::vector<uint8_t>(kSize * kSize, 255));
+  }
 }
 
 // A full image 64 px wide whose colour changes at column 37; the working
