@@ -25,6 +25,7 @@
 #include "platform/foundation/VirtualClock.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Touch.h"
+#include "support/SaveFailureShown.h"
 #include "uikit/oZBlendGlassView.h"
 #include "uikit/oZSlider.h"
 #include "uikit/oZVirtualScrollView.h"
@@ -400,7 +401,7 @@ TEST_F(ObjectRemoverEndToEndTest, AStepThatCannotBeWrittenOrReadLosesNothing) {
   std::filesystem::create_directories(blocked);
   erase(1);
   EXPECT_EQ(KPObjectRemoverFilter::lastResult().code, KPObjectRemoverFilter::kNotRecorded);
-  EXPECT_EQ(shownToast(), "The removal could not be saved");
+  EXPECT_EQ(testsupport::readAndCloseSaveFailure(*driver), "The removal could not be saved");
   settle(0.1);
   EXPECT_EQ(ring()->numberOfUndo(), 0);
   EXPECT_EQ(objectPixels(pass()->objectRemovedOutput(), kFirst), kFirst.side * kFirst.side);
