@@ -328,7 +328,7 @@ TEST_F(AddingLayersTest, ANewProjectWhoseFirstLayerCannotBeSavedGoesBackToTheSes
   plat::AtomicFile::setFaultPointForTesting(plat::AtomicFile::FaultPoint::None);
   settle(1.0);
   EXPECT_EQ(layers().numberOfLayers(), 0);
-  EXPECT_TRUE(screen->photoBrowserController()) << "the session browser is back";
+  EXPECT_TRUE(screen->sessionsViewController()) << "the session browser is back";
   const std::string shown = testsupport::saveFailureShown();
   EXPECT_TRUE(shown.starts_with(KPActionHistory::kUnsavedStepMessage)) << shown;
   screenshot("new_project_not_saved_phone");
