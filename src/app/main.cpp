@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -32,6 +33,7 @@
 #include "kova/main/KPTransformSection.h"
 #include "maskscreens/KPMaskItemLink.h"
 #include "platform/foundation/DataFolderLock.h"
+#include "platform/foundation/FileHandOver.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Application.h"
@@ -101,6 +103,27 @@ int refuseDataFolderInUse() {
   return 1;
 }
 
+// Files opened from a file manager while the editor runs go to that editor,
+// as a drop on its window would.
+int handOverOrRefuse(const std::vector<std::string>& arguments) {
+  std::vector<std::filesystem::path> files;
+  for (const std::string& argument : arguments)
+    if (plat::ui::Application::isFileArgument(argument)) files.emplace_back(argument);
+  if (files.empty() || !plat::FileHandOver::send(plat::Paths::libraryDirectory(), files))
+    return refuseDataFolderInUse();
+  std::fprintf(stderr, "vorandel: handed %zu file(s) to the editor already open on this data folder\n",
+               files.size());
+  return 0;
+}
+
+std::unique_ptr<plat::FileHandOver> listenForHandedFiles(plat::ui::Application& application) {
+  return plat::FileHandOver::listen(
+      plat::Paths::libraryDirectory(), [&application](std::vector<std::filesystem::path> files) {
+        for (const auto& file : files)
+          application.openURLOptions(plat::ui::Application::fileURLForPath(file.string()));
+      });
+}
+
 int runEditor(const std::vector<std::string>& arguments) {
   plat::ui::DesktopWindow::prepareGpuPresentation();
   plat::ui::Application& application = plat::ui::Application::shared();
@@ -138,7 +161,9 @@ int runEditor(const std::vector<std::string>& arguments) {
   desktop->attachToMainRunLoop();
   application.didBecomeActive();
   application.openFromCommandLine(arguments);
+  auto handOver = listenForHandedFiles(application);
   plat::RunLoop::main().run();
+  handOver.reset();
   application.willTerminate();
   // The window stops presenting and waking the run loop before the editor
   // goes; the editor waits for its own work, so main returns with nothing of
@@ -158,7 +183,7 @@ int main(int argc, char** argv) {
       plat::Paths::setDataDirectory(argument.substr(kDataDirOption.size()));
   }
   const auto dataFolderLock = plat::DataFolderLock::acquire(plat::Paths::libraryDirectory());
-  if (!dataFolderLock) return refuseDataFolderInUse();
+  if (!dataFolderLock) return handOverOrRefuse(arguments);
   if (!hasVisibleDisplay()) {
     std::fprintf(stderr,
                  "vorandel: no display available; set DISPLAY or WAYLAND_DISPLAY to run the editor\n");

@@ -17,6 +17,7 @@
 #include "platform/gpu/Buffer.h"
 #include "platform/gpu/Device.h"
 #include "platform/gpu/RenderCommandEncoder.h"
+#include "uikit/KPSaveFailureAlert.h"
 #include "uikit/oZInfoView.h"
 
 namespace {
@@ -114,7 +115,7 @@ void KPObjectRemoverFilter::removeObject() {
       // the pixels: it is taken back.
       code = kNotRecorded;
       mObjectRemovedOutput->copyImageWaitUntilCompleted(mObjectRemovedInput, true);
-      oZInfoView::showMessage(L("The removal could not be saved"));
+      KPSaveFailureAlert::show(L("The removal could not be saved"));
     }
   }
   report(sequence, code);

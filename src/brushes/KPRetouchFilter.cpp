@@ -259,7 +259,7 @@ void KPRetouchFilter::commitAction(const std::shared_ptr<KPPainterStroke>&, plat
   KPRetouchStep step{KPRetouchStep::kMask, mRenderTargetAbsorbed->getPixelRepresentation()};
   if (!steps || !writeStep(step, steps->numberOfUndo())) {
     mRenderTargetAbsorbed->copyImage(before);
-    reportStepFailure("The stroke could not be saved");
+    reportUnsavedStep("The stroke could not be saved");
   }
   oZAppCoverView::unfreezeUI();
 }
@@ -285,7 +285,7 @@ bool KPRetouchFilter::commitImageEditAction() {
   setApplying(wasApplying);
   const KPRetouchStep step{KPRetouchStep::kImage, baked->getPixelRepresentation()};
   if (!writeStep(step, level)) {
-    reportStepFailure("The retouched areas could not be saved");
+    reportUnsavedStep("The retouched areas could not be saved");
     return false;
   }
   mAbsorberTarget->copyImage(baked);

@@ -4,6 +4,7 @@
 #include "document/KPUndoRedoManager.h"
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/Log.h"
+#include "uikit/KPSaveFailureAlert.h"
 #include "uikit/oZAppCoverView.h"
 #include "uikit/oZInfoView.h"
 
@@ -16,6 +17,11 @@ std::shared_ptr<KPUndoRedoManager> KPRingBrushFilter::ring() const {
 void KPRingBrushFilter::reportStepFailure(const std::string& message) {
   plat::logError("Brush step: {}", message);
   oZInfoView::showMessage(L(message));
+}
+
+void KPRingBrushFilter::reportUnsavedStep(const std::string& message) {
+  plat::logError("Brush step: {}", message);
+  KPSaveFailureAlert::show(L(message));
 }
 
 bool KPRingBrushFilter::moveRingOnRequest(const plat::Value& params, bool undo,

@@ -25,6 +25,8 @@ class KPRingBrushFilter : public KPPaintFilter {
  protected:
   // A log line and a toast with the interface text `message`.
   static void reportStepFailure(const std::string& message);
+  // A log line and the save-failure alert with the interface text `message`.
+  static void reportUnsavedStep(const std::string& message);
   // Acts once on a true "undo" (or "redo") of the dictionary. With a step to
   // move, `readAhead` reads what the move needs before the ring moves; when
   // it fails, nothing moves and a toast says so; else the ring moves and

@@ -173,7 +173,7 @@ void KPSmudgeFilter::commitAction(const std::shared_ptr<KPPainterStroke>&, Rect 
   const auto oldest = folds ? KPSmudgeStep::read(steps->pathForActionAtLevel(0)) : std::nullopt;
   if (!steps || !step || (folds && !oldest) || !step->write(steps->pathForCurrentAction())) {
     resetWorkingTargets();
-    reportStepFailure("The stroke could not be saved");
+    reportUnsavedStep("The stroke could not be saved");
     oZAppCoverView::unfreezeUI();
     return;
   }

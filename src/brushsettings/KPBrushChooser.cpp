@@ -37,6 +37,7 @@
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Touch.h"
 #include "platform/ui/ViewAnimator.h"
+#include "uikit/KPSaveFailureAlert.h"
 #include "uikit/KPTouchObserver.h"
 #include "uikit/oZAppCoverView.h"
 #include "uikit/oZInfoView.h"
@@ -593,7 +594,7 @@ void KPBrushChooser::saveCurrentSettings() {
     return;
   }
   if (!library->addCurrentSettings()) {
-    oZInfoView::showMessage(L("The preset could not be saved"));
+    KPSaveFailureAlert::show(L("The preset could not be saved"));
     return;
   }
   if (const auto listener = delegate()) listener->settingsAdded();

@@ -139,8 +139,12 @@ class KPCommonViewController : public plat::ui::ViewController,
   // The pixels become the new current layer on top (centred at 80 % of the
   // fitted size from the second layer on; an empty stack starts a new
   // session and history), written with the stack and recorded as one
-  // action; then a larger canvas is offered when the layer needs one.
+  // action; then a larger canvas is offered when the layer needs one. Null
+  // when the add could not be saved and was taken back; a new project left
+  // without its first layer is closed for the session browser.
   std::shared_ptr<KPLayer> addPixelsAsLayer(oZImage& pixels, bool convert);
+  // The session browser in place of the open project.
+  virtual void openBrowser() {}
   // Offers a larger canvas when the layer's longer side exceeds the canvas's.
   void checkForResolutionMismatch(const std::shared_ptr<KPLayer>& layer);
   // One undoable resize, then the toast "Canvas Resized".

@@ -102,6 +102,12 @@ std::shared_ptr<KPLayer> KPCommonViewController::addPixelsAsLayer(oZImage& pixel
   layer->serializePixelsToFolder(pixels, layer->getImagePathForWrite().parent_path());
   stack.serialize();
   if (const auto history = data->history()) history->addAction(std::make_shared<KPAddLayerAction>(*layer));
+  if (stack.indexForLayer(layer) < 0) {
+    // The history has told the user why; a project that could not be made
+    // must not stay open empty.
+    if (stack.numberOfLayers() == 0) openBrowser();
+    return nullptr;
+  }
   checkForResolutionMismatch(layer);
   return layer;
 }

@@ -204,8 +204,8 @@ class ViewController : public KPMainViewController,
   void photoBrowserCancelled() override;
   void photoBrowserWillCancel() override;
   // The common step: the pixels become the new current layer, written with
-  // the stack and recorded as one action.
-  void addLayerWithPixelsAndConvertToNonPremultiplied(oZImage& pixels, bool convert);
+  // the stack and recorded as one action; whether it was (see addPixelsAsLayer).
+  bool addLayerWithPixelsAndConvertToNonPremultiplied(oZImage& pixels, bool convert);
   static oZBlendInfo computeBlendInfoWithOldSizeAndOldBlendInfoForCropRect(plat::Size size,
                                                                            const oZBlendInfo& old,
                                                                            plat::Rect crop);
@@ -246,7 +246,7 @@ class ViewController : public KPMainViewController,
   // sets it for the screen it presents at start.
   void setRunsStartUp(bool runs) { runsStartUp_ = runs; }
   void openBrowserOrLastSession();
-  void openBrowser();
+  void openBrowser() override;
   void launchNewPhotoBrowserForNewSession();
   // The session browser slides in from the right and leaves to the right.
   std::shared_ptr<plat::ui::ViewControllerAnimatedTransitioning>

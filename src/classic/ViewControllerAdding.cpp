@@ -390,7 +390,10 @@ bool ViewController::addPickedPixels(const std::shared_ptr<oZImage>& pixels, boo
     restore();
     return false;
   }
-  addLayerWithPixelsAndConvertToNonPremultiplied(*pixels, convert);
+  if (!addLayerWithPixelsAndConvertToNonPremultiplied(*pixels, convert)) {
+    restore();
+    return false;
+  }
   return true;
 }
 
@@ -415,11 +418,12 @@ void ViewController::finishAdding(bool fromPicker) {
 
 // ---- The common step
 
-void ViewController::addLayerWithPixelsAndConvertToNonPremultiplied(oZImage& pixels, bool convert) {
-  addPixelsAsLayer(pixels, convert);
+bool ViewController::addLayerWithPixelsAndConvertToNonPremultiplied(oZImage& pixels, bool convert) {
+  if (!addPixelsAsLayer(pixels, convert)) return false;
   auto& stack = layers();
   if (stack.numberOfLayers() == 1) stack.getFlattenImageOfSizeIsBlackBackground(kPreviewSide, false);
   plat::CrashReporter::setCustomKey(kCrashLayersKey, plat::Value(int64_t{stack.numberOfLayers()}));
+  return true;
 }
 
 void ViewController::updateVisualizerForNewLayer() {

@@ -195,10 +195,8 @@ fs::path KPPackageInstaller::stageOpenedFile(const fs::path& file, const char* s
             " MiB cannot be valid";
     return {};
   }
-  fs::copy_file(file, staging, code);
-  if (code) {
-    // A copy cut short by a full disk would keep the disk full.
-    plat::FileUtils::remove(staging);
+  // A copy cut short (by a full disk, say) leaves nothing behind.
+  if (!plat::FileUtils::copyFile(file, staging, code)) {
     error = code.message();
     return {};
   }
@@ -245,9 +243,7 @@ KPPackageInstaller::Result KPPackageInstaller::install(const fs::path& stagingPa
   const fs::path workingCopy = oZCommon::getTmpPathForFile(kind.workingName);
   plat::FileUtils::remove(workingCopy);
   std::error_code error;
-  fs::copy_file(stagingPath, workingCopy, error);
-  if (error) {
-    plat::FileUtils::remove(workingCopy);
+  if (!plat::FileUtils::copyFile(stagingPath, workingCopy, error)) {
     interface_.showMessage("Unable copy file");
     finishFailure(stagingPath);
     return {.error = "cannot copy the package: " + error.message()};

@@ -327,6 +327,7 @@ class oZAppData : public std::enable_shared_from_this<oZAppData>, public KPActio
   // The open stack; an empty one is put in place when there is none.
   KPLayerStack& layerStack() override;
   void showMessage(const std::string& message) override;
+  void showSaveFailure(const std::string& message) override;
   void refreshEditorView() override;
   void resetMaskHistory() override;
   // Through the canvas geometry's current editor screen; nothing without one.

@@ -15,6 +15,7 @@
 #include "platform/foundation/Log.h"
 #include "shapes/KPShapeData.h"
 #include "text/KPTextData.h"
+#include "uikit/KPSaveFailureAlert.h"
 #include "uikit/oZInfoView.h"
 
 KPLayerStack& oZAppData::layerStack() {
@@ -30,6 +31,10 @@ KPLayerStack& oZAppData::layerStack() {
 
 void oZAppData::showMessage(const std::string& message) {
   oZInfoView::showMessage(message);
+}
+
+void oZAppData::showSaveFailure(const std::string& message) {
+  KPSaveFailureAlert::show(message);
 }
 
 void oZAppData::refreshEditorView() {

@@ -1,7 +1,7 @@
 #pragma once
 
 // What document actions and the history need of the editor around them: the
-// layer stack they change, the toast, the session preview, the mask history,
+// layer stack they change, the toast, the save-failure alert, the session preview, the mask history,
 // the canvas zoom, and the layer-content services of the filter, text, shape
 // and adjustment subsystems. The editor state provides it; tests provide
 // their own. Passed explicitly, so that nothing here reaches for a global.
@@ -23,6 +23,8 @@ class KPActionContext {
   virtual bool isClassicVersion() const = 0;
   // The one shared toast.
   virtual void showMessage(const std::string& message) = 0;
+  // A change that could not be saved: a message that stays until it is read.
+  virtual void showSaveFailure(const std::string& message) = 0;
   virtual void saveProjectSnapshotImage() = 0;
   virtual void resetMaskHistory() = 0;
   // The current editor view fits its zoom to the current layer again.

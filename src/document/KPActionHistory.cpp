@@ -96,7 +96,7 @@ std::shared_ptr<KPActionContext> KPActionHistory::takeBack(KPAction& unsaved, co
   kpsteps::keepCurrentLayerValid(context->layerStack());
   disableCapture_ = false;
   context->refreshEditorView();
-  context->showMessage(fmt::format("{}: {}", kUnsavedStepMessage, reason));
+  context->showSaveFailure(fmt::format("{}: {}", kUnsavedStepMessage, reason));
   return context;
 }
 

@@ -16,6 +16,7 @@
 #include "document/KPLayerStack.h"
 #include "document/KPSession.h"
 #include "platform/foundation/AtomicFile.h"
+#include "platform/foundation/FileUtils.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 
@@ -80,8 +81,8 @@ class PruneRun {
     std::error_code error;
     if (!fs::exists(from, error)) return true;
     if (!allowed("copy " + toName)) return false;
-    fs::copy_file(from, staging_ / toName, fs::copy_options::overwrite_existing, error);
-    return !error || failed("copying " + from.filename().string(), error);
+    return plat::FileUtils::copyFile(from, staging_ / toName, error) ||
+           failed("copying " + from.filename().string(), error);
   }
 
   // An empty stack is stored as no stack at all.

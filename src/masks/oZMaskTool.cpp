@@ -19,7 +19,9 @@
 #include "masks/oZMaskStepLoader.h"
 #include "masks/oZMaskToolDelegate.h"
 #include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/Localization.h"
 #include "platform/foundation/Log.h"
+#include "uikit/KPSaveFailureAlert.h"
 #include "uikit/oZInfoView.h"
 
 namespace {
@@ -188,7 +190,7 @@ bool oZMaskTool::commitStep(const oZMaskAction& action) {
   const auto maskHistory = history();
   const auto guard = maskHistory->lock();
   if (maskHistory->commitAction(action, [&] { foldOldestStep(*maskHistory); })) return true;
-  oZInfoView::showMessage(kStepNotSavedMessage);
+  KPSaveFailureAlert::show(L(kStepNotSavedMessage));
   return false;
 }
 
@@ -259,7 +261,7 @@ bool oZMaskTool::commitMaskAction() {
     };
     if (!maskHistory->commitActionLater(
             makeStep, [&] { foldOldestStep(*maskHistory); }, refused)) {
-      oZInfoView::showMessage(kStepNotSavedMessage);
+      KPSaveFailureAlert::show(L(kStepNotSavedMessage));
       resetMaskTarget();
       requestRender();
       return false;
@@ -343,7 +345,7 @@ void oZMaskTool::reloadSession() {
 void oZMaskTool::takeBackRefusedSteps() {
   reloadSession();
   if (const auto layer = currentLayer()) markLayerChanged(*layer);
-  oZInfoView::showMessage(kStepNotSavedMessage);
+  KPSaveFailureAlert::show(L(kStepNotSavedMessage));
 }
 
 bool oZMaskTool::undo() {

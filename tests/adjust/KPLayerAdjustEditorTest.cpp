@@ -23,6 +23,7 @@
 #include "kova/main/KPKovaViewController.h"
 #include "platform/foundation/AtomicFile.h"
 #include "platform/ui/CollectionView.h"
+#include "support/SaveFailureShown.h"
 #include "support/StackComposite.h"
 #include "uikit/YBBlurButton.h"
 #include "uikit/oZInfoView.h"
@@ -211,16 +212,12 @@ TEST_F(AdjustEditorTest, ANewLayerWhoseFilesCannotBeWrittenIsTakenBackAndTheUser
   EXPECT_FALSE(KPLayerAdjustEditor::isEditorActive());
   EXPECT_EQ(layers().numberOfLayers(), 3);
   EXPECT_EQ(history()->undoList().size(), steps);
-  EXPECT_TRUE(toast().starts_with(KPActionHistory::kUnsavedStepMessage)) << toast();
-  // What the user sees: the list without the layer, and the toast over the editor.
+  // What the user sees: the list without the layer, and the alert over the editor.
   EXPECT_EQ(panel()->layerList()->numberOfItems(), 3);
-  const auto shown = oZInfoView::sharedToast();
-  ASSERT_TRUE(shown);
-  EXPECT_EQ(shown->window(), screen->view()->window());
-  // An overlay that kept the size of a host it had before its first layout
-  // clipped the message to nothing.
-  EXPECT_GT(shown->convertRectToView(shown->bounds(), nullptr).width(), screen->view()->bounds().width() / 2);
+  settle(0.5);
   screenshot("adjust_editor_unwritten_layer_taken_back");
+  const std::string shown = testsupport::readAndCloseSaveFailure(*driver);
+  EXPECT_TRUE(shown.starts_with(KPActionHistory::kUnsavedStepMessage)) << shown;
   EXPECT_EQ(reopenSession()->numberOfLayers(), 3);
 }
 

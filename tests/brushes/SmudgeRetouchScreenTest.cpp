@@ -15,6 +15,7 @@
 #include "document/KPUndoRedoManager.h"
 #include "platform/foundation/AtomicFile.h"
 #include "platform/ui/Label.h"
+#include "support/SaveFailureShown.h"
 #include "uikit/oZInfoView.h"
 
 namespace smudgeretouchtest {
@@ -139,7 +140,7 @@ TEST_F(SmudgeRetouchScreenTest, SmudgeFoldsUndoesRedoesAndReopens) {
   plat::AtomicFile::setFaultPointForTesting(plat::AtomicFile::FaultPoint::BeforeRename);
   stroke({0.12, 0.55}, {0.02, 0.0}, 6);
   plat::AtomicFile::setFaultPointForTesting(plat::AtomicFile::FaultPoint::None);
-  EXPECT_EQ(toastText(), "The stroke could not be saved");
+  EXPECT_EQ(testsupport::readAndCloseSaveFailure(*driver), "The stroke could not be saved");
   EXPECT_EQ(ring()->numberOfUndo(), 15);
   EXPECT_EQ(hashOf(*smudge->committedImage()), states.back());
 
@@ -310,7 +311,7 @@ TEST_F(RetouchScreenTest, RetouchFoldsItsDroppedBake) {
   plat::AtomicFile::setFaultPointForTesting(plat::AtomicFile::FaultPoint::BeforeRename);
   shortStroke({0.3, 0.7}, 0.02);
   plat::AtomicFile::setFaultPointForTesting(plat::AtomicFile::FaultPoint::None);
-  EXPECT_EQ(toastText(), "The stroke could not be saved");
+  EXPECT_EQ(testsupport::readAndCloseSaveFailure(*driver), "The stroke could not be saved");
   EXPECT_EQ(ring()->numberOfUndo(), 15);
   EXPECT_EQ(hashOf(retouch->committedMask()), lastMask);
 

@@ -21,6 +21,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/ScrollView.h"
 #include "support/FramesUntil.h"
+#include "support/SaveFailureShown.h"
 #include "uikit/KPTouchObserver.h"
 #include "uikit/oZAppCoverView.h"
 #include "uikit/oZInfoView.h"
@@ -215,7 +216,7 @@ TEST_F(BrushChooserTest, SavingReportsOnlyWhatTheLibraryStored) {
   plat::AtomicFile::setFaultPointForTesting(plat::AtomicFile::FaultPoint::None);
   driver->advance(0.1);
   EXPECT_EQ(KPBrushSettingsLib::normalBrushSettingsLib()->numberOfCustomSettings(), 1);
-  EXPECT_EQ(toast(), "The preset could not be saved");
+  EXPECT_EQ(testsupport::readAndCloseSaveFailure(*driver), "The preset could not be saved");
   EXPECT_EQ(paint->currentPreset(), 22);
   designer->hide();
   driver->advance(0.4);

@@ -6,6 +6,7 @@
 #include "classic/layers/KPPickedPixels.h"
 #include "document/KPSession.h"
 #include "masks/oZMaskHistory.h"
+#include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Json.h"
 #include "platform/graphics/ImageFiles.h"
 #include "platform/photos/PhotoLibrary.h"
@@ -15,6 +16,7 @@
 #include "platform/ui/Menu.h"
 #include "platform/ui/MenuAction.h"
 #include "support/FramesUntil.h"
+#include "support/SaveFailureShown.h"
 #include "support/TestFeature.h"
 #include "uikit/YBBlurButton.h"
 #include "uikit/oZVirtualScrollView.h"
@@ -321,6 +323,52 @@ TEST_F(AddingLayersTest, AnImageAfterTheStartScreenReplacesTheDocumentAndOneAfte
   addPicture(30, 30, {10, 200, 10, 255});
   EXPECT_EQ(layers().numberOfLayers(), 1);
   EXPECT_EQ(layers().baseSize(), (plat::Size{30, 30}));
+}
+
+// On a full disk an add cannot be saved: it is taken back, and an alert that
+// stays until it is closed says why.
+TEST_F(AddingLayersTest, AnAddThatCannotBeSavedIsTakenBackWithAnAlertThatStaysUntilClosed) {
+  present(kPhone, plat::InterfaceIdiom::Phone, false);
+  oZCommon::setSessionFolder("");
+  addPicture(400, 300, {40, 90, 220, 255});
+  ASSERT_EQ(layers().numberOfLayers(), 1);
+
+  plat::AtomicFile::setFaultPointForTesting(plat::AtomicFile::FaultPoint::BeforeRename);
+  addPicture(200, 200, {250, 140, 30, 255});
+  plat::AtomicFile::setFaultPointForTesting(plat::AtomicFile::FaultPoint::None);
+  EXPECT_EQ(layers().numberOfLayers(), 1);
+  settle(5.0);
+  const std::string shown = testsupport::saveFailureShown();
+  EXPECT_TRUE(shown.starts_with(KPActionHistory::kUnsavedStepMessage)) << shown;
+  screenshot("add_not_saved_alert_phone");
+  testsupport::closeSaveFailure();
+  settle(0.5);
+  EXPECT_EQ(testsupport::saveFailureShown(), "");
+}
+
+// A new project whose first layer cannot be saved (a read-only or full data
+// folder) is not left open without a layer: the alert says why, and the
+// session browser is back; the next picture starts a project of its own.
+TEST_F(AddingLayersTest, ANewProjectWhoseFirstLayerCannotBeSavedGoesBackToTheSessionBrowser) {
+  present(kPhone, plat::InterfaceIdiom::Phone, false);
+  oZCommon::setSessionFolder("");
+  screen->setPhotoPermissionReason(ViewController::kReasonNewSession);
+  plat::AtomicFile::setFaultPointForTesting(plat::AtomicFile::FaultPoint::BeforeRename);
+  addPicture(200, 150, {40, 90, 220, 255});
+  plat::AtomicFile::setFaultPointForTesting(plat::AtomicFile::FaultPoint::None);
+  settle(1.0);
+  EXPECT_EQ(layers().numberOfLayers(), 0);
+  EXPECT_TRUE(screen->sessionsViewController()) << "the session browser is back";
+  const std::string shown = testsupport::saveFailureShown();
+  EXPECT_TRUE(shown.starts_with(KPActionHistory::kUnsavedStepMessage)) << shown;
+  screenshot("new_project_not_saved_phone");
+
+  testsupport::closeSaveFailure();
+  settle(0.5);
+  addPicture(400, 300, {250, 140, 30, 255});
+  EXPECT_EQ(layers().numberOfLayers(), 1);
+  EXPECT_EQ(layers().baseSize(), (plat::Size{400, 300}));
+  EXPECT_EQ(presentedAlertTitle(), "") << "no canvas-size offer over a project of its own";
 }
 
 TEST_F(AddingLayersTest, AnEmptyLayerIsTransparentGreyOfTheCanvasSize) {

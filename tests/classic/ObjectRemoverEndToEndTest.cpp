@@ -31,6 +31,7 @@
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Touch.h"
 #include "shapes/KPShapeData.h"
+#include "support/SaveFailureShown.h"
 #include "text/KPTextData.h"
 #include "uikit/oZAppCoverView.h"
 #include "uikit/oZBlendGlassView.h"
@@ -419,7 +420,7 @@ TEST_F(ObjectRemoverEndToEndTest, AStepThatCannotBeWrittenOrReadLosesNothing) {
   std::filesystem::create_directories(blocked);
   erase(1);
   EXPECT_EQ(KPObjectRemoverFilter::lastResult().code, KPObjectRemoverFilter::kNotRecorded);
-  EXPECT_EQ(shownToast(), "The removal could not be saved");
+  EXPECT_EQ(testsupport::readAndCloseSaveFailure(*driver), "The removal could not be saved");
   settle(0.1);
   EXPECT_EQ(ring()->numberOfUndo(), 0);
   EXPECT_EQ(objectPixels(pass()->objectRemovedOutput(), kFirst), kFirst.side * kFirst.side);

@@ -442,10 +442,10 @@ TEST_F(HistoryFileTest, AStepWhoseFileCannotBeWrittenIsTakenBackAndTheUserToldWh
   EXPECT_TRUE(history->undoList().empty());
   ASSERT_EQ(history->redoList().size(), 1u) << "the undone step is still offered";
   EXPECT_EQ(historyBytes(), bytesBefore);
-  ASSERT_FALSE(context->messages.empty());
-  EXPECT_TRUE(context->messages.back().starts_with(std::string(KPActionHistory::kUnsavedStepMessage) +
+  ASSERT_EQ(context->failures.size(), 1u);
+  EXPECT_TRUE(context->failures.back().starts_with(std::string(KPActionHistory::kUnsavedStepMessage) +
                                                    ": interrupted before rename (test)"))
-      << context->messages.back();
+      << context->failures.back();
 }
 
 // Recording a step after an undo deletes the undone steps' files. A stop

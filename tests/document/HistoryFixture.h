@@ -28,6 +28,7 @@ class RecordingContext : public KPActionContext {
   KPLayerStack stack;
   bool classic = false;
   std::vector<std::string> messages;
+  std::vector<std::string> failures;
   std::vector<std::string> calls;  // "bake:<id>", "text:<id>", ...
   int snapshotImages = 0;
   int maskResets = 0;
@@ -39,6 +40,7 @@ class RecordingContext : public KPActionContext {
   KPLayerStack& layerStack() override { return stack; }
   bool isClassicVersion() const override { return classic; }
   void showMessage(const std::string& message) override { messages.push_back(message); }
+  void showSaveFailure(const std::string& message) override { failures.push_back(message); }
   void refreshEditorView() override { ++refreshes; }
   void saveProjectSnapshotImage() override { ++snapshotImages; }
   void resetMaskHistory() override { ++maskResets; }

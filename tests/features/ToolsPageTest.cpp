@@ -22,6 +22,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "support/RecordingItems.h"
+#include "support/SaveFailureShown.h"
 #include "uikit/YBBlurButton.h"
 #include "uikit/oZSlider.h"
 
@@ -609,7 +610,8 @@ TEST_F(ToolsPageTest, AnApplyWhoseFilesCannotBeWrittenIsTakenBackAndTheUserTold)
     EXPECT_EQ(historySteps(), steps);
     EXPECT_EQ(top->editSequence(), sequence);
     EXPECT_EQ(toolspage::pixelsOf(top->image()), storedBefore);
-    EXPECT_TRUE(toast().starts_with(KPActionHistory::kUnsavedStepMessage)) << toast();
+    const std::string shown = testsupport::readAndCloseSaveFailure(*driver);
+    EXPECT_TRUE(shown.starts_with(KPActionHistory::kUnsavedStepMessage)) << shown;
 
     reopenLastSession();
     EXPECT_EQ(toolspage::pixelsOf(oZAppData::getAppData()->getCurrentLayer()->image()), storedBefore);

@@ -4,6 +4,8 @@
 // document history that undoes to the original alpha.
 
 #include "maskscreens/MaskPageFixture.h"
+#include "platform/foundation/AtomicFile.h"
+#include "support/SaveFailureShown.h"
 
 namespace {
 
@@ -138,4 +140,26 @@ TEST_F(MaskPageEndToEndTest, HistoryKeysUndoAndRedoAStrokeAsTheButtonsDo) {
     EXPECT_TRUE(waitUntil([] { return maskHistory()->numberOfUndo() == 1; }));
     EXPECT_EQ(layerAlpha(), stroked);
   }
+}
+
+// On a full disk a mask stroke cannot be saved: the stroke is taken back and
+// an alert that stays until it is closed says so.
+TEST_F(MaskPageEndToEndTest, AStrokeThatCannotBeSavedIsTakenBackWithAnAlertThatStays) {
+  openPhotoSession();
+  ASSERT_TRUE(currentLayer());
+  showPage(KPMainViewController::kMaskPage);
+  ASSERT_TRUE(page());
+  const auto original = layerAlpha();
+  plat::AtomicFile::setFaultPointForTesting(plat::AtomicFile::FaultPoint::BeforeRename);
+  stroke(along({{0.1, 0.2}, {0.3, 0.2}}, 12));
+  settle(1.0);
+  plat::AtomicFile::setFaultPointForTesting(plat::AtomicFile::FaultPoint::None);
+  settle(4.0);
+  EXPECT_EQ(testsupport::saveFailureShown(), oZMaskTool::kStepNotSavedMessage);
+  EXPECT_EQ(maskHistory()->numberOfUndo(), 0);
+  EXPECT_EQ(layerAlpha(), original) << "the stroke is taken back";
+  screenshot("mask_stroke_not_saved_phone");
+  testsupport::closeSaveFailure();
+  settle(0.5);
+  EXPECT_EQ(testsupport::saveFailureShown(), "");
 }

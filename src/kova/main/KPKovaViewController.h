@@ -221,7 +221,7 @@ class KPKovaViewController : public KPCommonViewController,
     return onboardingViewController_;
   }
   void openBrowserOrLastSession();
-  void openBrowser();
+  void openBrowser() override;
   void presentSessionScreen();
   void requestPermissionToAccessPhotos();
   void handleAuthorizationStatus(plat::photos::AuthorizationStatus status);

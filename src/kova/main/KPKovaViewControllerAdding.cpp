@@ -190,14 +190,13 @@ void KPKovaViewController::showCanvas() {
 bool KPKovaViewController::addPickedPixels(const std::shared_ptr<oZImage>& pixels, bool convert) {
   const bool missing = !pixels || pixels->size().width == 0 || pixels->size().height == 0;
   if (missing) plat::logWarning("The picked image could not be read; no layer is added");
-  if (missing || layerLimitReached()) {
+  if (missing || layerLimitReached() || !addLayerPixelsConvertToNonPremultiplied(*pixels, convert)) {
     oZAppCoverView::uncover();
     pauseRender_.set(false);
     KPDataUIInterface::getDataUIInterface()->setNeedsRender(true);
     showCanvas();
     return false;
   }
-  addLayerPixelsConvertToNonPremultiplied(*pixels, convert);
   return true;
 }
 

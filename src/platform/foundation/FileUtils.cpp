@@ -1,5 +1,6 @@
 #include "platform/foundation/FileUtils.h"
 
+#include "platform/foundation/FileDescriptor.h"
 #include "platform/foundation/Log.h"
 
 #include <fcntl.h>
@@ -21,6 +22,22 @@ namespace {
 bool logFailure(std::string_view what, const fs::path& path, const std::error_code& error) {
   logWarning("{} {} failed: {}", what, path.string(), error.message());
   return false;
+}
+
+// One entry of a copied tree: a folder is made (its contents follow), a link
+// copied as a link, a regular file copied.
+void copyEntry(const fs::path& from, const fs::path& to, std::error_code& error) {
+  const fs::file_status status = fs::symlink_status(from, error);
+  if (error) return;
+  if (fs::is_directory(status)) {
+    fs::create_directory(to, from, error);
+  } else if (fs::is_symlink(status)) {
+    fs::copy_symlink(from, to, error);
+  } else if (fs::is_regular_file(status)) {
+    FileUtils::copyFile(from, to, error);
+  } else {
+    error = std::make_error_code(std::errc::not_supported);
+  }
 }
 
 Date dateFromTimespec(const struct timespec& time) {
@@ -101,9 +118,55 @@ bool FileUtils::copy(const fs::path& from, const fs::path& to) noexcept {
     logWarning("Copying {} failed: {} exists", from.string(), to.string());
     return false;
   }
-  fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::copy_symlinks, error);
+  copyEntry(from, to, error);
+  if (!error && fs::is_directory(fs::symlink_status(from, error))) {
+    fs::recursive_directory_iterator it(from, error);
+    for (; !error && it != fs::recursive_directory_iterator(); it.increment(error))
+      copyEntry(it->path(), to / it->path().lexically_relative(from), error);
+  }
   if (error) return logFailure("Copying", from, error);
   return true;
+}
+
+bool FileUtils::copyFile(const fs::path& from, const fs::path& to, std::error_code& error) noexcept {
+  const auto systemError = [&error] {
+    error.assign(errno, std::generic_category());
+    return false;
+  };
+  const FileDescriptor source(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+  struct stat status {};
+  if (!source || ::fstat(source.get(), &status) != 0) return systemError();
+  if (!S_ISREG(status.st_mode)) {
+    error = std::make_error_code(std::errc::invalid_argument);
+    return false;
+  }
+  FileDescriptor target(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, status.st_mode & 07777));
+  if (!target) return systemError();
+  error = copyContents(source.get(), target.get());
+  if (target.reset() != 0 && !error) error.assign(errno, std::generic_category());
+  if (!error) return true;
+  std::error_code ignored;
+  fs::remove(to, ignored);
+  return false;
+}
+
+std::error_code FileUtils::copyContents(int fromDescriptor, int toDescriptor) noexcept {
+  std::vector<char> buffer(1u << 20);
+  for (;;) {
+    const ssize_t got = ::read(fromDescriptor, buffer.data(), buffer.size());
+    if (got == 0) return {};
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return {errno, std::generic_category()};
+    }
+    // A short write is followed by one that says why it stopped.
+    for (ssize_t done = 0; done < got;) {
+      const ssize_t put = ::write(toDescriptor, buffer.data() + done, size_t(got - done));
+      if (put < 0 && errno == EINTR) continue;
+      if (put < 0) return {errno, std::generic_category()};
+      done += put;
+    }
+  }
 }
 
 bool FileUtils::move(const fs::path& from, const fs::path& to) noexcept {

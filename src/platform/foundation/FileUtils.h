@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace plat {
@@ -41,6 +42,15 @@ class FileUtils {
   // A file or a folder with everything in it; refuses to replace an existing
   // destination.
   static bool copy(const std::filesystem::path& from, const std::filesystem::path& to) noexcept;
+  // One regular file into a new file (with the source's permission bits);
+  // refuses an existing destination. On failure nothing is left at `to` and
+  // `error` holds the system's cause: a full disk is "No space left on
+  // device", where std::filesystem::copy_file reports an input/output error.
+  static bool copyFile(const std::filesystem::path& from, const std::filesystem::path& to,
+                       std::error_code& error) noexcept;
+  // Every byte from one open file to the other, from where each stands; the
+  // system's cause of a failure (none when all was copied).
+  static std::error_code copyContents(int fromDescriptor, int toDescriptor) noexcept;
   // Rename, or copy and remove when the two lie on different file systems;
   // refuses to replace an existing destination.
   static bool move(const std::filesystem::path& from, const std::filesystem::path& to) noexcept;

@@ -116,11 +116,15 @@ bool Application::openFromCommandLine(const std::vector<std::string>& arguments)
       performActionForShortcutItem({.type = argument.substr(kShortcut.size())},
                                    [answer](bool handled) { *answer = handled; });
       allTaken = allTaken && answer->value_or(true);
-    } else if (!argument.empty() && !argument.starts_with("-")) {
+    } else if (isFileArgument(argument)) {
       allTaken = openURLOptions(fileURLForPath(argument)) && allTaken;
     }
   }
   return allTaken;
+}
+
+bool Application::isFileArgument(const std::string& argument) {
+  return !argument.empty() && !argument.starts_with("-");
 }
 
 void Application::reset() {

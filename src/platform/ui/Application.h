@@ -68,6 +68,8 @@ class Application : public Responder {
   // not an option is a file to open (as a file URL). Other options belong to other parts of
   // the program and are passed over. Answers whether everything was taken.
   bool openFromCommandLine(const std::vector<std::string>& arguments);
+  // Whether the program argument names a file to open.
+  static bool isFileArgument(const std::string& argument);
 
   // Back to a fresh, inactive application with no window, hooks or delegate
   // (tests).

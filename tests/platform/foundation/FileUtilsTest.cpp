@@ -3,9 +3,18 @@
 #include "platform/foundation/AtomicFile.h"
 #include "support/TempDir.h"
 
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <string>
 
 namespace plat {
 namespace {
@@ -63,6 +72,79 @@ TEST_F(FileUtilsTest, CopyMoveAndRemoveRefuseToClobberAndKeepTheSource) {
   EXPECT_FALSE(FileUtils::exists(root));
   EXPECT_EQ(FileUtils::readText(dir / "outside" / "big")->size(), 1000u);  // link target untouched
   EXPECT_TRUE(FileUtils::remove(dir / "never-existed"));
+}
+
+TEST_F(FileUtilsTest, AFolderCopyKeepsLinksAsLinksAndFilesWithTheirBytesAndPermissions) {
+  fs::permissions(root / "sub" / "b.bin",
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  ASSERT_TRUE(FileUtils::copy(root, dir / "tree"));
+  EXPECT_EQ(FileUtils::readText(dir / "tree" / "a.txt"), "abc");
+  EXPECT_EQ(FileUtils::readText(dir / "tree" / "sub" / "deeper" / "c.txt"), "1234567");
+  EXPECT_EQ(fs::status(dir / "tree" / "sub" / "b.bin").permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  ASSERT_TRUE(fs::is_symlink(dir / "tree" / "link"));
+  EXPECT_EQ(fs::read_symlink(dir / "tree" / "link"), dir / "outside");
+
+  std::error_code error;
+  EXPECT_FALSE(FileUtils::copyFile(root / "a.txt", dir / "tree" / "a.txt", error));
+  EXPECT_EQ(error, std::errc::file_exists);
+  EXPECT_FALSE(FileUtils::copyFile(root / "sub", dir / "folder-as-file", error));
+  EXPECT_FALSE(fs::exists(dir / "folder-as-file"));
+}
+
+// std::filesystem::copy_file calls a copy that a full disk cuts short an
+// input/output error; the user is to learn that the disk is full.
+TEST_F(FileUtilsTest, ACopyOntoAFullDiskSaysTheDiskIsFull) {
+  ASSERT_TRUE(AtomicFile::write(dir / "large", std::string(3u << 20, 'x')));
+  const int from = ::open((dir / "large").c_str(), O_RDONLY | O_CLOEXEC);
+  const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(from, 0);
+  ASSERT_GE(full, 0) << "every Linux system has /dev/full";
+  const std::error_code error = FileUtils::copyContents(from, full);
+  ::close(from);
+  ::close(full);
+  EXPECT_EQ(error, std::errc::no_space_on_device) << error.message();
+  EXPECT_EQ(error.message(), "No space left on device");
+}
+
+// The same through a whole file copy onto a small file system of its own,
+// where the system lets a test make one (a user and mount namespace).
+TEST_F(FileUtilsTest, AFileCopyCutShortByAFullFileSystemSaysSoAndLeavesNothing) {
+  ASSERT_TRUE(AtomicFile::write(dir / "large", std::string(3u << 20, 'x')));
+  const fs::path small = dir / "small";
+  ASSERT_TRUE(FileUtils::createDirectories(small));
+  int answer[2];
+  ASSERT_EQ(::pipe(answer), 0);
+  const uid_t uid = ::geteuid();
+  const gid_t gid = ::getegid();
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(answer[0]);
+    const std::string users = "0 " + std::to_string(uid) + " 1";
+    const std::string groups = "0 " + std::to_string(gid) + " 1";
+    std::string result = "unavailable";
+    if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) == 0) {
+      std::ofstream("/proc/self/setgroups") << "deny";
+      std::ofstream("/proc/self/uid_map") << users;
+      std::ofstream("/proc/self/gid_map") << groups;
+      if (::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=1m") == 0) {
+        std::error_code error;
+        const bool copied = FileUtils::copyFile(dir / "large", small / "copy", error);
+        result = (copied ? "copied" : error.message()) + (fs::exists(small / "copy") ? " +left" : "");
+      }
+    }
+    (void)!::write(answer[1], result.data(), result.size());
+    ::_exit(0);
+  }
+  ::close(answer[1]);
+  std::string result;
+  char buffer[256];
+  for (ssize_t got; (got = ::read(answer[0], buffer, sizeof buffer)) > 0;) result.append(buffer, size_t(got));
+  ::close(answer[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  if (result == "unavailable") GTEST_SKIP() << "this system lets no test mount a file system of its own";
+  EXPECT_EQ(result, "No space left on device");
 }
 
 TEST_F(FileUtilsTest, DatesReadAndSet) {
