@@ -319,19 +319,23 @@ TEST_F(StopPanelsTest, ThePresetPicturesShowTheTablesRamps) {
   }
 }
 
-TEST_F(StopPanelsTest, TheMouseHoldsForTheMenuAndDragsStops) {
+// With a mouse the right button is the long press that opens a stop's menu;
+// the left button drags the stop, even when held still first.
+TEST_F(StopPanelsTest, TheRightButtonOpensTheMenuAndTheLeftDragsStops) {
   auto panel = showStopPanel<KPAdjustGradientLSettings, KPLayerAdjustGradientL>({0.5}, kThreeStops);
   const auto kind = std::dynamic_pointer_cast<KPLayerAdjustGradientL>(panel->adjust());
   plat::ui::TouchSynthesizer touches([this] { return driver->now(); });
   plat::ui::DesktopInput desktop(touches, [this] { return &driver->window(); });
   auto& menu = plat::ui::MenuController::sharedMenuController();
-  desktop.mouseDown(onBar(*panel, 0.5), plat::ui::MouseButton::Left, plat::ui::KeyModifierNone);
-  driver->advance(0.3);
-  desktop.mouseUp(onBar(*panel, 0.5), plat::ui::MouseButton::Left);
+  desktop.mouseDown(onBar(*panel, 0.5), plat::ui::MouseButton::Right, plat::ui::KeyModifierNone);
+  driver->advance(0.1);
+  desktop.mouseUp(onBar(*panel, 0.5), plat::ui::MouseButton::Right);
   ASSERT_TRUE(menu.isMenuVisible());
   EXPECT_EQ(menu.menuItems().size(), 2u);
   menu.hideMenu();
   desktop.mouseDown(onBar(*panel, 0.5), plat::ui::MouseButton::Left, plat::ui::KeyModifierNone);
+  driver->advance(0.3);
+  EXPECT_FALSE(menu.isMenuVisible());
   for (int i = 1; i <= 6; ++i) desktop.mouseMove(onBar(*panel, 0.5 - 0.05 * i));
   desktop.mouseUp(onBar(*panel, 0.2), plat::ui::MouseButton::Left);
   ASSERT_EQ(kind->positions.size(), 1u);
