@@ -265,11 +265,12 @@ void KPTutorialSamplesVC::openTutorialAtIndex(int64_t index) {
   std::weak_ptr<ViewController> weak = weak_from_this();
   plat::DispatchQueue::global().async([weak, index] {
     // The controller is only touched on the main thread, where it may also
-    // be released.
+    // be released; the cover goes in the same turn of the main loop, so it
+    // is down as soon as the link is handed over.
     plat::DispatchQueue::main().sync([&weak, index] {
       const auto self = std::static_pointer_cast<KPTutorialSamplesVC>(weak.lock());
       if (self) oZUtility::openYouTubeURL(self->currentTutorials()[static_cast<size_t>(index)].streamingURL);
+      oZAppCoverView::uncover();
     });
-    oZAppCoverView::uncover();
   });
 }
