@@ -152,7 +152,9 @@ TEST_F(MaskPageEndToEndTest, AStrokeThatCannotBeSavedIsTakenBackWithAnAlertThatS
   const auto original = layerAlpha();
   plat::AtomicFile::setFaultPointForTesting(plat::AtomicFile::FaultPoint::BeforeRename);
   stroke(along({{0.1, 0.2}, {0.3, 0.2}}, 12));
-  settle(1.0);
+  // The stroke's files are written off the main thread: writes fail until
+  // the failure has been seen.
+  ASSERT_TRUE(waitUntil([] { return !testsupport::saveFailureShown().empty(); }));
   plat::AtomicFile::setFaultPointForTesting(plat::AtomicFile::FaultPoint::None);
   settle(4.0);
   EXPECT_EQ(testsupport::saveFailureShown(), oZMaskTool::kStepNotSavedMessage);

@@ -52,7 +52,9 @@ TEST_F(KovaSaveFailureTest, AMaskStrokeThatCannotBeSavedIsTakenBackWithAnAlertTh
   std::vector<plat::Point> points;
   for (int i = 0; i <= 12; ++i) points.push_back({0.2 + 0.05 * i, 0.5});
   stroke(points);
-  settle(1.0);
+  // The stroke's files are written off the main thread: writes fail until
+  // the failure has been seen.
+  ASSERT_TRUE(runUntil([] { return !testsupport::saveFailureShown().empty(); }));
   letWritesThrough();
   EXPECT_EQ(maskHistory()->numberOfUndo(), 0);
   EXPECT_EQ(alphaOf(currentLayer()->image()), original) << "the stroke is taken back";
