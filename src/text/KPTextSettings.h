@@ -113,14 +113,14 @@ class KPTextSettings : public KPItemStyleSettings,
   KPTextSettings() = default;
   void loadView() override;
   void viewDidLoad() override;
-  std::shared_ptr<plat::ui::CollectionViewFlowLayout> getParamsLayout();
-
-  void takePickedColor(const oZRGBAColor& color, bool final) override;
   // The custom-font grid: "Abc" in each font.
   const std::shared_ptr<plat::ui::CollectionView>& itemGrid() const override { return fontCollectionView_; }
   int64_t gridItemCount() const override { return static_cast<int64_t>(mCustomFontNames.size()); }
   void fillGridCell(plat::ui::CollectionViewCell& cell, int64_t item) override;
   void gridItemSelected(int64_t item) override;
+  std::shared_ptr<plat::ui::CollectionViewFlowLayout> getParamsLayout();
+  // Basic, Shadow and Outline colours; Basic's also drops the tile.
+  void takePickedColor(const oZRGBAColor& color, bool final) override;
 
  private:
   enum class Mark { Chosen, Unchosen, JustPicked };
