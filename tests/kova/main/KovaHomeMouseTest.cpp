@@ -202,4 +202,32 @@ TEST_F(KovaHomeMouseTest, TheOutlineStaysOnTheLayerAfterWheelZooms) {
   }
 }
 
+// The captions under Move, Erase and the add-layer button are light text on
+// the dark canvas edge, wholly above the bottom bar, on a phone and a tablet.
+TEST_F(KovaHomeMouseTest, TheButtonCaptionsAreLightAndAboveTheBottomBar) {
+  for (const auto& [size, idiom] :
+       {std::pair{kPhone, plat::InterfaceIdiom::Phone}, std::pair{kTablet, plat::InterfaceIdiom::Tablet}}) {
+    open(size, idiom);
+    screen->toggleLayerStackViewer();  // the add-layer button shows while the panel is closed
+    settle(0.3);
+    const plat::graphics::Image shown = driver->screenshot();
+    const double barTop = screen->bottomContainer()->frame().minY();
+    for (const auto& caption :
+         {screen->rightButton2Label(), screen->rightButton3Label(), screen->addLayerLabel()}) {
+      const std::string name = caption->attributedText().string();
+      const plat::Rect at = caption->convertRectToView(caption->bounds(), nullptr);
+      EXPECT_LE(at.maxY(), barTop) << name;
+      int brightest = 0;
+      for (int y = int(at.minY()); y < int(at.maxY()); ++y)
+        for (int x = int(at.minX()); x < int(at.maxX()); ++x) {
+          const auto p = shown.pixelAt(x, y);
+          brightest = std::max(brightest, std::min({int(p.r), int(p.g), int(p.b)}));
+        }
+      EXPECT_GE(brightest, 200) << name << ": the text's lightest pixel";
+    }
+    screenshot(std::string("kova_captions_") + (idiom == plat::InterfaceIdiom::Phone ? "phone" : "tablet"));
+    closeScreen();
+  }
+}
+
 }  // namespace
