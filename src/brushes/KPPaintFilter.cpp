@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "brushes/KPBezierPainter.h"
+#include "brushes/KPHeldMoves.h"
 #include "brushes/KPPainterStroke.h"
 #include "core/KPFormatUtil.h"
 #include "core/oZAppData.h"
@@ -172,12 +173,8 @@ void KPPaintFilter::runMetalTaskNoDisplay() {
 
 std::optional<KPPaintFilter::Touch> KPPaintFilter::touchFromParams(const plat::Value& params) {
   if (!params.contains("type")) return std::nullopt;
-  Touch touch{KPFormatUtil::pointFromArray(params["point"]), params["count"].asInt(),
-              params["type"].asInt(-1)};
-  if (const auto* held = params.find("heldPoints"); held && held->getArray())
-    for (const auto& point : *held->getArray())
-      touch.heldMoves.push_back(KPFormatUtil::pointFromArray(point));
-  return touch;
+  return Touch{KPFormatUtil::pointFromArray(params["point"]), params["count"].asInt(),
+               params["type"].asInt(-1), KPHeldMoves::pointsFromParams(params)};
 }
 
 void KPPaintFilter::runPainterWithParams(const plat::Value& params) {
