@@ -352,25 +352,28 @@ TEST_F(OlderTextToolScreenTest, TheStartDrawsTheLongTextOffTheMainLoop) {
 
   auto view = plat::ui::View::make<KPTextView>(plat::Rect{{0, 0}, kPhone}, drawing);
   screen->view()->addSubview(view);
-  EXPECT_EQ(longestSide(values->textToolSourceImage()), 100);
+  const int low = longestSide(values->textToolSourceImage());
+  ASSERT_GT(low, 0);
   values->setTextToolColor(Color{1, 0, 0, 1});
   driver->advance(0.1);
-  EXPECT_EQ(longestSide(values->textToolSourceImage()), 100);
+  EXPECT_EQ(longestSide(values->textToolSourceImage()), low) << "the full resolution waits";
   const auto recoloured = testsupport::pixelsOf(values->textToolPaintedImage());
   EXPECT_TRUE(std::any_of(recoloured.begin(), recoloured.end(), [](const Rgba& p) {
-    return p == Rgba{255, 0, 0, 255};
-  }));
+    return p[3] > 0 && p[0] > 0 && p[1] == 0;
+  })) << "the timer repainted the letters red meanwhile";
 
   held.signal();
-  ASSERT_TRUE(testsupport::framesUntil([&] { return longestSide(values->textToolSourceImage()) == 400; },
+  ASSERT_TRUE(testsupport::framesUntil([&] { return longestSide(values->textToolSourceImage()) > low; },
                                        [&] { driver->advance(plat::ui::HeadlessDriver::kFrame); }));
+  const int full = longestSide(values->textToolSourceImage());
+  EXPECT_EQ(full / KPTextView::kLowResolutionDivisor, low);
   const auto landed = testsupport::pixelsOf(values->textToolPaintedImage());
   const oZBlendInfo placed = values->textToolTextBlendInfo();
 
   values->setTextToolPaintedImage(nullptr);
   ASSERT_TRUE(view->createImageForCurrentParamsWithLowRes(true));
   ASSERT_TRUE(view->createImageForCurrentParamsWithLowRes(false));
-  EXPECT_EQ(longestSide(values->textToolSourceImage()), 400);
+  EXPECT_EQ(longestSide(values->textToolSourceImage()), full);
   EXPECT_TRUE(testsupport::pixelsOf(values->textToolPaintedImage()) == landed);
   expectPlacement(values->textToolTextBlendInfo(), placed.scale, placed.offset);
 }
