@@ -248,10 +248,6 @@ void ViewController::runRenderStep() {
   lastRenderedImage_ = layerVisualizer_->getCurrentVisibleImage();
   imageView_->setImage(lastRenderedImage_);
   ++renderCount_;
-  if (uncoverAtNextFrame_) {
-    uncoverAtNextFrame_ = false;
-    oZAppCoverView::uncover();
-  }
 }
 
 bool ViewController::animateZoomIfRequired() {

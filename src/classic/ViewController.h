@@ -340,8 +340,6 @@ class ViewController : public KPMainViewController,
   std::shared_ptr<plat::ui::View> topVisualEffectView_;
   std::shared_ptr<plat::ui::View> bottomVisualEffectView_;
   int renderCount_ = 0;
-  // A reloaded session keeps its cover until its first frame is drawn.
-  bool uncoverAtNextFrame_ = false;
   bool layerStackVisible_ = false;
   bool layerStackViewerAnimating_ = false;
   std::shared_ptr<KPLayerStackViewer> layerStackViewer_;

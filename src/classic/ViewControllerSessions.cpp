@@ -169,13 +169,7 @@ void ViewController::doReload() {
   const bool whole = readCurrentSession();
   auto& stack = layers();
 
-  // The cover stays until the render step has drawn the reopened layers:
-  // their first frame may take a while, and a bare canvas says nothing.
-  if (stack.numberOfLayers() > 0 && layerVisualizer_) {
-    uncoverAtNextFrame_ = true;
-  } else {
-    oZAppCoverView::uncover();
-  }
+  oZAppCoverView::uncover();
   initZoom();
   pauseRender_ = false;
   data->saveProjectSnapshotImage();

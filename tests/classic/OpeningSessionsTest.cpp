@@ -124,31 +124,6 @@ TEST_F(OpeningSessionsTest, AReloadWithoutHistoryStartsItAndDamageIsReported) {
   ASSERT_TRUE(driver->pressAlertAction("Okay"));
 }
 
-// A reopened session stays under its "Reloading..." cover until the canvas
-// has drawn its layers: the screen never shows the bare canvas without a
-// sign of work in between, and the cover goes with the first frame.
-TEST_F(OpeningSessionsTest, AReloadKeepsItsCoverUntilTheFirstFrame) {
-  makeTwoLayerSession();
-  const int framesBefore = screen->renderCount();
-  screen->reloadLastSession();
-  bool sawCover = false;
-  for (double waited = 0; waited < 1.0; waited += 0.002) {
-    driver->advance(0.002);
-    const bool covered = oZAppCoverView::isCovered();
-    sawCover = sawCover || covered;
-    if (!covered && screen->renderCount() == framesBefore) {
-      screenshot("reload_bare_canvas");
-      FAIL() << "uncovered " << waited << " s into the reload before a frame was drawn";
-    }
-    if (!covered && sawCover) break;
-  }
-  EXPECT_TRUE(sawCover);
-  EXPECT_FALSE(oZAppCoverView::isCovered()) << "the first frame took the cover down";
-  EXPECT_GT(screen->renderCount(), framesBefore);
-  settle(0.5);
-  screenshot("reload_first_frame");
-}
-
 // A mask edit left unfinished (its steps on disk, nothing in the history)
 // is rebuilt from the start mask and the steps when the project is reopened,
 // becomes one "Edit Mask" step, and stays in the layer's files after that.
