@@ -34,6 +34,7 @@
 #include "platform/gpu/CommandBuffer.h"
 #include "support/BenchMain.h"
 #include "support/ResultCheck.h"
+#include "support/SessionPhotos.h"
 
 namespace {
 
@@ -45,11 +46,7 @@ constexpr int kViewHeight = 1200;
 constexpr int kStrokes = 3;
 constexpr int kMoves = 40;
 
-void finishGpuWork() {
-  auto commandBuffer = KPMetalContext::defaultContext()->newCommandBuffer();
-  commandBuffer->commit();
-  commandBuffer->waitUntilCompleted();
-}
+using benchsupport::finishGpuWork;
 
 // The Paint brush's pass over the layer with three strokes committed; the
 // absorber as it was before the last one.
