@@ -34,8 +34,10 @@
 #include "maskscreens/KPMaskItemLink.h"
 #include "platform/foundation/DataFolderLock.h"
 #include "platform/foundation/FileHandOver.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Timer.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/DesktopWindow.h"
 #include "platform/ui/WindowSystemErrors.h"
@@ -76,6 +78,41 @@ std::function<void()> exitAfterFirstFrame() {
     plat::RunLoop::main().stop();
   };
 }
+
+// For timing what a user waits for (tools/time-user-paths): each time the
+// window stops showing new frames for a while, the log says when the last one
+// was shown (nanoseconds of the real-time clock), so that a click can be
+// timed to the screen it settles on. A run of frames costs one line.
+constexpr std::string_view kLogSettledFramesOption = "--log-settled-frames";
+
+class SettledFrames {
+ public:
+  static constexpr double kQuiet = 0.25;
+  static constexpr double kCheckInterval = 0.05;
+
+  SettledFrames()
+      : timer_(plat::Timer::scheduled(kCheckInterval, true, [this](plat::Timer&) { reportIfSettled(); })) {}
+  ~SettledFrames() { timer_->invalidate(); }
+  SettledFrames(const SettledFrames&) = delete;
+  SettledFrames& operator=(const SettledFrames&) = delete;
+
+  void framePresented() {
+    lastFrame_ = realTimeNanoseconds();
+    reported_ = false;
+  }
+
+ private:
+  void reportIfSettled() {
+    if (reported_ || lastFrame_ == 0) return;
+    if (realTimeNanoseconds() - lastFrame_ < static_cast<long long>(kQuiet * 1e9)) return;
+    plat::logInfo("screen settled: last frame shown at {} ns", lastFrame_);
+    reported_ = true;
+  }
+
+  std::shared_ptr<plat::Timer> timer_;
+  long long lastFrame_ = 0;
+  bool reported_ = false;
+};
 
 // SDL falls back to drivers that show nothing when there is no display;
 // those count only when asked for by name.
@@ -153,11 +190,20 @@ int runEditor(const std::vector<std::string>& arguments) {
   KPRatingCollector::installRatingCollectors();
   const KPApplication touchHandOver(application, [delegate] { return delegate->editorState(); });
   application.didFinishLaunchingWithOptions();
-  const bool exitAfterFirst =
-      std::find(arguments.begin(), arguments.end(), kExitAfterFirstFrameOption) != arguments.end();
-  auto desktop = plat::ui::DesktopWindow::create(
-      delegate->window(),
-      {.title = "Vorandel", .framePresented = exitAfterFirst ? exitAfterFirstFrame() : nullptr});
+  const auto given = [&arguments](std::string_view option) {
+    return std::find(arguments.begin(), arguments.end(), option) != arguments.end();
+  };
+  std::function<void()> framePresented = given(kExitAfterFirstFrameOption) ? exitAfterFirstFrame() : nullptr;
+  std::unique_ptr<SettledFrames> settled;
+  if (given(kLogSettledFramesOption)) {
+    settled = std::make_unique<SettledFrames>();
+    framePresented = [settled = settled.get(), first = std::move(framePresented)] {
+      if (first) first();
+      settled->framePresented();
+    };
+  }
+  auto desktop = plat::ui::DesktopWindow::create(delegate->window(),
+                                                 {.title = "Vorandel", .framePresented = framePresented});
   if (!desktop) return 1;
   desktop->attachToMainRunLoop();
   application.didBecomeActive();

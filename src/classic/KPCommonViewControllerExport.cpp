@@ -202,6 +202,8 @@ void KPCommonViewController::finishSave(bool saved) {
     oZAppCoverView::uncoverWithMessage(L("Error"));
     return;
   }
+  // The end of an export as a user waits for it (tools/time-user-paths).
+  plat::logInfo("export saved in the photo library");
   uncoverWithCheckMark();
   recordSaveForRating();
 }

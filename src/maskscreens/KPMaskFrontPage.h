@@ -19,8 +19,10 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "classic/pages/KPFrontPage.h"
 #include "masks/KPMaskViewDelegate.h"
@@ -178,7 +180,11 @@ class KPMaskFrontPage : public KPFrontPage,
   void remarkToolItem();
   void runOnBackgroundWholeLayer(bool invert, const char* event);
   void makePicker();
-  bool tryMaskers(const std::shared_ptr<KPAutoMask>& first, const std::shared_ptr<KPAutoMask>& second);
+  // After the cover's delay, `choose` names on the main thread the maskers
+  // to try in order; they run on a worker until one finds a mask, and the
+  // cover comes down on the main thread ("Nothing found" when none did).
+  static void runMaskersAfterCover(const std::weak_ptr<KPMaskFrontPage>& weak,
+                                   std::function<std::vector<std::shared_ptr<KPAutoMask>>()> choose);
 
   std::shared_ptr<oZMaskSettingsContainer_iPhone> mMaskSettings;
   std::shared_ptr<oZMaskBlurViewController> mMaskBlurSettings;

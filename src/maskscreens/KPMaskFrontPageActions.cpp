@@ -1,6 +1,7 @@
 // The mask page's actions: the bottom strip's items, clip up, the has-mask
 // test, the three floating panels and the automatic masks.
 
+#include <algorithm>
 #include <memory>
 
 #include "classic/KPMainViewController.h"
@@ -279,39 +280,43 @@ void KPMaskFrontPage::runAutoMask(int kind) {
   doRunAutoMaskUse3rdParty(remoteChosen && kova);
 }
 
-bool KPMaskFrontPage::tryMaskers(const std::shared_ptr<KPAutoMask>& first,
-                                 const std::shared_ptr<KPAutoMask>& second) {
-  return first->maskCurrentLayer() || second->maskCurrentLayer();
-}
-
 void KPMaskFrontPage::doRunAutoMaskUse3rdParty(bool use3rdParty) {
   oZAppCoverView::coverAppWithMessageShowActivity(L("Analyzing..."), true);
   const std::weak_ptr<KPMaskFrontPage> weak = std::static_pointer_cast<KPMaskFrontPage>(shared_from_this());
-  plat::DispatchQueue::main().after(kAutoMaskDelay, [weak, use3rdParty] {
+  runMaskersAfterCover(weak, [weak, use3rdParty]() -> std::vector<std::shared_ptr<KPAutoMask>> {
     const auto self = weak.lock();
-    if (!self) {
-      oZAppCoverView::uncover();
-      return;
-    }
+    if (!self) return {};
     if (!self->autoMaskObject) self->autoMaskObject = std::make_shared<KPObjectMask>();
-    bool found = false;
     // The edition is asked again: the choice may have been made before a switch.
     if (use3rdParty && appData()->isKovaVersion()) {
       if (!self->autoMask3rdParty) self->autoMask3rdParty = std::make_shared<KPMask3rdPartyAPI>();
-      found = self->tryMaskers(self->autoMask3rdParty, self->autoMaskObject);
-    } else if (self->autoMaskObject->isAvailable()) {
-      // The saliency map stands in for an object the model missed; without
-      // the model there is no object mask to stand in for.
-      if (!self->sailiencyMask) self->sailiencyMask = std::make_shared<KPSailiencyMask>();
-      found = self->tryMaskers(self->autoMaskObject, self->sailiencyMask);
+      return {self->autoMask3rdParty, self->autoMaskObject};
     }
-    if (found) {
-      self->requestRenderAndLayerRefresh();
-      oZAppCoverView::uncover();
-    } else {
-      oZAppCoverView::uncover();
-      oZInfoView::showMessage(L("Nothing found"));
-    }
+    // The saliency map stands in for an object the model missed; without
+    // the model there is no object mask to stand in for.
+    if (!self->autoMaskObject->isAvailable()) return {};
+    if (!self->sailiencyMask) self->sailiencyMask = std::make_shared<KPSailiencyMask>();
+    return {self->autoMaskObject, self->sailiencyMask};
+  });
+}
+
+void KPMaskFrontPage::runMaskersAfterCover(const std::weak_ptr<KPMaskFrontPage>& weak,
+                                           std::function<std::vector<std::shared_ptr<KPAutoMask>>()> choose) {
+  plat::DispatchQueue::main().after(kAutoMaskDelay, [weak, choose = std::move(choose)] {
+    // The maskers take seconds: they run off the main thread, so that the
+    // cover's spinner turns meanwhile.
+    plat::DispatchQueue::global(plat::DispatchQoS::UserInitiated).async([weak, maskers = choose()] {
+      const bool found =
+          std::ranges::any_of(maskers, [](const auto& masker) { return masker->maskCurrentLayer(); });
+      plat::DispatchQueue::main().async([weak, found] {
+        oZAppCoverView::uncover();
+        if (!found) {
+          oZInfoView::showMessage(L("Nothing found"));
+          return;
+        }
+        if (const auto self = weak.lock()) self->requestRenderAndLayerRefresh();
+      });
+    });
   });
 }
 
@@ -320,14 +325,10 @@ void KPMaskFrontPage::doRunAutoMaskUse3rdParty(bool use3rdParty) {
 void KPMaskFrontPage::runObjectMask() {
   oZAppCoverView::coverAppWithMessageShowActivity(L("Analyzing..."), true);
   const std::weak_ptr<KPMaskFrontPage> weak = std::static_pointer_cast<KPMaskFrontPage>(shared_from_this());
-  plat::DispatchQueue::main().after(kAutoMaskDelay, [weak] {
+  runMaskersAfterCover(weak, [weak]() -> std::vector<std::shared_ptr<KPAutoMask>> {
     const auto self = weak.lock();
-    bool found = false;
-    if (self) {
-      if (!self->sailiencyMask) self->sailiencyMask = std::make_shared<KPSailiencyMask>();
-      found = self->sailiencyMask->maskCurrentLayer();
-    }
-    oZAppCoverView::uncover();
-    if (!found) oZInfoView::showMessage(L("Nothing found"));
+    if (!self) return {};
+    if (!self->sailiencyMask) self->sailiencyMask = std::make_shared<KPSailiencyMask>();
+    return {self->sailiencyMask};
   });
 }

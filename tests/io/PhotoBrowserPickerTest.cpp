@@ -14,6 +14,7 @@
 #include "io/picker/KPEmptyPhotoSource.h"
 #include "io/picker/KPPhotoSourceViewController.h"
 #include "platform/photos/PhotoLibrary.h"
+#include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -22,6 +23,7 @@
 #include "platform/ui/NavigationItem.h"
 #include "transform/oZCropViewController.h"
 #include "uikit/KPInputSelectorCell.h"
+#include "uikit/oZAppCoverView.h"
 
 using Picker = KPPhotoBrowserViewController;
 using plat::ui::IndexPath;
@@ -181,6 +183,28 @@ TEST_F(PickerTest, DegradedThenFinalAnswersUpdateOneDialogAndOlderSelectionsAreD
   EXPECT_EQ(cropDialogs(*navigation).size(), 1u);
   EXPECT_EQ(cropDialogs(*navigation)[0], picker->cropViewController());
   EXPECT_GT(picker->cropViewController()->imageView()->image().pixelWidth(), degradedWidth);
+}
+
+// Reading a large photo takes seconds: the cover and its spinner show the
+// wait from the selection until the crop dialog opens, and come down too
+// when the photo cannot be read.
+TEST_F(PickerTest, TheCoverShowsTheWaitFromASelectionToTheCropDialog) {
+  useLibrary(R"({"assets": [
+    {"id": "ok", "width": 300, "height": 200, "color": [200, 60, 60, 255], "created": 1},
+    {"id": "broken", "width": 300, "height": 200, "color": [60, 60, 200, 255], "created": 2, "fail": true}]})");
+  launch(31, 0);
+  for (const std::string id : {"broken", "ok"}) {
+    SCOPED_TRACE(id);
+    picker->photoSourceAssetSelected(*picker->currentPhotoSource(), asset(id));
+    ASSERT_TRUE(oZAppCoverView::isCovered()) << "the wait shows from the selection";
+    const auto cover = oZAppCoverView::currentCover();
+    EXPECT_TRUE(cover->waitView()->isAnimating());
+    EXPECT_FALSE(picker->cropViewController());
+    ASSERT_TRUE(waitUntil([] { return !oZAppCoverView::isCovered(); }));
+    driver->advance(1);
+    EXPECT_FALSE(oZAppCoverView::currentCover());
+    EXPECT_EQ(picker->cropViewController() != nullptr, id == "ok");
+  }
 }
 
 TEST_F(PickerTest, AcceptingWithNothingChosenStillTellsTheOpener) {

@@ -3,6 +3,10 @@
 
 #include "maskscreens/MaskPageFixture.h"
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "core/KPAppInfo.h"
 #include "extraction/DeepLabV3_1.h"
 #include "extraction/ISNet_8.h"
@@ -15,7 +19,9 @@
 #include "maskscreens/oZQuickToolSelector.h"
 #include "platform/foundation/Analytics.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/DispatchQueue.h"
 #include "platform/ml/SegmentationModel.h"
+#include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/CollectionView.h"
 #include "support/WrittenSession.h"
 #include "uikit/KPBottomStripCell.h"
@@ -31,9 +37,19 @@ class ScriptedMasker : public KPAutoMask {
   bool maskCurrentLayer() override {
     calls_.push_back(name_);
     coveredWhileRunning = oZAppCoverView::isCovered();
+    ranOnMainThread = plat::DispatchQueue::main().isCurrent();
+    started = true;
+    // Held as a long analysis is, at most a few seconds (a masker wrongly
+    // run on the main thread must not hang the test).
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (held && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
     return answer_;
   }
-  bool coveredWhileRunning = false;
+  std::atomic<bool> coveredWhileRunning = false;
+  std::atomic<bool> ranOnMainThread = false;
+  std::atomic<bool> held = false;
+  std::atomic<bool> started = false;
 
  private:
   std::string name_;
@@ -163,13 +179,42 @@ TEST_F(MaskPageActionsTest, AutomaticMasksTryTheirMaskersInOrderUnderACoverThatA
     oZInfoView::showMessage("");
     page()->runAutoMask(c.kind);
     settle(0.5);
+    EXPECT_TRUE(waitUntil([] { return !oZAppCoverView::isCovered(); }));
+    settle(0.1);
     EXPECT_EQ(calls, c.calls) << "kind " << c.kind;
-    EXPECT_FALSE(oZAppCoverView::isCovered());
     EXPECT_EQ(toastText() == "Nothing found", c.nothingFound) << "kind " << c.kind;
     if (!c.calls.empty()) {
       EXPECT_TRUE(objectMasker->coveredWhileRunning || saliencyMasker->coveredWhileRunning)
           << "\"Analyzing...\"";
     }
+  }
+}
+
+// An analysis takes seconds: it runs on a worker, and the cover's spinner
+// turns on the main loop meanwhile.
+TEST_F(MaskPageActionsTest, TheCoversSpinnerTurnsWhileAnAutomaticMaskRuns) {
+  openOnMaskPage(255);
+  for (const int kind : {0, 1}) {
+    SCOPED_TRACE(kind);
+    useMaskers(false, true);
+    calls.clear();
+    const auto running = kind == 0 ? objectMasker : saliencyMasker;
+    running->held = true;
+    page()->runAutoMask(kind);
+    ASSERT_TRUE(waitUntil([&] { return running->started.load(); }));
+    const auto cover = oZAppCoverView::currentCover();
+    ASSERT_TRUE(cover);
+    const int phase = cover->waitView()->phase();
+    settle(0.25);
+    EXPECT_TRUE(oZAppCoverView::isCovered()) << "the analysis still runs";
+    EXPECT_TRUE(cover->waitView()->isAnimating());
+    EXPECT_NE(cover->waitView()->phase(), phase) << "the spinner turned while the masker ran";
+    EXPECT_FALSE(running->ranOnMainThread);
+    running->held = false;
+    ASSERT_TRUE(waitUntil([] { return !oZAppCoverView::isCovered(); }));
+    settle(0.5);
+    EXPECT_EQ(calls, (kind == 0 ? std::vector<std::string>{"object", "saliency"}
+                                : std::vector<std::string>{"saliency"}));
   }
 }
 
@@ -284,6 +329,7 @@ TEST_F(MaskPageActionsTest, AutoMaskRunsOnAShortPressOpensItsOptionsOnALongOneAn
   picker->humanMask();
   settle(0.6);
   EXPECT_FALSE(picker->isShown());
+  ASSERT_TRUE(waitUntil([] { return !oZAppCoverView::isCovered(); })) << "the masker runs on a worker";
   EXPECT_EQ(calls, (std::vector<std::string>{"object"}));
 }
 

@@ -15,6 +15,7 @@
 #include "io/stock/KPUnsplashBrowserContainer.h"
 #include "maskscreens/KPMaskBrowserContainer.h"
 #include "platform/foundation/Localization.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/ProcessCache.h"
 #include "platform/photos/ImageManager.h"
 #include "platform/photos/PhotoLibrary.h"
@@ -32,6 +33,7 @@
 #include "platform/ui/ViewAnimator.h"
 #include "transform/oZCropViewController.h"
 #include "uikit/KPInputSelectorCell.h"
+#include "uikit/oZAppCoverView.h"
 
 using plat::Rect;
 using plat::graphics::Color;
@@ -544,13 +546,23 @@ void Picker::photoSourceAssetSelected(KPPhotoSourceViewController&,
   const plat::Size original{static_cast<double>(asset->pixelWidth()),
                             static_cast<double>(asset->pixelHeight())};
   std::weak_ptr<Picker> weak = self();
-  // The degraded answer opens the dialog and the final one replaces its
-  // picture; answers for an older selection are dropped.
+  // Reading a large photo takes seconds: the cover shows the wait until the
+  // first answer. The degraded answer opens the dialog and the final one
+  // replaces its picture; answers for an older selection are dropped (the
+  // newer selection's answer ends the cover).
+  oZAppCoverView::coverAppWithMessageShowActivity(L("Loading..."), true);
   plat::photos::ImageManager::defaultManager()->requestImageForAsset(
       asset, plat::photos::kMaximumImageSize, plat::photos::ImageContentMode::AspectFit, options,
       [weak, sequence, original](std::optional<plat::graphics::Image> image, const plat::Value&) {
         auto picker = weak.lock();
-        if (!picker || !image || image->isEmpty() || picker->selctionSequence_ != sequence) return;
+        if (picker && picker->selctionSequence_ != sequence) return;
+        oZAppCoverView::uncover();
+        if (!picker) return;
+        if (!image || image->isEmpty()) {
+          plat::logError("The photo {} could not be read",
+                         picker->asset_ ? picker->asset_->localIdentifier() : "");
+          return;
+        }
         picker->showCropViewControllerWithImageOfOriginalSize(*image, original);
       });
 }
