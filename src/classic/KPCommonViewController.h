@@ -169,6 +169,14 @@ class KPCommonViewController : public plat::ui::ViewController,
   static void cropPictureOnTarget(KPMetalImageCropper& cropper, const std::shared_ptr<KPMetalImage>& picture,
                                   const plat::Rect& rect, const std::shared_ptr<KPMetalImage>& target);
 
+  // --- the first start, alike on both screens
+  // Until the first-run pages are up the screen is black; the cover's
+  // spinner shows the wait from the first frame. Both go once the screen is
+  // in its window, as freezeUI does.
+  static void coverFirstStart();
+  // Ends both when the pages are up, or when they cannot be shown.
+  static void uncoverFirstStart();
+
   // --- reading the current session's folder, alike on both screens
   // The last active session made current; false when there is none.
   static bool makeLastSessionCurrent();

@@ -26,11 +26,13 @@
 #include "masks/oZMaskTool.h"
 #include "maskscreens/KPMaskEditStep.h"
 #include "platform/foundation/Analytics.h"
+#include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/Localization.h"
 #include "platform/ui/AlertAction.h"
 #include "platform/ui/AlertController.h"
 #include "shapes/KPShapeData.h"
 #include "text/KPTextData.h"
+#include "uikit/oZAppCoverView.h"
 #include "uikit/oZVirtualScrollView.h"
 
 namespace ui = plat::ui;
@@ -246,4 +248,18 @@ void KPCommonViewController::reportCorruptedProject(ui::ViewController& presente
   alert->addAction(
       ui::AlertAction::actionWithTitleStyleHandler(L("Okay"), ui::AlertActionStyle::Default, {}));
   presenter.presentViewControllerAnimatedCompletion(alert, true);
+}
+
+// ---- The first start
+
+void KPCommonViewController::coverFirstStart() {
+  plat::DispatchQueue::main().async([] {
+    oZAppCoverView::freezeUIWithColor(plat::graphics::Color::black());
+    oZAppCoverView::doCoverAppWithMessage(L("Loading..."));
+  });
+}
+
+void KPCommonViewController::uncoverFirstStart() {
+  oZAppCoverView::unfreezeUI();
+  oZAppCoverView::uncover();
 }

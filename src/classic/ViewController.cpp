@@ -125,8 +125,7 @@ void ViewController::viewDidLoad() {
   if (runsStartUp_ && !appData->editingInternalSession()) {
     const bool firstStart = !appData->onboardingDone();
     if (firstStart) {
-      // Once the screen is in its window, as freezeUI does.
-      plat::DispatchQueue::main().async([] { oZAppCoverView::freezeUIWithColor(Color::black()); });
+      coverFirstStart();
     } else {
       oZAppCoverView::freezeUI();
     }

@@ -207,9 +207,12 @@ void ViewController::showOnboarding() {
   onboardingViewControler_->setModalPresentationStyle(ui::ModalPresentationStyle::OverFullScreen);
   onboardingViewControler_->setModalTransitionStyle(ui::ModalTransitionStyle::CrossDissolve);
   const auto top = oZUtility::topMostController();
-  if (!top) return;
-  top->presentViewControllerAnimatedCompletion(onboardingViewControler_, true,
-                                               [] { oZAppCoverView::unfreezeUI(); });
+  if (!top) {
+    plat::logError("The first-run pages have no screen to show over");
+    uncoverFirstStart();
+    return;
+  }
+  top->presentViewControllerAnimatedCompletion(onboardingViewControler_, true, [] { uncoverFirstStart(); });
 }
 
 void ViewController::onboardingDone() {

@@ -21,6 +21,7 @@
 #include "platform/foundation/Paths.h"
 #include "platform/graphics/FontRegistry.h"
 #include "platform/photos/PhotoLibrary.h"
+#include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/HeadlessDriver.h"
 #include "platform/ui/ImageView.h"
@@ -284,6 +285,19 @@ TEST_P(FirstStartTest, PagesFirstThenTheSheetThenStraightToTheSessions) {
     KPDataUIInterface::create();
     launcher = plat::ui::ViewController::make<KPLauncherViewController>();
     driver->window().setRootViewController(launcher);
+    if (start == 0) {
+      // The black of a first start carries the cover's spinner from the
+      // first frame until the pages are up.
+      driver->advance(plat::ui::HeadlessDriver::kFrame);
+      ASSERT_TRUE(oZAppCoverView::isCovered()) << "the first frame";
+      const auto cover = oZAppCoverView::currentCover();
+      EXPECT_TRUE(oZAppCoverView::isUIFrozen());
+      const int phase = cover->waitView()->phase();
+      driver->advance(0.2);
+      EXPECT_TRUE(cover->waitView()->isAnimating());
+      EXPECT_NE(cover->waitView()->phase(), phase) << "the spinner turns";
+      EXPECT_TRUE(driver->screenshotToPng(screenstest::shot("first-start-cover-" + device + ".png")));
+    }
     driver->advance(0.5);
     ASSERT_EQ(std::dynamic_pointer_cast<KPKovaViewController>(launcher->mainScreen()) != nullptr, kova());
     if (start == 0) {
@@ -291,6 +305,8 @@ TEST_P(FirstStartTest, PagesFirstThenTheSheetThenStraightToTheSessions) {
       driver->advance(3.5);
       EXPECT_EQ(plat::ui::ViewController::topMostController(), pages());
       EXPECT_FALSE(oZAppCoverView::isCovered()) << "the pages are on screen";
+      EXPECT_FALSE(oZAppCoverView::currentCover()) << "the cover has gone";
+      EXPECT_FALSE(oZAppCoverView::isUIFrozen());
       EXPECT_TRUE(driver->screenshotToPng(screenstest::shot("first-start-" + device + ".png")));
       driver->tapView(*pages()->skipButton());
     }

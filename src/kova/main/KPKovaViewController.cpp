@@ -120,9 +120,7 @@ void KPKovaViewController::viewDidLoad() {
 void KPKovaViewController::startFirstRunSequence() {
   const bool firstStart = !appData()->onboardingDone();
   if (firstStart) {
-    // Once the screen is in its window, as freezeUI does.
-    plat::DispatchQueue::main().async(
-        [] { oZAppCoverView::freezeUIWithColor(plat::graphics::Color::black()); });
+    coverFirstStart();
   } else {
     oZAppCoverView::freezeUI();
   }
@@ -169,11 +167,11 @@ void KPKovaViewController::showOnboarding() {
   const auto top = oZUtility::topMostController();
   if (!top) {
     plat::logError("The first-run pages have no screen to show over");
+    uncoverFirstStart();
     openBrowser();
     return;
   }
-  top->presentViewControllerAnimatedCompletion(onboardingViewController_, true,
-                                               [] { oZAppCoverView::unfreezeUI(); });
+  top->presentViewControllerAnimatedCompletion(onboardingViewController_, true, [] { uncoverFirstStart(); });
 }
 
 // The session screen follows at once; this build's what's-new sheet waits
