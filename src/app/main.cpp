@@ -241,6 +241,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   const int status = runEditor(arguments);
-  SDL_Quit();
+  // SDL's video system closes its windows through the window system, which
+  // no longer answers once it has closed the connection.
+  if (!plat::ui::WindowSystemErrors::connectionLost()) SDL_Quit();
   return status;
 }

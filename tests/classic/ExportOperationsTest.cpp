@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <optional>
 #include <regex>
@@ -16,6 +18,7 @@
 #include "ClassicFixture.h"
 #include "classic/KPCommonViewController.h"
 #include "classic/KPRatingCollecting.h"
+#include "core/AppDelegate.h"
 #include "core/KPPackageInstaller.h"
 #include "core/oZCommon.h"
 #include "core/oZImage.h"
@@ -28,14 +31,17 @@
 #include "gpu/KPActiveFilter.h"
 #include "gpu/KPMetalImageView.h"
 #include "maskscreens/oZFileEncryptor.h"
+#include "platform/foundation/AtomicFileStream.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/FileUtils.h"
 #include "platform/foundation/Json.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/ZipArchive.h"
 #include "platform/imageio/ImageDestination.h"
 #include "platform/imageio/ImageSource.h"
 #include "platform/photos/PhotoLibrary.h"
 #include "platform/ui/ActivityViewController.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/DesktopServices.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -671,4 +677,175 @@ TEST_F(ExportOperationsTest, ExportsALayeredPSDInTheKovaEdition) {
   plat::Bundle::setBundleIdentifierForTesting(std::string(oZAppData::kKovaEditionIdentifier));
   oZAppData::releaseSharedInstance();
   exportPSDAndCheck("QuenlorPSD.psd");
+}
+
+// ---- Ctrl+Q during an export
+
+namespace exporttest {
+
+uint32_t bigEndian32(const std::vector<uint8_t>& bytes, size_t at) {
+  return uint32_t(bytes[at]) << 24 | uint32_t(bytes[at + 1]) << 16 | uint32_t(bytes[at + 2]) << 8 |
+         bytes[at + 3];
+}
+
+// Whether the file holds a whole PSD: its sections' lengths, the merged
+// image's row lengths and their bytes add up to the file's size exactly.
+bool isWholePSD(const fs::path& file) {
+  const auto bytes = readBytes(file);
+  if (bytes.size() < 26 || std::string(bytes.begin(), bytes.begin() + 4) != "8BPS") return false;
+  const size_t height = bigEndian32(bytes, 14);
+  const size_t channels = size_t(bytes[12]) << 8 | bytes[13];
+  size_t at = 26;
+  for (int section = 0; section < 3; ++section) {
+    if (at + 4 > bytes.size()) return false;
+    at += 4 + bigEndian32(bytes, at);
+  }
+  const size_t rows = height * channels;
+  if (at + 2 + 2 * rows > bytes.size() || bytes[at + 1] != 1) return false;  // run-length packed
+  size_t packed = 0;
+  for (size_t row = 0; row < rows; ++row)
+    packed += size_t(bytes[at + 2 + 2 * row]) << 8 | bytes[at + 3 + 2 * row];
+  return at + 2 + 2 * rows + packed == bytes.size();
+}
+
+std::vector<fs::path> filesUnder(const fs::path& folder) {
+  std::vector<fs::path> files;
+  std::error_code error;
+  for (auto it = fs::recursive_directory_iterator(folder, error);
+       !error && it != fs::recursive_directory_iterator(); it.increment(error))
+    if (it->is_regular_file()) files.push_back(it->path());
+  return files;
+}
+
+// As the window's Ctrl+Q: the application hears it, and the run loop stops
+// after the task in hand.
+void quitAsTheWindowDoes() {
+  plat::ui::Application::shared().willTerminate();
+  plat::RunLoop::main().stop();
+}
+
+}  // namespace exporttest
+
+class ExportQuitTest : public ExportOperationsTest {
+ protected:
+  static constexpr int kPNGExportFormat = 2;
+  enum class Export { PSD, PNG };
+  enum class Point { BeforeTheWrite, WhileWriting, AfterTheWrite };
+  struct Case {
+    const char* name;
+    Export format;
+    Point point;
+  };
+
+  // Starts the export, quits at the point, ends the editor as main does,
+  // checks what is on disk and ends the process: status 0 when every file
+  // under a final name is whole and the next start's clean-up leaves no
+  // temporary file; the status tells which check failed otherwise.
+  [[noreturn]] void exportQuitAndEnd(const Case& c) {
+    presentSession();
+    if (c.format == Export::PSD)
+      startPSD(c.point);
+    else
+      startPNG(c.point);
+    // A guard: a point never reached ends the run with a status of its own.
+    plat::RunLoop::main().schedule(clock_->now() + 600, [] { std::_Exit(20); });
+    plat::RunLoop::main().run();
+    const fs::path temporary = oZCommon::getTmpPathForFile("");
+    const auto cutShort = [&] {
+      return std::ranges::count_if(exporttest::filesUnder(temporary), [](const fs::path& file) {
+        return plat::AtomicFileStream::isTemporaryFileName(file.filename().string());
+      });
+    };
+    // What main does once its run loop has returned.
+    plat::ui::Application::shared().willTerminate();
+    AppDelegate(nullptr).shutDown();
+    oZAppData::shutDownSharedInstance();
+    for (const fs::path& file : exporttest::filesUnder(temporary)) {
+      if (plat::AtomicFileStream::isTemporaryFileName(file.filename().string())) continue;
+      if (file.extension() == ".psd" && !exporttest::isWholePSD(file))
+        failWith(11, "a cut PSD: " + file.string());
+      if (file.filename().string().starts_with("Save-") ||
+          file.parent_path().filename().string().starts_with("Save-"))
+        failWith(12, "a save's temporary copy left: " + file.string());
+    }
+    for (const fs::path& file : exporttest::filesUnder(libraryFolder)) {
+      if (file.extension() != ".png") continue;
+      const auto source = ImageSource::createWithFile(file);
+      const auto image = source ? source->createImage() : std::nullopt;
+      if (!image || image->pixelWidth() != 120 || image->pixelHeight() != 90)
+        failWith(13, "a saved picture that does not decode whole: " + file.string());
+    }
+    // A write the quit cut is abandoned, not finished into a file and a
+    // share sheet during the shutdown.
+    if (c.point == Point::WhileWriting && c.format == Export::PSD) {
+      for (const fs::path& file : exporttest::filesUnder(temporary))
+        if (file.extension() == ".psd") failWith(14, "the write went on after the quit: " + file.string());
+    }
+    KPPackageInstaller::removeLeftovers();
+    if (cutShort() != 0) failWith(15, "the next start left a cut write");
+    std::exit(0);
+  }
+
+  [[noreturn]] static void failWith(int status, const std::string& what) {
+    std::fprintf(stderr, "%s\n", what.c_str());
+    std::_Exit(status);
+  }
+
+  void startPSD(Point point) {
+    KPExportFileSteps steps = KPExportFileSteps::standard();
+    steps.writePSD = [point, standard = steps.writePSD](
+                         const std::shared_ptr<KPLayerStack>& stack, const fs::path& file,
+                         std::function<void(double)> progress, std::function<void(bool)> done) {
+      if (point == Point::BeforeTheWrite) return exporttest::quitAsTheWindowDoes();
+      // The write's first step: the file begun, its layers to come.
+      standard(stack, file, progress, [point, done](bool written) {
+        done(written);
+        if (point == Point::AfterTheWrite) exporttest::quitAsTheWindowDoes();
+      });
+      if (point == Point::WhileWriting) exporttest::quitAsTheWindowDoes();
+    };
+    screen->setExportFileSteps(steps);
+    screen->exportPSD();
+  }
+
+  void startPNG(Point point) {
+    oZSettings::getSettings().setExportFileFormat(kPNGExportFormat);
+    screen->saveBlendedImage();
+    const auto reached = [this, point] {
+      if (point == Point::BeforeTheWrite) return true;
+      const auto files = exporttest::filesUnder(oZCommon::getTmpPathForFile(""));
+      if (point == Point::WhileWriting)
+        return std::ranges::any_of(files, [](const fs::path& f) {
+          return f.parent_path().filename().string().starts_with("Save-");
+        });
+      return !exporttest::filesUnder(libraryFolder).empty();
+    };
+    quitWhen(reached);
+  }
+
+  // Looks at every turn of the loop; the saving runs on the workers
+  // meanwhile.
+  static void quitWhen(std::function<bool()> reached) {
+    plat::RunLoop::main().perform([reached = std::move(reached)] {
+      if (reached()) return exporttest::quitAsTheWindowDoes();
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+      quitWhen(reached);
+    });
+  }
+};
+
+TEST_F(ExportQuitTest, AQuitDuringAnExportLeavesNothingCutUnderAFinalNameAndEndsWithStatus0) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const Case cases[] = {
+      {"PSD, before the write", Export::PSD, Point::BeforeTheWrite},
+      {"PSD, while writing", Export::PSD, Point::WhileWriting},
+      {"PSD, after the write", Export::PSD, Point::AfterTheWrite},
+      {"PNG, before the save", Export::PNG, Point::BeforeTheWrite},
+      {"PNG, while saving", Export::PNG, Point::WhileWriting},
+      {"PNG, in the library", Export::PNG, Point::AfterTheWrite},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EXIT(exportQuitAndEnd(c), ::testing::ExitedWithCode(0), "");
+  }
 }

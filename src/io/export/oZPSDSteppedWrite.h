@@ -6,8 +6,9 @@
 // due; a short write runs in one turn. Once the write has taken
 // kProgressDelay seconds, `progress` hears the share done at each turn;
 // `done` runs once, last, with whether the file was written. A failure
-// leaves no file. Main thread only; nothing else may write the document
-// meanwhile.
+// leaves no file. A quit (the application's will-terminate) abandons the
+// write: no file, and neither progress nor `done` is heard again. Main
+// thread only; nothing else may write the document meanwhile.
 
 #include <filesystem>
 #include <functional>

@@ -115,9 +115,9 @@ constexpr Size kLargestFirstWindow{1366, 1024};
 
 struct DesktopWindow::Impl {
   std::unique_ptr<VideoSubsystem> video;
-  // A window destroyed from outside is taken as a close. Declared before the
-  // window so that it goes after it: destroying a window that is gone
-  // brings errors of its own.
+  // A window destroyed from outside, or its connection closed, is taken as a
+  // close. Declared before the window so that it goes after it: destroying a
+  // window that is gone brings errors of its own.
   std::unique_ptr<WindowSystemErrors> windowSystemErrors;
   std::shared_ptr<Window> window;
   std::unique_ptr<SDL_Window, SdlDeleter> sdlWindow;
@@ -163,12 +163,23 @@ struct DesktopWindow::Impl {
     while (SDL_PollEvent(&event)) handleStamped(event);
     noteDrained();
     if (windowGone() && !closeRequested) {
-      logWarning("DesktopWindow : the window system destroyed the window; closing");
+      logWarning("DesktopWindow : the window system {}; closing",
+                 WindowSystemErrors::connectionLost() ? "closed the connection" : "destroyed the window");
       quit();
     }
   }
 
   bool windowGone() const { return windowSystemErrors && windowSystemErrors->windowGone(); }
+
+  // Over a lost connection SDL would wait without end for the window
+  // system's answer to their destruction (the window's unmapping); the
+  // process ends without them.
+  void leaveTheWindowSystemsObjects() {
+    (void)texture.release();
+    (void)renderer.release();
+    (void)sdlWindow.release();
+    (void)video.release();
+  }
 
   void handleStamped(const SDL_Event& event) {
     eventTime = timeOf(event);
@@ -358,6 +369,7 @@ DesktopWindow::~DesktopWindow() {
   Keyboard::shared().setTextInputHook({});
   if (impl_->link) impl_->link->invalidate();
   RunLoop::main().setEventSource({});
+  if (WindowSystemErrors::connectionLost()) impl_->leaveTheWindowSystemsObjects();
 }
 
 bool DesktopWindow::prepareGpuPresentation() {
@@ -416,7 +428,7 @@ std::unique_ptr<DesktopWindow> DesktopWindow::create(std::shared_ptr<Window> win
     return nullptr;
   }
   if (const auto native = NativeWindowHandle::x11Of(impl->sdlWindow.get()))
-    impl->windowSystemErrors = WindowSystemErrors::watch(native->x11Window);
+    impl->windowSystemErrors = WindowSystemErrors::watch(native->x11Window, native->x11Display);
   impl->window = std::move(window);
   impl->framePresented = std::move(options.framePresented);
   Impl* raw = impl.get();
