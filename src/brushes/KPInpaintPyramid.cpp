@@ -25,6 +25,11 @@ double KPInpaintPyramid::coarsestLongerSide(double longerSide, int levels) {
   return std::round(std::pow(2.0, double(exponent)));
 }
 
+int64_t KPInpaintPyramid::weightsSourceLevel(int64_t level, int64_t levels) {
+  const int64_t lastComputed = levels >= 3 ? levels - 3 : 0;
+  return std::min(level, lastComputed);
+}
+
 int KPInpaintPyramid::weightsAmount(double coarsestSide, double levelSide) {
   return levelSide > 0.0 ? int(coarsestSide / levelSide) : 0;
 }
@@ -67,9 +72,9 @@ void KPInpaintPyramid::buildLevel(size_t level, const std::shared_ptr<KPMetalIma
   } else {
     destination->copyImage(source);
   }
-  const size_t lastComputed = levels >= 3 ? levels - 3 : 0;
-  if (level > lastComputed) {
-    levelWeights_[level]->copyImage(levelWeights_[lastComputed]);
+  const auto weightsSource = size_t(weightsSourceLevel(int64_t(level), int64_t(levels)));
+  if (weightsSource != level) {
+    levelWeights_[level]->copyImage(levelWeights_[weightsSource]);
     return;
   }
   const plat::Size size = destination->size();

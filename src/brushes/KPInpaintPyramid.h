@@ -42,6 +42,9 @@ class KPInpaintPyramid {
   // The coarsest level's longer side: 2 to the power (log2 of the working
   // image's longer side - (levels - 1)), rounded half away from zero.
   static double coarsestLongerSide(double longerSide, int levels);
+  // The level whose weights a level's weights are made from: itself up to
+  // the third finest level, that level above it (scaled up).
+  static int64_t weightsSourceLevel(int64_t level, int64_t levels);
   // The blurred inner glow's amount at a level whose longer side is `levelSide`.
   static int weightsAmount(double coarsestSide, double levelSide);
 

@@ -6,6 +6,7 @@
 
 #include "brushes/KPInpaintPyramid.h"
 #include "brushes/KPNNF.h"
+#include "brushes/KPNNFTiles.h"
 #include "brushes/KPOuterGlow.h"
 #include "brushes/oZPrimitiveInPainter.h"
 #include "core/oZCommon.h"
@@ -240,6 +241,25 @@ std::shared_ptr<KPInpaintPyramid> KPInpainter::constructPyramidMarkAspect(
   return std::make_shared<KPInpaintPyramid>(working, patch, scale, horizontal, cropRect);
 }
 
+KPNNFTiles KPInpainter::changeableTiles(const KPInpaintPyramid& pyramid, int64_t level,
+                                        const KPNNF& coarserField) {
+  const auto destination = pyramid.destinationAtLevel(level);
+  if (!destination) return {};
+  KPNNFTiles tiles(destination->size());
+  const int halfPatch = pyramid.patchSize() / 2;
+  tiles.markBorder(halfPatch);
+  coarserField.markChangedChildren(tiles);
+  const auto weights =
+      pyramid.weightsAtLevel(KPInpaintPyramid::weightsSourceLevel(level, pyramid.numberOfLevels()));
+  const auto marker = weights ? weights->getPixelRepresentation() : nullptr;
+  if (!marker || marker->width() == 0) {
+    plat::reportInvariant("KPInpainter::changeableTiles", "no weights to find level {}'s hole in", level);
+    return KPNNFTiles::all(destination->size());
+  }
+  tiles.markHoleOf(*marker, int(std::lround(destination->size().width / double(marker->width()))), halfPatch);
+  return tiles;
+}
+
 void KPInpainter::refine(const KPInpaintPyramid& pyramid) const {
   const int32_t patch = pyramid.patchSize();
   const int coarseLevels = coarseLevelsForPatch(patch);
@@ -258,7 +278,8 @@ void KPInpainter::refine(const KPInpaintPyramid& pyramid) const {
         field->initializeWithNearestEuclideanAndMarker(marker);
       }
     } else {
-      field = field->cloneAndScaleUp2xWithSourceDestinationWithMarker(source, destination, marker);
+      field = field->cloneAndScaleUp2xWithSourceDestinationWithMarkerOnTiles(
+          source, destination, marker, changeableTiles(pyramid, level, *field));
       if (!field) return;
     }
     for (int cycle = 0; cycle < cyclesForLevel(level); ++cycle) {

@@ -25,6 +25,8 @@
 
 class KPInpaintPyramid;
 class KPMetalImage;
+class KPNNF;
+class KPNNFTiles;
 class KPMetalImageCropper;
 class KPMTLLab2RGBFilter;
 class KPPixelProjector;
@@ -66,6 +68,12 @@ class KPInpainter {
   void primitiveInpaintImageIsHorizontal(const std::shared_ptr<KPMetalImage>& crop, bool& isHorizontal);
   std::shared_ptr<KPInpaintPyramid> constructPyramidMarkAspect(const std::shared_ptr<KPMetalImage>& image,
                                                                float markAspect);
+  // Refines the pyramid's levels coarse to fine, each level's field kernels
+  // confined to its changeableTiles.
+  void refine(const KPInpaintPyramid& pyramid) const;
+  // The finest destination back to RGB and the crop's size, projected into
+  // the target's crop rectangle, colour only.
+  void writeBack(const KPInpaintPyramid& pyramid, const std::shared_ptr<KPMetalImage>& target);
   // A new image (read, write, render) of the size times the factor, rounded,
   // holding a scaled copy.
   static std::shared_ptr<KPMetalImage> scaleImageScale(const std::shared_ptr<KPMetalImage>& image,
@@ -90,10 +98,15 @@ class KPInpainter {
   static bool isNewerDeviceClass();
   static int coarseLevelsForPatch(int32_t patchSize);
   static int cyclesForLevel(int64_t level);
+  // The tiles of `level` whose field entries or rebuilt colours can differ
+  // from the pixel's own match at distance 0 and the source's colour: the
+  // picture's border, the pixels within half a patch of the level's hole, and
+  // the children of every entry of the coarser field that is not its own
+  // match at distance 0. The field kernels of the level run on these only.
+  static KPNNFTiles changeableTiles(const KPInpaintPyramid& pyramid, int64_t level,
+                                    const KPNNF& coarserField);
 
  private:
-  void refine(const KPInpaintPyramid& pyramid) const;
-  void writeBack(const KPInpaintPyramid& pyramid, const std::shared_ptr<KPMetalImage>& target);
   double currentWorkingSizeCap() const;
 
   plat::Rect lastInpaintRect_;

@@ -9,6 +9,7 @@
 
 #include "brushes/KPHoleMaps.h"
 #include "brushes/KPInnerGlow.h"
+#include "brushes/KPNNFTiles.h"
 #include "core/oZImage.h"
 #include "gpu/KPMetalContext.h"
 #include "gpu/KPMetalImage.h"
@@ -28,7 +29,11 @@ using plat::gpu::ComputePipelineState;
 
 namespace {
 
-constexpr uint32_t kGroupSide = 8;
+constexpr uint32_t kGroupSide = KPNNFTiles::kTileSide;
+// Threadgroups per row of a dispatch over a tile list (the kernels' constant
+// of the same name), and the binding of the list.
+constexpr uint32_t kTileGroupsAcross = 256;
+constexpr uint32_t kTileListIndex = 6;
 constexpr uint8_t kRowKnownAlpha = 128;
 constexpr int kWeightMapAmount = 7;
 
@@ -66,10 +71,6 @@ uint32_t side(double value) {
   return value <= 0.0 ? 0u : uint32_t(value);
 }
 
-uint32_t groups(uint32_t pixels) {
-  return (pixels + kGroupSide - 1) / kGroupSide;
-}
-
 }  // namespace
 
 // The twelve pipelines, built once per context; a kernel that does not build
@@ -100,11 +101,12 @@ struct KPNNF::Pipelines {
 
 namespace {
 
-// One command buffer with one compute encoder, committed and waited for.
+// One command buffer with one compute encoder over the tiles of `tiles`,
+// committed and waited for.
 void dispatchAndWait(const KPMetalContext& context, const std::shared_ptr<ComputePipelineState>& pipeline,
-                     const char* label, uint32_t width, uint32_t height,
+                     const char* label, const std::shared_ptr<plat::gpu::Buffer>& tiles, size_t tileCount,
                      const std::function<void(ComputeCommandEncoder&)>& bind) {
-  if (!pipeline) return;
+  if (!pipeline || !tiles || tileCount == 0) return;
   auto commandBuffer = context.newCommandBuffer();
   if (!commandBuffer) return;
   commandBuffer->setLabel(label);
@@ -113,7 +115,11 @@ void dispatchAndWait(const KPMetalContext& context, const std::shared_ptr<Comput
   encoder->setLabel(label);
   encoder->setComputePipelineState(pipeline);
   bind(*encoder);
-  encoder->dispatchThreadgroups({groups(width), groups(height), 1}, {kGroupSide, kGroupSide, 1});
+  encoder->setBuffer(tiles, 0, kTileListIndex);
+  const auto count = uint32_t(tileCount);
+  encoder->dispatchThreadgroups(
+      {std::min(count, kTileGroupsAcross), (count + kTileGroupsAcross - 1) / kTileGroupsAcross, 1},
+      {kGroupSide, kGroupSide, 1});
   encoder->endEncoding();
   commandBuffer->commit();
   commandBuffer->waitUntilCompleted();
@@ -145,6 +151,52 @@ KPNNF::KPNNF(plat::Size destinationSize, plat::Size sourceSize, int patchSize,
   pipelines_ = Pipelines::shared(context_);
   uniformBuffer_ = device->newBuffer(sizeof(Uniforms));
   writeUniforms();
+  setTiles(KPNNFTiles::all(dstSize_));
+}
+
+void KPNNF::setTiles(const KPNNFTiles& tiles) {
+  if (tiles.width() != int(side(dstSize_.width)) || tiles.height() != int(side(dstSize_.height))) {
+    plat::reportInvariant("KPNNF::setTiles", "tiles of {} x {} for a field of {} x {}", tiles.width(),
+                          tiles.height(), dstSize_.width, dstSize_.height);
+    return;
+  }
+  tiles_ = tiles;
+  const auto list = tiles.list();
+  tileCount_ = list.size();
+  tileList_ = tileCount_ == 0 || !context_ || !context_->device()
+                  ? nullptr
+                  : context_->device()->newBuffer(list.data(), list.size() * sizeof(KPNNFTiles::Tile));
+  if (!nnf_ || !nnf_->valid() || tileCount_ == size_t(tiles.across()) * size_t(tiles.down())) return;
+  // What the kernels would write outside the tiles: every pixel its own match.
+  auto* entries = static_cast<Entry*>(nnf_->contents());
+  const int width = tiles.width();
+  for (int y = 0; y < tiles.height(); ++y) {
+    for (int tileX = 0; tileX < tiles.across(); ++tileX) {
+      if (tiles.isActive(tileX, y / KPNNFTiles::kTileSide)) continue;
+      const int x1 = std::min(width, (tileX + 1) * KPNNFTiles::kTileSide);
+      for (int x = tileX * KPNNFTiles::kTileSide; x < x1; ++x) {
+        const int32_t index = x + y * width;
+        entries[index] = {index, 0.0f};
+      }
+    }
+  }
+}
+
+void KPNNF::markChangedChildren(KPNNFTiles& fineTiles) const {
+  if (!nnf_ || !nnf_->valid()) return;
+  const auto* entries = static_cast<const Entry*>(nnf_->contents());
+  const int width = int(side(dstSize_.width));
+  const int height = int(side(dstSize_.height));
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const int32_t index = x + y * width;
+      const Entry& entry = entries[index];
+      if (entry.sourceIndex == index && entry.distance == 0.0f) continue;
+      // The fine pixels that read this entry: its children and those of its
+      // four neighbours.
+      fineTiles.markPixels(2 * (x - 1), 2 * (y - 1), 2 * (x + 1) + 1, 2 * (y + 1) + 1);
+    }
+  }
 }
 
 KPNNF::~KPNNF() = default;
@@ -253,17 +305,16 @@ void KPNNF::searchWith(const std::shared_ptr<ComputePipelineState>& pipeline,
     auto* uniforms = static_cast<Uniforms*>(uniformBuffer_->contents());
     uniforms->seed = nextSeed();
   }
-  dispatchAndWait(*context_, pipeline, operation, side(dstSize_.width), side(dstSize_.height),
-                  [&](ComputeCommandEncoder& encoder) {
-                    encoder.setTexture(srcImage_->texture(), 0);
-                    encoder.setTexture(dstImage_->texture(), 1);
-                    encoder.setTexture(marker->texture(), 2);
-                    encoder.setBuffer(nnf_, 0, 0);
-                    uint32_t next = 1;
-                    if (fieldTwice) encoder.setBuffer(nnf_, 0, next++);
-                    encoder.setBuffer(uniformBuffer_, 0, next++);
-                    if (extra) encoder.setBytes(extra, extraLength, next);
-                  });
+  dispatchAndWait(*context_, pipeline, operation, tileList_, tileCount_, [&](ComputeCommandEncoder& encoder) {
+    encoder.setTexture(srcImage_->texture(), 0);
+    encoder.setTexture(dstImage_->texture(), 1);
+    encoder.setTexture(marker->texture(), 2);
+    encoder.setBuffer(nnf_, 0, 0);
+    uint32_t next = 1;
+    if (fieldTwice) encoder.setBuffer(nnf_, 0, next++);
+    encoder.setBuffer(uniformBuffer_, 0, next++);
+    if (extra) encoder.setBytes(extra, extraLength, next);
+  });
 }
 
 void KPNNF::randomizeWithMarker(const std::shared_ptr<KPMetalImage>& marker) {
@@ -306,8 +357,9 @@ std::shared_ptr<KPNNF> KPNNF::clone() const {
   if (dstImage_) copy->dstImage_ = dstImage_->createDuplicate();
   if (weightMap_) copy->weightMap_ = weightMap_->createDuplicate();
   if (!nnf_ || !copy->nnf_ || !pipelines_) return copy;
-  dispatchAndWait(*context_, pipelines_->kernels[kClone], "KPNNF::clone", side(dstSize_.width),
-                  side(dstSize_.height), [&](ComputeCommandEncoder& encoder) {
+  copy->setTiles(tiles_);
+  dispatchAndWait(*context_, pipelines_->kernels[kClone], "KPNNF::clone", tileList_, tileCount_,
+                  [&](ComputeCommandEncoder& encoder) {
                     encoder.setBuffer(copy->nnf_, 0, 0);
                     encoder.setBuffer(nnf_, 0, 1);
                     encoder.setBuffer(uniformBuffer_, 0, 2);
@@ -317,7 +369,8 @@ std::shared_ptr<KPNNF> KPNNF::clone() const {
 
 std::shared_ptr<KPNNF> KPNNF::rescaled(const std::shared_ptr<KPMetalImage>& source,
                                        const std::shared_ptr<KPMetalImage>& destination,
-                                       const std::shared_ptr<KPMetalImage>& marker, bool up) const {
+                                       const std::shared_ptr<KPMetalImage>& marker, bool up,
+                                       const KPNNFTiles* tiles) const {
   const char* operation = up ? "KPNNF::cloneAndScaleUp2xWithSourceDestinationWithMarker"
                              : "KPNNF::cloneAndScaleDown2xWithSourceDestinationWithMarker";
   if (!source || !destination || !marker || marker->size() != destination->size()) {
@@ -328,10 +381,10 @@ std::shared_ptr<KPNNF> KPNNF::rescaled(const std::shared_ptr<KPMetalImage>& sour
   field->patchSize_ = patchSize_;
   field->srcImage_ = source;
   field->dstImage_ = destination;
+  if (tiles) field->setTiles(*tiles);
   if (!nnf_ || !field->nnf_ || !pipelines_) return field;
-  dispatchAndWait(*context_, pipelines_->kernels[up ? kScaleUp : kScaleDown], operation,
-                  side(destination->size().width), side(destination->size().height),
-                  [&](ComputeCommandEncoder& encoder) {
+  dispatchAndWait(*context_, pipelines_->kernels[up ? kScaleUp : kScaleDown], operation, field->tileList_,
+                  field->tileCount_, [&](ComputeCommandEncoder& encoder) {
                     encoder.setTexture(destination->texture(), 0);
                     encoder.setTexture(source->texture(), 1);
                     encoder.setTexture(marker->texture(), 2);
@@ -345,13 +398,19 @@ std::shared_ptr<KPNNF> KPNNF::rescaled(const std::shared_ptr<KPMetalImage>& sour
 std::shared_ptr<KPNNF> KPNNF::cloneAndScaleUp2xWithSourceDestinationWithMarker(
     const std::shared_ptr<KPMetalImage>& source, const std::shared_ptr<KPMetalImage>& destination,
     const std::shared_ptr<KPMetalImage>& marker) const {
-  return rescaled(source, destination, marker, true);
+  return rescaled(source, destination, marker, true, nullptr);
+}
+
+std::shared_ptr<KPNNF> KPNNF::cloneAndScaleUp2xWithSourceDestinationWithMarkerOnTiles(
+    const std::shared_ptr<KPMetalImage>& source, const std::shared_ptr<KPMetalImage>& destination,
+    const std::shared_ptr<KPMetalImage>& marker, const KPNNFTiles& tiles) const {
+  return rescaled(source, destination, marker, true, &tiles);
 }
 
 std::shared_ptr<KPNNF> KPNNF::cloneAndScaleDown2xWithSourceDestinationWithMarker(
     const std::shared_ptr<KPMetalImage>& source, const std::shared_ptr<KPMetalImage>& destination,
     const std::shared_ptr<KPMetalImage>& marker) const {
-  return rescaled(source, destination, marker, false);
+  return rescaled(source, destination, marker, false, nullptr);
 }
 
 void KPNNF::normalizeEntries(Entry* entries, size_t count) {
@@ -402,14 +461,13 @@ void KPNNF::renderWith(const std::shared_ptr<ComputePipelineState>& pipeline,
                        const std::shared_ptr<KPMetalImage>& weights, const char* operation,
                        const std::shared_ptr<plat::gpu::Buffer>& field) {
   if (!hasImages(operation) || !hasTarget(target, operation)) return;
-  dispatchAndWait(*context_, pipeline, operation, side(dstSize_.width), side(dstSize_.height),
-                  [&](ComputeCommandEncoder& encoder) {
-                    encoder.setTexture(srcImage_->texture(), 0);
-                    encoder.setTexture(target->texture(), 1);
-                    if (weights) encoder.setTexture(weights->texture(), 2);
-                    encoder.setBuffer(field ? field : nnf_, 0, 0);
-                    encoder.setBuffer(uniformBuffer_, 0, 1);
-                  });
+  dispatchAndWait(*context_, pipeline, operation, tileList_, tileCount_, [&](ComputeCommandEncoder& encoder) {
+    encoder.setTexture(srcImage_->texture(), 0);
+    encoder.setTexture(target->texture(), 1);
+    if (weights) encoder.setTexture(weights->texture(), 2);
+    encoder.setBuffer(field ? field : nnf_, 0, 0);
+    encoder.setBuffer(uniformBuffer_, 0, 1);
+  });
 }
 
 void KPNNF::inpaintImageWithMarker(const std::shared_ptr<KPMetalImage>& target,

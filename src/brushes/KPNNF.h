@@ -28,6 +28,7 @@
 #include <memory>
 #include <vector>
 
+#include "brushes/KPNNFTiles.h"
 #include "platform/gpu/Forward.h"
 #include "platform/graphics/Geometry.h"
 
@@ -100,6 +101,17 @@ class KPNNF {
   void probeNeighboursWithMarker(const std::shared_ptr<KPMetalImage>& marker);
   void updateDistancesWithMarker(const std::shared_ptr<KPMetalImage>& marker);
 
+  // The tiles of the destination every kernel of this field runs on (all of
+  // them unless set). Every entry outside them becomes the pixel's own match
+  // at distance 0 and stays so; the caller promises that the kernels would
+  // leave exactly that there. Clones keep the tiles.
+  void setTiles(const KPNNFTiles& tiles);
+  const KPNNFTiles& tiles() const { return tiles_; }
+  // Marks in `fineTiles`, of a field twice this one's size, the pixels whose
+  // match the doubling reads from an entry that is not the pixel's own match
+  // at distance 0 (the entry's children and its four neighbours').
+  void markChangedChildren(KPNNFTiles& fineTiles) const;
+
   // Same sizes, patch and seed counter; duplicates of the images (and of the
   // weight map); the entries copied.
   std::shared_ptr<KPNNF> clone() const;
@@ -109,6 +121,11 @@ class KPNNF {
   std::shared_ptr<KPNNF> cloneAndScaleUp2xWithSourceDestinationWithMarker(
       const std::shared_ptr<KPMetalImage>& source, const std::shared_ptr<KPMetalImage>& destination,
       const std::shared_ptr<KPMetalImage>& marker) const;
+  // The same, with the kernels of the new field confined to `tiles` of the
+  // destination (see setTiles).
+  std::shared_ptr<KPNNF> cloneAndScaleUp2xWithSourceDestinationWithMarkerOnTiles(
+      const std::shared_ptr<KPMetalImage>& source, const std::shared_ptr<KPMetalImage>& destination,
+      const std::shared_ptr<KPMetalImage>& marker, const KPNNFTiles& tiles) const;
   std::shared_ptr<KPNNF> cloneAndScaleDown2xWithSourceDestinationWithMarker(
       const std::shared_ptr<KPMetalImage>& source, const std::shared_ptr<KPMetalImage>& destination,
       const std::shared_ptr<KPMetalImage>& marker) const;
@@ -157,7 +174,8 @@ class KPNNF {
   void writeUniforms();
   std::shared_ptr<KPNNF> rescaled(const std::shared_ptr<KPMetalImage>& source,
                                   const std::shared_ptr<KPMetalImage>& destination,
-                                  const std::shared_ptr<KPMetalImage>& marker, bool up) const;
+                                  const std::shared_ptr<KPMetalImage>& marker, bool up,
+                                  const KPNNFTiles* tiles) const;
   void renderWith(const std::shared_ptr<plat::gpu::ComputePipelineState>& pipeline,
                   const std::shared_ptr<KPMetalImage>& target, const std::shared_ptr<KPMetalImage>& weights,
                   const char* operation, const std::shared_ptr<plat::gpu::Buffer>& field = nullptr);
@@ -173,6 +191,9 @@ class KPNNF {
   int patchSize_ = 0;
   int kernelPatchSize_ = 0;
   std::shared_ptr<plat::gpu::Buffer> nnf_;
+  KPNNFTiles tiles_;
+  std::shared_ptr<plat::gpu::Buffer> tileList_;
+  size_t tileCount_ = 0;
   // The standard scores of the last normalised rendering.
   std::shared_ptr<plat::gpu::Buffer> normalized_;
   std::shared_ptr<KPMetalImage> srcImage_;

@@ -6,6 +6,9 @@
 // A distance of 0 cannot be bettered, so the search kernels leave such
 // entries at once; away from the hole that is every identity match.
 // Random numbers come from the seed and the pixel's position only.
+// Every kernel runs one 8 x 8 threadgroup per tile of a list (the tiles of
+// its destination that can change), so a pixel's threadgroup is the one a
+// dispatch over the whole destination would give it.
 
 struct NNFEntry {
   int sourceIndex;
@@ -27,6 +30,18 @@ layout(binding = 2) uniform sampler2D markerTexture;
 layout(binding = 1, rgba8) uniform writeonly image2D targetImage;
 
 const float kNNFInvalidDistance = 1000.0;
+
+// The tiles of a dispatch, in tile units, row-major; the dispatch has
+// kNNFTileGroupsAcross threadgroups across and as many rows as the list needs.
+layout(std430, binding = 6) readonly buffer NNFTiles { ivec2 nnfTiles[]; };
+const uint kNNFTileGroupsAcross = 256u;
+
+// This invocation's pixel; (-1, -1) past the end of the list.
+ivec2 nnfTilePixel() {
+  uint tile = gl_WorkGroupID.y * kNNFTileGroupsAcross + gl_WorkGroupID.x;
+  if (tile >= uint(nnfTiles.length())) return ivec2(-1);
+  return nnfTiles[tile] * 8 + ivec2(gl_LocalInvocationID.xy);
+}
 
 ivec2 nnfPosition(int index, int width) {
   int i = max(index, 0);
@@ -148,16 +163,16 @@ void nnfTryNeighbour(ivec2 p, ivec2 offset, ivec2 size, int sourceWidth, int hal
 // distance is measured again, since a rebuild may have changed the
 // destination since it was stored (a perfect match lies wholly in the known
 // part, which rebuilds keep).
-#define NNF_SEARCH_BEGIN ivec2 p = ivec2(gl_GlobalInvocationID.xy); ivec2 size = ivec2(dstWidth, dstHeight); if (!nnfInside(p, size)) return; int k = nnfIndex(p, size.x); NNFEntry entry = field[k]; if (entry.distance == 0.0) return; int width = int(srcWidth); ivec2 best = nnfPosition(entry.sourceIndex, width); float bestDistance = nnfPatchDistance(sourceTexture, destinationTexture, markerTexture, p, best, halfPatchSize, kNNFInvalidDistance)
+#define NNF_SEARCH_BEGIN ivec2 p = nnfTilePixel(); ivec2 size = ivec2(dstWidth, dstHeight); if (!nnfInside(p, size)) return; int k = nnfIndex(p, size.x); NNFEntry entry = field[k]; if (entry.distance == 0.0) return; int width = int(srcWidth); ivec2 best = nnfPosition(entry.sourceIndex, width); float bestDistance = nnfPatchDistance(sourceTexture, destinationTexture, markerTexture, p, best, halfPatchSize, kNNFInvalidDistance)
 // The start of a rendering kernel: the pixel, leaving at once outside the target.
-#define NNF_RENDER_BEGIN ivec2 p = ivec2(gl_GlobalInvocationID.xy); ivec2 size = imageSize(targetImage); if (!nnfInside(p, size)) return
+#define NNF_RENDER_BEGIN ivec2 p = nnfTilePixel(); ivec2 size = imageSize(targetImage); if (!nnfInside(p, size)) return
 
 //! kernel random_init_nnf
 layout(local_size_x = 8, local_size_y = 8) in;
 NNF_UNIFORMS(1);
 void main() {
-  ivec2 p = ivec2(gl_GlobalInvocationID.xy);
-  if (p.x >= int(dstWidth) || p.y >= int(dstHeight)) return;
+  ivec2 p = nnfTilePixel();
+  if (!nnfInside(p, ivec2(dstWidth, dstHeight))) return;
   ivec2 sourceSize = ivec2(srcWidth, srcHeight);
   vec2 r = nnfRandom2(seed, p, 0u);
   ivec2 q = nnfClampToSource(ivec2(r * vec2(sourceSize)), sourceSize, halfPatchSize);
@@ -224,8 +239,8 @@ void main() {
 layout(local_size_x = 8, local_size_y = 8) in;
 NNF_UNIFORMS(1);
 void main() {
-  ivec2 p = ivec2(gl_GlobalInvocationID.xy);
-  if (p.x >= int(dstWidth) || p.y >= int(dstHeight)) return;
+  ivec2 p = nnfTilePixel();
+  if (!nnfInside(p, ivec2(dstWidth, dstHeight))) return;
   int k = nnfIndex(p, int(dstWidth));
   ivec2 q = nnfPosition(field[k].sourceIndex, int(srcWidth));
   field[k].distance = nnfPatchDistance(sourceTexture, destinationTexture, markerTexture, p, q, halfPatchSize,
@@ -282,8 +297,8 @@ layout(std430, binding = 0) writeonly buffer NNFCopy { NNFEntry copy[]; };
 layout(std430, binding = 1) readonly buffer NNFOriginal { NNFEntry original[]; };
 NNF_UNIFORMS(2);
 void main() {
-  ivec2 p = ivec2(gl_GlobalInvocationID.xy);
-  if (p.x >= int(dstWidth) || p.y >= int(dstHeight)) return;
+  ivec2 p = nnfTilePixel();
+  if (!nnfInside(p, ivec2(dstWidth, dstHeight))) return;
   int k = nnfIndex(p, int(dstWidth));
   copy[k] = original[k];
 }
@@ -297,7 +312,7 @@ layout(std430, binding = 1) readonly buffer NNFCoarse { NNFEntry coarse[]; };
 NNF_UNIFORMS(2);
 ivec2 coarseMatch(ivec2 c) { return nnfPosition(coarse[nnfIndex(c, int(dstWidth))].sourceIndex, int(srcWidth)); }
 void main() {
-  ivec2 p = ivec2(gl_GlobalInvocationID.xy);
+  ivec2 p = nnfTilePixel();
   ivec2 fineSize = textureSize(newDestinationTexture, 0);
   if (!nnfInside(p, fineSize)) return;
   ivec2 coarseLast = ivec2(dstWidth, dstHeight) - 1;
@@ -326,7 +341,7 @@ layout(std430, binding = 0) writeonly buffer NNFCoarse { NNFEntry coarse[]; };
 layout(std430, binding = 1) readonly buffer NNFFine { NNFEntry fine[]; };
 NNF_UNIFORMS(2);
 void main() {
-  ivec2 p = ivec2(gl_GlobalInvocationID.xy);
+  ivec2 p = nnfTilePixel();
   ivec2 coarseSize = textureSize(newDestinationTexture, 0);
   if (!nnfInside(p, coarseSize)) return;
   ivec2 f = min(p * 2, ivec2(dstWidth, dstHeight) - 1);
