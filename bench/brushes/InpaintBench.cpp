@@ -131,9 +131,8 @@ void addContext(benchmark::State& state) {
 }
 
 // Whether `filled` has no pixel of the hole left at its marking colour and
-// the colour of every pixel beyond the hole's edge (grown by the pixel the
-// run widens the mark by, and a little more) unchanged; its alpha is the
-// mark's.
+// the colour of every pixel beyond the hole's edge (grown by what the run
+// widens the mark by, and a little more) unchanged; its alpha is the mark's.
 bool filledTheHoleAlone(benchmark::State& state, const cv::Mat& filled, const Scene& scene) {
   if (!benchcheck::expect(state, !filled.empty(), "the inpainted target could not be read")) return false;
   const cv::Mat hole = holeMask(scene);
@@ -147,8 +146,12 @@ bool filledTheHoleAlone(benchmark::State& state, const cv::Mat& filled, const Sc
   if (!benchcheck::expect(state, leftMarked == 0,
                           std::to_string(leftMarked) + " pixels of the hole are left at the marking colour"))
     return false;
+  // A hole wider than 256 pixels is widened first, by a pixel and a soft
+  // edge of three at a longer side of 1600: up to five such pixels here.
+  const int side = std::max(scene.width, scene.height);
+  const int reach = 4 + (scene.hole > 256 ? int(std::ceil(5.0 * side / 1600.0)) : 0);
   cv::Mat near;
-  cv::dilate(hole, near, cv::getStructuringElement(cv::MORPH_ELLIPSE, {9, 9}));
+  cv::dilate(hole, near, cv::getStructuringElement(cv::MORPH_ELLIPSE, {2 * reach + 1, 2 * reach + 1}));
   cv::Mat outside, got;
   cv::cvtColor(photo(scene), outside, cv::COLOR_RGBA2RGB);
   cv::cvtColor(filled, got, cv::COLOR_RGBA2RGB);
