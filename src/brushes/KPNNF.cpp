@@ -102,16 +102,16 @@ struct KPNNF::Pipelines {
 namespace {
 
 // One command buffer with one compute encoder over the tiles of `tiles`,
-// committed and waited for.
-void dispatchAndWait(const KPMetalContext& context, const std::shared_ptr<ComputePipelineState>& pipeline,
+// committed and waited for; false when nothing ran.
+bool dispatchAndWait(const KPMetalContext& context, const std::shared_ptr<ComputePipelineState>& pipeline,
                      const char* label, const std::shared_ptr<plat::gpu::Buffer>& tiles, size_t tileCount,
                      const std::function<void(ComputeCommandEncoder&)>& bind) {
-  if (!pipeline || !tiles || tileCount == 0) return;
+  if (!pipeline || !tiles || tileCount == 0) return false;
   auto commandBuffer = context.newCommandBuffer();
-  if (!commandBuffer) return;
+  if (!commandBuffer) return false;
   commandBuffer->setLabel(label);
   auto encoder = commandBuffer->computeCommandEncoder();
-  if (!encoder) return;
+  if (!encoder) return false;
   encoder->setLabel(label);
   encoder->setComputePipelineState(pipeline);
   bind(*encoder);
@@ -123,6 +123,7 @@ void dispatchAndWait(const KPMetalContext& context, const std::shared_ptr<Comput
   encoder->endEncoding();
   commandBuffer->commit();
   commandBuffer->waitUntilCompleted();
+  return true;
 }
 
 }  // namespace
@@ -147,6 +148,7 @@ KPNNF::KPNNF(plat::Size destinationSize, plat::Size sourceSize, int patchSize,
                           dstSize_.width, dstSize_.height, length, limit);
   } else {
     nnf_ = device->newBuffer(size_t(length));
+    nextPass_ = device->newBuffer(size_t(length));
   }
   pipelines_ = Pipelines::shared(context_);
   uniformBuffer_ = device->newBuffer(sizeof(Uniforms));
@@ -166,17 +168,21 @@ void KPNNF::setTiles(const KPNNFTiles& tiles) {
   tileList_ = tileCount_ == 0 || !context_ || !context_->device()
                   ? nullptr
                   : context_->device()->newBuffer(list.data(), list.size() * sizeof(KPNNFTiles::Tile));
-  if (!nnf_ || !nnf_->valid() || tileCount_ == size_t(tiles.across()) * size_t(tiles.down())) return;
-  // What the kernels would write outside the tiles: every pixel its own match.
-  auto* entries = static_cast<Entry*>(nnf_->contents());
-  const int width = tiles.width();
-  for (int y = 0; y < tiles.height(); ++y) {
-    for (int tileX = 0; tileX < tiles.across(); ++tileX) {
-      if (tiles.isActive(tileX, y / KPNNFTiles::kTileSide)) continue;
-      const int x1 = std::min(width, (tileX + 1) * KPNNFTiles::kTileSide);
-      for (int x = tileX * KPNNFTiles::kTileSide; x < x1; ++x) {
-        const int32_t index = x + y * width;
-        entries[index] = {index, 0.0f};
+  if (tileCount_ == size_t(tiles.across()) * size_t(tiles.down())) return;
+  // What the kernels would write outside the tiles, in the field and in the
+  // buffer the next search pass writes: every pixel its own match.
+  for (const auto& buffer : {nnf_, nextPass_}) {
+    if (!buffer || !buffer->valid()) continue;
+    auto* entries = static_cast<Entry*>(buffer->contents());
+    const int width = tiles.width();
+    for (int y = 0; y < tiles.height(); ++y) {
+      for (int tileX = 0; tileX < tiles.across(); ++tileX) {
+        if (tiles.isActive(tileX, y / KPNNFTiles::kTileSide)) continue;
+        const int x1 = std::min(width, (tileX + 1) * KPNNFTiles::kTileSide);
+        for (int x = tileX * KPNNFTiles::kTileSide; x < x1; ++x) {
+          const int32_t index = x + y * width;
+          entries[index] = {index, 0.0f};
+        }
       }
     }
   }
@@ -294,7 +300,7 @@ void KPNNF::initializeWithNearestEuclideanAndMarker(const std::shared_ptr<KPMeta
 }
 
 void KPNNF::searchWith(const std::shared_ptr<ComputePipelineState>& pipeline,
-                       const std::shared_ptr<KPMetalImage>& marker, bool seeded, bool fieldTwice,
+                       const std::shared_ptr<KPMetalImage>& marker, bool seeded, bool readsLastPass,
                        const void* extra, size_t extraLength, const char* operation) {
   if (!hasImages(operation)) return;
   if (!marker || marker->size() != dstSize_) {
@@ -305,16 +311,25 @@ void KPNNF::searchWith(const std::shared_ptr<ComputePipelineState>& pipeline,
     auto* uniforms = static_cast<Uniforms*>(uniformBuffer_->contents());
     uniforms->seed = nextSeed();
   }
-  dispatchAndWait(*context_, pipeline, operation, tileList_, tileCount_, [&](ComputeCommandEncoder& encoder) {
-    encoder.setTexture(srcImage_->texture(), 0);
-    encoder.setTexture(dstImage_->texture(), 1);
-    encoder.setTexture(marker->texture(), 2);
-    encoder.setBuffer(nnf_, 0, 0);
-    uint32_t next = 1;
-    if (fieldTwice) encoder.setBuffer(nnf_, 0, next++);
-    encoder.setBuffer(uniformBuffer_, 0, next++);
-    if (extra) encoder.setBytes(extra, extraLength, next);
-  });
+  if (readsLastPass && (!nextPass_ || !nextPass_->valid())) {
+    plat::reportInvariant(operation, "no buffer for the next pass of a field of {} x {}", dstSize_.width,
+                          dstSize_.height);
+    return;
+  }
+  const bool ran = dispatchAndWait(*context_, pipeline, operation, tileList_, tileCount_,
+                                   [&](ComputeCommandEncoder& encoder) {
+                                     encoder.setTexture(srcImage_->texture(), 0);
+                                     encoder.setTexture(dstImage_->texture(), 1);
+                                     encoder.setTexture(marker->texture(), 2);
+                                     encoder.setBuffer(readsLastPass ? nextPass_ : nnf_, 0, 0);
+                                     uint32_t next = 1;
+                                     if (readsLastPass) encoder.setBuffer(nnf_, 0, next++);
+                                     encoder.setBuffer(uniformBuffer_, 0, next++);
+                                     if (extra) encoder.setBytes(extra, extraLength, next);
+                                   });
+  // The pass wrote the next field; the last one is the buffer of the pass
+  // after it.
+  if (ran && readsLastPass) std::swap(nnf_, nextPass_);
 }
 
 void KPNNF::randomizeWithMarker(const std::shared_ptr<KPMetalImage>& marker) {
@@ -336,7 +351,7 @@ void KPNNF::runIterationInRangeForwardWithMarker(plat::Size range, bool forward,
 }
 
 void KPNNF::downsampleWithMarkerSampleSize(const std::shared_ptr<KPMetalImage>& marker, int32_t sampleSize) {
-  searchWith(pipelines_ ? pipelines_->kernels[kDownSample] : nullptr, marker, false, false, &sampleSize,
+  searchWith(pipelines_ ? pipelines_->kernels[kDownSample] : nullptr, marker, false, true, &sampleSize,
              sizeof(sampleSize), "KPNNF::downsampleWithMarkerSampleSize");
 }
 
@@ -413,22 +428,39 @@ std::shared_ptr<KPNNF> KPNNF::cloneAndScaleDown2xWithSourceDestinationWithMarker
   return rescaled(source, destination, marker, false, nullptr);
 }
 
-void KPNNF::normalizeEntries(Entry* entries, size_t count) {
-  normalizeEntriesInto(entries, entries, count);
+KPNNF::Scores KPNNF::scoresOverSpans(const Entry* entries, size_t count, const SpanVisitor& forEachSpan) {
+  Scores scores;
+  if (count == 0) return scores;
+  double sum = 0.0;
+  forEachSpan([&](size_t begin, size_t end) {
+    for (size_t i = begin; i < end; ++i) sum += entries[i].distance;
+  });
+  scores.mean = sum / double(count);
+  // Entries at distance 0 (every one outside the spans) add the mean's
+  // square each; they are counted rather than visited.
+  double squares = 0.0;
+  size_t visited = 0;
+  forEachSpan([&](size_t begin, size_t end) {
+    for (size_t i = begin; i < end; ++i) {
+      if (entries[i].distance == 0.0f) continue;
+      const double difference = entries[i].distance - scores.mean;
+      squares += difference * difference;
+      ++visited;
+    }
+  });
+  squares += double(count - visited) * scores.mean * scores.mean;
+  scores.deviation = count > 1 ? std::sqrt(squares / double(count - 1)) : 0.0;
+  return scores;
 }
 
-void KPNNF::normalizeEntriesInto(const Entry* from, Entry* to, size_t count) {
-  if (count == 0) return;
-  double sum = 0.0;
-  for (size_t i = 0; i < count; ++i) sum += from[i].distance;
-  const double mean = sum / double(count);
-  double squares = 0.0;
-  for (size_t i = 0; i < count; ++i) squares += (from[i].distance - mean) * (from[i].distance - mean);
-  const double deviation = count > 1 ? std::sqrt(squares / double(count - 1)) : 0.0;
-  for (size_t i = 0; i < count; ++i) {
-    to[i] = {from[i].sourceIndex,
-             deviation > 0.0 ? float(std::abs((from[i].distance - mean) / deviation)) : 0.0f};
-  }
+float KPNNF::Scores::of(float distance) const {
+  return deviation > 0.0 ? float(std::abs((double(distance) - mean) / deviation)) : 0.0f;
+}
+
+void KPNNF::normalizeEntries(Entry* entries, size_t count) {
+  const Scores scores = scoresOverSpans(
+      entries, count, [count](const std::function<void(size_t, size_t)>& visit) { visit(0, count); });
+  for (size_t i = 0; i < count; ++i) entries[i].distance = scores.of(entries[i].distance);
 }
 
 void KPNNF::normalize() {
@@ -436,37 +468,61 @@ void KPNNF::normalize() {
   normalizeEntries(static_cast<Entry*>(nnf_->contents()), nnf_->length() / sizeof(Entry));
 }
 
+KPNNF::Scores KPNNF::scoresOnTiles() const {
+  const auto* entries = static_cast<const Entry*>(nnf_->contents());
+  const size_t count = nnf_->length() / sizeof(Entry);
+  const int width = tiles_.width();
+  // Row by row, the runs of active tiles, so that the entries are visited in
+  // the order of a whole-field walk.
+  return scoresOverSpans(entries, count, [&](const std::function<void(size_t, size_t)>& visit) {
+    for (int y = 0; y < tiles_.height(); ++y) {
+      const size_t row = size_t(y) * size_t(width);
+      for (int tileX = 0; tileX < tiles_.across(); ++tileX) {
+        if (!tiles_.isActive(tileX, y / KPNNFTiles::kTileSide)) continue;
+        int last = tileX;
+        while (tiles_.isActive(last + 1, y / KPNNFTiles::kTileSide)) ++last;
+        visit(row + size_t(tileX) * KPNNFTiles::kTileSide,
+              row + size_t(std::min(width, (last + 1) * KPNNFTiles::kTileSide)));
+        tileX = last;
+      }
+    }
+  });
+}
+
 void KPNNF::inpaintNormalizedImageWithMarker(const std::shared_ptr<KPMetalImage>& target,
                                              const std::shared_ptr<KPMetalImage>& marker) {
   if (!nnf_ || !nnf_->valid() || nnf_->length() < 4) return;
-  if (!normalized_ || normalized_->length() != nnf_->length())
-    normalized_ = context_->device()->newBuffer(nnf_->length());
-  if (!normalized_ || !normalized_->valid()) {
-    plat::reportInvariant("KPNNF::inpaintNormalizedImageWithMarker", "no buffer of {} bytes", nnf_->length());
-    return;
-  }
-  normalizeEntriesInto(static_cast<const Entry*>(nnf_->contents()),
-                       static_cast<Entry*>(normalized_->contents()), nnf_->length() / sizeof(Entry));
   if (!marker || marker->size() != dstSize_) {
     plat::reportInvariant("KPNNF::inpaintNormalizedImageWithMarker", "needs a marker of {} x {}",
                           dstSize_.width, dstSize_.height);
     return;
   }
+  const Scores scores = scoresOnTiles();
   renderWith(pipelines_ ? pipelines_->kernels[kRenderWeighted] : nullptr, target, marker,
-             "KPNNF::inpaintNormalizedImageWithMarker", normalized_);
+             "KPNNF::inpaintNormalizedImageWithMarker", &scores);
 }
 
 void KPNNF::renderWith(const std::shared_ptr<ComputePipelineState>& pipeline,
                        const std::shared_ptr<KPMetalImage>& target,
                        const std::shared_ptr<KPMetalImage>& weights, const char* operation,
-                       const std::shared_ptr<plat::gpu::Buffer>& field) {
+                       const Scores* scores) {
   if (!hasImages(operation) || !hasTarget(target, operation)) return;
+  // How the weighted kernel weighs distances: as stored unless scores are
+  // given.
+  struct {
+    double mean = 0.0;
+    double deviation = 0.0;
+    uint32_t normalise = 0;
+    uint32_t padding = 0;
+  } scoring;
+  if (scores) scoring = {scores->mean, scores->deviation, 1, 0};
   dispatchAndWait(*context_, pipeline, operation, tileList_, tileCount_, [&](ComputeCommandEncoder& encoder) {
     encoder.setTexture(srcImage_->texture(), 0);
     encoder.setTexture(target->texture(), 1);
     if (weights) encoder.setTexture(weights->texture(), 2);
-    encoder.setBuffer(field ? field : nnf_, 0, 0);
+    encoder.setBuffer(nnf_, 0, 0);
     encoder.setBuffer(uniformBuffer_, 0, 1);
+    if (weights) encoder.setBytes(&scoring, sizeof(scoring), 2);
   });
 }
 

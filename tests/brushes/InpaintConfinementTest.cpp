@@ -3,7 +3,6 @@
 #include <opencv2/imgproc.hpp>
 
 #include <cmath>
-#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -94,26 +93,66 @@ oZImage photo(int width, int height) {
   });
 }
 
-// The field's search kernels update its entries in place, so with several
-// GPU threads which of two equal candidates a pixel keeps depends on the
-// threads' timing, in the whole run as in the confined one. One GPU thread
-// (set before the context is made; each CTest test is a process of its own)
-// fixes that order, so the two runs must agree byte for byte.
-class InpaintConfinementTest : public inpainttest::InpaintGpuTest {
- public:
-  void SetUp() override {
-    setenv("LP_NUM_THREADS", "1", 1);
-    InpaintGpuTest::SetUp();
-  }
+// Holes of several sizes and shapes, in the middle, at an edge, in a corner
+// and several at once, on a 640 x 480 picture.
+struct HoleCase {
+  std::string name;
+  std::vector<std::function<void(cv::Mat&)>> holes;
+};
 
+constexpr int kPictureWidth = 640;
+constexpr int kPictureHeight = 480;
+
+std::vector<HoleCase> holeCases() {
+  const auto disc = [](int x, int y, int radius) {
+    return [=](cv::Mat& hole) { cv::circle(hole, {x, y}, radius, cv::Scalar(255), cv::FILLED); };
+  };
+  const auto box = [](int x, int y, int width, int height) {
+    return [=](cv::Mat& hole) {
+      cv::rectangle(hole, cv::Rect(x, y, width, height), cv::Scalar(255), cv::FILLED);
+    };
+  };
+  return {
+      {"one pixel", {box(300, 200, 1, 1)}},
+      {"small disc", {disc(320, 240, 12)}},
+      {"120-pixel disc", {disc(320, 240, 60)}},
+      {"wide strip", {box(220, 230, 200, 24)}},
+      {"widened square", {box(180, 100, 270, 270)}},
+      {"at the left edge", {disc(10, 240, 40)}},
+      {"in a corner", {disc(kPictureWidth - 1, 0, 50)}},
+      {"three at once", {disc(260, 200, 15), disc(380, 260, 25), box(300, 330, 40, 8)}},
+  };
+}
+
+class InpaintConfinementTest : public inpainttest::InpaintGpuTest {
  protected:
   static std::shared_ptr<KPMetalImage> emptyTarget(plat::Size size) {
     return KPMetalImage::createWithSizeAndUsage(size, KPMetalImage::kReadWriteRenderUsage);
   }
 
+  // The picture with the case's holes marked (alpha 0 over magenta).
+  static std::shared_ptr<KPMetalImage> markedPicture(const HoleCase& c) {
+    static const oZImage picture = photo(kPictureWidth, kPictureHeight);
+    cv::Mat hole(kPictureHeight, kPictureWidth, CV_8UC1, cv::Scalar(0));
+    for (const auto& draw : c.holes) draw(hole);
+    return upload(makeCpuImage(kPictureWidth, kPictureHeight, [&](int x, int y) {
+      return hole.at<uint8_t>(y, x) ? Rgba{255, 0, 255, 0} : pixelAt(picture, x, y);
+    }));
+  }
+
+  static int differingPixels(const std::shared_ptr<KPMetalImage>& a, const std::shared_ptr<KPMetalImage>& b) {
+    const auto first = download(a);
+    const auto second = download(b);
+    if (!first || !second || first->size() != second->size()) return -1;
+    int differing = 0;
+    for (int y = 0; y < first->height(); ++y)
+      for (int x = 0; x < first->width(); ++x) differing += pixelAt(*first, x, y) != pixelAt(*second, x, y);
+    return differing;
+  }
+
   // The refinement as it ran before its field kernels were confined: every
-  // level's field over its whole destination.
-  static void refineOverWholeLevels(const KPInpaintPyramid& pyramid) {
+  // level's field over its whole destination. Answers the finest field.
+  static std::shared_ptr<KPNNF> refineOverWholeLevels(const KPInpaintPyramid& pyramid) {
     const int32_t patch = pyramid.patchSize();
     std::shared_ptr<KPNNF> field;
     for (int64_t level = 0; level < pyramid.numberOfLevels(); ++level) {
@@ -131,7 +170,7 @@ class InpaintConfinementTest : public inpainttest::InpaintGpuTest {
         }
       } else {
         field = field->cloneAndScaleUp2xWithSourceDestinationWithMarker(source, destination, marker);
-        ASSERT_TRUE(field);
+        if (!field) return nullptr;
       }
       for (int cycle = 0; cycle < KPInpainter::cyclesForLevel(level); ++cycle) {
         if (level == 0 && cycle == 0) destination->fillWithColorRedGreenBlueAlphaChannels(0, 0, 0, 1, 8);
@@ -149,74 +188,59 @@ class InpaintConfinementTest : public inpainttest::InpaintGpuTest {
         destination->fillWithColorRedGreenBlueAlphaChannels(0, 0, 0, 1, 8);
       }
     }
+    return field;
   }
 
-  // The whole run with that refinement.
-  static void inpaintOverWholeLevels(const std::shared_ptr<KPMetalImage>& image,
-                                     const std::shared_ptr<KPMetalImage>& target) {
+  // The whole run with that refinement. Answers the mean patch distance of
+  // the finest level's hole pixels to their matches, measured on the filled
+  // destination.
+  static double inpaintOverWholeLevels(const std::shared_ptr<KPMetalImage>& image,
+                                       const std::shared_ptr<KPMetalImage>& target) {
     KPInpainter inpainter;
     target->copyImage(image);
     float ratio = 0.0f;
     const plat::Rect mark = inpainter.getInpaintRectMarkerAreaRatio(target, ratio);
-    ASSERT_EQ(KPInpainter::resultCodeForRatio(ratio), KPInpainter::kDone);
+    EXPECT_EQ(KPInpainter::resultCodeForRatio(ratio), KPInpainter::kDone);
     if (KPInpainter::shouldWidenMark(mark)) inpainter.expandMarkedArea(target);
     const auto pyramid =
         inpainter.constructPyramidMarkAspect(target, float(mark.size.width) / float(mark.size.height));
-    ASSERT_GT(pyramid->numberOfLevels(), 0);
-    refineOverWholeLevels(*pyramid);
+    if (pyramid->numberOfLevels() == 0) return -1.0;
+    const auto field = refineOverWholeLevels(*pyramid);
+    if (!field) return -1.0;
     inpainter.writeBack(*pyramid, target);
+    const auto marker = pyramid->weightsAtLevel(pyramid->numberOfLevels() - 1);
+    field->updateDistancesWithMarker(marker);
+    const auto entries = field->entries();
+    const auto holes = download(marker);
+    double sum = 0.0;
+    size_t count = 0;
+    for (int y = 0; y < holes->height(); ++y)
+      for (int x = 0; x < holes->width(); ++x) {
+        if (pixelAt(*holes, x, y)[0] >= 128) continue;
+        sum += entries[size_t(y) * size_t(holes->width()) + size_t(x)].distance;
+        ++count;
+      }
+    return count > 0 ? sum / double(count) : 0.0;
   }
 };
 
-// Holes of several sizes and shapes, in the middle, at an edge, in a corner
-// and several at once: the confined run gives the whole run's bytes.
+// The confined run gives the whole run's bytes, and each run the same bytes
+// as the last, at whatever number of GPU threads.
 TEST_F(InpaintConfinementTest, ConfinedRunGivesTheWholeRunsBytes) {
-  constexpr int kPictureWidth = 640;
-  constexpr int kPictureHeight = 480;
-  const oZImage picture = photo(kPictureWidth, kPictureHeight);
-  using Draw = std::function<void(cv::Mat&)>;
-  const auto disc = [](int x, int y, int radius) {
-    return [=](cv::Mat& hole) { cv::circle(hole, {x, y}, radius, cv::Scalar(255), cv::FILLED); };
-  };
-  const auto box = [](int x, int y, int width, int height) {
-    return [=](cv::Mat& hole) {
-      cv::rectangle(hole, cv::Rect(x, y, width, height), cv::Scalar(255), cv::FILLED);
-    };
-  };
-  struct Case {
-    std::string name;
-    std::vector<Draw> holes;
-  };
-  const std::vector<Case> cases{
-      {"one pixel", {box(300, 200, 1, 1)}},
-      {"small disc", {disc(320, 240, 12)}},
-      {"120-pixel disc", {disc(320, 240, 60)}},
-      {"wide strip", {box(220, 230, 200, 24)}},
-      {"widened square", {box(180, 100, 270, 270)}},
-      {"at the left edge", {disc(10, 240, 40)}},
-      {"in a corner", {disc(kPictureWidth - 1, 0, 50)}},
-      {"three at once", {disc(260, 200, 15), disc(380, 260, 25), box(300, 330, 40, 8)}},
-  };
-  for (const auto& c : cases) {
+  for (const auto& c : holeCases()) {
     SCOPED_TRACE(c.name);
-    cv::Mat hole(kPictureHeight, kPictureWidth, CV_8UC1, cv::Scalar(0));
-    for (const auto& draw : c.holes) draw(hole);
-    const oZImage marked = makeCpuImage(kPictureWidth, kPictureHeight, [&](int x, int y) {
-      return hole.at<uint8_t>(y, x) ? Rgba{255, 0, 255, 0} : pixelAt(picture, x, y);
-    });
-    const auto image = upload(marked);
+    const auto image = markedPicture(c);
     const auto whole = emptyTarget(image->size());
-    inpaintOverWholeLevels(image, whole);
+    // The fill's mean patch distance in the hole, kept in the test report
+    // for comparing fills.
+    RecordProperty("fill distance, " + c.name, std::to_string(inpaintOverWholeLevels(image, whole)));
     const auto confined = emptyTarget(image->size());
     KPInpainter inpainter;
     ASSERT_EQ(inpainter.inpaintImageOnTarget(image, confined), KPInpainter::kDone);
-    const auto expected = download(whole);
-    const auto actual = download(confined);
-    ASSERT_TRUE(expected && actual);
-    int differing = 0;
-    for (int y = 0; y < kPictureHeight; ++y)
-      for (int x = 0; x < kPictureWidth; ++x) differing += pixelAt(*actual, x, y) != pixelAt(*expected, x, y);
-    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(differingPixels(confined, whole), 0);
+    const auto again = emptyTarget(image->size());
+    ASSERT_EQ(KPInpainter().inpaintImageOnTarget(image, again), KPInpainter::kDone);
+    EXPECT_EQ(differingPixels(again, confined), 0);
   }
 }
 
