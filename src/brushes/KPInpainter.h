@@ -24,6 +24,7 @@
 #include "platform/graphics/Geometry.h"
 
 class KPInpaintPyramid;
+class KPMarkScan;
 class KPMetalImage;
 class KPNNF;
 class KPNNFTiles;
@@ -113,6 +114,7 @@ class KPInpainter {
   // The mark as the run scanned it (first column and row, last - first),
   // for the crop that follows when the scan still holds.
   std::optional<plat::Rect> scannedMark_;
+  std::unique_ptr<KPMarkScan> markScan_;
   std::unique_ptr<KPMetalImageCropper> cropper_;
   std::shared_ptr<KPThresholdAlphaFilter> threshold_;
   std::unique_ptr<KPMTLLab2RGBFilter> toRgb_;
