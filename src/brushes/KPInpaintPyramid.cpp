@@ -35,7 +35,7 @@ int KPInpaintPyramid::weightsAmount(double coarsestSide, double levelSide) {
 }
 
 KPInpaintPyramid::KPInpaintPyramid(const std::shared_ptr<KPMetalImage>& image, int32_t patchSize, float scale,
-                                   bool hInpainting, plat::Rect cropRect)
+                                   bool hInpainting, plat::Rect cropRect, KPInpaintPyramid* previous)
     : horizontalInpainting_(hInpainting), patchSize_(patchSize), scale_(scale), cropRect_(cropRect) {
   if (!image || !image->texture()) {
     plat::reportInvariant("KPInpaintPyramid::KPInpaintPyramid", "needs a working image");
@@ -50,11 +50,21 @@ KPInpaintPyramid::KPInpaintPyramid(const std::shared_ptr<KPMetalImage>& image, i
   for (int i = 0; i < levels; ++i) {
     const double factor = std::pow(2.0, double(i));
     const plat::Size size{coarsestSize.width * factor, coarsestSize.height * factor};
+    const auto level = size_t(i);
+    // Every image of a level is written whole before it is read.
+    if (previous && previous->levelSources_.size() == size_t(levels) &&
+        previous->levelSources_[level]->size() == size) {
+      levelSources_.push_back(std::move(previous->levelSources_[level]));
+      levelDestinations_.push_back(std::move(previous->levelDestinations_[level]));
+      levelWeights_.push_back(std::move(previous->levelWeights_[level]));
+      continue;
+    }
     levelSources_.push_back(KPMetalImage::createWithSizeAndUsage(size, KPMetalImage::kReadWriteRenderUsage));
     levelDestinations_.push_back(
         KPMetalImage::createWithSizeAndUsage(size, KPMetalImage::kReadWriteRenderUsage));
     levelWeights_.push_back(KPMetalImage::createWithSize(size));
   }
+  if (previous) *previous = KPInpaintPyramid();
   for (size_t i = 0; i < size_t(levels); ++i) buildLevel(i, image, coarsest);
 }
 

@@ -20,9 +20,13 @@ class KPMetalImage;
 class KPInpaintPyramid {
  public:
   // Builds every level from the working image, whose mark is in its alpha;
-  // the working image is converted to Lab in place.
+  // the working image is converted to Lab in place. The images of a
+  // `previous` pyramid with the same level sizes are taken over (making
+  // images of a level's size costs more than the work on them), and it is
+  // left empty.
   KPInpaintPyramid(const std::shared_ptr<KPMetalImage>& image, int32_t patchSize, float scale,
-                   bool hInpainting, plat::Rect cropRect);
+                   bool hInpainting, plat::Rect cropRect, KPInpaintPyramid* previous = nullptr);
+  KPInpaintPyramid() = default;
 
   int64_t numberOfLevels() const { return int64_t(levelSources_.size()); }
   // A level outside 0 .. numberOfLevels() - 1 is a programming error:

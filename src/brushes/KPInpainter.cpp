@@ -212,7 +212,9 @@ std::shared_ptr<KPInpaintPyramid> KPInpainter::constructPyramidMarkAspect(
   const float scale = workingScale(longer, currentWorkingSizeCap());
   const auto working = scale == 1.0f ? crop : scaleImageScale(crop, scale);
   const int32_t patch = patchSizeForLongerSide(longerSideOf(working->size()));
-  return std::make_shared<KPInpaintPyramid>(working, patch, scale, horizontal, cropRect);
+  lastPyramid_ =
+      std::make_shared<KPInpaintPyramid>(working, patch, scale, horizontal, cropRect, lastPyramid_.get());
+  return lastPyramid_;
 }
 
 KPNNFTiles KPInpainter::changeableTiles(const KPInpaintPyramid& pyramid, int64_t level,
@@ -235,6 +237,8 @@ KPNNFTiles KPInpainter::changeableTiles(const KPInpaintPyramid& pyramid, int64_t
 }
 
 void KPInpainter::refine(const KPInpaintPyramid& pyramid) const {
+  // The destinations' alpha is left as the build made it: the kernels read
+  // their colour only, and the write-back takes colour only.
   const int32_t patch = pyramid.patchSize();
   const int coarseLevels = coarseLevelsForPatch(patch);
   std::shared_ptr<KPNNF> field;
@@ -257,8 +261,6 @@ void KPInpainter::refine(const KPInpaintPyramid& pyramid) const {
       if (!field) return;
     }
     for (int cycle = 0; cycle < cyclesForLevel(level); ++cycle) {
-      if (level == 0 && cycle == 0)
-        destination->fillWithColorRedGreenBlueAlphaChannels(0, 0, 0, 1, kAlphaChannel);
       if (level == 0 || cycle > 0) {
         for (int pass = kSearchPasses; pass >= 1; --pass) {
           if (level < coarseLevels) {
@@ -270,7 +272,6 @@ void KPInpainter::refine(const KPInpaintPyramid& pyramid) const {
         }
       }
       if (level > 0) field->inpaintNormalizedImageWithMarker(destination, marker);
-      destination->fillWithColorRedGreenBlueAlphaChannels(0, 0, 0, 1, kAlphaChannel);
     }
   }
 }

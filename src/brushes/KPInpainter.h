@@ -115,6 +115,9 @@ class KPInpainter {
   // for the crop that follows when the scan still holds.
   std::optional<plat::Rect> scannedMark_;
   std::unique_ptr<KPMarkScan> markScan_;
+  // The last run's levels, whose images the next run of the same working
+  // size takes over.
+  std::shared_ptr<KPInpaintPyramid> lastPyramid_;
   std::unique_ptr<KPMetalImageCropper> cropper_;
   std::shared_ptr<KPThresholdAlphaFilter> threshold_;
   std::unique_ptr<KPMTLLab2RGBFilter> toRgb_;

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <functional>
 #include <mutex>
 
@@ -101,6 +102,52 @@ struct KPNNF::Pipelines {
 
 namespace {
 
+// Field buffers left by fields that are gone, for the next fields of the
+// same size (the levels of the next run): a new buffer of a level's size
+// costs more than the level's work. At most kKeptFieldBytes are kept.
+class FieldBuffers {
+ public:
+  static std::shared_ptr<plat::gpu::Buffer> take(plat::gpu::Device& device, size_t length) {
+    {
+      std::lock_guard lock(mutex());
+      auto& kept = *cache();
+      const auto found = std::find_if(kept.begin(), kept.end(),
+                                      [length](const auto& buffer) { return buffer->length() == length; });
+      if (found != kept.end()) {
+        auto buffer = std::move(*found);
+        kept.erase(found);
+        return buffer;
+      }
+    }
+    return device.newBuffer(length);
+  }
+
+  static void giveBack(std::shared_ptr<plat::gpu::Buffer> buffer) {
+    if (!buffer || !buffer->valid() || buffer->length() > kKeptBytes) return;
+    std::lock_guard lock(mutex());
+    auto& kept = *cache();
+    kept.push_front(std::move(buffer));
+    size_t bytes = 0;
+    for (const auto& each : kept) bytes += each->length();
+    while (bytes > kKeptBytes) {
+      bytes -= kept.back()->length();
+      kept.pop_back();
+    }
+  }
+
+ private:
+  static constexpr size_t kKeptBytes = size_t(96) << 20;
+
+  static std::mutex& mutex() {
+    static std::mutex shared;
+    return shared;
+  }
+  static plat::ProcessCache<std::deque<std::shared_ptr<plat::gpu::Buffer>>>& cache() {
+    static plat::ProcessCache<std::deque<std::shared_ptr<plat::gpu::Buffer>>> shared;
+    return shared;
+  }
+};
+
 // One command buffer with one compute encoder over the tiles of `tiles`,
 // committed and waited for; false when nothing ran.
 bool dispatchAndWait(const KPMetalContext& context, const std::shared_ptr<ComputePipelineState>& pipeline,
@@ -147,8 +194,7 @@ KPNNF::KPNNF(plat::Size destinationSize, plat::Size sourceSize, int patchSize,
     plat::reportInvariant("KPNNF::KPNNF", "a field of {} x {} needs {} bytes; one storage block holds {}",
                           dstSize_.width, dstSize_.height, length, limit);
   } else {
-    nnf_ = device->newBuffer(size_t(length));
-    nextPass_ = device->newBuffer(size_t(length));
+    nnf_ = FieldBuffers::take(*device, size_t(length));
   }
   pipelines_ = Pipelines::shared(context_);
   uniformBuffer_ = device->newBuffer(sizeof(Uniforms));
@@ -205,7 +251,10 @@ void KPNNF::markChangedChildren(KPNNFTiles& fineTiles) const {
   }
 }
 
-KPNNF::~KPNNF() = default;
+KPNNF::~KPNNF() {
+  FieldBuffers::giveBack(std::move(nnf_));
+  FieldBuffers::giveBack(std::move(nextPass_));
+}
 
 void KPNNF::writeUniforms() {
   if (!uniformBuffer_ || !uniformBuffer_->valid()) return;
@@ -310,6 +359,12 @@ void KPNNF::searchWith(const std::shared_ptr<ComputePipelineState>& pipeline,
   if (seeded) {
     auto* uniforms = static_cast<Uniforms*>(uniformBuffer_->contents());
     uniforms->seed = nextSeed();
+  }
+  if (readsLastPass && !nextPass_) {
+    // Made at the first search, as a copy, so that it holds what the kernels
+    // would write outside the tiles.
+    nextPass_ = FieldBuffers::take(*context_->device(), nnf_->length());
+    if (nextPass_ && nextPass_->valid()) std::memcpy(nextPass_->contents(), nnf_->contents(), nnf_->length());
   }
   if (readsLastPass && (!nextPass_ || !nextPass_->valid())) {
     plat::reportInvariant(operation, "no buffer for the next pass of a field of {} x {}", dstSize_.width,
