@@ -19,7 +19,10 @@
 
 namespace {
 
-constexpr uint32_t kGroupSide = 16;
+// Each invocation walks kRun pixels of a row (the kernel's kMarkRun), 64 of
+// them across a threadgroup.
+constexpr uint32_t kRun = 16;
+constexpr uint32_t kGroupWidth = 64;
 constexpr uint32_t kNone = std::numeric_limits<uint32_t>::max();
 // First column, first row, last column, last row, count: the kernel's block.
 using Result = std::array<uint32_t, 5>;
@@ -57,9 +60,8 @@ std::optional<KPMarkScan::Bounds> KPMarkScan::scanImage(const std::shared_ptr<KP
   encoder->setComputePipelineState(pipeline_);
   encoder->setTexture(image->texture(), 0);
   encoder->setBuffer(result_, 0, 0);
-  encoder->dispatchThreadgroups(
-      {(width + kGroupSide - 1) / kGroupSide, (height + kGroupSide - 1) / kGroupSide, 1},
-      {kGroupSide, kGroupSide, 1});
+  const uint32_t runs = (width + kRun - 1) / kRun;
+  encoder->dispatchThreadgroups({(runs + kGroupWidth - 1) / kGroupWidth, height, 1}, {kGroupWidth, 1, 1});
   encoder->endEncoding();
   commandBuffer->commit();
   commandBuffer->waitUntilCompleted();
