@@ -10,6 +10,9 @@
 #include "gpu/KPMetalContext.h"
 #include "gpu/KPMetalImage.h"
 #include "platform/foundation/Invariant.h"
+#include "platform/gpu/CommandBuffer.h"
+#include "platform/gpu/Texture.h"
+#include "platform/gpu/TextureRegionCopy.h"
 
 namespace {
 constexpr float kLevelBlurRadius = 0.8f;
@@ -74,13 +77,13 @@ void KPInpaintPyramid::buildLevel(size_t level, const std::shared_ptr<KPMetalIma
   const auto& source = levelSources_[level];
   const auto& destination = levelDestinations_[level];
   // Every step is ordered by the one queue; the glow's read-back waits for it.
-  source->copyImage(image);
+  copyImageBytes(image, source);
   if (level + 1 < levels) {
     KPBlurTool().blurImageBlurRadiusOnTarget(source, kLevelBlurRadius, destination);
     destination->copyChannelsChannels(image, kAlphaChannel);
-    source->copyImage(destination);
+    copyImageBytes(destination, source);
   } else {
-    destination->copyImage(source);
+    copyImageBytes(source, destination);
   }
   const auto weightsSource = size_t(weightsSourceLevel(int64_t(level), int64_t(levels)));
   if (weightsSource != level) {
@@ -90,6 +93,27 @@ void KPInpaintPyramid::buildLevel(size_t level, const std::shared_ptr<KPMetalIma
   const plat::Size size = destination->size();
   KPInnerGlow().innerGlowOfOnAmount(destination, levelWeights_[level],
                                     weightsAmount(coarsestSide, std::max(size.width, size.height)));
+}
+
+void KPInpaintPyramid::copyImageBytes(const std::shared_ptr<KPMetalImage>& image,
+                                      const std::shared_ptr<KPMetalImage>& target) {
+  const auto& from = image->texture();
+  const auto& to = target->texture();
+  // Textures of one size that the CPU does not share are copied byte for
+  // byte, as the copy pass would, without a pass over the picture.
+  const auto context = KPMetalContext::defaultContext();
+  if (context && from && to && !from->isCpuShared() && !to->isCpuShared() &&
+      from->pixelFormat() == to->pixelFormat() && from->width() == to->width() &&
+      from->height() == to->height()) {
+    const auto commandBuffer = context->newCommandBuffer();
+    if (commandBuffer && plat::gpu::encodeTextureRegionCopy(
+                             *commandBuffer, from, {0, 0, from->width(), from->height()}, to, 0, 0)) {
+      commandBuffer->setLabel("KPInpaintPyramid::copyImageBytes");
+      commandBuffer->commit();
+      return;
+    }
+  }
+  target->copyImage(image);
 }
 
 std::shared_ptr<KPMetalImage> KPInpaintPyramid::sourceAtLevel(int64_t level) const {

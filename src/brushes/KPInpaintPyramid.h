@@ -51,6 +51,11 @@ class KPInpaintPyramid {
   static int64_t weightsSourceLevel(int64_t level, int64_t levels);
   // The blurred inner glow's amount at a level whose longer side is `levelSide`.
   static int weightsAmount(double coarsestSide, double levelSide);
+  // The image into the target: byte for byte when both are textures of one
+  // size and format that the CPU does not share, else by the copy pass
+  // (scaled to the target). Not waited for.
+  static void copyImageBytes(const std::shared_ptr<KPMetalImage>& image,
+                             const std::shared_ptr<KPMetalImage>& target);
 
  private:
   void buildLevel(size_t level, const std::shared_ptr<KPMetalImage>& image, double coarsestSide);

@@ -20,10 +20,7 @@
 #include "gpu/KPPixelProjector.h"
 #include "gpu/KPThresholdAlphaFilter.h"
 #include "platform/foundation/Invariant.h"
-#include "platform/gpu/CommandBuffer.h"
 #include "platform/gpu/Device.h"
-#include "platform/gpu/Texture.h"
-#include "platform/gpu/TextureRegionCopy.h"
 
 namespace {
 
@@ -136,26 +133,6 @@ std::shared_ptr<KPMetalImage> KPInpainter::scaleImageScale(const std::shared_ptr
       KPMetalImage::kReadWriteRenderUsage);
   scaled->copyImage(image);
   return scaled;
-}
-
-void KPInpainter::copyPicture(const std::shared_ptr<KPMetalImage>& image,
-                              const std::shared_ptr<KPMetalImage>& target) {
-  const auto& from = image->texture();
-  const auto& to = target->texture();
-  // Textures the CPU does not share are copied byte for byte, as the copy
-  // pass would, without a pass over the picture.
-  const auto context = KPMetalContext::defaultContext();
-  if (context && from && to && !from->isCpuShared() && !to->isCpuShared() &&
-      from->pixelFormat() == to->pixelFormat()) {
-    const auto commandBuffer = context->newCommandBuffer();
-    if (commandBuffer && plat::gpu::encodeTextureRegionCopy(
-                             *commandBuffer, from, {0, 0, from->width(), from->height()}, to, 0, 0)) {
-      commandBuffer->setLabel("KPInpainter::copyPicture");
-      commandBuffer->commit();
-      return;
-    }
-  }
-  target->copyImage(image);
 }
 
 plat::Rect KPInpainter::getInpaintRectMarkerAreaRatio(const std::shared_ptr<KPMetalImage>& image,
@@ -315,7 +292,7 @@ int32_t KPInpainter::inpaintImageOnTarget(const std::shared_ptr<KPMetalImage>& i
     plat::reportInvariant("KPInpainter::inpaintImageOnTarget", "needs an image and a target of one size");
     return kNothingMarked;
   }
-  copyPicture(image, target);
+  KPInpaintPyramid::copyImageBytes(image, target);
   float ratio = 0.0f;
   const plat::Rect mark = getInpaintRectMarkerAreaRatio(target, ratio);
   if (const int32_t code = resultCodeForRatio(ratio); code != kDone) return code;

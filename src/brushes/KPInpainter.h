@@ -53,9 +53,6 @@ class KPInpainter {
   void setLastInpaintRect(plat::Rect rect) { lastInpaintRect_ = rect; }
 
   // The steps of a run.
-  // The image into the target (of its size).
-  static void copyPicture(const std::shared_ptr<KPMetalImage>& image,
-                          const std::shared_ptr<KPMetalImage>& target);
   // (first marked column, first marked row, last - first column, last - first
   // row), and the marked share of the picture.
   plat::Rect getInpaintRectMarkerAreaRatio(const std::shared_ptr<KPMetalImage>& image, float& ratio) const;
