@@ -1,6 +1,8 @@
 // Object removal: the whole inpainting run (KPInpainter, until the target is
-// final) on synthetic photo-like pictures of 1600 and 3000 pixels with a
-// round hole 120 pixels across, against OpenCV's inpainting (Telea and
+// final) on synthetic photo-like pictures of 1600 x 1600, 3000 x 3000 and
+// 6000 x 4000 pixels with a round hole 120 pixels across in the middle, and
+// on the 3000-pixel picture with holes of 30 to 960 pixels (arguments: width,
+// height, hole diameter), against OpenCV's inpainting (Telea and
 // Navier-Stokes, radius 3; cv::inpaint runs on one core) of the hole's
 // bounding box grown by the radius and a margin, pasted back into the
 // picture: the same bytes as over the whole picture, which the reference
@@ -13,8 +15,10 @@
 // committed one after the other with no read-back, upload, wait or CPU work
 // between them; the run waits once, at its end.
 //
-// The crop, and so the working size (380 -> 1600), follows the hole, not the
-// picture: both sizes run nearly the same GPU work.
+// The crop, and so the working size (380 -> 1600 for a hole of up to 190
+// pixels), follows the hole, not the picture, and the field's work at each
+// level follows the hole inside the crop: the time should grow with the
+// hole's area and stay nearly flat across picture sizes.
 
 #include <benchmark/benchmark.h>
 
@@ -52,16 +56,29 @@ namespace {
 
 using namespace plat::gpu;
 
-constexpr int kHoleRadius = 60;
+constexpr int kHoleDiameter = 120;
+
+// A picture size and a hole, from a benchmark's arguments (width, height and
+// hole diameter).
+struct Scene {
+  int width = 0;
+  int height = 0;
+  int hole = kHoleDiameter;
+
+  static Scene of(const benchmark::State& state) {
+    return {int(state.range(0)), int(state.range(1)), int(state.range(2))};
+  }
+};
 
 // Smooth light, a few soft shapes, fine texture and noise, from a fixed seed.
-const cv::Mat& photo(int side) {
-  static std::map<int, cv::Mat> pictures;
-  cv::Mat& rgba = pictures[side];
+const cv::Mat& photo(int width, int height) {
+  static std::map<std::pair<int, int>, cv::Mat> pictures;
+  cv::Mat& rgba = pictures[{width, height}];
   if (!rgba.empty()) return rgba;
-  cv::Mat rgb(side, side, CV_8UC3);
-  for (int y = 0; y < side; ++y) {
-    for (int x = 0; x < side; ++x) {
+  const int side = std::max(width, height);
+  cv::Mat rgb(height, width, CV_8UC3);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
       const double u = double(x) / side;
       const double v = double(y) / side;
       const double texture = 12.0 * std::sin(x * 0.21) * std::cos(y * 0.17);
@@ -71,12 +88,12 @@ const cv::Mat& photo(int side) {
     }
   }
   for (int i = 0; i < 12; ++i) {
-    const cv::Point centre(side * (i * 37 % 100) / 100, side * (i * 61 % 100) / 100);
+    const cv::Point centre(width * (i * 37 % 100) / 100, height * (i * 61 % 100) / 100);
     cv::circle(rgb, centre, side / 12, cv::Scalar(40 + i * 15, 200 - i * 10, 90 + i * 7), cv::FILLED,
                cv::LINE_AA);
   }
   cv::GaussianBlur(rgb, rgb, cv::Size(0, 0), 1.5);
-  cv::Mat noise(side, side, CV_8UC3);
+  cv::Mat noise(height, width, CV_8UC3);
   cv::RNG rng(11);
   rng.fill(noise, cv::RNG::UNIFORM, 0, 9);
   rgb += noise;
@@ -84,9 +101,13 @@ const cv::Mat& photo(int side) {
   return rgba;
 }
 
-cv::Mat holeMask(int side) {
-  cv::Mat mask(side, side, CV_8UC1, cv::Scalar(0));
-  cv::circle(mask, {side / 2, side / 2}, kHoleRadius, cv::Scalar(255), cv::FILLED);
+const cv::Mat& photo(const Scene& scene) {
+  return photo(scene.width, scene.height);
+}
+
+cv::Mat holeMask(const Scene& scene) {
+  cv::Mat mask(scene.height, scene.width, CV_8UC1, cv::Scalar(0));
+  cv::circle(mask, {scene.width / 2, scene.height / 2}, scene.hole / 2, cv::Scalar(255), cv::FILLED);
   return mask;
 }
 
@@ -94,13 +115,13 @@ cv::Mat holeMask(int side) {
 const cv::Vec4b kMarking(255, 0, 255, 0);
 
 // The picture with the hole marked.
-std::shared_ptr<KPMetalImage> markedImage(int side) {
-  cv::Mat rgba = photo(side).clone();
-  rgba.setTo(kMarking, holeMask(side));
-  oZImage pixels(side, side);
+std::shared_ptr<KPMetalImage> markedImage(const Scene& scene) {
+  cv::Mat rgba = photo(scene).clone();
+  rgba.setTo(kMarking, holeMask(scene));
+  oZImage pixels(scene.width, scene.height);
   std::memcpy(pixels.pixelArray(), rgba.data, rgba.total() * 4);
-  auto image =
-      KPMetalImage::createWithSizeAndUsage({double(side), double(side)}, KPMetalImage::kReadWriteRenderUsage);
+  auto image = KPMetalImage::createWithSizeAndUsage({double(scene.width), double(scene.height)},
+                                                    KPMetalImage::kReadWriteRenderUsage);
   image->updateTexture(pixels);
   return image;
 }
@@ -110,15 +131,14 @@ void addContext(benchmark::State& state) {
 }
 
 // Whether `filled` has no pixel of the hole left at its marking colour and
-// the colour of every pixel beyond the hole's edge (grown by the pixel the
-// run widens the mark by, and a little more) unchanged; its alpha is the
-// mark's.
-bool filledTheHoleAlone(benchmark::State& state, const cv::Mat& filled, int side) {
+// the colour of every pixel beyond the hole's edge (grown by what the run
+// widens the mark by, and a little more) unchanged; its alpha is the mark's.
+bool filledTheHoleAlone(benchmark::State& state, const cv::Mat& filled, const Scene& scene) {
   if (!benchcheck::expect(state, !filled.empty(), "the inpainted target could not be read")) return false;
-  const cv::Mat hole = holeMask(side);
+  const cv::Mat hole = holeMask(scene);
   int leftMarked = 0;
-  for (int y = 0; y < side; ++y)
-    for (int x = 0; x < side; ++x) {
+  for (int y = 0; y < scene.height; ++y)
+    for (int x = 0; x < scene.width; ++x) {
       const cv::Vec4b pixel = filled.at<cv::Vec4b>(y, x);
       leftMarked += hole.at<uint8_t>(y, x) && pixel[0] == kMarking[0] && pixel[1] == kMarking[1] &&
                     pixel[2] == kMarking[2];
@@ -126,10 +146,14 @@ bool filledTheHoleAlone(benchmark::State& state, const cv::Mat& filled, int side
   if (!benchcheck::expect(state, leftMarked == 0,
                           std::to_string(leftMarked) + " pixels of the hole are left at the marking colour"))
     return false;
+  // A hole wider than 256 pixels is widened first, by a pixel and a soft
+  // edge of three at a longer side of 1600: up to five such pixels here.
+  const int side = std::max(scene.width, scene.height);
+  const int reach = 4 + (scene.hole > 256 ? int(std::ceil(5.0 * side / 1600.0)) : 0);
   cv::Mat near;
-  cv::dilate(hole, near, cv::getStructuringElement(cv::MORPH_ELLIPSE, {9, 9}));
+  cv::dilate(hole, near, cv::getStructuringElement(cv::MORPH_ELLIPSE, {2 * reach + 1, 2 * reach + 1}));
   cv::Mat outside, got;
-  cv::cvtColor(photo(side), outside, cv::COLOR_RGBA2RGB);
+  cv::cvtColor(photo(scene), outside, cv::COLOR_RGBA2RGB);
   cv::cvtColor(filled, got, cv::COLOR_RGBA2RGB);
   outside.setTo(cv::Scalar::all(0), near);
   got.setTo(cv::Scalar::all(0), near);
@@ -137,17 +161,17 @@ bool filledTheHoleAlone(benchmark::State& state, const cv::Mat& filled, int side
 }
 
 void BM_InpaintTelea(benchmark::State& state) {
-  const int side = int(state.range(0));
+  const Scene scene = Scene::of(state);
   const auto context = KPMetalContext::defaultContext();
   if (!context || !context->device()) return state.SkipWithError("no GPU device");
-  const auto image = markedImage(side);
+  const auto image = markedImage(scene);
   const auto target =
       KPMetalImage::createWithSizeAndUsage(image->size(), KPMetalImage::kReadWriteRenderUsage);
   KPInpainter inpainter;
   // Pipelines are built on first use; keep that out of the timing.
   if (inpainter.inpaintImageOnTarget(image, target) != KPInpainter::kDone)
     return state.SkipWithError("the run did not fill");
-  if (!filledTheHoleAlone(state, benchcheck::readBack(target), side)) return;
+  if (!filledTheHoleAlone(state, benchcheck::readBack(target), scene)) return;
   for (auto _ : state) {
     inpainter.inpaintImageOnTarget(image, target);
     auto commandBuffer = context->newCommandBuffer();
@@ -167,10 +191,10 @@ cv::Rect inpaintBox(const cv::Mat& mask, double radius) {
 
 void runOpenCv(benchmark::State& state, int method) {
   constexpr double kRadius = 3;
-  const int side = int(state.range(0));
+  const Scene scene = Scene::of(state);
   cv::Mat rgb;
-  cv::cvtColor(photo(side), rgb, cv::COLOR_RGBA2RGB);
-  const cv::Mat mask = holeMask(side);
+  cv::cvtColor(photo(scene), rgb, cv::COLOR_RGBA2RGB);
+  const cv::Mat mask = holeMask(scene);
   const cv::Rect box = inpaintBox(mask, kRadius);
   cv::Mat whole, result = rgb.clone(), inBox;
   const auto run = [&] {
@@ -320,8 +344,8 @@ class FloorRun {
 
   // The level sizes, patch and cycles by the driver's own rules.
   void planLevels() {
-    const plat::Rect mark{double(side_) / 2 - kHoleRadius, double(side_) / 2 - kHoleRadius, 2.0 * kHoleRadius,
-                          2.0 * kHoleRadius};
+    const double radius = kHoleDiameter / 2.0;
+    const plat::Rect mark{double(side_) / 2 - radius, double(side_) / 2 - radius, 2.0 * radius, 2.0 * radius};
     const plat::Rect crop = KPInpainter::cropSquare(mark, {double(side_), double(side_)});
     cropSide_ = uint32_t(std::max(crop.size.width, crop.size.height));
     const float scale = KPInpainter::workingScale(cropSide_, KPInpainter::workingSizeCap(true, 0));
@@ -442,13 +466,20 @@ void BM_InpaintTelea_Floor(benchmark::State& state) {
   addContext(state);
 }
 
+// The picture sizes with the 120-pixel hole, then the hole sizes on the
+// 3000-pixel picture (arguments width, height, hole diameter).
+void scenes(benchmark::internal::Benchmark* benchmark) {
+  for (const auto& size : {std::pair{1600, 1600}, {3000, 3000}, {6000, 4000}})
+    benchmark->Args({size.first, size.second, kHoleDiameter});
+  for (const int hole : {30, 60, 240, 480, 960}) benchmark->Args({3000, 3000, hole});
+}
+
 BENCHMARK(BM_InpaintTelea)
-    ->Arg(1600)
-    ->Arg(3000)
+    ->Apply(scenes)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(benchsupport::iterations(1));
-BENCHMARK(BM_InpaintTelea_Reference)->Arg(1600)->Arg(3000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_InpaintTelea_Reference)->Apply(scenes)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_InpaintTelea_Floor)
     ->Arg(1600)
     ->Arg(3000)
@@ -456,11 +487,15 @@ BENCHMARK(BM_InpaintTelea_Floor)
     ->UseRealTime()
     ->Iterations(benchsupport::iterations(1));
 BENCHMARK(BM_InpaintNS)
-    ->Arg(1600)
-    ->Arg(3000)
+    ->Args({1600, 1600, kHoleDiameter})
+    ->Args({3000, 3000, kHoleDiameter})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(benchsupport::iterations(1));
-BENCHMARK(BM_InpaintNS_Reference)->Arg(1600)->Arg(3000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_InpaintNS_Reference)
+    ->Args({1600, 1600, kHoleDiameter})
+    ->Args({3000, 3000, kHoleDiameter})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace

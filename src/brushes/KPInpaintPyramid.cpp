@@ -10,6 +10,9 @@
 #include "gpu/KPMetalContext.h"
 #include "gpu/KPMetalImage.h"
 #include "platform/foundation/Invariant.h"
+#include "platform/gpu/CommandBuffer.h"
+#include "platform/gpu/Texture.h"
+#include "platform/gpu/TextureRegionCopy.h"
 
 namespace {
 constexpr float kLevelBlurRadius = 0.8f;
@@ -25,12 +28,17 @@ double KPInpaintPyramid::coarsestLongerSide(double longerSide, int levels) {
   return std::round(std::pow(2.0, double(exponent)));
 }
 
+int64_t KPInpaintPyramid::weightsSourceLevel(int64_t level, int64_t levels) {
+  const int64_t lastComputed = levels >= 3 ? levels - 3 : 0;
+  return std::min(level, lastComputed);
+}
+
 int KPInpaintPyramid::weightsAmount(double coarsestSide, double levelSide) {
   return levelSide > 0.0 ? int(coarsestSide / levelSide) : 0;
 }
 
 KPInpaintPyramid::KPInpaintPyramid(const std::shared_ptr<KPMetalImage>& image, int32_t patchSize, float scale,
-                                   bool hInpainting, plat::Rect cropRect)
+                                   bool hInpainting, plat::Rect cropRect, KPInpaintPyramid* previous)
     : horizontalInpainting_(hInpainting), patchSize_(patchSize), scale_(scale), cropRect_(cropRect) {
   if (!image || !image->texture()) {
     plat::reportInvariant("KPInpaintPyramid::KPInpaintPyramid", "needs a working image");
@@ -45,11 +53,21 @@ KPInpaintPyramid::KPInpaintPyramid(const std::shared_ptr<KPMetalImage>& image, i
   for (int i = 0; i < levels; ++i) {
     const double factor = std::pow(2.0, double(i));
     const plat::Size size{coarsestSize.width * factor, coarsestSize.height * factor};
+    const auto level = size_t(i);
+    // Every image of a level is written whole before it is read.
+    if (previous && previous->levelSources_.size() == size_t(levels) &&
+        previous->levelSources_[level]->size() == size) {
+      levelSources_.push_back(std::move(previous->levelSources_[level]));
+      levelDestinations_.push_back(std::move(previous->levelDestinations_[level]));
+      levelWeights_.push_back(std::move(previous->levelWeights_[level]));
+      continue;
+    }
     levelSources_.push_back(KPMetalImage::createWithSizeAndUsage(size, KPMetalImage::kReadWriteRenderUsage));
     levelDestinations_.push_back(
         KPMetalImage::createWithSizeAndUsage(size, KPMetalImage::kReadWriteRenderUsage));
     levelWeights_.push_back(KPMetalImage::createWithSize(size));
   }
+  if (previous) *previous = KPInpaintPyramid();
   for (size_t i = 0; i < size_t(levels); ++i) buildLevel(i, image, coarsest);
 }
 
@@ -59,22 +77,43 @@ void KPInpaintPyramid::buildLevel(size_t level, const std::shared_ptr<KPMetalIma
   const auto& source = levelSources_[level];
   const auto& destination = levelDestinations_[level];
   // Every step is ordered by the one queue; the glow's read-back waits for it.
-  source->copyImage(image);
+  copyImageBytes(image, source);
   if (level + 1 < levels) {
     KPBlurTool().blurImageBlurRadiusOnTarget(source, kLevelBlurRadius, destination);
     destination->copyChannelsChannels(image, kAlphaChannel);
-    source->copyImage(destination);
+    copyImageBytes(destination, source);
   } else {
-    destination->copyImage(source);
+    copyImageBytes(source, destination);
   }
-  const size_t lastComputed = levels >= 3 ? levels - 3 : 0;
-  if (level > lastComputed) {
-    levelWeights_[level]->copyImage(levelWeights_[lastComputed]);
+  const auto weightsSource = size_t(weightsSourceLevel(int64_t(level), int64_t(levels)));
+  if (weightsSource != level) {
+    levelWeights_[level]->copyImage(levelWeights_[weightsSource]);
     return;
   }
   const plat::Size size = destination->size();
   KPInnerGlow().innerGlowOfOnAmount(destination, levelWeights_[level],
                                     weightsAmount(coarsestSide, std::max(size.width, size.height)));
+}
+
+void KPInpaintPyramid::copyImageBytes(const std::shared_ptr<KPMetalImage>& image,
+                                      const std::shared_ptr<KPMetalImage>& target) {
+  const auto& from = image->texture();
+  const auto& to = target->texture();
+  // Textures of one size that the CPU does not share are copied byte for
+  // byte, as the copy pass would, without a pass over the picture.
+  const auto context = KPMetalContext::defaultContext();
+  if (context && from && to && !from->isCpuShared() && !to->isCpuShared() &&
+      from->pixelFormat() == to->pixelFormat() && from->width() == to->width() &&
+      from->height() == to->height()) {
+    const auto commandBuffer = context->newCommandBuffer();
+    if (commandBuffer && plat::gpu::encodeTextureRegionCopy(
+                             *commandBuffer, from, {0, 0, from->width(), from->height()}, to, 0, 0)) {
+      commandBuffer->setLabel("KPInpaintPyramid::copyImageBytes");
+      commandBuffer->commit();
+      return;
+    }
+  }
+  target->copyImage(image);
 }
 
 std::shared_ptr<KPMetalImage> KPInpaintPyramid::sourceAtLevel(int64_t level) const {

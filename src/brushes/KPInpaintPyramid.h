@@ -20,9 +20,13 @@ class KPMetalImage;
 class KPInpaintPyramid {
  public:
   // Builds every level from the working image, whose mark is in its alpha;
-  // the working image is converted to Lab in place.
+  // the working image is converted to Lab in place. The images of a
+  // `previous` pyramid with the same level sizes are taken over (making
+  // images of a level's size costs more than the work on them), and it is
+  // left empty.
   KPInpaintPyramid(const std::shared_ptr<KPMetalImage>& image, int32_t patchSize, float scale,
-                   bool hInpainting, plat::Rect cropRect);
+                   bool hInpainting, plat::Rect cropRect, KPInpaintPyramid* previous = nullptr);
+  KPInpaintPyramid() = default;
 
   int64_t numberOfLevels() const { return int64_t(levelSources_.size()); }
   // A level outside 0 .. numberOfLevels() - 1 is a programming error:
@@ -42,8 +46,16 @@ class KPInpaintPyramid {
   // The coarsest level's longer side: 2 to the power (log2 of the working
   // image's longer side - (levels - 1)), rounded half away from zero.
   static double coarsestLongerSide(double longerSide, int levels);
+  // The level whose weights a level's weights are made from: itself up to
+  // the third finest level, that level above it (scaled up).
+  static int64_t weightsSourceLevel(int64_t level, int64_t levels);
   // The blurred inner glow's amount at a level whose longer side is `levelSide`.
   static int weightsAmount(double coarsestSide, double levelSide);
+  // The image into the target: byte for byte when both are textures of one
+  // size and format that the CPU does not share, else by the copy pass
+  // (scaled to the target). Not waited for.
+  static void copyImageBytes(const std::shared_ptr<KPMetalImage>& image,
+                             const std::shared_ptr<KPMetalImage>& target);
 
  private:
   void buildLevel(size_t level, const std::shared_ptr<KPMetalImage>& image, double coarsestSide);

@@ -5,7 +5,9 @@
 #include <optional>
 
 #include "brushes/KPInpaintPyramid.h"
+#include "brushes/KPMarkScan.h"
 #include "brushes/KPNNF.h"
+#include "brushes/KPNNFTiles.h"
 #include "brushes/KPOuterGlow.h"
 #include "brushes/oZPrimitiveInPainter.h"
 #include "core/oZCommon.h"
@@ -39,33 +41,7 @@ constexpr int kSearchPasses = 5;
 constexpr int kDownsampleSampleSize = 3;
 const plat::Size kSearchRange{0.3, 0.09};
 
-// First and last marked (alpha not 255) column and row, and how many pixels
-// are marked.
-struct MarkBounds {
-  int x0 = 0;
-  int y0 = 0;
-  int x1 = 0;
-  int y1 = 0;
-  size_t count = 0;
-};
-
-std::optional<MarkBounds> findMark(const oZImage& image) {
-  MarkBounds bounds{image.width(), image.height(), -1, -1, 0};
-  const uint8_t* pixels = image.pixelArray();
-  for (int y = 0; y < image.height(); ++y) {
-    const uint8_t* row = pixels + size_t(y) * size_t(image.width()) * 4;
-    for (int x = 0; x < image.width(); ++x) {
-      if (row[size_t(x) * 4 + 3] == 255) continue;
-      ++bounds.count;
-      bounds.x0 = std::min(bounds.x0, x);
-      bounds.x1 = std::max(bounds.x1, x);
-      bounds.y0 = std::min(bounds.y0, y);
-      bounds.y1 = std::max(bounds.y1, y);
-    }
-  }
-  if (bounds.count == 0) return std::nullopt;
-  return bounds;
-}
+using MarkBounds = KPMarkScan::Bounds;
 
 plat::Rect markRectOf(const MarkBounds& bounds) {
   return {double(bounds.x0), double(bounds.y0), double(bounds.x1 - bounds.x0), double(bounds.y1 - bounds.y0)};
@@ -77,7 +53,7 @@ double longerSideOf(plat::Size size) {
 
 }  // namespace
 
-KPInpainter::KPInpainter() = default;
+KPInpainter::KPInpainter() : markScan_(std::make_unique<KPMarkScan>()) {}
 KPInpainter::~KPInpainter() = default;
 
 int32_t KPInpainter::resultCodeForRatio(float ratio) {
@@ -162,11 +138,10 @@ std::shared_ptr<KPMetalImage> KPInpainter::scaleImageScale(const std::shared_ptr
 plat::Rect KPInpainter::getInpaintRectMarkerAreaRatio(const std::shared_ptr<KPMetalImage>& image,
                                                       float& ratio) const {
   ratio = 0.0f;
-  const auto pixels = image->getPixelRepresentation();
-  if (!pixels || pixels->isEmpty()) return {};
-  const auto bounds = findMark(*pixels);
+  const auto bounds = markScan_->scanImage(image);
   if (!bounds) return {};
-  ratio = float(bounds->count) / float(size_t(pixels->width()) * size_t(pixels->height()));
+  const plat::Size size = image->size();
+  ratio = float(bounds->count) / float(size_t(size.width) * size_t(size.height));
   return markRectOf(*bounds);
 }
 
@@ -184,8 +159,8 @@ std::shared_ptr<KPMetalImage> KPInpainter::cropInPaintImageCropRect(
                         int(scannedMark_->origin.x + scannedMark_->size.width),
                         int(scannedMark_->origin.y + scannedMark_->size.height), 1};
     scannedMark_.reset();
-  } else if (const auto pixels = image->getPixelRepresentation()) {
-    bounds = findMark(*pixels);
+  } else {
+    bounds = markScan_->scanImage(image);
   }
   if (!bounds) {
     cropRect = {0, 0, 1, 1};
@@ -237,10 +212,33 @@ std::shared_ptr<KPInpaintPyramid> KPInpainter::constructPyramidMarkAspect(
   const float scale = workingScale(longer, currentWorkingSizeCap());
   const auto working = scale == 1.0f ? crop : scaleImageScale(crop, scale);
   const int32_t patch = patchSizeForLongerSide(longerSideOf(working->size()));
-  return std::make_shared<KPInpaintPyramid>(working, patch, scale, horizontal, cropRect);
+  lastPyramid_ =
+      std::make_shared<KPInpaintPyramid>(working, patch, scale, horizontal, cropRect, lastPyramid_.get());
+  return lastPyramid_;
+}
+
+KPNNFTiles KPInpainter::changeableTiles(const KPInpaintPyramid& pyramid, int64_t level,
+                                        const KPNNF& coarserField) {
+  const auto destination = pyramid.destinationAtLevel(level);
+  if (!destination) return {};
+  KPNNFTiles tiles(destination->size());
+  const int halfPatch = pyramid.patchSize() / 2;
+  tiles.markBorder(halfPatch);
+  coarserField.markChangedChildren(tiles);
+  const auto weights =
+      pyramid.weightsAtLevel(KPInpaintPyramid::weightsSourceLevel(level, pyramid.numberOfLevels()));
+  const auto marker = weights ? weights->getPixelRepresentation() : nullptr;
+  if (!marker || marker->width() == 0) {
+    plat::reportInvariant("KPInpainter::changeableTiles", "no weights to find level {}'s hole in", level);
+    return KPNNFTiles::all(destination->size());
+  }
+  tiles.markHoleOf(*marker, int(std::lround(destination->size().width / double(marker->width()))), halfPatch);
+  return tiles;
 }
 
 void KPInpainter::refine(const KPInpaintPyramid& pyramid) const {
+  // The destinations' alpha is left as the build made it: the kernels read
+  // their colour only, and the write-back takes colour only.
   const int32_t patch = pyramid.patchSize();
   const int coarseLevels = coarseLevelsForPatch(patch);
   std::shared_ptr<KPNNF> field;
@@ -258,12 +256,11 @@ void KPInpainter::refine(const KPInpaintPyramid& pyramid) const {
         field->initializeWithNearestEuclideanAndMarker(marker);
       }
     } else {
-      field = field->cloneAndScaleUp2xWithSourceDestinationWithMarker(source, destination, marker);
+      field = field->cloneAndScaleUp2xWithSourceDestinationWithMarkerOnTiles(
+          source, destination, marker, changeableTiles(pyramid, level, *field));
       if (!field) return;
     }
     for (int cycle = 0; cycle < cyclesForLevel(level); ++cycle) {
-      if (level == 0 && cycle == 0)
-        destination->fillWithColorRedGreenBlueAlphaChannels(0, 0, 0, 1, kAlphaChannel);
       if (level == 0 || cycle > 0) {
         for (int pass = kSearchPasses; pass >= 1; --pass) {
           if (level < coarseLevels) {
@@ -275,7 +272,6 @@ void KPInpainter::refine(const KPInpaintPyramid& pyramid) const {
         }
       }
       if (level > 0) field->inpaintNormalizedImageWithMarker(destination, marker);
-      destination->fillWithColorRedGreenBlueAlphaChannels(0, 0, 0, 1, kAlphaChannel);
     }
   }
 }
@@ -296,7 +292,7 @@ int32_t KPInpainter::inpaintImageOnTarget(const std::shared_ptr<KPMetalImage>& i
     plat::reportInvariant("KPInpainter::inpaintImageOnTarget", "needs an image and a target of one size");
     return kNothingMarked;
   }
-  target->copyImage(image);
+  KPInpaintPyramid::copyImageBytes(image, target);
   float ratio = 0.0f;
   const plat::Rect mark = getInpaintRectMarkerAreaRatio(target, ratio);
   if (const int32_t code = resultCodeForRatio(ratio); code != kDone) return code;

@@ -24,7 +24,10 @@
 #include "platform/graphics/Geometry.h"
 
 class KPInpaintPyramid;
+class KPMarkScan;
 class KPMetalImage;
+class KPNNF;
+class KPNNFTiles;
 class KPMetalImageCropper;
 class KPMTLLab2RGBFilter;
 class KPPixelProjector;
@@ -66,6 +69,12 @@ class KPInpainter {
   void primitiveInpaintImageIsHorizontal(const std::shared_ptr<KPMetalImage>& crop, bool& isHorizontal);
   std::shared_ptr<KPInpaintPyramid> constructPyramidMarkAspect(const std::shared_ptr<KPMetalImage>& image,
                                                                float markAspect);
+  // Refines the pyramid's levels coarse to fine, each level's field kernels
+  // confined to its changeableTiles.
+  void refine(const KPInpaintPyramid& pyramid) const;
+  // The finest destination back to RGB and the crop's size, projected into
+  // the target's crop rectangle, colour only.
+  void writeBack(const KPInpaintPyramid& pyramid, const std::shared_ptr<KPMetalImage>& target);
   // A new image (read, write, render) of the size times the factor, rounded,
   // holding a scaled copy.
   static std::shared_ptr<KPMetalImage> scaleImageScale(const std::shared_ptr<KPMetalImage>& image,
@@ -90,16 +99,25 @@ class KPInpainter {
   static bool isNewerDeviceClass();
   static int coarseLevelsForPatch(int32_t patchSize);
   static int cyclesForLevel(int64_t level);
+  // The tiles of `level` whose field entries or rebuilt colours can differ
+  // from the pixel's own match at distance 0 and the source's colour: the
+  // picture's border, the pixels within half a patch of the level's hole, and
+  // the children of every entry of the coarser field that is not its own
+  // match at distance 0. The field kernels of the level run on these only.
+  static KPNNFTiles changeableTiles(const KPInpaintPyramid& pyramid, int64_t level,
+                                    const KPNNF& coarserField);
 
  private:
-  void refine(const KPInpaintPyramid& pyramid) const;
-  void writeBack(const KPInpaintPyramid& pyramid, const std::shared_ptr<KPMetalImage>& target);
   double currentWorkingSizeCap() const;
 
   plat::Rect lastInpaintRect_;
   // The mark as the run scanned it (first column and row, last - first),
   // for the crop that follows when the scan still holds.
   std::optional<plat::Rect> scannedMark_;
+  std::unique_ptr<KPMarkScan> markScan_;
+  // The last run's levels, whose images the next run of the same working
+  // size takes over.
+  std::shared_ptr<KPInpaintPyramid> lastPyramid_;
   std::unique_ptr<KPMetalImageCropper> cropper_;
   std::shared_ptr<KPThresholdAlphaFilter> threshold_;
   std::unique_ptr<KPMTLLab2RGBFilter> toRgb_;

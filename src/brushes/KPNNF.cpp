@@ -4,11 +4,13 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <functional>
 #include <mutex>
 
 #include "brushes/KPHoleMaps.h"
 #include "brushes/KPInnerGlow.h"
+#include "brushes/KPNNFTiles.h"
 #include "core/oZImage.h"
 #include "gpu/KPMetalContext.h"
 #include "gpu/KPMetalImage.h"
@@ -28,7 +30,11 @@ using plat::gpu::ComputePipelineState;
 
 namespace {
 
-constexpr uint32_t kGroupSide = 8;
+constexpr uint32_t kGroupSide = KPNNFTiles::kTileSide;
+// Threadgroups per row of a dispatch over a tile list (the kernels' constant
+// of the same name), and the binding of the list.
+constexpr uint32_t kTileGroupsAcross = 256;
+constexpr uint32_t kTileListIndex = 6;
 constexpr uint8_t kRowKnownAlpha = 128;
 constexpr int kWeightMapAmount = 7;
 
@@ -66,10 +72,6 @@ uint32_t side(double value) {
   return value <= 0.0 ? 0u : uint32_t(value);
 }
 
-uint32_t groups(uint32_t pixels) {
-  return (pixels + kGroupSide - 1) / kGroupSide;
-}
-
 }  // namespace
 
 // The twelve pipelines, built once per context; a kernel that does not build
@@ -100,23 +102,75 @@ struct KPNNF::Pipelines {
 
 namespace {
 
-// One command buffer with one compute encoder, committed and waited for.
-void dispatchAndWait(const KPMetalContext& context, const std::shared_ptr<ComputePipelineState>& pipeline,
-                     const char* label, uint32_t width, uint32_t height,
+// Field buffers left by fields that are gone, for the next fields of the
+// same size (the levels of the next run): a new buffer of a level's size
+// costs more than the level's work. At most kKeptFieldBytes are kept.
+class FieldBuffers {
+ public:
+  static std::shared_ptr<plat::gpu::Buffer> take(plat::gpu::Device& device, size_t length) {
+    {
+      std::lock_guard lock(mutex());
+      auto& kept = *cache();
+      const auto found = std::find_if(kept.begin(), kept.end(),
+                                      [length](const auto& buffer) { return buffer->length() == length; });
+      if (found != kept.end()) {
+        auto buffer = std::move(*found);
+        kept.erase(found);
+        return buffer;
+      }
+    }
+    return device.newBuffer(length);
+  }
+
+  static void giveBack(std::shared_ptr<plat::gpu::Buffer> buffer) {
+    if (!buffer || !buffer->valid() || buffer->length() > kKeptBytes) return;
+    std::lock_guard lock(mutex());
+    auto& kept = *cache();
+    kept.push_front(std::move(buffer));
+    size_t bytes = 0;
+    for (const auto& each : kept) bytes += each->length();
+    while (bytes > kKeptBytes) {
+      bytes -= kept.back()->length();
+      kept.pop_back();
+    }
+  }
+
+ private:
+  static constexpr size_t kKeptBytes = size_t(96) << 20;
+
+  static std::mutex& mutex() {
+    static std::mutex shared;
+    return shared;
+  }
+  static plat::ProcessCache<std::deque<std::shared_ptr<plat::gpu::Buffer>>>& cache() {
+    static plat::ProcessCache<std::deque<std::shared_ptr<plat::gpu::Buffer>>> shared;
+    return shared;
+  }
+};
+
+// One command buffer with one compute encoder over the tiles of `tiles`,
+// committed and waited for; false when nothing ran.
+bool dispatchAndWait(const KPMetalContext& context, const std::shared_ptr<ComputePipelineState>& pipeline,
+                     const char* label, const std::shared_ptr<plat::gpu::Buffer>& tiles, size_t tileCount,
                      const std::function<void(ComputeCommandEncoder&)>& bind) {
-  if (!pipeline) return;
+  if (!pipeline || !tiles || tileCount == 0) return false;
   auto commandBuffer = context.newCommandBuffer();
-  if (!commandBuffer) return;
+  if (!commandBuffer) return false;
   commandBuffer->setLabel(label);
   auto encoder = commandBuffer->computeCommandEncoder();
-  if (!encoder) return;
+  if (!encoder) return false;
   encoder->setLabel(label);
   encoder->setComputePipelineState(pipeline);
   bind(*encoder);
-  encoder->dispatchThreadgroups({groups(width), groups(height), 1}, {kGroupSide, kGroupSide, 1});
+  encoder->setBuffer(tiles, 0, kTileListIndex);
+  const auto count = uint32_t(tileCount);
+  encoder->dispatchThreadgroups(
+      {std::min(count, kTileGroupsAcross), (count + kTileGroupsAcross - 1) / kTileGroupsAcross, 1},
+      {kGroupSide, kGroupSide, 1});
   encoder->endEncoding();
   commandBuffer->commit();
   commandBuffer->waitUntilCompleted();
+  return true;
 }
 
 }  // namespace
@@ -140,14 +194,67 @@ KPNNF::KPNNF(plat::Size destinationSize, plat::Size sourceSize, int patchSize,
     plat::reportInvariant("KPNNF::KPNNF", "a field of {} x {} needs {} bytes; one storage block holds {}",
                           dstSize_.width, dstSize_.height, length, limit);
   } else {
-    nnf_ = device->newBuffer(size_t(length));
+    nnf_ = FieldBuffers::take(*device, size_t(length));
   }
   pipelines_ = Pipelines::shared(context_);
   uniformBuffer_ = device->newBuffer(sizeof(Uniforms));
   writeUniforms();
+  setTiles(KPNNFTiles::all(dstSize_));
 }
 
-KPNNF::~KPNNF() = default;
+void KPNNF::setTiles(const KPNNFTiles& tiles) {
+  if (tiles.width() != int(side(dstSize_.width)) || tiles.height() != int(side(dstSize_.height))) {
+    plat::reportInvariant("KPNNF::setTiles", "tiles of {} x {} for a field of {} x {}", tiles.width(),
+                          tiles.height(), dstSize_.width, dstSize_.height);
+    return;
+  }
+  tiles_ = tiles;
+  const auto list = tiles.list();
+  tileCount_ = list.size();
+  tileList_ = tileCount_ == 0 || !context_ || !context_->device()
+                  ? nullptr
+                  : context_->device()->newBuffer(list.data(), list.size() * sizeof(KPNNFTiles::Tile));
+  if (tileCount_ == size_t(tiles.across()) * size_t(tiles.down())) return;
+  // What the kernels would write outside the tiles, in the field and in the
+  // buffer the next search pass writes: every pixel its own match.
+  for (const auto& buffer : {nnf_, nextPass_}) {
+    if (!buffer || !buffer->valid()) continue;
+    auto* entries = static_cast<Entry*>(buffer->contents());
+    const int width = tiles.width();
+    for (int y = 0; y < tiles.height(); ++y) {
+      for (int tileX = 0; tileX < tiles.across(); ++tileX) {
+        if (tiles.isActive(tileX, y / KPNNFTiles::kTileSide)) continue;
+        const int x1 = std::min(width, (tileX + 1) * KPNNFTiles::kTileSide);
+        for (int x = tileX * KPNNFTiles::kTileSide; x < x1; ++x) {
+          const int32_t index = x + y * width;
+          entries[index] = {index, 0.0f};
+        }
+      }
+    }
+  }
+}
+
+void KPNNF::markChangedChildren(KPNNFTiles& fineTiles) const {
+  if (!nnf_ || !nnf_->valid()) return;
+  const auto* entries = static_cast<const Entry*>(nnf_->contents());
+  const int width = int(side(dstSize_.width));
+  const int height = int(side(dstSize_.height));
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const int32_t index = x + y * width;
+      const Entry& entry = entries[index];
+      if (entry.sourceIndex == index && entry.distance == 0.0f) continue;
+      // The fine pixels that read this entry: its children and those of its
+      // four neighbours.
+      fineTiles.markPixels(2 * (x - 1), 2 * (y - 1), 2 * (x + 1) + 1, 2 * (y + 1) + 1);
+    }
+  }
+}
+
+KPNNF::~KPNNF() {
+  FieldBuffers::giveBack(std::move(nnf_));
+  FieldBuffers::giveBack(std::move(nextPass_));
+}
 
 void KPNNF::writeUniforms() {
   if (!uniformBuffer_ || !uniformBuffer_->valid()) return;
@@ -242,7 +349,7 @@ void KPNNF::initializeWithNearestEuclideanAndMarker(const std::shared_ptr<KPMeta
 }
 
 void KPNNF::searchWith(const std::shared_ptr<ComputePipelineState>& pipeline,
-                       const std::shared_ptr<KPMetalImage>& marker, bool seeded, bool fieldTwice,
+                       const std::shared_ptr<KPMetalImage>& marker, bool seeded, bool readsLastPass,
                        const void* extra, size_t extraLength, const char* operation) {
   if (!hasImages(operation)) return;
   if (!marker || marker->size() != dstSize_) {
@@ -253,17 +360,31 @@ void KPNNF::searchWith(const std::shared_ptr<ComputePipelineState>& pipeline,
     auto* uniforms = static_cast<Uniforms*>(uniformBuffer_->contents());
     uniforms->seed = nextSeed();
   }
-  dispatchAndWait(*context_, pipeline, operation, side(dstSize_.width), side(dstSize_.height),
-                  [&](ComputeCommandEncoder& encoder) {
-                    encoder.setTexture(srcImage_->texture(), 0);
-                    encoder.setTexture(dstImage_->texture(), 1);
-                    encoder.setTexture(marker->texture(), 2);
-                    encoder.setBuffer(nnf_, 0, 0);
-                    uint32_t next = 1;
-                    if (fieldTwice) encoder.setBuffer(nnf_, 0, next++);
-                    encoder.setBuffer(uniformBuffer_, 0, next++);
-                    if (extra) encoder.setBytes(extra, extraLength, next);
-                  });
+  if (readsLastPass && !nextPass_) {
+    // Made at the first search, as a copy, so that it holds what the kernels
+    // would write outside the tiles.
+    nextPass_ = FieldBuffers::take(*context_->device(), nnf_->length());
+    if (nextPass_ && nextPass_->valid()) std::memcpy(nextPass_->contents(), nnf_->contents(), nnf_->length());
+  }
+  if (readsLastPass && (!nextPass_ || !nextPass_->valid())) {
+    plat::reportInvariant(operation, "no buffer for the next pass of a field of {} x {}", dstSize_.width,
+                          dstSize_.height);
+    return;
+  }
+  const bool ran = dispatchAndWait(*context_, pipeline, operation, tileList_, tileCount_,
+                                   [&](ComputeCommandEncoder& encoder) {
+                                     encoder.setTexture(srcImage_->texture(), 0);
+                                     encoder.setTexture(dstImage_->texture(), 1);
+                                     encoder.setTexture(marker->texture(), 2);
+                                     encoder.setBuffer(readsLastPass ? nextPass_ : nnf_, 0, 0);
+                                     uint32_t next = 1;
+                                     if (readsLastPass) encoder.setBuffer(nnf_, 0, next++);
+                                     encoder.setBuffer(uniformBuffer_, 0, next++);
+                                     if (extra) encoder.setBytes(extra, extraLength, next);
+                                   });
+  // The pass wrote the next field; the last one is the buffer of the pass
+  // after it.
+  if (ran && readsLastPass) std::swap(nnf_, nextPass_);
 }
 
 void KPNNF::randomizeWithMarker(const std::shared_ptr<KPMetalImage>& marker) {
@@ -285,7 +406,7 @@ void KPNNF::runIterationInRangeForwardWithMarker(plat::Size range, bool forward,
 }
 
 void KPNNF::downsampleWithMarkerSampleSize(const std::shared_ptr<KPMetalImage>& marker, int32_t sampleSize) {
-  searchWith(pipelines_ ? pipelines_->kernels[kDownSample] : nullptr, marker, false, false, &sampleSize,
+  searchWith(pipelines_ ? pipelines_->kernels[kDownSample] : nullptr, marker, false, true, &sampleSize,
              sizeof(sampleSize), "KPNNF::downsampleWithMarkerSampleSize");
 }
 
@@ -306,8 +427,9 @@ std::shared_ptr<KPNNF> KPNNF::clone() const {
   if (dstImage_) copy->dstImage_ = dstImage_->createDuplicate();
   if (weightMap_) copy->weightMap_ = weightMap_->createDuplicate();
   if (!nnf_ || !copy->nnf_ || !pipelines_) return copy;
-  dispatchAndWait(*context_, pipelines_->kernels[kClone], "KPNNF::clone", side(dstSize_.width),
-                  side(dstSize_.height), [&](ComputeCommandEncoder& encoder) {
+  copy->setTiles(tiles_);
+  dispatchAndWait(*context_, pipelines_->kernels[kClone], "KPNNF::clone", tileList_, tileCount_,
+                  [&](ComputeCommandEncoder& encoder) {
                     encoder.setBuffer(copy->nnf_, 0, 0);
                     encoder.setBuffer(nnf_, 0, 1);
                     encoder.setBuffer(uniformBuffer_, 0, 2);
@@ -317,7 +439,8 @@ std::shared_ptr<KPNNF> KPNNF::clone() const {
 
 std::shared_ptr<KPNNF> KPNNF::rescaled(const std::shared_ptr<KPMetalImage>& source,
                                        const std::shared_ptr<KPMetalImage>& destination,
-                                       const std::shared_ptr<KPMetalImage>& marker, bool up) const {
+                                       const std::shared_ptr<KPMetalImage>& marker, bool up,
+                                       const KPNNFTiles* tiles) const {
   const char* operation = up ? "KPNNF::cloneAndScaleUp2xWithSourceDestinationWithMarker"
                              : "KPNNF::cloneAndScaleDown2xWithSourceDestinationWithMarker";
   if (!source || !destination || !marker || marker->size() != destination->size()) {
@@ -328,10 +451,10 @@ std::shared_ptr<KPNNF> KPNNF::rescaled(const std::shared_ptr<KPMetalImage>& sour
   field->patchSize_ = patchSize_;
   field->srcImage_ = source;
   field->dstImage_ = destination;
+  if (tiles) field->setTiles(*tiles);
   if (!nnf_ || !field->nnf_ || !pipelines_) return field;
-  dispatchAndWait(*context_, pipelines_->kernels[up ? kScaleUp : kScaleDown], operation,
-                  side(destination->size().width), side(destination->size().height),
-                  [&](ComputeCommandEncoder& encoder) {
+  dispatchAndWait(*context_, pipelines_->kernels[up ? kScaleUp : kScaleDown], operation, field->tileList_,
+                  field->tileCount_, [&](ComputeCommandEncoder& encoder) {
                     encoder.setTexture(destination->texture(), 0);
                     encoder.setTexture(source->texture(), 1);
                     encoder.setTexture(marker->texture(), 2);
@@ -345,31 +468,54 @@ std::shared_ptr<KPNNF> KPNNF::rescaled(const std::shared_ptr<KPMetalImage>& sour
 std::shared_ptr<KPNNF> KPNNF::cloneAndScaleUp2xWithSourceDestinationWithMarker(
     const std::shared_ptr<KPMetalImage>& source, const std::shared_ptr<KPMetalImage>& destination,
     const std::shared_ptr<KPMetalImage>& marker) const {
-  return rescaled(source, destination, marker, true);
+  return rescaled(source, destination, marker, true, nullptr);
+}
+
+std::shared_ptr<KPNNF> KPNNF::cloneAndScaleUp2xWithSourceDestinationWithMarkerOnTiles(
+    const std::shared_ptr<KPMetalImage>& source, const std::shared_ptr<KPMetalImage>& destination,
+    const std::shared_ptr<KPMetalImage>& marker, const KPNNFTiles& tiles) const {
+  return rescaled(source, destination, marker, true, &tiles);
 }
 
 std::shared_ptr<KPNNF> KPNNF::cloneAndScaleDown2xWithSourceDestinationWithMarker(
     const std::shared_ptr<KPMetalImage>& source, const std::shared_ptr<KPMetalImage>& destination,
     const std::shared_ptr<KPMetalImage>& marker) const {
-  return rescaled(source, destination, marker, false);
+  return rescaled(source, destination, marker, false, nullptr);
+}
+
+KPNNF::Scores KPNNF::scoresOverSpans(const Entry* entries, size_t count, const SpanVisitor& forEachSpan) {
+  Scores scores;
+  if (count == 0) return scores;
+  double sum = 0.0;
+  forEachSpan([&](size_t begin, size_t end) {
+    for (size_t i = begin; i < end; ++i) sum += entries[i].distance;
+  });
+  scores.mean = sum / double(count);
+  // Entries at distance 0 (every one outside the spans) add the mean's
+  // square each; they are counted rather than visited.
+  double squares = 0.0;
+  size_t visited = 0;
+  forEachSpan([&](size_t begin, size_t end) {
+    for (size_t i = begin; i < end; ++i) {
+      if (entries[i].distance == 0.0f) continue;
+      const double difference = entries[i].distance - scores.mean;
+      squares += difference * difference;
+      ++visited;
+    }
+  });
+  squares += double(count - visited) * scores.mean * scores.mean;
+  scores.deviation = count > 1 ? std::sqrt(squares / double(count - 1)) : 0.0;
+  return scores;
+}
+
+float KPNNF::Scores::of(float distance) const {
+  return deviation > 0.0 ? float(std::abs((double(distance) - mean) / deviation)) : 0.0f;
 }
 
 void KPNNF::normalizeEntries(Entry* entries, size_t count) {
-  normalizeEntriesInto(entries, entries, count);
-}
-
-void KPNNF::normalizeEntriesInto(const Entry* from, Entry* to, size_t count) {
-  if (count == 0) return;
-  double sum = 0.0;
-  for (size_t i = 0; i < count; ++i) sum += from[i].distance;
-  const double mean = sum / double(count);
-  double squares = 0.0;
-  for (size_t i = 0; i < count; ++i) squares += (from[i].distance - mean) * (from[i].distance - mean);
-  const double deviation = count > 1 ? std::sqrt(squares / double(count - 1)) : 0.0;
-  for (size_t i = 0; i < count; ++i) {
-    to[i] = {from[i].sourceIndex,
-             deviation > 0.0 ? float(std::abs((from[i].distance - mean) / deviation)) : 0.0f};
-  }
+  const Scores scores = scoresOverSpans(
+      entries, count, [count](const std::function<void(size_t, size_t)>& visit) { visit(0, count); });
+  for (size_t i = 0; i < count; ++i) entries[i].distance = scores.of(entries[i].distance);
 }
 
 void KPNNF::normalize() {
@@ -377,39 +523,62 @@ void KPNNF::normalize() {
   normalizeEntries(static_cast<Entry*>(nnf_->contents()), nnf_->length() / sizeof(Entry));
 }
 
+KPNNF::Scores KPNNF::scoresOnTiles() const {
+  const auto* entries = static_cast<const Entry*>(nnf_->contents());
+  const size_t count = nnf_->length() / sizeof(Entry);
+  const int width = tiles_.width();
+  // Row by row, the runs of active tiles, so that the entries are visited in
+  // the order of a whole-field walk.
+  return scoresOverSpans(entries, count, [&](const std::function<void(size_t, size_t)>& visit) {
+    for (int y = 0; y < tiles_.height(); ++y) {
+      const size_t row = size_t(y) * size_t(width);
+      for (int tileX = 0; tileX < tiles_.across(); ++tileX) {
+        if (!tiles_.isActive(tileX, y / KPNNFTiles::kTileSide)) continue;
+        int last = tileX;
+        while (tiles_.isActive(last + 1, y / KPNNFTiles::kTileSide)) ++last;
+        visit(row + size_t(tileX) * KPNNFTiles::kTileSide,
+              row + size_t(std::min(width, (last + 1) * KPNNFTiles::kTileSide)));
+        tileX = last;
+      }
+    }
+  });
+}
+
 void KPNNF::inpaintNormalizedImageWithMarker(const std::shared_ptr<KPMetalImage>& target,
                                              const std::shared_ptr<KPMetalImage>& marker) {
   if (!nnf_ || !nnf_->valid() || nnf_->length() < 4) return;
-  if (!normalized_ || normalized_->length() != nnf_->length())
-    normalized_ = context_->device()->newBuffer(nnf_->length());
-  if (!normalized_ || !normalized_->valid()) {
-    plat::reportInvariant("KPNNF::inpaintNormalizedImageWithMarker", "no buffer of {} bytes", nnf_->length());
-    return;
-  }
-  normalizeEntriesInto(static_cast<const Entry*>(nnf_->contents()),
-                       static_cast<Entry*>(normalized_->contents()), nnf_->length() / sizeof(Entry));
   if (!marker || marker->size() != dstSize_) {
     plat::reportInvariant("KPNNF::inpaintNormalizedImageWithMarker", "needs a marker of {} x {}",
                           dstSize_.width, dstSize_.height);
     return;
   }
+  const Scores scores = scoresOnTiles();
   renderWith(pipelines_ ? pipelines_->kernels[kRenderWeighted] : nullptr, target, marker,
-             "KPNNF::inpaintNormalizedImageWithMarker", normalized_);
+             "KPNNF::inpaintNormalizedImageWithMarker", &scores);
 }
 
 void KPNNF::renderWith(const std::shared_ptr<ComputePipelineState>& pipeline,
                        const std::shared_ptr<KPMetalImage>& target,
                        const std::shared_ptr<KPMetalImage>& weights, const char* operation,
-                       const std::shared_ptr<plat::gpu::Buffer>& field) {
+                       const Scores* scores) {
   if (!hasImages(operation) || !hasTarget(target, operation)) return;
-  dispatchAndWait(*context_, pipeline, operation, side(dstSize_.width), side(dstSize_.height),
-                  [&](ComputeCommandEncoder& encoder) {
-                    encoder.setTexture(srcImage_->texture(), 0);
-                    encoder.setTexture(target->texture(), 1);
-                    if (weights) encoder.setTexture(weights->texture(), 2);
-                    encoder.setBuffer(field ? field : nnf_, 0, 0);
-                    encoder.setBuffer(uniformBuffer_, 0, 1);
-                  });
+  // How the weighted kernel weighs distances: as stored unless scores are
+  // given.
+  struct {
+    double mean = 0.0;
+    double deviation = 0.0;
+    uint32_t normalise = 0;
+    uint32_t padding = 0;
+  } scoring;
+  if (scores) scoring = {scores->mean, scores->deviation, 1, 0};
+  dispatchAndWait(*context_, pipeline, operation, tileList_, tileCount_, [&](ComputeCommandEncoder& encoder) {
+    encoder.setTexture(srcImage_->texture(), 0);
+    encoder.setTexture(target->texture(), 1);
+    if (weights) encoder.setTexture(weights->texture(), 2);
+    encoder.setBuffer(nnf_, 0, 0);
+    encoder.setBuffer(uniformBuffer_, 0, 1);
+    if (weights) encoder.setBytes(&scoring, sizeof(scoring), 2);
+  });
 }
 
 void KPNNF::inpaintImageWithMarker(const std::shared_ptr<KPMetalImage>& target,

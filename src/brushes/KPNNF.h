@@ -16,18 +16,21 @@
 //   field starts one, the fields made from it (clones, rescaled fields) share
 //   it, and both initialisations (and the random one) set it to 1.
 // - The pipelines are built once per process and shared by every field.
+// - A search pass reads the field the last pass left and writes the next one
+//   into a second buffer, so its result does not depend on how the GPU
+//   orders or spreads its threads.
 //
 // What it leaves to callers
 // - Setting the source and destination images, of exactly the sizes given at
 //   creation, before any operation that reads them; an operation without them
 //   is a programming error: reported, and the operation does nothing.
-// - The search kernels update the field in place, so which of two equal
-//   candidates a pixel keeps may depend on thread timing.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
+#include "brushes/KPNNFTiles.h"
 #include "platform/gpu/Forward.h"
 #include "platform/graphics/Geometry.h"
 
@@ -100,6 +103,17 @@ class KPNNF {
   void probeNeighboursWithMarker(const std::shared_ptr<KPMetalImage>& marker);
   void updateDistancesWithMarker(const std::shared_ptr<KPMetalImage>& marker);
 
+  // The tiles of the destination every kernel of this field runs on (all of
+  // them unless set). Every entry outside them becomes the pixel's own match
+  // at distance 0 and stays so; the caller promises that the kernels would
+  // leave exactly that there. Clones keep the tiles.
+  void setTiles(const KPNNFTiles& tiles);
+  const KPNNFTiles& tiles() const { return tiles_; }
+  // Marks in `fineTiles`, of a field twice this one's size, the pixels whose
+  // match the doubling reads from an entry that is not the pixel's own match
+  // at distance 0 (the entry's children and its four neighbours').
+  void markChangedChildren(KPNNFTiles& fineTiles) const;
+
   // Same sizes, patch and seed counter; duplicates of the images (and of the
   // weight map); the entries copied.
   std::shared_ptr<KPNNF> clone() const;
@@ -109,6 +123,11 @@ class KPNNF {
   std::shared_ptr<KPNNF> cloneAndScaleUp2xWithSourceDestinationWithMarker(
       const std::shared_ptr<KPMetalImage>& source, const std::shared_ptr<KPMetalImage>& destination,
       const std::shared_ptr<KPMetalImage>& marker) const;
+  // The same, with the kernels of the new field confined to `tiles` of the
+  // destination (see setTiles).
+  std::shared_ptr<KPNNF> cloneAndScaleUp2xWithSourceDestinationWithMarkerOnTiles(
+      const std::shared_ptr<KPMetalImage>& source, const std::shared_ptr<KPMetalImage>& destination,
+      const std::shared_ptr<KPMetalImage>& marker, const KPNNFTiles& tiles) const;
   std::shared_ptr<KPNNF> cloneAndScaleDown2xWithSourceDestinationWithMarker(
       const std::shared_ptr<KPMetalImage>& source, const std::shared_ptr<KPMetalImage>& destination,
       const std::shared_ptr<KPMetalImage>& marker) const;
@@ -117,15 +136,30 @@ class KPNNF {
   // n - 1); 0 when the deviation is 0 or there is one entry.
   void normalize();
 
+  // The mean and sample deviation of a field's distances, and a distance's
+  // absolute standard score.
+  struct Scores {
+    double mean = 0.0;
+    double deviation = 0.0;
+    float of(float distance) const;
+  };
+  // Calls its argument with the [begin, end) runs of entries to visit, in
+  // order; entries outside them are at distance 0.
+  using SpanVisitor = std::function<void(const std::function<void(size_t, size_t)>&)>;
+  // The scores of `count` entries of which only those in the spans need be
+  // read; the same, to the bit, for any spans that hold every entry not at
+  // distance 0.
+  static Scores scoresOverSpans(const Entry* entries, size_t count, const SpanVisitor& forEachSpan);
+
   // Weighted voting into `target` (the destination's size): known pixels of
   // the marker take the source's colour, hole pixels the votes of the patches
   // covering them.
   void inpaintImageWithMarker(const std::shared_ptr<KPMetalImage>& target,
                               const std::shared_ptr<KPMetalImage>& marker);
   // What clone(), normalize() and inpaintImageWithMarker on the clone give,
-  // without the clone: the standard scores go to a buffer the field keeps for
-  // the next call, the images are read in place, and the field's own
-  // distances stay as they are.
+  // without the clone: the scores come from the entries of the field's tiles
+  // (every other one is at distance 0), the kernel scores each distance it
+  // reads, and the field's own distances stay as they are.
   void inpaintNormalizedImageWithMarker(const std::shared_ptr<KPMetalImage>& target,
                                         const std::shared_ptr<KPMetalImage>& marker);
   void renderImage(const std::shared_ptr<KPMetalImage>& target);
@@ -144,8 +178,6 @@ class KPNNF {
   static std::vector<int32_t> nearestEuclideanIndices(const oZImage& destination);
   // The normalisation on raw entries.
   static void normalizeEntries(Entry* entries, size_t count);
-  // The same from `from` into `to` (which may be `from`), indices copied.
-  static void normalizeEntriesInto(const Entry* from, Entry* to, size_t count);
 
   struct Pipelines;
 
@@ -157,12 +189,14 @@ class KPNNF {
   void writeUniforms();
   std::shared_ptr<KPNNF> rescaled(const std::shared_ptr<KPMetalImage>& source,
                                   const std::shared_ptr<KPMetalImage>& destination,
-                                  const std::shared_ptr<KPMetalImage>& marker, bool up) const;
+                                  const std::shared_ptr<KPMetalImage>& marker, bool up,
+                                  const KPNNFTiles* tiles) const;
+  Scores scoresOnTiles() const;
   void renderWith(const std::shared_ptr<plat::gpu::ComputePipelineState>& pipeline,
                   const std::shared_ptr<KPMetalImage>& target, const std::shared_ptr<KPMetalImage>& weights,
-                  const char* operation, const std::shared_ptr<plat::gpu::Buffer>& field = nullptr);
+                  const char* operation, const Scores* scores = nullptr);
   void searchWith(const std::shared_ptr<plat::gpu::ComputePipelineState>& pipeline,
-                  const std::shared_ptr<KPMetalImage>& marker, bool seeded, bool fieldTwice,
+                  const std::shared_ptr<KPMetalImage>& marker, bool seeded, bool readsLastPass,
                   const void* extra, size_t extraLength, const char* operation);
 
   std::shared_ptr<KPMetalContext> context_;
@@ -173,8 +207,11 @@ class KPNNF {
   int patchSize_ = 0;
   int kernelPatchSize_ = 0;
   std::shared_ptr<plat::gpu::Buffer> nnf_;
-  // The standard scores of the last normalised rendering.
-  std::shared_ptr<plat::gpu::Buffer> normalized_;
+  // What the next search pass writes; it then becomes the field.
+  std::shared_ptr<plat::gpu::Buffer> nextPass_;
+  KPNNFTiles tiles_;
+  std::shared_ptr<plat::gpu::Buffer> tileList_;
+  size_t tileCount_ = 0;
   std::shared_ptr<KPMetalImage> srcImage_;
   std::shared_ptr<KPMetalImage> dstImage_;
   plat::Size srcSize_;

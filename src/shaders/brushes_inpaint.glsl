@@ -3,9 +3,15 @@
 // holds the distance of their patches: the mean squared difference of the
 // stored Lab colours over the patch, or kNNFInvalidDistance when the source
 // patch leaves the source or covers a hole of the marker (red below 0.5).
-// A distance of 0 cannot be bettered, so the search kernels leave such
+// A distance of 0 cannot be bettered, so the search kernels keep such
 // entries at once; away from the hole that is every identity match.
+// The search kernels read the field as the last pass left it (buffer 1) and
+// write the next one (buffer 0): no invocation sees another's write, so a
+// pass gives the same field at any number of threads and in any order.
 // Random numbers come from the seed and the pixel's position only.
+// Every kernel runs one 8 x 8 threadgroup per tile of a list (the tiles of
+// its destination that can change), so a pixel's threadgroup is the one a
+// dispatch over the whole destination would give it.
 
 struct NNFEntry {
   int sourceIndex;
@@ -15,8 +21,11 @@ struct NNFEntry {
 #define NNF_UNIFORMS(b) layout(std430, binding = b) readonly buffer NNFUniformBlock { uint dstWidth; uint dstHeight; uint srcWidth; uint srcHeight; int patchSize; int halfPatchSize; float seed; uint forwardBits; float rangeWidth; float rangeHeight; }
 
 // The field at buffer 0, as every kernel but the copying and rescaling ones
-// binds it (those name their two fields themselves).
+// binds it (those name their two fields themselves); what the search kernels
+// write.
 layout(std430, binding = 0) buffer NNFField { NNFEntry field[]; };
+// The field the search kernels read: the last pass's.
+layout(std430, binding = 1) readonly buffer NNFLastPass { NNFEntry lastPass[]; };
 
 // The images of the search and rendering kernels; the rescaling kernels
 // name their own.
@@ -27,6 +36,18 @@ layout(binding = 2) uniform sampler2D markerTexture;
 layout(binding = 1, rgba8) uniform writeonly image2D targetImage;
 
 const float kNNFInvalidDistance = 1000.0;
+
+// The tiles of a dispatch, in tile units, row-major; the dispatch has
+// kNNFTileGroupsAcross threadgroups across and as many rows as the list needs.
+layout(std430, binding = 6) readonly buffer NNFTiles { ivec2 nnfTiles[]; };
+const uint kNNFTileGroupsAcross = 256u;
+
+// This invocation's pixel; (-1, -1) past the end of the list.
+ivec2 nnfTilePixel() {
+  uint tile = gl_WorkGroupID.y * kNNFTileGroupsAcross + gl_WorkGroupID.x;
+  if (tile >= uint(nnfTiles.length())) return ivec2(-1);
+  return nnfTiles[tile] * 8 + ivec2(gl_LocalInvocationID.xy);
+}
 
 ivec2 nnfPosition(int index, int width) {
   int i = max(index, 0);
@@ -100,12 +121,25 @@ void nnfConsider(sampler2D source, sampler2D destination, sampler2D marker, ivec
   }
 }
 
+// How the weighted rendering weighs a stored distance: as it is, or as its
+// absolute standard score (`scores`: mean and deviation), in double precision
+// as the field's CPU normalisation computes it.
+struct NNFScoring {
+  bool normalise;
+  double mean;
+  double deviation;
+};
+float nnfWeightDistance(float distance, NNFScoring scores) {
+  if (!scores.normalise) return distance;
+  return scores.deviation > 0.0lf ? float(abs((double(distance) - scores.mean) / scores.deviation)) : 0.0;
+}
+
 // The colour that the patches covering p vote for. Each patch centred at n
 // predicts the source pixel at its match plus p - n; a weight comes from the
-// normalised distance of n's match and, with weights, from the marker's alpha
+// (weighed) distance of n's match and, with weights, from the marker's alpha
 // at n. Without any vote the source's own pixel.
 vec3 nnfVote(sampler2D source, ivec2 p, ivec2 destinationSize, int sourceWidth, int halfPatch, bool weighted,
-             sampler2D weights) {
+             sampler2D weights, NNFScoring scores) {
   ivec2 sourceSize = textureSize(source, 0);
   vec3 sum = vec3(0.0);
   float total = 0.0;
@@ -123,7 +157,7 @@ vec3 nnfVote(sampler2D source, ivec2 p, ivec2 destinationSize, int sourceWidth, 
       plainSum += colour;
       plainCount += 1.0;
       if (weighted) {
-        float w = exp(-entry.distance) * (0.5 + 0.5 * texelFetch(weights, n, 0).a);
+        float w = exp(-nnfWeightDistance(entry.distance, scores)) * (0.5 + 0.5 * texelFetch(weights, n, 0).a);
         sum += w * colour;
         total += w;
       }
@@ -139,25 +173,25 @@ void nnfTryNeighbour(ivec2 p, ivec2 offset, ivec2 size, int sourceWidth, int hal
                      inout float bestDistance) {
   ivec2 neighbour = p + offset;
   if (!nnfInside(neighbour, size)) return;
-  ivec2 candidate = nnfPosition(field[nnfIndex(neighbour, size.x)].sourceIndex, sourceWidth) - offset;
+  ivec2 candidate = nnfPosition(lastPass[nnfIndex(neighbour, size.x)].sourceIndex, sourceWidth) - offset;
   nnfConsider(sourceTexture, destinationTexture, markerTexture, p, candidate, halfPatch, best, bestDistance);
 }
 
 // The start of a search kernel: the pixel, its entry and its match, leaving
-// at once outside the field or where the match is perfect. The match's
-// distance is measured again, since a rebuild may have changed the
-// destination since it was stored (a perfect match lies wholly in the known
-// part, which rebuilds keep).
-#define NNF_SEARCH_BEGIN ivec2 p = ivec2(gl_GlobalInvocationID.xy); ivec2 size = ivec2(dstWidth, dstHeight); if (!nnfInside(p, size)) return; int k = nnfIndex(p, size.x); NNFEntry entry = field[k]; if (entry.distance == 0.0) return; int width = int(srcWidth); ivec2 best = nnfPosition(entry.sourceIndex, width); float bestDistance = nnfPatchDistance(sourceTexture, destinationTexture, markerTexture, p, best, halfPatchSize, kNNFInvalidDistance)
+// at once outside the field, or with the entry kept where the match is
+// perfect. The match's distance is measured again, since a rebuild may have
+// changed the destination since it was stored (a perfect match lies wholly in
+// the known part, which rebuilds keep).
+#define NNF_SEARCH_BEGIN ivec2 p = nnfTilePixel(); ivec2 size = ivec2(dstWidth, dstHeight); if (!nnfInside(p, size)) return; int k = nnfIndex(p, size.x); NNFEntry entry = lastPass[k]; if (entry.distance == 0.0) { field[k] = entry; return; } int width = int(srcWidth); ivec2 best = nnfPosition(entry.sourceIndex, width); float bestDistance = nnfPatchDistance(sourceTexture, destinationTexture, markerTexture, p, best, halfPatchSize, kNNFInvalidDistance)
 // The start of a rendering kernel: the pixel, leaving at once outside the target.
-#define NNF_RENDER_BEGIN ivec2 p = ivec2(gl_GlobalInvocationID.xy); ivec2 size = imageSize(targetImage); if (!nnfInside(p, size)) return
+#define NNF_RENDER_BEGIN ivec2 p = nnfTilePixel(); ivec2 size = imageSize(targetImage); if (!nnfInside(p, size)) return
 
 //! kernel random_init_nnf
 layout(local_size_x = 8, local_size_y = 8) in;
 NNF_UNIFORMS(1);
 void main() {
-  ivec2 p = ivec2(gl_GlobalInvocationID.xy);
-  if (p.x >= int(dstWidth) || p.y >= int(dstHeight)) return;
+  ivec2 p = nnfTilePixel();
+  if (!nnfInside(p, ivec2(dstWidth, dstHeight))) return;
   ivec2 sourceSize = ivec2(srcWidth, srcHeight);
   vec2 r = nnfRandom2(seed, p, 0u);
   ivec2 q = nnfClampToSource(ivec2(r * vec2(sourceSize)), sourceSize, halfPatchSize);
@@ -203,8 +237,8 @@ void main() {
 
 //! kernel downsample_nnf
 layout(local_size_x = 8, local_size_y = 8) in;
-NNF_UNIFORMS(1);
-layout(std430, binding = 2) readonly buffer NNFSampleSize { int sampleSize; };
+NNF_UNIFORMS(2);
+layout(std430, binding = 3) readonly buffer NNFSampleSize { int sampleSize; };
 // Propagation at a stride: each pixel tries the matches of the pixels
 // `sampleSize` away in the eight directions, shifted by their offset.
 void main() {
@@ -224,8 +258,8 @@ void main() {
 layout(local_size_x = 8, local_size_y = 8) in;
 NNF_UNIFORMS(1);
 void main() {
-  ivec2 p = ivec2(gl_GlobalInvocationID.xy);
-  if (p.x >= int(dstWidth) || p.y >= int(dstHeight)) return;
+  ivec2 p = nnfTilePixel();
+  if (!nnfInside(p, ivec2(dstWidth, dstHeight))) return;
   int k = nnfIndex(p, int(dstWidth));
   ivec2 q = nnfPosition(field[k].sourceIndex, int(srcWidth));
   field[k].distance = nnfPatchDistance(sourceTexture, destinationTexture, markerTexture, p, q, halfPatchSize,
@@ -237,20 +271,23 @@ layout(local_size_x = 8, local_size_y = 8) in;
 NNF_UNIFORMS(1);
 void main() {
   NNF_RENDER_BEGIN;
-  vec3 colour = nnfVote(sourceTexture, p, size, int(srcWidth), halfPatchSize, false, sourceTexture);
+  vec3 colour =
+      nnfVote(sourceTexture, p, size, int(srcWidth), halfPatchSize, false, sourceTexture, NNFScoring(false, 0.0lf, 0.0lf));
   imageStore(targetImage, p, vec4(colour, 1.0));
 }
 
 //! kernel render_image_weighted_nnf
 layout(local_size_x = 8, local_size_y = 8) in;
 NNF_UNIFORMS(1);
+layout(std430, binding = 2) readonly buffer NNFScores { double scoreMean; double scoreDeviation; uint normalise; };
 void main() {
   NNF_RENDER_BEGIN;
   vec3 colour;
   if (texelFetch(markerTexture, p, 0).r >= 0.5) {
     colour = texelFetch(sourceTexture, min(p, textureSize(sourceTexture, 0) - 1), 0).rgb;
   } else {
-    colour = nnfVote(sourceTexture, p, size, int(srcWidth), halfPatchSize, true, markerTexture);
+    colour = nnfVote(sourceTexture, p, size, int(srcWidth), halfPatchSize, true, markerTexture,
+                     NNFScoring(normalise != 0u, scoreMean, scoreDeviation));
   }
   imageStore(targetImage, p, vec4(colour, 1.0));
 }
@@ -282,8 +319,8 @@ layout(std430, binding = 0) writeonly buffer NNFCopy { NNFEntry copy[]; };
 layout(std430, binding = 1) readonly buffer NNFOriginal { NNFEntry original[]; };
 NNF_UNIFORMS(2);
 void main() {
-  ivec2 p = ivec2(gl_GlobalInvocationID.xy);
-  if (p.x >= int(dstWidth) || p.y >= int(dstHeight)) return;
+  ivec2 p = nnfTilePixel();
+  if (!nnfInside(p, ivec2(dstWidth, dstHeight))) return;
   int k = nnfIndex(p, int(dstWidth));
   copy[k] = original[k];
 }
@@ -297,7 +334,7 @@ layout(std430, binding = 1) readonly buffer NNFCoarse { NNFEntry coarse[]; };
 NNF_UNIFORMS(2);
 ivec2 coarseMatch(ivec2 c) { return nnfPosition(coarse[nnfIndex(c, int(dstWidth))].sourceIndex, int(srcWidth)); }
 void main() {
-  ivec2 p = ivec2(gl_GlobalInvocationID.xy);
+  ivec2 p = nnfTilePixel();
   ivec2 fineSize = textureSize(newDestinationTexture, 0);
   if (!nnfInside(p, fineSize)) return;
   ivec2 coarseLast = ivec2(dstWidth, dstHeight) - 1;
@@ -326,7 +363,7 @@ layout(std430, binding = 0) writeonly buffer NNFCoarse { NNFEntry coarse[]; };
 layout(std430, binding = 1) readonly buffer NNFFine { NNFEntry fine[]; };
 NNF_UNIFORMS(2);
 void main() {
-  ivec2 p = ivec2(gl_GlobalInvocationID.xy);
+  ivec2 p = nnfTilePixel();
   ivec2 coarseSize = textureSize(newDestinationTexture, 0);
   if (!nnfInside(p, coarseSize)) return;
   ivec2 f = min(p * 2, ivec2(dstWidth, dstHeight) - 1);
