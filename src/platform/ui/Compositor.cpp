@@ -335,7 +335,7 @@ struct Compositor::Impl {
   }
 
   // Into `previous` when it has the image's size (a view drawn again), which
-  // spares making a texture, a wait for the GPU thread.
+  // spares making a texture and its storage.
   std::shared_ptr<Texture> upload(const graphics::Image& image, std::shared_ptr<Texture> previous = nullptr) {
     if (image.isEmpty()) return nullptr;
     const auto width = static_cast<uint32_t>(image.pixelWidth());
