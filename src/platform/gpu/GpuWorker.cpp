@@ -12,6 +12,11 @@ namespace plat::gpu {
 
 namespace {
 
+// Texture names made in one go on the GPU thread, and how few may be left
+// before the next batch is asked for.
+constexpr size_t kTextureNameBatch = 64;
+constexpr size_t kTextureNamesLow = 16;
+
 EGLDisplay openDisplay(DisplayPlatform platform, void* nativeDisplay, std::string& error) {
   auto getPlatformDisplay =
       reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
@@ -88,6 +93,7 @@ bool GpuWorker::startContext(DisplayPlatform platform, void* nativeDisplay, std:
   renderer_ = name ? reinterpret_cast<const char*>(name) : "";
   readLimits();
   warmUpCompiler();
+  makeTextureNames();
   return true;
 }
 
@@ -241,6 +247,40 @@ void GpuWorker::runSync(const Task& task) {
   finished.wait();
 }
 
+void GpuWorker::makeTextureNames() {
+  std::vector<GLuint> names(kTextureNameBatch);
+  glCreateTextures(GL_TEXTURE_2D, GLsizei(names.size()), names.data());
+  std::lock_guard lock(mutex_);
+  spareTextureNames_.insert(spareTextureNames_.end(), names.begin(), names.end());
+  textureNamesAsked_ = false;
+}
+
+unsigned GpuWorker::takeTextureName() {
+  for (;;) {
+    unsigned name = 0;
+    bool ask = false;
+    {
+      std::lock_guard lock(mutex_);
+      if (stopping_) return 0;
+      if (!spareTextureNames_.empty()) {
+        name = spareTextureNames_.back();
+        spareTextureNames_.pop_back();
+      }
+      ask = spareTextureNames_.size() < kTextureNamesLow && !textureNamesAsked_;
+      if (ask) textureNamesAsked_ = true;
+    }
+    if (onGpuThread()) {
+      // A batch posted earlier cannot run before this task ends.
+      if (ask || name == 0) makeTextureNames();
+    } else if (ask) {
+      post([this] { makeTextureNames(); });
+    }
+    if (name != 0) return name;
+    // None left: the batch asked for runs behind the work queued before it.
+    runSync([] {});
+  }
+}
+
 bool GpuWorker::postCompletion(Task task) {
   {
     std::lock_guard lock(mutex_);
@@ -276,6 +316,12 @@ void GpuWorker::releaseContext() {
     gpuStopped_ = true;
   }
   glDeleteVertexArrays(1, &vertexArray_);
+  std::vector<GLuint> spare;
+  {
+    std::lock_guard lock(mutex_);
+    spare.swap(spareTextureNames_);
+  }
+  glDeleteTextures(GLsizei(spare.size()), spare.data());
   eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
   eglDestroyContext(display_, context_);
   eglReleaseThread();

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/gpu/GpuTypes.h"
 
@@ -40,6 +41,11 @@ class GpuWorker {
   // Runs on the GPU thread and waits; inline when called from it.
   void runSync(const Task& task);
   bool postCompletion(Task task);
+  // A texture name made ahead on the GPU thread, so that a texture made on
+  // another thread needs no wait for it: names are made in batches and the
+  // next batch is asked for before the last runs out. Waits only when none
+  // is left (many textures made at once). Zero once shutdown has begun.
+  unsigned takeTextureName();
   bool onGpuThread() const { return std::this_thread::get_id() == gpuThreadId_; }
 
   const Limits& limits() const { return limits_; }
@@ -56,6 +62,8 @@ class GpuWorker {
   void warmUpCompiler();
   void releaseContext();
   void stopThread(std::thread& thread);
+  // On the GPU thread: a batch of texture names into the spare ones.
+  void makeTextureNames();
 
   void* display_ = nullptr;
   void* context_ = nullptr;
@@ -68,6 +76,10 @@ class GpuWorker {
   std::deque<Task> tasks_;
   std::deque<Task> completions_;
   std::condition_variable completionWake_;
+  // Texture names made ahead (guarded by mutex_), and whether a batch is on
+  // its way.
+  std::vector<unsigned> spareTextureNames_;
+  bool textureNamesAsked_ = false;
   bool stopping_ = false;
   bool gpuStopped_ = false;
   std::thread gpuThread_;

@@ -20,26 +20,40 @@ void uploadPixels(unsigned name, PixelFormat format, const Region& region, const
   glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
 }
 
+// On the GPU thread: the texture's storage and sampling defaults. False
+// (and a log line) when the storage could not be made.
+bool allocateStorage(unsigned name, const TextureDescriptor& descriptor) {
+  const auto triple = gl::formatTriple(descriptor.pixelFormat);
+  glTextureStorage2D(name, 1, triple.internalFormat, GLsizei(descriptor.width), GLsizei(descriptor.height));
+  glTextureParameteri(name, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTextureParameteri(name, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glTextureParameteri(name, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTextureParameteri(name, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  if (glGetError() == GL_NO_ERROR) return true;
+  logError("Texture {}: no storage for {}x{} of format {}", descriptor.label, descriptor.width,
+           descriptor.height, uint32_t(descriptor.pixelFormat));
+  return false;
+}
+
 }  // namespace
 
 Texture::Texture(std::shared_ptr<GpuWorker> worker, const TextureDescriptor& descriptor)
     : worker_(std::move(worker)), descriptor_(descriptor) {
-  const auto triple = gl::formatTriple(descriptor_.pixelFormat);
-  worker_->runSync([&] {
+  if (worker_->onGpuThread()) {
     GLuint name = 0;
     glCreateTextures(GL_TEXTURE_2D, 1, &name);
-    glTextureStorage2D(name, 1, triple.internalFormat, GLsizei(descriptor_.width),
-                       GLsizei(descriptor_.height));
-    glTextureParameteri(name, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTextureParameteri(name, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTextureParameteri(name, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTextureParameteri(name, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    if (glGetError() != GL_NO_ERROR) {
+    if (!allocateStorage(name, descriptor_)) {
       glDeleteTextures(1, &name);
       name = 0;
     }
     name_ = name;
-  });
+  } else {
+    // The storage is made on the GPU thread ahead of any work that uses the
+    // texture, which is queued after it; the caller does not wait for it.
+    name_ = worker_->takeTextureName();
+    if (name_ != 0)
+      worker_->post([name = name_, descriptor = descriptor_] { allocateStorage(name, descriptor); });
+  }
   if (descriptor_.cpuShared) {
     cpuBytesPerRow_ = descriptor_.width * bytesPerPixel(descriptor_.pixelFormat);
     cpuCopy_.assign(cpuBytesPerRow_ * descriptor_.height, 0);

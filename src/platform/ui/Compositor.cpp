@@ -6,6 +6,7 @@
 #include <iterator>
 #include <map>
 #include <numbers>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "platform/gpu/Texture.h"
 #include "platform/graphics/BitmapContext.h"
 #include "platform/graphics/Path.h"
+#include "platform/ui/ContentTiles.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/View.h"
 #include "platform/ui/ViewRenderer.h"
@@ -176,6 +178,9 @@ struct Draw {
   std::shared_ptr<Texture> content;
   std::shared_ptr<Texture> mask;
   bool additive = false;
+  // When set, the only pixels of the pass the draw can change (a content
+  // draw whose clear tiles add nothing); none means it changes nothing.
+  std::optional<std::vector<gpu::Region>> onlyIn;
 };
 
 // One render pass into a texture, or a blur of one texture into another.
@@ -275,6 +280,8 @@ struct Compositor::Impl {
     std::weak_ptr<View> view;
     uint64_t generation = 0;
     std::shared_ptr<Texture> texture;
+    // Where the content is not clear; empty when it is everywhere.
+    std::optional<ContentTiles> tiles;
   };
   std::map<const View*, CachedContent> contentCache;
   struct CachedSprite {
@@ -335,8 +342,10 @@ struct Compositor::Impl {
   }
 
   // Into `previous` when it has the image's size (a view drawn again), which
-  // spares making a texture, a wait for the GPU thread.
-  std::shared_ptr<Texture> upload(const graphics::Image& image, std::shared_ptr<Texture> previous = nullptr) {
+  // spares making a texture and its storage.
+  // `tiles`, when given, learns where the image is not clear.
+  std::shared_ptr<Texture> upload(const graphics::Image& image, std::shared_ptr<Texture> previous = nullptr,
+                                  std::optional<ContentTiles>* tiles = nullptr) {
     if (image.isEmpty()) return nullptr;
     const auto width = static_cast<uint32_t>(image.pixelWidth());
     const auto height = static_cast<uint32_t>(image.pixelHeight());
@@ -350,11 +359,17 @@ struct Compositor::Impl {
     const std::vector<uint8_t> pixels = image.premultipliedPixels();
     texture->replaceRegion({0, 0, texture->width(), texture->height()}, pixels.data(),
                            static_cast<size_t>(image.pixelWidth()) * 4);
+    if (tiles) {
+      ContentTiles found(pixels, image.pixelWidth(), image.pixelHeight());
+      if (found.hasClearTiles()) tiles->emplace(std::move(found));
+    }
     return texture;
   }
 
-  // The view's content as a texture, and its size in points.
-  std::shared_ptr<Texture> contentOf(View& view, double scale, Size& size) {
+  // The view's content as a texture, its size in points and, for a backing
+  // store that is clear in places, where it is not.
+  std::shared_ptr<Texture> contentOf(View& view, double scale, Size& size, const ContentTiles*& tiles) {
+    tiles = nullptr;
     if (auto texture = view.contentTexture()) {
       size = {texture->width() / scale, texture->height() / scale};
       return texture;
@@ -365,9 +380,12 @@ struct Compositor::Impl {
     CachedContent& cached = contentCache[&view];
     if (!cached.texture || cached.view.lock().get() != &view ||
         cached.generation != view.backingStoreGeneration()) {
-      cached = {view.weak_from_this(), view.backingStoreGeneration(),
-                upload(store, std::move(cached.texture))};
+      cached.view = view.weak_from_this();
+      cached.generation = view.backingStoreGeneration();
+      cached.tiles.reset();
+      cached.texture = upload(store, std::move(cached.texture), &cached.tiles);
     }
+    if (cached.tiles) tiles = &*cached.tiles;
     return cached.texture;
   }
 
@@ -503,11 +521,15 @@ struct Compositor::Impl {
       body.uniforms.flags[0] |= kBackground;
     }
     Size contentSize;
-    if (auto content = contentOf(view, at.scale, contentSize)) {
+    const ContentTiles* tiles = nullptr;
+    if (auto content = contentOf(view, at.scale, contentSize, tiles)) {
       const Rect placed = ViewRenderer::contentRect(contentSize, bounds, view.contentMode());
       putRect(body.uniforms.quad, placed.united(bounds));
       putRect(body.uniforms.contentRect, placed);
       body.content = std::move(content);
+      // With a background the draw changes every pixel of its quad.
+      if (tiles && body.uniforms.flags[0] == 0)
+        body.onlyIn = tiles->passRegions(at.toPixels, placed, at.width, at.height);
       body.uniforms.flags[0] |= kContent;
     }
     if (body.uniforms.flags[0] != 0) pass.draws.push_back(std::move(body));
@@ -741,12 +763,23 @@ struct Compositor::Impl {
     encoder->setFragmentSamplerState(sampler, 0);
     encoder->setFragmentSamplerState(sampler, 1);
     for (const Draw& draw : pass.draws) {
+      if (draw.onlyIn && draw.onlyIn->empty()) continue;
       encoder->setRenderPipelineState(draw.additive ? addPipeline : overPipeline);
       encoder->setVertexBytes(&draw.uniforms, sizeof draw.uniforms, 0);
       encoder->setFragmentBytes(&draw.uniforms, sizeof draw.uniforms, 0);
       encoder->setFragmentTexture(draw.content ? draw.content : blank, 0);
       encoder->setFragmentTexture(draw.mask ? draw.mask : blank, 1);
-      encoder->drawPrimitives(gpu::PrimitiveType::TriangleStrip, 0, 4);
+      if (!draw.onlyIn) {
+        encoder->drawPrimitives(gpu::PrimitiveType::TriangleStrip, 0, 4);
+        continue;
+      }
+      // The same quad, rasterised only where it can change a pixel: each
+      // pixel drawn gets what the whole quad would give it.
+      for (const gpu::Region& region : *draw.onlyIn) {
+        encoder->setScissorRect(region);
+        encoder->drawPrimitives(gpu::PrimitiveType::TriangleStrip, 0, 4);
+      }
+      encoder->setScissorRect({0, 0, pass.target->width(), pass.target->height()});
     }
     encoder->endEncoding();
   }

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <future>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "platform/gpu/CommandQueue.h"
 #include "platform/gpu/ComputeCommandEncoder.h"
 #include "platform/gpu/ComputePipelineState.h"
+#include "platform/gpu/GpuWorker.h"
 #include "platform/gpu/RenderCommandEncoder.h"
 #include "platform/gpu/Texture.h"
 
@@ -215,4 +218,35 @@ TEST_F(CommandBufferTest, CpuSharedTexturesFollowCpuAndGpuWrites) {
   EXPECT_EQ(cpu[1], 21);
   EXPECT_EQ(cpu[4], 34);
   shared->unlockCpuContents(false);
+}
+
+// A texture made off the GPU thread takes its place in the queue instead of
+// waiting for the work ahead of it: made while the GPU thread is held, it
+// comes back at once, and the pixels given to it land once the thread runs.
+// Many more textures than are made ahead in one go come out distinct and
+// whole.
+TEST_F(CommandBufferTest, TexturesAreMadeWithoutWaitingForQueuedWork) {
+  std::promise<void> release;
+  auto released = release.get_future().share();
+  device_->worker()->post([released] { released.wait(); });
+  auto made = std::async(std::launch::async, [this] { return makeTexture(2, 1); });
+  const bool madeWhileHeld = made.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+  release.set_value();
+  ASSERT_TRUE(madeWhileHeld) << "making a texture waited for the GPU thread's queued work";
+  const auto held = made.get();
+  ASSERT_TRUE(held && held->valid());
+  const std::vector<uint8_t> pixels = {1, 2, 3, 4, 250, 251, 252, 253};
+  ASSERT_TRUE(held->replaceRegion({0, 0, 2, 1}, pixels.data(), 8));
+  EXPECT_EQ(held->readAll(), pixels);
+
+  std::vector<std::shared_ptr<Texture>> many;
+  for (uint8_t i = 0; i < 200; ++i) {
+    many.push_back(makeTexture(1, 1));
+    ASSERT_TRUE(many.back());
+    const uint8_t pixel[4] = {i, uint8_t(255 - i), 7, 255};
+    many.back()->replaceRegion({0, 0, 1, 1}, pixel, 4);
+  }
+  for (uint8_t i = 0; i < 200; ++i)
+    EXPECT_EQ(many[i]->readAll(), (std::vector<uint8_t>{i, uint8_t(255 - i), 7, 255}))
+        << "texture " << int(i);
 }

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <future>
 #include <numbers>
 #include <string>
@@ -14,6 +15,7 @@
 #include "platform/gpu/CommandBuffer.h"
 #include "platform/gpu/CommandQueue.h"
 #include "platform/gpu/Device.h"
+#include "platform/gpu/Texture.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/ImageFiles.h"
 #include "platform/graphics/Path.h"
@@ -582,5 +584,115 @@ TEST_F(CompositorTest, ShadowsOfOpaqueAndFadedViewsFallWhereTheCpuRendererPutsTh
         EXPECT_NEAR(drawn.b, expected.b, 8) << c.what;
       }
     }
+  }
+}
+
+namespace {
+
+// Mostly clear content, as an overlay over the canvas draws: an outline, a
+// soft spot and a dot whose last column is the last of its tile, with a clear
+// tile to its right.
+class SparseView : public View {
+ protected:
+  using View::View;
+  SparseView() = default;
+
+ public:
+  bool drawsContent() const override { return true; }
+  void draw(graphics::GraphicsContext& context) override {
+    context.setStrokeColor({0.1, 0.9, 0.3, 1});
+    context.setLineWidth(2);
+    context.strokeRect(bounds().insetBy(20.5, 14.5));
+    context.setFillColor({0.9, 0.1, 0.6, 1});
+    context.fillRect({60, 90, 4, 4});
+    context.setFillColor({0.2, 0.3, 1, 0.4});
+    context.fillEllipseInRect({150, 100, 30, 22});
+  }
+};
+
+// The same pixels handed over as a texture, which the compositor draws whole.
+class HandedOverView : public View {
+ protected:
+  using View::View;
+  HandedOverView() = default;
+
+ public:
+  std::shared_ptr<gpu::Texture> texture;
+  std::shared_ptr<gpu::Texture> contentTexture() const override { return texture; }
+};
+
+}  // namespace
+
+// A backing store that is clear in places is drawn only where it can change
+// a pixel; every frame is still the one drawing all of it gives, byte for
+// byte, however the view is placed, faded, clipped or fitted.
+TEST_F(CompositorTest, ClearPartsOfAViewLeftOutDrawAsTheWholeView) {
+  struct Case {
+    const char* what;
+    double scale;
+    std::function<void(View& sparse, View& parent)> place;
+  };
+  const Case cases[] = {
+      {"placed as it is", 1, [](View&, View&) {}},
+      {"at twice the scale", 2, [](View&, View&) {}},
+      // The dot's tile ends where a run of the pass's cells does.
+      {"with a tile's edge on a cell's", 1,
+       [](View& v, View&) {
+         v.setFrame({22, 24, 210, 160});
+       }},
+      {"at one and a half", 1.5, [](View&, View&) {}},
+      {"turned", 1, [](View& v, View&) { v.setTransform(AffineTransform::rotation(0.3)); }},
+      {"shrunk and moved", 2,
+       [](View& v, View&) { v.setTransform(AffineTransform::scaling(0.7, 0.8).translatedBy(13.3, -7.6)); }},
+      {"faded and clipped round", 1,
+       [](View& v, View&) {
+         v.setAlpha(0.6);
+         v.setClipsToBounds(true);
+         v.setCornerRadius(30);
+       }},
+      {"in a clipping parent", 2,
+       [](View&, View& parent) {
+         parent.setClipsToBounds(true);
+         parent.setCornerRadius(25);
+       }},
+      {"centred in larger bounds", 1,
+       [](View& v, View&) {
+         v.setContentMode(ContentMode::Center);
+         v.setBounds({0, 0, 230, 170});
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto tree = [&](const std::shared_ptr<View>& overlay) {
+      auto root = coloured({0, 0, 260, 200}, {0.95, 0.9, 0.8, 1});
+      auto diagonal = View::make<DiagonalView>(Rect{0, 0, 260, 200});
+      root->addSubview(diagonal);
+      auto parent = coloured({10, 8, 240, 186}, {0.2, 0.25, 0.3, 0.5});
+      root->addSubview(parent);
+      overlay->setFrame({6, 6, 210, 160});
+      parent->addSubview(overlay);
+      c.place(*overlay, *parent);
+      return root;
+    };
+    auto sparse = View::make<SparseView>(Rect{});
+    const auto drawnInParts = compositor_->renderImage(*tree(sparse), c.scale);
+    const std::vector<uint8_t> store = sparse->backingStore(c.scale).premultipliedPixels();
+    auto handedOver = View::make<HandedOverView>(Rect{});
+    const auto& image = sparse->backingStore(c.scale);
+    handedOver->texture = compositor_->device()->newTexture({.width = uint32_t(image.pixelWidth()),
+                                                             .height = uint32_t(image.pixelHeight()),
+                                                             .usage = gpu::TextureUsage::ShaderRead,
+                                                             .label = "whole content"});
+    ASSERT_TRUE(handedOver->texture);
+    handedOver->texture->replaceRegion({0, 0, uint32_t(image.pixelWidth()), uint32_t(image.pixelHeight())},
+                                       store.data(), size_t(image.pixelWidth()) * 4);
+    const auto drawnWhole = compositor_->renderImage(*tree(handedOver), c.scale);
+    graphics::writePng(drawnInParts, testing::TempDir() + "clear_parts_left_out.png");
+    ASSERT_EQ(drawnInParts.pixelWidth(), drawnWhole.pixelWidth());
+    const Difference d = compare(drawnInParts, drawnWhole);
+    EXPECT_EQ(d.largest, 0) << d.pixelsOver << " pixels differ, mean " << d.meanAbsolute;
+    EXPECT_NE(compare(drawnWhole, compositor_->renderImage(*tree(View::make<View>(Rect{})), c.scale)).largest,
+              0)
+        << "the overlay shows nowhere";
   }
 }

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "platform/gpu/GpuTypes.h"
+#include "platform/graphics/Geometry.h"
+#include "platform/ui/Transform3D.h"
+
+namespace plat::ui {
+
+// Which square tiles of a view's content hold a pixel that is not fully
+// clear, so that a draw of that content alone can leave out the pixels it
+// would not change. A fully clear texel adds nothing where it is sampled:
+// the compositor's content colour is then zero before and after its tint,
+// clips and opacity, and blending zero over a pixel keeps it as it was.
+class ContentTiles {
+ public:
+  static constexpr int kSide = 64;
+
+  // From premultiplied RGBA rows, packed.
+  ContentTiles(const std::vector<uint8_t>& pixels, int width, int height);
+
+  // Whether some tile is clear throughout; leaving out pixels gains nothing
+  // otherwise.
+  bool hasClearTiles() const { return occupiedCount_ < occupied_.size(); }
+
+  // The pixels of a `passWidth` x `passHeight` pass where the content, laid
+  // over `contentRect` (local points) and placed by `toPixels`, can sample a
+  // texel that is not clear, as runs of whole square cells of the pass in a
+  // row, so that no pixel lies in two of them. Empty when every texel is
+  // clear; nothing (draw everything) when the placement cannot be projected.
+  std::optional<std::vector<gpu::Region>> passRegions(const Transform3D& toPixels, const Rect& contentRect,
+                                                      uint32_t passWidth, uint32_t passHeight) const;
+
+ private:
+  bool occupied(int column, int row) const { return occupied_[size_t(row * columns_ + column)] != 0; }
+
+  int width_;
+  int height_;
+  int columns_;
+  int rows_;
+  std::vector<uint8_t> occupied_;
+  size_t occupiedCount_ = 0;
+};
+
+}  // namespace plat::ui
