@@ -51,7 +51,8 @@ void finishGpuWork() {
 
 }  // namespace
 
-AppBenchEditor::AppBenchEditor() : folder_(makeTemporaryFolder()), library_(folder_ / "Pictures") {
+AppBenchEditor::AppBenchEditor(plat::Size screen)
+    : folder_(makeTemporaryFolder()), library_(folder_ / "Pictures") {
   plat::Paths::setDataDirectory(folder_);
   plat::DeviceProfile::setCurrent(plat::DeviceProfile::desktop());
   oZSettings::getSettings().resetValues();
@@ -60,7 +61,7 @@ AppBenchEditor::AppBenchEditor() : folder_(makeTemporaryFolder()), library_(fold
       *plat::Json::parse(R"({"authorization": "authorized", "assets": []})"), library_));
   plat::ui::Application::shared().setKeyWindow(nullptr);
   driver_ = std::make_unique<plat::ui::HeadlessDriver>(
-      plat::ui::HeadlessScreenOptions{{1024, 768}, plat::InterfaceIdiom::Tablet, 1});
+      plat::ui::HeadlessScreenOptions{screen, plat::InterfaceIdiom::Tablet, 1});
   oZAppData::releaseSharedInstance();
   compositor_ = plat::ui::Compositor::create();
   lastPace_ = wallSeconds();
