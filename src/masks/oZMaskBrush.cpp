@@ -11,6 +11,7 @@
 #include "core/oZUtility.h"
 #include "document/KPLayer.h"
 #include "document/KPLayerStack.h"
+#include "gpu/KPChangedRegion.h"
 #include "gpu/KPDataUIInterface.h"
 #include "gpu/KPMetalImage.h"
 #include "gpu/KPPassResources.h"
@@ -313,10 +314,13 @@ bool oZMaskBrush::processTouch(const oZTouchEventQueueNode& node) {
       ++mNumberOfMoves;
       break;
     case KPQueuedTouch::kEnded:
+      // The commit merges the stroke into the layer and clears the target.
+      KPChangedRegion::currentLayer().addEverything();
       commit = mNumberOfMoves > 0;
       mNumberOfMoves = 0;
       break;
     case KPQueuedTouch::kCancelled:
+      KPChangedRegion::currentLayer().addEverything();
       commit = mNumberOfMoves >= kCancelKeepsMoves;
       if (!commit && mNumberOfMoves > 0 && brushTarget_)
         brushTarget_->fillWithColorRedGreenBlueAlphaChannels(1, 1, 1, 1, kAllChannels);
@@ -402,10 +406,24 @@ void oZMaskBrush::stampPendingDabs() {
     encoder->endEncoding();
   }
   commandBuffer->commit();
+  reportStampedDabs(dabs);
   if (now() - mLastRenderTime >= kRenderInterval) {
     KPDataUIInterface::getDataUIInterface()->setNeedsRender(true);
     mLastRenderTime = now();
   }
+}
+
+// The target pixels the dabs cover (each a point of mPointSize_ pixels),
+// grown by what the composite's sampling of the target reads around them.
+void oZMaskBrush::reportStampedDabs(const std::vector<plat::Point>& dabs) const {
+  const plat::Size size = brushTarget_->size();
+  const double reach = double(mPointSize_) / 2 + kShownSpread;
+  plat::Rect covered;
+  for (const plat::Point dab : dabs)
+    covered = covered.united({dab.x - reach, dab.y - reach, 2 * reach, 2 * reach});
+  KPChangedRegion::currentLayer().addRect({covered.origin.x / size.width, covered.origin.y / size.height,
+                                           covered.size.width / size.width,
+                                           covered.size.height / size.height});
 }
 
 // ---- Touches ----

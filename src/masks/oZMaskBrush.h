@@ -52,6 +52,8 @@ class oZMaskBrush : public oZMaskTool, public std::enable_shared_from_this<oZMas
   static constexpr int kCancelKeepsMoves = 6;
   static constexpr double kStrokePadding = 10;
   static constexpr double kMinStrokeSide = 512;
+  // Target pixels around a dab that the composite's sampling reads.
+  static constexpr double kShownSpread = 2;
 
   oZMaskBrush();
   ~oZMaskBrush() override;
@@ -111,6 +113,8 @@ class oZMaskBrush : public oZMaskTool, public std::enable_shared_from_this<oZMas
   void remakeIfViewChanged();
   void drawQueuedTouches();
   void stampPendingDabs();
+  // Tells the on-screen composite where the dabs changed the target.
+  void reportStampedDabs(const std::vector<plat::Point>& dabs) const;
   // Draws one queued touch; true when it ends a stroke that must be committed.
   bool processTouch(const oZTouchEventQueueNode& node);
   void commitStroke();
