@@ -35,6 +35,7 @@
 #include "platform/gpu/CommandBuffer.h"
 #include "platform/ui/HeadlessDriver.h"
 #include "support/BenchMain.h"
+#include "support/KovaPreviewScreen.h"
 #include "support/SessionPhotos.h"
 
 namespace fs = std::filesystem;
@@ -53,13 +54,7 @@ using benchsupport::processCpuSeconds;
 // instance: no start-up route) that opens it.
 class LoadSession {
  public:
-  LoadSession()
-      : folder_(fs::temp_directory_path() / ("vorandel-kova-load-bench-" + std::to_string(::getpid()))) {
-    fs::create_directories(folder_);
-    plat::Paths::setDataDirectory(folder_);
-    driver_ = std::make_unique<plat::ui::HeadlessDriver>(
-        plat::ui::HeadlessScreenOptions{{1024, 768}, plat::InterfaceIdiom::Tablet, 1});
-    KPDataUIInterface::create();
+  LoadSession() : preview_("load", false) {
     KPSession::getSession().createNewSession();
     auto& stack = oZAppData::getAppData()->layerStack();
     for (int i = 0; i < kLayers; ++i) {
@@ -68,27 +63,14 @@ class LoadSession {
       stack.setCurrentLayerIndex(stack.addLayer(layer));
     }
     stack.serialize();
-    screen_ = plat::ui::ViewController::make<KPKovaViewController>();
-    screen_->setIsDummy(true);
-    driver_->window().setRootViewController(screen_);
-    driver_->advance(plat::ui::HeadlessDriver::kFrame);
+    preview_.screen();
     finishGpuWork();
   }
-  ~LoadSession() {
-    screen_.reset();
-    driver_.reset();
-    oZAppData::releaseSharedInstance();
-    plat::Paths::setDataDirectory({});
-    std::error_code error;
-    fs::remove_all(folder_, error);
-  }
-  KPKovaViewController& screen() { return *screen_; }
-  plat::ui::HeadlessDriver& driver() { return *driver_; }
+  KPKovaViewController& screen() { return preview_.screen(); }
+  plat::ui::HeadlessDriver& driver() { return preview_.driver(); }
 
  private:
-  fs::path folder_;
-  std::unique_ptr<plat::ui::HeadlessDriver> driver_;
-  std::shared_ptr<KPKovaViewController> screen_;
+  benchsupport::KovaPreviewScreen preview_;
 };
 
 // The session goes before the GPU context its layers were made on, which is

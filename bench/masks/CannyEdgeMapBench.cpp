@@ -22,6 +22,7 @@
 #include "support/BenchMain.h"
 #include "support/FloorPass.h"
 #include "support/SessionPhotos.h"
+#include "support/SideSweep.h"
 
 namespace {
 
@@ -136,17 +137,8 @@ void BM_CannyEdgeMap_Reference(benchmark::State& state) {
   addCounters(state, cpuStart);
 }
 
-void sides(benchmark::internal::Benchmark* run) {
-  run->Arg(1024)
-      ->Arg(2048)
-      ->Arg(3264)
-      ->Unit(benchmark::kMillisecond)
-      ->UseRealTime()
-      ->MinTime(benchsupport::minTime(2));
-}
-
-BENCHMARK(BM_CannyEdgeMap)->Apply(sides);
-BENCHMARK(BM_CannyEdgeMap_Floor)->Apply(sides);
-BENCHMARK(BM_CannyEdgeMap_Reference)->Apply(sides);
+BENCHMARK(BM_CannyEdgeMap)->Apply(benchsupport::sideSweep);
+BENCHMARK(BM_CannyEdgeMap_Floor)->Apply(benchsupport::sideSweep);
+BENCHMARK(BM_CannyEdgeMap_Reference)->Apply(benchsupport::sideSweep);
 
 }  // namespace

@@ -38,6 +38,7 @@
 #include "platform/gpu/RenderPassDescriptor.h"
 #include "support/BenchMain.h"
 #include "support/SessionPhotos.h"
+#include "support/SideSweep.h"
 
 namespace fs = std::filesystem;
 
@@ -300,20 +301,11 @@ void BM_ShapePreview_Floor_Reference(benchmark::State& state) {
   addCounters(state, cpuStart);
 }
 
-void sides(benchmark::internal::Benchmark* run) {
-  run->Arg(1024)
-      ->Arg(2048)
-      ->Arg(3264)
-      ->Unit(benchmark::kMillisecond)
-      ->UseRealTime()
-      ->MinTime(benchsupport::minTime(2));
-}
-
-BENCHMARK(BM_ShapePreview)->Apply(sides);
-BENCHMARK(BM_ShapePreviewPlan)->Apply(sides);
-BENCHMARK(BM_ShapePreview_Floor)->Apply(sides);
-BENCHMARK(BM_ShapePreview_Floor_Reference)->Apply(sides);
-BENCHMARK(BM_ShapePreviewRoundTrip)->Apply(sides);
-BENCHMARK(BM_ShapePreview_Reference)->Apply(sides);
+BENCHMARK(BM_ShapePreview)->Apply(benchsupport::sideSweep);
+BENCHMARK(BM_ShapePreviewPlan)->Apply(benchsupport::sideSweep);
+BENCHMARK(BM_ShapePreview_Floor)->Apply(benchsupport::sideSweep);
+BENCHMARK(BM_ShapePreview_Floor_Reference)->Apply(benchsupport::sideSweep);
+BENCHMARK(BM_ShapePreviewRoundTrip)->Apply(benchsupport::sideSweep);
+BENCHMARK(BM_ShapePreview_Reference)->Apply(benchsupport::sideSweep);
 
 }  // namespace

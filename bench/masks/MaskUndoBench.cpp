@@ -1,6 +1,8 @@
-// One mask undo with a full window of 25 merge steps, each a full-size
-// snapshot of a 4096 x 4096 layer: the GPU replay from the step files against
-// a straightforward CPU replay of the same files into an 8-bit alpha.
+// One mask undo of the newest step on a 4096 x 4096 layer, with windows of 1,
+// 8 and 25 merge steps, each a full-size snapshot: the undo from the state
+// the history keeps, against a CPU replay of the window's step files into an
+// 8-bit alpha (what an undo without it does) and the GPU's floor for writing
+// the layer once.
 
 #include <benchmark/benchmark.h>
 
@@ -11,9 +13,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <future>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/oZAppData.h"
@@ -40,7 +42,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kSide = 4096;
-constexpr int kSteps = 25;
+// The window lengths the undo is measured at: it must not grow with them.
+constexpr std::array<int, 3> kWindowLengths{1, 8, 25};
 
 void finishGpuWork() {
   auto commandBuffer = KPMetalContext::defaultContext()->newCommandBuffer();
@@ -48,10 +51,14 @@ void finishGpuWork() {
   commandBuffer->waitUntilCompleted();
 }
 
-// A session folder holding the start mask and 25 full-size merge steps.
+// A session folder holding the start mask and a window of full-size merge
+// steps, committed as the mask tools commit, so the history keeps what the
+// newest step's undo needs.
 class UndoSession {
  public:
-  UndoSession() : folder_(fs::temp_directory_path() / ("vorandel-mask-bench-" + std::to_string(::getpid()))) {
+  explicit UndoSession(int steps)
+      : steps_(steps),
+        folder_(fs::temp_directory_path() / ("vorandel-mask-bench-" + std::to_string(::getpid()))) {
     fs::create_directories(folder_);
     plat::Paths::setDataDirectory(folder_);
     plat::RunLoop::resetMain(std::make_shared<plat::VirtualClock>());
@@ -69,14 +76,17 @@ class UndoSession {
     appData->setLayerStack(stack);
     history_ = appData->maskHistory();
     history_->setStartMask(layer_->image()->createDuplicate());
-    for (int step = 0; step < kSteps; ++step) {
+    oZMaskTool tool;
+    for (int step = 0; step < steps; ++step) {
       auto snapshot = std::make_shared<oZImage8Bit>(plat::Size{kSide, kSide});
       for (int i = 0; i < kSide * kSide; ++i)
         snapshot->pixelBuffer()[i] = uint8_t(255 - (i * 7 + step * 31) % 64);
       oZImage rgba(kSide, kSide);
       snapshot->copyToChannel(rgba, 3);
-      history_->commitAction(*oZMaskAction::initWithImageAndBoundingRectIsNegativeType(
-          &rgba, {0, 0, 1, 1}, false, oZMaskActionMerge));
+      const auto action = oZMaskAction::initWithImageAndBoundingRectIsNegativeType(&rgba, {0, 0, 1, 1}, false,
+                                                                                   oZMaskActionMerge);
+      if (!tool.commitStep(*action)) break;
+      tool.applyStepToImage(*action, layer_->image());
     }
     finishGpuWork();
   }
@@ -88,6 +98,9 @@ class UndoSession {
     std::error_code error;
     fs::remove_all(folder_, error);
   }
+  UndoSession(const UndoSession&) = delete;
+  UndoSession& operator=(const UndoSession&) = delete;
+  int steps() const { return steps_; }
   const std::vector<uint8_t>& start() const { return start_; }
   oZMaskHistory& history() { return *history_; }
   KPLayer& layer() { return *layer_; }
@@ -96,15 +109,27 @@ class UndoSession {
   }
 
  private:
+  int steps_;
   fs::path folder_;
   std::shared_ptr<KPLayer> layer_;
   std::shared_ptr<oZMaskHistory> history_;
   std::vector<uint8_t> start_;
 };
 
-UndoSession& session() {
-  static UndoSession instance;
-  return instance;
+// The session of the window length asked for; one at a time, since a full
+// window takes 400 MB of step files. Gone before the GPU context is.
+UndoSession& session(int steps) {
+  static std::unique_ptr<UndoSession> current;
+  static const bool cleanupAdded = [] {
+    benchsupport::runAtEnd([] { current.reset(); });
+    return true;
+  }();
+  (void)cleanupAdded;
+  if (!current || current->steps() != steps) {
+    current.reset();
+    current = std::make_unique<UndoSession>(steps);
+  }
+  return *current;
 }
 
 // A step file: the action's header, the image's (format, height, width), the
@@ -133,27 +158,39 @@ void multiplyInto(std::vector<uint8_t>& alpha, const uint8_t* values) {
   });
 }
 
-// The window's steps replayed on the CPU into the start alpha: each step file
-// read with one read and its values multiplied in, rounded, on every core.
+// What an undo of the newest step shows: the steps before it replayed on the
+// CPU into the start alpha, each step file read with one read and its values
+// multiplied in, rounded, on every core.
 bool replayOnCpu(UndoSession& undoSession, std::vector<uint8_t>& alpha, std::vector<char>& file) {
   alpha = undoSession.start();
-  for (int number = 1; number < kSteps; ++number) {
+  for (int number = 1; number < undoSession.steps(); ++number) {
     if (!readWhole(undoSession.stepPath(number), file) || file.size() != kFileSize) return false;
     multiplyInto(alpha, reinterpret_cast<const uint8_t*>(file.data() + kValuesOffset));
   }
   return true;
 }
 
-// One undo, checked once before the timing against the CPU replay (the GPU
-// rounds in floating point: within 1).
+// One undo of the newest step, redone (untimed) after each. Checked once
+// before the timing: the history keeps the state the undo needs, so it
+// does not replay the window, and the undone alpha is the CPU replay's (the
+// GPU rounds in floating point: within 1).
 void BM_MaskUndo(benchmark::State& state) {
-  auto& undoSession = session();
+  auto& undoSession = session(int(state.range(0)));
+  auto& history = undoSession.history();
+  if (history.numberOfUndo() != undoSession.steps()) return state.SkipWithError("the window was not filled");
   oZMaskTool tool;
   const auto undo = [&tool] {
     const bool undone = tool.undo();
     finishGpuWork();
     return undone;
   };
+  const auto redo = [&tool] {
+    const bool redone = tool.redo();
+    finishGpuWork();
+    return redone;
+  };
+  if (!history.replayState().at(history.undoHead()))
+    return state.SkipWithError("the history keeps no state for the undo; it would replay the window");
   if (!undo()) return state.SkipWithError("nothing was undone");
   std::vector<uint8_t> expected;
   std::vector<char> file;
@@ -165,18 +202,20 @@ void BM_MaskUndo(benchmark::State& state) {
     if (std::abs(int(pixels[i * 4 + 3]) - int(expected[i])) > 1)
       return state.SkipWithError("the undone alpha differs from the CPU replay");
   }
-  undoSession.history().redone();
+  if (!redo()) return state.SkipWithError("nothing was redone");
   for (auto _ : state) {
     if (!undo()) return state.SkipWithError("nothing was undone");
     state.PauseTiming();
-    undoSession.history().redone();
+    const bool redone = redo();
     state.ResumeTiming();
+    if (!redone) return state.SkipWithError("nothing was redone");
   }
-  state.SetBytesProcessed(int64_t(state.iterations()) * (kSteps - 1) * kSide * kSide);
+  state.SetBytesProcessed(int64_t(state.iterations()) * kSide * kSide);
 }
 
+// The undo without the kept state: the window replayed on the CPU.
 void BM_MaskUndo_Reference(benchmark::State& state) {
-  auto& undoSession = session();
+  auto& undoSession = session(int(state.range(0)));
   std::vector<uint8_t> alpha;
   std::vector<char> file;
   for (auto _ : state) {
@@ -184,91 +223,52 @@ void BM_MaskUndo_Reference(benchmark::State& state) {
       return state.SkipWithError("a step file is missing or not the size of the mask");
     benchmark::DoNotOptimize(alpha.data());
   }
-  state.SetBytesProcessed(int64_t(state.iterations()) * (kSteps - 1) * kSide * kSide);
+  state.SetBytesProcessed(int64_t(state.iterations()) * kSide * kSide);
 }
 
-// The replay's floor on this GPU: the start mask read once into the target,
-// then per step its file read once into one of two buffers, its values
-// uploaded from there into one of two textures on the GPU thread, and one
-// pass that reads them and the target once into the other of two targets.
-// The next step is read while the GPU works, as the replay does. A buffer is
-// read into again only once its previous upload has run. Buffers, textures
-// and targets are made and first touched before the timing.
+// The undo's floor on this GPU: the layer written once from a kept copy, one
+// pass that reads the copy and writes the layer, whatever the window's
+// length. Checked once: the pass wrote the whole target (cleared to zero
+// first; every pixel of the copy has alpha 128 or more).
 void BM_MaskUndo_Floor(benchmark::State& state) {
-  auto& undoSession = session();
+  auto& undoSession = session(int(state.range(0)));
   const auto context = KPMetalContext::defaultContext();
   std::string error;
   const auto copy = benchfloor::FloorPass::create(context->device(), 1, error);
-  const auto merge = benchfloor::FloorPass::create(context->device(), 2, error);
-  if (!copy || !merge) return state.SkipWithError(error.c_str());
-  const plat::Size side{double(kSide), double(kSide)};
-  const auto start = KPMetalImage::createWithSize(side);
-  std::array<std::shared_ptr<KPMetalImage>, 2> targets{KPMetalImage::createWithSize(side),
-                                                       KPMetalImage::createWithSize(side)};
-  struct Slot {
-    std::vector<char> file;
-    std::shared_ptr<KPMetalImage> mask;
-    std::shared_ptr<plat::gpu::CommandBuffer> upload;
-  };
-  std::array<Slot, 2> slots;
-  for (auto& slot : slots) {
-    slot.mask = KPMetalImage::createSingleChannelWithSizePixelFormatAndUsage(
-        side, plat::gpu::PixelFormat::R8Unorm, KPMetalImage::kDefaultUsage);
-  }
-  const auto load = [&undoSession, &slots, &context](int number) {
-    return std::async(std::launch::async, [&undoSession, &slots, &context, number] {
-      auto& slot = slots[size_t(number) % slots.size()];
-      if (slot.upload) slot.upload->waitUntilCompleted();
-      if (!readWhole(undoSession.stepPath(number), slot.file) || slot.file.size() != kFileSize) return false;
-      slot.upload = context->newCommandBuffer();
-      slot.upload->encodeCustom(
-          [&slot] {
-            slot.mask->texture()->replaceRegion({0, 0, uint32_t(kSide), uint32_t(kSide)},
-                                                slot.file.data() + kValuesOffset, size_t(kSide));
-          },
-          {slot.mask->texture()});
-      slot.upload->commit();
-      return true;
-    });
-  };
-  const auto replay = [&]() {
+  if (!copy) return state.SkipWithError(error.c_str());
+  const auto kept = undoSession.history().startMask();
+  const auto target = KPMetalImage::createWithSize({double(kSide), double(kSide)});
+  const auto pass = [&] {
     auto commandBuffer = context->newCommandBuffer();
-    copy->encode(*commandBuffer, {start->texture()}, targets[0]->texture());
+    copy->encode(*commandBuffer, {kept->texture()}, target->texture());
     commandBuffer->commit();
-    auto next = load(1);
-    for (int number = 1; number < kSteps; ++number) {
-      if (!next.get()) return false;
-      if (number + 1 < kSteps) next = load(number + 1);
-      const auto& from = targets[size_t(number - 1) % 2];
-      const auto& to = targets[size_t(number) % 2];
-      commandBuffer = context->newCommandBuffer();
-      merge->encode(*commandBuffer, {slots[size_t(number) % slots.size()].mask->texture(), from->texture()},
-                    to->texture());
-      commandBuffer->commit();
-    }
-    finishGpuWork();
-    return true;
+    commandBuffer->waitUntilCompleted();
   };
-  // One untimed replay touches every buffer and texture once; the last
-  // step's texture then holds that step's values.
-  if (!replay()) return state.SkipWithError("a step file is missing or not the size of the mask");
-  const auto& last = slots[size_t(kSteps - 1) % slots.size()];
-  const auto uploaded = last.mask->texture()->readAll();
-  if (uploaded.size() != size_t(kSide) * kSide ||
-      !std::equal(uploaded.begin(), uploaded.end(),
-                  reinterpret_cast<const uint8_t*>(last.file.data() + kValuesOffset)))
-    return state.SkipWithError("the last step's values did not reach its texture");
-  for (auto _ : state) {
-    if (!replay()) return state.SkipWithError("a step file is missing or not the size of the mask");
+  target->fillWithColorRedGreenBlueAlphaChannelsWaitUntilCompleted(0, 0, 0, 0, 15, true);
+  pass();
+  const auto written = target->texture()->readAll();
+  for (size_t i = 3; i < written.size(); i += 4) {
+    if (written[i] == 0) return state.SkipWithError("the floor pass left pixels of the target unwritten");
   }
-  state.SetBytesProcessed(int64_t(state.iterations()) * (kSteps - 1) * kSide * kSide);
+  for (auto _ : state) pass();
+  state.SetBytesProcessed(int64_t(state.iterations()) * kSide * kSide);
 }
 
-BENCHMARK(BM_MaskUndo)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(benchsupport::minTime(2));
-BENCHMARK(BM_MaskUndo_Reference)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->MinTime(benchsupport::minTime(2));
-BENCHMARK(BM_MaskUndo_Floor)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(benchsupport::minTime(2));
+// The one sweep every undo benchmark runs: each window length in turn, the
+// undo beside its reference and floor, so that one session serves all three.
+const bool registered = [] {
+  for (const int length : kWindowLengths) {
+    for (const auto& [name, function] :
+         {std::pair{"BM_MaskUndo", &BM_MaskUndo}, std::pair{"BM_MaskUndo_Reference", &BM_MaskUndo_Reference},
+          std::pair{"BM_MaskUndo_Floor", &BM_MaskUndo_Floor}}) {
+      benchmark::RegisterBenchmark(name, function)
+          ->Arg(length)
+          ->Unit(benchmark::kMillisecond)
+          ->UseRealTime()
+          ->MinTime(benchsupport::minTime(2));
+    }
+  }
+  return true;
+}();
 
 }  // namespace

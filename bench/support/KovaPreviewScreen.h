@@ -1,9 +1,10 @@
 #pragma once
 
-// What the Kova benchmarks share: a data folder of their own with
-// high-resolution import on, and the Kova main screen (a preview instance:
-// no start-up route) on a headless tablet, laid out once. Everything goes
-// again when it ends. Header only, as it uses the editor's types.
+// What the Kova benchmarks share: a data folder of their own, with
+// high-resolution import on unless asked otherwise, and the Kova main screen
+// (a preview instance: no start-up route) on a headless tablet, laid out
+// once. Everything goes again when it ends. Header only, as it uses the
+// editor's types.
 
 #include <unistd.h>
 
@@ -22,12 +23,12 @@ namespace benchsupport {
 
 class KovaPreviewScreen {
  public:
-  explicit KovaPreviewScreen(const std::string& name)
+  explicit KovaPreviewScreen(const std::string& name, bool highResolutionImport = true)
       : folder_(std::filesystem::temp_directory_path() /
                 ("vorandel-kova-" + name + "-bench-" + std::to_string(::getpid()))) {
     std::filesystem::create_directories(folder_);
     plat::Paths::setDataDirectory(folder_);
-    oZSettings::getSettings().setUseHighResolutionImport(true);
+    oZSettings::getSettings().setUseHighResolutionImport(highResolutionImport);
     driver_ = std::make_unique<plat::ui::HeadlessDriver>(
         plat::ui::HeadlessScreenOptions{{1024, 768}, plat::InterfaceIdiom::Tablet, 1});
     KPDataUIInterface::create();

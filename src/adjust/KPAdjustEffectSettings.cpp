@@ -71,10 +71,8 @@ void KPAdjustEffectSettings::viewDidLoad() {
   effects_ = offeredEffects();
   const auto strip = presetCollectionView();
   const auto self = std::static_pointer_cast<KPAdjustEffectSettings>(shared_from_this());
-  presetStrip_.attach(
-      self, [](Rect frame) { return ui::View::make<KPImageRenderCell>(frame); },
-      KPImageRenderCell::kReuseIdentifier);
-  presetStrip_.setLayout(strip->bounds().size.width / kVisibleItems, 3);
+  presetStrip_.attachCells<KPImageRenderCell>(
+      self, [](Rect frame) { return ui::View::make<KPImageRenderCell>(frame); }, kVisibleItems, 3);
   sliderView()->setAlpha(0);
   strip->setAlpha(1);
   const auto appData = oZAppData::getAppData();
@@ -95,8 +93,7 @@ void KPAdjustEffectSettings::viewDidAppear(bool animated) {
 
 void KPAdjustEffectSettings::viewWillLayoutSubviews() {
   KPToolSettings::viewWillLayoutSubviews();
-  if (const auto strip = presetCollectionView())
-    presetStrip_.setItemWidth(strip->bounds().size.width / kVisibleItems);
+  presetStrip_.fitItems();
 }
 
 std::optional<int64_t> KPAdjustEffectSettings::selectedRow() const {
@@ -143,13 +140,7 @@ void KPAdjustEffectSettings::updateSettings() {
 void KPAdjustEffectSettings::changeOrientationTo(int64_t orientation) {
   if (orientation == mCurrentOrientation) return;
   mCurrentOrientation = orientation;
-  const auto strip = presetCollectionView();
-  if (!strip) return;
-  ui::ViewAnimator::animateWithDuration(kRotationDuration, [strip, orientation] {
-    for (const auto& cell : strip->visibleCells())
-      if (const auto preview = std::dynamic_pointer_cast<KPImageRenderCell>(cell))
-        preview->setOrientation(orientation);
-  });
+  presetStrip_.turnCellsTo(orientation, kRotationDuration);
 }
 
 // ---- Previews
@@ -195,33 +186,26 @@ void KPAdjustEffectSettings::updatePreviewInMainThread(int row, const std::share
 
 // ---- Strips
 
-bool KPAdjustEffectSettings::isPresetStrip(const ui::CollectionView& view) const {
-  return presetCollectionView().get() == &view;
-}
-
 int64_t KPAdjustEffectSettings::collectionViewNumberOfItemsInSection(ui::CollectionView& view,
                                                                      int64_t section) {
-  if (!isPresetStrip(view)) return KPToolSettings::collectionViewNumberOfItemsInSection(view, section);
+  if (!presetStrip_.shows(view)) return KPToolSettings::collectionViewNumberOfItemsInSection(view, section);
   return int64_t(effects_.size());
 }
 
 std::shared_ptr<ui::CollectionViewCell> KPAdjustEffectSettings::collectionViewCellForItemAtIndexPath(
     ui::CollectionView& view, const ui::IndexPath& indexPath) {
-  if (!isPresetStrip(view)) return KPToolSettings::collectionViewCellForItemAtIndexPath(view, indexPath);
-  auto cell =
-      view.dequeueReusableCellWithReuseIdentifierForIndexPath(KPImageRenderCell::kReuseIdentifier, indexPath);
-  if (const auto preview = std::dynamic_pointer_cast<KPImageRenderCell>(cell)) {
-    const auto row = size_t(indexPath.item);
-    if (row < effects_.size()) preview->label()->setText(caption(effects_[row]));
-    preview->setImage(int(row) < numValidIcons_ ? mIconImages[row] : std::nullopt);
-    preview->setOrientation(mCurrentOrientation);
-  }
-  return cell;
+  if (!presetStrip_.shows(view)) return KPToolSettings::collectionViewCellForItemAtIndexPath(view, indexPath);
+  return presetStrip_.cellForItem<KPImageRenderCell>(
+      view, indexPath, mCurrentOrientation, [&](KPImageRenderCell& preview) {
+        const auto row = size_t(indexPath.item);
+        if (row < effects_.size()) preview.label()->setText(caption(effects_[row]));
+        preview.setImage(int(row) < numValidIcons_ ? mIconImages[row] : std::nullopt);
+      });
 }
 
 void KPAdjustEffectSettings::collectionViewDidSelectItemAtIndexPath(ui::CollectionView& view,
                                                                     const ui::IndexPath& indexPath) {
-  if (!isPresetStrip(view)) {
+  if (!presetStrip_.shows(view)) {
     KPToolSettings::collectionViewDidSelectItemAtIndexPath(view, indexPath);
     return;
   }

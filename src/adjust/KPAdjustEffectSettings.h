@@ -16,7 +16,7 @@
 #include <optional>
 #include <vector>
 
-#include "adjust/KPAdjustPresetStrip.h"
+#include "adjust/KPTurningPresetStrip.h"
 #include "core/oZAutorotateHandler.h"
 #include "features/KPToolSettings.h"
 #include "platform/graphics/Image.h"
@@ -64,12 +64,11 @@ class KPAdjustEffectSettings : public KPToolSettings, public oZAutorotateHandler
   void viewWillLayoutSubviews() override;
 
  private:
-  bool isPresetStrip(const plat::ui::CollectionView& view) const;
   // The strip row of the stored effect number, or none.
   std::optional<int64_t> selectedRow() const;
   void selectStoredEffect();
 
-  KPAdjustPresetStrip presetStrip_;
+  KPTurningPresetStrip presetStrip_;
   std::vector<int32_t> effects_;
   std::shared_ptr<KPEffectPreviewRenderer> renderer_;
   std::vector<std::optional<plat::graphics::Image>> mIconImages;

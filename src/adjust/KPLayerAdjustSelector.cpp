@@ -8,7 +8,9 @@
 #include "core/oZUtility.h"
 #include "gpu/KPDataUIInterface.h"
 #include "gpu/KPLayerAdjust.h"
+#include "kova/panels/BottomSheetParts.h"
 #include "kova/panels/KPToolChooserCell.h"
+#include "kova/panels/RowCells.h"
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/ProcessCache.h"
@@ -79,11 +81,7 @@ void KPLayerAdjustSelector::loadView() {
     if (self->collectionView_) self->collectionView_->setCollectionViewLayout(self->flowLayout_);
   });
   root->setFrame({0, 0, kDefaultWidth, kDefaultHeight});
-  topLabel_ = ui::View::make<ui::Label>(Rect{0, 0, kDefaultWidth, kTitleHeight});
-  topLabel_->setAutoresizingMask(ui::AutoresizingFlexibleWidth);
-  topLabel_->setTextAlignment(plat::graphics::TextAlignment::Center);
-  topLabel_->setTextColor(Color::white());
-  topLabel_->setFont(plat::graphics::Font::namedOrSystem("Avenir-Medium", 16));
+  topLabel_ = makeSheetTitle(Rect{0, 0, kDefaultWidth, kTitleHeight}, ui::AutoresizingFlexibleWidth);
   root->addSubview(topLabel_);
   setView(root);
 }
@@ -95,46 +93,23 @@ void KPLayerAdjustSelector::viewDidLoad() {
   root->setAutoresizingMask(ui::AutoresizingFlexibleLeftMargin | ui::AutoresizingFlexibleRightMargin |
                             ui::AutoresizingFlexibleTopMargin);
   root->setBackgroundColor(Color::black(0.2));
-  if (oZCommon::isInterfaceiPhone()) {
-    topLabel_->setShadowColor(Color::black());
-    topLabel_->setShadowOpacity(1);
-    topLabel_->setShadowRadius(2);
-    topLabel_->setShadowOffset({0, 0});
-  } else {
-    root->setShadowColor(Color::black());
-    root->setShadowOpacity(1);
-    root->setShadowRadius(5);
-    root->setShadowOffset({5, -5});
-  }
-  topLabel_->setText(L("Adjustments"));
-  topLabel_->setBackgroundColor(Color{0.1, 0.1, 0.1, 0.2});
+  styleSheet(*root, *topLabel_, L("Adjustments"));
   updateFlowLayout();
 
   const double title = topLabel_->frame().size.height;
   const Rect bounds = root->bounds();
-  collectionView_ = ui::View::make<ui::CollectionView>(
-      Rect{0, title, bounds.width(), bounds.height() - title}, flowLayout_);
-  collectionView_->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
-  collectionView_->registerCellFactoryForReuseIdentifier(
-      [] {
-        return ui::View::make<KPToolChooserCell>(Rect{0, 0, kItemSide, kItemSide});
-      },
-      KPToolChooserCell::kReuseIdentifier);
-  collectionView_->setBackgroundColor(Color::clear());
+  collectionView_ = makeSheetGrid(bounds, title, flowLayout_, kItemSide, "adjustmentChooserGrid");
   collectionView_->setDataSource(std::static_pointer_cast<ui::CollectionViewDataSource>(self));
   collectionView_->setDelegate(std::static_pointer_cast<ui::CollectionViewDelegate>(self));
-  collectionView_->setShowsHorizontalScrollIndicator(false);
-  collectionView_->setAccessibilityIdentifier("adjustmentChooserGrid");
   root->addSubview(collectionView_);
 
   std::weak_ptr<KPLayerAdjustSelector> weakSelf = self;
-  panGestureRecognizer_ = ui::GestureRecognizer::make<ui::PanGestureRecognizer>([weakSelf](auto& recognizer) {
-    if (auto sheet = weakSelf.lock()) sheet->panGestureAction(recognizer);
-  });
-  panGestureRecognizer_->setMinimumNumberOfTouches(1);
-  panGestureRecognizer_->setMaximumNumberOfTouches(1);
-  panGestureRecognizer_->setDelegate(std::static_pointer_cast<ui::GestureRecognizerDelegate>(self));
-  collectionView_->addGestureRecognizer(panGestureRecognizer_);
+  panGestureRecognizer_ = installSheetPan(
+      *collectionView_,
+      [weakSelf](ui::GestureRecognizer& recognizer) {
+        if (auto sheet = weakSelf.lock()) sheet->panGestureAction(recognizer);
+      },
+      std::static_pointer_cast<ui::GestureRecognizerDelegate>(self));
 
   blurView_ = ui::View::make<ui::VisualEffectView>(ui::BlurEffectStyle::Dark, bounds);
   blurView_->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
@@ -145,10 +120,7 @@ void KPLayerAdjustSelector::viewDidLoad() {
 }
 
 void KPLayerAdjustSelector::updateFlowLayout() {
-  flowLayout_->setItemSize({kItemSide, kItemSide});
-  flowLayout_->setMinimumInteritemSpacing(interitemSpacingForWidth(view()->bounds().width()));
-  flowLayout_->setMinimumLineSpacing(15);
-  flowLayout_->setSectionInset({10, 10, 0, 10});
+  layoutSheetGrid(*flowLayout_, kItemSide, interitemSpacingForWidth(view()->bounds().width()));
   flowLayout_->setHeaderReferenceSize(
       {collectionView_ ? collectionView_->bounds().width() : view()->bounds().width(), kHeaderHeight});
 }
@@ -194,18 +166,13 @@ void KPLayerAdjustSelector::tellDismissed() {
 // ---- Sliding in and out
 
 void KPLayerAdjustSelector::makeBackground(ui::View& host, double alpha) {
-  backgroundView_ = ui::View::make<ui::View>(host.bounds());
-  backgroundView_->setBackgroundColor(Color::black(alpha));
-  backgroundView_->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
-  backgroundView_->setAlpha(0);
-  backgroundView_->setAccessibilityIdentifier("adjustmentChooserBackground");
-  host.addSubview(backgroundView_);
   std::weak_ptr<KPLayerAdjustSelector> weakSelf =
       std::static_pointer_cast<KPLayerAdjustSelector>(shared_from_this());
-  tapGestureRecognizer_ = ui::GestureRecognizer::make<ui::TapGestureRecognizer>([weakSelf](auto&) {
+  auto background = makeSheetBackground(host, alpha, "adjustmentChooserBackground", [weakSelf] {
     if (auto sheet = weakSelf.lock()) sheet->backgroundTouched();
   });
-  backgroundView_->addGestureRecognizer(tapGestureRecognizer_);
+  backgroundView_ = std::move(background.view);
+  tapGestureRecognizer_ = std::move(background.tap);
 }
 
 bool KPLayerAdjustSelector::slideIn(const std::shared_ptr<KPLayerAdjustSelectorDelegate>& delegate,
@@ -297,52 +264,24 @@ void KPLayerAdjustSelector::springBack() {
 
 void KPLayerAdjustSelector::panGestureAction(ui::GestureRecognizer& recognizer) {
   if (!collectionView_ || collectionView_->contentOffset().y > 0 || sliding_) return;
-  const auto& pan = static_cast<ui::PanGestureRecognizer&>(recognizer);
   const auto root = view();
-  const double t = pan.translationInView(root.get()).y;
-  const double h = root->bounds().height();
-  switch (recognizer.state()) {
-    case ui::GestureState::Began:
-      shouldFinish_ = false;
-      originalFrame_ = root->frame();
-      bottomBars_.show();
-      break;
-    case ui::GestureState::Changed: {
-      const float p = std::clamp(float(t / h), 0.0f, 1.0f);
-      shouldFinish_ = p > kDismissFraction;
-      if (originalFrame_) {
-        Rect frame = *originalFrame_;
-        frame.origin.y += double(p) * frame.size.height;
-        root->setFrame(frame);
-      }
-      break;
-    }
-    case ui::GestureState::Ended:
-      if (shouldFinish_) {
-        backgroundTouched();
-      } else {
-        springBack();
-      }
-      break;
-    case ui::GestureState::Cancelled:
-      springBack();
-      break;
-    default:
-      break;
-  }
+  dragToClose_.follow(recognizer, *root,
+                      {[&] {
+                         originalFrame_ = root->frame();
+                         bottomBars_.show();
+                       },
+                       [&](float progress) {
+                         if (!originalFrame_) return;
+                         Rect frame = *originalFrame_;
+                         frame.origin.y += double(progress) * frame.size.height;
+                         root->setFrame(frame);
+                       },
+                       [this] { backgroundTouched(); }, [this] { springBack(); }});
 }
 
 void KPLayerAdjustSelector::changeOrientationTo(int64_t orientation) {
   if (orientation == currentOrientation_) return;
   currentOrientation_ = orientation;
-  const auto grid = collectionView_;
-  if (!grid) return;
-  const int64_t count = int64_t(availableTypes_.size());
-  ui::ViewAnimator::animateWithDuration(kSlide, [grid, count, orientation] {
-    for (int64_t item = 0; item < count; ++item) {
-      const auto cell = std::dynamic_pointer_cast<KPToolChooserCell>(
-          grid->cellForItemAtIndexPath(ui::IndexPath::forItemInSection(item, 0)));
-      if (cell) cell->setOrientation(orientation);
-    }
-  });
+  if (collectionView_)
+    turnRowCells<KPToolChooserCell>(*collectionView_, int64_t(availableTypes_.size()), orientation, kSlide);
 }

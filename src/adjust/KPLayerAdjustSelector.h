@@ -19,6 +19,7 @@
 
 #include "core/oZAutorotateHandler.h"
 #include "kova/panels/KPBottomBarsStill.h"
+#include "kova/panels/KPDragDownToClose.h"
 #include "platform/ui/CollectionViewDataSource.h"
 #include "platform/ui/CollectionViewDelegate.h"
 #include "platform/ui/GestureRecognizer.h"
@@ -114,7 +115,7 @@ class KPLayerAdjustSelector : public plat::ui::ViewController,
   std::vector<uint64_t> availableTypes_;
   uint64_t typeChoosen_ = kNoKind;
   std::weak_ptr<KPLayerAdjustSelectorDelegate> delegate_;
-  bool shouldFinish_ = false;
+  KPDragDownToClose dragToClose_{kDismissFraction};
   bool shown_ = false;
   bool sliding_ = false;
 };

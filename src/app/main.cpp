@@ -38,6 +38,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/DesktopWindow.h"
+#include "platform/ui/WindowSystemErrors.h"
 #include "screens/KPRatingCollector.h"
 #include "shapes/KPShapeTool.h"
 #include "text/KPTextTool.h"
@@ -177,6 +178,9 @@ int runEditor(const std::vector<std::string>& arguments) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before anything starts SDL's video system, which puts back at its quit
+  // the handler it found.
+  plat::ui::WindowSystemErrors::takeForProcess();
   std::vector<std::string> arguments(argv + 1, argv + argc);
   for (const std::string& argument : arguments) {
     if (argument.starts_with(kDataDirOption))

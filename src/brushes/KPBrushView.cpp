@@ -1,6 +1,7 @@
 #include "brushes/KPBrushView.h"
 
 #include "brushes/KPBrushIndicator.h"
+#include "brushes/KPHeldMoves.h"
 #include "core/KPFormatUtil.h"
 #include "core/oZAppData.h"
 #include "features/oZFeatureSettingsStore.h"
@@ -54,11 +55,8 @@ bool KPBrushView::computeAndPushEventsEventType(const plat::ui::TouchList& touch
   const plat::Point inView = touches.front()->locationInView(this);
   const plat::Point point =
       ui ? ui->convertViewPointToCurrentLayerPoint(inView).value_or(plat::Point{}) : inView;
-  if (type == 0) mHeldMoves.clear();
   plat::Value::Dictionary extra;
-  plat::Value::Array held;
-  for (const plat::Point& earlier : mHeldMoves) held.push_back(KPFormatUtil::arrayFromPoint(earlier));
-  extra.set("heldPoints", plat::Value(std::move(held)));
+  mHeldMoves.addToDictionary(extra, type);
   extra.set("point", KPFormatUtil::arrayFromPoint(point));
   extra.set("count", static_cast<int64_t>(touches.size()));
   extra.set("type", type);
@@ -69,13 +67,7 @@ bool KPBrushView::computeAndPushEventsEventType(const plat::ui::TouchList& touch
   extra.set("redo", false);
   extra.set("imageRect", plat::Value::array({0.0, 0.0, 1.0, 1.0}));
   const bool pushed = publishStoreKeys({}, extra);
-  // A move the throttle holds back travels with the next dictionary: the
-  // stroke passes every point the pointer was at.
-  if (pushed) {
-    mHeldMoves.clear();
-  } else if (type == 1) {
-    mHeldMoves.push_back(point);
-  }
+  mHeldMoves.published(pushed, type, point);
   return pushed;
 }
 

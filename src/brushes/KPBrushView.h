@@ -5,12 +5,11 @@
 // current layer's 0-to-1 coordinates, "count", "type" 0 began, 1 moved,
 // 2 ended, 3 cancelled, "zoom", "paramID", ...), moves at most one per
 // 10 ms on the view's clock, the moves held back in between carried by the
-// next dictionary ("heldPoints", oldest first, before "point"); the brush outline follows the finger; undo
+// next dictionary (KPHeldMoves); the brush outline follows the finger; undo
 // and redo cover the screen and become request dictionaries.
 
 #include <memory>
-#include <vector>
-
+#include "brushes/KPHeldMoves.h"
 #include "features/KPToolView.h"
 
 class KPBrushIndicator;
@@ -43,5 +42,5 @@ class KPBrushView : public KPToolView {
   void pushRequest(bool undo);
 
   std::unique_ptr<KPBrushIndicator> mBrushIndicator;
-  std::vector<plat::Point> mHeldMoves;
+  KPHeldMoves mHeldMoves;
 };

@@ -1,6 +1,7 @@
 #include "brushes/KPCloneFilter.h"
 
 #include "brushes/KPBezierPainter.h"
+#include "brushes/KPHeldMoves.h"
 #include "core/KPFormatUtil.h"
 #include "gpu/KPDataUIInterface.h"
 #include "gpu/KPMetalImage.h"
@@ -25,7 +26,7 @@ std::optional<KPPaintFilter::Touch> KPCloneFilter::touchFromParams(const plat::V
   mImagePainter->setCloneFlipV(params["cloneFlipV"].asBool());
   if (!params.contains("brushType")) return std::nullopt;
   return Touch{KPFormatUtil::pointFromArray(params["brushPoint"]), params["brushCount"].asInt(),
-               params["brushType"].asInt(-1)};
+               params["brushType"].asInt(-1), KPHeldMoves::pointsFromParams(params)};
 }
 
 float KPCloneFilter::pointSizeToScreenSizeFor(float brushZoom, plat::Size viewSize,

@@ -145,7 +145,10 @@ bool KPCloneView::computeAndPushEventsEventType(const plat::ui::TouchList& touch
   extra.set("clonePoint", KPFormatUtil::arrayFromPoint(cloneStartPoint_));
   extra.set("cloneFlipH", settings->cloneFlipHorizontal());
   extra.set("cloneFlipV", settings->cloneFlipVertical());
-  return publishStoreKeys({}, extra);
+  mHeldMoves.addToDictionary(extra, type);
+  const bool pushed = publishStoreKeys({}, extra);
+  mHeldMoves.published(pushed, type, point);
+  return pushed;
 }
 
 void KPCloneView::centreMarkerOnLayerPoint(plat::ui::ImageView& view, Point layerPoint) {

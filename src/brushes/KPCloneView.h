@@ -5,7 +5,8 @@
 // paints: its dictionaries ("brushPoint", "brushCount", "brushType",
 // "cloneDelta" = source - stroke start, "clonePoint" = source, the flips,
 // "paramID", ...) go to the clone pass, moves at most one per 1000/70 ms on
-// the view's clock. While painting a cross marks where the stroke samples
+// the view's clock, the moves held back in between carried by the next
+// dictionary (KPHeldMoves). While painting a cross marks where the stroke samples
 // and a ring of the brush size follows the finger. Undo and redo cover the
 // screen and become request dictionaries.
 //
@@ -14,6 +15,7 @@
 
 #include <memory>
 
+#include "brushes/KPHeldMoves.h"
 #include "features/KPToolView.h"
 
 namespace plat::ui {
@@ -69,6 +71,7 @@ class KPCloneView : public KPToolView {
   std::shared_ptr<plat::ui::ImageView> mCircleView;
   std::shared_ptr<plat::ui::ImageView> mCrossView;
   std::unique_ptr<KPBrushIndicator> mBrushIndicator;
+  KPHeldMoves mHeldMoves;
   bool paining_ = false;
   plat::Point cloneStartPoint_;
   plat::Point currentClonePoint_;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "brushes/KPBezierPainter.h"
+#include "brushes/KPHeldMoves.h"
 #include "brushes/KPPainterStroke.h"
 #include "core/KPFormatUtil.h"
 #include "core/oZAppData.h"
@@ -85,6 +86,7 @@ void KPPaintFilter::initializeAndMaskTarget(const std::shared_ptr<KPMetalImage>&
   }
   mSourceImage = input->createDuplicate();
   mAbsorberTarget->copyImage(mSourceImage);
+  applyKeptBytesLimit();
   createRenderTarget();
   mImagePainter->updateBrush(canvasZoom());
   const auto small = KPMetalImage::createWithSize(
@@ -198,12 +200,8 @@ void KPPaintFilter::reportShownChanges(const plat::Value& params, bool strokeWas
 
 std::optional<KPPaintFilter::Touch> KPPaintFilter::touchFromParams(const plat::Value& params) {
   if (!params.contains("type")) return std::nullopt;
-  Touch touch{KPFormatUtil::pointFromArray(params["point"]), params["count"].asInt(),
-              params["type"].asInt(-1)};
-  if (const auto* held = params.find("heldPoints"); held && held->getArray())
-    for (const auto& point : *held->getArray())
-      touch.heldMoves.push_back(KPFormatUtil::pointFromArray(point));
-  return touch;
+  return Touch{KPFormatUtil::pointFromArray(params["point"]), params["count"].asInt(),
+               params["type"].asInt(-1), KPHeldMoves::pointsFromParams(params)};
 }
 
 void KPPaintFilter::runPainterWithParams(const plat::Value& params) {
@@ -378,8 +376,10 @@ void KPPaintFilter::commitAction(const std::shared_ptr<KPPainterStroke>& stroke,
   }
   const Rect rect = commitRectForBounds(layerBounds, settings().paintBrushSize(),
                                         mImagePainter->pointSizeToScreenSize(), mRenderTarget->size());
-  mUndoList.push_back({stroke, rect});
+  for (const auto& discarded : mRedoList) keptBefore_.drop(discarded.number);
   mRedoList.clear();
+  mUndoList.push_back({stroke, rect, ++lastStrokeNumber_});
+  keepAbsorberBefore(mUndoList.back());
   fold(rect, mAbsorberTarget);
   if (mUndoList.size() > static_cast<size_t>(kMaxUndoStrokes)) bakeOldestStroke();
   resetRenderTarget();
@@ -401,12 +401,38 @@ void KPPaintFilter::setBakeSource(bool) {}
 void KPPaintFilter::bakeOldestStroke() {
   const CommittedStroke oldest = mUndoList.front();
   mUndoList.erase(mUndoList.begin());
+  keptBefore_.drop(oldest.number);
   setBakeSource(true);
   mRenderTarget->copyImage(mSourceImage);
   mRenderTarget->fillWithColorRedGreenBlueAlphaChannels(0, 0, 0, 0, kAlphaChannel);
   mImagePainter->replayStroke(*oldest.stroke);
   fold(oldest.rect, mSourceImage);
   setBakeSource(false);
+}
+
+void KPPaintFilter::setKeptBytesLimit(std::optional<size_t> bytes) {
+  keptBytesLimit_ = bytes;
+  applyKeptBytesLimit();
+}
+
+void KPPaintFilter::applyKeptBytesLimit() {
+  if (keptBytesLimit_) {
+    keptBefore_.setByteLimit(*keptBytesLimit_);
+  } else if (mAbsorberTarget) {
+    keptBefore_.setByteLimit(KPKeptRegions::bytesOfImage(mAbsorberTarget->size()));
+  }
+}
+
+plat::gpu::Region KPPaintFilter::absorberRegionOf(const CommittedStroke& committed) const {
+  const Size size = mRenderTarget->size();
+  const Rect& rect = committed.rect;
+  return KPKeptRegions::regionCovering({rect.origin.x / size.width, rect.origin.y / size.height,
+                                        rect.size.width / size.width, rect.size.height / size.height},
+                                       mAbsorberTarget->size());
+}
+
+void KPPaintFilter::keepAbsorberBefore(const CommittedStroke& committed) {
+  keptBefore_.keep(committed.number, mAbsorberTarget, absorberRegionOf(committed));
 }
 
 void KPPaintFilter::replayInto(const CommittedStroke& committed, const std::shared_ptr<KPMetalImage>& into) {
@@ -441,8 +467,11 @@ bool KPPaintFilter::moveStrokeOnRequest(const plat::Value& params, const char* k
 bool KPPaintFilter::undoIfRequiredOnInputParams(const std::shared_ptr<KPMetalImage>&,
                                                 const plat::Value& params) {
   if (!moveStrokeOnRequest(params, undoKey(), mUndoList, mRedoList)) return false;
-  mAbsorberTarget->copyImage(mSourceImage);
-  for (const auto& committed : mUndoList) replayInto(committed, mAbsorberTarget);
+  if (!keptBefore_.restore(mRedoList.back().number, mAbsorberTarget)) {
+    // The region is gone: the absorber is rebuilt from the base.
+    mAbsorberTarget->copyImage(mSourceImage);
+    for (const auto& committed : mUndoList) replayInto(committed, mAbsorberTarget);
+  }
   resetRenderTarget();
   oZAppCoverView::uncover();
   return true;
@@ -451,6 +480,7 @@ bool KPPaintFilter::undoIfRequiredOnInputParams(const std::shared_ptr<KPMetalIma
 bool KPPaintFilter::redoIfRequiredOnInputParams(const std::shared_ptr<KPMetalImage>&,
                                                 const plat::Value& params) {
   if (!moveStrokeOnRequest(params, redoKey(), mRedoList, mUndoList)) return false;
+  if (!keptBefore_.has(mUndoList.back().number)) keepAbsorberBefore(mUndoList.back());
   replayInto(mUndoList.back(), mAbsorberTarget);
   resetRenderTarget();
   oZAppCoverView::uncover();

@@ -6,9 +6,12 @@
 // into which the dab painter draws the stroke in progress over the
 // absorber's colours at alpha 0. Every frame shows the working target over
 // the absorber; a finished stroke is folded into the absorber inside its
-// dirty rectangle and kept as a recorded stroke. Undo and redo replay the
-// recorded strokes from the base; the oldest of more than 20 is baked into
-// the base.
+// dirty rectangle and kept as a recorded stroke. An undo puts back the
+// absorber's region as it was before the stroke's fold, kept on the GPU
+// within the bytes of one absorber (the oldest strokes' regions go first);
+// only when that region is gone does it replay the recorded strokes from
+// the base. A redo replays its stroke. The oldest of more than 20 strokes is
+// baked into the base.
 //
 // What it promises:
 // - Each replayed stroke starts from a working target that holds a copy of
@@ -32,6 +35,7 @@
 #include <vector>
 
 #include "gpu/KPFilterProjector.h"
+#include "gpu/KPKeptRegions.h"
 
 class KPBezierPainter;
 class KPMetalImageCropper;
@@ -63,6 +67,8 @@ class KPPaintFilter : public KPFilterProjector {
   struct CommittedStroke {
     std::shared_ptr<KPPainterStroke> stroke;
     plat::Rect rect;
+    // Names the absorber region kept for the stroke's undo.
+    int number = 0;
   };
 
   explicit KPPaintFilter(std::shared_ptr<KPMetalContext> context = KPMetalContext::defaultContext());
@@ -92,6 +98,10 @@ class KPPaintFilter : public KPFilterProjector {
   // Where the painter's stroke seeds come from (the current time in whole
   // seconds unless set).
   void setSeedSource(std::function<uint32_t()> source);
+  // The bytes the absorber regions kept for undo may take; one absorber's
+  // unless set.
+  void setKeptBytesLimit(std::optional<size_t> bytes);
+  size_t keptBytes() const { return keptBefore_.keptBytes(); }
 
   // The committed rectangle of a stroke, in working-target pixels (the
   // dirty rectangle grown to at least kMinCommitSide and kept inside).
@@ -197,6 +207,10 @@ class KPPaintFilter : public KPFilterProjector {
   void replayInto(const CommittedStroke& committed, const std::shared_ptr<KPMetalImage>& into);
   void fold(plat::Rect rect, const std::shared_ptr<KPMetalImage>& into);
   void bakeOldestStroke();
+  // The absorber's pixels that folding `committed` can change.
+  plat::gpu::Region absorberRegionOf(const CommittedStroke& committed) const;
+  void keepAbsorberBefore(const CommittedStroke& committed);
+  void applyKeptBytesLimit();
   // Acts once on a true `key` of the dictionary: the newest stroke of `from`
   // moves to `to`; with none, the cover goes down and nothing moves.
   bool moveStrokeOnRequest(const plat::Value& params, const char* key, std::vector<CommittedStroke>& from,
@@ -208,6 +222,9 @@ class KPPaintFilter : public KPFilterProjector {
   std::unique_ptr<oZImageProjector> mProjector;
   std::vector<CommittedStroke> mUndoList;
   std::vector<CommittedStroke> mRedoList;
+  KPKeptRegions keptBefore_;
+  std::optional<size_t> keptBytesLimit_;
+  int lastStrokeNumber_ = 0;
   int64_t mParamID = 0;
   bool hasParamID_ = false;
   int32_t mNumberOfTouches = 0;

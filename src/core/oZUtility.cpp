@@ -15,6 +15,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/FileUtils.h"
+#include "platform/foundation/Localization.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/UUID.h"
 #include "platform/graphics/BitmapContext.h"
@@ -34,6 +35,7 @@
 #include "platform/ui/View.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
+#include "uikit/oZInfoView.h"
 
 using plat::Point;
 using plat::Rect;
@@ -487,7 +489,14 @@ void oZUtility::openYouTubeURL(const std::string& link) {
   std::string inApp = link;
   for (size_t at = inApp.find("https"); at != std::string::npos; at = inApp.find("https", at + 7))
     inApp.replace(at, 5, "youtube");
-  opener.openURL(opener.canOpenURL(inApp) ? inApp : link);
+  if (opener.canOpenURL(inApp) && opener.openURL(inApp)) return;
+  openWebLink(link);
+}
+
+bool oZUtility::openWebLink(const std::string& link) {
+  if (plat::ui::LinkOpener::shared().openURL(link)) return true;
+  oZInfoView::showMessage(L(kNeedsNetworkMessage));
+  return false;
 }
 
 bool oZUtility::isVorandelVInstalled() {

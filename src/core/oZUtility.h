@@ -136,6 +136,11 @@ class oZUtility {
   // when it takes the "youtube" form of it, the browser otherwise; a string
   // that is not a link opens nothing.
   static void openYouTubeURL(const std::string& link);
+  // A web or store page opened with the desktop's programs. When no program
+  // takes the link (the opener logs why) the toast says that it needs a
+  // network, and the answer is false.
+  static bool openWebLink(const std::string& link);
+  static constexpr const char* kNeedsNetworkMessage = "This link needs a network connection";
   // Whether the sibling video app takes its "vorandelv://app" link.
   static bool isVorandelVInstalled();
 

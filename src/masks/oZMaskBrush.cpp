@@ -11,25 +11,16 @@
 #include "core/oZUtility.h"
 #include "document/KPLayer.h"
 #include "document/KPLayerStack.h"
-#include "gpu/KPChangedRegion.h"
 #include "gpu/KPDataUIInterface.h"
 #include "gpu/KPMetalImage.h"
 #include "gpu/KPPassResources.h"
 #include "masks/KPMaskSettings.h"
 #include "masks/KPQueuedTouchDrain.h"
-#include "masks/oZMaskToolDelegate.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/ProcessCache.h"
-#include "platform/foundation/RunLoop.h"
-#include "platform/foundation/Semaphore.h"
-#include "platform/foundation/Timer.h"
 #include "platform/gpu/Buffer.h"
-#include "platform/gpu/CommandBuffer.h"
 #include "platform/gpu/Device.h"
 #include "platform/gpu/RenderCommandEncoder.h"
-#include "platform/graphics/GraphicsContext.h"
-#include "platform/ui/Touch.h"
-#include "platform/ui/ViewController.h"
 #include "uikit/oZBlendGlassView.h"
 
 using namespace plat::gpu;
@@ -49,24 +40,17 @@ std::shared_ptr<KPMaskSettings> settings() {
   return KPMaskSettings::current();
 }
 
-double now() {
-  return plat::RunLoop::main().clock()->now();
-}
-
 plat::Size layerImageSize(const KPLayer& layer) {
   return layer.image() ? layer.image()->size() : plat::Size{};
 }
 
 }  // namespace
 
-oZMaskBrush::oZMaskBrush() : inFlightSemaphore(std::make_shared<plat::Semaphore>(1)) {
-  if (const auto loupe = loupeSlot()) loupe->reset();
-  viewWatch_ = oZMaskViewWatch(oZAppData::getAppData()->viewOnlyLayer());
+oZMaskBrush::oZMaskBrush() : KPMaskStrokeBrush({"mask brush", kLoupeSize, kLongPressSeconds, &loupeSlot}) {
   initPipeline();
 }
 
 oZMaskBrush::~oZMaskBrush() {
-  if (mLoupGlassTimer) mLoupGlassTimer->invalidate();
   if (const auto loupe = loupeSlot()) loupe->hide();
 }
 
@@ -89,33 +73,6 @@ void oZMaskBrush::initPipeline() {
   mPipelineState = kppass::makeRenderPipeline(*context, request, error);
   if (!mPipelineState) plat::logError("Error occurred : {}", error);
   mVertexBuffer = context->device()->newBuffer(size_t(mMaxVertices) * 2 * sizeof(float));
-}
-
-// ---- Properties ----
-
-int oZMaskBrush::mCurrentTask() const {
-  std::scoped_lock guard(propertyLock_);
-  return currentTask_;
-}
-
-void oZMaskBrush::setMCurrentTask(int task) {
-  std::scoped_lock guard(propertyLock_);
-  currentTask_ = task;
-}
-
-plat::Rect oZMaskBrush::mBrushBoundRect() const {
-  std::scoped_lock guard(propertyLock_);
-  return brushBoundRect_;
-}
-
-bool oZMaskBrush::mLastActionCommited() const {
-  std::scoped_lock guard(propertyLock_);
-  return lastActionCommited_;
-}
-
-bool oZMaskBrush::isDrawing() const {
-  std::scoped_lock guard(mLock);
-  return mIsDrawing;
 }
 
 // ---- Tip ----
@@ -208,10 +165,6 @@ double oZMaskBrush::getPointSizeForScreenSize(double size) const {
 
 // ---- Target ----
 
-float oZMaskBrush::currentZoom() {
-  return KPDataUIInterface::getDataUIInterface()->zoomInfo().zoomScale;
-}
-
 void oZMaskBrush::initTargets() {
   const auto appData = oZAppData::getAppData();
   const auto layer = appData->getCurrentLayer();
@@ -234,21 +187,6 @@ plat::Point oZMaskBrush::toTargetPixels(plat::Point layerPoint) const {
 }
 
 // ---- Render tick ----
-
-bool oZMaskBrush::strokeInProgress() const {
-  std::scoped_lock guard(mLock);
-  return mNumberOfTouches > 0 || !mTouchQueue.empty() || mNumberOfMoves > 0 || !mLastActionCommited();
-}
-
-void oZMaskBrush::remakeIfViewChanged() {
-  if (strokeInProgress()) return;
-  const float zoom = currentZoom();
-  if (!viewWatch_.changed(zoom, KPDataUIInterface::getDataUIInterface()->isZooming(),
-                          oZAppData::getAppData()->viewOnlyLayer(), mCanvasSize()))
-    return;
-  initTargets();
-  createBrush(zoom);
-}
 
 void oZMaskBrush::runMetalTask() {
   switch (mCurrentTask()) {
@@ -286,14 +224,6 @@ void oZMaskBrush::drawQueuedTouches() {
   lastActionCommited_ = !waiting;
 }
 
-void oZMaskBrush::commitStroke() {
-  if (!commitMaskAction()) {
-    const plat::Rect rect = mBrushBoundRect();
-    plat::logError("A mask brush stroke over ({}, {}, {}, {}) was not recorded", rect.origin.x, rect.origin.y,
-                   rect.size.width, rect.size.height);
-  }
-}
-
 bool oZMaskBrush::processTouch(const oZTouchEventQueueNode& node) {
   const plat::Point point = toTargetPixels(node.point);
   const auto extend = [this](plat::Point layerPoint) {
@@ -314,17 +244,8 @@ bool oZMaskBrush::processTouch(const oZTouchEventQueueNode& node) {
       ++mNumberOfMoves;
       break;
     case KPQueuedTouch::kEnded:
-      // The commit merges the stroke into the layer and clears the target.
-      KPChangedRegion::currentLayer().addEverything();
-      commit = mNumberOfMoves > 0;
-      mNumberOfMoves = 0;
-      break;
     case KPQueuedTouch::kCancelled:
-      KPChangedRegion::currentLayer().addEverything();
-      commit = mNumberOfMoves >= kCancelKeepsMoves;
-      if (!commit && mNumberOfMoves > 0 && brushTarget_)
-        brushTarget_->fillWithColorRedGreenBlueAlphaChannels(1, 1, 1, 1, kAllChannels);
-      mNumberOfMoves = 0;
+      commit = endStroke(node.touchType, brushTarget_);
       break;
     default:
       plat::logError("The mask brush met a queued touch of unknown type {}", node.touchType);
@@ -377,63 +298,26 @@ void oZMaskBrush::stampPendingDabs() {
                    dabs.size());
     return;
   }
-  inFlightSemaphore->wait();
-  if (int(dabs.size()) > mMaxVertices) {
-    while (mMaxVertices < int(dabs.size())) mMaxVertices *= 2;
-    mVertexBuffer = context->device()->newBuffer(size_t(mMaxVertices) * 2 * sizeof(float));
-  }
-  const plat::Size size = brushTarget_->size();
-  auto* positions = static_cast<float*>(mVertexBuffer->contents());
-  for (size_t i = 0; i < dabs.size(); ++i) {
-    positions[2 * i] = float(2 * dabs[i].x / size.width - 1);
-    positions[2 * i + 1] = float(1 - 2 * dabs[i].y / size.height);
-  }
-  auto commandBuffer = context->newCommandBuffer();
-  commandBuffer->setLabel("MaskBrushCB");
-  commandBuffer->addCompletedHandler(
-      [semaphore = inFlightSemaphore](CommandBuffer&) { semaphore->signal(); });
-  RenderPassDescriptor pass;
-  pass.colorAttachment.texture = brushTarget_->texture();
-  pass.colorAttachment.loadAction = LoadAction::Load;
-  if (auto encoder = commandBuffer->renderCommandEncoder(pass)) {
-    encoder->setLabel("MaskBrushCE");
-    encoder->setRenderPipelineState(mPipelineState);
-    encoder->setVertexBuffer(mVertexBuffer, 0, 0);
-    encoder->setVertexBytes(&mPointSize_, sizeof(float), 1);
-    encoder->setFragmentTexture(mBrushImage->texture(), 0);
-    encoder->setFragmentSamplerState(mSampleState, 0);
-    encoder->drawPrimitives(PrimitiveType::Point, 0, uint32_t(dabs.size()));
-    encoder->endEncoding();
-  }
-  commandBuffer->commit();
-  reportStampedDabs(dabs);
-  if (now() - mLastRenderTime >= kRenderInterval) {
-    KPDataUIInterface::getDataUIInterface()->setNeedsRender(true);
-    mLastRenderTime = now();
-  }
-}
-
-// The target pixels the dabs cover (each a point of mPointSize_ pixels),
-// grown by what the composite's sampling of the target reads around them.
-void oZMaskBrush::reportStampedDabs(const std::vector<plat::Point>& dabs) const {
-  const plat::Size size = brushTarget_->size();
-  const double reach = double(mPointSize_) / 2 + kShownSpread;
-  plat::Rect covered;
-  for (const plat::Point dab : dabs)
-    covered = covered.united({dab.x - reach, dab.y - reach, 2 * reach, 2 * reach});
-  KPChangedRegion::currentLayer().addRect({covered.origin.x / size.width, covered.origin.y / size.height,
-                                           covered.size.width / size.width,
-                                           covered.size.height / size.height});
+  stampInto(brushTarget_, mPipelineState, dabs, [&](RenderCommandEncoder& encoder) {
+    if (int(dabs.size()) > mMaxVertices) {
+      while (mMaxVertices < int(dabs.size())) mMaxVertices *= 2;
+      mVertexBuffer = context->device()->newBuffer(size_t(mMaxVertices) * 2 * sizeof(float));
+    }
+    const plat::Size size = brushTarget_->size();
+    auto* positions = static_cast<float*>(mVertexBuffer->contents());
+    for (size_t i = 0; i < dabs.size(); ++i) {
+      positions[2 * i] = float(2 * dabs[i].x / size.width - 1);
+      positions[2 * i + 1] = float(1 - 2 * dabs[i].y / size.height);
+    }
+    encoder.setVertexBuffer(mVertexBuffer, 0, 0);
+    encoder.setVertexBytes(&mPointSize_, sizeof(float), 1);
+    encoder.setFragmentTexture(mBrushImage->texture(), 0);
+    encoder.setFragmentSamplerState(mSampleState, 0);
+    encoder.drawPrimitives(PrimitiveType::Point, 0, uint32_t(dabs.size()));
+  });
 }
 
 // ---- Touches ----
-
-void oZMaskBrush::queueLocked(plat::Point layerPoint, int type) {
-  oZTouchEventQueueNode node;
-  node.point = layerPoint;
-  node.touchType = type;
-  mTouchQueue.push_back(node);
-}
 
 // Touches are queued whatever the brush is doing: a stroke that begins
 // before the first tick made the target, while the tip is remade or while
@@ -450,11 +334,7 @@ void oZMaskBrush::touchesBeganAndTouches(plat::Point point, long touches) {
     queueLocked(point, KPQueuedTouch::kBegan);
   }
   stopTimer();
-  if (down != 1) return;
-  const std::weak_ptr<oZMaskBrush> weakSelf = weak_from_this();
-  mLoupGlassTimer = plat::Timer::scheduled(kLongPressSeconds, false, [weakSelf](plat::Timer&) {
-    if (const auto self = weakSelf.lock()) self->showMagnifyingGlassAtTouch();
-  });
+  if (down == 1) startLongPressTimer(weak_from_this());
 }
 
 // Every move is queued: the tick draws them all in order, so the stroke
@@ -524,76 +404,6 @@ plat::Rect oZMaskBrush::strokeRectangle(plat::Point minimum, plat::Point maximum
 
 // ---- Long press and loupe ----
 
-void oZMaskBrush::stopTimer() {
-  if (mLoupGlassTimer) mLoupGlassTimer->invalidate();
-  mLoupGlassTimer.reset();
-}
-
-void oZMaskBrush::checkForLongPress() {
-  bool started = false;
-  {
-    std::scoped_lock guard(mLock);
-    if (!mIsDrawing) {
-      queueLocked(mTouchStartPoint, KPQueuedTouch::kMoved);
-      mLastPoint = mTouchStartPoint;
-      mIsDrawing = true;
-      started = true;
-    }
-  }
-  if (started) {
-    if (const auto host = delegate()) host->redrawRequired();
-  }
-  oZMaskTool::maskModified();
-}
-
 bool oZMaskBrush::shouldMagnifyShow() const {
   return oZSettings::getSettings().magnifierType() != 0;
-}
-
-void oZMaskBrush::showMagnifyingGlassAtTouch() {
-  mLoupGlassTimer.reset();
-  checkForLongPress();
-  if (!shouldMagnifyShow() || !sLoupeHidden) return;
-  const auto controller = oZUtility::topMostController();
-  const auto host = controller ? controller->view() : nullptr;
-  if (!host) return;
-  auto& loupe = loupeSlot();
-  if (!loupe) loupe = plat::ui::View::make<oZBlendGlassView>(kLoupeSize);
-  host->addSubview(loupe);
-  loupe->setIsSquare(oZSettings::getSettings().magnifierType() != 1);
-  loupe->setBrushSize(settings()->brushSize());
-  sLoupeHidden = false;
-  updateLoupe();
-  loupe->showAnimated();
-}
-
-void oZMaskBrush::updateLoupe() {
-  const auto loupe = loupeSlot();
-  const auto touch = mTouch();
-  if (!loupe || !touch) return;
-  loupe->setZoomScale(currentZoom());
-  const auto controller = oZUtility::topMostController();
-  if (const auto host = controller ? controller->view() : nullptr)
-    loupe->setTouchPoint(touch->locationInView(host.get()));
-  if (const auto view = touch->view()) loupe->setImagePoint(touch->locationInView(view.get()));
-}
-
-void oZMaskBrush::hideLoupe() {
-  if (sLoupeHidden) return;
-  sLoupeHidden = true;
-  if (const auto loupe = loupeSlot()) loupe->hideAnimated();
-}
-
-// ---- Overlay ----
-
-void oZMaskBrush::drawOnContextWithDrawScaleZoomScaleAndCanvasSize(plat::graphics::GraphicsContext& context,
-                                                                   plat::Size drawScale, float, plat::Size) {
-  if (!isDrawing()) return;
-  const auto appData = oZAppData::getAppData();
-  const bool green = appData->viewMaskMode() == 1 && appData->viewOnlyLayer();
-  const double diameter = settings()->brushSize();
-  const plat::Point centre{drawScale.width * mLastTouchPoint.x, drawScale.height * mLastTouchPoint.y};
-  plat::graphics::GraphicsContext::StateSaver saver(context);
-  context.setFillColor(green ? plat::graphics::Color{0, 1, 0, 0.4} : plat::graphics::Color{1, 0, 0, 0.4});
-  context.fillEllipseInRect({centre.x - diameter / 2, centre.y - diameter / 2, diameter, diameter});
 }

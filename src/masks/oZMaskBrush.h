@@ -13,24 +13,14 @@
 // or the view size changes, but never while a stroke is drawn or waits for
 // its commit (a wheel can zoom mid-stroke): the stroke would be lost.
 
-#include <array>
-#include <deque>
 #include <memory>
-#include <mutex>
-#include <optional>
 #include <vector>
 
-#include "masks/oZMaskTool.h"
-#include "masks/oZMaskViewWatch.h"
-#include "uikit/oZTouchEventQueueNode.h"
+#include "masks/KPMaskStrokeBrush.h"
 
 class KPMetalImage;
 class oZBlendGlassView;
 
-namespace plat {
-class Semaphore;
-class Timer;
-}  // namespace plat
 namespace plat::gpu {
 class Buffer;
 class RenderPipelineState;
@@ -43,17 +33,15 @@ enum oZMaskBrushTask : int {
   oZMaskBrushTaskRebuildTip = 3,
 };
 
-class oZMaskBrush : public oZMaskTool, public std::enable_shared_from_this<oZMaskBrush> {
+static_assert(oZMaskBrushTaskSetup == KPMaskStrokeBrush::kSetupTask);
+
+class oZMaskBrush : public KPMaskStrokeBrush, public std::enable_shared_from_this<oZMaskBrush> {
  public:
   static constexpr int kTipSide = 128;
   static constexpr int kLoupeSize = 130;
   static constexpr double kLongPressSeconds = 0.6;
-  static constexpr double kRenderInterval = 0.020;
-  static constexpr int kCancelKeepsMoves = 6;
   static constexpr double kStrokePadding = 10;
   static constexpr double kMinStrokeSide = 512;
-  // Target pixels around a dab that the composite's sampling reads.
-  static constexpr double kShownSpread = 2;
 
   oZMaskBrush();
   ~oZMaskBrush() override;
@@ -64,10 +52,6 @@ class oZMaskBrush : public oZMaskTool, public std::enable_shared_from_this<oZMas
   void touchesEndedAndTouches(plat::Point point, long touches) override;
   void touchesCancelledAndTouches(plat::Point point, long touches) override;
   void maskParamsChanged() override { setMCurrentTask(oZMaskBrushTaskRebuildTip); }
-  plat::Rect getBoundingRectOfLastAction() override { return mBrushBoundRect(); }
-  void drawOnContextWithDrawScaleZoomScaleAndCanvasSize(plat::graphics::GraphicsContext& context,
-                                                        plat::Size drawScale, float zoomScale,
-                                                        plat::Size canvasSize) override;
 
   // The tip's coverage v (0..255) of pixel (x, y) in the ellipse box.
   static int isPointInEllipseXYSmoothnessPressure(const plat::Rect& box, int x, int y, float smoothness,
@@ -81,8 +65,8 @@ class oZMaskBrush : public oZMaskTool, public std::enable_shared_from_this<oZMas
   // The dabs of a segment, in target pixels.
   static std::vector<plat::Point> dabsFromTo(plat::Point from, plat::Point to, float pointSize);
 
-  void initTargets();
-  void createBrush(float zoom);
+  void initTargets() override;
+  void createBrush(float zoom) override;
   void createBrushWithSmoothnessAndPressurePointSizeAndAspect(float smoothness, float pressure,
                                                               float pointSize, float aspect);
   float computeForegroundAspect() const;
@@ -90,68 +74,26 @@ class oZMaskBrush : public oZMaskTool, public std::enable_shared_from_this<oZMas
   // Adds the segment's dabs to those the tick stamps into the target; false
   // when it is not part of the stroke (more than one finger down).
   bool drawBrushFromToPoint(plat::Point from, plat::Point to);
-  void checkForLongPress();
-  void showMagnifyingGlassAtTouch();
-  bool shouldMagnifyShow() const;
+  bool shouldMagnifyShow() const override;
 
-  int mCurrentTask() const;
-  void setMCurrentTask(int task);
-  plat::Rect mBrushBoundRect() const;
-  bool mLastActionCommited() const;
-  float mPointSize() const { return mPointSize_; }
   const std::shared_ptr<KPMetalImage>& brushTarget() const { return brushTarget_; }
-  bool isDrawing() const;
   static std::shared_ptr<oZBlendGlassView> sharedLoupe();
 
  private:
-  struct Extent {
-    plat::Point minimum;
-    plat::Point maximum;
-  };
   void initPipeline();
-  bool strokeInProgress() const;
-  void remakeIfViewChanged();
   void drawQueuedTouches();
   void stampPendingDabs();
-  // Tells the on-screen composite where the dabs changed the target.
-  void reportStampedDabs(const std::vector<plat::Point>& dabs) const;
   // Draws one queued touch; true when it ends a stroke that must be committed.
   bool processTouch(const oZTouchEventQueueNode& node);
-  void commitStroke();
   void endTouchSequence(int type, plat::Point point);
-  void queueLocked(plat::Point layerPoint, int type);
-  void updateLoupe();
-  void hideLoupe();
-  void stopTimer();
   plat::Point toTargetPixels(plat::Point layerPoint) const;
-  static float currentZoom();
 
   std::shared_ptr<plat::gpu::SamplerState> mSampleState;
   std::shared_ptr<plat::gpu::RenderPipelineState> mPipelineState;
   std::shared_ptr<plat::gpu::Buffer> mVertexBuffer;
-  std::shared_ptr<plat::Semaphore> inFlightSemaphore;
   std::shared_ptr<KPMetalImage> brushTarget_;
-  float mPointSize_ = 0;
-  plat::Point mLastTouchPoint;
-  plat::Point mCurrentTouchPoint;
-  plat::Point mTouchStartPoint;
-  plat::Point mLastPoint;
   std::shared_ptr<KPMetalImage> mBrushImage;
-  int mNumberOfMoves = 0;
-  mutable std::mutex mLock;
-  std::deque<oZTouchEventQueueNode> mTouchQueue;
-  oZMaskViewWatch viewWatch_{false};
-  long mNumberOfTouches = 0;
-  Extent extent_;
-  bool mIsDrawing = false;
-  bool sLoupeHidden = true;
-  std::shared_ptr<plat::Timer> mLoupGlassTimer;
   bool mTouchedMoved = false;
   int mMaxVertices = 1024;
   std::vector<plat::Point> pendingDabs_;
-  double mLastRenderTime = 0;
-  mutable std::mutex propertyLock_;
-  bool lastActionCommited_ = true;
-  int currentTask_ = oZMaskBrushTaskSetup;
-  plat::Rect brushBoundRect_;
 };

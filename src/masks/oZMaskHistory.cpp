@@ -168,6 +168,7 @@ bool oZMaskHistory::settleWrites() {
     tail_ = head_;
   }
   redoCount_ = 0;
+  replayState_.drop();
   deleteRedoFiles();
   serialize();
   return true;
@@ -242,6 +243,7 @@ void oZMaskHistory::resetValues() {
   std::scoped_lock guard(mutex_);
   head_ = tail_ = redoCount_ = 0;
   editingMaskLayerID_ = kNoLayer;
+  replayState_.drop();
 }
 
 void oZMaskHistory::resetHistory() {
@@ -285,6 +287,7 @@ void oZMaskHistory::deserialize() {
   waitForWrites();
   std::scoped_lock guard(mutex_);
   refusedFrom_.store(0);
+  replayState_.drop();
   const auto plist = plat::PropertyList::read(historyPath());
   if (!plist || !plist->isDictionary()) {
     resetValues();

@@ -33,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "masks/oZMaskReplayState.h"
 #include "platform/graphics/Geometry.h"
 
 class KPMetalImage;
@@ -133,6 +134,10 @@ class oZMaskHistory {
   bool startMaskModified() const;
   void setStartMaskModified(bool modified);
 
+  // What makes undo immediate; dropped with every reset, deserialize and
+  // take-back. Used under lock().
+  oZMaskReplayState& replayState() { return replayState_; }
+
   // The layer whose mask is being edited, else kNoLayer.
   int32_t editingMaskLayerID() const;
   void setEditingMaskLayerID(int32_t layerID);
@@ -151,6 +156,7 @@ class oZMaskHistory {
   bool startMaskModified_ = false;
   int32_t editingMaskLayerID_ = kNoLayer;
   std::shared_ptr<KPMetalImage> startMask_;
+  oZMaskReplayState replayState_;
   // The newest write; each first waits for the one before it. Plain
   // threads, so waiting never depends on a shared pool (not even at exit).
   mutable std::mutex writerMutex_;

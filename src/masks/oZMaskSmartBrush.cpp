@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
 #include "core/oZAppData.h"
 #include "core/oZCommon.h"
@@ -19,19 +20,11 @@
 #include "masks/oZEdgeDetector.h"
 #include "masks/oZInPlaceBlur.h"
 #include "masks/oZMaskBrush.h"
-#include "masks/oZMaskToolDelegate.h"
 #include "platform/foundation/Analytics.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/ProcessCache.h"
-#include "platform/foundation/RunLoop.h"
-#include "platform/foundation/Semaphore.h"
-#include "platform/foundation/Timer.h"
-#include "platform/gpu/CommandBuffer.h"
 #include "platform/gpu/RenderCommandEncoder.h"
-#include "platform/graphics/GraphicsContext.h"
-#include "platform/ui/Touch.h"
-#include "platform/ui/ViewController.h"
 #include "uikit/oZBlendGlassView.h"
 
 using namespace plat::gpu;
@@ -47,10 +40,6 @@ std::shared_ptr<oZBlendGlassView>& loupeSlot() {
 
 std::shared_ptr<KPMaskSettings> settings() {
   return KPMaskSettings::current();
-}
-
-double now() {
-  return plat::RunLoop::main().clock()->now();
 }
 
 std::shared_ptr<KPLayer> imageLayer() {
@@ -69,19 +58,16 @@ float onCanvasAspect(const KPLayer& layer) {
 }  // namespace
 
 oZMaskSmartBrush::oZMaskSmartBrush()
-    : inFlightSemaphore(std::make_shared<plat::Semaphore>(1)),
+    : KPMaskStrokeBrush({"smart brush", kLoupeSize, kLongPressSeconds, &loupeSlot}),
       mBlurTool(std::make_shared<KPBlurTool>()),
       fastBlurSupported_(oZCommon::isFastBlurSupported()) {
   if (const auto image = oZUtility::imageNamed(kBrushMapName))
     mBrushMapImage = oZImage::createWithImageDirect(*image);
   if (!mBrushMapImage) plat::logError("The smart brush's footprint \"{}\" is missing", kBrushMapName);
   mLastModeUseInitialColor = settings()->smartBrushUseInitalColor();
-  if (const auto loupe = loupeSlot()) loupe->reset();
-  viewWatch_ = oZMaskViewWatch(oZAppData::getAppData()->viewOnlyLayer());
 }
 
 oZMaskSmartBrush::~oZMaskSmartBrush() {
-  if (mLoupeGlassTimer) mLoupeGlassTimer->invalidate();
   if (const auto loupe = loupeSlot()) plat::DispatchQueue::main().async([loupe] { loupe->hide(); });
 }
 
@@ -93,33 +79,6 @@ const char* oZMaskSmartBrush::fragmentFunctionForDevice() {
   return oZCommon::isInterfaceiPhone() && !oZCommon::isiPhone5OrBelow()
              ? "mask_smart_brush_fragment_shader"
              : "mask_smart_brush_fragment_shader_basic";
-}
-
-// ---- Properties ----
-
-int oZMaskSmartBrush::mCurrentTask() const {
-  std::scoped_lock guard(propertyLock_);
-  return currentTask_;
-}
-
-void oZMaskSmartBrush::setMCurrentTask(int task) {
-  std::scoped_lock guard(propertyLock_);
-  currentTask_ = task;
-}
-
-plat::Rect oZMaskSmartBrush::mBrushBoundRect() const {
-  std::scoped_lock guard(propertyLock_);
-  return brushBoundRect_;
-}
-
-bool oZMaskSmartBrush::mLastActionCommited() const {
-  std::scoped_lock guard(propertyLock_);
-  return lastActionCommited_;
-}
-
-bool oZMaskSmartBrush::isDrawing() const {
-  std::scoped_lock guard(mLock);
-  return mIsDrawing;
 }
 
 // ---- Set-up ----
@@ -168,10 +127,6 @@ void oZMaskSmartBrush::createBrushMap() {
   white.fillWithColor({{255, 255, 255, 255}});
   white.copyAlpha(*mBrushMapImage);
   mBrushRadiusImage = KPMetalImage::createWithImage(white);
-}
-
-float oZMaskSmartBrush::currentZoom() {
-  return KPDataUIInterface::getDataUIInterface()->zoomInfo().zoomScale;
 }
 
 void oZMaskSmartBrush::initTargets() {
@@ -264,21 +219,6 @@ plat::Point oZMaskSmartBrush::toTargetPixels(plat::Point layerPoint) const {
 
 // ---- Render tick ----
 
-bool oZMaskSmartBrush::strokeInProgress() const {
-  std::scoped_lock guard(mLock);
-  return mNumberOfTouches > 0 || !mTouchQueue.empty() || mNumberOfMoves > 0 || !mLastActionCommited();
-}
-
-void oZMaskSmartBrush::remakeIfViewChanged() {
-  if (strokeInProgress()) return;
-  const float zoom = currentZoom();
-  if (!viewWatch_.changed(zoom, KPDataUIInterface::getDataUIInterface()->isZooming(),
-                          oZAppData::getAppData()->viewOnlyLayer(), mCanvasSize()))
-    return;
-  initTargets();
-  createBrush(zoom);
-}
-
 void oZMaskSmartBrush::runMetalTask() {
   switch (mCurrentTask()) {
     case oZMaskSmartBrushTaskSetup:
@@ -311,14 +251,6 @@ void oZMaskSmartBrush::drawQueuedTouches() {
   std::scoped_lock guard(mLock, propertyLock_);
   // A stroke ended by the hooks after the queue ran dry still waits.
   lastActionCommited_ = endedExtents_.empty();
-}
-
-void oZMaskSmartBrush::commitStroke() {
-  if (!commitMaskAction()) {
-    const plat::Rect rect = mBrushBoundRect();
-    plat::logError("A smart brush stroke over ({}, {}, {}, {}) was not recorded", rect.origin.x,
-                   rect.origin.y, rect.size.width, rect.size.height);
-  }
 }
 
 void oZMaskSmartBrush::readSeedsAt(plat::Point targetPoint) {
@@ -355,18 +287,13 @@ bool oZMaskSmartBrush::processTouch(const oZTouchEventQueueNode& node) {
       ++mNumberOfMoves;
       return false;
     case KPQueuedTouch::kEnded:
-      commit = mNumberOfMoves > 0;
-      break;
     case KPQueuedTouch::kCancelled:
-      commit = mNumberOfMoves >= kCancelKeepsMoves;
-      if (!commit && mNumberOfMoves > 0 && mRenderTarget)
-        mRenderTarget->fillWithColorRedGreenBlueAlphaChannels(1, 1, 1, 1, kAllChannels);
+      commit = endStroke(node.touchType, mRenderTarget);
       break;
     default:
       plat::logError("The smart brush met a queued touch of unknown type {}", node.touchType);
       return false;
   }
-  mNumberOfMoves = 0;
   std::scoped_lock guard(mLock, propertyLock_);
   if (endedExtents_.empty()) {
     plat::logError("A smart brush stroke ended with no extent recorded for it");
@@ -420,6 +347,7 @@ void oZMaskSmartBrush::drawBrushFromToPoint(plat::Point from, plat::Point) {
                                       float(1 - 2 * from.y / size.height)};
   const oZSmartBrushFragmentUniforms uniforms = uniformsForDab(from, aspect);
   pendingDabs_.push_back({position, uniforms});
+  pendingCentres_.push_back(from);
 }
 
 // The dabs of all moves met since the last stamp go into the target as one
@@ -430,6 +358,8 @@ void oZMaskSmartBrush::stampPendingDabs() {
   if (pendingDabs_.empty()) return;
   std::vector<Dab> dabs;
   dabs.swap(pendingDabs_);
+  std::vector<plat::Point> centres;
+  centres.swap(pendingCentres_);
   const auto context = KPMetalContext::defaultContext();
   if (!context || !mPipelineState || !mRenderTarget || !mRenderTarget->texture() || !mBrushRadiusImage ||
       !mEdgeDensityMap || !mSourceGLImage) {
@@ -437,36 +367,20 @@ void oZMaskSmartBrush::stampPendingDabs() {
                    dabs.size());
     return;
   }
-  inFlightSemaphore->wait();
-  auto commandBuffer = context->newCommandBuffer();
-  commandBuffer->setLabel("MaskBrushCB");
-  commandBuffer->addCompletedHandler(
-      [semaphore = inFlightSemaphore](CommandBuffer&) { semaphore->signal(); });
-  RenderPassDescriptor pass;
-  pass.colorAttachment.texture = mRenderTarget->texture();
-  pass.colorAttachment.loadAction = LoadAction::Load;
-  if (auto encoder = commandBuffer->renderCommandEncoder(pass)) {
-    encoder->setLabel("MaskBrushCE");
-    encoder->setRenderPipelineState(mPipelineState);
-    encoder->setVertexBytes(&mPointSize_, sizeof(float), 1);
-    encoder->setFragmentTexture(mSourceGLImage->texture(), 0);
+  stampInto(mRenderTarget, mPipelineState, centres, [&](RenderCommandEncoder& encoder) {
+    encoder.setVertexBytes(&mPointSize_, sizeof(float), 1);
+    encoder.setFragmentTexture(mSourceGLImage->texture(), 0);
     // The basic function has no edge map to bind.
     if (fragmentFunction_ == std::string_view("mask_smart_brush_fragment_shader"))
-      encoder->setFragmentTexture(mEdgeDensityMap->texture(), 1);
-    encoder->setFragmentTexture(mBrushRadiusImage->texture(), 2);
-    encoder->setFragmentSamplerState(mSampleState, 0);
+      encoder.setFragmentTexture(mEdgeDensityMap->texture(), 1);
+    encoder.setFragmentTexture(mBrushRadiusImage->texture(), 2);
+    encoder.setFragmentSamplerState(mSampleState, 0);
     for (const Dab& dab : dabs) {
-      encoder->setVertexBytes(dab.position.data(), sizeof(dab.position), 0);
-      encoder->setFragmentBytes(&dab.uniforms, sizeof(dab.uniforms), 0);
-      encoder->drawPrimitives(PrimitiveType::Point, 0, 1);
+      encoder.setVertexBytes(dab.position.data(), sizeof(dab.position), 0);
+      encoder.setFragmentBytes(&dab.uniforms, sizeof(dab.uniforms), 0);
+      encoder.drawPrimitives(PrimitiveType::Point, 0, 1);
     }
-    encoder->endEncoding();
-  }
-  commandBuffer->commit();
-  if (now() - mLastRenderTime >= kRenderInterval) {
-    KPDataUIInterface::getDataUIInterface()->setNeedsRender(true);
-    mLastRenderTime = now();
-  }
+  });
 }
 
 plat::Rect oZMaskSmartBrush::computeBoundingRect(const Extent& extent) const {
@@ -475,13 +389,6 @@ plat::Rect oZMaskSmartBrush::computeBoundingRect(const Extent& extent) const {
 }
 
 // ---- Touches ----
-
-void oZMaskSmartBrush::queueLocked(plat::Point layerPoint, int type) {
-  oZTouchEventQueueNode node;
-  node.point = layerPoint;
-  node.touchType = type;
-  mTouchQueue.push_back(node);
-}
 
 // Touches are queued whatever the brush is doing: a stroke that begins
 // before the first tick made the target, while the dab size is remade or
@@ -500,11 +407,7 @@ void oZMaskSmartBrush::touchesBeganAndTouches(plat::Point point, long touches) {
   }
   stopTimer();
   mLastPoint = point;
-  if (down != 1) return;
-  const std::weak_ptr<oZMaskSmartBrush> weakSelf = weak_from_this();
-  mLoupeGlassTimer = plat::Timer::scheduled(kLongPressSeconds, false, [weakSelf](plat::Timer&) {
-    if (const auto self = weakSelf.lock()) self->showMagnifyingGlassAtTouch();
-  });
+  if (down == 1) startLongPressTimer(weak_from_this());
 }
 
 // Every move is queued: the tick draws them all in order.
@@ -560,76 +463,6 @@ void oZMaskSmartBrush::endTouchSequence(int type) {
 
 // ---- Long press and loupe ----
 
-void oZMaskSmartBrush::stopTimer() {
-  if (mLoupeGlassTimer) mLoupeGlassTimer->invalidate();
-  mLoupeGlassTimer.reset();
-}
-
-void oZMaskSmartBrush::checkForLongPress() {
-  bool started = false;
-  {
-    std::scoped_lock guard(mLock);
-    if (!mIsDrawing) {
-      queueLocked(mTouchStartPoint, KPQueuedTouch::kMoved);
-      mLastPoint = mTouchStartPoint;
-      mIsDrawing = true;
-      started = true;
-    }
-  }
-  if (started) {
-    if (const auto host = delegate()) host->redrawRequired();
-  }
-  oZMaskTool::maskModified();
-}
-
 bool oZMaskSmartBrush::shouldMagnifyShow() const {
   return oZSettings::getSettings().magnifierType() != 0 && settings()->brushSize() <= kMaxLoupeBrushSize;
-}
-
-void oZMaskSmartBrush::showMagnifyingGlassAtTouch() {
-  mLoupeGlassTimer.reset();
-  checkForLongPress();
-  if (!shouldMagnifyShow() || !sLoupeHidden) return;
-  const auto controller = oZUtility::topMostController();
-  const auto host = controller ? controller->view() : nullptr;
-  if (!host) return;
-  auto& loupe = loupeSlot();
-  if (!loupe) loupe = plat::ui::View::make<oZBlendGlassView>(kLoupeSize);
-  host->addSubview(loupe);
-  loupe->setIsSquare(oZSettings::getSettings().magnifierType() != 1);
-  loupe->setBrushSize(settings()->brushSize());
-  sLoupeHidden = false;
-  updateLoupe();
-  loupe->showAnimated();
-}
-
-void oZMaskSmartBrush::updateLoupe() {
-  const auto loupe = loupeSlot();
-  const auto touch = mTouch();
-  if (!loupe || !touch) return;
-  loupe->setZoomScale(currentZoom());
-  const auto controller = oZUtility::topMostController();
-  if (const auto host = controller ? controller->view() : nullptr)
-    loupe->setTouchPoint(touch->locationInView(host.get()));
-  if (const auto view = touch->view()) loupe->setImagePoint(touch->locationInView(view.get()));
-}
-
-void oZMaskSmartBrush::hideLoupe() {
-  if (sLoupeHidden) return;
-  sLoupeHidden = true;
-  if (const auto loupe = loupeSlot()) loupe->hideAnimated();
-}
-
-// ---- Overlay ----
-
-void oZMaskSmartBrush::drawOnContextWithDrawScaleZoomScaleAndCanvasSize(
-    plat::graphics::GraphicsContext& context, plat::Size drawScale, float, plat::Size) {
-  if (!isDrawing()) return;
-  const auto appData = oZAppData::getAppData();
-  const bool green = appData->viewMaskMode() == 1 && appData->viewOnlyLayer();
-  const double diameter = settings()->brushSize();
-  const plat::Point centre{drawScale.width * mLastTouchPoint.x, drawScale.height * mLastTouchPoint.y};
-  plat::graphics::GraphicsContext::StateSaver saver(context);
-  context.setFillColor(green ? plat::graphics::Color{0, 1, 0, 0.4} : plat::graphics::Color{1, 0, 0, 0.4});
-  context.fillEllipseInRect({centre.x - diameter / 2, centre.y - diameter / 2, diameter, diameter});
 }

@@ -19,14 +19,11 @@
 #include <cstddef>
 #include <deque>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <vector>
 
 #include "core/oZColorFunctions.h"
-#include "masks/oZMaskTool.h"
-#include "masks/oZMaskViewWatch.h"
-#include "uikit/oZTouchEventQueueNode.h"
+#include "masks/KPMaskStrokeBrush.h"
 
 class KPBlurTool;
 class KPMetalImage;
@@ -34,10 +31,6 @@ class oZBlendGlassView;
 class oZEdgeDetector;
 class oZImage;
 
-namespace plat {
-class Semaphore;
-class Timer;
-}  // namespace plat
 namespace plat::gpu {
 class RenderPipelineState;
 class SamplerState;
@@ -71,18 +64,12 @@ static_assert(offsetof(oZSmartBrushFragmentUniforms, radiusSquared) == 100);
 static_assert(offsetof(oZSmartBrushFragmentUniforms, inverseRadiusSquared) == 104);
 static_assert(offsetof(oZSmartBrushFragmentUniforms, dabSize) == 112);
 
-class oZMaskSmartBrush : public oZMaskTool, public std::enable_shared_from_this<oZMaskSmartBrush> {
- public:
-  // Layer-normalised corners of the points a stroke touched.
-  struct Extent {
-    plat::Point minimum;
-    plat::Point maximum;
-  };
+static_assert(oZMaskSmartBrushTaskSetup == KPMaskStrokeBrush::kSetupTask);
 
+class oZMaskSmartBrush : public KPMaskStrokeBrush, public std::enable_shared_from_this<oZMaskSmartBrush> {
+ public:
   static constexpr int kLoupeSize = 140;
   static constexpr double kLongPressSeconds = 0.2;
-  static constexpr double kRenderInterval = 0.020;
-  static constexpr int kCancelKeepsMoves = 6;
   static constexpr float kMaxPointSize = 511;
   static constexpr int kSeedSide = 1024;
   static constexpr int kEdgeMapSide = 1024;
@@ -100,10 +87,6 @@ class oZMaskSmartBrush : public oZMaskTool, public std::enable_shared_from_this<
   void touchesEndedAndTouches(plat::Point point, long touches) override;
   void touchesCancelledAndTouches(plat::Point point, long touches) override;
   void maskParamsChanged() override { setMCurrentTask(oZMaskSmartBrushTaskParamsChanged); }
-  plat::Rect getBoundingRectOfLastAction() override { return mBrushBoundRect(); }
-  void drawOnContextWithDrawScaleZoomScaleAndCanvasSize(plat::graphics::GraphicsContext& context,
-                                                        plat::Size drawScale, float zoomScale,
-                                                        plat::Size canvasSize) override;
 
   // The full fragment function on phones newer than the iPhone 5, the basic
   // one elsewhere.
@@ -115,9 +98,9 @@ class oZMaskSmartBrush : public oZMaskTool, public std::enable_shared_from_this<
   static float computeThresholdFor(float setting, bool oneColor);
 
   void initialize();
-  void initTargets();
+  void initTargets() override;
   void createBrushMap();
-  void createBrush(float zoom);
+  void createBrush(float zoom) override;
   float computeThreshold() const;
   float computeForegroundAspect() const;
   double getPointSizeForScreenSizeWithZoomScaleAndCanvasSize(double size, double zoom,
@@ -125,17 +108,9 @@ class oZMaskSmartBrush : public oZMaskTool, public std::enable_shared_from_this<
   // Adds the dab at `from` (target pixels) to those the tick stamps next.
   void drawBrushFromToPoint(plat::Point from, plat::Point to);
   plat::Rect computeBoundingRect(const Extent& extent) const;
-  void checkForLongPress();
-  void showMagnifyingGlassAtTouch();
-  bool shouldMagnifyShow() const;
+  bool shouldMagnifyShow() const override;
 
-  int mCurrentTask() const;
-  void setMCurrentTask(int task);
-  plat::Rect mBrushBoundRect() const;
-  bool mLastActionCommited() const;
   float threshold() const { return threshold_; }
-  float mPointSize() const { return mPointSize_; }
-  bool isDrawing() const;
   const std::shared_ptr<KPMetalImage>& renderTarget() const { return mRenderTarget; }
   const std::shared_ptr<KPMetalImage>& edgeDensityMap() const { return mEdgeDensityMap; }
   const std::shared_ptr<KPMetalImage>& brushRadiusImage() const { return mBrushRadiusImage; }
@@ -149,26 +124,17 @@ class oZMaskSmartBrush : public oZMaskTool, public std::enable_shared_from_this<
     oZSmartBrushFragmentUniforms uniforms;
   };
   void initPipeline();
-  bool strokeInProgress() const;
-  void remakeIfViewChanged();
   void drawQueuedTouches();
   void stampPendingDabs();
   // Handles one queued touch; true when it ends a stroke to be committed.
   bool processTouch(const oZTouchEventQueueNode& node);
-  void commitStroke();
   void readSeedsAt(plat::Point targetPoint);
   void endTouchSequence(int type);
-  void queueLocked(plat::Point layerPoint, int type);
-  void updateLoupe();
-  void hideLoupe();
-  void stopTimer();
   plat::Point toTargetPixels(plat::Point layerPoint) const;
   oZSmartBrushFragmentUniforms uniformsForDab(plat::Point centre, float aspect) const;
-  static float currentZoom();
 
   std::shared_ptr<plat::gpu::SamplerState> mSampleState;
   std::shared_ptr<plat::gpu::RenderPipelineState> mPipelineState;
-  std::shared_ptr<plat::Semaphore> inFlightSemaphore;
   std::shared_ptr<KPMetalImage> mRenderTarget;
   std::shared_ptr<KPMetalImage> mSourceGLImage;
   std::shared_ptr<oZImage> mSeedPixels;
@@ -181,28 +147,11 @@ class oZMaskSmartBrush : public oZMaskTool, public std::enable_shared_from_this<
   bool fastBlurSupported_ = false;
   std::array<std::optional<oZRGBAColor>, 5> mSeeds;
   int mSorroundingSeedDistance = 3;
-  float mPointSize_ = 0;
   float threshold_ = 0;
-  plat::Point mLastTouchPoint;
-  plat::Point mCurrentTouchPoint;
-  plat::Point mTouchStartPoint;
-  plat::Point mLastPoint;
-  int mNumberOfMoves = 0;
-  mutable std::mutex mLock;
-  std::deque<oZTouchEventQueueNode> mTouchQueue;
-  oZMaskViewWatch viewWatch_{false};
   bool mLastModeUseInitialColor = false;
-  long mNumberOfTouches = 0;
-  Extent extent_;
   // The extent of each ended stroke whose end is still queued, oldest first.
   std::deque<Extent> endedExtents_;
   std::vector<Dab> pendingDabs_;
-  bool mIsDrawing = false;
-  bool sLoupeHidden = true;
-  std::shared_ptr<plat::Timer> mLoupeGlassTimer;
-  double mLastRenderTime = 0;
-  mutable std::mutex propertyLock_;
-  bool lastActionCommited_ = true;
-  int currentTask_ = oZMaskSmartBrushTaskSetup;
-  plat::Rect brushBoundRect_;
+  // The target pixels pendingDabs_ are centred on, in the same order.
+  std::vector<plat::Point> pendingCentres_;
 };

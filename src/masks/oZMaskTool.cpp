@@ -189,9 +189,42 @@ void oZMaskTool::foldOldestStep(oZMaskHistory& history) {
 bool oZMaskTool::commitStep(const oZMaskAction& action) {
   const auto maskHistory = history();
   const auto guard = maskHistory->lock();
-  if (maskHistory->commitAction(action, [&] { foldOldestStep(*maskHistory); })) return true;
-  KPSaveFailureAlert::show(L(kStepNotSavedMessage));
-  return false;
+  const Before before = beforeCommit(*maskHistory);
+  if (!maskHistory->commitAction(action, [&] { foldOldestStep(*maskHistory); })) {
+    KPSaveFailureAlert::show(L(kStepNotSavedMessage));
+    return false;
+  }
+  advanceReplay(*maskHistory, before, action.maskType(), action.boundingRect(),
+                [&](const std::shared_ptr<KPMetalImage>& replay) { applyStepToImage(action, replay); });
+  return true;
+}
+
+oZMaskTool::Before oZMaskTool::beforeCommit(const oZMaskHistory& maskHistory) {
+  return {maskHistory.undoHead() + 1, maskHistory.numberOfUndo() == 0};
+}
+
+void oZMaskTool::advanceReplay(oZMaskHistory& maskHistory, Before before, int type, const plat::Rect& rect,
+                               const std::function<void(const std::shared_ptr<KPMetalImage>&)>& draw) {
+  auto& replay = maskHistory.replayState();
+  replay.dropFrom(before.number);
+  if (before.fromStart && !replay.at(before.number - 1)) {
+    // With nothing in the window the start mask is the replay.
+    if (const auto startMask = maskHistory.startMask()) replay.adopt(startMask, before.number - 1);
+  }
+  const auto image = replay.at(before.number - 1);
+  if (!image) return;
+  replay.keepBeforeNext(type, rect);
+  draw(image);
+  replay.advanced();
+  replay.dropThrough(maskHistory.undoTail());
+}
+
+bool oZMaskTool::stepBackKeptReplay(oZMaskHistory& maskHistory, KPLayer& layer) {
+  auto& replay = maskHistory.replayState();
+  const auto image = replay.at(maskHistory.undoHead());
+  if (!image || image->size() != layer.image()->size() || !replay.stepBack()) return false;
+  layer.image()->copyChannelsChannels(image, kAlphaChannel);
+  return true;
 }
 
 bool oZMaskTool::commitWholeLayerMask(std::shared_ptr<oZImage8Bit> alpha) {
@@ -231,6 +264,7 @@ bool oZMaskTool::commitMaskAction() {
     return false;
   }
   const bool negative = appData->isNegativeMask();
+  const Before before = beforeCommit(*maskHistory);
   if (isReplacingMask()) {
     // The replay of the step writes the layer, so its pixels are needed here.
     const auto snapshot = cut->getPixelRepresentation();
@@ -266,6 +300,13 @@ bool oZMaskTool::commitMaskAction() {
       requestRender();
       return false;
     }
+    // The replay takes the step as a replay of its file will: the cut drawn
+    // into the rectangle, where the merge below stretches the whole target.
+    advanceReplay(*maskHistory, before, oZMaskActionMerge, rect,
+                  [&](const std::shared_ptr<KPMetalImage>& replay) {
+                    mMaskProjector->projectMaskOnTargetInsideRectIsNegativeIsReplace(cut, replay, rect,
+                                                                                     negative, false);
+                  });
     mMaskMerger->mergeMaskOnTargetIsNegative(target, layer->image(), negative);
   }
   resetMaskTarget();
@@ -303,7 +344,7 @@ void oZMaskTool::invertMask() {
 
 // ---- Replay ----
 
-void oZMaskTool::replayOldestSteps(const oZMaskHistory& maskHistory, int count,
+bool oZMaskTool::replayOldestSteps(oZMaskHistory& maskHistory, int count,
                                    const std::shared_ptr<KPMetalImage>& target) {
   // The next step is read and uploaded while the GPU applies the current
   // one. The reads go to the files directly: this thread holds the history.
@@ -317,9 +358,12 @@ void oZMaskTool::replayOldestSteps(const oZMaskHistory& maskHistory, int count,
   for (int i = 0; i < count; ++i) {
     const oZMaskStepLoader::Loaded current = next.get();
     if (i + 1 < count && current.step) next = loader.load(first + i + 1);
-    if (!current.step) break;
+    if (!current.step) return false;
+    // The next undo steps back over the last step from its kept region.
+    if (i + 1 == count) maskHistory.replayState().keepRegion(first + i, *current.step, target);
     applyUploadedStep(*current.step, current.mask, target);
   }
+  return true;
 }
 
 bool oZMaskTool::copyStartMaskInto(oZMaskHistory& maskHistory, KPLayer& layer) {
@@ -339,7 +383,11 @@ void oZMaskTool::reloadSession() {
   if (!layer) return;
   const auto guard = maskHistory->lock();
   if (!copyStartMaskInto(*maskHistory, *layer)) return;
-  replayOldestSteps(*maskHistory, maskHistory->numberOfUndo(), layer->image());
+  if (replayOldestSteps(*maskHistory, maskHistory->numberOfUndo(), layer->image())) {
+    maskHistory->replayState().adopt(layer->image(), maskHistory->undoHead());
+  } else {
+    maskHistory->replayState().drop();
+  }
 }
 
 void oZMaskTool::takeBackRefusedSteps() {
@@ -355,10 +403,21 @@ bool oZMaskTool::undo() {
   const auto maskHistory = history();
   if (!layer) return false;
   const auto guard = maskHistory->lock();
-  if (!copyStartMaskInto(*maskHistory, *layer)) return false;
   const int count = maskHistory->numberOfUndo();
-  if (count <= 0) return false;
-  replayOldestSteps(*maskHistory, count - 1, layer->image());
+  if (count <= 0) {
+    copyStartMaskInto(*maskHistory, *layer);
+    return false;
+  }
+  if (!stepBackKeptReplay(*maskHistory, *layer)) {
+    // The kept replay is gone: the window is replayed from the step files.
+    if (!copyStartMaskInto(*maskHistory, *layer)) return false;
+    auto& replay = maskHistory->replayState();
+    if (replayOldestSteps(*maskHistory, count - 1, layer->image())) {
+      replay.adopt(layer->image(), maskHistory->undoHead() - 1);
+    } else {
+      replay.drop();
+    }
+  }
   maskHistory->undone();
   markLayerChanged(*layer);
   return true;
@@ -377,7 +436,15 @@ bool oZMaskTool::redo() {
     plat::logError("The mask step to redo cannot be read; the history stays where it is");
     return false;
   }
-  applyStepToImage(*step, layer->image());
+  const int number = maskHistory->undoHead() + 1;
+  const auto mask = uploadSnapshot(*step);
+  auto& replay = maskHistory->replayState();
+  if (const auto image = replay.at(number - 1)) {
+    if (!replay.hasRegion(number)) replay.keepBeforeNext(step->maskType(), step->boundingRect());
+    applyUploadedStep(*step, mask, image);
+    replay.advanced();
+  }
+  applyUploadedStep(*step, mask, layer->image());
   maskHistory->redone();
   markLayerChanged(*layer);
   return true;

@@ -25,6 +25,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -160,9 +161,26 @@ class oZMaskTool {
   void markLayerChanged(KPLayer& layer);
   bool commitWholeLayerOperation(int type);
   bool copyStartMaskInto(oZMaskHistory& history, KPLayer& layer);
-  // Applies the window's oldest `count` steps, stopping at the first unreadable one.
-  void replayOldestSteps(const oZMaskHistory& history, int count,
-                         const std::shared_ptr<KPMetalImage>& target);
+  // Applies the window's oldest `count` steps, stopping at the first
+  // unreadable one; the region the last of them changes is kept first.
+  // False when a step could not be read.
+  bool replayOldestSteps(oZMaskHistory& history, int count, const std::shared_ptr<KPMetalImage>& target);
+  // The history's head and whether its window is empty, taken before a
+  // commit: the step then committed is numbered head + 1.
+  struct Before {
+    int number = 0;
+    bool fromStart = false;
+  };
+  static Before beforeCommit(const oZMaskHistory& history);
+  // Brings the kept replay along with the step just committed: keeps the
+  // region a step of `type` in `rect` changes, then `draw` draws the step
+  // into the replay as a replay of its file does. From an empty window the
+  // start mask is the replay it starts from.
+  void advanceReplay(oZMaskHistory& history, Before before, int type, const plat::Rect& rect,
+                     const std::function<void(const std::shared_ptr<KPMetalImage>&)>& draw);
+  // The layer's alpha rebuilt from the kept replay: its newest region put
+  // back. False, with nothing changed, when either is gone.
+  bool stepBackKeptReplay(oZMaskHistory& history, KPLayer& layer);
   static void resetMaskTarget();
 
   std::shared_ptr<oZMaskExtractor> mMaskExtractor;

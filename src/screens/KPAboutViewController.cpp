@@ -293,22 +293,28 @@ void KPAboutViewController::placeEmblem() {
 // ---- Decoration animation
 
 void KPAboutViewController::moveBalloon(View& balloon, double& speed, double margin, double base,
-                                        double viewHeight) {
+                                        double viewHeight, double ceiling) {
   Rect frame = balloon.frame();
   const double bottom = frame.y() + frame.height();
   if (viewHeight - bottom < margin) speed = -speed;
-  if (bottom <= 0) speed = -speed;
   const float angle = static_cast<float>(std::numbers::pi * bottom / (viewHeight - margin));
   const double wave = std::sin(angle);
   frame.origin.y += speed * base + speed * wave;
+  // Under the close button, never across it.
+  if (frame.y() < ceiling) {
+    frame.origin.y = ceiling;
+    speed = std::abs(speed);
+  }
   balloon.setFrame(frame);
 }
 
 void KPAboutViewController::animateObjects() {
   if (!isViewLoaded()) return;
   const Rect bounds = view()->bounds();
-  moveBalloon(*ballon1_, mBallon1Speed, 100, 1.0 / 5, bounds.height());
-  moveBalloon(*ballon2_, mBallon2Speed, 140, 0.125, bounds.height());
+  const double ceiling =
+      closeButton_->superview()->convertRectToView(closeButton_->frame(), view().get()).maxY();
+  moveBalloon(*ballon1_, mBallon1Speed, 100, 1.0 / 5, bounds.height(), ceiling);
+  moveBalloon(*ballon2_, mBallon2Speed, 140, 0.125, bounds.height(), ceiling);
   const double speeds[] = {mCloud1Speed, mCloud2Speed, mCloud3Speed};
   for (size_t i = 0; i < clouds_.size(); ++i) {
     Rect frame = clouds_[i]->frame();
@@ -354,7 +360,7 @@ void KPAboutViewController::tutorial() {
 }
 
 void KPAboutViewController::rateAndReview() {
-  ui::LinkOpener::shared().openURL(isKova() ? KPAboutLinks::kReviewPageKova : KPAboutLinks::kReviewPageMain);
+  oZUtility::openWebLink(isKova() ? KPAboutLinks::kReviewPageKova : KPAboutLinks::kReviewPageMain);
 }
 
 void KPAboutViewController::contactUs() {
@@ -381,16 +387,16 @@ void KPAboutViewController::mailComposeControllerDidFinishWithResultError(ui::Ma
 
 void KPAboutViewController::privacy() {
   const std::string page = isKova() ? KPAboutLinks::kPrivacyPageKova : KPAboutLinks::kPrivacyPageMain;
-  if (ui::LinkOpener::shared().canOpenURL(page)) ui::LinkOpener::shared().openURL(page);
+  oZUtility::openWebLink(page);
 }
 
 void KPAboutViewController::termsOfUse() {
   const std::string page = isKova() ? KPAboutLinks::kTermsOfUsePageKova : KPAboutLinks::kTermsOfUsePageMain;
-  if (ui::LinkOpener::shared().canOpenURL(page)) ui::LinkOpener::shared().openURL(page);
+  oZUtility::openWebLink(page);
 }
 
 void KPAboutViewController::openWithFallback(const std::string& app, const std::string& web) {
-  if (!ui::LinkOpener::shared().openURL(app)) ui::LinkOpener::shared().openURL(web);
+  if (!ui::LinkOpener::shared().openURL(app)) oZUtility::openWebLink(web);
 }
 
 void KPAboutViewController::instagram() {
@@ -407,7 +413,7 @@ void KPAboutViewController::facebook() {
 
 void KPAboutViewController::showAdV() {
   plat::Analytics::logEvent("view_vorandel_v");
-  ui::LinkOpener::shared().openURL(KPAboutLinks::kVideoAppStorePage);
+  oZUtility::openWebLink(KPAboutLinks::kVideoAppStorePage);
 }
 
 // ---- Internal mode

@@ -112,8 +112,10 @@ class KPAboutViewController : public plat::ui::ViewController,
   std::shared_ptr<plat::ui::Button> addLinkButton(const std::shared_ptr<plat::ui::View>& parent,
                                                   void (KPAboutViewController::*action)());
   static void openWithFallback(const std::string& app, const std::string& web);
+  // One step of a balloon's float, turning back `margin` points above the
+  // view's bottom and at `ceiling`, the bottom of the close button.
   static void moveBalloon(plat::ui::View& balloon, double& speed, double margin, double base,
-                          double viewHeight);
+                          double viewHeight, double ceiling);
 
   std::shared_ptr<plat::Timer> mAnimationTimer;
   double mCloud1Speed = 0;

@@ -123,7 +123,7 @@ void KPWhatsNewController::openLink(const std::string& link) {
 
 void KPWhatsNewController::openURLString(const std::string& string) {
   if (!ui::LinkOpener::schemeOfURL(string)) return;
-  ui::LinkOpener::shared().openURL(string);
+  oZUtility::openWebLink(string);
 }
 
 void KPWhatsNewController::openReviewPage() {

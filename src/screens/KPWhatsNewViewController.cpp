@@ -14,7 +14,6 @@
 #include "platform/ui/GradientLayer.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/LayoutCallbackView.h"
-#include "platform/ui/LinkOpener.h"
 #include "platform/ui/PageControl.h"
 #include "platform/ui/SwipeGestureRecognizer.h"
 #include "platform/ui/ViewAnimator.h"
@@ -240,7 +239,7 @@ void KPWhatsNewViewController::close() {
 
 void KPWhatsNewViewController::gotIt() {
   if (currentPage() == 0) {
-    ui::LinkOpener::shared().openURL(KPAboutLinks::kVideoAppStorePage);
+    oZUtility::openWebLink(KPAboutLinks::kVideoAppStorePage);
     plat::Analytics::logEvent(kGetTappedEvent);
     return;
   }

@@ -18,7 +18,6 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/ui/AlertController.h"
-#include "platform/ui/LinkOpener.h"
 #include "screens/KPAboutLinks.h"
 #include "screens/KPSharedCollector.h"
 
@@ -353,7 +352,7 @@ std::string oZRatingCollector::reviewPage() const {
 }
 
 void oZRatingCollector::openAppStore() {
-  plat::ui::LinkOpener::shared().openURL(reviewPage());
+  oZUtility::openWebLink(reviewPage());
 }
 
 // ---- Feedback mail

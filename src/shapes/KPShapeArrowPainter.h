@@ -22,6 +22,5 @@ class KPShapeArrowPainter : public KPShapeSegmentPainter {
 
  protected:
   int32_t toolID() const override { return KPShapeData::kArrowToolID; }
-  bool redisplaysOnCancel() const override { return true; }
   void addHead(plat::graphics::Path& path, const Stroke& stroke) const override;
 };

@@ -6,15 +6,10 @@
 #include <mutex>
 #include <string>
 
-#include "core/oZAppData.h"
 #include "core/oZSettings.h"
 #include "core/oZUtility.h"
-#include "features/oZFeatureSettingsStore.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/Image.h"
-#include "platform/ui/PanGestureRecognizer.h"
-#include "platform/ui/PinchGestureRecognizer.h"
-#include "platform/ui/RotationGestureRecognizer.h"
 #include "platform/ui/Touch.h"
 #include "shapes/KPShapeData.h"
 #include "shapes/KPShapePainterDelegate.h"
@@ -26,11 +21,6 @@ namespace {
 
 Point midpoint(Point a, Point b) {
   return {(a.x + b.x) / 2, (a.y + b.y) / 2};
-}
-
-bool isEnd(ui::GestureState state) {
-  return state == ui::GestureState::Ended || state == ui::GestureState::Cancelled ||
-         state == ui::GestureState::Failed;
 }
 
 Point turned(Point p, Point about, double angle) {
@@ -53,11 +43,6 @@ std::shared_ptr<KPShapeData> KPShapeBoxPainter::getCurrentShapeData() const {
   return data;
 }
 
-void KPShapeBoxPainter::activate(const KPShapeData& data) {
-  updateShapeData(data);
-  KPShapePainter::activate(data);
-}
-
 void KPShapeBoxPainter::updateShapeData(const KPShapeData& data) {
   KPShapePainter::updateShapeData(data);
   center_ = data.center();
@@ -68,29 +53,6 @@ void KPShapeBoxPainter::updateShapeData(const KPShapeData& data) {
 void KPShapeBoxPainter::resetAllParams() {
   angle_ = 0;
   setFill(false);
-}
-
-void KPShapeBoxPainter::takeStyleFromStore(bool withShadow) {
-  const auto store = oZAppData::getAppData()->featureSettings();
-  if (!store) return;
-  setStrokeColor(store->shapeStrokeColor());
-  setStrokeWidth(store->shapeStrokeWidth());
-  setOpacity(store->shapeOpacity());
-  if (!withShadow) return;
-  setShadowColor(store->shapeShadowColor());
-  setShadowOpacity(store->shapeShadowOpacity());
-  setShadowOffset({store->shapeShadowOffsetX(), store->shapeShadowOffsetY()});
-  setShadowBlurAmount(store->shapeShadowBlurAmount());
-}
-
-void KPShapeBoxPainter::paramsChanging() {
-  takeStyleFromStore(true);
-}
-
-void KPShapeBoxPainter::paramsChanged() {
-  takeStyleFromStore(true);
-  if (!shapeCreated()) return;
-  if (const auto listener = delegate()) listener->shapeRenderChange(getCurrentShapeData());
 }
 
 // ---- geometry
@@ -161,10 +123,6 @@ void KPShapeBoxPainter::setCenterView(Point view) {
 
 // ---- touches
 
-Point KPShapeBoxPainter::touchPoint(const ui::TouchList& touches) const {
-  return touches.empty() ? Point{} : touches.front()->locationInView(theView().get());
-}
-
 Point KPShapeBoxPainter::previousTouchPoint(const ui::TouchList& touches) const {
   return touches.empty() ? Point{} : touches.front()->previousLocationInView(theView().get());
 }
@@ -180,24 +138,12 @@ int KPShapeBoxPainter::handleAtViewPoint(Point point) const {
   return isPointInRectRadiusAngle(point, c, radius, angle_) ? kBodyHandle : kNoHandle;
 }
 
-void KPShapeBoxPainter::touchesBeganWithEvent(const ui::TouchList& touches, const ui::Event&) {
-  touchCount_ += static_cast<long>(touches.size());
-  if (touchCount_ > 1) return;
-  const Point t = touchPoint(touches);
-  currentControlPoint_ = kNoHandle;
-  newlyCreated_ = false;
-  if (shapeCreated()) {
-    currentControlPoint_ = handleAtViewPoint(t);
-  } else {
-    center_ = layerPointOfViewPoint(t);
-    size_ = {0, 0};
-    angle_ = -getCurrentBlendInfo().angle;
-    takeStyleFromStore(false);
-    currentControlPoint_ = kBottomRight;
-    redisplay();
-    newlyCreated_ = true;
-  }
-  mMoveCount = 0;
+int KPShapeBoxPainter::startShapeAtViewPoint(Point point) {
+  center_ = layerPointOfViewPoint(point);
+  size_ = {0, 0};
+  angle_ = -getCurrentBlendInfo().angle;
+  takeStyleFromStore(false);
+  return kBottomRight;
 }
 
 // The touch moved onto the square through its farther coordinate, the
@@ -206,10 +152,10 @@ Point KPShapeBoxPainter::squaredTouch(Point touch) const {
   const Point m = viewPointOfLayerPoint(center_);
   const double beta = angle_ + getCurrentBlendInfo().angle;
   const Point t = turned(touch, m, -beta);
-  const Point o = turned(getViewPointAtRotated(oppositeCorner(currentControlPoint_), true), m, -beta);
+  const Point o = turned(getViewPointAtRotated(oppositeCorner(currentControlPoint()), true), m, -beta);
   double s = 0;
   Point q;
-  switch (currentControlPoint_) {
+  switch (currentControlPoint()) {
     case kTopLeft:
       s = std::max(o.x - t.x, o.y - t.y);
       q = {o.x - s, o.y - s};
@@ -230,13 +176,10 @@ Point KPShapeBoxPainter::squaredTouch(Point touch) const {
   return turned(q, m, beta);
 }
 
-void KPShapeBoxPainter::touchesMovedWithEvent(const ui::TouchList& touches, const ui::Event&) {
-  if (touchCount_ > 1) return;
-  const int handle = currentControlPoint_;
+void KPShapeBoxPainter::dragHandle(int handle, const ui::TouchList& touches) {
   const bool corner = handle >= kTopLeft && handle <= kBottomLeft;
   Point t = touchPoint(touches);
   if (corner && keepsSquare()) t = squaredTouch(t);
-  ++mMoveCount;
   const double beta = angle_ + getCurrentBlendInfo().angle;
   if (corner) {
     const Point o = getViewPointAtRotated(oppositeCorner(handle), true);
@@ -276,11 +219,6 @@ void KPShapeBoxPainter::touchesMovedWithEvent(const ui::TouchList& touches, cons
     size_ = {oZUtility::distanceOfPointFromPoint(c3, c4) / u.top,
              oZUtility::distanceOfPointFromPoint(c4, c5) / u.side};
   }
-  if (mMoveCount == kCreationMoves) {
-    setShapeFloating(true);
-    if (const auto listener = delegate()) listener->shapeCreated();
-  }
-  redisplay();
 }
 
 void KPShapeBoxPainter::storeCornerDrag(Point centerView, double width, double height) {
@@ -289,116 +227,38 @@ void KPShapeBoxPainter::storeCornerDrag(Point centerView, double width, double h
   size_ = {width / u.top, height / u.side};
 }
 
-bool KPShapeBoxPainter::touchesEndedWithEvent(const ui::TouchList& touches, const ui::Event&) {
-  touchCount_ -= static_cast<long>(touches.size());
-  const auto listener = delegate();
-  if (!shapeCreated()) {
-    if (mMoveCount < kCreationMoves) return false;
-    setShapeCreated(true);
-    setShapeFloating(false);
-    if (listener) listener->shapeAdded(getCurrentShapeData());
-    return true;
-  }
-  if (listener) listener->shapeCreated();
-  const int handle = currentControlPoint_;
+void KPShapeBoxPainter::liftFromShape(const ui::TouchList&) {
+  const int handle = currentControlPoint();
   const bool grabbed = handle == kBodyHandle || (handle >= kTopLeft && handle <= kBottomLeft);
-  if (mMoveCount > 0 && grabbed) {
-    if (listener) listener->shapeTransformed(getCurrentShapeData());
-  } else if (mMoveCount > kTapMoves) {
+  if (moveCount() > 0 && grabbed) {
+    tellTransformed();
+  } else if (moveCount() > kTapMoves) {
     // A drag that grabbed nothing.
   } else if (handle == kFillHandle) {
     setFill(!fill());
-    if (listener) listener->shapeRenderChange(getCurrentShapeData());
+    if (const auto listener = delegate()) listener->shapeRenderChange(getCurrentShapeData());
   } else if (handle == kNoHandle || handle == kBodyHandle) {
-    if (listener) listener->shapeAccepted(getCurrentShapeData());
+    acceptShape();
     angle_ = 0;
-    setShapeFloating(false);
-    setShapeCreated(false);
-    setSelectedShape(false);
   }
-  return true;
-}
-
-void KPShapeBoxPainter::touchesCancelledWithEvent(const ui::TouchList& touches, const ui::Event&) {
-  touchCount_ -= static_cast<long>(touches.size());
-  if (selectedShape() || !newlyCreated_ || mMoveCount >= kCreationMoves) return;
-  setShapeCreated(false);
-  setShapeFloating(false);
-  setSelectedShape(false);
-  redisplay();
-  if (const auto listener = delegate()) listener->shapeCancelled();
 }
 
 // ---- gestures
 
-void KPShapeBoxPainter::endGesture() {
-  --touchCount_;
-  if (!shapeCreated()) return;
-  if (const auto listener = delegate()) listener->shapeTransformed(getCurrentShapeData());
+void KPShapeBoxPainter::moveShapeInView(Point delta) {
+  const Point c = viewPointOfLayerPoint(center_);
+  setCenterView({c.x + delta.x, c.y + delta.y});
 }
 
-void KPShapeBoxPainter::move(ui::PanGestureRecognizer& gesture) {
-  const Point t = gesture.translationInView(theView().get());
-  if (gesture.state() == ui::GestureState::Began) {
-    lastTransPoint_ = t;
-    ++touchCount_;
-    return;
-  }
-  if (isEnd(gesture.state())) {
-    lastTransPoint_ = t;
-    endGesture();
-    return;
-  }
-  if (shapeCreated()) {
-    const Point c = viewPointOfLayerPoint(center_);
-    setCenterView({c.x + static_cast<float>(t.x - lastTransPoint_.x),
-                   c.y + static_cast<float>(t.y - lastTransPoint_.y)});
-    redisplay();
-  }
-  lastTransPoint_ = t;
+void KPShapeBoxPainter::scaleShapeInView(double factor) {
+  setCenterView(oZUtility::scalePointFromPointWithScale(viewPointOfLayerPoint(center_), gestureCenter(),
+                                                        static_cast<float>(factor)));
+  size_ = {size_.width * factor, size_.height * factor};
 }
 
-void KPShapeBoxPainter::scale(ui::PinchGestureRecognizer& gesture) {
-  if (isEnd(gesture.state())) {
-    lastScale_ = 1;
-    endGesture();
-    return;
-  }
-  if (gesture.state() == ui::GestureState::Began) {
-    ++touchCount_;
-    lastScale_ = 1;
-    gestureCenter_ = gesture.locationInView(theView().get());
-  }
-  const double s = gesture.scale();
-  if (shapeCreated()) {
-    const double f = s - lastScale_ + 1;
-    setCenterView(oZUtility::scalePointFromPointWithScale(viewPointOfLayerPoint(center_), gestureCenter_,
-                                                          static_cast<float>(f)));
-    size_ = {size_.width * f, size_.height * f};
-    redisplay();
-  }
-  lastScale_ = s;
-}
-
-void KPShapeBoxPainter::rotate(ui::RotationGestureRecognizer& gesture) {
-  if (isEnd(gesture.state())) {
-    lastRotation_ = 0;
-    endGesture();
-    return;
-  }
-  const double r = gesture.rotation();
-  if (gesture.state() == ui::GestureState::Began) {
-    ++touchCount_;
-    lastRotation_ = r;
-    gestureCenter_ = gesture.locationInView(theView().get());
-  }
-  if (turnsByRotation()) {
-    const double d = r - lastRotation_;
-    setCenterView(turned(viewPointOfLayerPoint(center_), gestureCenter_, d));
-    angle_ += d;
-    redisplay();
-  }
-  lastRotation_ = r;
+void KPShapeBoxPainter::turnShapeInView(double angle) {
+  setCenterView(turned(viewPointOfLayerPoint(center_), gestureCenter(), angle));
+  angle_ += angle;
 }
 
 // ---- handle icons

@@ -113,8 +113,8 @@ void KPShapeCurvedArrowPainter::touchesBeganWithEvent(const plat::ui::TouchList&
   if (fresh && newlyCreated()) midPoint_ = startPoint();
 }
 
-int KPShapeCurvedArrowPainter::handleNearViewPoint(Point point) const {
-  if (const int handle = KPShapeSegmentPainter::handleNearViewPoint(point)) return handle;
+int KPShapeCurvedArrowPainter::handleAtViewPoint(Point point) const {
+  if (const int handle = KPShapeSegmentPainter::handleAtViewPoint(point)) return handle;
   return isPointNearPoint2(point, viewPointOfLayerPoint(midPoint_)) ? kCurveHandle : kNoHandle;
 }
 

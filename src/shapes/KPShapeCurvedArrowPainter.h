@@ -49,10 +49,9 @@ class KPShapeCurvedArrowPainter : public KPShapeSegmentPainter {
 
  protected:
   int32_t toolID() const override { return kToolID; }
-  bool redisplaysOnCancel() const override { return true; }
   void addShaft(plat::graphics::Path& path, const Stroke& stroke) const override;
   void addHead(plat::graphics::Path& path, const Stroke& stroke) const override;
-  int handleNearViewPoint(plat::Point point) const override;
+  int handleAtViewPoint(plat::Point point) const override;
   void moveHandleTo(int handle, plat::Point layerPoint) override;
   std::vector<plat::Point*> gesturePoints() override;
 

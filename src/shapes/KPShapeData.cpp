@@ -134,6 +134,10 @@ std::optional<Value> checkedArchiveKeys(const Value& keys) {
 
 }  // namespace
 
+KPShapeData::KPShapeData()
+    : KPItemData(
+          {.scale = 1, .shadowColor = Color::black(0), .shadowOffset = {0, 0}, .shadowBlurRadius = 0}) {}
+
 void KPShapeData::copyFrom(const KPShapeData& other) {
   *this = other;
 }

@@ -32,8 +32,8 @@
 #include <memory>
 #include <optional>
 
+#include "document/KPItemData.h"
 #include "document/oZBlendInfo.h"
-#include "platform/foundation/Archivable.h"
 #include "platform/foundation/ArchiveItem.h"
 #include "platform/foundation/Value.h"
 #include "platform/graphics/Color.h"
@@ -48,7 +48,7 @@ class KeyedArchiver;
 class KeyedUnarchiver;
 }  // namespace plat
 
-class KPShapeData : public plat::Archivable {
+class KPShapeData : public KPItemData {
  public:
   static constexpr const char* kClassName = "KPShapeData";
   // Tool IDs: 0 line, 1 arrow, 2 curved arrow, 3 circle, 4 ellipse,
@@ -59,7 +59,7 @@ class KPShapeData : public plat::Archivable {
   static constexpr int32_t kLastFigureToolID = 60;
 
   // The defaults of a new shape: stock figure 1.
-  KPShapeData() = default;
+  KPShapeData();
   // Every field, the in-memory action type and original zoom included.
   void copyFrom(const KPShapeData& other);
   std::shared_ptr<KPShapeData> duplicate() const;
@@ -69,7 +69,8 @@ class KPShapeData : public plat::Archivable {
   // Content equality is asked only through isEqualToShapeData().
   bool isEqual(const KPShapeData&) const { return false; }
 
-  // --- properties (stored unchanged, no range checks)
+  // --- properties (stored unchanged, no range checks; the place and the
+  // shadow are the item's)
   bool fill() const { return fill_; }
   void setFill(bool value) { fill_ = value; }
   bool symmetry() const { return symmetry_; }
@@ -81,8 +82,6 @@ class KPShapeData : public plat::Archivable {
   // In memory only: the last change the tool view filed (1 added, 3 edited).
   int32_t actionType() const { return actionType_; }
   void setActionType(int32_t value) { actionType_ = value; }
-  double angle() const { return angle_; }
-  void setAngle(double value) { angle_ = value; }
   double zoom() const { return zoom_; }
   void setZoom(double value) { zoom_ = value; }
   plat::graphics::Color strokeColor() const { return strokeColor_; }
@@ -91,26 +90,14 @@ class KPShapeData : public plat::Archivable {
   void setStrokeWidth(double value) { strokeWidth_ = value; }
   double opacity() const { return opacity_; }
   void setOpacity(double value) { opacity_ = value; }
-  plat::graphics::Color shadowColor() const { return shadowColor_; }
-  void setShadowColor(plat::graphics::Color value) { shadowColor_ = value; }
-  double shadowOpacity() const { return shadowOpacity_; }
-  void setShadowOpacity(double value) { shadowOpacity_ = value; }
-  double shadowBlurRadius() const { return shadowBlurRadius_; }
-  void setShadowBlurRadius(double value) { shadowBlurRadius_ = value; }
   double originalZoom() const { return originalZoom_; }
   void setOriginalZoom(double value) { originalZoom_ = value; }
-  double scale() const { return scale_; }
-  void setScale(double value) { scale_ = value; }
-  plat::Point center() const { return center_; }
-  void setCenter(plat::Point value) { center_ = value; }
   plat::Size size() const { return size_; }
   void setSize(plat::Size value) { size_ = value; }
   plat::Point point1() const { return point1_; }
   void setPoint1(plat::Point value) { point1_ = value; }
   plat::Point point2() const { return point2_; }
   void setPoint2(plat::Point value) { point2_ = value; }
-  plat::Size shadowOffset() const { return shadowOffset_; }
-  void setShadowOffset(plat::Size value) { shadowOffset_ = value; }
 
   // --- JSON object
   plat::Value getData() const;
@@ -120,14 +107,12 @@ class KPShapeData : public plat::Archivable {
   static std::shared_ptr<KPShapeData> fromData(const plat::Value& data);
 
   // --- keyed archive
-  static bool supportsSecureCoding() { return true; }
   std::string className() const override { return kClassName; }
   void encodeWithCoder(plat::KeyedArchiver& coder) const override;
   // A key of the wrong type, out of its range or not finite gives a shape
   // marked damaged (logged), so that the archive around it still decodes
   // and its reader drops that shape alone.
   static std::shared_ptr<plat::Archivable> initWithCoder(plat::KeyedUnarchiver& coder);
-  bool isDamaged() const { return damaged_; }
   // Makes the class decodable; safe to repeat.
   static void registerArchiveClass();
 
@@ -171,28 +156,21 @@ class KPShapeData : public plat::Archivable {
                                                    plat::graphics::GraphicsContext& context,
                                                    const oZBlendInfo& placement, bool onBuffer);
 
-  // Hooks, so that tests can record what is drawn. The built-in renderer
-  // and drawer are installed from the start; null puts them back.
-  using LayerRenderer = std::function<void(KPLayer& layer, bool standAlone)>;
+  // Hooks of KPItemData's types, so that tests can record what is drawn.
+  // The built-in renderer and drawer are installed from the start; null
+  // puts them back.
   static void setLayerRenderer(LayerRenderer renderer);
   // Draws one shape (its JSON object) on a context flipped to image rows.
-  using ItemDrawer =
-      std::function<void(const plat::Value& item, plat::graphics::GraphicsContext& context, bool onBuffer)>;
   static void applyShapeOnContextOnBuffer(const plat::Value& item, plat::graphics::GraphicsContext& context,
                                           bool onBuffer);
   static void setItemDrawer(ItemDrawer drawer);
 
   // Helpers of the shape objects that nothing calls on this class (the
-  // tool view and painters have their own); the same as the texts'.
+  // tool view and painters have their own): a shape has no text frame, no
+  // text size and no tile cache.
   static void drawFrameOnContextTextRectWithZoomScale(plat::graphics::GraphicsContext&, const plat::Rect&,
                                                       double) {}
-  static void drawCircleOnContextAtPointOfRadiusWithZoomScale(plat::graphics::GraphicsContext& context,
-                                                              plat::Point point, double radius, double zoom);
-  static void drawBitmapOnContaxtAtPointOfRadiusWithAngle(const plat::graphics::Image& icon,
-                                                          plat::graphics::GraphicsContext& context,
-                                                          plat::Point point, double radius, double angle);
   static plat::Size computeShapeSizeForMaxSizeForFontSize(plat::Size, plat::Size, double) { return {}; }
-  static plat::graphics::Image imageResizeScale(const plat::graphics::Image& image, float scale);
   static void cleaunp() {}
 
  private:
@@ -207,20 +185,12 @@ class KPShapeData : public plat::Archivable {
   int32_t shapeToolID_ = kFirstFigureToolID;
   int32_t vectorID_ = 1;
   int32_t actionType_ = 0;
-  double angle_ = 0;
   double zoom_ = 1;
   plat::graphics::Color strokeColor_ = plat::graphics::Color::white();
   double strokeWidth_ = 2.0;
   double opacity_ = 1.0;
-  plat::graphics::Color shadowColor_ = plat::graphics::Color::black(0);
-  double shadowOpacity_ = 0;
-  double shadowBlurRadius_ = 0;
   double originalZoom_ = 1;
-  double scale_ = 1;
-  plat::Point center_{0.5, 0.5};
   plat::Size size_{0.5, 0.5};
   plat::Point point1_{0.9, 0.9};
   plat::Point point2_{0.1, 0.1};
-  plat::Size shadowOffset_{0, 0};
-  bool damaged_ = false;
 };

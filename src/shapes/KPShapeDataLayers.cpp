@@ -99,22 +99,3 @@ void KPShapeData::drawItemBuiltIn(const plat::Value& item, plat::graphics::Graph
   }
   applyShapeOnContextOnBuffer(*shape, context, onBuffer);
 }
-
-// ---- helpers shared with the texts
-
-void KPShapeData::drawCircleOnContextAtPointOfRadiusWithZoomScale(plat::graphics::GraphicsContext& context,
-                                                                  plat::Point point, double radius,
-                                                                  double zoom) {
-  KPTextData::drawCircleOnContextAtPointOfRadiusWithZoomScale(context, point, radius, zoom);
-}
-
-void KPShapeData::drawBitmapOnContaxtAtPointOfRadiusWithAngle(const plat::graphics::Image& icon,
-                                                              plat::graphics::GraphicsContext& context,
-                                                              plat::Point point, double radius,
-                                                              double angle) {
-  KPTextData::drawBitmapOnContaxtAtPointOfRadiusWithAngle(icon, context, point, radius, angle);
-}
-
-plat::graphics::Image KPShapeData::imageResizeScale(const plat::graphics::Image& image, float scale) {
-  return KPTextData::imageResizeScale(image, scale);
-}

@@ -36,6 +36,7 @@ class KPShapePainterDelegate;
 
 namespace plat::ui {
 class Event;
+class GestureRecognizer;
 class PanGestureRecognizer;
 class PinchGestureRecognizer;
 class RotationGestureRecognizer;

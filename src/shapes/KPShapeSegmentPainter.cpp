@@ -1,20 +1,14 @@
 #include "shapes/KPShapeSegmentPainter.h"
 
-#include "core/oZAppData.h"
 #include "core/oZUtility.h"
-#include "features/oZFeatureSettingsStore.h"
 #include "gpu/KPDataUIInterface.h"
 #include "platform/foundation/Log.h"
 #include "platform/graphics/BitmapContext.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/Path.h"
-#include "platform/ui/PanGestureRecognizer.h"
-#include "platform/ui/PinchGestureRecognizer.h"
-#include "platform/ui/RotationGestureRecognizer.h"
 #include "platform/ui/Touch.h"
 #include "platform/ui/View.h"
 #include "shapes/KPShapeData.h"
-#include "shapes/KPShapePainterDelegate.h"
 
 namespace ui = plat::ui;
 using plat::Point;
@@ -25,11 +19,6 @@ constexpr float kHitDistance = 20.0f;
 
 Point midpoint(Point a, Point b) {
   return {(a.x + b.x) / 2, (a.y + b.y) / 2};
-}
-
-bool isEnd(ui::GestureState state) {
-  return state == ui::GestureState::Ended || state == ui::GestureState::Cancelled ||
-         state == ui::GestureState::Failed;
 }
 
 }  // namespace
@@ -43,11 +32,6 @@ std::shared_ptr<KPShapeData> KPShapeSegmentPainter::getCurrentShapeData() const 
   return data;
 }
 
-void KPShapeSegmentPainter::activate(const KPShapeData& data) {
-  updateShapeData(data);
-  KPShapePainter::activate(data);
-}
-
 void KPShapeSegmentPainter::updateShapeData(const KPShapeData& data) {
   KPShapePainter::updateShapeData(data);
   startPoint_ = data.point1();
@@ -56,78 +40,21 @@ void KPShapeSegmentPainter::updateShapeData(const KPShapeData& data) {
 
 // ---- gestures
 
-void KPShapeSegmentPainter::endGesture() {
-  --touchCount_;
-  if (!shapeCreated()) return;
-  if (const auto listener = delegate()) listener->shapeTransformed(getCurrentShapeData());
-}
-
-void KPShapeSegmentPainter::move(ui::PanGestureRecognizer& gesture) {
-  const Point t = gesture.translationInView(theView().get());
-  if (gesture.state() == ui::GestureState::Began) {
-    lastTransPoint_ = t;
-    ++touchCount_;
-    return;
-  }
-  if (isEnd(gesture.state())) {
-    lastTransPoint_ = t;
-    endGesture();
-    return;
-  }
-  if (shapeCreated()) {
-    moveEndsInView(
-        {static_cast<float>(t.x - lastTransPoint_.x), static_cast<float>(t.y - lastTransPoint_.y)});
-    redisplay();
-  }
-  lastTransPoint_ = t;
-}
-
-void KPShapeSegmentPainter::scale(ui::PinchGestureRecognizer& gesture) {
-  if (isEnd(gesture.state())) {
-    lastScale_ = 1;
-    endGesture();
-    return;
-  }
-  if (gesture.state() == ui::GestureState::Began) {
-    ++touchCount_;
-    lastScale_ = 1;
-    gestureCenter_ = gesture.locationInView(theView().get());
-  }
-  const double p = gesture.scale();
-  if (shapeCreated()) {
-    transformEndsAboutMidpoint(static_cast<float>(p - lastScale_ + 1), 0);
-    redisplay();
-  }
-  lastScale_ = p;
-}
-
-void KPShapeSegmentPainter::rotate(ui::RotationGestureRecognizer& gesture) {
-  if (isEnd(gesture.state())) {
-    lastRotation_ = 0;
-    endGesture();
-    return;
-  }
-  const double r = gesture.rotation();
-  if (gesture.state() == ui::GestureState::Began) {
-    ++touchCount_;
-    lastRotation_ = r;
-    gestureCenter_ = gesture.locationInView(theView().get());
-  }
-  if (shapeCreated()) {
-    transformEndsAboutMidpoint(1, static_cast<float>(r - lastRotation_));
-    redisplay();
-  }
-  lastRotation_ = r;
-}
-
-void KPShapeSegmentPainter::moveEndsInView(Point delta) {
+void KPShapeSegmentPainter::moveShapeInView(Point delta) {
   for (Point* end : gesturePoints()) {
     const Point view = viewPointOfLayerPoint(*end);
     *end = layerPointOfViewPoint({view.x + delta.x, view.y + delta.y});
   }
 }
 
-// The segment keeps its midpoint; where the fingers are plays no part.
+void KPShapeSegmentPainter::scaleShapeInView(double factor) {
+  transformEndsAboutMidpoint(static_cast<float>(factor), 0);
+}
+
+void KPShapeSegmentPainter::turnShapeInView(double angle) {
+  transformEndsAboutMidpoint(1, static_cast<float>(angle));
+}
+
 void KPShapeSegmentPainter::transformEndsAboutMidpoint(float scale, float angle) {
   const Point start = viewPointOfLayerPoint(startPoint_);
   const Point end = viewPointOfLayerPoint(endPoint_);
@@ -146,7 +73,7 @@ std::vector<Point*> KPShapeSegmentPainter::gesturePoints() {
 
 // ---- touches
 
-int KPShapeSegmentPainter::handleNearViewPoint(Point point) const {
+int KPShapeSegmentPainter::handleAtViewPoint(Point point) const {
   if (isPointNearPoint2(point, viewPointOfLayerPoint(startPoint_))) return kStartHandle;
   if (isPointNearPoint2(point, viewPointOfLayerPoint(endPoint_))) return kEndHandle;
   return kNoHandle;
@@ -157,77 +84,26 @@ void KPShapeSegmentPainter::moveHandleTo(int handle, Point layerPoint) {
   if (handle == kEndHandle) endPoint_ = layerPoint;
 }
 
-Point KPShapeSegmentPainter::touchPoint(const ui::TouchList& touches) const {
-  return touches.empty() ? Point{} : touches.front()->locationInView(theView().get());
+int KPShapeSegmentPainter::startShapeAtViewPoint(Point point) {
+  startPoint_ = layerPointOfViewPoint(point);
+  takeStyleFromStore(false);
+  return kEndHandle;
 }
 
-void KPShapeSegmentPainter::touchesBeganWithEvent(const ui::TouchList& touches, const ui::Event&) {
-  touchCount_ += static_cast<long>(touches.size());
-  if (touchCount_ > 1) return;
-  currentControlPoint_ = kNoHandle;
-  newlyCreated_ = false;
+void KPShapeSegmentPainter::dragHandle(int handle, const ui::TouchList& touches) {
+  moveHandleTo(handle, layerPointOfViewPoint(touchPoint(touches)));
+}
+
+void KPShapeSegmentPainter::liftFromShape(const ui::TouchList& touches) {
+  if (moveCount() > 0 && currentControlPoint() != kNoHandle) {
+    tellTransformed();
+    return;
+  }
   const Point p = touchPoint(touches);
-  if (shapeCreated()) {
-    currentControlPoint_ = handleNearViewPoint(p);
-  } else {
-    startPoint_ = layerPointOfViewPoint(p);
-    if (const auto store = oZAppData::getAppData()->featureSettings()) {
-      setStrokeColor(store->shapeStrokeColor());
-      setStrokeWidth(store->shapeStrokeWidth());
-      setOpacity(store->shapeOpacity());
-    }
-    currentControlPoint_ = kEndHandle;
-    redisplay();
-    newlyCreated_ = true;
-  }
-  mMoveCount = 0;
-}
-
-void KPShapeSegmentPainter::touchesMovedWithEvent(const ui::TouchList& touches, const ui::Event&) {
-  if (touchCount_ > 1) return;
-  ++mMoveCount;
-  moveHandleTo(currentControlPoint_, layerPointOfViewPoint(touchPoint(touches)));
-  if (mMoveCount == kCreationMoves) {
-    setShapeFloating(true);
-    if (const auto listener = delegate()) listener->shapeCreated();
-  }
-  redisplay();
-}
-
-bool KPShapeSegmentPainter::touchesEndedWithEvent(const ui::TouchList& touches, const ui::Event&) {
-  touchCount_ -= static_cast<long>(touches.size());
-  const auto listener = delegate();
-  if (shapeCreated()) {
-    if (listener) listener->shapeCreated();
-    if (mMoveCount > 0 && currentControlPoint_ != kNoHandle) {
-      if (listener) listener->shapeTransformed(getCurrentShapeData());
-      return true;
-    }
-    const Point p = touchPoint(touches);
-    if (isPointNearPoint2(p, viewPointOfLayerPoint(startPoint_)) ||
-        isPointNearPoint2(p, viewPointOfLayerPoint(endPoint_)))
-      return true;
-    if (listener) listener->shapeAccepted(getCurrentShapeData());
-    setShapeFloating(false);
-    setShapeCreated(false);
-    setSelectedShape(false);
-    return true;
-  }
-  if (mMoveCount < kCreationMoves) return false;
-  setShapeCreated(true);
-  setShapeFloating(false);
-  if (listener) listener->shapeAdded(getCurrentShapeData());
-  return true;
-}
-
-void KPShapeSegmentPainter::touchesCancelledWithEvent(const ui::TouchList& touches, const ui::Event&) {
-  touchCount_ -= static_cast<long>(touches.size());
-  if (selectedShape() || !newlyCreated_ || mMoveCount >= kCreationMoves) return;
-  setShapeCreated(false);
-  setShapeFloating(false);
-  setSelectedShape(false);
-  if (redisplaysOnCancel()) redisplay();
-  if (const auto listener = delegate()) listener->shapeCancelled();
+  if (isPointNearPoint2(p, viewPointOfLayerPoint(startPoint_)) ||
+      isPointNearPoint2(p, viewPointOfLayerPoint(endPoint_)))
+    return;
+  acceptShape();
 }
 
 // ---- hit test
@@ -301,28 +177,4 @@ void KPShapeSegmentPainter::drawOnContextScaleP1P2(plat::graphics::GraphicsConte
 void KPShapeSegmentPainter::addShaft(plat::graphics::Path& path, const Stroke& stroke) const {
   path.moveTo(stroke.p1);
   path.lineTo(stroke.p2);
-}
-
-// ---- parameters
-
-void KPShapeSegmentPainter::takeStyleFromStore() {
-  const auto store = oZAppData::getAppData()->featureSettings();
-  if (!store) return;
-  setStrokeColor(store->shapeStrokeColor());
-  setStrokeWidth(store->shapeStrokeWidth());
-  setOpacity(store->shapeOpacity());
-  setShadowColor(store->shapeShadowColor());
-  setShadowOpacity(store->shapeShadowOpacity());
-  setShadowOffset({store->shapeShadowOffsetX(), store->shapeShadowOffsetY()});
-  setShadowBlurAmount(store->shapeShadowBlurAmount());
-}
-
-void KPShapeSegmentPainter::paramsChanging() {
-  takeStyleFromStore();
-}
-
-void KPShapeSegmentPainter::paramsChanged() {
-  takeStyleFromStore();
-  if (!shapeCreated()) return;
-  if (const auto listener = delegate()) listener->shapeRenderChange(getCurrentShapeData());
 }

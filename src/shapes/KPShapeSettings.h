@@ -20,31 +20,17 @@
 #include <string>
 #include <vector>
 
-#include "core/oZAutorotateHandler.h"
-#include "core/oZColorFunctions.h"
-#include "features/KPToolSettingsExtendedBase.h"
-#include "uikit/KPColorPickerDelegate.h"
-#include "uikit/KPColorPickerHolder.h"
+#include "features/KPItemStyleSettings.h"
 
-namespace plat::ui {
-class Button;
-class CollectionView;
-class CollectionViewFlowLayout;
-class Label;
-}  // namespace plat::ui
 class KPShapeData;
-class oZSlider;
 
-class KPShapeSettings : public KPToolSettingsExtendedBase,
-                        public oZAutorotateHandler,
-                        public KPColorPickerDelegate {
+class KPShapeSettings : public KPItemStyleSettings {
  public:
   enum Category : int64_t { kShapes = 0, kWidthColor, kOpacity, kShadow };
   static constexpr int64_t kShapeCount = 61;
   // Tall enough for 40-point previews over the captions.
   static constexpr double kGridHeight = 59;
   static constexpr int kVisibleCells = 6;
-  static constexpr double kPickerFade = 0.2;
   static constexpr double kTurnDuration = 0.3;
   // Stroke width in points per unit of the width slider, and its least.
   static constexpr double kWidthScale = 100;
@@ -63,76 +49,41 @@ class KPShapeSettings : public KPToolSettingsExtendedBase,
   void syncControls() override;
   void updateSlider() override;
   void updateSettings() override;
-  void willUpdateSettings() override;
-  void settingWillHideWithApply(bool apply) override;
   void changeOrientationTo(int64_t orientation) override;
-
-  // The slider that moves is the one whose key a change writes.
-  void sliderValueWillChange(oZSlider& slider) override;
-  void sliderValueChanging(oZSlider& slider, float value) override;
-  void sliderValueChanged(oZSlider& slider, float value) override;
-  void sliderCancelled(oZSlider& slider) override;
 
   // --- button actions
   void color();
-  void shadowSettings();
-
-  // --- colour picker
-  void colorPickerColorChanging(const oZRGBAColor& color) override;
-  void colorPickerColorChanged(const oZRGBAColor& color) override;
-  bool handlesColorPickerClosed() const override { return true; }
-  void colorPickerClosed() override;
-
-  // --- the category strip (the base's) and the shape grid
-  int64_t collectionViewNumberOfItemsInSection(plat::ui::CollectionView& view, int64_t section) override;
-  std::shared_ptr<plat::ui::CollectionViewCell> collectionViewCellForItemAtIndexPath(
-      plat::ui::CollectionView& view, const plat::ui::IndexPath& indexPath) override;
-  void collectionViewDidSelectItemAtIndexPath(plat::ui::CollectionView& view,
-                                              const plat::ui::IndexPath& indexPath) override;
 
   // --- controls and state
   const std::shared_ptr<plat::ui::CollectionView>& shapeCollectionView() const {
     return shapeCollectionView_;
   }
-  const std::shared_ptr<plat::ui::Button>& colorButton() const { return colorButton_; }
-  const std::shared_ptr<plat::ui::Button>& settingsButton() const { return settingsButton_; }
   const std::shared_ptr<oZSlider>& opacitySlider() const { return opacitySlider_; }
-  const std::shared_ptr<oZSlider>& shadowOpacitySlider() const { return shadowOpacitySlider_; }
-  const std::shared_ptr<plat::ui::Label>& opacityLabel() const { return opacityLabel_; }
-  // Every control of the row, in one list.
-  std::vector<std::shared_ptr<plat::ui::View>> allControls() const;
+  std::vector<std::shared_ptr<plat::ui::View>> allControls() const override;
   const std::vector<std::shared_ptr<KPShapeData>>& params() const { return mParams; }
   int64_t currentShape() const { return mCurrentShape; }
-  int64_t currentOrientation() const { return mCurrentOrientation; }
-  const std::shared_ptr<KPColorPicker>& colorPicker() const { return mColorPicker.picker(); }
 
  protected:
   KPShapeSettings() = default;
   void loadView() override;
   void viewDidLoad() override;
   void viewDidAppear(bool animated) override;
-  void viewWillLayoutSubviews() override;
   std::shared_ptr<plat::ui::CollectionViewFlowLayout> getParamsLayout();
+
+  void takePickedColor(const oZRGBAColor& color, bool final) override;
+  // The shape grid: cell i is tool ID i.
+  const std::shared_ptr<plat::ui::CollectionView>& itemGrid() const override { return shapeCollectionView_; }
+  int64_t gridItemCount() const override { return static_cast<int64_t>(mParams.size()); }
+  void fillGridCell(plat::ui::CollectionViewCell& cell, int64_t item) override;
+  void gridItemSelected(int64_t item) override;
 
  private:
   void showCategoryControls(int64_t category);
-  void showButtonColor(const plat::graphics::Color& color);
-  void takePickedColor(const oZRGBAColor& color, bool final);
   void selectCurrentCell(bool centred);
-  std::shared_ptr<KPShapeSettings> self();
 
   std::vector<std::shared_ptr<KPShapeData>> mParams;
   int64_t mCurrentShape = 0;
-  KPColorPickerHolder mColorPicker;
-  std::shared_ptr<plat::ui::CollectionViewFlowLayout> mShapeFlowLayout;
-  bool mLoaded = false;
-  // The slider of the running drag; null between drags.
-  const oZSlider* mMovingSlider = nullptr;
 
   std::shared_ptr<plat::ui::CollectionView> shapeCollectionView_;
-  std::shared_ptr<plat::ui::Button> colorButton_;
-  std::shared_ptr<plat::ui::Button> settingsButton_;
   std::shared_ptr<oZSlider> opacitySlider_;
-  std::shared_ptr<oZSlider> shadowOpacitySlider_;
-  std::shared_ptr<plat::ui::Label> opacityLabel_;
 };

@@ -111,7 +111,12 @@ void encodeColor(plat::KeyedArchiver& coder, const char* red, const char* green,
 
 }  // namespace
 
-KPTextData::KPTextData() : text_(L("Double tap to edit")) {}
+KPTextData::KPTextData()
+    : KPItemData({.scale = 0.5,
+                  .shadowColor = Color::black(),
+                  .shadowOffset = {0.57f, 0.57f},
+                  .shadowBlurRadius = 0.5}),
+      text_(L("Double tap to edit")) {}
 
 void KPTextData::copyFrom(const KPTextData& other) {
   *this = other;

@@ -34,8 +34,8 @@
 #include <string>
 #include <vector>
 
+#include "document/KPItemData.h"
 #include "document/oZBlendInfo.h"
-#include "platform/foundation/Archivable.h"
 #include "platform/foundation/ArchiveItem.h"
 #include "platform/foundation/Value.h"
 #include "platform/graphics/Color.h"
@@ -50,7 +50,7 @@ class KeyedArchiver;
 class KeyedUnarchiver;
 }  // namespace plat
 
-class KPTextData : public plat::Archivable {
+class KPTextData : public KPItemData {
  public:
   static constexpr const char* kClassName = "KPTextData";
   // Tile textures "tile1" ... "tile25"; an index below 0 fills with the colour.
@@ -69,13 +69,8 @@ class KPTextData : public plat::Archivable {
   // |curvature| above 0.01.
   bool isCurvedText() const;
 
-  // --- properties (stored unchanged, no range checks)
-  double scale() const { return scale_; }
-  void setScale(double value) { scale_ = value; }
-  plat::Point center() const { return center_; }
-  void setCenter(plat::Point value) { center_ = value; }
-  double angle() const { return angle_; }
-  void setAngle(double value) { angle_ = value; }
+  // --- properties (stored unchanged, no range checks; the place and the
+  // shadow are the item's)
   double alpha() const { return alpha_; }
   void setAlpha(double value) { alpha_ = value; }
   const std::string& text() const { return text_; }
@@ -86,14 +81,6 @@ class KPTextData : public plat::Archivable {
   void setTextColor(plat::graphics::Color value) { textColor_ = value; }
   int32_t textTextureIndex() const { return textTextureIndex_; }
   void setTextTextureIndex(int32_t value) { textTextureIndex_ = value; }
-  plat::graphics::Color shadowColor() const { return shadowColor_; }
-  void setShadowColor(plat::graphics::Color value) { shadowColor_ = value; }
-  double shadowOpacity() const { return shadowOpacity_; }
-  void setShadowOpacity(double value) { shadowOpacity_ = value; }
-  plat::Size shadowOffset() const { return shadowOffset_; }
-  void setShadowOffset(plat::Size value) { shadowOffset_ = value; }
-  double shadowBlurRadius() const { return shadowBlurRadius_; }
-  void setShadowBlurRadius(double value) { shadowBlurRadius_ = value; }
   int64_t alignment() const { return alignment_; }
   void setAlignment(int64_t value) { alignment_ = value; }
   double spaceX() const { return spaceX_; }
@@ -118,14 +105,12 @@ class KPTextData : public plat::Archivable {
   static std::optional<plat::Value> dataFromJSONItems(const plat::Value& objects);
 
   // --- keyed archive
-  static bool supportsSecureCoding() { return true; }
   std::string className() const override { return kClassName; }
   void encodeWithCoder(plat::KeyedArchiver& coder) const override;
   // A key of the wrong type or a number that is not finite gives a text
   // marked damaged (logged), so that the archive around it still decodes
   // and its reader drops the layer's texts alone.
   static std::shared_ptr<plat::Archivable> initWithCoder(plat::KeyedUnarchiver& coder);
-  bool isDamaged() const { return damaged_; }
   // Makes the class decodable; safe to repeat.
   static void registerArchiveClass();
 
@@ -164,17 +149,10 @@ class KPTextData : public plat::Archivable {
   // (cached per tile and scale to two decimals); nothing below 0 or for a
   // tile that cannot be loaded.
   static std::optional<plat::graphics::Image> getColorForTextureIndexScale(int32_t index, float scale);
-  // The image at `scale` times its size, at the screen's pixel scale.
-  static plat::graphics::Image imageResizeScale(const plat::graphics::Image& image, float scale);
   // Empties the tile cache.
   static void cleaunp();
   static void drawFrameOnContextTextRectWithZoomScale(plat::graphics::GraphicsContext& context,
                                                       const plat::Rect& rect, double zoom);
-  static void drawCircleOnContextAtPointOfRadiusWithZoomScale(plat::graphics::GraphicsContext& context,
-                                                              plat::Point point, double radius, double zoom);
-  static void drawBitmapOnContaxtAtPointOfRadiusWithAngle(const plat::graphics::Image& icon,
-                                                          plat::graphics::GraphicsContext& context,
-                                                          plat::Point point, double radius, double angle);
 
   // The lines at line breaks; a curved text is one line, its lines joined
   // by one space.
@@ -199,13 +177,11 @@ class KPTextData : public plat::Archivable {
   // layer's alpha stays byte for byte. Each text goes through the drawer.
   static void drawTextItemsOnLayer(KPLayer& layer);
 
-  // Hooks, so that tests can record what is drawn. The built-in renderer
-  // and drawer are installed from the start; null puts them back.
-  using LayerRenderer = std::function<void(KPLayer& layer, bool standAlone)>;
+  // Hooks of KPItemData's types, so that tests can record what is drawn.
+  // The built-in renderer and drawer are installed from the start; null
+  // puts them back.
   static void setLayerRenderer(LayerRenderer renderer);
   // Draws one text (its JSON object) on a context flipped to image rows.
-  using ItemDrawer =
-      std::function<void(const plat::Value& item, plat::graphics::GraphicsContext& context, bool onBuffer)>;
   static void applyTextOnContextOnBuffer(const plat::Value& item, plat::graphics::GraphicsContext& context,
                                          bool onBuffer);
   static void setItemDrawer(ItemDrawer drawer);
@@ -215,23 +191,15 @@ class KPTextData : public plat::Archivable {
   static void drawItemBuiltIn(const plat::Value& item, plat::graphics::GraphicsContext& context,
                               bool onBuffer);
 
-  double scale_ = 0.5;
-  plat::Point center_{0.5, 0.5};
-  double angle_ = 0;
   double alpha_ = 1.0;
   std::string text_;
   std::string fontName_ = "Arial-BoldMT";
   plat::graphics::Color textColor_ = plat::graphics::Color::white();
   int32_t textTextureIndex_ = -1;
-  plat::graphics::Color shadowColor_ = plat::graphics::Color::black();
-  double shadowOpacity_ = 0;
-  plat::Size shadowOffset_{0.57f, 0.57f};
-  double shadowBlurRadius_ = 0.5;
   int64_t alignment_ = 1;
   double spaceX_ = 0.5;
   double spaceY_ = 0.3;
   double curvature_ = 0;
   float outlineWidth_ = 0;
   plat::graphics::Color outlineColor_ = plat::graphics::Color::black();
-  bool damaged_ = false;
 };

@@ -34,12 +34,6 @@ namespace ui = plat::ui;
 
 namespace {
 
-constexpr double kButtonWidth = 56;
-constexpr double kButtonHeight = 30;
-constexpr double kEdge = 10;
-constexpr double kGap = 6;
-constexpr double kLabelWidth = 84;
-
 std::shared_ptr<oZFeatureSettingsStore> store() {
   return oZAppData::getAppData()->featureSettings();
 }
@@ -52,12 +46,6 @@ Color colorOfBytes(const oZRGBAColor& picked) {
   return {picked.color[0] / 255.0, picked.color[1] / 255.0, picked.color[2] / 255.0, 1};
 }
 
-std::shared_ptr<oZSlider> rowSlider(const Rect& frame, uint32_t resizing) {
-  auto slider = ui::View::make<oZSlider>(frame);
-  slider->setAutoresizingMask(resizing);
-  return slider;
-}
-
 // A face of the family for the PostScript name the store keeps.
 std::string postScriptNameOfFamily(const std::string& family) {
   if (const auto font = plat::graphics::Font::withFamily(family, "Regular", 20))
@@ -67,10 +55,6 @@ std::string postScriptNameOfFamily(const std::string& family) {
 }
 
 }  // namespace
-
-KPTextSettings::~KPTextSettings() {
-  oZAppData::getAppData()->unregisterAutorotateObject(this);
-}
 
 std::shared_ptr<KPTextSettings> KPTextSettings::self() {
   return std::static_pointer_cast<KPTextSettings>(shared_from_this());
@@ -91,50 +75,37 @@ std::shared_ptr<KPToolExtendedSettings> KPTextSettings::createSettings() {
 void KPTextSettings::loadView() {
   KPToolSettings::loadView();
   const auto root = view();
-  const double width = root->bounds().size.width;
   const auto main = sliderView();
-  const Rect row = main->frame();
-  const double buttonY = row.midY() - kButtonHeight / 2;
-  const double right = width - kEdge - kButtonWidth;
+  const Row at = row();
+  const Rect frame = at.frame;
+  const double width = at.width;
+  const double right = at.right;
   const double middle = right - kGap - kButtonWidth;
-  const double sliderX = kEdge + kLabelWidth;
+  const double sliderX = at.sliderX;
   const double pairedX = kEdge + 2 * (kButtonWidth + kGap);
   constexpr uint32_t kStretch = ui::AutoresizingFlexibleWidth;
   constexpr uint32_t kRight = ui::AutoresizingFlexibleLeftMargin;
 
-  main->setFrame({sliderX, row.origin.y, middle - kGap - sliderX, row.size.height});
-  opacityLabel_ = ui::View::make<ui::Label>(Rect{kEdge, row.origin.y, kLabelWidth - kGap, row.size.height});
-  opacityLabel_->setTextColor(Color::white(0.85));
-  opacityLabel_->setFont(plat::graphics::Font::systemFont(13));
-  opacityLabel_->setAdjustsFontSizeToFitWidth(true);
-  shadowOpacitySlider_ = rowSlider(main->frame(), kStretch);
-  curvatureSlider_ = rowSlider({sliderX, row.origin.y, width - kEdge - sliderX, row.size.height}, kStretch);
-  spaceSlider_ = rowSlider({pairedX, row.origin.y, width - kEdge - pairedX, row.size.height}, kStretch);
-  outlineWidthSlider_ =
-      rowSlider({pairedX, row.origin.y, middle - kGap - pairedX, row.size.height}, kStretch);
+  main->setFrame({sliderX, frame.origin.y, middle - kGap - sliderX, frame.size.height});
+  opacityLabel_ = makeRowLabel(at);
+  shadowOpacitySlider_ = makeRowSlider(main->frame());
+  curvatureSlider_ = makeRowSlider({sliderX, frame.origin.y, width - kEdge - sliderX, frame.size.height});
+  spaceSlider_ = makeRowSlider({pairedX, frame.origin.y, width - kEdge - pairedX, frame.size.height});
+  outlineWidthSlider_ = makeRowSlider({pairedX, frame.origin.y, middle - kGap - pairedX, frame.size.height});
 
-  const auto button = [&](const char* title, double x, uint32_t resizing, const char* identifier) {
-    auto made =
-        ui::View::make<ui::Button>(ui::ButtonType::Custom, Rect{x, buttonY, kButtonWidth, kButtonHeight});
-    made->setAutoresizingMask(resizing);
-    made->setTitleForState(std::string(L(title)), ui::ControlStateNormal);
-    made->setTitleFont(plat::graphics::Font::systemFont(12));
-    made->setAccessibilityIdentifier(identifier);
-    return made;
-  };
-  colorButton_ = button("Color", middle, kRight, "colorButton");
-  tileButton_ = button("", right, kRight, "tileButton");
-  settingsButton_ = button("Offset", right, kRight, "settingsButton");
-  systemFontsButton_ = button("System", right, kRight, "systemFontsButton");
-  spaceXButton_ = button("Letters", kEdge, 0, "spaceXButton");
-  spaceYButton_ = button("Lines", kEdge + kButtonWidth + kGap, 0, "spaceYButton");
-  outlineAButton_ = button("Filled", kEdge, 0, "outlineAButton");
-  outlineBButton_ = button("Hollow", kEdge + kButtonWidth + kGap, 0, "outlineBButton");
+  colorButton_ = makeRowButton("Color", middle, at, kRight, "colorButton");
+  tileButton_ = makeRowButton("", right, at, kRight, "tileButton");
+  settingsButton_ = makeRowButton("Offset", right, at, kRight, "settingsButton");
+  systemFontsButton_ = makeRowButton("System", right, at, kRight, "systemFontsButton");
+  spaceXButton_ = makeRowButton("Letters", kEdge, at, 0, "spaceXButton");
+  spaceYButton_ = makeRowButton("Lines", kEdge + kButtonWidth + kGap, at, 0, "spaceYButton");
+  outlineAButton_ = makeRowButton("Filled", kEdge, at, 0, "outlineAButton");
+  outlineBButton_ = makeRowButton("Hollow", kEdge + kButtonWidth + kGap, at, 0, "outlineBButton");
 
   // The grid is centred vertically on the slider row.
-  getParamsLayout();
-  fontCollectionView_ = ui::View::make<ui::CollectionView>(
-      Rect{0, row.origin.y, right - kGap, row.size.height}, mFontFlowLayout);
+  const auto layout = getParamsLayout();
+  fontCollectionView_ =
+      ui::View::make<ui::CollectionView>(Rect{0, frame.origin.y, right - kGap, frame.size.height}, layout);
   fontCollectionView_->setAutoresizingMask(kStretch);
   for (const auto& control : allControls()) root->addSubview(control);
 }
@@ -145,22 +116,12 @@ std::vector<std::shared_ptr<ui::View>> KPTextSettings::allControls() const {
           spaceSlider_,  shadowOpacitySlider_, curvatureSlider_, outlineWidthSlider_, opacityLabel_};
 }
 
-void KPTextSettings::getParamsLayout() {
-  const auto top = oZUtility::topMostController();
-  const double screenWidth = top ? top->view()->bounds().size.width : view()->bounds().size.width;
-  const double height = sliderView() ? sliderView()->frame().size.height : kSliderHeight;
-  mFontFlowLayout = std::make_shared<ui::CollectionViewFlowLayout>();
-  mFontFlowLayout->setScrollDirection(ui::ScrollDirection::Horizontal);
-  mFontFlowLayout->setMinimumLineSpacing(1);
-  mFontFlowLayout->setMinimumInteritemSpacing(1);
-  mFontFlowLayout->setSectionInset({0, 1, 0, 1});
-  mFontFlowLayout->setItemSize({screenWidth / kVisibleFonts, height});
+std::shared_ptr<ui::CollectionViewFlowLayout> KPTextSettings::getParamsLayout() {
+  return makeGridLayout(sliderView() ? sliderView()->frame().size.height : kSliderHeight, kVisibleFonts);
 }
 
 void KPTextSettings::viewDidLoad() {
   KPToolSettingsExtendedBase::viewDidLoad();
-  const auto me = self();
-  const std::shared_ptr<oZSliderDelegate> sliderDelegate(me, static_cast<oZSliderDelegate*>(this));
   spaceSlider_->setMinValueMaxScaleBias(0, 1, 100, 0);
   shadowOpacitySlider_->setMinValueMaxScaleBias(0, 1, 100, 0);
   curvatureSlider_->setMinValueMaxScaleBias(0, 1, 200, -0.5f);
@@ -170,7 +131,7 @@ void KPTextSettings::viewDidLoad() {
   for (const auto& slider :
        {sliderView(), spaceSlider_, shadowOpacitySlider_, curvatureSlider_, outlineWidthSlider_}) {
     slider->setHideFractions(true);
-    slider->setDelegate(sliderDelegate);
+    slider->setDelegate(sliderDelegate());
   }
 
   const auto values = store();
@@ -183,45 +144,26 @@ void KPTextSettings::viewDidLoad() {
   outlineWidthSlider_->setValue(std::fabs(values->textToolOutlineWidth() / kOutlineScale));
 
   for (const auto& button : {colorButton_, tileButton_, settingsButton_, systemFontsButton_, spaceXButton_,
-                             spaceYButton_, outlineAButton_, outlineBButton_}) {
-    button->setBorderWidth(1);
-    button->setCornerRadius(3);
-    markButton(*button, Mark::Unchosen);
-  }
+                             spaceYButton_, outlineAButton_, outlineBButton_})
+    frameRowButton(*button);
   markButton(*colorButton_, Mark::JustPicked);
   markButton(*systemFontsButton_, Mark::Chosen);
   colorButton_->setClipsToBounds(true);
   tileButton_->setClipsToBounds(true);
 
-  const std::weak_ptr<KPTextSettings> weakSelf = me;
-  const auto wire = [&](const std::shared_ptr<ui::Button>& button, void (KPTextSettings::*action)()) {
-    button->addTargetActionForControlEvents(
-        this,
-        [weakSelf, action](ui::Control&) {
-          if (const auto panel = weakSelf.lock()) ((*panel).*action)();
-        },
-        ui::ControlEventTouchUpInside);
-  };
-  wire(colorButton_, &KPTextSettings::color);
-  wire(tileButton_, &KPTextSettings::tileTexture);
-  wire(settingsButton_, &KPTextSettings::shadowSettings);
-  wire(systemFontsButton_, &KPTextSettings::systemFonts);
-  wire(spaceXButton_, &KPTextSettings::spaceX);
-  wire(spaceYButton_, &KPTextSettings::spaceY);
-  wire(outlineAButton_, &KPTextSettings::outlineA);
-  wire(outlineBButton_, &KPTextSettings::outlineB);
+  wireButton(colorButton_, [this] { color(); });
+  wireButton(tileButton_, [this] { tileTexture(); });
+  wireButton(settingsButton_, [this] { shadowSettings(); });
+  wireButton(systemFontsButton_, [this] { systemFonts(); });
+  wireButton(spaceXButton_, [this] { spaceX(); });
+  wireButton(spaceYButton_, [this] { spaceY(); });
+  wireButton(outlineAButton_, [this] { outlineA(); });
+  wireButton(outlineBButton_, [this] { outlineB(); });
 
-  fontCollectionView_->setBackgroundColor(Color::clear());
-  fontCollectionView_->setShowsHorizontalScrollIndicator(false);
-  fontCollectionView_->registerCellFactoryForReuseIdentifier(
-      [] { return ui::View::make<KPTextCell>(KPTextCell::kNominalFrame); }, KPTextCell::kReuseIdentifier);
-  fontCollectionView_->setDataSource(
-      std::shared_ptr<ui::CollectionViewDataSource>(me, static_cast<ui::CollectionViewDataSource*>(this)));
-  fontCollectionView_->setDelegate(
-      std::shared_ptr<ui::CollectionViewDelegate>(me, static_cast<ui::CollectionViewDelegate*>(this)));
-
-  oZAppData::getAppData()->registerAutorotateObject(
-      std::shared_ptr<oZAutorotateHandler>(me, static_cast<oZAutorotateHandler*>(this)));
+  setUpGrid(
+      *fontCollectionView_, [] { return ui::View::make<KPTextCell>(KPTextCell::kNominalFrame); },
+      KPTextCell::kReuseIdentifier);
+  followOrientation();
   mCustomFontNames = oZUtility::getCustomFonts();
   mCustomFontIndex.clear();
   for (size_t i = 0; i < mCustomFontNames.size(); ++i)
@@ -229,14 +171,6 @@ void KPTextSettings::viewDidLoad() {
   fontCollectionView_->reloadData();
   mLoaded = true;
   updateSlider();
-}
-
-void KPTextSettings::viewWillLayoutSubviews() {
-  KPToolSettingsExtendedBase::viewWillLayoutSubviews();
-  if (!mFontFlowLayout || !fontCollectionView_) return;
-  mFontFlowLayout->setItemSize(
-      {view()->bounds().size.width / kVisibleFonts, fontCollectionView_->bounds().size.height});
-  mFontFlowLayout->invalidateLayout();
 }
 
 void KPTextSettings::changeOrientationTo(int64_t orientation) {
@@ -285,8 +219,7 @@ void KPTextSettings::showCategoryControls(int64_t category) {
       plat::logError("KPTextSettings: no category {}", category);
       break;
   }
-  for (const auto& control : allControls())
-    control->setAlpha(std::find(shown.begin(), shown.end(), control) != shown.end() ? 1 : 0);
+  showOnly(shown);
 }
 
 void KPTextSettings::syncControls() {
@@ -372,12 +305,6 @@ void KPTextSettings::refreshOutline() {
   showButtonColor(values->textToolOutlineColor());
 }
 
-void KPTextSettings::showButtonColor(const Color& color) {
-  colorButton_->setBackgroundColor(color.withAlpha(1));
-  colorButton_->setTitleColorForState(Color{1 - color.red, 1 - color.green, 1 - color.blue, 1},
-                                      ui::ControlStateNormal);
-}
-
 void KPTextSettings::updateSpacingUI() {
   const auto values = store();
   markButton(*spaceXButton_, mSpaceXSelected ? Mark::Chosen : Mark::Unchosen);
@@ -414,35 +341,9 @@ void KPTextSettings::updateTileTextureButton() {
 
 // ---- Sliders ----
 
-void KPTextSettings::sliderValueWillChange(oZSlider& slider) {
-  mMovingSlider = &slider;
-  KPToolSettingsExtendedBase::sliderValueWillChange(slider);
-}
-
-void KPTextSettings::sliderValueChanging(oZSlider& slider, float value) {
-  mMovingSlider = &slider;
-  KPToolSettingsExtendedBase::sliderValueChanging(slider, value);
-}
-
-void KPTextSettings::sliderValueChanged(oZSlider& slider, float value) {
-  mMovingSlider = &slider;
-  KPToolSettingsExtendedBase::sliderValueChanged(slider, value);
-  mMovingSlider = nullptr;
-}
-
-void KPTextSettings::sliderCancelled(oZSlider& slider) {
-  mMovingSlider = &slider;
-  KPToolSettingsExtendedBase::sliderCancelled(slider);
-  mMovingSlider = nullptr;
-}
-
-void KPTextSettings::willUpdateSettings() {
-  hideExtendedSettings();
-}
-
 void KPTextSettings::updateSettings() {
   const auto values = store();
-  const oZSlider* moved = mMovingSlider;
+  const oZSlider* moved = movingSlider();
   if (moved == sliderView().get()) {
     oZBlendInfo placement = values->textToolTextBlendInfo();
     placement.alpha = sliderView()->value();
@@ -499,10 +400,6 @@ void KPTextSettings::outlineB() {
   if (auto host = delegate()) host->toolSettingsParamsChanged();
 }
 
-void KPTextSettings::shadowSettings() {
-  extendedSettingsShowing() ? hideExtendedSettings() : showIfSettings();
-}
-
 void KPTextSettings::tellChanged() {
   store()->setFinalChange(true);
   if (auto host = delegate()) host->toolSettingsParamsChanged();
@@ -528,8 +425,7 @@ void KPTextSettings::color() {
       colorButton_->setAlpha(0);
       return;
   }
-  mColorPicker.open(std::shared_ptr<KPColorPickerDelegate>(self(), static_cast<KPColorPickerDelegate*>(this)),
-                    static_cast<int>(view()->frame().size.height), *start);
+  openPicker(*start);
 }
 
 void KPTextSettings::takePickedColor(const oZRGBAColor& picked, bool final) {
@@ -565,18 +461,6 @@ void KPTextSettings::takePickedColor(const oZRGBAColor& picked, bool final) {
   if (const auto geometry = KPDataUIInterface::getDataUIInterface()) geometry->setNeedsRender(true);
 }
 
-void KPTextSettings::colorPickerColorChanging(const oZRGBAColor& color) {
-  takePickedColor(color, false);
-}
-
-void KPTextSettings::colorPickerColorChanged(const oZRGBAColor& color) {
-  takePickedColor(color, true);
-}
-
-void KPTextSettings::colorPickerClosed() {
-  mColorPicker.close(kPickerFade);
-}
-
 void KPTextSettings::tileTexture() {
   hideExtendedSettings();
   if (!mTilleTexturePicker) {
@@ -595,14 +479,6 @@ void KPTextSettings::tileSelected(int32_t index) {
   if (auto host = delegate()) host->toolSettingsParamsChanged();
 }
 
-void KPTextSettings::settingWillHideWithApply(bool apply) {
-  KPToolSettingsExtendedBase::settingWillHideWithApply(apply);
-  if (const auto picker = colorPicker()) {
-    picker->view()->removeFromSuperview();
-    mColorPicker.close(0);
-  }
-}
-
 // ---- Fonts ----
 
 std::string KPTextSettings::fontCaption(int64_t position) {
@@ -611,36 +487,20 @@ std::string KPTextSettings::fontCaption(int64_t position) {
   return caption;
 }
 
-int64_t KPTextSettings::collectionViewNumberOfItemsInSection(ui::CollectionView& view, int64_t section) {
-  if (&view != fontCollectionView_.get())
-    return KPToolSettingsExtendedBase::collectionViewNumberOfItemsInSection(view, section);
-  return static_cast<int64_t>(mCustomFontNames.size());
-}
-
-std::shared_ptr<ui::CollectionViewCell> KPTextSettings::collectionViewCellForItemAtIndexPath(
-    ui::CollectionView& view, const ui::IndexPath& indexPath) {
-  if (&view != fontCollectionView_.get())
-    return KPToolSettingsExtendedBase::collectionViewCellForItemAtIndexPath(view, indexPath);
-  auto cell =
-      view.dequeueReusableCellWithReuseIdentifierForIndexPath(KPTextCell::kReuseIdentifier, indexPath);
-  const auto textCell = std::dynamic_pointer_cast<KPTextCell>(cell);
-  if (!textCell || indexPath.item < 0 || size_t(indexPath.item) >= mCustomFontNames.size()) return cell;
-  textCell->textLabel()->setFont(
-      plat::graphics::Font::namedOrSystem(mCustomFontNames[size_t(indexPath.item)], 20));
-  textCell->textLabel()->setText("Abc");
-  textCell->nameLabel()->setText(fontCaption(indexPath.item + 1));
-  return cell;
-}
-
-void KPTextSettings::collectionViewDidSelectItemAtIndexPath(ui::CollectionView& view,
-                                                            const ui::IndexPath& indexPath) {
-  if (&view != fontCollectionView_.get()) {
-    KPToolSettingsExtendedBase::collectionViewDidSelectItemAtIndexPath(view, indexPath);
+void KPTextSettings::fillGridCell(ui::CollectionViewCell& cell, int64_t item) {
+  auto* const textCell = dynamic_cast<KPTextCell*>(&cell);
+  if (!textCell) {
+    plat::logError("KPTextSettings: the font grid made a cell that is no text cell");
     return;
   }
-  if (indexPath.item < 0 || size_t(indexPath.item) >= mCustomFontNames.size()) return;
+  textCell->textLabel()->setFont(plat::graphics::Font::namedOrSystem(mCustomFontNames[size_t(item)], 20));
+  textCell->textLabel()->setText("Abc");
+  textCell->nameLabel()->setText(fontCaption(item + 1));
+}
+
+void KPTextSettings::gridItemSelected(int64_t item) {
   markButton(*systemFontsButton_, Mark::Unchosen);
-  store()->setTextToolFont(mCustomFontNames[size_t(indexPath.item)]);
+  store()->setTextToolFont(mCustomFontNames[size_t(item)]);
   store()->setTextToolUsingCustomFont(true);
   tellChanged();
 }

@@ -25,28 +25,16 @@
 #include <string>
 #include <vector>
 
-#include "core/oZAutorotateHandler.h"
 #include "core/oZColorFunctions.h"
-#include "features/KPToolSettingsExtendedBase.h"
+#include "features/KPItemStyleSettings.h"
 #include "platform/ui/FontPickerViewController.h"
 #include "text/KPTileTextureDelegate.h"
 #include "text/oZFontPickerDelegate.h"
-#include "uikit/KPColorPickerDelegate.h"
-#include "uikit/KPColorPickerHolder.h"
 
-namespace plat::ui {
-class Button;
-class CollectionView;
-class CollectionViewFlowLayout;
-class Label;
-}  // namespace plat::ui
 class KPTileTexturePicker;
 class oZFontPickerViewController;
-class oZSlider;
 
-class KPTextSettings : public KPToolSettingsExtendedBase,
-                       public oZAutorotateHandler,
-                       public KPColorPickerDelegate,
+class KPTextSettings : public KPItemStyleSettings,
                        public oZFontPickerDelegate,
                        public KPTileTextureDelegate,
                        public plat::ui::FontPickerViewControllerDelegate {
@@ -59,12 +47,9 @@ class KPTextSettings : public KPToolSettingsExtendedBase,
   static constexpr float kLeastHollowFromButton = 0.1f;
   static constexpr float kSpacingXSnap = 0.5f;
   static constexpr float kSpacingYSnap = 0.3f;
-  static constexpr double kPickerFade = 0.2;
   static constexpr double kFontListAnimation = 0.15;
   static constexpr double kFontListMargin = 44;
   static constexpr int kVisibleFonts = 6;
-
-  ~KPTextSettings() override;
 
   // --- panel hooks
   std::optional<std::vector<std::string>> getSettingNames() override;
@@ -72,20 +57,11 @@ class KPTextSettings : public KPToolSettingsExtendedBase,
   void syncControls() override;
   void updateSlider() override;
   void updateSettings() override;
-  void willUpdateSettings() override;
-  void settingWillHideWithApply(bool apply) override;
   void changeOrientationTo(int64_t orientation) override;
-
-  // The slider that moves is the one whose key a change writes.
-  void sliderValueWillChange(oZSlider& slider) override;
-  void sliderValueChanging(oZSlider& slider, float value) override;
-  void sliderValueChanged(oZSlider& slider, float value) override;
-  void sliderCancelled(oZSlider& slider) override;
 
   // --- button actions
   void color();
   void tileTexture();
-  void shadowSettings();
   void systemFonts();
   void spaceX();
   void spaceY();
@@ -95,10 +71,6 @@ class KPTextSettings : public KPToolSettingsExtendedBase,
   void systemFontOld();
 
   // --- pickers
-  void colorPickerColorChanging(const oZRGBAColor& color) override;
-  void colorPickerColorChanged(const oZRGBAColor& color) override;
-  bool handlesColorPickerClosed() const override { return true; }
-  void colorPickerClosed() override;
   void tileSelected(int32_t index) override;
   void tilePickerClosed() override {}
   void fontPickedFontName(oZFontPickerViewController& picker, const std::string& fontName) override;
@@ -107,33 +79,22 @@ class KPTextSettings : public KPToolSettingsExtendedBase,
                                            const std::string& family) override;
   void fontPickerViewControllerDidCancel(plat::ui::FontPickerViewController& picker) override;
 
-  // --- the category strip (the base's) and the custom-font grid
-  int64_t collectionViewNumberOfItemsInSection(plat::ui::CollectionView& view, int64_t section) override;
-  std::shared_ptr<plat::ui::CollectionViewCell> collectionViewCellForItemAtIndexPath(
-      plat::ui::CollectionView& view, const plat::ui::IndexPath& indexPath) override;
-  void collectionViewDidSelectItemAtIndexPath(plat::ui::CollectionView& view,
-                                              const plat::ui::IndexPath& indexPath) override;
+  // --- the custom-font grid
   // The grid caption of a 1-based position: "FN 9", "FN10".
   static std::string fontCaption(int64_t position);
 
   // --- controls and state
-  const std::shared_ptr<plat::ui::Button>& colorButton() const { return colorButton_; }
   const std::shared_ptr<plat::ui::Button>& tileButton() const { return tileButton_; }
-  const std::shared_ptr<plat::ui::Button>& settingsButton() const { return settingsButton_; }
   const std::shared_ptr<plat::ui::Button>& systemFontsButton() const { return systemFontsButton_; }
   const std::shared_ptr<plat::ui::Button>& spaceXButton() const { return spaceXButton_; }
   const std::shared_ptr<plat::ui::Button>& spaceYButton() const { return spaceYButton_; }
   const std::shared_ptr<plat::ui::Button>& outlineAButton() const { return outlineAButton_; }
   const std::shared_ptr<plat::ui::Button>& outlineBButton() const { return outlineBButton_; }
   const std::shared_ptr<plat::ui::CollectionView>& fontCollectionView() const { return fontCollectionView_; }
-  const std::shared_ptr<oZSlider>& shadowOpacitySlider() const { return shadowOpacitySlider_; }
   const std::shared_ptr<oZSlider>& spaceSlider() const { return spaceSlider_; }
   const std::shared_ptr<oZSlider>& curvatureSlider() const { return curvatureSlider_; }
   const std::shared_ptr<oZSlider>& outlineWidthSlider() const { return outlineWidthSlider_; }
-  const std::shared_ptr<plat::ui::Label>& opacityLabel() const { return opacityLabel_; }
-  // Every control of the row, in one list.
-  std::vector<std::shared_ptr<plat::ui::View>> allControls() const;
-  const std::shared_ptr<KPColorPicker>& colorPicker() const { return mColorPicker.picker(); }
+  std::vector<std::shared_ptr<plat::ui::View>> allControls() const override;
   const std::shared_ptr<KPTileTexturePicker>& tileTexturePicker() const { return mTilleTexturePicker; }
   const std::shared_ptr<oZFontPickerViewController>& fontPickerViewController() const {
     return mFontPickerViewController;
@@ -147,14 +108,19 @@ class KPTextSettings : public KPToolSettingsExtendedBase,
   const oZRGBAColor& pickedTextColor() const { return mPickedTextColor; }
   const oZRGBAColor& pickedShadowColor() const { return mPickedShadowColor; }
   const oZRGBAColor& pickedOutlineColor() const { return mPickedOutlineColor; }
-  int64_t currentOrientation() const { return mCurrentOrientation; }
 
  protected:
   KPTextSettings() = default;
   void loadView() override;
   void viewDidLoad() override;
-  void viewWillLayoutSubviews() override;
-  void getParamsLayout();
+  // The custom-font grid: "Abc" in each font.
+  const std::shared_ptr<plat::ui::CollectionView>& itemGrid() const override { return fontCollectionView_; }
+  int64_t gridItemCount() const override { return static_cast<int64_t>(mCustomFontNames.size()); }
+  void fillGridCell(plat::ui::CollectionViewCell& cell, int64_t item) override;
+  void gridItemSelected(int64_t item) override;
+  std::shared_ptr<plat::ui::CollectionViewFlowLayout> getParamsLayout();
+  // Basic, Shadow and Outline colours; Basic's also drops the tile.
+  void takePickedColor(const oZRGBAColor& color, bool final) override;
 
  private:
   enum class Mark { Chosen, Unchosen, JustPicked };
@@ -163,45 +129,34 @@ class KPTextSettings : public KPToolSettingsExtendedBase,
   void updateSpacingUI();
   void updateOutlineUI();
   void updateTileTextureButton();
-  void showButtonColor(const plat::graphics::Color& color);
   void refreshBasic();
   void refreshFont();
   void refreshShadow();
   void refreshOutline();
   void writeOutlineWidth(float leastHollow);
-  void takePickedColor(const oZRGBAColor& color, bool final);
   void closeFontList();
   void tellChanged();
   std::shared_ptr<KPTextSettings> self();
 
-  KPColorPickerHolder mColorPicker;
   std::shared_ptr<KPTileTexturePicker> mTilleTexturePicker;
   oZRGBAColor mPickedTextColor;
   oZRGBAColor mPickedShadowColor;
   oZRGBAColor mPickedOutlineColor;
-  std::shared_ptr<plat::ui::CollectionViewFlowLayout> mFontFlowLayout;
   bool mSpaceXSelected = true;
   bool mOutlineASelected = true;
   std::vector<std::string> mCustomFontNames;
   std::map<std::string, int64_t> mCustomFontIndex;
   std::shared_ptr<oZFontPickerViewController> mFontPickerViewController;
   std::shared_ptr<plat::ui::FontPickerViewController> systemFontPicker_;
-  bool mLoaded = false;
-  // The slider of the running drag; null between drags.
-  const oZSlider* mMovingSlider = nullptr;
 
-  std::shared_ptr<plat::ui::Button> colorButton_;
   std::shared_ptr<plat::ui::Button> tileButton_;
-  std::shared_ptr<plat::ui::Button> settingsButton_;
   std::shared_ptr<plat::ui::Button> systemFontsButton_;
   std::shared_ptr<plat::ui::Button> spaceXButton_;
   std::shared_ptr<plat::ui::Button> spaceYButton_;
   std::shared_ptr<plat::ui::Button> outlineAButton_;
   std::shared_ptr<plat::ui::Button> outlineBButton_;
   std::shared_ptr<plat::ui::CollectionView> fontCollectionView_;
-  std::shared_ptr<oZSlider> shadowOpacitySlider_;
   std::shared_ptr<oZSlider> spaceSlider_;
   std::shared_ptr<oZSlider> curvatureSlider_;
   std::shared_ptr<oZSlider> outlineWidthSlider_;
-  std::shared_ptr<plat::ui::Label> opacityLabel_;
 };

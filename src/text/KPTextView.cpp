@@ -11,6 +11,7 @@
 #include "features/oZFeatureSettingsStore.h"
 #include "gpu/KPDataUIInterface.h"
 #include "gpu/KPMetalImage.h"
+#include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Timer.h"
@@ -38,7 +39,8 @@ Size normalised(Size size, bool keepWidth, bool keepHeight) {
 
 }  // namespace
 
-KPTextView::KPTextView(plat::Rect frame) : KPToolView(frame) {
+KPTextView::KPTextView(plat::Rect frame, plat::DispatchQueue drawingQueue)
+    : KPToolView(frame), drawingQueue_(std::move(drawingQueue)) {
   lastSpaceXValue = store()->textToolSpacingX();
   lastSpaceYValue = store()->textToolSpacingY();
 }
@@ -54,15 +56,8 @@ void KPTextView::didMake() {
       std::shared_ptr<YBTransformViewDelegate>(self, static_cast<YBTransformViewDelegate*>(this)));
   addSubview(transformView_);
   createImageForCurrentParamsWithLowRes(true);
-  // The full resolution follows from the run loop, so the view shows first.
-  const std::weak_ptr<KPTextView> weakSelf = self;
-  plat::Timer::scheduled(0, false, [weakSelf](plat::Timer&) {
-    if (const auto view = weakSelf.lock()) {
-      view->createImageForCurrentParamsWithLowRes(false);
-      view->placeTransformView();
-      if (const auto geometry = KPDataUIInterface::getDataUIInterface()) geometry->setNeedsRender(true);
-    }
-  });
+  // The full resolution follows off the main loop, so the view shows first.
+  createFullResImageOffTheMainLoop();
   mTimer = plat::Timer::scheduledWithWeakTarget(kTimerInterval, self, &KPTextView::updateIfText, true);
 }
 
@@ -186,12 +181,13 @@ Size KPTextView::canvasSize() const {
   return base.width > 0 && base.height > 0 ? base : bounds().size;
 }
 
-bool KPTextView::createImageForCurrentParamsWithLowRes(bool low) {
+KPTextView::TextDrawing KPTextView::describeTextWithLowRes(bool low) {
   const auto values = store();
-  const bool sizeMayChange = values->textToolSpacingX() != lastSpaceXValue ||
-                             values->textToolSpacingY() != lastSpaceYValue ||
-                             values->textToolPaintedImage() != nullptr;
-  oZAddTextData description;
+  TextDrawing drawing;
+  drawing.sizeMayChange = values->textToolSpacingX() != lastSpaceXValue ||
+                          values->textToolSpacingY() != lastSpaceYValue ||
+                          values->textToolPaintedImage() != nullptr;
+  oZAddTextData& description = drawing.description;
   description.text = values->textToolText();
   description.textColor = plat::graphics::Color::white();
   description.backgroundColor = plat::graphics::Color::white(0);
@@ -203,16 +199,45 @@ bool KPTextView::createImageForCurrentParamsWithLowRes(bool low) {
   lastSpaceXValue = description.spaceX;
   lastSpaceYValue = description.spaceY;
 
-  const Size canvas = canvasSize();
-  const int side =
-      static_cast<int>(std::max(canvas.width, canvas.height) / (low ? kLowResolutionDivisor : 1));
-  const auto drawn = oZUtility::createImageFromMultilineTextWithMaxDim(description, side);
+  drawing.canvas = canvasSize();
+  drawing.side = static_cast<int>(std::max(drawing.canvas.width, drawing.canvas.height) /
+                                  (low ? kLowResolutionDivisor : 1));
+  drawing.generation = ++drawingGeneration_;
+  return drawing;
+}
+
+std::shared_ptr<KPMetalImage> KPTextView::drawText(const TextDrawing& drawing) {
+  const auto drawn = oZUtility::createImageFromMultilineTextWithMaxDim(drawing.description, drawing.side);
   const auto pixels = drawn.isEmpty() ? nullptr : oZImage::createWithImageWithScale(drawn, 1);
-  const auto source = pixels ? KPMetalImage::createWithImage(*pixels) : nullptr;
+  return pixels ? KPMetalImage::createWithImage(*pixels) : nullptr;
+}
+
+bool KPTextView::createImageForCurrentParamsWithLowRes(bool low) {
+  const TextDrawing drawing = describeTextWithLowRes(low);
+  return takeDrawnText(drawing, drawText(drawing));
+}
+
+void KPTextView::createFullResImageOffTheMainLoop() {
+  const std::weak_ptr<KPTextView> weakSelf = std::static_pointer_cast<KPTextView>(shared_from_this());
+  drawingQueue_.async([weakSelf, drawing = describeTextWithLowRes(false)] {
+    auto source = drawText(drawing);
+    plat::DispatchQueue::main().async([weakSelf, drawing, source = std::move(source)] {
+      const auto view = weakSelf.lock();
+      // A rendering asked for since supersedes this one.
+      if (!view || drawing.generation != view->drawingGeneration_) return;
+      view->takeDrawnText(drawing, source);
+      view->placeTransformView();
+      if (const auto geometry = KPDataUIInterface::getDataUIInterface()) geometry->setNeedsRender(true);
+    });
+  });
+}
+
+bool KPTextView::takeDrawnText(const TextDrawing& drawing, const std::shared_ptr<KPMetalImage>& source) {
   if (!source) {
     plat::logWarning("The older text tool has no text image to place");
     return false;
   }
+  const auto values = store();
   const auto target =
       KPMetalImage::createWithSizeAndUsage(source->size(), KPMetalImage::kReadWriteRenderUsage);
   if (!mTextPainter) mTextPainter = std::make_unique<KPTextPainter>();
@@ -223,14 +248,14 @@ bool KPTextView::createImageForCurrentParamsWithLowRes(bool low) {
 
   const Size size = source->size();
   const oZBlendInfo placement =
-      sizeMayChange && mLastTextImageSize.width > 0
+      drawing.sizeMayChange && mLastTextImageSize.width > 0
           ? getUpdatedBlendInfoForSize(values->textToolTextBlendInfo(), mLastTextImageSize, size,
                                        values->textToolKeepWidthConstant(),
                                        values->textToolKeepHeightConstant())
-          : getCenterFitBlendInfoForSize(values->textToolTextBlendInfo(), size, canvas);
+          : getCenterFitBlendInfoForSize(values->textToolTextBlendInfo(), size, drawing.canvas);
   values->setTextToolTextBlendInfo(placement);
   mLastTextImageSize = size;
-  lastFontName = values->textToolFont();
+  lastFontName = drawing.description.fontName;
   lastTextColor = values->textToolColor();
   return true;
 }

@@ -4,7 +4,9 @@
 // store's text group (text, font, spacing, colours, shadow, tile), painted
 // by KPTextPainter and placed on the canvas as textToolTextBlendInfo; the
 // text entry dialog edits the words. The running editor does not create it.
-// Letting it go resets the store's text group. Main thread.
+// Letting it go resets the store's text group. Main thread; only the text's
+// drawing at full resolution on start runs on the drawing queue, and its
+// image is taken on the main loop.
 //
 // Placement rules (canvas fractions):
 // - keeping the centre: sizes normalised to a 512-point frame (keeping the
@@ -13,11 +15,14 @@
 // - aspect fit: the size fitted into the canvas, centred, angle 0;
 // - centre fit: the aspect fit at 0.8 of its scale, centred (single precision).
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
+#include "core/oZAddTextData.h"
 #include "document/oZBlendInfo.h"
 #include "features/KPToolView.h"
+#include "platform/foundation/DispatchQueue.h"
 #include "platform/graphics/Color.h"
 #include "platform/graphics/Geometry.h"
 #include "text/oZTextPickerViewControllerDelegate.h"
@@ -57,6 +62,10 @@ class KPTextView : public KPToolView,
   // textToolPaintedImage and places it (keeping the centre when the size
   // may have changed, else centre-fitted); false when there is nothing to draw.
   bool createImageForCurrentParamsWithLowRes(bool low);
+  // The same at full resolution with the drawing on the drawing queue: the
+  // image is taken on the main loop, which then places the gizmo and asks
+  // for a render. A rendering asked for in the meantime supersedes it.
+  void createFullResImageOffTheMainLoop();
   // Paints the source again with the store's colours, shadow and tile.
   void updateImageForCurrentParams();
   void showTextPicker();
@@ -89,12 +98,30 @@ class KPTextView : public KPToolView,
   const std::shared_ptr<YBTransformView>& transformView() const { return transformView_; }
 
  protected:
-  explicit KPTextView(plat::Rect frame = {});
+  // The drawing queue is a global one unless a test holds its own.
+  explicit KPTextView(plat::Rect frame = {}, plat::DispatchQueue drawingQueue = plat::DispatchQueue::global(
+                                                 plat::DispatchQoS::UserInitiated));
   void didMake() override;
 
  private:
-  plat::Size canvasSize() const;
+  // What one rendering draws, read from the store on the main thread.
+  struct TextDrawing {
+    oZAddTextData description;
+    int side = 0;
+    bool sizeMayChange = false;
+    plat::Size canvas;
+    uint64_t generation = 0;
+  };
 
+  plat::Size canvasSize() const;
+  TextDrawing describeTextWithLowRes(bool low);
+  // Any thread: the text as a GPU image, nullptr when there is nothing to draw.
+  static std::shared_ptr<KPMetalImage> drawText(const TextDrawing& drawing);
+  bool takeDrawnText(const TextDrawing& drawing, const std::shared_ptr<KPMetalImage>& source);
+
+  plat::DispatchQueue drawingQueue_;
+  // Counts renderings asked for; a drawing lands only while it is the last.
+  uint64_t drawingGeneration_ = 0;
   std::unique_ptr<KPTextPainter> mTextPainter;
   plat::Size mLastTextImageSize;
   bool spaceChanged = false;

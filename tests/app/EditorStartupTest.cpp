@@ -145,7 +145,10 @@ TEST(EditorStartupTest, AFileOpenedWhileTheEditorRunsIsHandedToItAndTheSecondSta
 
   const EditorRun second = runEditor(data.path(), project.string());
   EXPECT_EQ(second.status, 0) << second.output;
-  EXPECT_EQ(second.output.find("is in use by another window"), std::string::npos) << second.output;
+  // Its log says what happened, and only that: no line calls the folder
+  // refused.
+  EXPECT_NE(second.output.find("handed 1 file(s) to the editor"), std::string::npos) << second.output;
+  EXPECT_EQ(second.output.find("in use"), std::string::npos) << second.output;
   EXPECT_TRUE(
       within(std::chrono::seconds(60), [&] { return importedSessions(library).size() == before.size() + 1; }))
       << "the running editor did not import the project\n"

@@ -316,53 +316,64 @@ TEST_F(BrushToolsScreenTest, CloneViewGrabsItsSourceAndPlacesItsCross) {
 
 }  // namespace
 
-// A fast zig-zag (moves 2 ms apart, far closer than the view publishes) with
-// a small brush: the committed paint lies within half the brush's radius of
-// every position the pointer was at, the release point included.
+// A fast zig-zag (moves 2 ms apart, far closer than either view publishes)
+// with a small brush, painted with Paint (green) and with Clone (from 0.1 to
+// the right, over a layer whose red follows x): the committed stroke changes
+// the layer within half the brush's radius of every position the pointer
+// was at, the release point included.
 TEST_F(BrushToolsScreenTest, AFastStrokePassesEveryPointerPositionAndEndsWhereReleased) {
   constexpr int kWidth = 1000;
   constexpr int kHeight = 600;
-  BrushScreenTest::presentBrushSession(layertest::paintedImage(kWidth, kHeight, [](int, int) {
-    return Rgba{128, 128, 128, 255};
-  }));
-  ASSERT_TRUE(startTool("Paint"));
-  constexpr double kBrushPoints = 10;
-  store()->setPaintUseCanvasAsPaintColor(false);
-  store()->setPaintBrushColor(plat::graphics::Color{0, 1, 0, 1});
-  store()->setPaintBrushSize(float(kBrushPoints));
-  store()->setPaintBrushSizeChangeWithZoom(false);
-
+  const auto original = [](int x, int) { return Rgba{uint8_t(x * 255 / (kWidth - 1)), 128, 128, 255}; };
   std::vector<Point> path;
-  for (int i = 0; i < 30; ++i) path.push_back({0.1 + 0.8 * i / 29.0, i % 2 ? 0.3 : 0.7});
-  const int id = driver->touchDown(windowPoint(path.front()));
-  for (size_t i = 1; i < path.size(); ++i) {
-    driver->advance(0.002);
-    driver->touchMove(id, windowPoint(path[i]));
-  }
-  driver->touchUp(id);
-  drain();
-  ASSERT_EQ(pass()->undoList().size(), 1u);
+  for (int i = 0; i < 30; ++i) path.push_back({0.1 + 0.75 * i / 29.0, i % 2 ? 0.3 : 0.7});
+  BrushScreenTest::presentBrushSession(layertest::paintedImage(kWidth, kHeight, original));
+  for (const std::string tool : {"Paint", "Clone"}) {
+    SCOPED_TRACE(tool);
+    ASSERT_TRUE(startTool(tool));
+    constexpr double kBrushPoints = 10;
+    store()->setPaintUseCanvasAsPaintColor(false);
+    store()->setPaintBrushColor(plat::graphics::Color{0, 1, 0, 1});
+    store()->setPaintBrushSize(float(kBrushPoints));
+    store()->setPaintBrushSizeChangeWithZoom(false);
+    if (const auto clone = std::dynamic_pointer_cast<KPCloneView>(page()->toolView()))
+      clone->setCloneStartPoint({path.front().x + 0.1, path.front().y});
 
-  // Half the brush's radius in layer pixels.
-  const auto ui = KPDataUIInterface::getDataUIInterface();
-  const auto view = page()->toolView();
-  const Point centre = view->convertPointFromView(windowPoint({0.5, 0.5}), nullptr);
-  const auto aside = ui->convertViewPointToCurrentLayerPoint({centre.x + kBrushPoints / 4, centre.y});
-  ASSERT_TRUE(aside);
-  const auto painted = pass()->absorberTarget()->getPixelRepresentation();
-  const int width = painted->width(), height = painted->height();
-  const int reach = std::max(1, int((aside->x - 0.5) * width));
-  const auto paintedNear = [&](Point layerPoint) {
-    const int cx = int(layerPoint.x * width), cy = int(layerPoint.y * height);
-    for (int y = std::max(0, cy - reach); y <= std::min(height - 1, cy + reach); ++y)
-      for (int x = std::max(0, cx - reach); x <= std::min(width - 1, cx + reach); ++x) {
-        const uint8_t* p = painted->getPixelY(x, y);
-        if ((x - cx) * (x - cx) + (y - cy) * (y - cy) <= reach * reach && p[1] > p[0] + 60) return true;
-      }
-    return false;
-  };
-  for (size_t i = 0; i < path.size(); ++i)
-    EXPECT_TRUE(paintedNear(path[i])) << "pointer position " << i << " (" << path[i].x << ", " << path[i].y
-                                      << "), reach " << reach << " px";
-  screenshot("brush-fast-zigzag");
+    const int id = driver->touchDown(windowPoint(path.front()));
+    for (size_t i = 1; i < path.size(); ++i) {
+      driver->advance(0.002);
+      driver->touchMove(id, windowPoint(path[i]));
+    }
+    driver->touchUp(id);
+    drain();
+    ASSERT_EQ(pass()->undoList().size(), 1u);
+
+    // Half the brush's radius in layer pixels.
+    const auto ui = KPDataUIInterface::getDataUIInterface();
+    const auto view = page()->toolView();
+    const Point centre = view->convertPointFromView(windowPoint({0.5, 0.5}), nullptr);
+    const auto aside = ui->convertViewPointToCurrentLayerPoint({centre.x + kBrushPoints / 4, centre.y});
+    ASSERT_TRUE(aside);
+    const auto painted = pass()->absorberTarget()->getPixelRepresentation();
+    const int width = painted->width(), height = painted->height();
+    const int reach = std::max(1, int((aside->x - 0.5) * width));
+    const auto changedNear = [&](Point layerPoint) {
+      const int cx = int(layerPoint.x * width), cy = int(layerPoint.y * height);
+      for (int y = std::max(0, cy - reach); y <= std::min(height - 1, cy + reach); ++y)
+        for (int x = std::max(0, cx - reach); x <= std::min(width - 1, cx + reach); ++x) {
+          if ((x - cx) * (x - cx) + (y - cy) * (y - cy) > reach * reach) continue;
+          const uint8_t* p = painted->getPixelY(x, y);
+          const Rgba before = original(x * kWidth / width, y * kHeight / height);
+          for (int c = 0; c < 3; ++c)
+            if (std::abs(int(p[c]) - int(before[size_t(c)])) > 15) return true;
+        }
+      return false;
+    };
+    for (size_t i = 0; i < path.size(); ++i)
+      EXPECT_TRUE(changedNear(path[i])) << "pointer position " << i << " (" << path[i].x << ", " << path[i].y
+                                        << "), reach " << reach << " px";
+    screenshot(tool == "Paint" ? "brush-fast-zigzag" : "brush-clone-fast-zigzag");
+    page()->toolbarCancel();
+    settle();
+  }
 }

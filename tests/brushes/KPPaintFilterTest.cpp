@@ -8,6 +8,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -112,24 +113,32 @@ class PaintFilterTest : public brushtest::BrushTest {
 // Brushes that read the colour under them (per-dab colour jitter, canvas
 // picks, the canvas colour map) with the size changed between strokes:
 // every undo, redo and the bake of the 21st stroke give back the absorber as
-// it was committed at that point, byte for byte.
+// it was committed at that point, byte for byte. With nothing kept every
+// undo replays the strokes from the base, so the committed states are the
+// full replay's; with regions kept they come back from the regions, also
+// where the kept bytes run out (three strokes' regions) and undo replays.
 TEST_F(PaintFilterTest, UndoRedoAndBakeGiveBackTheCommittedStates) {
   struct Brush {
     const char* name;
     std::function<void(oZFeatureSettingsStore&)> set;
+    std::optional<size_t> keptBytes;
   };
+  const auto effect = [](oZFeatureSettingsStore& s) { KPBrushPresetTables::effectPresets()[0].writeTo(s); };
   const std::vector<Brush> brushes{
-      {"Effect PR1", [](oZFeatureSettingsStore& s) { KPBrushPresetTables::effectPresets()[0].writeTo(s); }},
-      {"canvas colour",
+      {"Effect PR1, nothing kept", effect, size_t{0}},
+      {"canvas colour, one absorber kept",
        [](oZFeatureSettingsStore& s) {
          KPBrushPresetTables::paintPresets()[1].writeTo(s);
          s.setPaintUseCanvasAsPaintColor(true);
-       }},
+       },
+       std::nullopt},
+      {"Effect PR1, three regions kept", effect, size_t{3 * 256 * kHeight * 4}},
   };
   for (const auto& brush : brushes) {
     SCOPED_TRACE(brush.name);
     brush.set(*settings_);
     start(false);
+    pass_->setKeptBytesLimit(brush.keptBytes);
     std::vector<std::vector<uint8_t>> states{absorber()};
     for (int i = 0; i < KPPaintFilter::kMaxUndoStrokes + 1; ++i) {
       settings_->setPaintBrushSize(float(8 + (i * 7) % 30));
@@ -139,6 +148,7 @@ TEST_F(PaintFilterTest, UndoRedoAndBakeGiveBackTheCommittedStates) {
     }
     ASSERT_EQ(pass_->undoList().size(), size_t(KPPaintFilter::kMaxUndoStrokes));
     ASSERT_NE(states[0], states[1]);
+    EXPECT_EQ(pass_->keptBytes() > 0, brush.keptBytes != size_t{0});
     // After the bake, the first stroke stays: position 1 is the floor.
     size_t position = states.size() - 1;
     std::mt19937 random(7);

@@ -55,14 +55,7 @@ class ColourToolPanelsTest : public FeaturePanelScreenTest {
 }  // namespace
 
 TEST_F(ColourToolPanelsTest, EachViewPublishesItsKeysAndItsReleaseResetsItsGroup) {
-  struct Row {
-    std::string stem;
-    std::set<std::string> keys;
-    // Moves the group off its defaults; `isDefault` tells whether it is back.
-    std::function<void()> change;
-    std::function<bool()> isDefault;
-  };
-  const std::vector<Row> rows{
+  const std::vector<PublishingView> rows{
       {"KPColorize",
        {"mustRender", "paramID"},
        [] { store()->setColorizeAmount(0.9); },
@@ -113,23 +106,7 @@ TEST_F(ColourToolPanelsTest, EachViewPublishesItsKeysAndItsReleaseResetsItsGroup
        [] { store()->colorMapPositions()->push_back(0.8f); },
        [] { return store()->colorMapPositions()->size() == 1; }},
   };
-  for (const auto& row : rows) {
-    SCOPED_TRACE(row.stem);
-    auto view = oZFeatureClassRegistry::makeView(row.stem + "View", {0, 0, 375, 500});
-    ASSERT_TRUE(view);
-    while (view->popParams()) {
-    }
-    row.change();
-    store()->setFinalChange(true);
-    view->publishParams();
-    const auto published = view->popParams();
-    ASSERT_TRUE(published);
-    EXPECT_EQ(keysOf(*published), row.keys);
-    EXPECT_EQ((*published)["paramID"].asInt(), 1) << "a new view counts from 1";
-    EXPECT_FALSE(row.isDefault());
-    view.reset();
-    EXPECT_TRUE(row.isDefault()) << "the release resets the group";
-  }
+  for (const auto& row : rows) expectPublishesAndResets(row);
 }
 
 TEST_F(ColourToolPanelsTest, SectionsPutTheirStoreValueOnTheSliderAndBack) {

@@ -15,7 +15,7 @@
 #include "adjust/KPAdjustLevelsExtension.h"
 #include "adjust/KPAngleRangeView.h"
 #include "adjust/KPColorCircleView.h"
-#include "classic/ToolsPageScreenTest.h"
+#include "colortools/AppliedToolsPageTest.h"
 #include "colortools/ColourToolFixture.h"
 #include "colortools/KPBalanceExtension.h"
 #include "colortools/KPBalanceFilter.h"
@@ -91,10 +91,10 @@ std::shared_ptr<Filter> runningFilter() {
 
 }  // namespace
 
-class ColourToolsScreenTest : public ToolsPageScreenTest {
+class ColourToolsScreenTest : public AppliedToolsPageTest {
  protected:
   void SetUp() override {
-    ToolsPageScreenTest::SetUp();
+    AppliedToolsPageTest::SetUp();
     KPColorTools::install();
   }
 
@@ -404,36 +404,10 @@ TEST_F(ColourToolsScreenTest, EachToolAppliesItsTwinAsOneStepThatUndoesRedoesAnd
                                            [&](int x, int y) { return before[size_t(y * kLayerWidth + x)]; });
     if (alpha)
       for (size_t i = 0; i < want.size(); ++i) want[i][3] = alpha(before[i]);
-    const auto applied = testsupport::pixelsOf(layer->image());
-    EXPECT_EQ(colourtest::offByMoreThanOne(applied, want), 0) << "the twin's pixels";
-    EXPECT_NE(colourtest::offByMoreThanOne(applied, before), 0) << "the tool changed the layer";
-    const auto storedApplied = testsupport::storedPixelsOf(*layer);
-
-    page()->undo();
-    settle();
-    EXPECT_EQ(testsupport::pixelsOf(top()->image()), storedBefore) << "undo";
-    page()->redo();
-    settle();
-    EXPECT_EQ(testsupport::pixelsOf(top()->image()), storedApplied) << "redo";
+    expectAppliedThenUndoAndRedo(*layer, before, want, storedBefore);
   }
 
-  const auto size = oZAppData::getAppData()->layerStack().baseSize();
-  const auto shown = testsupport::screenComposite(oZAppData::getAppData()->layerStack(), size);
-  ASSERT_TRUE(shown);
-  application.reset();
-  reopenLastSession();
-  showToolsPage();
-  const auto reopened = testsupport::screenComposite(oZAppData::getAppData()->layerStack(), size);
-  ASSERT_TRUE(reopened);
-  // Within one step: layers that were never reloaded still hold their
-  // painted pixels, which the reopen reads back from their JPEG colour files.
-  const auto asPixels = [](const oZImage& image) {
-    std::vector<Rgba> pixels(size_t(image.width() * image.height()));
-    std::memcpy(pixels.data(), image.pixelArray(), pixels.size() * 4);
-    return pixels;
-  };
-  EXPECT_EQ(colourtest::offByMoreThanOne(asPixels(*reopened), asPixels(*shown)), 0)
-      << "the canvas is unchanged after the reopen";
+  ASSERT_NO_FATAL_FAILURE(expectCanvasKeptOverReopen());
 
   ASSERT_TRUE(startTool("Temperature"));
   EXPECT_FLOAT_EQ(store()->temperatureTemperature(), 0.5f);

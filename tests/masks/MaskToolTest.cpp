@@ -5,9 +5,13 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "core/oZAppData.h"
 #include "core/oZCommon.h"
@@ -87,9 +91,13 @@ class MaskToolTest : public MaskSessionFixture {
   std::vector<uint8_t> layerAlpha() const { return alphaOf(layer_->image()); }
   // The window's steps applied one at a time on the GPU, each read back
   // before the next is read from its file, so no step overlaps another.
-  std::vector<uint8_t> replayedOneByOne() const {
+  std::vector<uint8_t> replayedOneByOne() const { return replayedOneByOneFrom(start_); }
+  // What an undo that replays the window shows: the window's steps drawn
+  // one at a time from the history's start mask as it is now.
+  std::vector<uint8_t> fullReplay() const { return replayedOneByOneFrom(alphaOf(history_->startMask())); }
+  std::vector<uint8_t> replayedOneByOneFrom(const std::vector<uint8_t>& start) const {
     const auto image =
-        makeAlpha(kWidth, kHeight, [this](int x, int y) { return start_[size_t(y * kWidth + x)]; });
+        makeAlpha(kWidth, kHeight, [&start](int x, int y) { return start[size_t(y * kWidth + x)]; });
     oZMaskTool alone;
     history_->waitForWrites();
     for (int number = history_->undoTail() + 1; number <= history_->undoHead(); ++number) {
@@ -370,6 +378,135 @@ TEST_F(MaskToolTest, IconsAndTheChangeCounter) {
   EXPECT_TRUE(oZMaskTool::isMaskModified());
   EXPECT_TRUE(oZMaskTool::isMaskModified());
   EXPECT_FALSE(oZMaskTool::isMaskModified());
+}
+
+// One commit of the sequence below: painted into a target of its own size
+// (merged, or replacing), or a clear, an invert or a whole-layer mask.
+struct Commit {
+  enum Kind { kMerge, kReplace, kClear, kInvert, kWholeLayer } kind = kMerge;
+  plat::Rect rect{};
+  int targetWidth = kWidth;
+  int targetHeight = kHeight;
+  bool restore = false;
+};
+
+// Steps of every kind, in rectangles that fall between pixels and in
+// targets smaller and larger than the layer, where the commit's merge and a
+// replay of the step differ: 28 of them, so the window is full and folds.
+std::vector<Commit> mixedCommits() {
+  const std::vector<Commit> pattern{
+      {Commit::kMerge, {0.13, 0.21, 0.37, 0.29}, 40, 30},
+      {Commit::kMerge, {0.5, 0.5, 0.5, 0.5}, kWidth, kHeight, true},
+      {Commit::kMerge, {0, 0, 1, 1}, 100, 75},
+      {Commit::kReplace, {0.31, 0.07, 0.22, 0.61}, 50, 40},
+      {Commit::kMerge, {0.05, 0.6, 0.3, 0.35}, 33, 47, true},
+      {Commit::kInvert},
+      {Commit::kMerge, {0.7, 0.1, 0.25, 0.2}},
+      {Commit::kClear},
+      {Commit::kMerge, {0.2, 0.3, 0.6, 0.4}, 20, 15},
+      {Commit::kWholeLayer},
+  };
+  std::vector<Commit> commits;
+  for (int i = 0; i < 28; ++i) commits.push_back(pattern[size_t(i) % pattern.size()]);
+  return commits;
+}
+
+class MaskUndoKeptStateTest : public MaskToolTest {
+ protected:
+  void commit(const Commit& step, uint8_t seed) {
+    switch (step.kind) {
+      case Commit::kClear:
+        return tool_.clearMask();
+      case Commit::kInvert:
+        return tool_.invertMask();
+      case Commit::kWholeLayer: {
+        auto whole = std::make_shared<oZImage8Bit>(plat::Size{kWidth, kHeight});
+        for (int i = 0; i < kWidth * kHeight; ++i) whole->pixelBuffer()[i] = uint8_t(i * 5 + seed * 11);
+        layer_->image()->copyChannelsChannels(
+            makeAlpha(kWidth, kHeight, [&](int x, int y) { return whole->pixelBuffer()[y * kWidth + x]; }),
+            8);
+        ASSERT_TRUE(oZMaskTool::commitWholeLayerMask(whole));
+        return;
+      }
+      case Commit::kMerge:
+      case Commit::kReplace:
+        tool_.replacing = step.kind == Commit::kReplace;
+        appData_->setIsNegativeMask(step.restore);
+        tool_.paint(step.rect, step.targetWidth, step.targetHeight, seed);
+        ASSERT_TRUE(tool_.commitMaskAction());
+    }
+  }
+  // Undoes until nothing is left and redoes it all, checking every state.
+  void undoAndRedoEverything(const std::string& when) {
+    int undone = 0;
+    while (history_->numberOfUndo() > 0) {
+      ASSERT_TRUE(tool_.undo());
+      ++undone;
+      ASSERT_EQ(layerAlpha(), fullReplay()) << when << ": " << undone << " undone";
+    }
+    for (int redone = 1; redone <= undone; ++redone) {
+      ASSERT_TRUE(tool_.redo());
+      ASSERT_EQ(layerAlpha(), fullReplay()) << when << ": " << redone << " redone";
+    }
+  }
+};
+
+// Undo and redo through a full window give what replaying the window gives,
+// byte for byte, with every region kept, with the regions' limit crossed
+// (the layer's own size: some regions kept, the rest replayed) and with
+// nothing kept; and again after a step is committed among them.
+TEST_F(MaskUndoKeptStateTest, UndoAndRedoThroughAFullWindowGiveTheFullReplay) {
+  const auto start = layerAlpha();
+  for (const std::optional<size_t> limit :
+       {std::optional<size_t>{SIZE_MAX}, std::optional<size_t>{}, std::optional<size_t>{0}}) {
+    const std::string when = limit ? std::to_string(*limit) + " bytes kept" : "the layer's size kept";
+    history_->resetHistory();
+    layer_->image()->copyChannelsChannels(
+        makeAlpha(kWidth, kHeight, [&](int x, int y) { return start[size_t(y * kWidth + x)]; }), 8);
+    history_->setStartMask(layer_->image()->createDuplicate());
+    history_->setEditingMaskLayerID(layer_->layerID());
+    history_->replayState().setByteLimit(limit);
+    const auto commits = mixedCommits();
+    for (size_t i = 0; i < commits.size(); ++i) commit(commits[i], uint8_t(i + 1));
+    ASSERT_EQ(history_->numberOfUndo(), 25);
+    ASSERT_EQ(history_->undoTail(), 3) << "three steps folded";
+    EXPECT_TRUE(history_->replayState().at(history_->undoHead())) << when << ": the replay is kept";
+    EXPECT_EQ(history_->replayState().keptBytes() > 0, limit != size_t{0}) << when;
+    undoAndRedoEverything(when);
+    for (int i = 0; i < 4; ++i) ASSERT_TRUE(tool_.undo());
+    commit({Commit::kMerge, {0.4, 0.1, 0.3, 0.8}, 45, 35}, 99);
+    EXPECT_EQ(history_->numberOfRedo(), 0);
+    undoAndRedoEverything(when + ", committed among undone steps");
+  }
+}
+
+// A reopened session has nothing kept: its reload replays the window once,
+// and undo and redo then give the full replay as before.
+TEST_F(MaskUndoKeptStateTest, UndoAndRedoAfterReopeningTheSessionGiveTheFullReplay) {
+  const auto commits = mixedCommits();
+  for (size_t i = 0; i < commits.size(); ++i) commit(commits[i], uint8_t(i + 1));
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(tool_.undo());
+  history_->setStartMaskModified(true);
+  history_->serializeStartMask();
+  history_->waitForWrites();
+
+  auto reopened = std::make_shared<oZMaskHistory>();
+  reopened->deserialize();
+  ASSERT_TRUE(reopened->deserializeStartMask(layer_->image()->size()));
+  appData_->setMaskHistory(reopened);
+  history_ = reopened;
+  ASSERT_EQ(history_->numberOfUndo(), 22);
+  ASSERT_EQ(history_->numberOfRedo(), 3);
+  EXPECT_FALSE(history_->replayState().at(history_->undoHead()));
+  layer_->image()->fillWithColorRedGreenBlueAlphaChannels(0, 0, 0, 0, 8);
+  tool_.reloadSession();
+  ASSERT_EQ(layerAlpha(), fullReplay()) << "reload";
+  EXPECT_TRUE(history_->replayState().at(history_->undoHead())) << "the reload keeps its replay";
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(tool_.redo());
+    ASSERT_EQ(layerAlpha(), fullReplay()) << i + 1 << " redone after the reload";
+  }
+  undoAndRedoEverything("reopened");
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "ScreenshotPath.h"
+#include "core/oZUtility.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/DesktopServices.h"
 #include "platform/ui/HeadlessDriver.h"
@@ -156,6 +158,32 @@ TEST_F(AboutScreenTest, TheBalloonsFloatOnTheTimerOutsideTheKovaEdition) {
   EXPECT_EQ(about()->ballon1()->frame().x(), before1.x());
 }
 
+// Floating up and down for a long while, the balloons pass under the close
+// button's column but never over the button.
+TEST_F(AboutScreenTest, TheBalloonsTurnBackUnderTheCloseButton) {
+  presentTablet();
+  const auto view = about()->view();
+  const Rect close =
+      about()->closeButton()->superview()->convertRectToView(about()->closeButton()->frame(), view.get());
+  const Rect balloon = about()->ballon1()->frame();
+  const auto overlap = [](const Rect& a, const Rect& b) {
+    return a.minX() < b.maxX() && b.minX() < a.maxX() && a.minY() < b.maxY() && b.minY() < a.maxY();
+  };
+  ASSERT_TRUE(balloon.minX() < close.maxX() && close.minX() < balloon.maxX())
+      << "balloon 1 floats in the close button's column";
+  double highest = balloon.y();
+  for (int step = 0; step < 60000; ++step) {
+    about()->animateObjects();
+    for (const auto& shape : {about()->ballon1(), about()->ballon2()}) {
+      ASSERT_FALSE(overlap(shape->frame(), close))
+          << "step " << step << ", balloon at " << shape->frame().y();
+    }
+    highest = std::min(highest, about()->ballon1()->frame().y());
+  }
+  EXPECT_LT(highest, close.maxY() + 5) << "balloon 1 rose all the way to the button";
+  EXPECT_TRUE(driver->screenshotToPng(shot("about-tablet-balloons.png")));
+}
+
 TEST_F(AboutScreenTest, TheKovaEditionShowsAnEmblemKeptBetweenCloseAndTutorialsWithoutATimer) {
   useEdition(oZAppData::kKovaEditionIdentifier);
   presentTablet();
@@ -281,7 +309,7 @@ TEST_F(AboutScreenTest, LinksOpenTheEditionsPagesAndSocialLinksFallBackToTheWeb)
   const Case cases[] = {
       {&A::rateAndReview, {"https"}, {L::kReviewPageMain}, {L::kReviewPageKova}},
       {&A::privacy, {"https"}, {L::kPrivacyPageMain}, {L::kPrivacyPageKova}},
-      {&A::privacy, {}, {}, {}},
+      {&A::privacy, {}, {L::kPrivacyPageMain}, {L::kPrivacyPageKova}},
       {&A::termsOfUse, {"https"}, {L::kTermsOfUsePageMain}, {L::kTermsOfUsePageKova}},
       {&A::instagram,
        {"https"},
@@ -307,6 +335,29 @@ TEST_F(AboutScreenTest, LinksOpenTheEditionsPagesAndSocialLinksFallBackToTheWeb)
     }
     screen->cleanup();
   }
+}
+
+// With no program to take a page (no network, no browser) the links say
+// so on screen: the review, privacy and terms pages, the video app's store
+// page and a social profile whose app and web page both fail.
+TEST_F(AboutScreenTest, ALinkNoProgramTakesSaysOnScreenThatItNeedsANetwork) {
+  presentPhone();
+  links->handled.clear();
+  using A = KPAboutViewController;
+  for (const auto action : {&A::rateAndReview, &A::privacy, &A::termsOfUse, &A::showAdV, &A::instagram}) {
+    oZInfoView::showMessage("");
+    driver->advance(0.1);
+    (about().get()->*action)();
+    driver->advance(0.1);
+    EXPECT_EQ(toast(), oZUtility::kNeedsNetworkMessage) << links->opened.back();
+  }
+  EXPECT_TRUE(driver->screenshotToPng(shot("about-link-needs-network.png")));
+  links->handled = {"https"};
+  oZInfoView::showMessage("");
+  driver->advance(0.1);
+  about()->rateAndReview();
+  driver->advance(0.1);
+  EXPECT_EQ(toast(), "") << "a page that opened says nothing";
 }
 
 TEST_F(AboutScreenTest, TheSupportMailIsWrittenWithTheEditionsSubject) {

@@ -13,6 +13,7 @@
 #include "core/KPAppInfo.h"
 #include "core/oZAppData.h"
 #include "core/oZCommon.h"
+#include "core/oZUtility.h"
 #include "kova/panels/SchemeColors.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/PropertyList.h"
@@ -32,6 +33,7 @@
 #include "screens/KPWhatsNewReleaseNotes.h"
 #include "support/EditorStateTest.h"
 #include "support/RecordingLinks.h"
+#include "uikit/oZInfoView.h"
 
 namespace {
 
@@ -185,8 +187,13 @@ TEST_F(WhatsNewTest, ThePromotionCardLeadsTheListOnlyWhileTheSiblingAppCannotBeO
       EXPECT_TRUE(clips[0]->isLooping());
       EXPECT_EQ(cards[1]->cornerRadius(), 12) << "the newest version comes after the card";
       EXPECT_EQ(cards[1]->frame().y(), first->frame().height() + 5);
+      oZInfoView::showMessage("");
       driver->tapView(*first->subviews().back());
       EXPECT_EQ(links->opened, std::vector<std::string>{KPAboutLinks::kVideoAppStorePage});
+      driver->advance(0.1);
+      const auto toast = oZInfoView::sharedToast();
+      ASSERT_TRUE(toast);
+      EXPECT_EQ(toast->label()->text(), oZUtility::kNeedsNetworkMessage) << "no program took the store page";
     }
     host->dismissViewControllerAnimatedCompletion(false);
     driver->advance(0.5);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "core/oZImage.h"
@@ -14,10 +15,13 @@
 #include "features/oZFeatureSettingsStore.h"
 #include "gpu/KPDataUIInterface.h"
 #include "gpu/KPMetalContext.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/Semaphore.h"
 #include "platform/gpu/CommandBuffer.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Label.h"
 #include "support/EditorStateTest.h"
+#include "support/FramesUntil.h"
 #include "support/WrittenSession.h"
 #include "text/KPTextFilter.h"
 #include "text/KPTextPainter.h"
@@ -323,6 +327,55 @@ TEST_F(OlderTextToolScreenTest, TheGizmoOpensTheDialogHandsOverTheCanvasAndTurns
   view->transformViewRotatedToAngle(*view->transformView(), 0.5f);
   EXPECT_EQ(oZAppData::getAppData()->featureSettings()->textToolTextBlendInfo().angle, 0.5f);
   EXPECT_FALSE(view->transformViewTouched(*view->transformView()));
+}
+
+int longestSide(const std::shared_ptr<KPMetalImage>& image) {
+  return image ? static_cast<int>(std::max(image->size().width, image->size().height)) : 0;
+}
+
+// The full-resolution text of the view's start is drawn off the main loop:
+// while its drawing waits, the main loop keeps turning (the placement timer
+// repaints the low-resolution text in a new colour); once it lands, the view
+// holds what the same start drawn on the main thread holds.
+TEST_F(OlderTextToolScreenTest, TheStartDrawsTheLongTextOffTheMainLoop) {
+  const auto values = oZAppData::getAppData()->featureSettings();
+  std::string text;
+  for (int line = 0; line < 40; ++line) text += "A long text to draw, line " + std::to_string(line) + "\n";
+  values->setTextToolText(text);
+  const plat::DispatchQueue drawing("older text drawing");
+  plat::Semaphore held;
+  drawing.async([&held] { held.wait(); });
+  struct Release {
+    plat::Semaphore& semaphore;
+    ~Release() { semaphore.signal(); }
+  } release{held};
+
+  auto view = plat::ui::View::make<KPTextView>(plat::Rect{{0, 0}, kPhone}, drawing);
+  screen->view()->addSubview(view);
+  const int low = longestSide(values->textToolSourceImage());
+  ASSERT_GT(low, 0);
+  values->setTextToolColor(Color{1, 0, 0, 1});
+  driver->advance(0.1);
+  EXPECT_EQ(longestSide(values->textToolSourceImage()), low) << "the full resolution waits";
+  const auto recoloured = testsupport::pixelsOf(values->textToolPaintedImage());
+  EXPECT_TRUE(std::any_of(recoloured.begin(), recoloured.end(), [](const Rgba& p) {
+    return p[3] > 0 && p[0] > 0 && p[1] == 0;
+  })) << "the timer repainted the letters red meanwhile";
+
+  held.signal();
+  ASSERT_TRUE(testsupport::framesUntil([&] { return longestSide(values->textToolSourceImage()) > low; },
+                                       [&] { driver->advance(plat::ui::HeadlessDriver::kFrame); }));
+  const int full = longestSide(values->textToolSourceImage());
+  EXPECT_EQ(full / KPTextView::kLowResolutionDivisor, low);
+  const auto landed = testsupport::pixelsOf(values->textToolPaintedImage());
+  const oZBlendInfo placed = values->textToolTextBlendInfo();
+
+  values->setTextToolPaintedImage(nullptr);
+  ASSERT_TRUE(view->createImageForCurrentParamsWithLowRes(true));
+  ASSERT_TRUE(view->createImageForCurrentParamsWithLowRes(false));
+  EXPECT_EQ(longestSide(values->textToolSourceImage()), full);
+  EXPECT_TRUE(testsupport::pixelsOf(values->textToolPaintedImage()) == landed);
+  expectPlacement(values->textToolTextBlendInfo(), placed.scale, placed.offset);
 }
 
 }  // namespace

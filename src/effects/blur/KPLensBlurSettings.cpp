@@ -49,11 +49,8 @@ void KPLensBlurSettings::loadView() {
 
 void KPLensBlurSettings::viewDidLoad() {
   const auto self = std::static_pointer_cast<KPLensBlurSettings>(shared_from_this());
-  presetStrip_.attach(
-      self, [](plat::Rect frame) { return ui::View::make<KPBottomStripCell>(frame); },
-      KPBottomStripCell::kReuseIdentifier);
-  if (const auto strip = presetCollectionView())
-    presetStrip_.setLayout(strip->bounds().size.width / kVisibleItems, 1);
+  presetStrip_.attachCells<KPBottomStripCell>(
+      self, [](plat::Rect frame) { return ui::View::make<KPBottomStripCell>(frame); }, kVisibleItems, 1);
   const auto app = oZAppData::getAppData();
   app->registerAutorotateObject(
       std::shared_ptr<oZAutorotateHandler>(self, static_cast<oZAutorotateHandler*>(this)));
@@ -122,45 +119,33 @@ void KPLensBlurSettings::updateSettings() {
 void KPLensBlurSettings::changeOrientationTo(int64_t orientation) {
   if (orientation == mCurrentOrientation) return;
   mCurrentOrientation = orientation;
-  const auto strip = presetCollectionView();
-  if (!strip) return;
-  ui::ViewAnimator::animateWithDuration(kRotationDuration, [strip, orientation] {
-    for (const auto& cell : strip->visibleCells())
-      if (const auto stripCell = std::dynamic_pointer_cast<KPStripCell>(cell))
-        stripCell->setOrientation(orientation);
-  });
-}
-
-bool KPLensBlurSettings::isPresetStrip(const ui::CollectionView& view) const {
-  return presetCollectionView().get() == &view;
+  presetStrip_.turnCellsTo(orientation, kRotationDuration);
 }
 
 int64_t KPLensBlurSettings::collectionViewNumberOfItemsInSection(ui::CollectionView& view, int64_t section) {
-  if (!isPresetStrip(view)) return KPBlurSubjectSettings::collectionViewNumberOfItemsInSection(view, section);
+  if (!presetStrip_.shows(view))
+    return KPBlurSubjectSettings::collectionViewNumberOfItemsInSection(view, section);
   return KPLensBlurFilter::kShapeCount;
 }
 
 std::shared_ptr<ui::CollectionViewCell> KPLensBlurSettings::collectionViewCellForItemAtIndexPath(
     ui::CollectionView& view, const ui::IndexPath& indexPath) {
-  if (!isPresetStrip(view))
+  if (!presetStrip_.shows(view))
     return KPBlurSubjectSettings::collectionViewCellForItemAtIndexPath(view, indexPath);
-  auto cell =
-      view.dequeueReusableCellWithReuseIdentifierForIndexPath(KPBottomStripCell::kReuseIdentifier, indexPath);
-  if (const auto stripCell = std::dynamic_pointer_cast<KPBottomStripCell>(cell)) {
-    stripCell->label()->setText("S" + std::to_string(indexPath.item + 1));
-    if (auto icon = bokehIcon(indexPath.item)) {
-      stripCell->imageView()->setImage(std::move(*icon));
-      stripCell->imageView()->setTemplate(true);
-    }
-    stripCell->setExpandedCell(false);
-    stripCell->setOrientation(mCurrentOrientation);
-  }
-  return cell;
+  return presetStrip_.cellForItem<KPBottomStripCell>(
+      view, indexPath, mCurrentOrientation, [&](KPBottomStripCell& stripCell) {
+        stripCell.label()->setText("S" + std::to_string(indexPath.item + 1));
+        if (auto icon = bokehIcon(indexPath.item)) {
+          stripCell.imageView()->setImage(std::move(*icon));
+          stripCell.imageView()->setTemplate(true);
+        }
+        stripCell.setExpandedCell(false);
+      });
 }
 
 void KPLensBlurSettings::collectionViewDidSelectItemAtIndexPath(ui::CollectionView& view,
                                                                 const ui::IndexPath& indexPath) {
-  if (!isPresetStrip(view)) {
+  if (!presetStrip_.shows(view)) {
     KPBlurSubjectSettings::collectionViewDidSelectItemAtIndexPath(view, indexPath);
     return;
   }

@@ -9,7 +9,7 @@
 
 #include <memory>
 
-#include "adjust/KPAdjustPresetStrip.h"
+#include "adjust/KPTurningPresetStrip.h"
 #include "core/oZAutorotateHandler.h"
 #include "effects/blur/KPBlurSubjectSettings.h"
 
@@ -45,9 +45,7 @@ class KPLensBlurSettings : public KPBlurSubjectSettings, public oZAutorotateHand
   void viewWillLayoutSubviews() override;
 
  private:
-  bool isPresetStrip(const plat::ui::CollectionView& view) const;
-
-  KPAdjustPresetStrip presetStrip_;
+  KPTurningPresetStrip presetStrip_;
   std::shared_ptr<oZSegmentedControl> shapeSegment_;
   int mCurrentPreset = 0;
 };

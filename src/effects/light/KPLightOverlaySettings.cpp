@@ -78,10 +78,8 @@ void KPLightOverlaySettings::viewDidLoad() {
   KPToolSettings::viewDidLoad();
   const auto strip = presetCollectionView();
   const auto self = std::static_pointer_cast<KPLightOverlaySettings>(shared_from_this());
-  presetStrip_.attach(
-      self, [](Rect frame) { return ui::View::make<KPImageRenderCell>(frame); },
-      KPImageRenderCell::kReuseIdentifier);
-  presetStrip_.setLayout(strip->bounds().size.width / kVisibleItems, 3);
+  presetStrip_.attachCells<KPImageRenderCell>(
+      self, [](Rect frame) { return ui::View::make<KPImageRenderCell>(frame); }, kVisibleItems, 3);
   sliderView()->setAlpha(1);
   strip->setAlpha(0);
   installAlphaCheck();
@@ -95,8 +93,7 @@ void KPLightOverlaySettings::viewDidLoad() {
 
 void KPLightOverlaySettings::viewWillLayoutSubviews() {
   KPToolSettings::viewWillLayoutSubviews();
-  if (const auto strip = presetCollectionView())
-    presetStrip_.setItemWidth(strip->bounds().size.width / kVisibleItems);
+  presetStrip_.fitItems();
 }
 
 void KPLightOverlaySettings::installAlphaCheck() {
@@ -133,7 +130,8 @@ void KPLightOverlaySettings::selectPickedItem() {
   const auto strip = presetCollectionView();
   if (!strip) return;
   if (mCurrentCatagory != mLightCatagory) {
-    for (const auto& path : strip->indexPathsForSelectedItems()) strip->deselectItemAtIndexPathAnimated(path, false);
+    for (const auto& path : strip->indexPathsForSelectedItems())
+      strip->deselectItemAtIndexPathAnimated(path, false);
     return;
   }
   strip->selectItemAtIndexPathAnimatedScrollPosition(ui::IndexPath::forItemInSection(mLightIndex, 0), false,
@@ -164,13 +162,7 @@ void KPLightOverlaySettings::updateSettings() {
 void KPLightOverlaySettings::changeOrientationTo(int64_t orientation) {
   if (orientation == mCurrentOrientation) return;
   mCurrentOrientation = orientation;
-  const auto strip = presetCollectionView();
-  if (!strip) return;
-  ui::ViewAnimator::animateWithDuration(kRotationDuration, [strip, orientation] {
-    for (const auto& cell : strip->visibleCells())
-      if (const auto preview = std::dynamic_pointer_cast<KPImageRenderCell>(cell))
-        preview->setOrientation(orientation);
-  });
+  presetStrip_.turnCellsTo(orientation, kRotationDuration);
 }
 
 void KPLightOverlaySettings::settingWillHideWithApply(bool apply) {
@@ -182,32 +174,25 @@ void KPLightOverlaySettings::settingWillHideWithApply(bool apply) {
                             plat::Value::dictionary({{"texture", std::string(texture)}}));
 }
 
-bool KPLightOverlaySettings::isPresetStrip(const ui::CollectionView& view) const {
-  return presetCollectionView().get() == &view;
-}
-
 int64_t KPLightOverlaySettings::collectionViewNumberOfItemsInSection(ui::CollectionView& view,
                                                                      int64_t section) {
-  if (!isPresetStrip(view)) return KPToolSettings::collectionViewNumberOfItemsInSection(view, section);
+  if (!presetStrip_.shows(view)) return KPToolSettings::collectionViewNumberOfItemsInSection(view, section);
   return validEntry(mCurrentCatagory) ? KPLightOverlayFilter::textureCount(int(mCurrentCatagory - 1)) : 0;
 }
 
 std::shared_ptr<ui::CollectionViewCell> KPLightOverlaySettings::collectionViewCellForItemAtIndexPath(
     ui::CollectionView& view, const ui::IndexPath& indexPath) {
-  if (!isPresetStrip(view)) return KPToolSettings::collectionViewCellForItemAtIndexPath(view, indexPath);
-  auto cell =
-      view.dequeueReusableCellWithReuseIdentifierForIndexPath(KPImageRenderCell::kReuseIdentifier, indexPath);
-  if (const auto preview = std::dynamic_pointer_cast<KPImageRenderCell>(cell)) {
-    preview->label()->setText(itemLabel(mCurrentCatagory, indexPath.item));
-    preview->setImage(iconImage(iconName(mCurrentCatagory, indexPath.item)));
-    preview->setOrientation(mCurrentOrientation);
-  }
-  return cell;
+  if (!presetStrip_.shows(view)) return KPToolSettings::collectionViewCellForItemAtIndexPath(view, indexPath);
+  return presetStrip_.cellForItem<KPImageRenderCell>(
+      view, indexPath, mCurrentOrientation, [&](KPImageRenderCell& preview) {
+        preview.label()->setText(itemLabel(mCurrentCatagory, indexPath.item));
+        preview.setImage(iconImage(iconName(mCurrentCatagory, indexPath.item)));
+      });
 }
 
 void KPLightOverlaySettings::collectionViewDidSelectItemAtIndexPath(ui::CollectionView& view,
                                                                     const ui::IndexPath& indexPath) {
-  if (!isPresetStrip(view)) {
+  if (!presetStrip_.shows(view)) {
     KPToolSettings::collectionViewDidSelectItemAtIndexPath(view, indexPath);
     return;
   }

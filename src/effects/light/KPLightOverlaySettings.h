@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "adjust/KPAdjustPresetStrip.h"
+#include "adjust/KPTurningPresetStrip.h"
 #include "core/oZAutorotateHandler.h"
 #include "features/KPToolSettings.h"
 
@@ -54,11 +54,10 @@ class KPLightOverlaySettings : public KPToolSettings, public oZAutorotateHandler
   void viewWillLayoutSubviews() override;
 
  private:
-  bool isPresetStrip(const plat::ui::CollectionView& view) const;
   void installAlphaCheck();
   void selectPickedItem();
 
-  KPAdjustPresetStrip presetStrip_;
+  KPTurningPresetStrip presetStrip_;
   std::shared_ptr<oZCheckButtonView> modifyAlphaCheckButton_;
   int64_t mLightCatagory = 1;
   int64_t mLightIndex = 0;

@@ -68,10 +68,8 @@ void KPGlitchSettings::viewDidLoad() {
   currentPreset_ = int(store()->glitchIndex());
   KPToolSettings::viewDidLoad();
   const auto self = std::static_pointer_cast<KPGlitchSettings>(shared_from_this());
-  presetStrip_.attach(
-      self, [](Rect frame) { return ui::View::make<KPImageRenderCell>(frame); },
-      KPImageRenderCell::kReuseIdentifier);
-  presetStrip_.setLayout(presetCollectionView()->bounds().size.width / kVisibleItems, 3);
+  presetStrip_.attachCells<KPImageRenderCell>(
+      self, [](Rect frame) { return ui::View::make<KPImageRenderCell>(frame); }, kVisibleItems, 3);
   const auto appData = oZAppData::getAppData();
   appData->registerAutorotateObject(
       std::shared_ptr<oZAutorotateHandler>(self, static_cast<oZAutorotateHandler*>(this)));
@@ -88,8 +86,7 @@ void KPGlitchSettings::viewDidAppear(bool animated) {
 
 void KPGlitchSettings::viewWillLayoutSubviews() {
   KPToolSettings::viewWillLayoutSubviews();
-  if (const auto strip = presetCollectionView())
-    presetStrip_.setItemWidth(strip->bounds().size.width / kVisibleItems);
+  presetStrip_.fitItems();
 }
 
 void KPGlitchSettings::selectCurrentPreset() {
@@ -145,13 +142,7 @@ void KPGlitchSettings::updatePreviewInMainThread(int row) {
 void KPGlitchSettings::changeOrientationTo(int64_t orientation) {
   if (orientation == mCurrentOrientation) return;
   mCurrentOrientation = orientation;
-  const auto strip = presetCollectionView();
-  if (!strip) return;
-  ui::ViewAnimator::animateWithDuration(kRotationDuration, [strip, orientation] {
-    for (const auto& cell : strip->visibleCells())
-      if (const auto preview = std::dynamic_pointer_cast<KPImageRenderCell>(cell))
-        preview->setOrientation(orientation);
-  });
+  presetStrip_.turnCellsTo(orientation, kRotationDuration);
 }
 
 void KPGlitchSettings::settingWillHideWithApply(bool apply) {
@@ -160,33 +151,26 @@ void KPGlitchSettings::settingWillHideWithApply(bool apply) {
       "tool_glitch", plat::Value::dictionary({{"texture", std::to_string(int(store()->glitchIndex()))}}));
 }
 
-bool KPGlitchSettings::isPresetStrip(const ui::CollectionView& view) const {
-  return presetCollectionView().get() == &view;
-}
-
 int64_t KPGlitchSettings::collectionViewNumberOfItemsInSection(ui::CollectionView& view, int64_t section) {
-  if (!isPresetStrip(view)) return KPToolSettings::collectionViewNumberOfItemsInSection(view, section);
+  if (!presetStrip_.shows(view)) return KPToolSettings::collectionViewNumberOfItemsInSection(view, section);
   return KPGlitchFilter::kPresetCount;
 }
 
 std::shared_ptr<ui::CollectionViewCell> KPGlitchSettings::collectionViewCellForItemAtIndexPath(
     ui::CollectionView& view, const ui::IndexPath& indexPath) {
-  if (!isPresetStrip(view)) return KPToolSettings::collectionViewCellForItemAtIndexPath(view, indexPath);
-  auto cell =
-      view.dequeueReusableCellWithReuseIdentifierForIndexPath(KPImageRenderCell::kReuseIdentifier, indexPath);
-  if (const auto preview = std::dynamic_pointer_cast<KPImageRenderCell>(cell)) {
-    preview->label()->setText(presetLabel(indexPath.item));
-    const auto icon = icons_->iconAt(int(indexPath.item));
-    const auto picture = icon ? icon->getUIImage() : nullptr;
-    preview->setImage(picture ? std::optional(*picture) : std::nullopt);
-    preview->setOrientation(mCurrentOrientation);
-  }
-  return cell;
+  if (!presetStrip_.shows(view)) return KPToolSettings::collectionViewCellForItemAtIndexPath(view, indexPath);
+  return presetStrip_.cellForItem<KPImageRenderCell>(
+      view, indexPath, mCurrentOrientation, [&](KPImageRenderCell& preview) {
+        preview.label()->setText(presetLabel(indexPath.item));
+        const auto icon = icons_->iconAt(int(indexPath.item));
+        const auto picture = icon ? icon->getUIImage() : nullptr;
+        preview.setImage(picture ? std::optional(*picture) : std::nullopt);
+      });
 }
 
 void KPGlitchSettings::collectionViewDidSelectItemAtIndexPath(ui::CollectionView& view,
                                                               const ui::IndexPath& indexPath) {
-  if (!isPresetStrip(view)) {
+  if (!presetStrip_.shows(view)) {
     KPToolSettings::collectionViewDidSelectItemAtIndexPath(view, indexPath);
     return;
   }

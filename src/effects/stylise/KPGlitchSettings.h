@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "adjust/KPAdjustPresetStrip.h"
+#include "adjust/KPTurningPresetStrip.h"
 #include "core/oZAutorotateHandler.h"
 #include "features/KPToolSettings.h"
 
@@ -56,10 +56,9 @@ class KPGlitchSettings : public KPToolSettings, public oZAutorotateHandler {
   void viewWillLayoutSubviews() override;
 
  private:
-  bool isPresetStrip(const plat::ui::CollectionView& view) const;
   void selectCurrentPreset();
 
-  KPAdjustPresetStrip presetStrip_;
+  KPTurningPresetStrip presetStrip_;
   std::shared_ptr<KPGlitchIcons> icons_;
   int currentPreset_ = 0;
 };

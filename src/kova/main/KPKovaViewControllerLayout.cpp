@@ -15,6 +15,7 @@
 #include "kova/main/KPKovaViewController.h"
 #include "kova/main/KPMainToolbar.h"
 #include "kova/main/KPToolSection.h"
+#include "kova/panels/SchemeColors.h"
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Timer.h"
@@ -67,10 +68,11 @@ Color KPKovaViewController::contextButtonColor() {
 
 plat::graphics::TextAttributes KPKovaViewController::labelAttributes() {
   plat::graphics::TextAttributes attributes;
+  // A dark outline at the window's scale leaves little of so small a text
+  // light; a soft dark shadow keeps it apart from a bright canvas instead.
   attributes.font = plat::graphics::Font::systemFont(11);
-  attributes.strokeColor = Color::black();
-  attributes.foregroundColor = Color::white();
-  attributes.strokeWidth = -4.0;
+  attributes.foregroundColor = textPrimaryColor();
+  attributes.shadow = plat::graphics::TextShadow{{0, 1}, 2, Color::black(0.9)};
   return attributes;
 }
 

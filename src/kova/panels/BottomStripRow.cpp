@@ -1,6 +1,7 @@
 #include "kova/panels/BottomStripRow.h"
 
 #include "core/oZUtility.h"
+#include "kova/panels/RowCells.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/CollectionViewFlowLayout.h"
 #include "platform/ui/ImageView.h"
@@ -83,11 +84,5 @@ std::shared_ptr<ui::CollectionViewCell> bottomStripCell(ui::CollectionView& row,
 }
 
 void turnBottomStripCells(ui::CollectionView& row, size_t count, int64_t orientation, double duration) {
-  ui::ViewAnimator::animateWithDuration(duration, [&] {
-    for (size_t item = 0; item < count; ++item) {
-      const auto cell = std::dynamic_pointer_cast<KPBottomStripCell>(
-          row.cellForItemAtIndexPath(IndexPath::forItemInSection(static_cast<int64_t>(item), 0)));
-      if (cell) cell->setOrientation(orientation);
-    }
-  });
+  turnRowCells<KPBottomStripCell>(row, static_cast<int64_t>(count), orientation, duration);
 }

@@ -4,6 +4,7 @@
 #include "core/oZUtility.h"
 #include "kova/panels/BottomStripRow.h"
 #include "kova/panels/KPMainBottomBarDelegate.h"
+#include "kova/panels/RowCells.h"
 #include "platform/foundation/Localization.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/CollectionViewFlowLayout.h"
@@ -99,10 +100,7 @@ void KPMainBottomBar::selectItem(int64_t row) {
 }
 
 void KPMainBottomBar::deselectAll() {
-  if (!collectionView_) return;
-  for (const auto& indexPath : collectionView_->indexPathsForSelectedItems()) {
-    collectionView_->deselectItemAtIndexPathAnimated(indexPath, true);
-  }
+  if (collectionView_) deselectAllRowItems(*collectionView_, true);
 }
 
 void KPMainBottomBar::changeOrientationTo(int64_t orientation) {

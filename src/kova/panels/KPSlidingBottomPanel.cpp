@@ -127,33 +127,13 @@ void KPSlidingBottomPanel::closePanel() {
 
 void KPSlidingBottomPanel::pan(ui::GestureRecognizer& recognizer) {
   const auto& panView = view();
-  const double height = panView->bounds().height();
-  switch (recognizer.state()) {
-    case ui::GestureState::Began:
-      shouldFinish_ = false;
-      panelWillClose();
-      break;
-    case ui::GestureState::Changed: {
-      const auto& panRecognizer = static_cast<ui::PanGestureRecognizer&>(recognizer);
-      const double dy = panRecognizer.translationInView(panView.get()).y;
-      const float progress = std::clamp(static_cast<float>(dy / height), 0.0F, 1.0F);
-      shouldFinish_ = progress > static_cast<float>(kCloseThreshold);
-      panView->setTransform(AffineTransform::translation(0, height * progress));
-      break;
-    }
-    case ui::GestureState::Ended:
-      if (shouldFinish_) {
-        slideOutPanel();
-      } else {
-        springBack();
-      }
-      break;
-    case ui::GestureState::Cancelled:
-      springBack();
-      break;
-    default:
-      break;
-  }
+  dragToClose_.follow(
+      recognizer, *panView,
+      {[this] { panelWillClose(); },
+       [&](float progress) {
+         panView->setTransform(AffineTransform::translation(0, panView->bounds().height() * progress));
+       },
+       [this] { slideOutPanel(); }, [this] { springBack(); }});
 }
 
 void KPSlidingBottomPanel::springBack() {

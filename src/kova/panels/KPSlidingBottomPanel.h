@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 
+#include "kova/panels/KPDragDownToClose.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/ViewController.h"
 
@@ -47,7 +48,7 @@ class KPSlidingBottomPanel : public plat::ui::ViewController, public plat::ui::G
   const std::shared_ptr<plat::ui::View>& topBar() const { return topBar_; }
   const std::shared_ptr<plat::ui::Label>& titleLabel() const { return titleLabel_; }
   const std::shared_ptr<plat::ui::Button>& closeButton() const { return closeButton_; }
-  bool shouldFinish() const { return shouldFinish_; }
+  bool shouldFinish() const { return dragToClose_.shouldFinish(); }
 
   // The close button's action: panelWillClose, then the slide-out.
   virtual void closePanel();
@@ -76,5 +77,5 @@ class KPSlidingBottomPanel : public plat::ui::ViewController, public plat::ui::G
   std::shared_ptr<plat::ui::View> topBar_;
   std::shared_ptr<plat::ui::Label> titleLabel_;
   std::shared_ptr<plat::ui::Button> closeButton_;
-  bool shouldFinish_ = false;
+  KPDragDownToClose dragToClose_{static_cast<float>(kCloseThreshold)};
 };

@@ -7,6 +7,7 @@
 #include "kova/panels/CollectionViewOwner.h"
 #include "kova/panels/KPSlidingStripCell.h"
 #include "kova/panels/KPSlidingStripDelegate.h"
+#include "kova/panels/RowCells.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/CollectionViewFlowLayout.h"
@@ -242,23 +243,12 @@ void KPSlidingStrip::pop() {
 }
 
 void KPSlidingStrip::deselectAll() {
-  if (!collectionView_) return;
-  for (const auto& indexPath : collectionView_->indexPathsForSelectedItems()) {
-    collectionView_->deselectItemAtIndexPathAnimated(indexPath, false);
-  }
+  if (collectionView_) deselectAllRowItems(*collectionView_, false);
 }
 
 void KPSlidingStrip::changeOrientationTo(int64_t orientation) {
   if (orientation == currentOrientation_) return;
   currentOrientation_ = orientation;
-  if (!collectionView_) return;
-  const auto row = collectionView_;
-  const int64_t count = itemCount();
-  ui::ViewAnimator::animateWithDuration(kOrientationDuration, [&] {
-    for (int64_t item = 0; item < count; ++item) {
-      const auto cell = std::dynamic_pointer_cast<KPSlidingStripCell>(
-          row->cellForItemAtIndexPath(IndexPath::forItemInSection(item, 0)));
-      if (cell) cell->setOrientation(orientation);
-    }
-  });
+  if (collectionView_)
+    turnRowCells<KPSlidingStripCell>(*collectionView_, itemCount(), orientation, kOrientationDuration);
 }

@@ -8,10 +8,12 @@
 #include "core/oZUtility.h"
 #include "features/oZEditFeature.h"
 #include "gpu/KPDataUIInterface.h"
+#include "kova/panels/BottomSheetParts.h"
 #include "kova/panels/CollectionViewOwner.h"
 #include "kova/panels/KPCollecttionSectionView.h"
 #include "kova/panels/KPToolChooserCell.h"
 #include "kova/panels/KPToolChooserVCDelegate.h"
+#include "kova/panels/RowCells.h"
 #include "kova/panels/UpperCased.h"
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/ProcessCache.h"
@@ -42,7 +44,6 @@ constexpr double kPhoneShare = 0.6;
 constexpr double kPadShare = 0.4;
 constexpr double kPadWidthFactor = 1.2;
 constexpr double kPhoneDimming = 0.5;
-constexpr double kLineSpacing = 15;
 
 std::shared_ptr<KPToolChooserVC>& sharedChooser() {
   static plat::ProcessCache<std::shared_ptr<KPToolChooserVC>> chooser;
@@ -98,11 +99,8 @@ void KPToolChooserVC::loadView() {
     if (const auto self = weakSelf.lock()) self->viewDidLayoutSubviews();
   });
   root->setFrame({{0, 0}, kDefaultSize});
-  topLabel_ = ui::View::make<ui::Label>(Rect{0, 0, kDefaultSize.width, kTitleHeight});
-  topLabel_->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleBottomMargin);
-  topLabel_->setTextAlignment(plat::graphics::TextAlignment::Center);
-  topLabel_->setTextColor(Color::white());
-  topLabel_->setFont(plat::graphics::Font::namedOrSystem("Avenir-Medium", 16));
+  topLabel_ = makeSheetTitle(Rect{0, 0, kDefaultSize.width, kTitleHeight},
+                             ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleBottomMargin);
   root->addSubview(topLabel_);
   setView(root);
 }
@@ -111,19 +109,7 @@ void KPToolChooserVC::viewDidLoad() {
   ui::ViewController::viewDidLoad();
   const auto root = view();
   root->setAutoresizingMask(ui::AutoresizingFlexibleRightMargin | ui::AutoresizingFlexibleTopMargin);
-  if (oZCommon::isInterfaceiPhone()) {
-    topLabel_->setShadowOpacity(1);
-    topLabel_->setShadowColor(Color::black());
-    topLabel_->setShadowRadius(2);
-    topLabel_->setShadowOffset({0, 0});
-  } else {
-    root->setShadowOpacity(1);
-    root->setShadowColor(Color::black());
-    root->setShadowRadius(5);
-    root->setShadowOffset({5, -5});
-  }
-  topLabel_->setText(L("Edit Tools"));
-  topLabel_->setBackgroundColor(Color{0.1, 0.1, 0.1, 0.2});
+  styleSheet(*root, *topLabel_, L("Edit Tools"));
   buildSections();
   updateFlowLayout();
   makeCollectionView();
@@ -151,40 +137,26 @@ void KPToolChooserVC::makeCollectionView() {
   const auto self = std::static_pointer_cast<KPToolChooserVC>(shared_from_this());
   const Rect bounds = view()->bounds();
   const double title = topLabel_->bounds().height();
-  collectionView_ = ui::View::make<ui::CollectionView>(
-      Rect{0, title, bounds.width(), bounds.height() - title}, flowLayout_);
-  collectionView_->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
-  collectionView_->registerCellFactoryForReuseIdentifier(
-      [] {
-        return ui::View::make<KPToolChooserCell>(Rect{0, 0, kItemSide, kItemSide});
-      },
-      KPToolChooserCell::kReuseIdentifier);
+  collectionView_ = makeSheetGrid(bounds, title, flowLayout_, kItemSide, "toolChooserGrid");
   collectionView_->registerSupplementaryFactoryOfKindForReuseIdentifier(
       [] { return ui::View::make<KPCollecttionSectionView>(); }, ui::kCollectionElementKindSectionHeader,
       KPCollecttionSectionView::kReuseIdentifier);
-  collectionView_->setBackgroundColor(Color::clear());
   serveCollectionView(*collectionView_, self);
   flowLayout_->invalidateLayout();
   ui::ViewAnimator::performWithoutAnimation([&] { collectionView_->setCollectionViewLayout(flowLayout_); });
-  collectionView_->setShowsHorizontalScrollIndicator(false);
-  collectionView_->setAccessibilityIdentifier("toolChooserGrid");
   view()->addSubview(collectionView_);
 
   const std::weak_ptr<KPToolChooserVC> weakSelf = self;
-  panGestureRecognizer_ = ui::GestureRecognizer::make<ui::PanGestureRecognizer>([weakSelf](auto& recognizer) {
-    if (const auto chooser = weakSelf.lock()) chooser->panGestureAction(recognizer);
-  });
-  panGestureRecognizer_->setDelegate(std::static_pointer_cast<ui::GestureRecognizerDelegate>(self));
-  panGestureRecognizer_->setMinimumNumberOfTouches(1);
-  panGestureRecognizer_->setMaximumNumberOfTouches(1);
-  collectionView_->addGestureRecognizer(panGestureRecognizer_);
+  panGestureRecognizer_ = installSheetPan(
+      *collectionView_,
+      [weakSelf](ui::GestureRecognizer& recognizer) {
+        if (const auto chooser = weakSelf.lock()) chooser->panGestureAction(recognizer);
+      },
+      std::static_pointer_cast<ui::GestureRecognizerDelegate>(self));
 }
 
 void KPToolChooserVC::updateFlowLayout() {
-  flowLayout_->setItemSize({kItemSide, kItemSide});
-  flowLayout_->setMinimumInteritemSpacing(interitemSpacingForWidth(view()->bounds().width()));
-  flowLayout_->setMinimumLineSpacing(kLineSpacing);
-  flowLayout_->setSectionInset({10, 10, 0, 10});
+  layoutSheetGrid(*flowLayout_, kItemSide, interitemSpacingForWidth(view()->bounds().width()));
 }
 
 void KPToolChooserVC::viewDidLayoutSubviews() {
@@ -297,18 +269,13 @@ std::function<void()> KPToolChooserVC::closeMessage() {
 
 void KPToolChooserVC::makeBackground(ui::View& host, double alpha) {
   if (backgroundView_) backgroundView_->removeFromSuperview();
-  backgroundView_ = ui::View::make<ui::View>(host.bounds());
-  backgroundView_->setBackgroundColor(Color::black(alpha));
-  backgroundView_->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
-  backgroundView_->setAlpha(0);
-  backgroundView_->setAccessibilityIdentifier("toolChooserBackground");
-  host.addSubview(backgroundView_);
   const std::weak_ptr<KPToolChooserVC> weakSelf =
       std::static_pointer_cast<KPToolChooserVC>(shared_from_this());
-  tapGestureRecognizer_ = ui::GestureRecognizer::make<ui::TapGestureRecognizer>([weakSelf](auto&) {
+  auto background = makeSheetBackground(host, alpha, "toolChooserBackground", [weakSelf] {
     if (const auto chooser = weakSelf.lock()) chooser->backgroundTouched();
   });
-  backgroundView_->addGestureRecognizer(tapGestureRecognizer_);
+  backgroundView_ = std::move(background.view);
+  tapGestureRecognizer_ = std::move(background.tap);
 }
 
 void KPToolChooserVC::place(ui::ViewController& top, Rect frame) {
@@ -408,35 +375,17 @@ void KPToolChooserVC::snapBack() {
 void KPToolChooserVC::panGestureAction(ui::GestureRecognizer& recognizer) {
   if (!collectionView_ || collectionView_->contentOffset().y > 0) return;
   const auto root = view();
-  const auto& pan = static_cast<ui::PanGestureRecognizer&>(recognizer);
-  const double travel = pan.translationInView(root.get()).y;
-  const double height = root->bounds().height();
-  switch (recognizer.state()) {
-    case ui::GestureState::Began:
-      shouldFinish_ = false;
-      if (originalFrame_) originalFrame_ = root->frame();
-      bottomBars_.show();
-      break;
-    case ui::GestureState::Changed: {
-      const float progress = std::clamp(static_cast<float>(travel / height), 0.0F, 1.0F);
-      shouldFinish_ = progress > kCloseThreshold;
-      if (originalFrame_)
-        root->setFrame(moved(*originalFrame_, static_cast<double>(progress) * originalFrame_->height()));
-      break;
-    }
-    case ui::GestureState::Ended:
-      if (shouldFinish_) {
-        dismissAfterPan();
-      } else {
-        snapBack();
-      }
-      break;
-    case ui::GestureState::Cancelled:
-      snapBack();
-      break;
-    default:
-      break;
-  }
+  dragToClose_.follow(
+      recognizer, *root,
+      {[&] {
+         if (originalFrame_) originalFrame_ = root->frame();
+         bottomBars_.show();
+       },
+       [&](float progress) {
+         if (originalFrame_)
+           root->setFrame(moved(*originalFrame_, static_cast<double>(progress) * originalFrame_->height()));
+       },
+       [this] { dismissAfterPan(); }, [this] { snapBack(); }});
 }
 
 // ---- Orientation
@@ -448,13 +397,8 @@ void KPToolChooserVC::changeOrientationTo(int64_t orientation) {
   const auto grid = collectionView_;
   ui::ViewAnimator::animateWithDuration(kSlideDuration, [&] {
     const int64_t sections = numberOfSectionsInCollectionView(*grid);
-    for (int64_t section = 0; section < sections; ++section) {
-      const int64_t count = collectionViewNumberOfItemsInSection(*grid, section);
-      for (int64_t item = 0; item < count; ++item) {
-        const auto cell = std::dynamic_pointer_cast<KPToolChooserCell>(
-            grid->cellForItemAtIndexPath(IndexPath::forItemInSection(item, section)));
-        if (cell) cell->setOrientation(orientation);
-      }
-    }
+    for (int64_t section = 0; section < sections; ++section)
+      turnShownCells<KPToolChooserCell>(*grid, section, collectionViewNumberOfItemsInSection(*grid, section),
+                                        orientation);
   });
 }

@@ -23,6 +23,7 @@
 #include "core/oZAutorotateHandler.h"
 #include "core/oZFeatureCatalogue.h"
 #include "kova/panels/KPBottomBarsStill.h"
+#include "kova/panels/KPDragDownToClose.h"
 #include "platform/ui/CollectionViewDataSource.h"
 #include "platform/ui/CollectionViewDelegateFlowLayout.h"
 #include "platform/ui/GestureRecognizer.h"
@@ -89,7 +90,7 @@ class KPToolChooserVC : public plat::ui::ViewController,
   const std::shared_ptr<plat::ui::View>& backgroundView() const { return backgroundView_; }
   const std::shared_ptr<plat::ui::ImageView>& bottomCapturedScreenView() const { return bottomBars_.view(); }
   int64_t currentOrientation() const { return currentOrientation_; }
-  bool shouldFinish() const { return shouldFinish_; }
+  bool shouldFinish() const { return dragToClose_.shouldFinish(); }
 
   void presentOnPhone(std::function<void(bool)> completion);
   void presentOnPad(std::function<void(bool)> completion);
@@ -150,6 +151,6 @@ class KPToolChooserVC : public plat::ui::ViewController,
   std::shared_ptr<plat::ui::VisualEffectView> blurView_;
   KPBottomBarsStill bottomBars_;
   std::weak_ptr<KPToolChooserVCDelegate> delegate_;
-  bool shouldFinish_ = false;
+  KPDragDownToClose dragToClose_{kCloseThreshold};
   std::weak_ptr<oZAppData> registeredWith_;
 };

@@ -25,7 +25,10 @@ std::optional<DataFolderLock> DataFolderLock::acquire(const std::filesystem::pat
   }
   DataFolderLock lock(descriptor);
   if (::flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
-    logError("The data folder {} is in use by another process: {}", folder.string(), std::strerror(errno));
+    // Held by another process: what follows (files handed to it, or a
+    // refusal) is the caller's to say.
+    if (errno != EWOULDBLOCK)
+      logError("The data folder {} cannot be locked: {}", folder.string(), std::strerror(errno));
     return std::nullopt;
   }
   return lock;

@@ -15,9 +15,11 @@ class DataFolderLock {
  public:
   static constexpr const char* kLockFileName = ".dataFolderLock";
 
-  // Nothing (logged) when another holder has the folder. A folder in which
-  // the lock file can be neither made nor opened cannot be written by anyone:
-  // it is answered with a lock that holds nothing (logged as a warning).
+  // Nothing when another holder has the folder (unlogged: the caller says
+  // what it does instead), or when locking fails otherwise (logged). A
+  // folder in which the lock file can be neither made nor opened cannot be
+  // written by anyone: it is answered with a lock that holds nothing
+  // (logged as a warning).
   static std::optional<DataFolderLock> acquire(const std::filesystem::path& folder);
 
   DataFolderLock(DataFolderLock&& other) noexcept;

@@ -416,7 +416,7 @@ std::unique_ptr<DesktopWindow> DesktopWindow::create(std::shared_ptr<Window> win
     return nullptr;
   }
   if (const auto native = NativeWindowHandle::x11Of(impl->sdlWindow.get()))
-    impl->windowSystemErrors = WindowSystemErrors::install(native->x11Window);
+    impl->windowSystemErrors = WindowSystemErrors::watch(native->x11Window);
   impl->window = std::move(window);
   impl->framePresented = std::move(options.framePresented);
   Impl* raw = impl.get();

@@ -3,8 +3,7 @@
 #include <X11/Xlib.h>
 
 #include <atomic>
-
-#include "platform/foundation/Log.h"
+#include <mutex>
 
 namespace plat::ui {
 
@@ -21,6 +20,11 @@ int handleXError(Display* display, XErrorEvent* error) {
 
 }  // namespace
 
+void WindowSystemErrors::takeForProcess() {
+  static std::once_flag once;
+  std::call_once(once, [] { gPrevious = XSetErrorHandler(handleXError); });
+}
+
 bool WindowSystemErrors::take(int errorCode, unsigned long resourceId) {
   if (gGone.load()) return true;
   const unsigned long watched = gWatched.load();
@@ -30,26 +34,20 @@ bool WindowSystemErrors::take(int errorCode, unsigned long resourceId) {
   return true;
 }
 
-std::unique_ptr<WindowSystemErrors> WindowSystemErrors::install(unsigned long x11Window) {
+std::unique_ptr<WindowSystemErrors> WindowSystemErrors::watch(unsigned long x11Window) {
+  takeForProcess();
   return std::unique_ptr<WindowSystemErrors>(new WindowSystemErrors(x11Window));
 }
 
 WindowSystemErrors::WindowSystemErrors(unsigned long x11Window) {
   gGone.store(false);
   gWatched.store(x11Window);
-  // A handler left by an earlier window that went is ours already.
-  if (const XErrorHandler previous = XSetErrorHandler(handleXError); previous != handleXError)
-    gPrevious = previous;
 }
 
 WindowSystemErrors::~WindowSystemErrors() {
-  // Closing the video system still talks about a window that is gone, so
-  // the handler then stays for the rest of the process.
+  // Closing the video system still talks about a window that is gone.
   if (gGone.load()) return;
-  XSetErrorHandler(gPrevious);
-  gPrevious = nullptr;
   gWatched.store(0);
-  gGone.store(false);
 }
 
 bool WindowSystemErrors::windowGone() const {

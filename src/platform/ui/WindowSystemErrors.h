@@ -1,14 +1,19 @@
 #pragma once
 
 // Errors the X window system reports about the editor's window. Xlib's own
-// handler ends the process on any error, with nothing saved. While this is
-// installed, an error that says the window is gone (BadWindow or
-// BadDrawable for it: the window destroyed from outside) only marks it
-// gone, so that the run loop takes it as a close and the editor saves what
-// a close saves and returns from main; the errors its teardown brings after
-// that are expected and ignored. Any other error goes on to the handler
-// installed before. One window at a time; Xlib calls the handler on the
-// thread whose call failed, so the mark is atomic.
+// handler ends the process on any error, with nothing saved. While a window
+// is watched, an error that says it is gone (BadWindow or BadDrawable for
+// it: the window destroyed from outside) only marks it gone, so that the run
+// loop takes it as a close and the editor saves what a close saves and
+// returns from main; the errors its teardown brings after that are expected
+// and ignored, to the end of the process. Any other error goes on to the
+// handler that was in place before. One window at a time; Xlib calls the
+// handler on the thread whose call failed, so the marks are atomic.
+//
+// The handler is the process's from takeForProcess() on. SDL's video system
+// keeps the handler it finds when it starts and puts that one back before
+// it closes its display, which is when the last errors about a window that
+// is gone arrive: taken before SDL starts, the handler put back is this one.
 
 #include <memory>
 
@@ -16,9 +21,13 @@ namespace plat::ui {
 
 class WindowSystemErrors {
  public:
-  // Watches `x11Window` until the object goes (the previous handler back,
-  // unless the window is gone: then it stays until the process ends).
-  static std::unique_ptr<WindowSystemErrors> install(unsigned long x11Window);
+  // Puts the handler in place, once; call it before anything starts SDL's
+  // video system.
+  static void takeForProcess();
+
+  // Watches `x11Window` until the object goes (unless the window is gone:
+  // then its errors stay expected). Takes the handler if it is not taken yet.
+  static std::unique_ptr<WindowSystemErrors> watch(unsigned long x11Window);
   ~WindowSystemErrors();
   WindowSystemErrors(const WindowSystemErrors&) = delete;
   WindowSystemErrors& operator=(const WindowSystemErrors&) = delete;

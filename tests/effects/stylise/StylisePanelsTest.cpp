@@ -45,13 +45,7 @@ class StylisePanelsTest : public FeaturePanelScreenTest {
 }  // namespace
 
 TEST_F(StylisePanelsTest, EachViewPublishesItsKeysAndItsReleaseResetsItsGroup) {
-  struct Row {
-    std::string stem;
-    std::set<std::string> keys;
-    std::function<void()> change;
-    std::function<bool()> isDefault;
-  };
-  const std::vector<Row> rows{
+  const std::vector<PublishingView> rows{
       {"KPGrain",
        {"graintStrength", "paramID"},
        [] { store()->setGrainStrength(0.9f); },
@@ -87,22 +81,7 @@ TEST_F(StylisePanelsTest, EachViewPublishesItsKeysAndItsReleaseResetsItsGroup) {
        [] { store()->setGradientEllipseAngle(1); },
        [] { return store()->gradientEllipseAngle() == 0; }},
   };
-  for (const auto& row : rows) {
-    SCOPED_TRACE(row.stem);
-    auto view = oZFeatureClassRegistry::makeView(row.stem + "View", {0, 0, 375, 500});
-    ASSERT_TRUE(view);
-    while (view->popParams()) {
-    }
-    row.change();
-    store()->setFinalChange(true);
-    view->publishParams();
-    const auto published = view->popParams();
-    ASSERT_TRUE(published);
-    EXPECT_EQ(keysOf(*published), row.keys);
-    EXPECT_FALSE(row.isDefault());
-    view.reset();
-    EXPECT_TRUE(row.isDefault()) << "the release resets the group";
-  }
+  for (const auto& row : rows) expectPublishesAndResets(row);
   auto radial = oZFeatureClassRegistry::makeView("KPRadialGradientView", {0, 0, 375, 500});
   EXPECT_TRUE(store()->gradientIsEllipse());
   auto linear = oZFeatureClassRegistry::makeView("KPLinearGradientView", {0, 0, 375, 500});

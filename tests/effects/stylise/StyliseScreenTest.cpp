@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "classic/ToolsPageScreenTest.h"
+#include "colortools/AppliedToolsPageTest.h"
 #include "colortools/ColourToolFixture.h"
 #include "document/KPActionHistory.h"
 #include "effects/stylise/KPColorFillFilter.h"
@@ -65,10 +65,10 @@ std::vector<ref::Bytes> appliedRampRow() {
 
 }  // namespace
 
-class StyliseScreenTest : public ToolsPageScreenTest {
+class StyliseScreenTest : public AppliedToolsPageTest {
  protected:
   void SetUp() override {
-    ToolsPageScreenTest::SetUp();
+    AppliedToolsPageTest::SetUp();
     KPStyliseTools::install();
   }
 
@@ -275,33 +275,10 @@ TEST_F(StyliseScreenTest, EachEffectAppliesItsReferenceAsOneStepThatUndoesAndSur
     for (int y = 0; y < kLayerHeight; ++y)
       for (int x = 0; x < kLayerWidth; ++x)
         want[size_t(y * kLayerWidth + x)] = twin(before[size_t(y * kLayerWidth + x)], x, y);
-    const auto applied = testsupport::pixelsOf(layer->image());
-    EXPECT_EQ(colourtest::offByMoreThanOne(applied, want), 0) << "the reference's pixels";
-    EXPECT_NE(colourtest::offByMoreThanOne(applied, before), 0) << "the effect changed the layer";
-    const auto storedApplied = testsupport::storedPixelsOf(*layer);
-    page()->undo();
-    settle();
-    EXPECT_EQ(testsupport::pixelsOf(top()->image()), storedBefore) << "undo";
-    page()->redo();
-    settle();
-    EXPECT_EQ(testsupport::pixelsOf(top()->image()), storedApplied) << "redo";
+    expectAppliedThenUndoAndRedo(*layer, before, want, storedBefore);
   }
 
-  const auto size = oZAppData::getAppData()->layerStack().baseSize();
-  const auto shown = testsupport::screenComposite(oZAppData::getAppData()->layerStack(), size);
-  ASSERT_TRUE(shown);
-  application.reset();
-  reopenLastSession();
-  showToolsPage();
-  const auto reopened = testsupport::screenComposite(oZAppData::getAppData()->layerStack(), size);
-  ASSERT_TRUE(reopened);
-  const auto asPixels = [](const oZImage& image) {
-    std::vector<Rgba> pixels(size_t(image.width() * image.height()));
-    std::memcpy(pixels.data(), image.pixelArray(), pixels.size() * 4);
-    return pixels;
-  };
-  EXPECT_EQ(colourtest::offByMoreThanOne(asPixels(*reopened), asPixels(*shown)), 0)
-      << "the canvas shows the applied pixels after the reopen";
+  ASSERT_NO_FATAL_FAILURE(expectCanvasKeptOverReopen());
   ASSERT_TRUE(startTool("Grain"));
   EXPECT_FLOAT_EQ(store()->grainStrength(), 0.5f) << "a reopened effect starts at its defaults";
   page()->toolbarCancel();

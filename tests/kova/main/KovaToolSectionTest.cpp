@@ -1,8 +1,8 @@
 // The Kova tool section driven headless: a feature started from the tool
 // chooser, its refusals, the parameter hand-off on the virtual clock, the
 // context buttons, accept (pixels against the compositor's picture, undo,
-// redo, reopen), cancel, canvas-sized results, text and shape commits, home
-// tools, selection mode and the canvas tap.
+// redo, reopen), an apply that cannot be saved, cancel, canvas-sized results,
+// text and shape commits, home tools, selection mode and the canvas tap.
 
 #include <gtest/gtest.h>
 
@@ -17,12 +17,14 @@
 #include "kova/main/KPFilterSection.h"
 #include "kova/main/KovaToolSectionFixture.h"
 #include "kova/panels/KPHalfScreenController.h"
+#include "platform/foundation/AtomicFile.h"
 #include "platform/ui/Event.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Touch.h"
 #include "platform/ui/ViewControllerTransitioningDelegate.h"
 #include "support/LayerNeighbourStandIns.h"
 #include "support/RecordingItems.h"
+#include "support/SaveFailureShown.h"
 #include "support/TestHomeTool.h"
 #include "transform/oZTransformSettingsViewController.h"
 
@@ -245,6 +247,41 @@ TEST_F(KovaToolSectionTest, AcceptRecordsOneStepThatMatchesTheCompositorAndSurvi
   screen->undo();
   settle();
   expectCanvas(false, "undone after the reopen");
+}
+
+// On a full or read-only data folder the applied pixels cannot be written:
+// the apply is taken back on screen, no step is recorded, and an alert that
+// stays until it is closed says why; the session reopens with the layer as
+// its files hold it.
+TEST_F(KovaToolSectionTest, AnApplyWhoseFilesCannotBeWrittenIsTakenBackWithAnAlertThatStays) {
+  open();
+  const auto storedBefore = testsupport::storedPixelsOf(*top);
+  const int sequence = top->editSequence();
+  startFeature();
+  settle(0.1);
+  const size_t steps = historyCount();
+  plat::AtomicFile::setFaultPointForTesting(plat::AtomicFile::FaultPoint::BeforeRename);
+  section->toolbarAccept();
+  plat::AtomicFile::setFaultPointForTesting(plat::AtomicFile::FaultPoint::None);
+  settle();
+  ASSERT_FALSE(KPToolSection::isRunning());
+  EXPECT_EQ(historyCount(), steps);
+  EXPECT_EQ(top->editSequence(), sequence);
+  EXPECT_EQ(testsupport::pixelsOf(top->image()), storedBefore);
+
+  settle(5.0);
+  const std::string shown = testsupport::saveFailureShown();
+  EXPECT_TRUE(shown.starts_with(KPActionHistory::kUnsavedStepMessage)) << shown;
+  screenshot("apply_not_saved_alert_phone");
+  testsupport::closeSaveFailure();
+  settle(0.5);
+  EXPECT_EQ(testsupport::saveFailureShown(), "");
+
+  reopenLastSession();
+  ASSERT_TRUE(runUntil([&] { return layers().numberOfLayers() == 2 && !screen->pauseRender(); }));
+  settle(3.0);
+  attach();
+  EXPECT_EQ(testsupport::pixelsOf(top->image()), storedBefore);
 }
 
 TEST_F(KovaToolSectionTest, CancelLeavesLayerFilesAndHistoryAsTheyWere) {

@@ -1,0 +1,150 @@
+#pragma once
+
+// What the two dab brushes of the mask tools (the round brush and the smart
+// brush) do alike: touch hooks queue every point under one lock for the tick
+// to draw; the task and the last stroke's state are read across threads;
+// the target and the dab size are remade when the view changed, never while
+// a stroke is drawn or waits for its commit; the dabs go into the target one
+// submission at a time, with a render asked for at most every 20 ms; a long
+// press paints one dab and shows the brush's loupe; and the finger's disc is
+// drawn over the canvas while a stroke is drawn.
+//
+// Each brush keeps what is its own: its tip or footprint, how a queued touch
+// becomes dabs, how a stroke's rectangle is found, its loupe (one per brush
+// kind) and when that loupe shows.
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <span>
+
+#include "masks/oZMaskTool.h"
+#include "masks/oZMaskViewWatch.h"
+#include "uikit/oZTouchEventQueueNode.h"
+
+class KPMetalImage;
+class oZBlendGlassView;
+
+namespace plat {
+class Semaphore;
+class Timer;
+}  // namespace plat
+namespace plat::gpu {
+class RenderCommandEncoder;
+class RenderPipelineState;
+}  // namespace plat::gpu
+
+class KPMaskStrokeBrush : public oZMaskTool {
+ public:
+  // Layer-normalised corners of the points a stroke touched.
+  struct Extent {
+    plat::Point minimum;
+    plat::Point maximum;
+  };
+
+  // The task every brush starts with: make the target and the dab size.
+  static constexpr int kSetupTask = 1;
+  static constexpr double kRenderInterval = 0.020;
+  static constexpr int kCancelKeepsMoves = 6;
+  // Target pixels around a dab that the composite's sampling reads.
+  static constexpr double kShownSpread = 2;
+
+  ~KPMaskStrokeBrush() override;
+
+  plat::Rect getBoundingRectOfLastAction() override { return mBrushBoundRect(); }
+  void drawOnContextWithDrawScaleZoomScaleAndCanvasSize(plat::graphics::GraphicsContext& context,
+                                                        plat::Size drawScale, float zoomScale,
+                                                        plat::Size canvasSize) override;
+
+  virtual void initTargets() = 0;
+  virtual void createBrush(float zoom) = 0;
+  virtual bool shouldMagnifyShow() const = 0;
+  // The long press: one dab at the touch's start, unless a stroke is drawn.
+  void checkForLongPress();
+  void showMagnifyingGlassAtTouch();
+
+  int mCurrentTask() const;
+  void setMCurrentTask(int task);
+  plat::Rect mBrushBoundRect() const;
+  bool mLastActionCommited() const;
+  float mPointSize() const { return mPointSize_; }
+  bool isDrawing() const;
+
+ protected:
+  // What tells one brush from the other in what is shared here.
+  struct Kind {
+    // Names the brush in log lines ("mask brush").
+    const char* name;
+    int loupeSize;
+    double longPressSeconds;
+    // The brush kind's one loupe, kept for the whole run.
+    std::shared_ptr<oZBlendGlassView>& (*loupeSlot)();
+  };
+
+  explicit KPMaskStrokeBrush(const Kind& kind);
+
+  static float currentZoom();
+  // With mLock held.
+  void queueLocked(plat::Point layerPoint, int type);
+  bool strokeInProgress() const;
+  void remakeIfViewChanged();
+  void commitStroke();
+  // The long press's timer, for the first finger down.
+  void startLongPressTimer(std::weak_ptr<KPMaskStrokeBrush> brush);
+  void stopTimer();
+  void updateLoupe();
+  void hideLoupe();
+  // Waits for the last submission, then draws into `target` with `pipeline`
+  // what `encode` adds (point dabs of mPointSize_ pixels centred on
+  // `dabCentres`, target pixels), submits it and tells the on-screen
+  // composite where the target changed.
+  void stampInto(const std::shared_ptr<KPMetalImage>& target,
+                 const std::shared_ptr<plat::gpu::RenderPipelineState>& pipeline,
+                 std::span<const plat::Point> dabCentres,
+                 const std::function<void(plat::gpu::RenderCommandEncoder&)>& encode);
+  // A queued end (kEnded) or cancel (kCancelled) of the stroke drawn: true
+  // when the stroke is to be committed; a cancelled short stroke is wiped
+  // from `target`. Either way the composite is told the whole target may
+  // have changed (a commit merges the stroke and clears the target).
+  bool endStroke(int touchType, const std::shared_ptr<KPMetalImage>& target);
+
+  // The touch hooks' queue and counts, guarded by mLock.
+  mutable std::mutex mLock;
+  std::deque<oZTouchEventQueueNode> mTouchQueue;
+  long mNumberOfTouches = 0;
+  bool mIsDrawing = false;
+  Extent extent_;
+
+  // The task and the last stroke's state, guarded by propertyLock_.
+  mutable std::mutex propertyLock_;
+  int currentTask_ = kSetupTask;
+  bool lastActionCommited_ = true;
+  plat::Rect brushBoundRect_;
+
+  // The dab size in target pixels, and the moves of the stroke drawn.
+  float mPointSize_ = 0;
+  int mNumberOfMoves = 0;
+  // Where the finger is and was: layer-normalised in the hooks, target
+  // pixels in the tick.
+  plat::Point mTouchStartPoint;
+  plat::Point mLastPoint;
+  plat::Point mLastTouchPoint;
+  plat::Point mCurrentTouchPoint;
+
+  oZMaskViewWatch viewWatch_{false};
+  std::shared_ptr<plat::Semaphore> inFlightSemaphore;
+  double mLastRenderTime = 0;
+  bool sLoupeHidden = true;
+  std::shared_ptr<plat::Timer> mLoupeGlassTimer;
+
+ private:
+  void reportStampedDabs(plat::Size targetSize, std::span<const plat::Point> dabCentres) const;
+  template <class T>
+  T readLocked(const T& value) const {
+    std::scoped_lock guard(propertyLock_);
+    return value;
+  }
+
+  Kind kind_;
+};
