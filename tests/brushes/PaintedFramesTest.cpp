@@ -1,29 +1,38 @@
 // Every frame shown while a stroke is painted on the middle of a stack is
 // the picture a full composite of that stack gives, byte for byte: strokes
-// of the paint pass (driven as the Tools page drives it) and of a brush on
-// the shared mask target, over layers in all 18 blend modes, translucent,
-// placed smaller than the canvas, turned, hidden, casting shadows, at
-// several zooms.
+// of the paint pass (driven as the Tools page drives it) and of the mask
+// page's brush (driven through its touch hooks and render tick), over layers
+// in all 18 blend modes, translucent, fully transparent, placed smaller than
+// the canvas, turned, hidden, casting shadows, under a mask, at several
+// zooms. The strokes must show: frames that do not change while the pointer
+// moves would hold nothing against the full composite.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "brushes/BrushTest.h"
-#include "brushes/KPBezierPainter.h"
 #include "brushes/KPPaintFilter.h"
 #include "brushsettings/KPBrushPresetTables.h"
 #include "core/KPFormatUtil.h"
+#include "core/oZAppData.h"
+#include "core/oZCommon.h"
 #include "document/KPLayer.h"
 #include "document/KPLayerStack.h"
 #include "document/KPShadowParams.h"
 #include "gpu/KPChangedRegion.h"
 #include "gpu/KPCompositorEnvironment.h"
+#include "gpu/KPDataUIInterface.h"
 #include "gpu/KPLayerVisualizer.h"
 #include "gpu/KPProgramPrebuilder.h"
+#include "masks/KPMaskSettings.h"
+#include "masks/oZMaskBrush.h"
+#include "masks/oZMaskHistory.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Value.h"
 #include "platform/graphics/Color.h"
@@ -56,7 +65,6 @@ struct Case {
   oZBlendInfo current;  // the painted layer's placement
   float zoom;
   Point pan;
-  bool drawsPart;  // whether frames are drawn over part of the last one
 };
 
 oZBlendInfo placement(double scale, double x, double y, float angle, float alpha, int mode) {
@@ -73,20 +81,38 @@ class PaintedFramesTest : public brushtest::BrushTest {
  protected:
   void SetUp() override {
     BrushTest::SetUp();
+    // The editor state installs its own compositor environment when it is
+    // made; the frames here read this test's instead.
+    oZAppData::releaseSharedInstance();
+    oZAppData::getAppData();
     KPCompositorEnvironment::setCurrent(state_);
     KPBrushPresetTables::paintPresets()[0].writeTo(*settings_);
     settings_->setPaintBrushSize(14);
     settings_->setPaintBrushColor(plat::graphics::Color{0.9, 0.2, 0.1, 1});
+    // The mask brush commits its strokes as steps of an open session.
+    oZCommon::setSessionFolder("session");
+    std::filesystem::create_directories(oZCommon::getLibraryFolder(true));
+    geometry_ = KPDataUIInterface::create();
+    geometry_->setImageViewBoundsReader([] { return plat::Rect{0, 0, kSide, kSide}; });
+    KPMaskSettings::current()->setBrushSize(11);
   }
   void TearDown() override {
+    maskBrush_.reset();
+    if (const auto history = oZAppData::getAppData()->maskHistory()) {
+      history->waitForWrites();
+      history->resetHistory();
+    }
+    oZCommon::setSessionFolder("");
+    oZAppData::shutDownSharedInstance();
     KPCompositorEnvironment::setCurrent(nullptr);
     BrushTest::TearDown();
   }
 
   // Layers in every mode, translucent above the first; every fifth placed
-  // smaller than the canvas, every seventh turned, one hidden, two casting
-  // shadows.
+  // smaller than the canvas, every seventh turned, one hidden, one fully
+  // transparent, two casting shadows.
   void makeStack(const oZBlendInfo& current) {
+    stack_ = std::make_shared<KPLayerStack>();
     for (int i = 0; i < kLayers; ++i) {
       const bool opaque = i == 0;
       auto image = makeImage(kSide, kSide, [i, opaque](int x, int y) {
@@ -97,6 +123,7 @@ class PaintedFramesTest : public brushtest::BrushTest {
       oZBlendInfo info = placement(1, 0, 0, 0, 0.85f, i % 18);
       if (i % 5 == 1) info = placement(0.45, 0.1 * (i % 3), 0.3, 0, 0.9f, i % 18);
       if (i % 7 == 3) info = placement(0.8, 0.05, 0.1, 0.35f, 0.8f, i % 18);
+      if (i == 15) info.alpha = 0;
       if (i == kCurrent) info = current;
       layer->setBlendInfo(info);
       if (i == 6) layer->setHidden(true);
@@ -112,6 +139,7 @@ class PaintedFramesTest : public brushtest::BrushTest {
     }
     stack_->setCurrentLayerIndex(kCurrent);
     stack_->updateBaseSize({kSide, kSide});
+    oZAppData::getAppData()->setLayerStack(stack_);
   }
 
   std::unique_ptr<KPLayerVisualizer> visualizer(const Case& c, bool standIn) {
@@ -128,17 +156,21 @@ class PaintedFramesTest : public brushtest::BrushTest {
       pass->setSeedSource([] { return 11u; });
       paint_ = pass;
       state_->filter = pass;
+      // A mask over the painted layer: opaque on the left, fading to the
+      // right, as the mask page leaves it.
+      state_->mask = makeImage(kSide, kSide, [](int x, int) {
+        return Rgba{255, 255, 255, uint8_t(255 - 2 * x)};
+      });
       return;
     }
-    // Mostly see-through, so that the dabs' added alpha shows the layer.
-    state_->mask = makeFilled(kSide, kSide, {255, 255, 255, 70});
-    maskPainter_ =
-        std::make_unique<KPBezierPainter>(nullptr, KPBezierPainter::kBrushTypePaint, state_->mask, settings_);
-    maskPainter_->setSeedSource([] { return 5u; });
-    maskPainter_->setBrushSize(12);
-    maskPainter_->setPointSizeToScreenSize(1);
-    maskPainter_->setBrushTips({"brushPattern2.png"});
-    maskPainter_->setPaintColor(plat::graphics::Color{0, 0, 0, 1});
+    const auto history = oZAppData::getAppData()->maskHistory();
+    history->waitForWrites();
+    history->resetHistory();
+    history->setStartMask(stack_->getCurrentLayer()->image()->createDuplicate());
+    maskBrush_ = std::make_shared<oZMaskBrush>();
+    maskBrush_->setMCanvasSize({kSide, kSide});
+    maskBrush_->runMetalTask();  // makes its target and tip
+    state_->mask = maskBrush_->brushTarget();
   }
 
   // One point of a stroke, as the brush takes it before a frame; `type` 0
@@ -152,20 +184,17 @@ class PaintedFramesTest : public brushtest::BrushTest {
       paint_->runMetalTaskNoDisplay();
       return;
     }
-    const Point pixel{layerPoint.x * kSide, layerPoint.y * kSide};
-    if (type == 0) maskPainter_->paintStartAtPoint(pixel);
-    if (type == 1) maskPainter_->paintMoveToPoint(pixel);
-    if (type == 2) maskPainter_->paintEndAtPoint(pixel);
-    // As the mask brush reports its dabs, grown by what sampling reads.
-    if (const auto drawn = maskPainter_->takeDrawnBounds())
-      KPChangedRegion::currentLayer().addRect(drawn->insetBy(-2.0 / kSide, -2.0 / kSide));
-    if (type == 2) KPChangedRegion::currentLayer().addEverything();
+    if (type == 0) maskBrush_->touchesBeganAndTouches(layerPoint, 1);
+    if (type == 1) maskBrush_->touchesMovedAndTouches(layerPoint, 1);
+    if (type == 2) maskBrush_->touchesEndedAndTouches(layerPoint, 1);
+    maskBrush_->runMetalTask();
   }
 
   std::shared_ptr<PaintingState> state_ = std::make_shared<PaintingState>();
-  std::shared_ptr<KPLayerStack> stack_ = std::make_shared<KPLayerStack>();
+  std::shared_ptr<KPLayerStack> stack_;
+  std::shared_ptr<KPDataUIInterface> geometry_;
   std::shared_ptr<KPPaintFilter> paint_;
-  std::unique_ptr<KPBezierPainter> maskPainter_;
+  std::shared_ptr<oZMaskBrush> maskBrush_;
   int paramID_ = 0;
 };
 
@@ -182,18 +211,17 @@ std::string firstDifference(const std::vector<uint8_t>& got, const std::vector<u
 
 TEST_F(PaintedFramesTest, EveryFrameOfAStrokeIsTheFullComposite) {
   const std::vector<Case> cases{
-      {"paint, whole canvas", Brush::kPaint, placement(1, 0, 0, 0, 0.9f, 10), 1, {0, 0}, true},
+      {"paint, whole canvas", Brush::kPaint, placement(1, 0, 0, 0, 0.9f, 10), 1, {0, 0}},
       {"paint, placed and turned, zoomed",
        Brush::kPaint,
        placement(0.6, 0.15, 0.1, 0.4f, 0.75f, 3),
        1.7f,
        {9, -6}},
-      {"mask, placed and turned", Brush::kMask, placement(0.7, 0.2, 0.05, -0.3f, 1, 14), 1, {0, 0}, true},
-      {"mask, zoomed and panned", Brush::kMask, placement(1, 0, 0, 0, 0.8f, 0), 2.3f, {-20, 14}, true},
+      {"mask, placed and turned", Brush::kMask, placement(0.7, 0.2, 0.05, -0.3f, 1, 14), 1, {0, 0}},
+      {"mask, zoomed and panned", Brush::kMask, placement(1, 0, 0, 0, 0.8f, 0), 2.3f, {-20, 14}},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    stack_ = std::make_shared<KPLayerStack>();
+  // One case; a frame that differs ends it and the next case runs.
+  const auto paintCase = [this](const Case& c) {
     makeStack(c.current);
     startBrush(c.brush);
     // The editor's view draws each shape's own program once it is built; the
@@ -205,30 +233,42 @@ TEST_F(PaintedFramesTest, EveryFrameOfAStrokeIsTheFullComposite) {
     KPProgramPrebuilder::shared().waitUntilIdle();
     int frames = 0, partial = 0;
     for (int stroke = 0; stroke < kStrokes; ++stroke) {
+      std::vector<uint8_t> last = pixels(shown->getFlattenVisibleImageOnePass());
+      int changed = 0;
       for (int point = 0; point <= kMoves + 1; ++point) {
         const double t = double(point) / (kMoves + 1);
-        const Point at{0.15 + 0.7 * t, 0.2 + 0.25 * stroke + 0.3 * std::sin(3 * t)};
+        // Around the layer's middle, drawn in so that it stays in view.
+        const double inView = std::min(1.0, 0.8 / c.zoom);
+        const Point at{0.5 + inView * (0.7 * t - 0.35),
+                       0.5 + inView * (0.25 * stroke - 0.3 + 0.3 * std::sin(3 * t))};
         touch(c.brush, at, point == 0 ? 0 : point == kMoves + 1 ? 2 : 1);
         const auto got = pixels(shown->getFlattenVisibleImageOnePass());
         partial += shown->lastCompositeDrewPart() ? 1 : 0;
         KPChangedRegion::currentLayer().addEverything();
         const auto want = pixels(full->getFlattenVisibleImageOnePass());
-        ASSERT_EQ(got, want) << "stroke " << stroke << ", point " << point << ": first difference at "
-                             << firstDifference(got, want);
+        ASSERT_TRUE(got == want) << "stroke " << stroke << ", point " << point << ": first difference at "
+                                 << firstDifference(got, want);
+        if (point >= 1 && point <= kMoves && got != last) ++changed;
+        last = got;
         ++frames;
       }
       // The paint pass's queued commit of the stroke.
       while (plat::RunLoop::main().runPending() > 0) {
       }
+      // A segment is drawn once the point after it is known, so the first
+      // move may show nothing yet; every later one shows.
+      EXPECT_GE(changed, kMoves - 1) << "stroke " << stroke << " showed in too few frames";
     }
     EXPECT_EQ(frames, kStrokes * (kMoves + 2));
     // All but the frames after a stroke's first touch, its end and its commit.
-    if (c.drawsPart) {
-      EXPECT_GE(partial, frames - 3 * kStrokes);
-    }
+    EXPECT_GE(partial, frames - 3 * kStrokes);
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    paintCase(c);
     state_->filter = nullptr;
     state_->mask = nullptr;
     paint_ = nullptr;
-    maskPainter_ = nullptr;
+    maskBrush_ = nullptr;
   }
 }
