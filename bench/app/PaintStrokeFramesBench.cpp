@@ -5,11 +5,13 @@
 //
 // BM_PaintStrokeFrames/N: the paint brush of the Tools page.
 // BM_PaintStrokeFrames_MaskBrush/N: the mask brush of the mask page.
-// Both count the frames drawn while the pointer moves; a frame runs from the
-// turn of the run loop that renders it to its window composited and waited
-// for. The time is the median frame; the counters give the frames per
-// second over the stroke ("fps"), the worst frame ("worst_frame_ms") and the
-// frames drawn.
+// Both count the frames shown while the pointer moves; a frame runs from the
+// turn of the run loop that renders the canvas to its window composited and
+// waited for. Moves that fall due while a frame is drawn reach the editor
+// together after it, as queued input does. The time is the median frame;
+// the counters give the frames per second over the stroke ("fps"), the
+// worst frame ("worst_frame_ms"), the frames shown per stroke and the
+// median time of a frame's window composite alone ("median_window_ms").
 // BM_PaintStrokeFrames_Floor/N: the least such a frame costs on this GPU:
 // for each draw of the same stroke's dabs (the paint pass driven as the
 // Tools page drives it), one fetch of the N layers inside the rectangle
@@ -53,6 +55,7 @@
 #include "support/DabStamp.h"
 #include "support/FloorPass.h"
 #include "support/ResultCheck.h"
+#include "support/SessionPhotos.h"
 #include "uikit/oZAppCoverView.h"
 
 namespace {
@@ -62,12 +65,6 @@ constexpr plat::Size kScreen{1600, 1600};
 constexpr int kStrokePoints = 60;
 constexpr double kInputInterval = 1.0 / 60;
 constexpr double kLastFrameWait = 0.5;
-
-void finishGpuWork() {
-  auto commandBuffer = KPMetalContext::defaultContext()->newCommandBuffer();
-  commandBuffer->commit();
-  commandBuffer->waitUntilCompleted();
-}
 
 double wallSeconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -127,7 +124,10 @@ int strokesPutIn(Brush brush) {
 
 struct StrokeFrames {
   std::vector<double> frames;  // seconds each
-  double seconds = 0;          // from the first move to the last frame
+  // The part of each frame spent compositing the window once the canvas was
+  // drawn (seconds, in the order of frames).
+  std::vector<double> windowParts;
+  double seconds = 0;  // from the first move to the last frame
 };
 
 // One stroke at 60 points a second of wall time, and the frames drawn while
@@ -142,15 +142,20 @@ bool paintStroke(benchmark::State& state, EditorScene& scene, Brush brush, Strok
   const double start = wallSeconds();
   int sent = 1;
   double lastMove = start;
+  // A frame is a turn of the run loop that rendered the canvas anew, its GPU
+  // work, and the window composited with it and waited for: what the user
+  // sees. Renders that one turn ran back to back show as one frame.
   const auto frame = [&] {
     const int rendered = editor->renderCount();
     const double frameStart = wallSeconds();
     bench.pace();
-    const int drawn = editor->renderCount() - rendered;
-    if (drawn <= 0) return false;
+    if (editor->renderCount() == rendered) return false;
+    benchsupport::finishGpuWork();
+    const double canvasDrawn = wallSeconds();
     bench.drawFrame();
-    const double each = (wallSeconds() - frameStart) / drawn;
-    result.frames.insert(result.frames.end(), size_t(drawn), each);
+    const double end = wallSeconds();
+    result.frames.push_back(end - frameStart);
+    result.windowParts.push_back(end - canvasDrawn);
     return true;
   };
   while (sent < kStrokePoints) {
@@ -199,12 +204,14 @@ void paintStrokeFrames(benchmark::State& state, Brush brush) {
     if (!paintStroke(state, scene, brush, stroke)) break;
     state.SetIterationTime(median(stroke.frames));
     all.frames.insert(all.frames.end(), stroke.frames.begin(), stroke.frames.end());
+    all.windowParts.insert(all.windowParts.end(), stroke.windowParts.begin(), stroke.windowParts.end());
     all.seconds += stroke.seconds;
   }
   if (all.frames.empty()) return;
   state.counters["fps"] = double(all.frames.size()) / all.seconds;
   state.counters["worst_frame_ms"] = 1000 * *std::max_element(all.frames.begin(), all.frames.end());
   state.counters["median_frame_ms"] = 1000 * median(all.frames);
+  state.counters["median_window_ms"] = 1000 * median(all.windowParts);
   state.counters["frames"] = double(all.frames.size()) / double(std::max<int64_t>(1, state.iterations()));
 }
 
@@ -280,7 +287,7 @@ void BM_PaintStrokeFrames_Floor(benchmark::State& state) {
       fetch->encode(*commandBuffer, inputs, target->texture(), regions[i]);
       commandBuffer->commit();
     }
-    finishGpuWork();
+    benchsupport::finishGpuWork();
     seconds += wallSeconds() - start;
     state.SetIterationTime((wallSeconds() - start) / double(draws.size()));
   }
