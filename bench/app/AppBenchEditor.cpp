@@ -12,6 +12,7 @@
 #include "core/oZAppData.h"
 #include "core/oZCommon.h"
 #include "core/oZSettings.h"
+#include "document/KPLayerStack.h"
 #include "gpu/KPCompositorEnvironment.h"
 #include "gpu/KPDataUIInterface.h"
 #include "gpu/KPFilterProjectorEnvironment.h"
@@ -95,7 +96,11 @@ std::shared_ptr<ViewController> AppBenchEditor::presentEditor() {
 }
 
 void AppBenchEditor::addPicture(const plat::graphics::Image& picture) {
-  oZCommon::setSessionFolder("");
+  // The first picture starts a new session; later ones are layers of it (the
+  // editor makes a session only for an empty canvas, so a cleared folder
+  // would leave them in none, and a mask stroke could not be kept).
+  const auto stack = oZAppData::getAppData()->getLayerStack();
+  if (!stack || stack->numberOfLayers() == 0) oZCommon::setSessionFolder("");
   editor_->photoBrowserLoadImageWithCropRectFixedSize(picture, {0, 0, 1, 1}, std::nullopt);
 }
 

@@ -41,7 +41,8 @@ class AppBenchEditor {
   // The classic editor on the screen (null when the screen is not up).
   std::shared_ptr<ViewController> presentEditor();
   std::shared_ptr<ViewController> editor() const { return editor_; }
-  // A picture added as the photo picker adds one (a new session first).
+  // A picture added as the photo picker adds one (the first in a new
+  // session).
   void addPicture(const plat::graphics::Image& picture);
 
   // Lets virtual time catch up with the wall clock (at least a millisecond),
