@@ -12,6 +12,7 @@
 #include "core/oZAppData.h"
 #include "core/oZCommon.h"
 #include "core/oZSettings.h"
+#include "document/KPLayerStack.h"
 #include "gpu/KPCompositorEnvironment.h"
 #include "gpu/KPDataUIInterface.h"
 #include "gpu/KPFilterProjectorEnvironment.h"
@@ -51,7 +52,8 @@ void finishGpuWork() {
 
 }  // namespace
 
-AppBenchEditor::AppBenchEditor() : folder_(makeTemporaryFolder()), library_(folder_ / "Pictures") {
+AppBenchEditor::AppBenchEditor(plat::Size screen)
+    : folder_(makeTemporaryFolder()), library_(folder_ / "Pictures") {
   plat::Paths::setDataDirectory(folder_);
   plat::DeviceProfile::setCurrent(plat::DeviceProfile::desktop());
   oZSettings::getSettings().resetValues();
@@ -60,7 +62,7 @@ AppBenchEditor::AppBenchEditor() : folder_(makeTemporaryFolder()), library_(fold
       *plat::Json::parse(R"({"authorization": "authorized", "assets": []})"), library_));
   plat::ui::Application::shared().setKeyWindow(nullptr);
   driver_ = std::make_unique<plat::ui::HeadlessDriver>(
-      plat::ui::HeadlessScreenOptions{{1024, 768}, plat::InterfaceIdiom::Tablet, 1});
+      plat::ui::HeadlessScreenOptions{screen, plat::InterfaceIdiom::Tablet, 1});
   oZAppData::releaseSharedInstance();
   compositor_ = plat::ui::Compositor::create();
   lastPace_ = wallSeconds();
@@ -94,7 +96,11 @@ std::shared_ptr<ViewController> AppBenchEditor::presentEditor() {
 }
 
 void AppBenchEditor::addPicture(const plat::graphics::Image& picture) {
-  oZCommon::setSessionFolder("");
+  // The first picture starts a new session; later ones are layers of it (the
+  // editor makes a session only for an empty canvas, so a cleared folder
+  // would leave them in none, and a mask stroke could not be kept).
+  const auto stack = oZAppData::getAppData()->getLayerStack();
+  if (!stack || stack->numberOfLayers() == 0) oZCommon::setSessionFolder("");
   editor_->photoBrowserLoadImageWithCropRectFixedSize(picture, {0, 0, 1, 1}, std::nullopt);
 }
 

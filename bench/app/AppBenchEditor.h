@@ -2,7 +2,7 @@
 
 // The editor as the desktop program runs it, for timing what a user waits
 // for: a fresh data folder and photo library, the desktop device profile, a
-// 1024 x 768 screen driven headless, and the classic editor screen. Virtual
+// screen driven headless (1024 x 768 unless given), and the classic editor screen. Virtual
 // time follows the wall clock, so timers and the render loop tick as often as
 // on the desktop while background work runs at its own pace; a frame is the
 // window composited on the GPU and waited for, as the window shows it.
@@ -27,7 +27,9 @@ class ViewController;
 
 class AppBenchEditor {
  public:
-  AppBenchEditor();
+  static constexpr plat::Size kDefaultScreen{1024, 768};
+
+  explicit AppBenchEditor(plat::Size screen = kDefaultScreen);
   ~AppBenchEditor();
   AppBenchEditor(const AppBenchEditor&) = delete;
   AppBenchEditor& operator=(const AppBenchEditor&) = delete;
@@ -39,7 +41,8 @@ class AppBenchEditor {
   // The classic editor on the screen (null when the screen is not up).
   std::shared_ptr<ViewController> presentEditor();
   std::shared_ptr<ViewController> editor() const { return editor_; }
-  // A picture added as the photo picker adds one (a new session first).
+  // A picture added as the photo picker adds one (the first in a new
+  // session).
   void addPicture(const plat::graphics::Image& picture);
 
   // Lets virtual time catch up with the wall clock (at least a millisecond),

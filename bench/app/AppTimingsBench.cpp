@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "AppBenchEditor.h"
+#include "EditorScene.h"
 #include "adjust/KPLayerAdjustEditor.h"
 #include "adjust/KPLayerAdjustSelector.h"
 #include "classic/KPMainViewController.h"
@@ -51,38 +52,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using benchapp::coverIsDown;
+using benchapp::layerCount;
+using benchapp::picture;
+using benchapp::skipWithoutGpu;
+
 constexpr int kSessionSide = 2048;
 constexpr int kSessionLayers = 8;
 constexpr int kStrokePoints = 60;
-
-// Smooth colour with a little noise, as photographs compress.
-plat::graphics::Image picture(int width, int height, int seed) {
-  plat::graphics::Image image(width, height);
-  uint32_t state = 0x9e3779b9u * uint32_t(seed + 1);
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) {
-      state ^= state << 13, state ^= state >> 17, state ^= state << 5;
-      const int noise = int(state % 5) - 2;
-      const auto channel = [noise](double value) { return uint8_t(std::clamp(int(value) + noise, 0, 255)); };
-      image.setPixelAt(x, y,
-                       {channel(40 + 180.0 * x / width + 10 * seed), channel(30 + 200.0 * y / height),
-                        channel(220 - 150.0 * x * y / (double(width) * height)), 255});
-    }
-  return image;
-}
-
-size_t layerCount() {
-  const auto stack = oZAppData::getAppData()->getLayerStack();
-  return stack ? size_t(stack->numberOfLayers()) : 0;
-}
-
-bool coverIsDown() {
-  return !oZAppCoverView::currentCover();
-}
-
-void skipWithoutGpu(benchmark::State& state, const std::shared_ptr<ViewController>& editor) {
-  if (!editor && !state.error_occurred()) state.SkipWithError("the editor did not come up (no GPU?)");
-}
 
 void BM_StartToFirstFrame(benchmark::State& state) {
   AppBenchEditor bench;
@@ -122,30 +99,6 @@ void BM_StartToFirstFrame_Reference(benchmark::State& state) {
   plat::ui::Application::shared().setDelegate(nullptr);
 }
 BENCHMARK(BM_StartToFirstFrame_Reference)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// The editor over a session of `layers` pictures of one size, each added
-// as the photo picker adds one.
-class EditorScene {
- public:
-  EditorScene(benchmark::State& state, int layers, int width, int height) : editor_(bench_.presentEditor()) {
-    if (!editor_) return;
-    for (int layer = 0; layer < layers; ++layer) {
-      bench_.addPicture(picture(width, height, layer));
-      if (!bench_.waitFor(state, "picture " + std::to_string(layer + 1) + " to be added",
-                          [layer] { return layerCount() == size_t(layer + 1); }))
-        return;
-    }
-    bench_.waitFor(state, "the cover to go after adding the pictures", coverIsDown);
-    editor_->resetZoomForCurrentLayer();
-    oZAppData::getAppData()->backgroundQueue().sync([] {});
-  }
-  AppBenchEditor& bench() { return bench_; }
-  const std::shared_ptr<ViewController>& editor() const { return editor_; }
-
- private:
-  AppBenchEditor bench_;
-  std::shared_ptr<ViewController> editor_;
-};
 
 // The session reopened from its files until its layers are in and rendered;
 // false (the benchmark ended) when that does not come.

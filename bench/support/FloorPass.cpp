@@ -60,12 +60,14 @@ std::unique_ptr<FloorPass> FloorPass::create(const std::shared_ptr<plat::gpu::De
 
 void FloorPass::encode(plat::gpu::CommandBuffer& commandBuffer,
                        const std::vector<std::shared_ptr<plat::gpu::Texture>>& inputs,
-                       const std::shared_ptr<plat::gpu::Texture>& target) const {
+                       const std::shared_ptr<plat::gpu::Texture>& target,
+                       std::optional<plat::gpu::Region> region) const {
   plat::gpu::RenderPassDescriptor pass;
   pass.colorAttachment.texture = target;
   pass.colorAttachment.loadAction = plat::gpu::LoadAction::DontCare;
   auto encoder = commandBuffer.renderCommandEncoder(pass);
   encoder->setRenderPipelineState(pipeline_);
+  if (region) encoder->setScissorRect(*region);
   for (size_t i = 0; i < inputs.size(); ++i) encoder->setFragmentTexture(inputs[i], uint32_t(i));
   encoder->drawPrimitives(plat::gpu::PrimitiveType::Triangle, 0, 3);
   encoder->endEncoding();

@@ -8,10 +8,12 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/gpu/Forward.h"
+#include "platform/gpu/GpuTypes.h"
 
 namespace benchfloor {
 
@@ -21,10 +23,12 @@ class FloorPass {
   static std::unique_ptr<FloorPass> create(const std::shared_ptr<plat::gpu::Device>& device, size_t inputs,
                                            std::string& error);
 
-  // The pass over `target`, of the size of the inputs, one read of each.
+  // The pass over `target`, of the size of the inputs, one read of each;
+  // only inside `region` (pixels from the top-left) when one is given.
   void encode(plat::gpu::CommandBuffer& commandBuffer,
               const std::vector<std::shared_ptr<plat::gpu::Texture>>& inputs,
-              const std::shared_ptr<plat::gpu::Texture>& target) const;
+              const std::shared_ptr<plat::gpu::Texture>& target,
+              std::optional<plat::gpu::Region> region = std::nullopt) const;
 
   explicit FloorPass(std::shared_ptr<plat::gpu::RenderPipelineState> pipeline);
 

@@ -34,6 +34,7 @@
 #include <set>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "brushes/BezierDabInstance.h"
@@ -206,6 +207,11 @@ class KPBezierPainter {
   void setDrawnDabsObserver(std::function<void(std::span<const BezierDabInstance>)> observer) {
     mDrawnDabsObserver = std::move(observer);
   }
+  // The part of the target (fractions, y down) that the dabs drawn since the
+  // last call cover; none when none were drawn.
+  std::optional<plat::Rect> takeDrawnBounds() {
+    return std::exchange(drawnBounds_, std::nullopt);
+  }
   // The brush textures the next draw binds (the recoloured or picked tips).
   std::vector<std::shared_ptr<KPMetalImage>> brushImages() const {
     return mBrushImages;
@@ -297,4 +303,5 @@ class KPBezierPainter {
   KPPainterRandom mRandom;
   std::function<uint32_t()> mSeedSource;
   std::function<void(std::span<const BezierDabInstance>)> mDrawnDabsObserver;
+  std::optional<plat::Rect> drawnBounds_;
 };

@@ -249,6 +249,12 @@ void KPBezierPainter::runCommand() {
         *mContext, {"DrawPoint", mInFlightSemaphore, nullptr, nullptr, false},
         [this](const std::shared_ptr<CommandBuffer>& buffer) { encodeDabs(buffer); });
   }
+  for (const BezierDabInstance& dab : pendingDabs()) {
+    std::array<float, 16> transform;
+    std::copy(std::begin(dab.transform), std::end(dab.transform), transform.begin());
+    const plat::Rect bounds = kpdab::dabBounds(transform);
+    drawnBounds_ = drawnBounds_ ? drawnBounds_->united(bounds) : bounds;
+  }
   if (mDrawnDabsObserver) mDrawnDabsObserver(pendingDabs());
 }
 

@@ -128,6 +128,14 @@ std::array<float, 16> dabTransform(double width, double height, plat::Point cent
   return result;
 }
 
+plat::Rect dabBounds(const std::array<float, 16>& m) {
+  // Clip space: x = m0 u + m4 v + m12, y = m1 u + m5 v + m13 over u, v in
+  // -1 to 1; y = +1 is the target's top row.
+  const double halfWidth = std::abs(double(m[0])) + std::abs(double(m[4]));
+  const double halfHeight = std::abs(double(m[1])) + std::abs(double(m[5]));
+  return {(m[12] - halfWidth + 1) / 2, (1 - m[13] - halfHeight) / 2, halfWidth, halfHeight};
+}
+
 float roundFloat(float value) {
   return std::round(value);
 }

@@ -41,6 +41,10 @@ plat::graphics::Color hsbToColor(const Hsb& hsb);
 // screen.
 std::array<float, 16> dabTransform(double width, double height, plat::Point centre, float side, float angle);
 
+// The part of the target, in fractions (x to the right, y down), that the
+// unit quad mapped by a `transform` of dabTransform's form covers.
+plat::Rect dabBounds(const std::array<float, 16>& transform);
+
 // round() of a float, half away from zero, in single precision.
 float roundFloat(float value);
 

@@ -11,6 +11,7 @@
 #include "core/oZImage.h"
 #include "core/oZUtility.h"
 #include "features/oZFeatureSettingsStore.h"
+#include "gpu/KPChangedRegion.h"
 #include "gpu/KPDataUIInterface.h"
 #include "gpu/KPMetalImage.h"
 #include "gpu/KPMetalImageCropper.h"
@@ -168,7 +169,33 @@ float KPPaintFilter::pointSizeToScreenSizeFor(float z, Size viewSize, const oZBl
 
 void KPPaintFilter::runMetalTaskNoDisplay() {
   if (!mImagePainter) return;
-  if (const auto params = getParamsCopy()) runPainterWithParams(*params);
+  const bool strokeWasActive = strokeActive_;
+  if (const auto params = getParamsCopy()) {
+    runPainterWithParams(*params);
+    reportShownChanges(*params, strokeWasActive);
+  }
+}
+
+// The dabs just drawn, grown by the display's filtering of the working
+// target; everything once a stroke has ended, was committed, undone or
+// redone (the commit folds the whole stroke, and undo and redo run in the
+// frame's own draw).
+void KPPaintFilter::reportShownChanges(const plat::Value& params, bool strokeWasActive) {
+  auto& changes = KPChangedRegion::currentLayer();
+  const auto requested = [&params](const char* key) {
+    const plat::Value* value = params.find(key);
+    return value && value->asBool();
+  };
+  const HistoryMark mark{mUndoList.size(), mRedoList.size(),
+                         mUndoList.empty() ? nullptr : mUndoList.back().stroke.get()};
+  if ((strokeWasActive && !strokeActive_) || mark != reportedHistory_ || requested(undoKey()) ||
+      requested(redoKey()))
+    changes.addEverything();
+  reportedHistory_ = mark;
+  const Size target = mRenderTarget->size();
+  for (KPBezierPainter* painter : strokePainters())
+    if (const auto drawn = painter->takeDrawnBounds())
+      changes.addRect(drawn->insetBy(-kShownSpread / target.width, -kShownSpread / target.height));
 }
 
 std::optional<KPPaintFilter::Touch> KPPaintFilter::touchFromParams(const plat::Value& params) {

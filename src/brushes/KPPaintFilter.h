@@ -183,6 +183,18 @@ class KPPaintFilter : public KPFilterProjector {
   std::shared_ptr<oZImage> mBlurSource;
 
  private:
+  // The committed strokes as the last report of shown changes found them.
+  struct HistoryMark {
+    size_t undos = 0;
+    size_t redos = 0;
+    const KPPainterStroke* newest = nullptr;
+    friend bool operator==(const HistoryMark&, const HistoryMark&) = default;
+  };
+  // Working-target pixels around the dabs that the display's sampling reads.
+  static constexpr double kShownSpread = 2;
+
+  // Tells the on-screen composite what the next frame shows differently.
+  void reportShownChanges(const plat::Value& params, bool strokeWasActive);
   void updateBrushScale(float zoom, plat::Size viewSize, const oZBlendInfo& blendInfo);
   void startStroke(plat::Point point);
   void growBounds(plat::Point point);
@@ -219,4 +231,5 @@ class KPPaintFilter : public KPFilterProjector {
   int32_t mNumberOfMoves = 0;
   bool strokeActive_ = false;
   float mMinX = 0, mMaxX = 0, mMinY = 0, mMaxY = 0;
+  HistoryMark reportedHistory_;
 };

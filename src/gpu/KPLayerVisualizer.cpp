@@ -10,6 +10,7 @@
 #include "document/KPShadowParams.h"
 #include "gpu/KPBlendFilterProjector.h"
 #include "gpu/KPBlendProjector.h"
+#include "gpu/KPChangedRegion.h"
 #include "gpu/KPCompositorEnvironment.h"
 #include "gpu/KPFilterProjector.h"
 #include "gpu/KPFilterProjectorEnvironment.h"
@@ -382,7 +383,14 @@ std::shared_ptr<KPMetalImage> KPLayerVisualizer::getFlattenVisibleImageOnePass()
   if (!frame || !mBaseRenderTarget_->texture()) return nullptr;
   const auto& commandBuffer = frame.commandBuffer();
   prepareNeutralImages(commandBuffer);
-  clearImage(mBaseRenderTarget_, commandBuffer);
+  // Taken every frame: what changed before a full frame is in it.
+  const auto changed = KPChangedRegion::currentLayer().take();
+  const auto key = frameKey();
+  const auto region =
+      changed && key && lastFrameKey_ == key ? targetRegionOfCurrentLayerRect(*changed) : std::nullopt;
+  lastFrameKey_.reset();
+  lastDrewPart_ = region.has_value();
+  if (!region) clearImage(mBaseRenderTarget_, commandBuffer);
   auto current = layerStack_->getCurrentLayer();
   if (current && showsActiveFilter(*current, layerStack_->currentLayerIndex())) {
     clearImage(mPasteRenderTarget_, commandBuffer);
@@ -393,20 +401,105 @@ std::shared_ptr<KPMetalImage> KPLayerVisualizer::getFlattenVisibleImageOnePass()
   lastLayerByLayer_ = int(entries.size()) > KPMultiLayerBlender::kMaxEntries;
   auto result = mBaseRenderTarget_;
   if (lastLayerByLayer_) {
+    if (region) {
+      plat::logError("KPLayerVisualizer: {} entries drawn over a one-pass frame of the same key",
+                     entries.size());
+      clearImage(mBaseRenderTarget_, commandBuffer);
+      lastDrewPart_ = false;
+    }
     result = compositeLayerByLayer(commandBuffer, false);
-  } else {
+  } else if (!region || (region->width > 0 && region->height > 0)) {
     const auto env = environment();
     mMLBlender_->setIdentityBlendInfo(framePlacement());
     mMLBlender_->setBaseSize(layerStack_->baseSize());
+    mMLBlender_->setScissorRect(region);
     const bool drawn =
         mMLBlender_
             ->blendLayersMaskIsNegativeMaskCurrentLayerForSaveCenterScaleBaseAspectVerticesCommandBufferOnTarget(
                 entries, maskTarget(), env->isNegativeMask(), maskedEntry, blendForSave_, centerPoint(),
                 scale(), baseAspect(), imageVertices_, commandBuffer, mBaseRenderTarget_);
+    mMLBlender_->setScissorRect(std::nullopt);
     if (!drawn) showError();
+    // A frame of the stand-in is drawn again whole by the shape's own program.
+    if (drawn && !mMLBlender_->drewStandIn()) lastFrameKey_ = key;
+  } else {
+    lastFrameKey_ = key;  // the change lies outside the target
   }
   endFrame(frame, result);
   return result;
+}
+
+std::optional<KPLayerVisualizer::FrameKey> KPLayerVisualizer::frameKey() const {
+  const auto env = environment();
+  if (blendForSave_ || env->enableActiveFilter() || !mBaseRenderTarget_) return std::nullopt;
+  FrameKey key;
+  auto& objects = key.objects;
+  auto& values = key.values;
+  const auto place = [&values](const oZBlendInfo& info) {
+    values.insert(values.end(), {info.scale.width, info.scale.height, info.offset.x, info.offset.y,
+                                 double(info.angle), double(info.alpha), double(info.blendMode)});
+  };
+  objects.insert(objects.end(), {mBaseRenderTarget_.get(), maskTarget().get(), env->currentFilter().get(),
+                                 layerStack_->dummyLayer().get()});
+  values.insert(
+      values.end(),
+      {double(layerStack_->numberOfLayers()), double(layerStack_->currentLayerIndex()),
+       double(env->isNegativeMask()), double(env->disableFilter()), double(env->zoomScale()), double(zoom()),
+       mBaseSize_.width, mBaseSize_.height, layerStack_->baseSize().width, layerStack_->baseSize().height});
+  values.insert(values.end(), imageVertices_.begin(), imageVertices_.end());
+  place(layerStack_->dummyLayerBlendInfo());
+  std::array<float, KPLayerAdjust::kParamCount> adjustment{};
+  for (int i = 0; i < layerStack_->numberOfLayers(); ++i) {
+    const auto layer = layerStack_->layerAtIndex(i);
+    if (!layer) continue;
+    objects.insert(objects.end(), {layer.get(), layer->image().get(), layer->editedImage().get(),
+                                   layer->halfImage().get(), layer->shadowImage().get()});
+    values.push_back(double(layer->hidden()));
+    place(layer->blendInfo());
+    if (const auto& shadow = layer->shadowParams(); shadow && !shadow->disabled()) {
+      // A shadow made again this frame may have changed anywhere.
+      if (!layer->shadowImage() || layer->shadowPositionModified() || layer->shadowSourceModified())
+        return std::nullopt;
+      values.insert(values.end(), {double(shadow->red()), double(shadow->green()), double(shadow->blue()),
+                                   double(shadow->alpha())});
+    }
+    if (const auto adjust = KPLayerAdjust::adjustmentForLayer(*layer)) {
+      adjust->fillParamsIntoStartIndex(adjustment.data(), 0);
+      values.insert(values.end(), adjustment.begin(), adjustment.end());
+    }
+  }
+  return key;
+}
+
+std::optional<plat::gpu::Region> KPLayerVisualizer::targetRegionOfCurrentLayerRect(plat::Rect rect) const {
+  // Target pixels around the change that filtered reads of the changed
+  // texels, and rounding, may reach.
+  constexpr double kMargin = 2;
+  const auto current = layerStack_->getCurrentLayer();
+  if (!current || !mBaseRenderTarget_) return std::nullopt;
+  const auto m = KPMultiLayerBlender::canvasToEntryMap(current->blendInfo(), baseAspect());
+  const double determinant = m[0] * m[4] - m[1] * m[3];
+  if (determinant == 0) return std::nullopt;
+  const Quad& v = imageVertices_;
+  const Size size = mBaseRenderTarget_->size();
+  double left = size.width, top = size.height, right = 0, bottom = 0;
+  for (const Point entry : {rect.origin, Point{rect.maxX(), rect.minY()}, Point{rect.minX(), rect.maxY()},
+                            Point{rect.maxX(), rect.maxY()}}) {
+    // The canvas coordinate whose entry coordinate this is, then its pixel.
+    const double ex = entry.x - m[2], ey = entry.y - m[5];
+    const double cx = (m[4] * ex - m[1] * ey) / determinant;
+    const double cy = (m[0] * ey - m[3] * ex) / determinant;
+    const double x = (v[4] + cx * (v[6] - v[4]) + 1) / 2 * size.width;
+    const double y = (1 - (v[5] + cy * (v[1] - v[5]))) / 2 * size.height;
+    left = std::min(left, x), right = std::max(right, x), top = std::min(top, y),
+    bottom = std::max(bottom, y);
+  }
+  const auto clampTo = [](double value, double limit) { return uint32_t(std::clamp(value, 0.0, limit)); };
+  const uint32_t x0 = clampTo(std::floor(left - kMargin), size.width);
+  const uint32_t y0 = clampTo(std::floor(top - kMargin), size.height);
+  const uint32_t x1 = clampTo(std::ceil(right + kMargin), size.width);
+  const uint32_t y1 = clampTo(std::ceil(bottom + kMargin), size.height);
+  return plat::gpu::Region{x0, y0, x1 > x0 ? x1 - x0 : 0, y1 > y0 ? y1 - y0 : 0};
 }
 
 // What is saved is always drawn by its own program.
@@ -432,6 +525,8 @@ std::shared_ptr<KPMetalImage> KPLayerVisualizer::getCurrentLayerImage() {
     mBaseRenderTarget_ = KPMetalImage::createWithSize(mBaseSize_);
     mPasteRenderTarget_ = KPMetalImage::createWithSize(mBaseSize_);
   }
+  lastFrameKey_.reset();  // the base target now holds the layer alone
+  lastDrewPart_ = false;
   const auto env = environment();
   if (layer && filtersCurrentLayer(*layer, layerStack_->currentLayerIndex()) && !layer->isAdjustment()) {
     showCurrentLayerThroughFilter(*layer, commandBuffer);
@@ -594,6 +689,8 @@ std::shared_ptr<KPMetalImage> KPLayerVisualizer::getFlattenVisibleImage() {
   }
   const auto& commandBuffer = frame.commandBuffer();
   prepareNeutralImages(commandBuffer);
+  lastFrameKey_.reset();
+  lastDrewPart_ = false;
   clearImage(mBaseRenderTarget_, commandBuffer);
   auto result = compositeLayerByLayer(commandBuffer, blendForSave_);
   endFrame(frame, result);

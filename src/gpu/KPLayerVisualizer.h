@@ -11,6 +11,13 @@
 // count as entries) is composited layer by layer instead, then laid over the
 // checkerboard.
 //
+// A one-pass composite draws only the part of the target that the current
+// layer's reported changes (KPChangedRegion) reach, over its last frame, when
+// nothing else it depends on changed since that frame: the same stack, order,
+// placements, opacities, modes, images, shadows, adjustments, mask, filter and
+// geometry, and that frame drawn by the shape's own program. Anything else
+// draws the whole target. Both give the same bytes.
+//
 // Called on one thread (the main thread for the screen); getCurrentVisibleImage
 // holds the visualizer's lock for the whole composite. The geometry (zoom,
 // offset, centerPoint, scale, imageVertices, baseSize) may be read from any
@@ -19,12 +26,14 @@
 #include <array>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "document/oZBlendInfo.h"
 #include "gpu/KPMetalContext.h"
 #include "platform/foundation/Semaphore.h"
 #include "platform/gpu/Forward.h"
+#include "platform/gpu/GpuTypes.h"
 #include "platform/graphics/Geometry.h"
 
 class KPBlendFilterProjector;
@@ -99,6 +108,9 @@ class KPLayerVisualizer {
   const std::shared_ptr<KPMetalImage>& lastRenderTarget() const { return mLastRenderTarget_; }
   // Whether the last on-screen composite went layer by layer.
   bool lastCompositeWasLayerByLayer() const { return lastLayerByLayer_; }
+  // Whether the last on-screen composite drew only part of its last frame
+  // again.
+  bool lastCompositeDrewPart() const { return lastDrewPart_; }
 
  private:
   float baseAspect() const;
@@ -109,6 +121,19 @@ class KPLayerVisualizer {
   Frame beginFrame(const char* label);
   void endFrame(Frame& frame, const std::shared_ptr<KPMetalImage>& result);
   std::shared_ptr<KPMetalImage> maskTarget() const;
+  // What a one-pass composite depends on besides the pixels of its images;
+  // none when a frame cannot be drawn over part of another (a shadow to be
+  // made again, a saved filter shown, a composite for saving).
+  struct FrameKey {
+    std::vector<const void*> objects;
+    std::vector<double> values;
+    friend bool operator==(const FrameKey&, const FrameKey&) = default;
+  };
+  std::optional<FrameKey> frameKey() const;
+  // The target pixels that a change of the current layer inside
+  // `layerFractions` can reach, grown by a margin, clipped to the target
+  // (possibly empty); none without a current layer.
+  std::optional<plat::gpu::Region> targetRegionOfCurrentLayerRect(plat::Rect layerFractions) const;
   KPBlendProjector& blendProjector(std::vector<std::unique_ptr<KPBlendProjector>>& passes, size_t index);
   std::shared_ptr<KPLayer> placeholder(const std::shared_ptr<KPMetalImage>& image,
                                        const oZBlendInfo& info) const;
@@ -165,6 +190,10 @@ class KPLayerVisualizer {
   bool blendForSave_ = false;
   bool drawsStandIn_ = true;
   bool lastLayerByLayer_ = false;
+  bool lastDrewPart_ = false;
+  // The key of the last one-pass composite in mBaseRenderTarget_, when one
+  // can be drawn over.
+  std::optional<FrameKey> lastFrameKey_;
   // Guards what the composites' thread writes and other threads read: the
   // canvas quad and its derived values, zoom, offset and the target size.
   mutable std::mutex geometryMutex_;

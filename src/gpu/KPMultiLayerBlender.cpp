@@ -377,6 +377,7 @@ void KPMultiLayerBlender::encodeComposite(
   auto encoder = commandBuffer->renderCommandEncoder(pass);
   if (!encoder) return;
   encoder->setLabel(label);
+  if (scissorRect_) encoder->setScissorRect(*scissorRect_);
   encoder->setRenderPipelineState(pipeline);
   encoder->setVertexBytes(vertices.data(), sizeof(vertices), 0);
   encoder->setVertexBuffer(drawInverted_ ? mInvertedTextureBuffer_ : mTextureBuffer_, 0, 1);
@@ -516,29 +517,30 @@ void KPMultiLayerBlender::requestProgram(const std::string& program, const Progr
   KPProgramPrebuilder::shared().request(std::move(request));
 }
 
-// The placement's canvas-to-entry coordinate as the generated program's
-// vertex stage computes it, written as the affine map it is.
+std::array<double, 6> KPMultiLayerBlender::canvasToEntryMap(const oZBlendInfo& b, float baseAspect) {
+  const double a = b.scale.width * baseAspect / b.scale.height;
+  const double c = std::cos(double(-b.angle));
+  const double s = std::sin(double(-b.angle));
+  const double sx = 1 / b.scale.width;
+  const double sy = 1 / b.scale.height;
+  const double ox = sx * (b.offset.x - (1 - b.scale.width)) - 0.5;
+  const double oy = sy * (b.offset.y - (1 - b.scale.height)) - 0.5;
+  return {c * sx, -s / a * sy, 0.5 + c * ox - s / a * oy, a * s * sx, c * sy, 0.5 + a * s * ox + c * oy};
+}
+
 void KPMultiLayerBlender::writeShape(const Entries& layers, int masked, float baseAspect) {
   shapeUniforms_->counts[0] = int32_t(layers.size());
   shapeUniforms_->counts[1] = masked;
   for (size_t i = 0; i < layers.size(); ++i) {
     const oZBlendInfo& b = layers[i]->blendInfo();
-    const double a = b.scale.width * baseAspect / b.scale.height;
-    const double c = std::cos(double(-b.angle));
-    const double s = std::sin(double(-b.angle));
-    const double sx = 1 / b.scale.width;
-    const double sy = 1 / b.scale.height;
-    const double ox = sx * (b.offset.x - (1 - b.scale.width)) - 0.5;
-    const double oy = sy * (b.offset.y - (1 - b.scale.height)) - 0.5;
+    const std::array<double, 6> map = canvasToEntryMap(b, baseAspect);
     float* x = shapeUniforms_->entries[2 * i];
     float* y = shapeUniforms_->entries[2 * i + 1];
-    x[0] = float(c * sx);
-    x[1] = float(-s / a * sy);
-    x[2] = float(0.5 + c * ox - s / a * oy);
+    for (size_t k = 0; k < 3; ++k) {
+      x[k] = float(map[k]);
+      y[k] = float(map[3 + k]);
+    }
     x[3] = b.alpha;
-    y[0] = float(a * s * sx);
-    y[1] = float(c * sy);
-    y[2] = float(0.5 + a * s * ox + c * oy);
     y[3] = float(b.blendMode);
   }
 }

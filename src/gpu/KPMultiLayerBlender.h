@@ -44,6 +44,7 @@
 #include "gpu/KPMetalContext.h"
 #include "gpu/KPProgramPrebuilder.h"
 #include "platform/gpu/Forward.h"
+#include "platform/gpu/GpuTypes.h"
 #include "platform/graphics/Geometry.h"
 
 class KPLayer;
@@ -126,6 +127,11 @@ class KPMultiLayerBlender {
   // The program text without its header.
   std::string generateShaderCodeForLayersMask(const Entries& layers,
                                               const std::shared_ptr<KPMetalImage>& mask) const;
+  // An entry's canvas-to-entry coordinate as the generated program's vertex
+  // stage computes it, written as the affine map it is: entry x = m0 x +
+  // m1 y + m2, entry y = m3 x + m4 y + m5 of the canvas coordinate (0 to 1,
+  // y down).
+  static std::array<double, 6> canvasToEntryMap(const oZBlendInfo& info, float baseAspect);
   static std::string blendFunctionForBlendMode(int mode);
   static std::string topBlendFunctionNameForBlendMode(int mode);
   // The wrapper under the same name with the merge blend of flattening.
@@ -147,6 +153,9 @@ class KPMultiLayerBlender {
   bool drewStandIn() const { return drewStandIn_; }
   bool pipelinesIntitialized() const { return pipelinesIntitialized_; }
   bool hasPipeline() const { return mPipelineState_ != nullptr; }
+  // Where the next draws may write on the target (pixels from the top-left);
+  // none for the whole target.
+  void setScissorRect(std::optional<plat::gpu::Region> rect) { scissorRect_ = rect; }
   // The canvas size in pixels, for the half-size choice.
   void setBaseSize(plat::Size size) { baseSize_ = size; }
   // How many programs were generated and compiled so far (a program taken
@@ -218,4 +227,5 @@ class KPMultiLayerBlender {
     std::shared_ptr<plat::gpu::RenderPipelineState> pipeline;
   };
   std::vector<CachedProgram> programCache_;  // most recently used first
+  std::optional<plat::gpu::Region> scissorRect_;
 };

@@ -3,6 +3,7 @@
 #include "core/oZAppData.h"
 #include "core/oZSettings.h"
 #include "core/oZUtility.h"
+#include "gpu/KPChangedRegion.h"
 #include "gpu/KPDataUIInterface.h"
 #include "gpu/KPMetalContext.h"
 #include "gpu/KPMetalImage.h"
@@ -17,9 +18,12 @@
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/ui/Touch.h"
 #include "platform/ui/ViewController.h"
+#include "uikit/KPQueuedTouch.h"
 #include "uikit/oZBlendGlassView.h"
 
 namespace {
+
+constexpr int kAllChannels = 15;
 
 double now() {
   return plat::RunLoop::main().clock()->now();
@@ -102,6 +106,7 @@ void KPMaskStrokeBrush::commitStroke() {
 // submission: one wait for the last to finish, then one command buffer.
 void KPMaskStrokeBrush::stampInto(const std::shared_ptr<KPMetalImage>& target,
                                   const std::shared_ptr<plat::gpu::RenderPipelineState>& pipeline,
+                                  std::span<const plat::Point> dabCentres,
                                   const std::function<void(plat::gpu::RenderCommandEncoder&)>& encode) {
   inFlightSemaphore->wait();
   auto commandBuffer = KPMetalContext::defaultContext()->newCommandBuffer();
@@ -118,10 +123,35 @@ void KPMaskStrokeBrush::stampInto(const std::shared_ptr<KPMetalImage>& target,
     encoder->endEncoding();
   }
   commandBuffer->commit();
+  reportStampedDabs(target->size(), dabCentres);
   if (now() - mLastRenderTime >= kRenderInterval) {
     KPDataUIInterface::getDataUIInterface()->setNeedsRender(true);
     mLastRenderTime = now();
   }
+}
+
+// The target pixels the dabs cover, grown by what the composite's sampling
+// of the target reads around them, as fractions of the target.
+void KPMaskStrokeBrush::reportStampedDabs(plat::Size targetSize,
+                                          std::span<const plat::Point> dabCentres) const {
+  if (dabCentres.empty()) return;
+  const double reach = double(mPointSize_) / 2 + kShownSpread;
+  plat::Rect covered;
+  for (const plat::Point dab : dabCentres)
+    covered = covered.united({dab.x - reach, dab.y - reach, 2 * reach, 2 * reach});
+  KPChangedRegion::currentLayer().addRect(
+      {covered.origin.x / targetSize.width, covered.origin.y / targetSize.height,
+       covered.size.width / targetSize.width, covered.size.height / targetSize.height});
+}
+
+bool KPMaskStrokeBrush::endStroke(int touchType, const std::shared_ptr<KPMetalImage>& target) {
+  KPChangedRegion::currentLayer().addEverything();
+  const bool commit =
+      touchType == KPQueuedTouch::kEnded ? mNumberOfMoves > 0 : mNumberOfMoves >= kCancelKeepsMoves;
+  if (!commit && mNumberOfMoves > 0 && target)
+    target->fillWithColorRedGreenBlueAlphaChannels(1, 1, 1, 1, kAllChannels);
+  mNumberOfMoves = 0;
+  return commit;
 }
 
 // ---- Long press and loupe ----

@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <span>
 
 #include "masks/oZMaskTool.h"
 #include "masks/oZMaskViewWatch.h"
@@ -46,6 +47,8 @@ class KPMaskStrokeBrush : public oZMaskTool {
   static constexpr int kSetupTask = 1;
   static constexpr double kRenderInterval = 0.020;
   static constexpr int kCancelKeepsMoves = 6;
+  // Target pixels around a dab that the composite's sampling reads.
+  static constexpr double kShownSpread = 2;
 
   ~KPMaskStrokeBrush() override;
 
@@ -93,10 +96,18 @@ class KPMaskStrokeBrush : public oZMaskTool {
   void updateLoupe();
   void hideLoupe();
   // Waits for the last submission, then draws into `target` with `pipeline`
-  // what `encode` adds and submits it.
+  // what `encode` adds (point dabs of mPointSize_ pixels centred on
+  // `dabCentres`, target pixels), submits it and tells the on-screen
+  // composite where the target changed.
   void stampInto(const std::shared_ptr<KPMetalImage>& target,
                  const std::shared_ptr<plat::gpu::RenderPipelineState>& pipeline,
+                 std::span<const plat::Point> dabCentres,
                  const std::function<void(plat::gpu::RenderCommandEncoder&)>& encode);
+  // A queued end (kEnded) or cancel (kCancelled) of the stroke drawn: true
+  // when the stroke is to be committed; a cancelled short stroke is wiped
+  // from `target`. Either way the composite is told the whole target may
+  // have changed (a commit merges the stroke and clears the target).
+  bool endStroke(int touchType, const std::shared_ptr<KPMetalImage>& target);
 
   // The touch hooks' queue and counts, guarded by mLock.
   mutable std::mutex mLock;
@@ -128,6 +139,7 @@ class KPMaskStrokeBrush : public oZMaskTool {
   std::shared_ptr<plat::Timer> mLoupeGlassTimer;
 
  private:
+  void reportStampedDabs(plat::Size targetSize, std::span<const plat::Point> dabCentres) const;
   template <class T>
   T readLocked(const T& value) const {
     std::scoped_lock guard(propertyLock_);

@@ -244,14 +244,8 @@ bool oZMaskBrush::processTouch(const oZTouchEventQueueNode& node) {
       ++mNumberOfMoves;
       break;
     case KPQueuedTouch::kEnded:
-      commit = mNumberOfMoves > 0;
-      mNumberOfMoves = 0;
-      break;
     case KPQueuedTouch::kCancelled:
-      commit = mNumberOfMoves >= kCancelKeepsMoves;
-      if (!commit && mNumberOfMoves > 0 && brushTarget_)
-        brushTarget_->fillWithColorRedGreenBlueAlphaChannels(1, 1, 1, 1, kAllChannels);
-      mNumberOfMoves = 0;
+      commit = endStroke(node.touchType, brushTarget_);
       break;
     default:
       plat::logError("The mask brush met a queued touch of unknown type {}", node.touchType);
@@ -304,7 +298,7 @@ void oZMaskBrush::stampPendingDabs() {
                    dabs.size());
     return;
   }
-  stampInto(brushTarget_, mPipelineState, [&](RenderCommandEncoder& encoder) {
+  stampInto(brushTarget_, mPipelineState, dabs, [&](RenderCommandEncoder& encoder) {
     if (int(dabs.size()) > mMaxVertices) {
       while (mMaxVertices < int(dabs.size())) mMaxVertices *= 2;
       mVertexBuffer = context->device()->newBuffer(size_t(mMaxVertices) * 2 * sizeof(float));

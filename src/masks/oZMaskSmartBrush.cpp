@@ -287,18 +287,13 @@ bool oZMaskSmartBrush::processTouch(const oZTouchEventQueueNode& node) {
       ++mNumberOfMoves;
       return false;
     case KPQueuedTouch::kEnded:
-      commit = mNumberOfMoves > 0;
-      break;
     case KPQueuedTouch::kCancelled:
-      commit = mNumberOfMoves >= kCancelKeepsMoves;
-      if (!commit && mNumberOfMoves > 0 && mRenderTarget)
-        mRenderTarget->fillWithColorRedGreenBlueAlphaChannels(1, 1, 1, 1, kAllChannels);
+      commit = endStroke(node.touchType, mRenderTarget);
       break;
     default:
       plat::logError("The smart brush met a queued touch of unknown type {}", node.touchType);
       return false;
   }
-  mNumberOfMoves = 0;
   std::scoped_lock guard(mLock, propertyLock_);
   if (endedExtents_.empty()) {
     plat::logError("A smart brush stroke ended with no extent recorded for it");
@@ -352,6 +347,7 @@ void oZMaskSmartBrush::drawBrushFromToPoint(plat::Point from, plat::Point) {
                                       float(1 - 2 * from.y / size.height)};
   const oZSmartBrushFragmentUniforms uniforms = uniformsForDab(from, aspect);
   pendingDabs_.push_back({position, uniforms});
+  pendingCentres_.push_back(from);
 }
 
 // The dabs of all moves met since the last stamp go into the target as one
@@ -362,6 +358,8 @@ void oZMaskSmartBrush::stampPendingDabs() {
   if (pendingDabs_.empty()) return;
   std::vector<Dab> dabs;
   dabs.swap(pendingDabs_);
+  std::vector<plat::Point> centres;
+  centres.swap(pendingCentres_);
   const auto context = KPMetalContext::defaultContext();
   if (!context || !mPipelineState || !mRenderTarget || !mRenderTarget->texture() || !mBrushRadiusImage ||
       !mEdgeDensityMap || !mSourceGLImage) {
@@ -369,7 +367,7 @@ void oZMaskSmartBrush::stampPendingDabs() {
                    dabs.size());
     return;
   }
-  stampInto(mRenderTarget, mPipelineState, [&](RenderCommandEncoder& encoder) {
+  stampInto(mRenderTarget, mPipelineState, centres, [&](RenderCommandEncoder& encoder) {
     encoder.setVertexBytes(&mPointSize_, sizeof(float), 1);
     encoder.setFragmentTexture(mSourceGLImage->texture(), 0);
     // The basic function has no edge map to bind.

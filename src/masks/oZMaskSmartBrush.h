@@ -152,4 +152,6 @@ class oZMaskSmartBrush : public KPMaskStrokeBrush, public std::enable_shared_fro
   // The extent of each ended stroke whose end is still queued, oldest first.
   std::deque<Extent> endedExtents_;
   std::vector<Dab> pendingDabs_;
+  // The target pixels pendingDabs_ are centred on, in the same order.
+  std::vector<plat::Point> pendingCentres_;
 };

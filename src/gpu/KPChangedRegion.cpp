@@ -1,0 +1,25 @@
+#include "gpu/KPChangedRegion.h"
+
+#include <utility>
+
+KPChangedRegion& KPChangedRegion::currentLayer() {
+  static KPChangedRegion shared;
+  return shared;
+}
+
+void KPChangedRegion::addRect(plat::Rect r) {
+  std::lock_guard lock(mutex_);
+  rect_ = rect_ ? rect_->united(r) : r.standardized();
+}
+
+void KPChangedRegion::addEverything() {
+  std::lock_guard lock(mutex_);
+  everything_ = true;
+}
+
+std::optional<plat::Rect> KPChangedRegion::take() {
+  std::lock_guard lock(mutex_);
+  const bool everything = std::exchange(everything_, false);
+  const auto rect = std::exchange(rect_, std::nullopt);
+  return everything ? std::nullopt : rect;
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+// What changed of the current layer as the canvas shows it since the last
+// on-screen composite, in fractions of the layer (x to the right, y down).
+// A tool that knows where it drew (the paint and mask brushes, dab by dab)
+// adds its rectangles; a change it cannot bound (a stroke's end, a cleared
+// target) adds everything. The on-screen composite takes it each frame: one
+// that finds only rectangles may draw just those over its last frame, one
+// that finds nothing or everything draws the whole stack.
+//
+// Any thread may add; the composite takes on its own thread.
+
+#include <mutex>
+#include <optional>
+
+#include "platform/graphics/Geometry.h"
+
+class KPChangedRegion {
+ public:
+  // The one the editor's tools and its on-screen composite share.
+  static KPChangedRegion& currentLayer();
+
+  void addRect(plat::Rect layerFractions);
+  void addEverything();
+  // The union of the rectangles added since the last take; none when
+  // nothing was added or everything was. Starts afresh.
+  std::optional<plat::Rect> take();
+
+ private:
+  std::mutex mutex_;
+  std::optional<plat::Rect> rect_;
+  bool everything_ = false;
+};
