@@ -214,3 +214,39 @@ TEST_F(DesktopInputTest, TheCurrentLayersRowIsInViewInAShortWindow) {
   inView("resized to 1000x700");
   screenshot("desktop_1000x700_layer_panel_after_resize");
 }
+
+// The real window's case: a two-layer session in the desktop's window made
+// 1000x700 with the panel open. The rows move with the list's new height:
+// both fit, so both show whole, at the list's bottom; and back at the first
+// size too.
+TEST_F(DesktopInputTest, TheLayerRowsFollowTheListThroughAResize) {
+  presentSession({1201, 900}, plat::InterfaceIdiom::Desktop, [] {
+    for (const layertest::Rgba colour :
+         {layertest::Rgba{40, 90, 220, 255}, layertest::Rgba{250, 140, 30, 255}})
+      addWrittenLayer(layertest::paintedImage(30, 20, [colour](int, int) { return colour; }),
+                      oZBlendInfoMakeDefault());
+  });
+  if (!panel()) openPanel();
+  ASSERT_TRUE(panel());
+  settle();
+  for (const plat::Size size : {plat::Size{1000, 700}, plat::Size{1201, 900}}) {
+    SCOPED_TRACE(size.height);
+    driver->resizeScreen(size);
+    settle(1.0);
+    const auto list = panel()->layerList();
+    const plat::Rect shown = list->convertRectToView(list->bounds(), nullptr);
+    for (int layer = 0; layer < 2; ++layer) {
+      const auto icon = rowOf(layer)->iconView();
+      const plat::Rect at = icon->convertRectToView(icon->bounds(), nullptr);
+      EXPECT_TRUE(at.minY() >= shown.minY() - 0.5 && at.maxY() <= shown.maxY() + 0.5)
+          << "layer " << layer << ": thumbnail " << at.minY() << " to " << at.maxY() << ", list "
+          << shown.minY() << " to " << shown.maxY();
+    }
+    const auto bottomRow = rowOf(0);
+    EXPECT_NEAR(bottomRow->convertRectToView(bottomRow->bounds(), nullptr).maxY(),
+                shown.maxY() - oZVListView::kCellGap, 1)
+        << "the rows sit at the list's bottom";
+    screenshot("desktop_layer_rows_after_resize_" + std::to_string(int(size.width)) + "x" +
+               std::to_string(int(size.height)));
+  }
+}
