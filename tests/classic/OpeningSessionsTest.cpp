@@ -202,6 +202,7 @@ TEST_F(OpeningSessionsTest, AReloadsCoverGivesWayToTheNextCoverAndGoesWithItsScr
   ASSERT_TRUE(next);
   EXPECT_EQ(next->getMessageLabel()->text(), "Matching...");
   EXPECT_EQ(next->window(), &driver->window());
+  settle(0.15);
   screenshot("reload_cover_next_screen");
   oZAppCoverView::uncover();
   settle(0.5);
