@@ -179,6 +179,16 @@ int KPBrushChooser::rowCountForType(int type) {
   return int(rowsForType(type).size());
 }
 
+double KPBrushChooser::heightForTypeInRoom(int type, double room) {
+  const int rows = rowCountForType(type);
+  if (rows == 0) return kHeight;
+  const double full = kScrollTop + contentHeightForType(type);
+  if (room >= full) return full;
+  // Whole rows only: the panel's edge falls between two rows.
+  const double fitting = std::floor((std::max(room, kHeight) - kScrollTop - kButtonsHeight) / kRowHeight);
+  return kScrollTop + kButtonsHeight + std::clamp(fitting, 1.0, double(rows)) * kRowHeight;
+}
+
 // --- building
 
 void KPBrushChooser::loadView() {
@@ -295,7 +305,7 @@ void KPBrushChooser::viewDidLoad() {
   mScrollView = ui::View::make<ui::ScrollView>(Rect{0, kScrollTop, width, kHeight - kScrollTop});
   mScrollView->setContentSize({width, kScrollContentHeight});
   mScrollView->setBackgroundColor(Color::clear());
-  mScrollView->setAutoresizingMask(ui::AutoresizingFlexibleWidth);
+  mScrollView->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
   view()->addSubview(mScrollView);
   containerView_->setFrame({0, 0, width, kScrollContentHeight});
   containerView_->setBackgroundColor(Color::clear());
@@ -373,8 +383,9 @@ void KPBrushChooser::placeOnScreen() {
                                                      : std::min(std::min(room.width, room.height), kMaxWidth);
   const auto bars = KPDataUIInterface::getDataUIInterface();
   const double bottom = room.height - bars->bottomBarHeight() - bars->bottomStripHeight();
+  const double height = heightForTypeInRoom(type_, bottom - bars->topMargin() - bars->topBarHeight());
   view()->setTransform(plat::AffineTransform::identity());
-  view()->setFrame({(room.width - width) / 2, bottom - kHeight, width, kHeight});
+  view()->setFrame({(room.width - width) / 2, bottom - height, width, height});
   host->addSubview(view());
   setupPreview();
 }

@@ -1,7 +1,9 @@
 #pragma once
 
-// The brush designer: one floating panel for the whole run, 380 points
-// high, standing on the bottom bars, opened by the brush panels in one of
+// The brush designer: one floating panel for the whole run, standing on the
+// bottom bars, tall enough for every row of its type where the room below
+// the top bar allows (else for as many whole rows as fit, never less than
+// 380 points' worth: the rest scroll), opened by the brush panels in one of
 // four types (0 paint, 1 effect, 2 smudge, 3 clone). The user picks one to
 // five tips, moves the parameter sliders the type uses, sees a preview
 // stroke, makes custom tips from photos, deletes custom tips and saves the
@@ -98,6 +100,10 @@ class KPBrushChooser : public plat::ui::ViewController,
   static double contentHeightForType(int type);
   // How many slider rows a type uses.
   static int rowCountForType(int type);
+  // The panel's height for a type with `room` points between the top bar
+  // and the bottom bars: the preview, tips and every row where they fit,
+  // else no row cut at the bottom edge.
+  static double heightForTypeInRoom(int type, double room);
 
   // oZSliderDelegate
   void sliderValueWillChange(oZSlider& slider) override;

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <utility>
 
 #include "classic/oZBottomTabViewController.h"
 #include "classic/pages/KPFrontPage.h"
@@ -247,6 +248,7 @@ void ViewController::runRenderStep() {
   lastRenderedImage_ = layerVisualizer_->getCurrentVisibleImage();
   imageView_->setImage(lastRenderedImage_);
   ++renderCount_;
+  oZAppCoverView::uncoverHeld(std::exchange(coverUntilFirstFrame_, {}));
 }
 
 bool ViewController::animateZoomIfRequired() {

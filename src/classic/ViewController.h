@@ -43,6 +43,7 @@ class KPLayer;
 class KPLayerOperations;
 class KPPhotoBrowserViewController;
 class KPSessionViewController;
+class oZAppCoverView;
 class oZImage;
 class oZMaskLibrary;
 namespace plat {
@@ -340,6 +341,8 @@ class ViewController : public KPMainViewController,
   std::shared_ptr<plat::ui::View> topVisualEffectView_;
   std::shared_ptr<plat::ui::View> bottomVisualEffectView_;
   int renderCount_ = 0;
+  // A reopened session's cover, held until its first frame is drawn.
+  std::weak_ptr<oZAppCoverView> coverUntilFirstFrame_;
   bool layerStackVisible_ = false;
   bool layerStackViewerAnimating_ = false;
   std::shared_ptr<KPLayerStackViewer> layerStackViewer_;

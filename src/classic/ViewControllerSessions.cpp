@@ -169,7 +169,13 @@ void ViewController::doReload() {
   const bool whole = readCurrentSession();
   auto& stack = layers();
 
-  oZAppCoverView::uncover();
+  // The cover stays until the render step has drawn the reopened layers:
+  // their first frame may take a while, and a bare canvas says nothing.
+  if (stack.numberOfLayers() > 0 && layerVisualizer_) {
+    coverUntilFirstFrame_ = oZAppCoverView::holdUntilDrawn();
+  } else {
+    oZAppCoverView::uncover();
+  }
   initZoom();
   pauseRender_ = false;
   data->saveProjectSnapshotImage();

@@ -42,11 +42,12 @@ void onMain(std::function<void()> task) {
 
 bool oZAppCoverView::isCovered() {
   const auto& cover = coverSlot();
-  return cover && cover->isCovered_;
+  return cover && cover->isUp();
 }
 
 std::shared_ptr<oZAppCoverView> oZAppCoverView::currentCover() {
-  return coverSlot();
+  const auto& cover = coverSlot();
+  return cover && cover->window() ? cover : nullptr;
 }
 
 void oZAppCoverView::doUncoverWithMessage(const std::optional<std::string>& message) {
@@ -68,10 +69,14 @@ void oZAppCoverView::doUncoverWithImage(const std::optional<plat::graphics::Imag
 
 void oZAppCoverView::doCoverAppWithMessage(const std::string& message) {
   auto& slot = coverSlot();
-  if (slot && slot->isCovered_) return;
-  // A cover still fading out must not leave the next operation uncovered:
-  // it goes at once and a new one takes its place.
+  if (slot && slot->isUp() && !slot->heldUntilDrawn_) return;
+  // A cover still fading out, one held only until a result is drawn, or one
+  // whose screen has gone must not leave the next operation uncovered: it
+  // goes at once and a new one takes its place.
   if (slot) {
+    if (slot->isCovered_ && !slot->isUp())
+      plat::logInfo("Cover \"{}\": its screen has gone; \"{}\" takes its place", slot->messageLabel_->text(),
+                    message);
     slot->removeFromSuperview();
     slot.reset();
   }
@@ -123,6 +128,18 @@ void oZAppCoverView::uncoverWithMessage(const std::optional<std::string>& messag
 
 void oZAppCoverView::uncoverWithImage(const std::optional<plat::graphics::Image>& image) {
   onMain([image] { doUncoverWithImage(image); });
+}
+
+std::weak_ptr<oZAppCoverView> oZAppCoverView::holdUntilDrawn() {
+  const auto& cover = coverSlot();
+  if (!cover || !cover->isUp()) return {};
+  cover->heldUntilDrawn_ = true;
+  return cover;
+}
+
+void oZAppCoverView::uncoverHeld(const std::weak_ptr<oZAppCoverView>& held) {
+  const auto cover = held.lock();
+  if (cover && cover == coverSlot() && cover->isCovered_) doUncoverWithMessage(std::nullopt);
 }
 
 void oZAppCoverView::freezeUI() {
@@ -208,6 +225,10 @@ void oZAppCoverView::moveMessageLabelToCenter(bool center) {
   plat::Rect frame = messageLabelRect_;
   if (center) frame.origin.y -= 10;
   messageLabel_->setFrame(frame);
+}
+
+bool oZAppCoverView::isUp() const {
+  return isCovered_ && window() != nullptr;
 }
 
 plat::AffineTransform oZAppCoverView::shrunkTransform() const {

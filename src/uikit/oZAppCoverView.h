@@ -36,6 +36,8 @@ class oZAppCoverView : public plat::ui::TouchCatcherView {
   static constexpr double kMessageHold = 1.0;
   static constexpr double kImageHold = 0.5;
 
+  // A cover is up while it is on a screen in a window: one whose screen has
+  // gone covers nothing, and the next cover takes its place.
   static bool isCovered();
   static void doUncoverWithMessage(const std::optional<std::string>& message);
   static void doUncoverWithImage(const std::optional<plat::graphics::Image>& image);
@@ -50,11 +52,19 @@ class oZAppCoverView : public plat::ui::TouchCatcherView {
   static void uncover();
   static void uncoverWithMessage(const std::optional<std::string>& message);
   static void uncoverWithImage(const std::optional<plat::graphics::Image>& image);
+  // The operation under the cover has ended, but what it made is not drawn
+  // yet: the cover stays up until uncoverHeld is called with the handle
+  // this returns (empty when no cover is up), and a new cover takes its
+  // place at once. Main thread.
+  static std::weak_ptr<oZAppCoverView> holdUntilDrawn();
+  // Ends the held cover, unless another has taken its place. Main thread.
+  static void uncoverHeld(const std::weak_ptr<oZAppCoverView>& held);
   static void freezeUI();
   static void freezeUIWithColor(const plat::graphics::Color& color);
   static void unfreezeUI();
   static bool isUIFrozen();
-  // The cover on screen (also while it fades out); null when there is none.
+  // The cover on screen (also while it fades out); null when there is none
+  // or its screen has gone.
   static std::shared_ptr<oZAppCoverView> currentCover();
 
   std::shared_ptr<plat::ui::Label> getMessageLabel() const { return messageLabel_; }
@@ -73,6 +83,8 @@ class oZAppCoverView : public plat::ui::TouchCatcherView {
 
  private:
   plat::AffineTransform shrunkTransform() const;
+  // Covering, and on a screen in a window.
+  bool isUp() const;
   // Ends the cover: with `showLast`, that last message or image is shown
   // for `hold` seconds first.
   void finishShowing(const std::function<void()>& showLast, double hold);
@@ -87,5 +99,6 @@ class oZAppCoverView : public plat::ui::TouchCatcherView {
   std::shared_ptr<plat::ui::ProgressView> progressView_;
   plat::Rect messageLabelRect_;
   bool isCovered_ = false;
+  bool heldUntilDrawn_ = false;
   float angle_ = 0;
 };

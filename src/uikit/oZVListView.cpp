@@ -40,6 +40,20 @@ void oZVListView::didMake() {
 
 void oZVListView::layoutSubviews() {
   View::layoutSubviews();
+  if (bounds().height() != placedHeight_) placeCells();
+}
+
+void oZVListView::placeCells() {
+  placedHeight_ = bounds().height();
+  for (size_t index = 0; index < cellViews_.size(); ++index) {
+    const auto& cell = cellViews_[index];
+    if (cell == swapCell_) continue;
+    const Rect slot = slotFrame(int(index));
+    // The centre, not the frame: a cell may be turned.
+    cell->setCenter({slot.midX(), slot.midY()});
+  }
+  if (const auto cell = cellForIndex(selectedItemIndex_); cell && !isCellSwapping_)
+    scrollView_->scrollRectToVisibleAnimated(cell->frame(), false);
 }
 
 void oZVListView::reloadData() {
@@ -72,6 +86,7 @@ void oZVListView::initialize() {
 
   flags_.reset(itemCount_);
   for (int i = 0; i < itemCount_; ++i) createCell(i);
+  placedHeight_ = bounds().height();
 
   setBackgroundColor(Color::clear());
   setClipsToBounds(true);

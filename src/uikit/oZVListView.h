@@ -8,7 +8,8 @@
 // the delegate's data: the host updates its model and reloads.
 //
 // Cells are squares of the list's width at the last load, 3 points apart;
-// when they do not fill the list they sit at its bottom. Every item's cell
+// when they do not fill the list they sit at its bottom, also after the
+// list's height changes (the selected cell is then kept in view). Every item's cell
 // is built at load; the lazy windows only add cells for items that came
 // after it. Main thread only.
 
@@ -115,6 +116,10 @@ class oZVListView : public plat::ui::View,
   // Items per list extent, or 0 while the cells have no size.
   long cellsPerExtent(double extent) const;
   void fillCell(oZVListCell& cell, int index);
+  // Puts every cell back in its slot for the list's present height (a
+  // list they do not fill keeps them at its bottom) and keeps the selected
+  // one in view.
+  void placeCells();
   plat::Rect slotFrameOnScreen(int slot, const plat::ui::View& host) const;
 
   std::shared_ptr<oZScrollView> scrollView_;
@@ -122,6 +127,8 @@ class oZVListView : public plat::ui::View,
   std::vector<std::shared_ptr<oZImage>> dummyImages_;
   oZListScaffold flags_;
   double buttonSize_ = 0;
+  // The list's height when its cells were last put in their slots.
+  double placedHeight_ = 0;
   bool isCellSwapping_ = false;
   std::shared_ptr<oZVListCell> swapCell_;
   plat::Point lastPoint_;

@@ -9,6 +9,7 @@
 
 #include "BrushPanelFixture.h"
 #include "core/oZImage.h"
+#include "gpu/KPDataUIInterface.h"
 #include "gpu/KPMetalImage.h"
 #include "io/picker/KPPhotoBrowserViewController.h"
 #include "platform/foundation/AtomicFile.h"
@@ -118,7 +119,6 @@ TEST_F(BrushChooserTest, RowsFollowTheType) {
     }
     EXPECT_EQ(designer->sliderLabel(1)->text(), "Spacing");
     EXPECT_EQ(designer->scrollView()->contentSize().height, c.contentHeight);
-    EXPECT_EQ(designer->view()->frame().size.height, KPBrushChooser::getHeight());
     designer->hide();
     driver->advance(0.4);
   }
@@ -348,6 +348,57 @@ TEST_F(BrushChooserTest, APhotoBecomesATipOnceAccessIsGranted) {
   ASSERT_TRUE(waitFor([] { return !oZAppCoverView::currentCover(); }));
   EXPECT_EQ(designer->brushTipCollectionView()->numberOfItemsInSection(0),
             KPBrushTipLib::kBuiltInBrushCount + 1);
+}
+
+// No slider row is cut at the designer's bottom edge: on a phone, on a
+// tablet (where every row of every type shows) and in a window too short
+// for all of them (the rest scroll in whole); the panel keeps between the
+// top bar and the bottom bars.
+TEST_F(BrushChooserTest, NoRowIsCutAtThePanelsEdge) {
+  struct Case {
+    const char* name;
+    plat::Size size;
+    bool allRows;
+  };
+  for (const Case& c : {Case{"phone", kPhone, false}, Case{"tablet", kTablet, true},
+                        Case{"short_window", {1000, 560}, false}}) {
+    SCOPED_TRACE(c.name);
+    if (c.size.width != kPhone.width) {
+      useTablet();
+      driver->resizeScreen(c.size);
+      driver->advance(0.3);
+    }
+    const auto bars = KPDataUIInterface::getDataUIInterface();
+    for (const int type : {0, 2, 3}) {
+      SCOPED_TRACE(type);
+      const auto designer = showDesigner(type);
+      ASSERT_TRUE(designer);
+      const plat::Rect frame = designer->view()->convertRectToView(designer->view()->bounds(), nullptr);
+      EXPECT_GE(frame.minY(), bars->topMargin() + bars->topBarHeight() - 0.5);
+      EXPECT_LE(frame.maxY(), c.size.height - bars->bottomBarHeight() - bars->bottomStripHeight() + 0.5);
+      const auto scroll = designer->scrollView();
+      const plat::Rect shown = scroll->convertRectToView(scroll->bounds(), nullptr);
+      EXPECT_LE(shown.maxY(), frame.maxY() + 0.5);
+      int whole = 0;
+      for (int row = 1; row <= KPBrushChooser::rowCountForType(type); ++row) {
+        const auto slider = designer->slider(row);
+        const plat::Rect at = slider->convertRectToView(slider->bounds(), nullptr);
+        const bool inside = at.minY() >= shown.minY() - 0.5 && at.maxY() <= shown.maxY() + 0.5;
+        const bool outside = at.minY() >= shown.maxY() - 0.5 || at.maxY() <= shown.minY() + 0.5;
+        EXPECT_TRUE(inside || outside) << "row " << row << " from " << at.minY() << " to " << at.maxY()
+                                       << ", the rows' area ends at " << shown.maxY();
+        whole += inside ? 1 : 0;
+      }
+      EXPECT_GE(whole, 3);
+      if (c.allRows) {
+        EXPECT_EQ(whole, KPBrushChooser::rowCountForType(type));
+      }
+      shot("designer_rows_type" + std::to_string(type) + "_" + c.name);
+      designer->hide();
+      driver->advance(0.4);
+    }
+    KPBrushChooser::releaseSharedInstance();
+  }
 }
 
 TEST_F(BrushChooserTest, ScreenshotsOfTheDesignerTypes) {

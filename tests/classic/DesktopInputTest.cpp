@@ -163,3 +163,90 @@ TEST_F(DesktopInputTest, AResizedWindowKeepsTheBarsOnScreenAndRefitsTheCanvas) {
   EXPECT_DOUBLE_EQ(panelView->convertRectToView(panelView->bounds(), nullptr).maxX(), 1000)
       << "the layer panel slid in to the right edge of the new size";
 }
+
+// In a window shorter than any device's screen (1000x700, tablet layout) the
+// layer panel's list holds fewer rows than the stack: whichever layer is
+// current, its row and thumbnail are inside the list's visible part, when
+// the panel opens, when the current layer changes under it and when the
+// window is made that short with the panel open.
+TEST_F(DesktopInputTest, TheCurrentLayersRowIsInViewInAShortWindow) {
+  presentSession({1000, 700}, plat::InterfaceIdiom::Tablet);
+  const auto inView = [this](const char* when) {
+    SCOPED_TRACE(when);
+    const auto list = panel()->layerList();
+    const auto row = rowOf(layers().currentLayerIndex());
+    ASSERT_TRUE(row);
+    const plat::Rect shown = list->convertRectToView(list->bounds(), nullptr);
+    ASSERT_TRUE(row->iconView());
+    EXPECT_FALSE(row->iconView()->image().isEmpty()) << "the row shows its thumbnail";
+    const plat::Rect cell = row->iconView()->convertRectToView(row->iconView()->bounds(), nullptr);
+    EXPECT_LT(shown.height(), list->getHeightForItems(layers().numberOfLayers()))
+        << "the rows do not all fit";
+    EXPECT_TRUE(cell.minY() >= shown.minY() - 0.5 && cell.maxY() <= shown.maxY() + 0.5)
+        << "layer " << layers().currentLayerIndex() << ": row " << cell.minY() << " to " << cell.maxY()
+        << ", list " << shown.minY() << " to " << shown.maxY();
+  };
+  for (const int current : {0, 2, 1, 0}) {
+    SCOPED_TRACE(current);
+    if (panel()) {
+      screen->showHideLayers();
+      settle();
+    }
+    layers().setCurrentLayerIndex(current);
+    openPanel();
+    settle(0.3);
+    inView("opened");
+    screenshot("desktop_1000x700_layer_panel_current" + std::to_string(current));
+    const int other = (current + 2) % 3;
+    layers().setCurrentLayerIndex(other);
+    panel()->updateCurrentLayer();
+    settle(0.5);
+    inView("changed under the open panel");
+  }
+  // A window made that short with the panel open, the bottom layer current.
+  driver->resizeScreen(kTablet);
+  settle();
+  layers().setCurrentLayerIndex(0);
+  panel()->updateCurrentLayer();
+  settle(0.5);
+  driver->resizeScreen({1000, 700});
+  settle();
+  inView("resized to 1000x700");
+  screenshot("desktop_1000x700_layer_panel_after_resize");
+}
+
+// The real window's case: a two-layer session in the desktop's window made
+// 1000x700 with the panel open. The rows move with the list's new height:
+// both fit, so both show whole, at the list's bottom; and back at the first
+// size too.
+TEST_F(DesktopInputTest, TheLayerRowsFollowTheListThroughAResize) {
+  presentSession({1201, 900}, plat::InterfaceIdiom::Desktop, [] {
+    for (const layertest::Rgba colour :
+         {layertest::Rgba{40, 90, 220, 255}, layertest::Rgba{250, 140, 30, 255}})
+      addWrittenLayer(layertest::paintedImage(30, 20, [colour](int, int) { return colour; }),
+                      oZBlendInfoMakeDefault());
+  });
+  if (!panel()) openPanel();
+  ASSERT_TRUE(panel());
+  settle();
+  for (const plat::Size size : {plat::Size{1000, 700}, plat::Size{1201, 900}}) {
+    SCOPED_TRACE(size.height);
+    driver->resizeScreen(size);
+    settle(1.0);
+    const auto list = panel()->layerList();
+    const plat::Rect shown = list->convertRectToView(list->bounds(), nullptr);
+    for (int layer = 0; layer < 2; ++layer) {
+      const auto icon = rowOf(layer)->iconView();
+      const plat::Rect at = icon->convertRectToView(icon->bounds(), nullptr);
+      EXPECT_TRUE(at.minY() >= shown.minY() - 0.5 && at.maxY() <= shown.maxY() + 0.5)
+          << "layer " << layer << ": thumbnail " << at.minY() << " to " << at.maxY() << ", list "
+          << shown.minY() << " to " << shown.maxY();
+    }
+    const auto bottomRow = rowOf(0);
+    EXPECT_NEAR(bottomRow->convertRectToView(bottomRow->bounds(), nullptr).maxY(),
+                shown.maxY() - oZVListView::kCellGap, 1)
+        << "the rows sit at the list's bottom";
+    screenshot("desktop_layer_rows_after_resize_" + std::to_string(int(size.width)) + "x" +
+               std::to_string(int(size.height)));
+  }
+}

@@ -45,6 +45,24 @@ class OpeningSessionsTest : public LayerPanelTest {
   static std::filesystem::path sessionFile(const std::string& name) {
     return oZCommon::getLibraryPathForFileForSession(name, true);
   }
+  // Reopens the session and stops at the moment it has been read but not
+  // yet drawn. The reading and the next frame may fall in one step of the
+  // clock: then the session is reopened again, starting a little later
+  // against the frames. False when no such moment came (the test then cannot
+  // check what it asks).
+  bool reloadUntilReadButNotDrawn() {
+    for (const double shift : {0.0, 0.004, 0.008, 0.012}) {
+      driver->advance(shift);
+      screen->reloadLastSession();
+      const int framesBefore = screen->renderCount();
+      for (double waited = 0; waited < 1.0 && screen->renderCount() == framesBefore; waited += 0.001) {
+        driver->advance(0.001);
+        if (layers().numberOfLayers() > 0 && screen->renderCount() == framesBefore) return true;
+      }
+      settle(0.5);
+    }
+    return false;
+  }
   std::string presentedAlertTitle() const {
     const auto alert =
         std::dynamic_pointer_cast<plat::ui::AlertController>(plat::ui::ViewController::topMostController());
@@ -122,6 +140,73 @@ TEST_F(OpeningSessionsTest, AReloadWithoutHistoryStartsItAndDamageIsReported) {
   EXPECT_EQ(presentedAlertTitle(), "Corrupted project");
   EXPECT_EQ(layers().numberOfLayers(), 0);
   ASSERT_TRUE(driver->pressAlertAction("Okay"));
+}
+
+// A reopened session stays under its "Reloading..." cover until the canvas
+// has drawn its layers: the screen never shows the bare canvas without a
+// sign of work in between, and the cover goes with the first frame.
+TEST_F(OpeningSessionsTest, AReloadKeepsItsCoverUntilTheFirstFrame) {
+  makeTwoLayerSession();
+  const int framesBefore = screen->renderCount();
+  screen->reloadLastSession();
+  bool sawCover = false;
+  for (double waited = 0; waited < 1.0; waited += 0.002) {
+    driver->advance(0.002);
+    const bool covered = oZAppCoverView::isCovered();
+    sawCover = sawCover || covered;
+    if (!covered && screen->renderCount() == framesBefore) {
+      screenshot("reload_bare_canvas");
+      FAIL() << "uncovered " << waited << " s into the reload before a frame was drawn";
+    }
+    if (!covered && sawCover) break;
+  }
+  EXPECT_TRUE(sawCover);
+  EXPECT_FALSE(oZAppCoverView::isCovered()) << "the first frame took the cover down";
+  EXPECT_GT(screen->renderCount(), framesBefore);
+  settle(0.5);
+  screenshot("reload_first_frame");
+}
+
+// The cover kept for the first frame never outstays its reload: another
+// operation's cover takes its place at once (and that frame leaves the new
+// cover alone), and a screen closed before its first frame takes its cover
+// with it, so the next screen's operations show their own.
+TEST_F(OpeningSessionsTest, AReloadsCoverGivesWayToTheNextCoverAndGoesWithItsScreen) {
+  makeTwoLayerSession();
+  ASSERT_TRUE(reloadUntilReadButNotDrawn());
+  ASSERT_TRUE(oZAppCoverView::isCovered());
+  oZAppCoverView::coverAppWithMessageShowActivity("Matching...", true);
+  const auto matching = oZAppCoverView::currentCover();
+  ASSERT_TRUE(matching);
+  EXPECT_EQ(matching->getMessageLabel()->text(), "Matching...");
+  const int framesBefore = screen->renderCount();
+  settle(0.3);
+  ASSERT_GT(screen->renderCount(), framesBefore);
+  EXPECT_TRUE(oZAppCoverView::isCovered()) << "the reload's first frame left the newer cover up";
+  EXPECT_EQ(oZAppCoverView::currentCover(), matching);
+  screenshot("reload_cover_replaced");
+  oZAppCoverView::uncover();
+  settle(0.5);
+  EXPECT_FALSE(oZAppCoverView::currentCover());
+
+  ASSERT_TRUE(reloadUntilReadButNotDrawn());
+  ASSERT_TRUE(oZAppCoverView::isCovered());
+  screen.reset();
+  driver.reset();
+  startDriver();
+  showScreen();
+  EXPECT_FALSE(oZAppCoverView::isCovered()) << "the closed screen's cover is still counted";
+  EXPECT_FALSE(oZAppCoverView::currentCover());
+  oZAppCoverView::coverAppWithMessageShowActivity("Matching...", true);
+  const auto next = oZAppCoverView::currentCover();
+  ASSERT_TRUE(next);
+  EXPECT_EQ(next->getMessageLabel()->text(), "Matching...");
+  EXPECT_EQ(next->window(), &driver->window());
+  settle(0.15);
+  screenshot("reload_cover_next_screen");
+  oZAppCoverView::uncover();
+  settle(0.5);
+  EXPECT_FALSE(oZAppCoverView::currentCover());
 }
 
 // A mask edit left unfinished (its steps on disk, nothing in the history)

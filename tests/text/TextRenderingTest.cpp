@@ -21,6 +21,7 @@
 #include "platform/graphics/BitmapContext.h"
 #include "platform/graphics/FontRegistry.h"
 #include "platform/graphics/ImageFiles.h"
+#include "platform/ui/FontPickerViewController.h"
 #include "support/SourceTree.h"
 #include "text/KPTextData.h"
 #include "text/oZFontPickerViewController.h"
@@ -293,16 +294,25 @@ TEST(TextRenderingTest, EachStyleMatchesItsReference) {
   }
 }
 
-// Every font the text tool's font list offers draws the text: the first ten
+// Every font the text tool's font lists offer draws the text: the first ten
 // of the list, one face of each style it holds, and a Type 1 font (no
 // OpenType tables, as many installed fonts are) added the way the program
-// adds its own fonts. Each leaves ink across the text's box.
+// adds its own fonts, and a font installed in two files of which only the
+// later one holds letters (as a font can be, once as Type 1 and once as
+// OpenType). Each leaves ink across the text's box. A font without letters
+// (a dingbat font, added the same way) is in neither list.
 TEST(TextRenderingTest, EveryFontTheListOffersDrawsTheText) {
   ASSERT_TRUE(
       plat::graphics::FontRegistry::addFontsFolder(testsupport::sourcePath("tests/text/fixtures/fonts")));
   const auto& names = oZFontPickerViewController::fillInFontNames();
   const std::string type1 = "VorandelBlocks-Bold";
   ASSERT_NE(std::find(names.begin(), names.end(), type1), names.end()) << "the list offers the added font";
+  const std::string marks = "VorandelMarks-Regular";
+  ASSERT_TRUE(plat::graphics::FontRegistry::faceForPostScriptName(marks)) << "the marks font was added";
+  EXPECT_EQ(std::find(names.begin(), names.end(), marks), names.end()) << "a font without letters is offered";
+  const auto families = plat::ui::FontPickerViewController::familyNames();
+  EXPECT_EQ(std::find(families.begin(), families.end(), "Vorandel Marks"), families.end());
+  EXPECT_NE(std::find(families.begin(), families.end(), "Vorandel Blocks"), families.end());
   std::vector<std::string> chosen(names.begin(), names.begin() + std::min<size_t>(10, names.size()));
   std::set<std::string> styles;
   for (const auto& name : names) {
@@ -310,13 +320,17 @@ TEST(TextRenderingTest, EveryFontTheListOffersDrawsTheText) {
     if (face && styles.insert(face->style).second) chosen.push_back(name);
   }
   chosen.push_back(type1);
+  const std::string pair = "VorandelPair-Regular";
+  ASSERT_NE(std::find(names.begin(), names.end(), pair), names.end());
+  chosen.push_back(pair);
   const Image blank = render(sample(""));
   for (const auto& name : chosen) {
     SCOPED_TRACE(name);
     KPTextData text = sample("HELLO 42");
     text.setFontName(name);
     const Ink ink = inkOf(render(text), blank);
-    ASSERT_FALSE(ink.empty());
+    EXPECT_FALSE(ink.empty()) << "nothing drawn";
+    if (ink.empty()) continue;
     EXPECT_GT(ink.width(), kWidth / 8.0) << "the ink spans the text, not one mark";
   }
 }

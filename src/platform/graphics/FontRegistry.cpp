@@ -7,6 +7,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "platform/foundation/Log.h"
 
@@ -26,7 +27,11 @@ struct FontSetDeleter {
 struct ObjectSetDeleter {
   void operator()(FcObjectSet* s) const { FcObjectSetDestroy(s); }
 };
+struct CharSetDeleter {
+  void operator()(FcCharSet* s) const { FcCharSetDestroy(s); }
+};
 using PatternPtr = std::unique_ptr<FcPattern, PatternDeleter>;
+using FontSetPtr = std::unique_ptr<FcFontSet, FontSetDeleter>;
 
 std::string stringOf(FcPattern* pattern, const char* object) {
   FcChar8* value = nullptr;
@@ -53,17 +58,56 @@ std::optional<FontFace> faceOf(FcPattern* pattern) {
   return face;
 }
 
+// The characters a face must hold to draw text: the Latin letters and digits.
+const FcCharSet* textCharacters() {
+  static const std::unique_ptr<FcCharSet, CharSetDeleter> needed = [] {
+    std::unique_ptr<FcCharSet, CharSetDeleter> set(FcCharSetCreate());
+    for (const auto& [first, last] : {std::pair{U'0', U'9'}, std::pair{U'A', U'Z'}, std::pair{U'a', U'z'}})
+      for (char32_t c = first; c <= last; ++c) FcCharSetAddChar(set.get(), c);
+    return set;
+  }();
+  return needed.get();
+}
+
+bool drawsText(FcPattern* face) {
+  FcCharSet* held = nullptr;
+  return FcPatternGetCharSet(face, FC_CHARSET, 0, &held) == FcResultMatch &&
+         FcCharSetIsSubset(textCharacters(), held);
+}
+
+// A pattern that lists only the faces that draw text.
+PatternPtr textFacesPattern() {
+  PatternPtr pattern(FcPatternCreate());
+  FcPatternAddCharSet(pattern.get(), FC_CHARSET, textCharacters());
+  return pattern;
+}
+
+// The faces of the list's pattern with the objects named.
+FontSetPtr listFaces(FcPattern* pattern, FcObjectSet* objects) {
+  return FontSetPtr(FcFontList(nullptr, pattern, objects));
+}
+
 // The first installed face matching every property of the pattern exactly.
+// One name can stand for several files (a Type 1 and an OpenType form of a
+// font): a file whose face draws text comes before one that does not, so a
+// name the font lists offer resolves to a face that draws.
 std::optional<FontFace> listFirst(FcPattern* pattern) {
-  std::unique_ptr<FcObjectSet, ObjectSetDeleter> objects(FcObjectSetBuild(
-      FC_FILE, FC_INDEX, FC_FAMILY, FC_STYLE, FC_POSTSCRIPT_NAME, FC_WEIGHT, FC_SLANT, FC_WIDTH, nullptr));
-  std::unique_ptr<FcFontSet, FontSetDeleter> fonts(FcFontList(nullptr, pattern, objects.get()));
+  std::unique_ptr<FcObjectSet, ObjectSetDeleter> objects(
+      FcObjectSetBuild(FC_FILE, FC_INDEX, FC_FAMILY, FC_STYLE, FC_POSTSCRIPT_NAME, FC_WEIGHT, FC_SLANT,
+                       FC_WIDTH, FC_CHARSET, nullptr));
+  const auto fonts = listFaces(pattern, objects.get());
   if (!fonts) return std::nullopt;
-  // Prefer scalable outline files in a stable order (the list order is not).
+  // In a stable order (the list order is not).
   std::optional<FontFace> best;
+  bool bestDrawsText = false;
   for (int i = 0; i < fonts->nfont; ++i) {
     auto face = faceOf(fonts->fonts[i]);
-    if (face && (!best || face->file < best->file)) best = face;
+    if (!face) continue;
+    const bool draws = drawsText(fonts->fonts[i]);
+    if (!best || std::pair{!draws, face->file} < std::pair{!bestDrawsText, best->file}) {
+      best = std::move(face);
+      bestDrawsText = draws;
+    }
   }
   return best;
 }
@@ -111,14 +155,24 @@ std::optional<FontFace> FontRegistry::faceForFamily(std::string_view family, std
   return listFirst(pattern.get());
 }
 
+std::vector<std::string> FontRegistry::textFamilyNames() {
+  const auto pattern = textFacesPattern();
+  std::unique_ptr<FcObjectSet, ObjectSetDeleter> objects(FcObjectSetBuild(FC_FAMILY, nullptr));
+  const auto fonts = listFaces(pattern.get(), objects.get());
+  std::set<std::string> names;
+  for (int i = 0; fonts && i < fonts->nfont; ++i)
+    if (auto family = stringOf(fonts->fonts[i], FC_FAMILY); !family.empty()) names.insert(std::move(family));
+  return {names.begin(), names.end()};
+}
+
 std::vector<std::string> FontRegistry::faceNamesOfFamily(std::string_view family) {
   if (family.empty()) return {};
-  PatternPtr pattern(FcPatternCreate());
+  const auto pattern = textFacesPattern();
   const std::string familyValue(family);
   FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(familyValue.c_str()));
   std::unique_ptr<FcObjectSet, ObjectSetDeleter> objects(
       FcObjectSetBuild(FC_FAMILY, FC_POSTSCRIPT_NAME, nullptr));
-  std::unique_ptr<FcFontSet, FontSetDeleter> fonts(FcFontList(nullptr, pattern.get(), objects.get()));
+  const auto fonts = listFaces(pattern.get(), objects.get());
   std::set<std::string> names;
   for (int i = 0; fonts && i < fonts->nfont; ++i) {
     // fontconfig matches family names loosely; a face belongs to the family

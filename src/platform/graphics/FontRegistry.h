@@ -25,7 +25,12 @@ class FontRegistry {
   static std::optional<FontFace> faceForFamily(std::string_view family, std::string_view style);
   // fontconfig's choice for a family (always some face when any font exists).
   static std::optional<FontFace> bestFaceForFamily(std::string_view family, bool bold);
-  // The PostScript names of a family's installed faces, sorted, each once.
+  // The families with a face that draws text, sorted, each once. A face
+  // draws text when it holds the Latin letters and digits: symbol, dingbat
+  // and CJK-only fonts map none of them and would leave a text blank.
+  static std::vector<std::string> textFamilyNames();
+  // The PostScript names of a family's installed faces that draw text,
+  // sorted, each once.
   static std::vector<std::string> faceNamesOfFamily(std::string_view family);
   // Reads a face from a font file directly.
   static std::optional<FontFace> faceInFile(const std::filesystem::path& file, int index);

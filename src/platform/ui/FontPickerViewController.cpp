@@ -1,11 +1,9 @@
 #include "platform/ui/FontPickerViewController.h"
 
-#include <fontconfig/fontconfig.h>
-
 #include <algorithm>
-#include <set>
 
 #include "platform/graphics/Font.h"
+#include "platform/graphics/FontRegistry.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
@@ -55,21 +53,7 @@ FontPickerViewController::FontPickerViewController() : families_(familyNames()) 
 FontPickerViewController::~FontPickerViewController() = default;
 
 std::vector<std::string> FontPickerViewController::familyNames() {
-  std::set<std::string> names;
-  FcPattern* pattern = FcPatternCreate();
-  FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
-  if (FcFontSet* fonts = FcFontList(nullptr, pattern, objects)) {
-    for (int index = 0; index < fonts->nfont; ++index) {
-      FcChar8* family = nullptr;
-      if (FcPatternGetString(fonts->fonts[index], FC_FAMILY, 0, &family) == FcResultMatch && family) {
-        names.insert(reinterpret_cast<const char*>(family));
-      }
-    }
-    FcFontSetDestroy(fonts);
-  }
-  FcObjectSetDestroy(objects);
-  FcPatternDestroy(pattern);
-  return {names.begin(), names.end()};
+  return graphics::FontRegistry::textFamilyNames();
 }
 
 void FontPickerViewController::pickFamily(const std::string& family) {

@@ -25,7 +25,8 @@ class FontPickerViewController : public ViewController {
  public:
   ~FontPickerViewController() override;
 
-  // Sorted, each family once.
+  // Sorted, each family once; only families that draw text
+  // (FontRegistry::textFamilyNames).
   static std::vector<std::string> familyNames();
 
   const std::vector<std::string>& families() const { return families_; }
