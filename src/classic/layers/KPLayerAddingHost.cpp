@@ -1,0 +1,59 @@
+#include "classic/layers/KPLayerAddingHost.h"
+
+#include "classic/layers/KPAddLayerMenu.h"
+#include "io/picker/KPPhotoBrowserViewController.h"
+
+using Picker = KPPhotoBrowserViewController;
+
+static_assert(KPLayerAddingHost::kAllAddSources ==
+              (Picker::kTypePhotos | Picker::kTypeStock | Picker::kTypeMaskLibrary | Picker::kTypeColors |
+               Picker::kTypePasteboard));
+
+void KPLayerAddingHost::lsViewLayerStackAddNewPhotoLayer() {
+  addPhotoLayer();
+}
+void KPLayerAddingHost::lsViewLayerStackAddNewStockImageLayer() {
+  addStockImageLayer();
+}
+void KPLayerAddingHost::lsViewLayerStackAddNewMaskLibLayer() {
+  addMaskLibLayer();
+}
+void KPLayerAddingHost::lsViewLayerStackAddNewColorLayer() {
+  addColorLayer();
+}
+void KPLayerAddingHost::lsViewLayerStackAddNewClipboardLayer() {
+  addClipboardLayer();
+}
+void KPLayerAddingHost::lsViewLayerStackAddNewEmptyLayer() {
+  addEmptyLayer();
+}
+
+void KPLayerAddingHost::addStockImageLayer() {
+  pickNewLayerFrom(Picker::kTypeStock);
+}
+void KPLayerAddingHost::addMaskLibLayer() {
+  pickNewLayerFrom(Picker::kTypeMaskLibrary);
+}
+void KPLayerAddingHost::addColorLayer() {
+  pickNewLayerFrom(Picker::kTypeColors);
+}
+void KPLayerAddingHost::addClipboardLayer() {
+  pickNewLayerFrom(Picker::kTypePasteboard);
+}
+
+void KPLayerAddingHost::addLayerMenuHideDone() {
+  addLayerMenu_.reset();
+}
+
+void KPLayerAddingHost::showAddLayerMenu(std::weak_ptr<plat::ui::View> origin,
+                                         std::weak_ptr<KPAddLayerMenuDelegate> host) {
+  addLayerMenu_ = plat::ui::ViewController::make<KPAddLayerMenu>();
+  addLayerMenu_->setOriginButton(std::move(origin));
+  addLayerMenu_->setDelegate(std::move(host));
+  addLayerMenu_->show();
+}
+
+void KPLayerAddingHost::pickNewLayerFrom(uint64_t source) {
+  addLayerMenu_.reset();
+  launchPickerForNewLayer(source);
+}
