@@ -313,6 +313,7 @@ class ViewController : public KPMainViewController,
   std::shared_ptr<ViewController> self();
   // Adding: the steps the pickers share.
   void resetForNewSession(bool unsetSession);
+  // Covers with "Loading..." and runs the step 0.1 s later (runAfterCover).
   void runCovered(std::function<void(ViewController&)> step);
   void hideCanvasWhenEmpty();
   void finishAdding(bool fromPicker);

@@ -230,10 +230,8 @@ void ViewController::resetForNewSession(bool unsetSession) {
 }
 
 void ViewController::runCovered(std::function<void(ViewController&)> step) {
-  oZAppCoverView::coverAppWithMessageShowActivity(L("Loading..."), true);
-  std::weak_ptr<ViewController> weak = self();
-  plat::Timer::scheduled(kLoadDelay, false, [weak, step = std::move(step)](plat::Timer&) {
-    if (const auto screen = weak.lock()) step(*screen);
+  runAfterCover(L("Loading..."), kLoadDelay, [step = std::move(step)](KPCommonViewController& screen) {
+    step(static_cast<ViewController&>(screen));
   });
 }
 
