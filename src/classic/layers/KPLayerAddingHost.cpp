@@ -9,42 +9,6 @@ static_assert(KPLayerAddingHost::kAllAddSources ==
               (Picker::kTypePhotos | Picker::kTypeStock | Picker::kTypeMaskLibrary | Picker::kTypeColors |
                Picker::kTypePasteboard));
 
-void KPLayerAddingHost::lsViewLayerStackAddNewPhotoLayer() {
-  addPhotoLayer();
-}
-void KPLayerAddingHost::lsViewLayerStackAddNewStockImageLayer() {
-  addStockImageLayer();
-}
-void KPLayerAddingHost::lsViewLayerStackAddNewMaskLibLayer() {
-  addMaskLibLayer();
-}
-void KPLayerAddingHost::lsViewLayerStackAddNewColorLayer() {
-  addColorLayer();
-}
-void KPLayerAddingHost::lsViewLayerStackAddNewClipboardLayer() {
-  addClipboardLayer();
-}
-void KPLayerAddingHost::lsViewLayerStackAddNewEmptyLayer() {
-  addEmptyLayer();
-}
-
-void KPLayerAddingHost::addStockImageLayer() {
-  pickNewLayerFrom(Picker::kTypeStock);
-}
-void KPLayerAddingHost::addMaskLibLayer() {
-  pickNewLayerFrom(Picker::kTypeMaskLibrary);
-}
-void KPLayerAddingHost::addColorLayer() {
-  pickNewLayerFrom(Picker::kTypeColors);
-}
-void KPLayerAddingHost::addClipboardLayer() {
-  pickNewLayerFrom(Picker::kTypePasteboard);
-}
-
-void KPLayerAddingHost::addLayerMenuHideDone() {
-  addLayerMenu_.reset();
-}
-
 void KPLayerAddingHost::showAddLayerMenu(std::weak_ptr<plat::ui::View> origin,
                                          std::weak_ptr<KPAddLayerMenuDelegate> host) {
   addLayerMenu_ = plat::ui::ViewController::make<KPAddLayerMenu>();
@@ -53,7 +17,22 @@ void KPLayerAddingHost::showAddLayerMenu(std::weak_ptr<plat::ui::View> origin,
   addLayerMenu_->show();
 }
 
+void KPLayerAddingHost::addStockImageLayer() {
+  pickNewLayerFrom(Picker::kTypeStock);
+}
+void KPLayerAddingHost::addMaskLibLayer() {
+  pickNewLayerFrom(Picker::kTypeMaskLibrary);
+}
+
+// Every choice that opens the picker closes the menu first.
 void KPLayerAddingHost::pickNewLayerFrom(uint64_t source) {
   addLayerMenu_.reset();
   launchPickerForNewLayer(source);
+}
+
+void KPLayerAddingHost::addColorLayer() {
+  pickNewLayerFrom(Picker::kTypeColors);
+}
+void KPLayerAddingHost::addClipboardLayer() {
+  pickNewLayerFrom(Picker::kTypePasteboard);
 }

@@ -25,18 +25,19 @@ class KPLayerAddingHost : public KPLayerStackViewerDelegate, public KPAddLayerMe
   // mask library, colours and the pasteboard.
   static constexpr uint64_t kAllAddSources = 31;
 
-  void lsViewLayerStackAddNewPhotoLayer() final;
-  void lsViewLayerStackAddNewStockImageLayer() final;
-  void lsViewLayerStackAddNewMaskLibLayer() final;
-  void lsViewLayerStackAddNewColorLayer() final;
-  void lsViewLayerStackAddNewClipboardLayer() final;
-  void lsViewLayerStackAddNewEmptyLayer() final;
-
+  // The panel's entries are the menu's choices; four of those open the
+  // picker on their own page.
+  void lsViewLayerStackAddNewPhotoLayer() final { addPhotoLayer(); }
+  void lsViewLayerStackAddNewEmptyLayer() final { addEmptyLayer(); }
+  void lsViewLayerStackAddNewStockImageLayer() final { addStockImageLayer(); }
   void addStockImageLayer() final;
+  void lsViewLayerStackAddNewMaskLibLayer() final { addMaskLibLayer(); }
   void addMaskLibLayer() final;
+  void lsViewLayerStackAddNewColorLayer() final { addColorLayer(); }
   void addColorLayer() final;
+  void lsViewLayerStackAddNewClipboardLayer() final { addClipboardLayer(); }
   void addClipboardLayer() final;
-  void addLayerMenuHideDone() final;
+  void addLayerMenuHideDone() final { addLayerMenu_.reset(); }
 
   // The screen's own add-layer menu while it is shown.
   const std::shared_ptr<KPAddLayerMenu>& addLayerMenu() const { return addLayerMenu_; }
