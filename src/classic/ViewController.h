@@ -17,9 +17,8 @@
 #include <string>
 
 #include "classic/KPMainViewController.h"
-#include "classic/layers/KPAddLayerMenuDelegate.h"
+#include "classic/layers/KPLayerAddingHost.h"
 #include "classic/layers/KPLayerOperationDelegate.h"
-#include "classic/layers/KPLayerStackViewerDelegate.h"
 #include "classic/oZBottomTabBarDelegate.h"
 #include "core/KPRenderLoop.h"
 #include "document/KPSessionPhotoBrowserDelegate.h"
@@ -64,10 +63,9 @@ class ViewController : public KPMainViewController,
                        public oZVirtualScrollViewDelegate,
                        public oZBottomTabBarDelegate,
                        public KPRenderLoop,
-                       public KPLayerStackViewerDelegate,
+                       public KPLayerAddingHost,
                        public KPLayerOperationDelegate,
                        public KPSelectionToolbarDelegate,
-                       public KPAddLayerMenuDelegate,
                        public KPSessionPhotoBrowserDelegate,
                        public KPExportViewControllerDelegate,
                        public plat::ui::MailComposeViewControllerDelegate,
@@ -145,12 +143,6 @@ class ViewController : public KPMainViewController,
   void lsViewLayerStackWillModify() override;
   void lsViewLayerStackModified() override;
   void lsViewCurrentLayerChanged() override;
-  void lsViewLayerStackAddNewPhotoLayer() override;
-  void lsViewLayerStackAddNewStockImageLayer() override;
-  void lsViewLayerStackAddNewMaskLibLayer() override;
-  void lsViewLayerStackAddNewColorLayer() override;
-  void lsViewLayerStackAddNewClipboardLayer() override;
-  void lsViewLayerStackAddNewEmptyLayer() override;
   void lsViewLayerStackAddNewAdjustmentLayer(uint64_t type) override;
   void lsViewLayerStackEditAdjustmentLayer() override;
   void lsViewLayerStackWillShowMenu() override;
@@ -175,15 +167,11 @@ class ViewController : public KPMainViewController,
   enum PermissionReason { kReasonNewSession = 0, kReasonNewLayer = 1, kReasonSave = 2 };
   void addNewLayer() override;
   void addPhotoLayer() override;
-  void addStockImageLayer() override;
-  void addMaskLibLayer() override;
-  void addColorLayer() override;
-  void addClipboardLayer() override;
   void addEmptyLayer() override;
   void addAdjustmentLayer(uint64_t type) override;
-  void addLayerMenuHideDone() override;
   void adjustEditorClosed();
-  void addLayerFromBrowser(uint64_t sourceType);
+  // Photos only once the library may be read (asked for, or explained).
+  void launchPickerForNewLayer(uint64_t source) override;
   void launchNewPhotoBrowserForAddLayer(uint64_t firstSource);
   void requestPermissionToAccessPhotos();
   void photoAddTimer();
@@ -232,7 +220,6 @@ class ViewController : public KPMainViewController,
   int photoPermission() const { return photoPermission_; }
   int photoPermissionReason() const { return photoPermissionReason_; }
   void setPhotoPermissionReason(int reason) { photoPermissionReason_ = reason; }
-  const std::shared_ptr<KPAddLayerMenu>& addLayerMenu() const { return mAddLayerMenu; }
   const std::shared_ptr<KPPhotoBrowserViewController>& photoBrowserController() const {
     return mPhotoBrowserController;
   }
@@ -327,6 +314,7 @@ class ViewController : public KPMainViewController,
   std::shared_ptr<ViewController> self();
   // Adding: the steps the pickers share.
   void resetForNewSession(bool unsetSession);
+  // Covers with "Loading..." and runs the step 0.1 s later (runAfterCover).
   void runCovered(std::function<void(ViewController&)> step);
   void hideCanvasWhenEmpty();
   void finishAdding(bool fromPicker);
@@ -350,7 +338,6 @@ class ViewController : public KPMainViewController,
   std::shared_ptr<KPSelectionBrushView> selectionView_;
   std::shared_ptr<KPSelectionToolbar> selectionToolbar_;
   std::shared_ptr<KPSelectionBottomBar> selectionBottomBar_;
-  std::shared_ptr<KPAddLayerMenu> mAddLayerMenu;
   std::shared_ptr<KPPhotoBrowserViewController> mPhotoBrowserController;
   std::shared_ptr<plat::Timer> mPhotoPermissionTimer;
   std::shared_ptr<KPSessionViewController> mSessionsViewController;

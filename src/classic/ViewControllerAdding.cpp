@@ -16,7 +16,6 @@
 #include "classic/oZBottomTabViewController.h"
 #include "classic/pages/KPFrontPage.h"
 #include "core/oZAppData.h"
-#include "core/oZColorFunctions.h"
 #include "core/oZCommon.h"
 #include "core/oZImage.h"
 #include "core/oZUtility.h"
@@ -59,10 +58,6 @@ using Picker = KPPhotoBrowserViewController;
 
 namespace {
 
-// Photos, stock, mask library, colours and pasteboard.
-constexpr KPPhotoSourceType kAllAddSources = 31;
-constexpr int kEmptyLayerGrey = 128;
-
 std::shared_ptr<oZAppData> appData() {
   return oZAppData::getAppData();
 }
@@ -88,79 +83,36 @@ std::shared_ptr<ViewController> ViewController::self() {
 // ---- Menu and panel choices
 
 void ViewController::addNewLayer() {
-  if (mAddLayerMenu || isAddingLayer_) return;
-  mAddLayerMenu = ui::ViewController::make<KPAddLayerMenu>();
-  mAddLayerMenu->setOriginButton(rightButtons_[2]);
-  mAddLayerMenu->setDelegate(std::static_pointer_cast<KPAddLayerMenuDelegate>(self()));
-  mAddLayerMenu->show();
+  if (addLayerMenu_ || isAddingLayer_) return;
+  showAddLayerMenu(rightButtons_[2], std::static_pointer_cast<KPAddLayerMenuDelegate>(self()));
 }
 
 void ViewController::addPhotoLayer() {
-  mAddLayerMenu.reset();
-  addLayerFromBrowser(Picker::kTypePhotos);
-}
-
-void ViewController::addStockImageLayer() {
-  mAddLayerMenu.reset();
-  addLayerFromBrowser(Picker::kTypeStock);
-}
-
-void ViewController::addMaskLibLayer() {
-  mAddLayerMenu.reset();
-  addLayerFromBrowser(Picker::kTypeMaskLibrary);
-}
-
-void ViewController::addColorLayer() {
-  mAddLayerMenu.reset();
-  addLayerFromBrowser(Picker::kTypeColors);
-}
-
-void ViewController::addClipboardLayer() {
-  mAddLayerMenu.reset();
-  addLayerFromBrowser(Picker::kTypePasteboard);
+  addLayerMenu_.reset();
+  launchPickerForNewLayer(Picker::kTypePhotos);
 }
 
 void ViewController::addEmptyLayer() {
   isAddingLayer_ = false;
   pauseRender_ = true;
-  mAddLayerMenu.reset();
+  addLayerMenu_.reset();
   doAddEmptylayer();
 }
 
 void ViewController::addAdjustmentLayer(uint64_t type) {
-  mAddLayerMenu.reset();
+  addLayerMenu_.reset();
   std::weak_ptr<ViewController> weak = self();
   KPLayerNeighbours::addAdjustmentLayer(type, [weak] {
     if (const auto screen = weak.lock()) screen->adjustEditorClosed();
   });
 }
 
-void ViewController::addLayerMenuHideDone() {
-  mAddLayerMenu.reset();
-}
-
 void ViewController::adjustEditorClosed() {
-  mAddLayerMenu.reset();
+  addLayerMenu_.reset();
 }
 
-void ViewController::lsViewLayerStackAddNewPhotoLayer() {
-  addPhotoLayer();
-}
-void ViewController::lsViewLayerStackAddNewStockImageLayer() {
-  addStockImageLayer();
-}
-void ViewController::lsViewLayerStackAddNewMaskLibLayer() {
-  addMaskLibLayer();
-}
-void ViewController::lsViewLayerStackAddNewColorLayer() {
-  addColorLayer();
-}
-void ViewController::lsViewLayerStackAddNewClipboardLayer() {
-  addClipboardLayer();
-}
-void ViewController::lsViewLayerStackAddNewEmptyLayer() {
-  addEmptyLayer();
-}
+// The page tells of the change first; the Kova screen prepares its panel,
+// section and view mode instead.
 void ViewController::lsViewLayerStackAddNewAdjustmentLayer(uint64_t type) {
   if (const auto page = currentFrontPage()) page->layerStackWillModify();
   addAdjustmentLayer(type);
@@ -168,11 +120,11 @@ void ViewController::lsViewLayerStackAddNewAdjustmentLayer(uint64_t type) {
 
 // ---- Picker and permission
 
-void ViewController::addLayerFromBrowser(uint64_t sourceType) {
+void ViewController::launchPickerForNewLayer(uint64_t source) {
   photoPermissionReason_ = kReasonNewLayer;
   isAddingLayer_ = true;
-  if (sourceType != Picker::kTypePhotos) {
-    launchNewPhotoBrowserForAddLayer(sourceType);
+  if (source != Picker::kTypePhotos) {
+    launchNewPhotoBrowserForAddLayer(source);
     return;
   }
   withPhotoLibraryAccess(
@@ -278,10 +230,8 @@ void ViewController::resetForNewSession(bool unsetSession) {
 }
 
 void ViewController::runCovered(std::function<void(ViewController&)> step) {
-  oZAppCoverView::coverAppWithMessageShowActivity(L("Loading..."), true);
-  std::weak_ptr<ViewController> weak = self();
-  plat::Timer::scheduled(kLoadDelay, false, [weak, step = std::move(step)](plat::Timer&) {
-    if (const auto screen = weak.lock()) step(*screen);
+  runAfterCover(L("Loading..."), kLoadDelay, [step = std::move(step)](KPCommonViewController& screen) {
+    step(static_cast<ViewController&>(screen));
   });
 }
 
@@ -324,7 +274,7 @@ void ViewController::photoBrowserLoadAssetWithCropRectFixedSize(const std::strin
 
 void ViewController::reopenAfterUnableToLoad() {
   if (isAddingLayer_) {
-    addLayerFromBrowser(Picker::kTypePhotos);
+    launchPickerForNewLayer(Picker::kTypePhotos);
   } else {
     openBrowser();
   }
@@ -457,12 +407,10 @@ void ViewController::doAddEmptylayer() {
   runCovered([](ViewController& screen) {
     if (const auto page = screen.currentFrontPage()) page->layerStackWillModify();
     screen.hideCanvasWhenEmpty();
-    const Size canvas = layers().baseSize();
-    auto pixels = std::make_shared<oZImage>(static_cast<int>(canvas.width), static_cast<int>(canvas.height));
-    oZRGBAColor grey{};
-    oZSetRGBA(grey, kEmptyLayerGrey, kEmptyLayerGrey, kEmptyLayerGrey, 0);
-    pixels->fillWithColor(grey);
-    if (screen.addPickedPixels(pixels, false)) screen.finishAdding(false);
+    // Without a canvas the pixels are empty, and addPickedPixels shows the
+    // "Unable to load" alert (Kova logs the missing canvas and only uncovers).
+    if (screen.addPickedPixels(KPPickedPixels::emptyLayer(layers().baseSize()), false))
+      screen.finishAdding(false);
   });
 }
 

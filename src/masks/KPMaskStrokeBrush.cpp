@@ -8,6 +8,7 @@
 #include "gpu/KPMetalContext.h"
 #include "gpu/KPMetalImage.h"
 #include "masks/KPMaskSettings.h"
+#include "masks/KPQueuedTouchDrain.h"
 #include "masks/oZMaskToolDelegate.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
@@ -231,4 +232,14 @@ void KPMaskStrokeBrush::drawOnContextWithDrawScaleZoomScaleAndCanvasSize(
   plat::graphics::GraphicsContext::StateSaver saver(context);
   context.setFillColor(green ? plat::graphics::Color{0, 1, 0, 0.4} : plat::graphics::Color{1, 0, 0, 0.4});
   context.fillEllipseInRect({centre.x - diameter / 2, centre.y - diameter / 2, diameter, diameter});
+}
+
+void KPMaskStrokeBrush::drawQueuedTouches() {
+  const KPQueuedTouchDrain drain{[this] { stampPendingDabs(); },
+                                 [this](const oZTouchEventQueueNode& node) { return processTouch(node); },
+                                 [this] { commitStroke(); }};
+  if (!drain.drain(mLock, mTouchQueue)) return;
+  std::scoped_lock guard(mLock, propertyLock_);
+  // A stroke ended by the hooks after the queue ran dry still waits.
+  lastActionCommited_ = !endedStrokeWaits();
 }

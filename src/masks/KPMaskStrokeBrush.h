@@ -95,6 +95,15 @@ class KPMaskStrokeBrush : public oZMaskTool {
   void stopTimer();
   void updateLoupe();
   void hideLoupe();
+  // Every queued touch drawn, every ended stroke put in (KPQueuedTouchDrain);
+  // the last stroke counts as committed once no ended stroke waits.
+  void drawQueuedTouches();
+  // The dabs of the points taken so far stamped into the target.
+  virtual void stampPendingDabs() = 0;
+  // Draws one queued touch; true when it ends a stroke to be committed.
+  virtual bool processTouch(const oZTouchEventQueueNode& node) = 0;
+  // With mLock held: whether an ended stroke still waits for its commit.
+  virtual bool endedStrokeWaits() const = 0;
   // Waits for the last submission, then draws into `target` with `pipeline`
   // what `encode` adds (point dabs of mPointSize_ pixels centred on
   // `dabCentres`, target pixels), submits it and tells the on-screen

@@ -15,7 +15,6 @@
 #include "gpu/KPMetalImage.h"
 #include "gpu/KPPassResources.h"
 #include "masks/KPMaskSettings.h"
-#include "masks/KPQueuedTouchDrain.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/ProcessCache.h"
 #include "platform/gpu/Buffer.h"
@@ -210,18 +209,10 @@ void oZMaskBrush::runMetalTask() {
   drawQueuedTouches();
 }
 
-// Every queued touch drawn, every ended stroke put in (KPQueuedTouchDrain).
-void oZMaskBrush::drawQueuedTouches() {
-  const KPQueuedTouchDrain drain{[this] { stampPendingDabs(); },
-                                 [this](const oZTouchEventQueueNode& node) { return processTouch(node); },
-                                 [this] { commitStroke(); }};
-  if (!drain.drain(mLock, mTouchQueue)) return;
-  std::scoped_lock guard(mLock, propertyLock_);
-  // A stroke ended by the hooks after the queue ran dry still waits.
-  const bool waiting = std::any_of(mTouchQueue.begin(), mTouchQueue.end(), [](const auto& queued) {
+bool oZMaskBrush::endedStrokeWaits() const {
+  return std::any_of(mTouchQueue.begin(), mTouchQueue.end(), [](const auto& queued) {
     return queued.touchType == KPQueuedTouch::kEnded || queued.touchType == KPQueuedTouch::kCancelled;
   });
-  lastActionCommited_ = !waiting;
 }
 
 bool oZMaskBrush::processTouch(const oZTouchEventQueueNode& node) {

@@ -81,10 +81,10 @@ class oZMaskBrush : public KPMaskStrokeBrush, public std::enable_shared_from_thi
 
  private:
   void initPipeline();
-  void drawQueuedTouches();
-  void stampPendingDabs();
-  // Draws one queued touch; true when it ends a stroke that must be committed.
-  bool processTouch(const oZTouchEventQueueNode& node);
+  void stampPendingDabs() override;
+  bool processTouch(const oZTouchEventQueueNode& node) override;
+  // An ended or cancelled touch still in the queue.
+  bool endedStrokeWaits() const override;
   void endTouchSequence(int type, plat::Point point);
   plat::Point toTargetPixels(plat::Point layerPoint) const;
 

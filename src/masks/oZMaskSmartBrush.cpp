@@ -16,7 +16,6 @@
 #include "gpu/KPMetalImage.h"
 #include "gpu/KPPassResources.h"
 #include "masks/KPMaskSettings.h"
-#include "masks/KPQueuedTouchDrain.h"
 #include "masks/oZEdgeDetector.h"
 #include "masks/oZInPlaceBlur.h"
 #include "masks/oZMaskBrush.h"
@@ -240,17 +239,6 @@ void oZMaskSmartBrush::runMetalTask() {
       setMCurrentTask(oZMaskSmartBrushTaskDraw);
   }
   drawQueuedTouches();
-}
-
-// Every queued touch drawn, every ended stroke put in (KPQueuedTouchDrain).
-void oZMaskSmartBrush::drawQueuedTouches() {
-  const KPQueuedTouchDrain drain{[this] { stampPendingDabs(); },
-                                 [this](const oZTouchEventQueueNode& node) { return processTouch(node); },
-                                 [this] { commitStroke(); }};
-  if (!drain.drain(mLock, mTouchQueue)) return;
-  std::scoped_lock guard(mLock, propertyLock_);
-  // A stroke ended by the hooks after the queue ran dry still waits.
-  lastActionCommited_ = endedExtents_.empty();
 }
 
 void oZMaskSmartBrush::readSeedsAt(plat::Point targetPoint) {

@@ -124,10 +124,10 @@ class oZMaskSmartBrush : public KPMaskStrokeBrush, public std::enable_shared_fro
     oZSmartBrushFragmentUniforms uniforms;
   };
   void initPipeline();
-  void drawQueuedTouches();
-  void stampPendingDabs();
-  // Handles one queued touch; true when it ends a stroke to be committed.
-  bool processTouch(const oZTouchEventQueueNode& node);
+  void stampPendingDabs() override;
+  bool processTouch(const oZTouchEventQueueNode& node) override;
+  // An ended stroke's extent not yet taken by its commit.
+  bool endedStrokeWaits() const override { return !endedExtents_.empty(); }
   void readSeedsAt(plat::Point targetPoint);
   void endTouchSequence(int type);
   plat::Point toTargetPixels(plat::Point layerPoint) const;

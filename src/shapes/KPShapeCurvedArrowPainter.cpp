@@ -158,18 +158,12 @@ bool KPShapeCurvedArrowPainter::isPointOnShapeWithShapeDataOfContext(
 
 // ---- drawing
 
-void KPShapeCurvedArrowPainter::drawOnContextOfSizeWithShapeData(plat::graphics::GraphicsContext& context,
-                                                                 plat::Size size, const KPShapeData& data) {
-  drawOnContextScaleP1P2(context, {.scale = data.scale(),
-                                   .p1 = layerPointToImagePoint(data.point1(), size),
-                                   .p2 = layerPointToImagePoint(data.point2(), size),
-                                   .color = data.strokeColor().withAlpha(data.opacity()),
-                                   .width = data.strokeWidth(),
-                                   .shadow = shadowOfRecord(data),
-                                   .zoom = data.originalZoom() > 0 ? data.originalZoom() : data.zoom(),
-                                   .onBuffer = true,
-                                   .bitmapSize = size,
-                                   .curveHandle = layerPointToImagePoint(data.center(), size)});
+// The record's centre is the curve's handle.
+KPShapeSegmentPainter::Stroke KPShapeCurvedArrowPainter::strokeOfRecord(plat::Size size,
+                                                                        const KPShapeData& data) const {
+  Stroke stroke = KPShapeSegmentPainter::strokeOfRecord(size, data);
+  stroke.curveHandle = layerPointToImagePoint(data.center(), size);
+  return stroke;
 }
 
 void KPShapeCurvedArrowPainter::drawOnContextBlendInfoScale(plat::graphics::GraphicsContext& context,

@@ -39,8 +39,6 @@ class KPShapeCurvedArrowPainter : public KPShapeSegmentPainter {
   void updateShapeData(const KPShapeData& data) override;
   bool isPointOnShapeWithShapeDataOfContext(plat::Point point, const KPShapeData& data,
                                             const plat::graphics::BitmapContext& context) const override;
-  void drawOnContextOfSizeWithShapeData(plat::graphics::GraphicsContext& context, plat::Size size,
-                                        const KPShapeData& data) override;
   void drawOnContextBlendInfoScale(plat::graphics::GraphicsContext& context, const oZBlendInfo& placement,
                                    float scale) override;
 
@@ -48,6 +46,7 @@ class KPShapeCurvedArrowPainter : public KPShapeSegmentPainter {
   void setMidPoint(plat::Point value) { midPoint_ = value; }
 
  protected:
+  Stroke strokeOfRecord(plat::Size size, const KPShapeData& data) const override;
   int32_t toolID() const override { return kToolID; }
   void addShaft(plat::graphics::Path& path, const Stroke& stroke) const override;
   void addHead(plat::graphics::Path& path, const Stroke& stroke) const override;

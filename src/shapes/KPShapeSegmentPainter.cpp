@@ -124,17 +124,22 @@ bool KPShapeSegmentPainter::isPointOnShapeWithShapeDataOfContext(
 
 // ---- drawing
 
+KPShapeSegmentPainter::Stroke KPShapeSegmentPainter::strokeOfRecord(plat::Size size,
+                                                                    const KPShapeData& data) const {
+  return {.scale = data.scale(),
+          .p1 = layerPointToImagePoint(data.point1(), size),
+          .p2 = layerPointToImagePoint(data.point2(), size),
+          .color = data.strokeColor().withAlpha(data.opacity()),
+          .width = data.strokeWidth(),
+          .shadow = shadowOfRecord(data),
+          .zoom = data.originalZoom() > 0 ? data.originalZoom() : data.zoom(),
+          .onBuffer = true,
+          .bitmapSize = size};
+}
+
 void KPShapeSegmentPainter::drawOnContextOfSizeWithShapeData(plat::graphics::GraphicsContext& context,
                                                              plat::Size size, const KPShapeData& data) {
-  drawOnContextScaleP1P2(context, {.scale = data.scale(),
-                                   .p1 = layerPointToImagePoint(data.point1(), size),
-                                   .p2 = layerPointToImagePoint(data.point2(), size),
-                                   .color = data.strokeColor().withAlpha(data.opacity()),
-                                   .width = data.strokeWidth(),
-                                   .shadow = shadowOfRecord(data),
-                                   .zoom = data.originalZoom() > 0 ? data.originalZoom() : data.zoom(),
-                                   .onBuffer = true,
-                                   .bitmapSize = size});
+  drawOnContextScaleP1P2(context, strokeOfRecord(size, data));
 }
 
 void KPShapeSegmentPainter::drawOnContextBlendInfoScale(plat::graphics::GraphicsContext& context,

@@ -61,6 +61,8 @@ class KPShapeSegmentPainter : public KPShapeTouchPainter {
   void setEndPoint(plat::Point value) { endPoint_ = value; }
 
  protected:
+  // The stroke of a stored record drawn into a bitmap of `size`.
+  virtual Stroke strokeOfRecord(plat::Size size, const KPShapeData& data) const;
   // Adds the head's sub-paths at p2; none for a plain line.
   virtual void addHead(plat::graphics::Path&, const Stroke&) const {}
   // The shaft from p1 to p2; a straight line by default.

@@ -3,12 +3,14 @@
 #include <algorithm>
 
 #include "classic/layers/KPLayerNeighbours.h"
+#include "core/oZColorFunctions.h"
 #include "core/oZCommon.h"
 #include "core/oZImage.h"
 #include "core/oZImage8Bit.h"
 
 namespace {
 constexpr int kAlphaChannel = 3;
+constexpr int kEmptyLayerGrey = 128;
 }  // namespace
 
 plat::Rect KPPickedPixels::clampCropRect(plat::Rect crop) {
@@ -40,5 +42,13 @@ std::shared_ptr<oZImage> KPPickedPixels::fromMaskItem(int32_t index, float maxSi
   oZImage8Bit mask;
   mask.interpolateFromToSize(*item->mask, pixels->size());
   mask.copyToChannel(*pixels, kAlphaChannel);
+  return pixels;
+}
+
+std::shared_ptr<oZImage> KPPickedPixels::emptyLayer(plat::Size canvas) {
+  auto pixels = std::make_shared<oZImage>(static_cast<int>(canvas.width), static_cast<int>(canvas.height));
+  oZRGBAColor grey{};
+  oZSetRGBA(grey, kEmptyLayerGrey, kEmptyLayerGrey, kEmptyLayerGrey, 0);
+  pixels->fillWithColor(grey);
   return pixels;
 }

@@ -3,7 +3,8 @@
 // Pixels of what the image picker hands over, made ready to become a layer:
 // a picked image cut to its crop rectangle, or a mask-library item with its
 // mask in the alpha channel, each scaled so that its longer side is at most
-// the given limit. Null when there is nothing to make.
+// the given limit, or an empty layer's pixels. Null when there is nothing
+// to make.
 
 #include <cstdint>
 #include <memory>
@@ -24,4 +25,6 @@ class KPPickedPixels {
   static std::shared_ptr<oZImage> fromImage(const plat::graphics::Image& image, plat::Rect crop,
                                             float maxSide);
   static std::shared_ptr<oZImage> fromMaskItem(int32_t index, float maxSide);
+  // An empty layer: mid-grey and fully transparent, of the canvas's size.
+  static std::shared_ptr<oZImage> emptyLayer(plat::Size canvas);
 };

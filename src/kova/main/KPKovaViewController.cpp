@@ -360,7 +360,7 @@ void KPKovaViewController::continueAddPhoto(AuthorizationStatus status) {
 void KPKovaViewController::openPhotoBrowserForNewLayer() {
   removeOpenInFile();
   photoBrowserController_ = KPPhotoBrowserViewController::launchPhotoBrowserWithDelegateForTypesActiveType(
-      std::static_pointer_cast<KPPhotoBrowserDelegate>(self()), 31,
+      std::static_pointer_cast<KPPhotoBrowserDelegate>(self()), kAllAddSources,
       KPPhotoBrowserViewController::kTypePhotos);
 }
 

@@ -28,9 +28,8 @@
 
 #include "adjust/KPLayerAdjustEditorDelegate.h"
 #include "classic/KPCommonViewController.h"
-#include "classic/layers/KPAddLayerMenuDelegate.h"
+#include "classic/layers/KPLayerAddingHost.h"
 #include "classic/layers/KPLayerOperationDelegate.h"
-#include "classic/layers/KPLayerStackViewerDelegate.h"
 #include "core/Atomic.h"
 #include "core/KPRenderLoop.h"
 #include "core/oZAutorotateHandler.h"
@@ -93,10 +92,9 @@ class KPKovaViewController : public KPCommonViewController,
                              public KPSessionPhotoBrowserDelegate,
                              public KPContextButtonDelegate,
                              public KPEditSectionDelegate,
-                             public KPLayerStackViewerDelegate,
+                             public KPLayerAddingHost,
                              public KPMainToolbarDelegate,
                              public KPLayerAdjustEditorDelegate,
-                             public KPAddLayerMenuDelegate,
                              public KPExportViewControllerDelegate,
                              public KPLayerOperationDelegate,
                              public plat::ui::ContextMenuInteractionDelegate,
@@ -308,12 +306,6 @@ class KPKovaViewController : public KPCommonViewController,
   void lsViewLayerStackWillModify() override;
   void lsViewLayerStackModified() override;
   void lsViewCurrentLayerChanged() override;
-  void lsViewLayerStackAddNewPhotoLayer() override;
-  void lsViewLayerStackAddNewStockImageLayer() override;
-  void lsViewLayerStackAddNewMaskLibLayer() override;
-  void lsViewLayerStackAddNewColorLayer() override;
-  void lsViewLayerStackAddNewClipboardLayer() override;
-  void lsViewLayerStackAddNewEmptyLayer() override;
   void lsViewLayerStackAddNewAdjustmentLayer(uint64_t type) override;
   void lsViewLayerStackEditAdjustmentLayer() override;
   void lsViewLayerStackWillShowMenu() override;
@@ -325,22 +317,17 @@ class KPKovaViewController : public KPCommonViewController,
   static constexpr double kDeferral = 0.1;
   void addLayerFromButton();
   void addPhotoLayer() override;
-  void addStockImageLayer() override;
-  void addMaskLibLayer() override;
-  void addColorLayer() override;
-  void addClipboardLayer() override;
   // A transparent grey layer of the canvas size; refused without a canvas.
   void addEmptyLayer() override;
   void addAdjustmentLayer(uint64_t type) override;
-  void addLayerMenuHideDone() override;
-  void launchPhotoBrowser(uint64_t activeType);
+  // Opens the picker directly; addPhotoLayer asks for the permission first.
+  void launchPickerForNewLayer(uint64_t source) override;
   // A dropped or handed-over image, whole, as a new layer.
   void addImageLayer(const plat::graphics::Image& image);
   // The one step that makes and records a layer, then the canvas check.
   std::shared_ptr<KPLayer> addLayerPixelsConvertToNonPremultiplied(oZImage& pixels, bool convert);
   void checkCanvasSizeFor(const std::shared_ptr<KPLayer>& layer);
   void resizeCanvasTo(double width, double height);
-  const std::shared_ptr<KPAddLayerMenu>& addLayerMenu() const { return addLayerMenu_; }
 
   // --- export (KPKovaViewControllerExport.cpp)
   const std::shared_ptr<KPExportViewController>& exportViewController() const {
@@ -487,7 +474,6 @@ class KPKovaViewController : public KPCommonViewController,
   std::weak_ptr<KPContextButtonDelegate> contextButonDelegate_;
   std::shared_ptr<KPLayerStackViewer> layerStackViewer_;
   std::shared_ptr<KPPhotoBrowserViewController> photoBrowserController_;
-  std::shared_ptr<KPAddLayerMenu> addLayerMenu_;
   std::shared_ptr<KPExportViewController> exportViewController_;
   std::shared_ptr<oZMaskLibrary> maskLibrary_;
   std::shared_ptr<KPLayerOperations> layerOperations_;

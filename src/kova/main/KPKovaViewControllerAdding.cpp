@@ -9,7 +9,6 @@
 #include "classic/layers/KPLayerStackViewer.h"
 #include "classic/layers/KPPickedPixels.h"
 #include "core/oZAppData.h"
-#include "core/oZColorFunctions.h"
 #include "core/oZImage.h"
 #include "core/oZUtility.h"
 #include "document/KPLayer.h"
@@ -39,9 +38,6 @@ namespace ui = plat::ui;
 
 namespace {
 
-constexpr KPPhotoSourceType kAllAddSources = 31;
-constexpr int kEmptyLayerGrey = 128;
-
 std::shared_ptr<oZAppData> appData() {
   return oZAppData::getAppData();
 }
@@ -56,10 +52,7 @@ KPLayerStack& layers() {
 
 void KPKovaViewController::addLayerFromButton() {
   if (addLayerMenu_ || isAddingLayer_.get()) return;
-  addLayerMenu_ = ui::ViewController::make<KPAddLayerMenu>();
-  addLayerMenu_->setOriginButton(addLayerButton_);
-  addLayerMenu_->setDelegate(std::static_pointer_cast<KPAddLayerMenuDelegate>(self()));
-  addLayerMenu_->show();
+  showAddLayerMenu(addLayerButton_, std::static_pointer_cast<KPAddLayerMenuDelegate>(self()));
 }
 
 void KPKovaViewController::addPhotoLayer() {
@@ -77,63 +70,22 @@ void KPKovaViewController::addPhotoLayer() {
   });
 }
 
-void KPKovaViewController::addStockImageLayer() {
-  addLayerMenu_.reset();
-  launchPhotoBrowser(Picker::kTypeStock);
-}
-
-void KPKovaViewController::addMaskLibLayer() {
-  addLayerMenu_.reset();
-  launchPhotoBrowser(Picker::kTypeMaskLibrary);
-}
-
-void KPKovaViewController::addColorLayer() {
-  addLayerMenu_.reset();
-  launchPhotoBrowser(Picker::kTypeColors);
-}
-
-void KPKovaViewController::addClipboardLayer() {
-  addLayerMenu_.reset();
-  launchPhotoBrowser(Picker::kTypePasteboard);
-}
-
 void KPKovaViewController::addAdjustmentLayer(uint64_t type) {
   addLayerMenu_.reset();
   KPLayerAdjustEditor::addWithTypeDelegate(type,
                                            std::static_pointer_cast<KPLayerAdjustEditorDelegate>(self()));
 }
 
-void KPKovaViewController::addLayerMenuHideDone() {
-  addLayerMenu_.reset();
-}
-
-void KPKovaViewController::launchPhotoBrowser(uint64_t activeType) {
+void KPKovaViewController::launchPickerForNewLayer(uint64_t source) {
   photoPermissionReason_ = KPPhotoPermissionReason::addPhoto;
   isAddingLayer_.set(true);
   removeOpenInFile();
   photoBrowserController_ = Picker::launchPhotoBrowserWithDelegateForTypesActiveType(
-      std::static_pointer_cast<KPPhotoBrowserDelegate>(self()), kAllAddSources, activeType);
+      std::static_pointer_cast<KPPhotoBrowserDelegate>(self()), kAllAddSources, source);
 }
 
-void KPKovaViewController::lsViewLayerStackAddNewPhotoLayer() {
-  addPhotoLayer();
-}
-void KPKovaViewController::lsViewLayerStackAddNewStockImageLayer() {
-  addStockImageLayer();
-}
-void KPKovaViewController::lsViewLayerStackAddNewMaskLibLayer() {
-  addMaskLibLayer();
-}
-void KPKovaViewController::lsViewLayerStackAddNewColorLayer() {
-  addColorLayer();
-}
-void KPKovaViewController::lsViewLayerStackAddNewClipboardLayer() {
-  addClipboardLayer();
-}
-void KPKovaViewController::lsViewLayerStackAddNewEmptyLayer() {
-  addEmptyLayer();
-}
-
+// The panel, the section and the view mode are told first; the classic
+// screen tells its page only.
 void KPKovaViewController::lsViewLayerStackAddNewAdjustmentLayer(uint64_t type) {
   if (layerStackViewer_) layerStackViewer_->layerStackWillModifyOutside();
   if (const auto section = currentSection()) section->layerStackWillModify();
@@ -300,11 +252,7 @@ void KPKovaViewController::addEmptyLayer() {
       screen.addPickedPixels(nullptr, false);
       return;
     }
-    auto pixels = std::make_shared<oZImage>(static_cast<int>(canvas.width), static_cast<int>(canvas.height));
-    oZRGBAColor grey{};
-    oZSetRGBA(grey, kEmptyLayerGrey, kEmptyLayerGrey, kEmptyLayerGrey, 0);
-    pixels->fillWithColor(grey);
-    if (screen.addPickedPixels(pixels, false)) screen.finishEmptyLayer();
+    if (screen.addPickedPixels(KPPickedPixels::emptyLayer(canvas), false)) screen.finishEmptyLayer();
   });
 }
 
