@@ -1,5 +1,6 @@
 #include <chrono>
 #include <fstream>
+#include <ostream>
 #include <system_error>
 #include <thread>
 
@@ -348,12 +349,8 @@ TEST_F(AddingLayersTest, AnAddThatCannotBeSavedIsTakenBackWithAnAlertThatStaysUn
   EXPECT_EQ(testsupport::saveFailureShown(), "");
 }
 
-// A new project whose first layer cannot be saved (a read-only or full data
-// folder) is not left open without a layer: the alert says why, and the
-// session browser is back; the next picture starts a project of its own.
-// A first layer whose files cannot be written, and a project whose folder
-// cannot be made (a read-only data folder): either way the user reads why,
-// nothing is listed, and the next picture starts a project of its own.
+namespace {
+
 struct NewProjectFault {
   const char* name;
   bool folderFails;
@@ -361,6 +358,17 @@ struct NewProjectFault {
   std::string shownCause;
 };
 
+// Names the case in gtest's output and in the test list, in place of its bytes.
+void PrintTo(const NewProjectFault& fault, std::ostream* out) {
+  *out << fault.name;
+}
+
+}  // namespace
+
+// A new project is not left open without a layer, whether its first layer's
+// files cannot be written or its folder cannot be made (a read-only data
+// folder): the alert says why, nothing is listed, the session browser is
+// back, and the next picture starts a project of its own.
 class NewProjectNotSavedTest : public AddingLayersTest,
                                public ::testing::WithParamInterface<NewProjectFault> {
  protected:
