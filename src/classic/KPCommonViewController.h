@@ -143,6 +143,10 @@ class KPCommonViewController : public plat::ui::ViewController,
   // when the add could not be saved and was taken back; a new project left
   // without its first layer is closed for the session browser.
   std::shared_ptr<KPLayer> addPixelsAsLayer(oZImage& pixels, bool convert);
+  static constexpr const char* kProjectNotCreatedMessage = "The project could not be created";
+  // A new session for a first layer; when its folder cannot be made the
+  // user is told why and the session browser comes back.
+  bool startNewProject();
   // The session browser in place of the open project.
   virtual void openBrowser() {}
   // Offers a larger canvas when the layer's longer side exceeds the canvas's.

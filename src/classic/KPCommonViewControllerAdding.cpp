@@ -2,6 +2,8 @@
 // places, writes and records it, the layer limit, the offer of a larger
 // canvas, and saving the current layer into the mask library.
 
+#include <fmt/format.h>
+
 #include <algorithm>
 
 #include "classic/KPCommonViewController.h"
@@ -81,7 +83,7 @@ std::shared_ptr<KPLayer> KPCommonViewController::addPixelsAsLayer(oZImage& pixel
   data->setDisplayLayerBorundary(true);
   if (convert) pixels.premultipliedToNonPremultiplied();
   auto& stack = data->layerStack();
-  if (stack.numberOfLayers() == 0) KPSession::getSession().createNewSession();
+  if (stack.numberOfLayers() == 0 && !startNewProject()) return nullptr;
   if (stack.numberOfLayers() == 0) {
     if (const auto masks = data->maskHistory()) masks->resetHistory();
     stack.cleanup();
@@ -110,6 +112,15 @@ std::shared_ptr<KPLayer> KPCommonViewController::addPixelsAsLayer(oZImage& pixel
   }
   checkForResolutionMismatch(layer);
   return layer;
+}
+
+bool KPCommonViewController::startNewProject() {
+  std::error_code failure;
+  if (!KPSession::getSession().createNewSession(&failure).empty()) return true;
+  oZAppData::getAppData()->showSaveFailure(
+      fmt::format("{}: {}", L(kProjectNotCreatedMessage), failure.message()));
+  openBrowser();
+  return false;
 }
 
 void KPCommonViewController::loadFirstPhotoMetadata(const std::string& assetIdentifier) {

@@ -44,16 +44,12 @@ struct Hooks {
   std::mutex mutex;
   std::function<bool()> gpuKernelQuery;
   oZCommon::AlertPresenter alertPresenter;
+  std::error_code folderFault;
 };
 
 Hooks& hooks() {
   static Hooks instance;
   return instance;
-}
-
-void createFolderIfMissing(const fs::path& folder) {
-  std::error_code error;
-  if (!fs::exists(folder, error)) fs::create_directories(folder, error);
 }
 
 // Model rows are matched by prefix, first match wins.
@@ -192,13 +188,30 @@ std::vector<fs::path> matchingEntries(const std::string& pattern, const fs::path
 
 }  // namespace
 
+std::error_code oZCommon::createFolder(const fs::path& folder) {
+  std::error_code error;
+  if (fs::is_directory(folder, error)) return {};
+  {
+    std::lock_guard lock(hooks().mutex);
+    error = hooks().folderFault;
+  }
+  if (!error) fs::create_directories(folder, error);
+  if (error) plat::logError("The folder {} cannot be made: {}", folder.string(), error.message());
+  return error;
+}
+
+void oZCommon::setFolderFaultForTesting(std::error_code fault) {
+  std::lock_guard lock(hooks().mutex);
+  hooks().folderFault = fault;
+}
+
 fs::path oZCommon::getLibraryFolder(bool forSession) {
   fs::path folder = plat::Paths::libraryDirectory() / kDataFolderName;
-  createFolderIfMissing(folder);
+  createFolder(folder);
   const std::string session = sessionFolder();
   if (forSession && !session.empty()) {
     folder /= session;
-    createFolderIfMissing(folder);
+    createFolder(folder);
   }
   return folder;
 }

@@ -23,6 +23,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "platform/graphics/Geometry.h"
 
@@ -39,6 +40,12 @@ class oZCommon {
   using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
 
   // Paths and files.
+  // Makes the folder and its parents when missing; the error when it cannot
+  // (logged).
+  static std::error_code createFolder(const std::filesystem::path& folder);
+  // While set, every folder that createFolder would make fails with this
+  // error instead (a read-only or full data folder); a cleared code ends it.
+  static void setFolderFaultForTesting(std::error_code fault);
   static std::filesystem::path getLibraryFolder(bool forSession);
   static std::filesystem::path getLibraryPathForFileForSession(std::string_view name, bool forSession);
   // An empty path clears the redirect.

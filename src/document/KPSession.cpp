@@ -122,8 +122,12 @@ int32_t KPSession::getSessionIndex(const std::string& name) const {
   return found == mSessionIds.end() ? -1 : static_cast<int32_t>(found - mSessionIds.begin());
 }
 
-std::string KPSession::createNewSession() {
+std::string KPSession::createNewSession(std::error_code* failure) {
   std::string name = plat::UUID::random().uuidString();
+  if (const std::error_code error = oZCommon::createFolder(dataFolder_ / name)) {
+    if (failure) *failure = error;
+    return "";
+  }
   mSessionIds.push_back(name);
   numberOfSessions_ = static_cast<int32_t>(mSessionIds.size());
   setCurrentSession(numberOfSessions_ - 1);

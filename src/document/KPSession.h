@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "platform/graphics/Image.h"
@@ -59,9 +60,10 @@ class KPSession {
   std::optional<std::string> getCurrentSession() const { return currentSessionID_; }
   std::optional<std::string> lastActiveSession() const { return lastSession_; }
 
-  // A new UUID name made current. It is listed only once its history file
-  // exists.
-  std::string createNewSession();
+  // A new UUID name made current, its folder made. It is listed only once
+  // its history file exists. "" when the folder cannot be made (its error in
+  // `failure` when given); then nothing changes.
+  std::string createNewSession(std::error_code* failure = nullptr);
   // A copy of a listed session (its mark included) under a new name, put
   // just before the source in the list; nothing when the source is not
   // listed or the copy failed (then no trace of the copy is left).

@@ -1,9 +1,12 @@
 #include <chrono>
 #include <fstream>
+#include <ostream>
+#include <system_error>
 #include <thread>
 
 #include "LayerPanelFixture.h"
 #include "classic/layers/KPPickedPixels.h"
+#include "core/oZCommon.h"
 #include "document/KPSession.h"
 #include "masks/oZMaskHistory.h"
 #include "platform/foundation/AtomicFile.h"
@@ -346,22 +349,65 @@ TEST_F(AddingLayersTest, AnAddThatCannotBeSavedIsTakenBackWithAnAlertThatStaysUn
   EXPECT_EQ(testsupport::saveFailureShown(), "");
 }
 
-// A new project whose first layer cannot be saved (a read-only or full data
-// folder) is not left open without a layer: the alert says why, and the
-// session browser is back; the next picture starts a project of its own.
-TEST_F(AddingLayersTest, ANewProjectWhoseFirstLayerCannotBeSavedGoesBackToTheSessionBrowser) {
+namespace {
+
+struct NewProjectFault {
+  const char* name;
+  bool folderFails;
+  const char* shownStart;
+  std::string shownCause;
+};
+
+// Names the case in gtest's output and in the test list, in place of its bytes.
+void PrintTo(const NewProjectFault& fault, std::ostream* out) {
+  *out << fault.name;
+}
+
+}  // namespace
+
+// A new project is not left open without a layer, whether its first layer's
+// files cannot be written or its folder cannot be made (a read-only data
+// folder): the alert says why, nothing is listed, the session browser is
+// back, and the next picture starts a project of its own.
+class NewProjectNotSavedTest : public AddingLayersTest,
+                               public ::testing::WithParamInterface<NewProjectFault> {
+ protected:
+  static void setFault(const NewProjectFault& fault) {
+    if (fault.folderFails)
+      oZCommon::setFolderFaultForTesting(kReadOnly);
+    else
+      plat::AtomicFile::setFaultPointForTesting(plat::AtomicFile::FaultPoint::BeforeRename);
+  }
+  static void clearFaults() {
+    oZCommon::setFolderFaultForTesting({});
+    plat::AtomicFile::setFaultPointForTesting(plat::AtomicFile::FaultPoint::None);
+  }
+  void TearDown() override {
+    clearFaults();
+    AddingLayersTest::TearDown();
+  }
+
+ public:
+  static inline const std::error_code kReadOnly = std::make_error_code(std::errc::read_only_file_system);
+};
+
+TEST_P(NewProjectNotSavedTest, SaysWhyAndGoesBackToTheSessionBrowser) {
+  const NewProjectFault& fault = GetParam();
   present(kPhone, plat::InterfaceIdiom::Phone, false);
   oZCommon::setSessionFolder("");
+  const int32_t listed = KPSession::getSession().numberOfSessions();
   screen->setPhotoPermissionReason(ViewController::kReasonNewSession);
-  plat::AtomicFile::setFaultPointForTesting(plat::AtomicFile::FaultPoint::BeforeRename);
+  setFault(fault);
   addPicture(200, 150, {40, 90, 220, 255});
-  plat::AtomicFile::setFaultPointForTesting(plat::AtomicFile::FaultPoint::None);
+  clearFaults();
   settle(1.0);
   EXPECT_EQ(layers().numberOfLayers(), 0);
+  EXPECT_EQ(KPSession::getSession().numberOfSessions(), listed) << "no project is listed";
   EXPECT_TRUE(screen->sessionsViewController()) << "the session browser is back";
   const std::string shown = testsupport::saveFailureShown();
-  EXPECT_TRUE(shown.starts_with(KPActionHistory::kUnsavedStepMessage)) << shown;
-  screenshot("new_project_not_saved_phone");
+  EXPECT_TRUE(shown.starts_with(fault.shownStart)) << shown;
+  EXPECT_NE(shown.find(fault.shownCause), std::string::npos) << shown;
+  screenshot(std::string("new_project_not_saved_") + fault.name + "_phone");
 
   testsupport::closeSaveFailure();
   settle(0.5);
@@ -370,6 +416,17 @@ TEST_F(AddingLayersTest, ANewProjectWhoseFirstLayerCannotBeSavedGoesBackToTheSes
   EXPECT_EQ(layers().baseSize(), (plat::Size{400, 300}));
   EXPECT_EQ(presentedAlertTitle(), "") << "no canvas-size offer over a project of its own";
 }
+
+INSTANTIATE_TEST_SUITE_P(Faults, NewProjectNotSavedTest,
+                         ::testing::Values(NewProjectFault{"first_layer", false,
+                                                           KPActionHistory::kUnsavedStepMessage,
+                                                           "interrupted before rename"},
+                                           NewProjectFault{"folder_read_only", true,
+                                                           KPCommonViewController::kProjectNotCreatedMessage,
+                                                           NewProjectNotSavedTest::kReadOnly.message()}),
+                         [](const ::testing::TestParamInfo<NewProjectFault>& testInfo) {
+                           return std::string(testInfo.param.name);
+                         });
 
 TEST_F(AddingLayersTest, AnEmptyLayerIsTransparentGreyOfTheCanvasSize) {
   presentSession();
