@@ -250,3 +250,58 @@ TEST_F(DesktopInputTest, TheLayerRowsFollowTheListThroughAResize) {
                std::to_string(int(size.height)));
   }
 }
+
+// Mouse clicks on the layer rows, on every page: a click on another row
+// makes it current, a click on the current row opens its menu, and the
+// quick series of clicks a mouse gives (click counts 1, 2, 3) acts each time.
+TEST_F(DesktopInputTest, ClicksOnLayerRowsActOnEveryPage) {
+  presentSession(kTablet, plat::InterfaceIdiom::Tablet);
+  for (const int pageIndex : {int(KPMainViewController::kHomePage), int(KPMainViewController::kToolsPage),
+                              int(KPMainViewController::kFilterPage)}) {
+    SCOPED_TRACE(pageIndex);
+    screen->bottomBarItemSelected(pageIndex);
+    settle();
+    if (!panel()) openPanel();
+    ASSERT_TRUE(panel());
+    auto& input = driver->desktopInput();
+    for (int click = 1; click <= 3; ++click) {
+      const int target = click % 3;
+      const plat::Point at = driver->centerOfView(*rowOf(target));
+      input.mouseDown(at, plat::ui::MouseButton::Left, KeyModifierNone, click);
+      driver->advance(0.05);
+      input.mouseUp(at, plat::ui::MouseButton::Left);
+      driver->advance(0.1);
+      EXPECT_EQ(layers().currentLayerIndex(), target) << "click " << click;
+    }
+    screenshot("desktop_layer_row_clicks_page" + std::to_string(pageIndex));
+    settle();
+  }
+}
+
+// A canvas panned away with a left drag comes back with a double click on
+// the empty canvas where it was: the fit zoom and offset again.
+TEST_F(DesktopInputTest, ADoubleClickFitsACanvasPannedAway) {
+  presentSession(kTablet, plat::InterfaceIdiom::Tablet);
+  const auto scroll = screen->scrollView();
+  const plat::Rect fitted = KPDataUIInterface::getDataUIInterface()->getImageRectOnScreen();
+  const plat::Point centre = driver->centerOfView(*scroll);
+  driver->mouseDrag(plat::ui::MouseButton::Left, {centre, {centre.x + 700, centre.y + 500}}, 10);
+  settle();
+  const plat::Rect panned = KPDataUIInterface::getDataUIInterface()->getImageRectOnScreen();
+  ASSERT_GT(panned.minX(), fitted.minX() + 300) << "the drag panned the canvas";
+  screenshot("desktop_canvas_panned_away");
+
+  auto& input = driver->desktopInput();
+  for (int count = 1; count <= 2; ++count) {
+    input.mouseDown(centre, plat::ui::MouseButton::Left, KeyModifierNone, count);
+    driver->advance(0.05);
+    input.mouseUp(centre, plat::ui::MouseButton::Left);
+    driver->advance(0.08);
+  }
+  settle();
+  const plat::Rect back = KPDataUIInterface::getDataUIInterface()->getImageRectOnScreen();
+  EXPECT_NEAR(back.minX(), fitted.minX(), 1);
+  EXPECT_NEAR(back.minY(), fitted.minY(), 1);
+  EXPECT_NEAR(back.width(), fitted.width(), 1);
+  screenshot("desktop_canvas_fitted_again");
+}

@@ -68,15 +68,7 @@ class EveryToolEndsOnEscapeTest : public ToolsPageScreenTest {
 }  // namespace
 
 TEST_F(EveryToolEndsOnEscapeTest, EscapeAndTheCancelButtonEndEveryToolAndChangeNothing) {
-  // A cut-out with a clear border, so that the edge and shadow tools start.
-  presentToolsSession(
-      {{layertest::paintedImage(
-            40, 30,
-            [](int x, int y) {
-              const bool inside = x >= 6 && x < 34 && y >= 6 && y < 24;
-              return layertest::Rgba{uint8_t(6 * x), uint8_t(8 * y), 90, uint8_t(inside ? 255 : 0)};
-            }),
-        classictest::placement(0.6, 0.2)}});
+  presentToolsSession({clearBorderedCutOut()});
   const auto names = toolNames();
   ASSERT_GT(names.size(), 20u);
   const size_t steps = historySteps();

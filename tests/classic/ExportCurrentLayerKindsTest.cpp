@@ -22,6 +22,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "uikit/KPTouchObserver.h"
+#include "uikit/YBBlurButton.h"
 #include "uikit/oZAppCoverView.h"
 #include "uikit/oZInfoView.h"
 
