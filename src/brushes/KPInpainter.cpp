@@ -236,6 +236,21 @@ KPNNFTiles KPInpainter::changeableTiles(const KPInpaintPyramid& pyramid, int64_t
   return tiles;
 }
 
+std::shared_ptr<KPNNF> KPInpainter::coarsestField(const KPInpaintPyramid& pyramid) {
+  const auto source = pyramid.sourceAtLevel(0);
+  const auto destination = pyramid.destinationAtLevel(0);
+  const auto marker = pyramid.weightsAtLevel(0);
+  auto field = std::make_shared<KPNNF>(destination->size(), source->size(), pyramid.patchSize());
+  field->setSrcImage(source);
+  field->setDstImage(destination);
+  if (pyramid.horizontalInpainting()) {
+    field->initializeWithNearestXAndMarker(marker);
+  } else {
+    field->initializeWithNearestEuclideanAndMarker(marker);
+  }
+  return field;
+}
+
 void KPInpainter::refine(const KPInpaintPyramid& pyramid) const {
   // The destinations' alpha is left as the build made it: the kernels read
   // their colour only, and the write-back takes colour only.
@@ -247,14 +262,7 @@ void KPInpainter::refine(const KPInpaintPyramid& pyramid) const {
     const auto destination = pyramid.destinationAtLevel(level);
     const auto marker = pyramid.weightsAtLevel(level);
     if (level == 0) {
-      field = std::make_shared<KPNNF>(destination->size(), source->size(), patch);
-      field->setSrcImage(source);
-      field->setDstImage(destination);
-      if (pyramid.horizontalInpainting()) {
-        field->initializeWithNearestXAndMarker(marker);
-      } else {
-        field->initializeWithNearestEuclideanAndMarker(marker);
-      }
+      field = coarsestField(pyramid);
     } else {
       field = field->cloneAndScaleUp2xWithSourceDestinationWithMarkerOnTiles(
           source, destination, marker, changeableTiles(pyramid, level, *field));

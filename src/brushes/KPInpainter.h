@@ -106,6 +106,9 @@ class KPInpainter {
   // match at distance 0. The field kernels of the level run on these only.
   static KPNNFTiles changeableTiles(const KPInpaintPyramid& pyramid, int64_t level,
                                     const KPNNF& coarserField);
+  // The coarsest level's field, each hole pixel matched to its nearest
+  // unmarked pixel (along the rows for a horizontal fill).
+  static std::shared_ptr<KPNNF> coarsestField(const KPInpaintPyramid& pyramid);
 
  private:
   double currentWorkingSizeCap() const;

@@ -160,14 +160,7 @@ class InpaintConfinementTest : public inpainttest::InpaintGpuTest {
       const auto destination = pyramid.destinationAtLevel(level);
       const auto marker = pyramid.weightsAtLevel(level);
       if (level == 0) {
-        field = std::make_shared<KPNNF>(destination->size(), source->size(), patch);
-        field->setSrcImage(source);
-        field->setDstImage(destination);
-        if (pyramid.horizontalInpainting()) {
-          field->initializeWithNearestXAndMarker(marker);
-        } else {
-          field->initializeWithNearestEuclideanAndMarker(marker);
-        }
+        field = KPInpainter::coarsestField(pyramid);
       } else {
         field = field->cloneAndScaleUp2xWithSourceDestinationWithMarker(source, destination, marker);
         if (!field) return nullptr;
