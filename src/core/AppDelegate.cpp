@@ -28,7 +28,12 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/DropInteraction.h"
 #include "platform/ui/DropSession.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/ViewController.h"
+#include "screens/KPOnboardingViewController.h"
+#include "screens/KPWhatsNewController.h"
+#include "screens/KPWhatsNewViewController.h"
 #include "uikit/NRWindow.h"
 
 namespace fs = std::filesystem;
@@ -64,12 +69,32 @@ bool finishDispatchedWork(double seconds) {
   return true;
 }
 
+// The first-run pages and the what's-new sheet come before any screen that
+// takes a picture, and the user closes them in their own time.
+bool startPagesAreUp() {
+  const auto top = plat::ui::ViewController::topMostController();
+  if (!top) return false;
+  if (std::dynamic_pointer_cast<KPOnboardingViewController>(top) ||
+      std::dynamic_pointer_cast<KPWhatsNewViewController>(top))
+    return true;
+  const auto navigation = std::dynamic_pointer_cast<plat::ui::NavigationController>(top);
+  return navigation && !navigation->viewControllers().empty() &&
+         std::dynamic_pointer_cast<KPWhatsNewController>(navigation->viewControllers().front());
+}
+
 // As if dropped on the middle of the window: the open project takes it as a
 // new layer, the session browser as a new project. At start the window is
-// still putting up its first screen, so the offer is made again for a while.
+// still putting up its first screen, so the offer is made again for a while,
+// and for as long as the start's own pages are up.
 void offerImageFile(const std::weak_ptr<NRWindow>& weakWindow, const KPStartupInterface& interface,
                     const std::string& path, int attemptsLeft) {
+  const auto offerAgain = [&](int attempts) {
+    plat::DispatchQueue::main().after(
+        AppDelegate::kImageOfferInterval,
+        [weakWindow, interface, path, attempts] { offerImageFile(weakWindow, interface, path, attempts); });
+  };
   const auto window = weakWindow.lock();
+  if (window && startPagesAreUp()) return offerAgain(attemptsLeft);
   const plat::Rect bounds = window ? window->bounds() : plat::Rect{};
   if (window && plat::ui::DropInteraction::offerDroppedFiles(*window, {path}, {bounds.midX(), bounds.midY()}))
     return;
@@ -78,10 +103,7 @@ void offerImageFile(const std::weak_ptr<NRWindow>& weakWindow, const KPStartupIn
     interface.showMessage(L("Open a project to add the image"));
     return;
   }
-  plat::DispatchQueue::main().after(AppDelegate::kImageOfferInterval,
-                                    [weakWindow, interface, path, attemptsLeft] {
-                                      offerImageFile(weakWindow, interface, path, attemptsLeft - 1);
-                                    });
+  offerAgain(attemptsLeft - 1);
 }
 
 }  // namespace

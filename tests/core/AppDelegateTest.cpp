@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "FakeStartupEditorState.h"
@@ -22,8 +24,11 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/DropInteraction.h"
 #include "platform/ui/DropSession.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/View.h"
 #include "platform/ui/ViewController.h"
+#include "screens/KPOnboardingViewController.h"
+#include "screens/KPWhatsNewController.h"
 #include "uikit/NRWindow.h"
 
 namespace fs = std::filesystem;
@@ -49,6 +54,16 @@ class AppDelegateTest : public StartupTest {
   }
 
   void launch() { Application::shared().didFinishLaunchingWithOptions(); }
+  // Launches and takes away the first-run pages the launch puts up (without
+  // the browser that closing them opens), for a screen of the test's own.
+  void launchPastTheFirstRunPages() {
+    launch();
+    plat::RunLoop::main().advance(1);
+    const auto pages =
+        std::dynamic_pointer_cast<KPOnboardingViewController>(plat::ui::ViewController::topMostController());
+    ASSERT_NE(pages, nullptr);
+    pages->dismissViewControllerAnimatedCompletion(false);
+  }
   bool open(const std::string& url) { return Application::shared().openURLOptions(url); }
   static std::string fileURL(const fs::path& path) { return Application::fileURLForPath(path.string()); }
 
@@ -185,12 +200,10 @@ TEST_F(AppDelegateTest, DocumentsAreToldApartByTheirExactExtension) {
 // offered again while the first screen comes up; a file that is neither an
 // image nor a document is refused with a message and a log line.
 TEST_F(AppDelegateTest, ImageFilesAreDroppedOnTheWindowAndOtherFilesAreRefusedAloud) {
-  launch();
+  launchPastTheFirstRunPages();
   const fs::path photo = folder / "photo.png";
   writeFile(photo, "only the name counts for the offer");
-  // Over the launcher's first screens (they take drops too): a screen that
-  // takes drops only once it is ready.
-  plat::RunLoop::main().advance(1);
+  // A screen that takes drops only once it is ready.
   auto& window = *delegate->window();
   ASSERT_FALSE(window.bounds().isEmpty());
   const auto screen = plat::ui::View::make<plat::ui::View>(window.bounds());
@@ -224,6 +237,43 @@ TEST_F(AppDelegateTest, ImageFilesAreDroppedOnTheWindowAndOtherFilesAreRefusedAl
   EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
     return line.find("notes.txt") != std::string::npos;
   }));
+}
+
+// A picture given at start while the first-run pages or the what's-new sheet
+// are up waits for them, however long the user reads, and then opens.
+TEST_F(AppDelegateTest, AnImageGivenOverTheStartPagesOpensOnceTheyAreClosed) {
+  const std::vector<std::pair<std::string, std::function<std::shared_ptr<plat::ui::ViewController>()>>> pages{
+      {"first-run pages", [] { return plat::ui::ViewController::make<KPOnboardingViewController>(); }},
+      {"what's new",
+       [] {
+         return plat::ui::ViewController::make<plat::ui::NavigationController>(
+             plat::ui::ViewController::make<KPWhatsNewController>());
+       }},
+  };
+  launchPastTheFirstRunPages();
+  auto& window = *delegate->window();
+  const auto screen = plat::ui::View::make<plat::ui::View>(window.bounds());
+  window.addSubview(screen);
+  const auto taker = std::make_shared<ImageTaker>();
+  const auto interaction = plat::ui::DropInteraction::make(taker);
+  interaction->attachToView(screen);
+  const fs::path photo = folder / "photo.png";
+  writeFile(photo, "only the name counts for the offer");
+  for (const auto& [name, make] : pages) {
+    SCOPED_TRACE(name);
+    taker->dropped.clear();
+    const auto page = make();
+    ASSERT_TRUE(
+        plat::ui::ViewController::topMostController()->presentViewControllerAnimatedCompletion(page, false));
+    EXPECT_TRUE(open(fileURL(photo)));
+    plat::RunLoop::main().advance(AppDelegate::kImageOfferInterval * AppDelegate::kImageOfferAttempts * 3);
+    EXPECT_TRUE(taker->dropped.empty());
+    EXPECT_TRUE(recorder.messages.empty());
+    page->dismissViewControllerAnimatedCompletion(false);
+    plat::RunLoop::main().advance(AppDelegate::kImageOfferInterval * 2);
+    EXPECT_EQ(taker->dropped, std::vector<fs::path>{photo});
+    EXPECT_TRUE(recorder.messages.empty());
+  }
 }
 
 TEST_F(AppDelegateTest, ProjectPackagesInstallAfterTheCoverIsUp) {
