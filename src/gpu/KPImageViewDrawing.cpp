@@ -1,5 +1,8 @@
 #include "gpu/KPImageViewDrawing.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "gpu/KPPassResources.h"
 #include "platform/foundation/Log.h"
 #include "platform/gpu/Buffer.h"
@@ -43,6 +46,39 @@ ScaleMatrix scaleMatrixForScalingMode(int32_t mode, plat::Size textureSize, plat
       break;
   }
   return m;
+}
+
+std::optional<plat::gpu::Region> drawableRegionOfTexels(const plat::gpu::Region& texels,
+                                                        plat::gpu::Size2D textureSize,
+                                                        const ScaleMatrix& matrix,
+                                                        plat::gpu::Size2D drawableSize) {
+  // Texels around the change that the linear sampler's reads take in.
+  constexpr double kSampleReach = 2;
+  if (matrix[1] != 0 || matrix[2] != 0 || textureSize.width == 0 || textureSize.height == 0)
+    return std::nullopt;
+  if (texels.width == 0 || texels.height == 0) return plat::gpu::Region{};
+  // The strip's texture coordinate u spans x from -m0 to m0 in clip space,
+  // v spans y from m3 down to -m3; clip y = 1 is the drawable's row 0.
+  const auto toPixels = [](double texel, uint32_t texture, float scale, uint32_t drawable) {
+    const double clip = scale * (2 * texel / texture - 1);
+    return (clip + 1) / 2 * drawable;
+  };
+  const double x0 = toPixels(texels.x - kSampleReach, textureSize.width, matrix[0], drawableSize.width);
+  const double x1 =
+      toPixels(texels.x + texels.width + kSampleReach, textureSize.width, matrix[0], drawableSize.width);
+  const double y0 = toPixels(texels.y - kSampleReach, textureSize.height, matrix[3], drawableSize.height);
+  const double y1 =
+      toPixels(texels.y + texels.height + kSampleReach, textureSize.height, matrix[3], drawableSize.height);
+  const auto clamped = [](double pixel, uint32_t limit) {
+    return uint32_t(std::clamp(pixel, 0.0, double(limit)));
+  };
+  // A pixel to spare on each side, for where its centre falls.
+  const uint32_t left = clamped(std::floor(std::min(x0, x1)) - 1, drawableSize.width);
+  const uint32_t right = clamped(std::ceil(std::max(x0, x1)) + 1, drawableSize.width);
+  const uint32_t top = clamped(std::floor(std::min(y0, y1)) - 1, drawableSize.height);
+  const uint32_t bottom = clamped(std::ceil(std::max(y0, y1)) + 1, drawableSize.height);
+  if (right <= left || bottom <= top) return plat::gpu::Region{};
+  return plat::gpu::Region{left, top, right - left, bottom - top};
 }
 
 plat::Rect fittedImageRect(double width, double height, const plat::Rect& viewBounds) {

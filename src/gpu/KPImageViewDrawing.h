@@ -6,6 +6,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 
 #include "gpu/KPMetalContext.h"
 #include "platform/gpu/Forward.h"
@@ -18,6 +19,14 @@ namespace kpimageview {
 using ScaleMatrix = std::array<float, 4>;
 
 ScaleMatrix scaleMatrixForScalingMode(int32_t mode, plat::Size textureSize, plat::Size viewSize);
+// The pixels of a `drawableWidth` x `drawableHeight` drawable that a texture
+// of `textureSize` drawn by encodeTextureDraw with `matrix` can change where
+// `texels` of it change (clipped to the drawable, possibly empty); none when
+// the matrix turns the texture.
+std::optional<plat::gpu::Region> drawableRegionOfTexels(const plat::gpu::Region& texels,
+                                                        plat::gpu::Size2D textureSize,
+                                                        const ScaleMatrix& matrix,
+                                                        plat::gpu::Size2D drawableSize);
 // The rectangle an image of w x h takes when fitted into `viewBounds`.
 plat::Rect fittedImageRect(double width, double height, const plat::Rect& viewBounds);
 

@@ -38,7 +38,14 @@ void KPMetalImageView::makeRenderPipelineState() {
   resources_ = kpimageview::makeResources(*metalContext_, colorPixelFormat());
 }
 
-void KPMetalImageView::setImage(std::shared_ptr<KPMetalImage> image) {
+void KPMetalImageView::setImage(std::shared_ptr<KPMetalImage> image,
+                                std::optional<plat::gpu::Region> changedPart) {
+  if (image != image_ || !changedPart) {
+    imageChange_.reset();
+  } else if (imageChange_) {
+    imageChange_ = plat::ui::TextureView::unitedChanges(*imageChange_, *changedPart);
+  }
+  imageSetSinceDraw_ = true;
   image_ = std::move(image);
   updateContentScaleFactor();
   setNeedsRedraw();
@@ -152,15 +159,34 @@ void KPMetalImageView::drawInRenderView(plat::ui::RenderView& view) {
   auto encoder = commandBuffer->renderCommandEncoder(*descriptor);
   if (!encoder) return;
   encoder->setLabel("ImageViewCE");
+  const auto& target = drawable->texture();
+  const plat::gpu::ClearColor clear = view.clearColor();
+  DrawnFrom drawn{nullptr,
+                  {},
+                  target->width(),
+                  target->height(),
+                  {clear.red, clear.green, clear.blue, clear.alpha},
+                  target->pixelFormat()};
   if (image_ && image_->texture()) {
     const auto& texture = image_->texture();
     const plat::Rect shown = viewBounds();
-    const auto matrix = kpimageview::scaleMatrixForScalingMode(
+    drawn.texture = texture.get();
+    drawn.matrix = kpimageview::scaleMatrixForScalingMode(
         resizingMode_, {double(texture->width()), double(texture->height())}, shown.size);
-    kpimageview::encodeTextureDraw(*encoder, resources_, matrix, texture);
+    kpimageview::encodeTextureDraw(*encoder, resources_, drawn.matrix, texture);
   }
   encoder->endEncoding();
-  drawable->present();
+  // Drawn from what the last drawable was, it differs only where the image
+  // was said to change; a redraw for any other cause may show anything new.
+  std::optional<plat::gpu::Region> changed;
+  if (lastDrawn_ == drawn && imageSetSinceDraw_ && imageChange_ && drawn.texture)
+    changed =
+        kpimageview::drawableRegionOfTexels(*imageChange_, {drawn.texture->width(), drawn.texture->height()},
+                                            drawn.matrix, {drawn.width, drawn.height});
+  lastDrawn_ = drawn;
+  imageChange_ = plat::gpu::Region{};
+  imageSetSinceDraw_ = false;
+  drawable->present(changed);
   commandBuffer->commit();
   commandBuffer->waitUntilScheduled();
 }

@@ -52,6 +52,9 @@ class TextureView : public View {
   // `shownCount()` was `count`: empty when the same, none when that is not
   // known (it may differ anywhere).
   std::optional<gpu::Region> changedSince(uint64_t count) const;
+  // The smallest region holding both changed parts (an empty one adds
+  // nothing).
+  static gpu::Region unitedChanges(const gpu::Region& a, const gpu::Region& b);
 
   bool drawsContent() const override { return true; }
   void draw(graphics::GraphicsContext& context) override;
