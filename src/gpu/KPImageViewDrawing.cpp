@@ -114,19 +114,39 @@ Resources makeResources(const KPMetalContext& context, plat::gpu::PixelFormat pi
   std::string error;
   resources.pipelineState = device->newRenderPipelineState(descriptor, error);
   if (!resources.pipelineState) plat::logError("Error occurred when making render pipeline state: {}", error);
+  attachment.blendingEnabled = false;
+  descriptor.label = "ScreenReplace";
+  resources.replacePipelineState = device->newRenderPipelineState(descriptor, error);
+  if (!resources.replacePipelineState)
+    plat::logError("Error occurred when making render pipeline state: {}", error);
   return resources;
 }
 
-void encodeTextureDraw(plat::gpu::RenderCommandEncoder& encoder, const Resources& resources,
-                       const ScaleMatrix& matrix, const std::shared_ptr<plat::gpu::Texture>& texture) {
-  if (!kppass::pipelineBuilt(resources.pipelineState != nullptr, "KPImageViewDrawing")) return;
+namespace {
+
+void encodeStrip(plat::gpu::RenderCommandEncoder& encoder, const Resources& resources,
+                 const std::shared_ptr<plat::gpu::RenderPipelineState>& pipeline, const ScaleMatrix& matrix,
+                 const std::shared_ptr<plat::gpu::Texture>& texture) {
+  if (!kppass::pipelineBuilt(pipeline != nullptr, "KPImageViewDrawing")) return;
   if (!resources.vertexBuffer || !texture) return;
-  encoder.setRenderPipelineState(resources.pipelineState);
+  encoder.setRenderPipelineState(pipeline);
   encoder.setVertexBuffer(resources.vertexBuffer, 0, 0);
   encoder.setVertexBytes(matrix.data(), sizeof(float) * matrix.size(), 1);
   encoder.setFragmentTexture(texture, 0);
   if (resources.sampler) encoder.setFragmentSamplerState(resources.sampler, 0);
   encoder.drawPrimitives(plat::gpu::PrimitiveType::TriangleStrip, 0, 4);
+}
+
+}  // namespace
+
+void encodeTextureDraw(plat::gpu::RenderCommandEncoder& encoder, const Resources& resources,
+                       const ScaleMatrix& matrix, const std::shared_ptr<plat::gpu::Texture>& texture) {
+  encodeStrip(encoder, resources, resources.pipelineState, matrix, texture);
+}
+
+void encodeTexelFill(plat::gpu::RenderCommandEncoder& encoder, const Resources& resources,
+                     const std::shared_ptr<plat::gpu::Texture>& texel) {
+  encodeStrip(encoder, resources, resources.replacePipelineState, {1, 0, 0, 1}, texel);
 }
 
 }  // namespace kpimageview

@@ -33,6 +33,8 @@ plat::Rect fittedImageRect(double width, double height, const plat::Rect& viewBo
 struct Resources {
   std::shared_ptr<plat::gpu::Buffer> vertexBuffer;
   std::shared_ptr<plat::gpu::RenderPipelineState> pipelineState;
+  // The same drawing, written as it is instead of blended.
+  std::shared_ptr<plat::gpu::RenderPipelineState> replacePipelineState;
   std::shared_ptr<plat::gpu::SamplerState> sampler;
 };
 
@@ -43,5 +45,9 @@ Resources makeResources(const KPMetalContext& context, plat::gpu::PixelFormat pi
 // Encodes the strip with the texture; nothing when something is missing.
 void encodeTextureDraw(plat::gpu::RenderCommandEncoder& encoder, const Resources& resources,
                        const ScaleMatrix& matrix, const std::shared_ptr<plat::gpu::Texture>& texture);
+// Writes the one texel of `texel` over the whole target (within its scissor
+// rectangle), as clearing the target to that texel's colour does.
+void encodeTexelFill(plat::gpu::RenderCommandEncoder& encoder, const Resources& resources,
+                     const std::shared_ptr<plat::gpu::Texture>& texel);
 
 }  // namespace kpimageview

@@ -13,6 +13,7 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <vector>
 #include "gpu/KPAtomicRect.h"
 
 #include "gpu/KPImageViewDrawing.h"
@@ -85,7 +86,31 @@ class KPMetalImageView : public plat::ui::View, public plat::ui::RenderViewDeleg
   int32_t resizingMode_ = 0;
   std::shared_ptr<KPMetalContext> metalContext_;
   std::shared_ptr<KPMetalImage> image_;
+  // A drawable of the ring as it was last drawn: what made it, and how many
+  // textures the render view had shown once it was shown.
+  struct KeptDrawable {
+    std::weak_ptr<plat::gpu::Texture> texture;
+    uint64_t shownCount = 0;
+    DrawnFrom drawnFrom;
+  };
+
+  DrawnFrom drawnFrom(const plat::gpu::Texture& target, const plat::gpu::ClearColor& clear) const;
+  // The part of `target` to draw again for a frame that changed `changed`;
+  // nothing when all of it.
+  std::optional<plat::gpu::Region> partToRedraw(const plat::ui::RenderView& view,
+                                                const std::shared_ptr<plat::gpu::Texture>& target,
+                                                const DrawnFrom& drawn,
+                                                const plat::gpu::Region& changed) const;
+  const std::shared_ptr<plat::gpu::Texture>& clearTexel(
+      const plat::gpu::ClearColor& clear, plat::gpu::PixelFormat format,
+      const std::shared_ptr<plat::gpu::CommandBuffer>& commandBuffer);
+  void keepDrawable(const std::shared_ptr<plat::gpu::Texture>& target, uint64_t shownCount,
+                    const DrawnFrom& drawn);
+
   std::optional<DrawnFrom> lastDrawn_;
+  std::vector<KeptDrawable> drawables_;
+  std::shared_ptr<plat::gpu::Texture> clearTexel_;
+  std::array<double, 4> clearTexelColour_{};
   // The part of the image changed since the last drawable was drawn: empty
   // when none, nothing when it may have changed anywhere.
   std::optional<plat::gpu::Region> imageChange_;
