@@ -24,7 +24,7 @@ class ContentTiles {
 
   // Whether some tile is clear throughout; leaving out pixels gains nothing
   // otherwise.
-  bool hasClearTiles() const { return occupiedCount_ < occupied_.size(); }
+  bool hasClearTiles() const { return !occupied_.isAll(); }
 
   // The cells of a `passWidth` x `passHeight` pass where the content, laid
   // over `contentRect` (local points) and placed by `toPixels`, can sample a
@@ -34,14 +34,10 @@ class ContentTiles {
                                      uint32_t passHeight) const;
 
  private:
-  bool occupied(int column, int row) const { return occupied_[size_t(row * columns_ + column)] != 0; }
-
   int width_;
   int height_;
-  int columns_;
-  int rows_;
-  std::vector<uint8_t> occupied_;
-  size_t occupiedCount_ = 0;
+  // The tiles (cells of texels) holding a texel that is not clear.
+  PassCells occupied_;
 };
 
 }  // namespace plat::ui

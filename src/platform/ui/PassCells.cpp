@@ -6,18 +6,25 @@
 
 namespace plat::ui {
 
-PassCells::PassCells(uint32_t passWidth, uint32_t passHeight)
+PassCells::PassCells(uint32_t passWidth, uint32_t passHeight, uint32_t side)
     : width_(passWidth),
       height_(passHeight),
-      columns_((passWidth + kSide - 1) / kSide),
-      rows_((passHeight + kSide - 1) / kSide),
+      side_(std::max(side, 1u)),
+      columns_((passWidth + side_ - 1) / side_),
+      rows_((passHeight + side_ - 1) / side_),
       cells_(size_t(columns_) * rows_, 0) {}
+
+void PassCells::markCell(uint32_t column, uint32_t row) {
+  uint8_t& cell = cells_[size_t(row) * columns_ + column];
+  marked_ += cell == 0 ? 1 : 0;
+  cell = 1;
+}
 
 void PassCells::markPixels(const Rect& pixels) {
   if (!(pixels.width() > 0) || !(pixels.height() > 0)) return;
   // Cells [first, last) along one side, within the pass.
-  const auto cells = [](double from, double to, uint32_t count) {
-    const double first = std::floor((from - 1) / kSide), last = std::floor((to + 1) / kSide) + 1;
+  const auto cells = [this](double from, double to, uint32_t count) {
+    const double first = std::floor((from - 1) / side_), last = std::floor((to + 1) / side_) + 1;
     return std::pair{uint32_t(std::clamp(first, 0.0, double(count))),
                      uint32_t(std::clamp(last, 0.0, double(count)))};
   };
@@ -35,7 +42,7 @@ void PassCells::markAll() {
 }
 
 void PassCells::intersect(const PassCells& other) {
-  if (other.columns_ != columns_ || other.rows_ != rows_) return;
+  if (other.side_ != side_ || other.columns_ != columns_ || other.rows_ != rows_) return;
   for (size_t i = 0; i < cells_.size(); ++i) cells_[i] &= other.cells_[i];
   recount();
 }
@@ -57,18 +64,18 @@ std::vector<gpu::Region> PassCells::regions() const {
   std::vector<gpu::Region> regions;
   std::vector<Run> open, next;
   const auto close = [&](const Run& run, uint32_t endRow) {
-    const uint32_t x = run.first * kSide, y = run.top * kSide;
-    regions.push_back({x, y, std::min(run.last * kSide, width_) - x, std::min(endRow * kSide, height_) - y});
+    const uint32_t x = run.first * side_, y = run.top * side_;
+    regions.push_back({x, y, std::min(run.last * side_, width_) - x, std::min(endRow * side_, height_) - y});
   };
   for (uint32_t row = 0; row < rows_; ++row) {
     next.clear();
     for (uint32_t column = 0; column < columns_;) {
-      if (!marked(column, row)) {
+      if (!isMarked(column, row)) {
         ++column;
         continue;
       }
       const uint32_t first = column;
-      while (column < columns_ && marked(column, row)) ++column;
+      while (column < columns_ && isMarked(column, row)) ++column;
       const auto above = std::find_if(
           open.begin(), open.end(), [&](const Run& run) { return run.first == first && run.last == column; });
       next.push_back({first, column, above != open.end() ? above->top : row});
