@@ -1,5 +1,8 @@
 #include "gpu/KPImageViewDrawing.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "gpu/KPPassResources.h"
 #include "platform/foundation/Log.h"
 #include "platform/gpu/Buffer.h"
@@ -45,6 +48,39 @@ ScaleMatrix scaleMatrixForScalingMode(int32_t mode, plat::Size textureSize, plat
   return m;
 }
 
+std::optional<plat::gpu::Region> drawableRegionOfTexels(const plat::gpu::Region& texels,
+                                                        plat::gpu::Size2D textureSize,
+                                                        const ScaleMatrix& matrix,
+                                                        plat::gpu::Size2D drawableSize) {
+  // Texels around the change that the linear sampler's reads take in.
+  constexpr double kSampleReach = 2;
+  if (matrix[1] != 0 || matrix[2] != 0 || textureSize.width == 0 || textureSize.height == 0)
+    return std::nullopt;
+  if (texels.width == 0 || texels.height == 0) return plat::gpu::Region{};
+  // The strip's texture coordinate u spans x from -m0 to m0 in clip space,
+  // v spans y from m3 down to -m3; clip y = 1 is the drawable's row 0.
+  const auto toPixels = [](double texel, uint32_t texture, float scale, uint32_t drawable) {
+    const double clip = scale * (2 * texel / texture - 1);
+    return (clip + 1) / 2 * drawable;
+  };
+  const double x0 = toPixels(texels.x - kSampleReach, textureSize.width, matrix[0], drawableSize.width);
+  const double x1 =
+      toPixels(texels.x + texels.width + kSampleReach, textureSize.width, matrix[0], drawableSize.width);
+  const double y0 = toPixels(texels.y - kSampleReach, textureSize.height, matrix[3], drawableSize.height);
+  const double y1 =
+      toPixels(texels.y + texels.height + kSampleReach, textureSize.height, matrix[3], drawableSize.height);
+  const auto clamped = [](double pixel, uint32_t limit) {
+    return uint32_t(std::clamp(pixel, 0.0, double(limit)));
+  };
+  // A pixel to spare on each side, for where its centre falls.
+  const uint32_t left = clamped(std::floor(std::min(x0, x1)) - 1, drawableSize.width);
+  const uint32_t right = clamped(std::ceil(std::max(x0, x1)) + 1, drawableSize.width);
+  const uint32_t top = clamped(std::floor(std::min(y0, y1)) - 1, drawableSize.height);
+  const uint32_t bottom = clamped(std::ceil(std::max(y0, y1)) + 1, drawableSize.height);
+  if (right <= left || bottom <= top) return plat::gpu::Region{};
+  return plat::gpu::Region{left, top, right - left, bottom - top};
+}
+
 plat::Rect fittedImageRect(double width, double height, const plat::Rect& viewBounds) {
   const double viewWidth = viewBounds.width(), viewHeight = viewBounds.height();
   if (static_cast<float>(height) / static_cast<float>(width) <
@@ -78,19 +114,39 @@ Resources makeResources(const KPMetalContext& context, plat::gpu::PixelFormat pi
   std::string error;
   resources.pipelineState = device->newRenderPipelineState(descriptor, error);
   if (!resources.pipelineState) plat::logError("Error occurred when making render pipeline state: {}", error);
+  attachment.blendingEnabled = false;
+  descriptor.label = "ScreenReplace";
+  resources.replacePipelineState = device->newRenderPipelineState(descriptor, error);
+  if (!resources.replacePipelineState)
+    plat::logError("Error occurred when making render pipeline state: {}", error);
   return resources;
 }
 
-void encodeTextureDraw(plat::gpu::RenderCommandEncoder& encoder, const Resources& resources,
-                       const ScaleMatrix& matrix, const std::shared_ptr<plat::gpu::Texture>& texture) {
-  if (!kppass::pipelineBuilt(resources.pipelineState != nullptr, "KPImageViewDrawing")) return;
+namespace {
+
+void encodeStrip(plat::gpu::RenderCommandEncoder& encoder, const Resources& resources,
+                 const std::shared_ptr<plat::gpu::RenderPipelineState>& pipeline, const ScaleMatrix& matrix,
+                 const std::shared_ptr<plat::gpu::Texture>& texture) {
+  if (!kppass::pipelineBuilt(pipeline != nullptr, "KPImageViewDrawing")) return;
   if (!resources.vertexBuffer || !texture) return;
-  encoder.setRenderPipelineState(resources.pipelineState);
+  encoder.setRenderPipelineState(pipeline);
   encoder.setVertexBuffer(resources.vertexBuffer, 0, 0);
   encoder.setVertexBytes(matrix.data(), sizeof(float) * matrix.size(), 1);
   encoder.setFragmentTexture(texture, 0);
   if (resources.sampler) encoder.setFragmentSamplerState(resources.sampler, 0);
   encoder.drawPrimitives(plat::gpu::PrimitiveType::TriangleStrip, 0, 4);
+}
+
+}  // namespace
+
+void encodeTextureDraw(plat::gpu::RenderCommandEncoder& encoder, const Resources& resources,
+                       const ScaleMatrix& matrix, const std::shared_ptr<plat::gpu::Texture>& texture) {
+  encodeStrip(encoder, resources, resources.pipelineState, matrix, texture);
+}
+
+void encodeTexelFill(plat::gpu::RenderCommandEncoder& encoder, const Resources& resources,
+                     const std::shared_ptr<plat::gpu::Texture>& texel) {
+  encodeStrip(encoder, resources, resources.replacePipelineState, {1, 0, 0, 1}, texel);
 }
 
 }  // namespace kpimageview

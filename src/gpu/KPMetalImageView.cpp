@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/gpu/CommandBuffer.h"
+#include "platform/gpu/Device.h"
 #include "platform/gpu/GpuTypes.h"
 #include "platform/gpu/RenderCommandEncoder.h"
 #include "platform/gpu/Texture.h"
@@ -38,7 +39,14 @@ void KPMetalImageView::makeRenderPipelineState() {
   resources_ = kpimageview::makeResources(*metalContext_, colorPixelFormat());
 }
 
-void KPMetalImageView::setImage(std::shared_ptr<KPMetalImage> image) {
+void KPMetalImageView::setImage(std::shared_ptr<KPMetalImage> image,
+                                std::optional<plat::gpu::Region> changedPart) {
+  if (image != image_ || !changedPart) {
+    imageChange_.reset();
+  } else if (imageChange_) {
+    imageChange_ = plat::ui::TextureView::unitedChanges(*imageChange_, *changedPart);
+  }
+  imageSetSinceDraw_ = true;
   image_ = std::move(image);
   updateContentScaleFactor();
   setNeedsRedraw();
@@ -142,25 +150,104 @@ void KPMetalImageView::updateContentScaleFactor() {
 
 void KPMetalImageView::renderViewDrawableSizeWillChange(plat::ui::RenderView&, plat::Size) {}
 
+KPMetalImageView::DrawnFrom KPMetalImageView::drawnFrom(const plat::gpu::Texture& target,
+                                                        const plat::gpu::ClearColor& clear) const {
+  DrawnFrom drawn{nullptr,
+                  {},
+                  target.width(),
+                  target.height(),
+                  {clear.red, clear.green, clear.blue, clear.alpha},
+                  target.pixelFormat()};
+  if (image_ && image_->texture()) {
+    const auto& texture = image_->texture();
+    drawn.texture = texture.get();
+    drawn.matrix = kpimageview::scaleMatrixForScalingMode(
+        resizingMode_, {double(texture->width()), double(texture->height())}, viewBounds().size);
+  }
+  return drawn;
+}
+
+std::optional<plat::gpu::Region> KPMetalImageView::partToRedraw(
+    const plat::ui::RenderView& view, const std::shared_ptr<plat::gpu::Texture>& target,
+    const DrawnFrom& drawn, const plat::gpu::Region& changed) const {
+  const auto kept = std::find_if(drawables_.begin(), drawables_.end(),
+                                 [&](const KeptDrawable& k) { return k.texture.lock() == target; });
+  if (kept == drawables_.end() || !(kept->drawnFrom == drawn)) return std::nullopt;
+  const auto since = view.changedSince(kept->shownCount);
+  if (!since) return std::nullopt;
+  return plat::ui::TextureView::unitedChanges(*since, changed);
+}
+
+// The texel a clear to the clear colour writes, written by such a clear.
+const std::shared_ptr<plat::gpu::Texture>& KPMetalImageView::clearTexel(
+    const plat::gpu::ClearColor& clear, plat::gpu::PixelFormat format,
+    const std::shared_ptr<plat::gpu::CommandBuffer>& commandBuffer) {
+  const std::array<double, 4> colour{clear.red, clear.green, clear.blue, clear.alpha};
+  if (clearTexel_ && clearTexel_->pixelFormat() == format && clearTexelColour_ == colour) return clearTexel_;
+  clearTexel_ = metalContext_->device()->newTexture(
+      {.pixelFormat = format,
+       .width = 1,
+       .height = 1,
+       .usage = plat::gpu::TextureUsage::ShaderRead | plat::gpu::TextureUsage::RenderTarget,
+       .label = "canvas clear texel"});
+  clearTexelColour_ = colour;
+  if (!clearTexel_) return clearTexel_;
+  plat::gpu::RenderPassDescriptor descriptor;
+  descriptor.colorAttachment = {clearTexel_, plat::gpu::LoadAction::Clear, clear};
+  if (auto encoder = commandBuffer->renderCommandEncoder(descriptor)) encoder->endEncoding();
+  return clearTexel_;
+}
+
 void KPMetalImageView::drawInRenderView(plat::ui::RenderView& view) {
   if (isHidden() || alpha() <= 0 || !metalContext_) return;
-  const auto descriptor = view.currentRenderPassDescriptor();
+  auto descriptor = view.currentRenderPassDescriptor();
   const plat::ui::Drawable* drawable = view.currentDrawable();
   if (!descriptor || !drawable) return;
   auto commandBuffer = metalContext_->newCommandBuffer();
   if (!commandBuffer) return;
+  const auto& target = drawable->texture();
+  const plat::gpu::ClearColor clear = view.clearColor();
+  const DrawnFrom drawn = drawnFrom(*target, clear);
+  // Drawn from what the last drawable was, it differs only where the image
+  // was said to change; a redraw for any other cause may show anything new.
+  std::optional<plat::gpu::Region> changed;
+  if (lastDrawn_ == drawn && imageSetSinceDraw_ && imageChange_ && drawn.texture)
+    changed =
+        kpimageview::drawableRegionOfTexels(*imageChange_, {drawn.texture->width(), drawn.texture->height()},
+                                            drawn.matrix, {drawn.width, drawn.height});
+  // A drawable of the ring holds an earlier frame: only what changed since
+  // then is drawn again over it, cleared and drawn as a whole frame is.
+  std::optional<plat::gpu::Region> redraw;
+  std::shared_ptr<plat::gpu::Texture> texel;
+  if (changed) redraw = partToRedraw(view, target, drawn, *changed);
+  if (redraw) texel = clearTexel(clear, target->pixelFormat(), commandBuffer);
+  if (!texel) redraw.reset();
+  if (redraw) descriptor->colorAttachment.loadAction = plat::gpu::LoadAction::Load;
   auto encoder = commandBuffer->renderCommandEncoder(*descriptor);
   if (!encoder) return;
   encoder->setLabel("ImageViewCE");
-  if (image_ && image_->texture()) {
-    const auto& texture = image_->texture();
-    const plat::Rect shown = viewBounds();
-    const auto matrix = kpimageview::scaleMatrixForScalingMode(
-        resizingMode_, {double(texture->width()), double(texture->height())}, shown.size);
-    kpimageview::encodeTextureDraw(*encoder, resources_, matrix, texture);
+  if (!redraw || (redraw->width > 0 && redraw->height > 0)) {
+    if (redraw) {
+      encoder->setScissorRect(*redraw);
+      kpimageview::encodeTexelFill(*encoder, resources_, texel);
+    }
+    if (drawn.texture) kpimageview::encodeTextureDraw(*encoder, resources_, drawn.matrix, image_->texture());
   }
   encoder->endEncoding();
-  drawable->present();
+  lastDrawn_ = drawn;
+  imageChange_ = plat::gpu::Region{};
+  imageSetSinceDraw_ = false;
+  drawable->present(changed);
+  keepDrawable(target, view.shownCount(), drawn);
   commandBuffer->commit();
   commandBuffer->waitUntilScheduled();
+}
+
+void KPMetalImageView::keepDrawable(const std::shared_ptr<plat::gpu::Texture>& target, uint64_t shownCount,
+                                    const DrawnFrom& drawn) {
+  std::erase_if(drawables_, [&](const KeptDrawable& k) {
+    const auto texture = k.texture.lock();
+    return !texture || texture == target;
+  });
+  drawables_.push_back({target, shownCount, drawn});
 }

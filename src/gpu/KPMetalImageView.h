@@ -10,7 +10,10 @@
 //
 // Main thread only; `viewBounds` may be read from any thread.
 
+#include <array>
 #include <memory>
+#include <optional>
+#include <vector>
 #include "gpu/KPAtomicRect.h"
 
 #include "gpu/KPImageViewDrawing.h"
@@ -26,7 +29,11 @@ class KPMetalImageView : public plat::ui::View, public plat::ui::RenderViewDeleg
   // Nothing is drawn before a context is set.
   void setMetalContext(std::shared_ptr<KPMetalContext> context);
   const std::shared_ptr<KPMetalImage>& image() const { return image_; }
-  void setImage(std::shared_ptr<KPMetalImage> image);
+  // `changedPart`, when given, is the part of the image (its pixels)
+  // outside which it holds what it held when last set; the canvas then
+  // tells the compositor which part of its drawable changed.
+  void setImage(std::shared_ptr<KPMetalImage> image,
+                std::optional<plat::gpu::Region> changedPart = std::nullopt);
   std::shared_ptr<plat::ui::RenderView> renderView() const { return renderView_.lock(); }
   double screenScale() const { return screenScale_; }
   plat::Rect viewBounds() const { return viewBounds_.load(); }
@@ -64,9 +71,50 @@ class KPMetalImageView : public plat::ui::View, public plat::ui::RenderViewDeleg
   void makeRenderPipelineState();
   void updateContentScaleFactor();
 
+  // What a drawable was drawn from: another drawn from the same differs from
+  // it only where the image changed.
+  struct DrawnFrom {
+    const plat::gpu::Texture* texture = nullptr;
+    kpimageview::ScaleMatrix matrix{};
+    uint32_t width = 0;
+    uint32_t height = 0;
+    std::array<double, 4> clear{};
+    plat::gpu::PixelFormat format{};
+    bool operator==(const DrawnFrom&) const = default;
+  };
+
   int32_t resizingMode_ = 0;
   std::shared_ptr<KPMetalContext> metalContext_;
   std::shared_ptr<KPMetalImage> image_;
+  // A drawable of the ring as it was last drawn: what made it, and how many
+  // textures the render view had shown once it was shown.
+  struct KeptDrawable {
+    std::weak_ptr<plat::gpu::Texture> texture;
+    uint64_t shownCount = 0;
+    DrawnFrom drawnFrom;
+  };
+
+  DrawnFrom drawnFrom(const plat::gpu::Texture& target, const plat::gpu::ClearColor& clear) const;
+  // The part of `target` to draw again for a frame that changed `changed`;
+  // nothing when all of it.
+  std::optional<plat::gpu::Region> partToRedraw(const plat::ui::RenderView& view,
+                                                const std::shared_ptr<plat::gpu::Texture>& target,
+                                                const DrawnFrom& drawn,
+                                                const plat::gpu::Region& changed) const;
+  const std::shared_ptr<plat::gpu::Texture>& clearTexel(
+      const plat::gpu::ClearColor& clear, plat::gpu::PixelFormat format,
+      const std::shared_ptr<plat::gpu::CommandBuffer>& commandBuffer);
+  void keepDrawable(const std::shared_ptr<plat::gpu::Texture>& target, uint64_t shownCount,
+                    const DrawnFrom& drawn);
+
+  std::optional<DrawnFrom> lastDrawn_;
+  std::vector<KeptDrawable> drawables_;
+  std::shared_ptr<plat::gpu::Texture> clearTexel_;
+  std::array<double, 4> clearTexelColour_{};
+  // The part of the image changed since the last drawable was drawn: empty
+  // when none, nothing when it may have changed anywhere.
+  std::optional<plat::gpu::Region> imageChange_;
+  bool imageSetSinceDraw_ = false;
   std::weak_ptr<plat::ui::RenderView> renderView_;
   double screenScale_ = 1;
   kpimageview::Resources resources_;

@@ -133,3 +133,91 @@ TEST_F(KPMetalImageViewTest, TextureViewDrawsAtOnceOnASquareDrawable) {
 }
 
 }  // namespace
+
+namespace {
+
+// A striped picture, so that a changed block and the sampling around it
+// show in every channel.
+std::shared_ptr<KPMetalImage> stripedImage(EngineTest& test, int width, int height) {
+  return test.makeImage(width, height, [](int x, int y) {
+    return Rgba{uint8_t(x * 7), uint8_t(y * 5), uint8_t((x + y) % 2 ? 200 : 60), 255};
+  });
+}
+
+}  // namespace
+
+// The canvas tells its render view which part of the drawable a change of
+// part of the image reaches, fitted, stretched and scaled: outside that part
+// the new drawable holds what the one before held. Drawing only what changed
+// since a drawable of its ring was last drawn gives what drawing all of it
+// gives, byte for byte.
+TEST_F(KPMetalImageViewTest, ADrawableDiffersFromTheOneBeforeOnlyWhereItSaysItChanged) {
+  struct Case {
+    const char* what;
+    int imageWidth, imageHeight;
+    double scale;
+  };
+  const Case cases[] = {
+      {"fitted with bars", 100, 50, 1},
+      {"enlarged", 37, 41, 2},
+      {"reduced", 260, 240, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HeadlessDriver driver({.size = {120, 120}, .scale = c.scale});
+    const auto canvas = [&] {
+      auto view = plat::ui::View::make<KPMetalImageView>(Rect{0, 0, 100, 100});
+      driver.window().addSubview(view);
+      view->setMetalContext(context_);
+      view->setClearColor({0.2, 0.7, 0.4, 0.9});
+      return view;
+    };
+    auto view = canvas();
+    const auto image = stripedImage(*this, c.imageWidth, c.imageHeight);
+    view->setImage(image);
+    driver.advance(HeadlessDriver::kFrame);
+    const auto renderView = view->renderView();
+    const auto w = uint32_t(c.imageWidth);
+    for (const plat::gpu::Region block : {plat::gpu::Region{9, 11, 3, 2}, plat::gpu::Region{0, 0, 2, 2},
+                                          plat::gpu::Region{w - 4, 20, 4, 5}, plat::gpu::Region{20, 30, 3, 3},
+                                          plat::gpu::Region{5, 3, 6, 2}, plat::gpu::Region{w / 2, 7, 3, 9}}) {
+      finishGpuWork();
+      const auto before = renderView->contentTexture();
+      const uint64_t shown = renderView->shownCount();
+      const std::vector<uint8_t> painted(size_t(block.width) * block.height * 4, 255);
+      ASSERT_TRUE(image->texture()->replaceRegion(block, painted.data(), size_t(block.width) * 4));
+      view->setImage(image, block);
+      auto whole = canvas();
+      whole->setImage(image);
+      driver.advance(HeadlessDriver::kFrame);
+      finishGpuWork();
+      const auto after = renderView->contentTexture();
+      ASSERT_NE(after, before);
+      const std::vector<uint8_t> a = before->readAll(), b = after->readAll();
+      EXPECT_EQ(b, whole->renderView()->contentTexture()->readAll()) << "drawn in part as drawn whole";
+      whole->removeFromSuperview();
+      const auto changed = renderView->changedSince(shown);
+      ASSERT_TRUE(changed);
+      int differing = 0, outside = 0;
+      for (uint32_t y = 0; y < after->height(); ++y)
+        for (uint32_t x = 0; x < after->width(); ++x) {
+          const size_t i = (size_t(y) * after->width() + x) * 4;
+          if (std::equal(a.begin() + ptrdiff_t(i), a.begin() + ptrdiff_t(i + 4), b.begin() + ptrdiff_t(i)))
+            continue;
+          ++differing;
+          const bool inside = x >= changed->x && x < changed->x + changed->width && y >= changed->y &&
+                              y < changed->y + changed->height;
+          if (!inside) ++outside;
+        }
+      EXPECT_GT(differing, 0) << "the change shows";
+      EXPECT_EQ(outside, 0) << "of " << differing << " changed pixels, outside " << changed->x << ","
+                            << changed->y << " " << changed->width << "x" << changed->height;
+    }
+    // Drawn again for a cause of its own (a layout), it may differ anywhere.
+    const uint64_t shown = renderView->shownCount();
+    view->setNeedsRedraw();
+    driver.advance(HeadlessDriver::kFrame);
+    EXPECT_GT(renderView->shownCount(), shown);
+    EXPECT_FALSE(renderView->changedSince(shown));
+  }
+}

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <iterator>
 #include <map>
@@ -23,6 +24,8 @@
 #include "platform/graphics/Path.h"
 #include "platform/ui/ContentTiles.h"
 #include "platform/ui/Layer.h"
+#include "platform/ui/PassCells.h"
+#include "platform/ui/TextureView.h"
 #include "platform/ui/View.h"
 #include "platform/ui/ViewRenderer.h"
 
@@ -175,12 +178,22 @@ void putPremultiplied(float* out, const graphics::Color& c, double alpha = 1) {
 
 struct Draw {
   QuadUniforms uniforms{};
+  // The quad's local points to the pass's pixels.
+  Transform3D toPixels;
   std::shared_ptr<Texture> content;
   std::shared_ptr<Texture> mask;
   bool additive = false;
-  // When set, the only pixels of the pass the draw can change (a content
-  // draw whose clear tiles add nothing); none means it changes nothing.
-  std::optional<std::vector<gpu::Region>> onlyIn;
+  // When set, the only cells of the pass the draw can change (a content
+  // draw whose clear tiles add nothing); none marked means it changes
+  // nothing.
+  std::optional<PassCells> onlyIn;
+  // What the content shows, to tell whether it changed since the last
+  // frame: the same source at the same version shows the same pixels. No
+  // source means that cannot be told. A view's shown texture has the view as
+  // its source and may change in part (`shownBy`).
+  const void* contentSource = nullptr;
+  uint64_t contentVersion = 0;
+  std::weak_ptr<const TextureView> shownBy;
 };
 
 // One render pass into a texture, or a blur of one texture into another.
@@ -248,12 +261,58 @@ constexpr uint32_t kMaxGroupSide = 4096;
 constexpr uint32_t kAllUsage =
     gpu::TextureUsage::ShaderRead | gpu::TextureUsage::ShaderWrite | gpu::TextureUsage::RenderTarget;
 
+// Texels around a changed part of a shown texture whose linearly filtered
+// samples can take in a changed texel, with one to spare.
+constexpr double kChangedTexelReach = 2;
+
+// The cells of the pass that the draw's quad can reach.
+void markDrawn(PassCells& cells, const Draw& draw) {
+  const float* quad = draw.uniforms.quad;
+  const auto placed = draw.toPixels.projectRect({quad[0], quad[1], quad[2], quad[3]});
+  if (!placed) return cells.markAll();
+  cells.markPixels(*placed);
+}
+
+// The cells whose pixels can take in texels of `changed`, a part of the
+// shown texture the draw samples.
+void markChangedPart(PassCells& cells, const Draw& draw, const gpu::Region& changed) {
+  if (changed.width == 0 || changed.height == 0) return;
+  if ((draw.uniforms.flags[0] & kContentMatrix) != 0) return markDrawn(cells, draw);
+  const float* rect = draw.uniforms.contentRect;
+  const double pointsPerTexelX = rect[2] / double(draw.content->width());
+  const double pointsPerTexelY = rect[3] / double(draw.content->height());
+  const Rect local{rect[0] + (changed.x - kChangedTexelReach) * pointsPerTexelX,
+                   rect[1] + (changed.y - kChangedTexelReach) * pointsPerTexelY,
+                   (changed.width + 2 * kChangedTexelReach) * pointsPerTexelX,
+                   (changed.height + 2 * kChangedTexelReach) * pointsPerTexelY};
+  const auto placed = draw.toPixels.projectRect(local);
+  if (!placed) return cells.markAll();
+  cells.markPixels(*placed);
+}
+
+// Whether two draws put down the same quad in the same way from content
+// showing the same source: then only a change of that source's pixels can
+// make them differ.
+bool alike(const Draw& last, const Draw& draw) {
+  if (std::memcmp(&last.uniforms, &draw.uniforms, sizeof draw.uniforms) != 0 ||
+      last.additive != draw.additive || last.mask != draw.mask || last.onlyIn != draw.onlyIn)
+    return false;
+  if (!last.content || !draw.content) return last.content == draw.content;
+  if (!draw.contentSource || last.contentSource != draw.contentSource) return false;
+  // A view shows the next of its textures in the same place.
+  if (!draw.shownBy.expired())
+    return last.content->width() == draw.content->width() && last.content->height() == draw.content->height();
+  return last.content == draw.content && last.contentVersion == draw.contentVersion;
+}
+
 }  // namespace
 
 struct Compositor::Impl {
   std::shared_ptr<gpu::Device> device;
   std::shared_ptr<gpu::RenderPipelineState> overPipeline;
   std::shared_ptr<gpu::RenderPipelineState> addPipeline;
+  // Writes the draw's colour as it is: clears parts of a pass.
+  std::shared_ptr<gpu::RenderPipelineState> replacePipeline;
   std::shared_ptr<gpu::SamplerState> sampler;
   std::shared_ptr<Texture> blank;
   std::shared_ptr<Texture> target;
@@ -290,6 +349,11 @@ struct Compositor::Impl {
   };
   std::map<const graphics::Image*, CachedSprite> spriteCache;
   std::vector<Pass> passes;
+  // The last frame's passes: where this frame's draw the same as those, the
+  // pixels they drew are kept (each pass's target is handed to the pass of
+  // the same place and size again) and only what changed is drawn again.
+  std::vector<Pass> lastPasses;
+  uint64_t redrawnPixels = 0;
   // The tree being rendered and, while a frosted view's backdrop is drawn,
   // the view where that drawing stops.
   View* rendered = nullptr;
@@ -313,6 +377,9 @@ struct Compositor::Impl {
     descriptor.colorAttachment.destinationRGBBlendFactor = gpu::BlendFactor::One;
     descriptor.colorAttachment.destinationAlphaBlendFactor = gpu::BlendFactor::One;
     addPipeline = device->newRenderPipelineState(descriptor, error);
+    descriptor.label = "CompositorReplace";
+    descriptor.colorAttachment.blendingEnabled = false;
+    replacePipeline = device->newRenderPipelineState(descriptor, error);
     sampler = device->newSamplerState({.minFilter = gpu::SamplerFilter::Linear,
                                        .magFilter = gpu::SamplerFilter::Linear,
                                        .sAddressMode = gpu::SamplerAddressMode::ClampToZero,
@@ -320,7 +387,7 @@ struct Compositor::Impl {
                                        .label = "Compositor"});
     blank = device->newTexture(
         {.width = 1, .height = 1, .usage = gpu::TextureUsage::ShaderRead, .label = "blank"});
-    if (!overPipeline || !addPipeline || !sampler || !blank) return false;
+    if (!overPipeline || !addPipeline || !replacePipeline || !sampler || !blank) return false;
     const uint8_t white[4] = {255, 255, 255, 255};
     blank->replaceRegion({0, 0, 1, 1}, white, 4);
     return true;
@@ -366,17 +433,30 @@ struct Compositor::Impl {
     return texture;
   }
 
-  // The view's content as a texture, its size in points and, for a backing
-  // store that is clear in places, where it is not.
-  std::shared_ptr<Texture> contentOf(View& view, double scale, Size& size, const ContentTiles*& tiles) {
-    tiles = nullptr;
+  // A view's content as a texture, its size in points, for a backing store
+  // that is clear in places where it is not, and what it shows.
+  struct Content {
+    std::shared_ptr<Texture> texture;
+    Size size;
+    const ContentTiles* tiles = nullptr;
+    const void* source = nullptr;
+    uint64_t version = 0;
+    std::weak_ptr<const TextureView> shownBy;
+  };
+
+  std::optional<Content> contentOf(View& view, double scale) {
     if (auto texture = view.contentTexture()) {
-      size = {texture->width() / scale, texture->height() / scale};
-      return texture;
+      Content content{texture, {texture->width() / scale, texture->height() / scale}};
+      // Only a texture view says what changed of the texture it shows.
+      if (const auto* shower = dynamic_cast<const TextureView*>(&view)) {
+        content.source = shower;
+        content.version = shower->shownCount();
+        content.shownBy = std::static_pointer_cast<const TextureView>(shower->shared_from_this());
+      }
+      return content;
     }
     const graphics::Image& store = view.backingStore(scale);
-    if (store.isEmpty()) return nullptr;
-    size = {store.pixelWidth() / scale, store.pixelHeight() / scale};
+    if (store.isEmpty()) return std::nullopt;
     CachedContent& cached = contentCache[&view];
     if (!cached.texture || cached.view.lock().get() != &view ||
         cached.generation != view.backingStoreGeneration()) {
@@ -385,8 +465,12 @@ struct Compositor::Impl {
       cached.tiles.reset();
       cached.texture = upload(store, std::move(cached.texture), &cached.tiles);
     }
-    if (cached.tiles) tiles = &*cached.tiles;
-    return cached.texture;
+    if (!cached.texture) return std::nullopt;
+    return Content{cached.texture,
+                   {store.pixelWidth() / scale, store.pixelHeight() / scale},
+                   cached.tiles ? &*cached.tiles : nullptr,
+                   cached.texture.get(),
+                   cached.generation};
   }
 
   void pruneCache() {
@@ -406,6 +490,7 @@ struct Compositor::Impl {
 
   static Draw quadDraw(const Placement& at, const Rect& quad) {
     Draw draw;
+    draw.toPixels = at.toPixels;
     putMatrix(draw.uniforms, at.toPixels, at.width, at.height);
     putRect(draw.uniforms.quad, quad);
     putRect(draw.uniforms.shape, quad);
@@ -498,6 +583,7 @@ struct Compositor::Impl {
     const Rect bounds = view.presentationBounds();
     const Rect& region = backdrop->region;
     Draw draw = quadDraw(at, bounds);
+    draw.contentSource = blurred.get();
     draw.content = std::move(blurred);
     draw.uniforms.params[0] = static_cast<float>(view.cornerRadius());
     draw.uniforms.flags[0] = kContent | kClip | kContentMatrix;
@@ -520,16 +606,17 @@ struct Compositor::Impl {
       putPremultiplied(body.uniforms.background, *background);
       body.uniforms.flags[0] |= kBackground;
     }
-    Size contentSize;
-    const ContentTiles* tiles = nullptr;
-    if (auto content = contentOf(view, at.scale, contentSize, tiles)) {
-      const Rect placed = ViewRenderer::contentRect(contentSize, bounds, view.contentMode());
+    if (auto content = contentOf(view, at.scale)) {
+      const Rect placed = ViewRenderer::contentRect(content->size, bounds, view.contentMode());
       putRect(body.uniforms.quad, placed.united(bounds));
       putRect(body.uniforms.contentRect, placed);
-      body.content = std::move(content);
+      body.content = std::move(content->texture);
+      body.contentSource = content->source;
+      body.contentVersion = content->version;
+      body.shownBy = std::move(content->shownBy);
       // With a background the draw changes every pixel of its quad.
-      if (tiles && body.uniforms.flags[0] == 0)
-        body.onlyIn = tiles->passRegions(at.toPixels, placed, at.width, at.height);
+      if (content->tiles && body.uniforms.flags[0] == 0)
+        body.onlyIn = content->tiles->passCells(at.toPixels, placed, at.width, at.height);
       body.uniforms.flags[0] |= kContent;
     }
     if (body.uniforms.flags[0] != 0) pass.draws.push_back(std::move(body));
@@ -614,6 +701,8 @@ struct Compositor::Impl {
         if (!texture) return;
         Draw draw = quadDraw({squeeze.concatenating(at.toPixels), at.scale, at.width, at.height}, where);
         draw.content = texture;
+        // The snapshot from before the transition is uploaded anew each frame.
+        if (texture == look) draw.contentSource = texture.get();
         draw.additive = additive;
         draw.uniforms.flags[0] = kContent;
         draw.uniforms.params[2] = static_cast<float>(opacity);
@@ -659,6 +748,7 @@ struct Compositor::Impl {
         Transform3D::translation(offset.width * at.scale, offset.height * at.scale));
     Draw draw = quadDraw({shifted, at.scale, at.width, at.height}, extent);
     draw.content = blurred;
+    draw.contentSource = blurred.get();
     draw.uniforms.flags[0] = kContent | kAlphaOnly;
     putPremultiplied(draw.uniforms.tint, view.shadowColor(), view.shadowOpacity());
     return draw;
@@ -669,6 +759,7 @@ struct Compositor::Impl {
     // A point more on every side, so that pixels whose centres fall just
     // outside still get the texture's soft (clamp-to-zero) edge.
     putRect(draw.uniforms.quad, extent.insetBy(-1, -1));
+    draw.contentSource = texture.get();
     draw.content = std::move(texture);
     draw.uniforms.flags[0] = kContent;
     return draw;
@@ -747,41 +838,116 @@ struct Compositor::Impl {
     pass.draws.push_back(std::move(draw));
   }
 
-  void encode(const std::shared_ptr<gpu::CommandBuffer>& commandBuffer, const Pass& pass) {
+  // The pass drawn earlier this frame into `texture`, if one was.
+  const PassCells* passDamage(const Texture* texture, const std::vector<PassCells>& damage) const {
+    for (size_t index = 0; index < damage.size(); ++index)
+      if (passes[index].target.get() == texture) return &damage[index];
+    return nullptr;
+  }
+
+  // The cells of pass `index` whose pixels can differ from what its target
+  // kept from the last frame, given those of the passes before it.
+  PassCells damageOf(size_t index, const std::vector<PassCells>& damage) const {
+    const Pass& pass = passes[index];
+    PassCells cells(pass.target->width(), pass.target->height());
+    const Pass* last = index < lastPasses.size() ? &lastPasses[index] : nullptr;
+    if (!last || last->target != pass.target || last->blurSource != pass.blurSource ||
+        last->blurSigma != pass.blurSigma || last->draws.size() != pass.draws.size()) {
+      cells.markAll();
+      return cells;
+    }
+    if (pass.blurSource) {
+      const PassCells* source = passDamage(pass.blurSource.get(), damage);
+      if (!source || !source->isEmpty()) cells.markAll();
+      return cells;
+    }
+    for (size_t i = 0; i < pass.draws.size(); ++i) {
+      const Draw& was = last->draws[i];
+      const Draw& draw = pass.draws[i];
+      if (!alike(was, draw)) {
+        markDrawn(cells, was);
+        markDrawn(cells, draw);
+      } else if (!draw.content) {
+        continue;
+      } else if (const PassCells* drawn = passDamage(draw.content.get(), damage)) {
+        if (!drawn->isEmpty()) markDrawn(cells, draw);
+      } else if (const auto shower = draw.shownBy.lock()) {
+        const auto changed = shower->changedSince(was.contentVersion);
+        if (!changed) {
+          markDrawn(cells, draw);
+        } else {
+          markChangedPart(cells, draw, *changed);
+        }
+      }
+      if (cells.isAll()) break;
+    }
+    return cells;
+  }
+
+  void encodeDraw(gpu::RenderCommandEncoder& encoder, const Draw& draw,
+                  const std::shared_ptr<gpu::RenderPipelineState>& pipeline) {
+    encoder.setRenderPipelineState(pipeline);
+    encoder.setVertexBytes(&draw.uniforms, sizeof draw.uniforms, 0);
+    encoder.setFragmentBytes(&draw.uniforms, sizeof draw.uniforms, 0);
+    encoder.setFragmentTexture(draw.content ? draw.content : blank, 0);
+    encoder.setFragmentTexture(draw.mask ? draw.mask : blank, 1);
+  }
+
+  // The pass drawn again in the cells of `damage` (everywhere when all are
+  // marked, nothing when none are): those cells are cleared and every draw
+  // is cut to them, so that each pixel drawn gets what the whole frame's
+  // drawing gives it and the others keep what the target holds.
+  bool encode(const std::shared_ptr<gpu::CommandBuffer>& commandBuffer, const Pass& pass,
+              const PassCells& damage) {
     if (pass.blurSource) {
       auto& kept = blurs[{pass.blurSigma, pass.target->width(), pass.target->height()}];
       if (!kept.blur) kept.blur = std::make_unique<gpu::GaussianBlur>(device, pass.blurSigma);
       kept.used = true;
-      kept.blur->encode(commandBuffer, pass.blurSource, pass.target);
-      return;
+      if (!damage.isEmpty()) kept.blur->encode(commandBuffer, pass.blurSource, pass.target);
+      return true;
     }
+    if (damage.isEmpty()) return true;
+    const bool whole = damage.isAll();
     gpu::RenderPassDescriptor descriptor;
-    descriptor.colorAttachment = {pass.target, gpu::LoadAction::Clear, {0, 0, 0, 0}};
+    descriptor.colorAttachment = {
+        pass.target, whole ? gpu::LoadAction::Clear : gpu::LoadAction::Load, {0, 0, 0, 0}};
     auto encoder = commandBuffer->renderCommandEncoder(descriptor);
-    if (!encoder) return;
+    if (!encoder) return false;
     encoder->setLabel("Compositor");
     encoder->setFragmentSamplerState(sampler, 0);
     encoder->setFragmentSamplerState(sampler, 1);
-    for (const Draw& draw : pass.draws) {
-      if (draw.onlyIn && draw.onlyIn->empty()) continue;
-      encoder->setRenderPipelineState(draw.additive ? addPipeline : overPipeline);
-      encoder->setVertexBytes(&draw.uniforms, sizeof draw.uniforms, 0);
-      encoder->setFragmentBytes(&draw.uniforms, sizeof draw.uniforms, 0);
-      encoder->setFragmentTexture(draw.content ? draw.content : blank, 0);
-      encoder->setFragmentTexture(draw.mask ? draw.mask : blank, 1);
-      if (!draw.onlyIn) {
-        encoder->drawPrimitives(gpu::PrimitiveType::TriangleStrip, 0, 4);
-        continue;
-      }
-      // The same quad, rasterised only where it can change a pixel: each
-      // pixel drawn gets what the whole quad would give it.
-      for (const gpu::Region& region : *draw.onlyIn) {
+    const uint32_t width = pass.target->width(), height = pass.target->height();
+    if (!whole) {
+      encodeDraw(*encoder, quadDraw({{}, 1, width, height}, {0, 0, double(width), double(height)}),
+                 replacePipeline);
+      for (const gpu::Region& region : damage.regions()) {
         encoder->setScissorRect(region);
         encoder->drawPrimitives(gpu::PrimitiveType::TriangleStrip, 0, 4);
       }
-      encoder->setScissorRect({0, 0, pass.target->width(), pass.target->height()});
+    }
+    for (const Draw& draw : pass.draws) {
+      if (draw.onlyIn && draw.onlyIn->isEmpty()) continue;
+      if (whole && !draw.onlyIn) {
+        encodeDraw(*encoder, draw, draw.additive ? addPipeline : overPipeline);
+        encoder->setScissorRect({0, 0, width, height});
+        encoder->drawPrimitives(gpu::PrimitiveType::TriangleStrip, 0, 4);
+        continue;
+      }
+      // The same quad, rasterised only where it can change a pixel that is
+      // drawn again: each such pixel gets what the whole quad would give it.
+      PassCells cells(width, height);
+      markDrawn(cells, draw);
+      cells.intersect(damage);
+      if (draw.onlyIn) cells.intersect(*draw.onlyIn);
+      if (cells.isEmpty()) continue;
+      encodeDraw(*encoder, draw, draw.additive ? addPipeline : overPipeline);
+      for (const gpu::Region& region : cells.regions()) {
+        encoder->setScissorRect(region);
+        encoder->drawPrimitives(gpu::PrimitiveType::TriangleStrip, 0, 4);
+      }
     }
     encoder->endEncoding();
+    return true;
   }
 
   std::shared_ptr<Texture> render(View& root, double scale) {
@@ -798,8 +964,10 @@ struct Compositor::Impl {
       if (!target) return nullptr;
     }
     // The queue runs in order, so last frame's scratch textures are free once
-    // this frame's work is queued after it.
-    freeTextures.insert(freeTextures.end(), usedTextures.begin(), usedTextures.end());
+    // this frame's work is queued after it. They are handed out in the order
+    // the last frame took them, so that a pass of a tree drawn as before gets
+    // the target that holds what it drew then.
+    freeTextures.insert(freeTextures.begin(), usedTextures.begin(), usedTextures.end());
     usedTextures.clear();
     passes.clear();
     Pass frame{target, {}, nullptr, 0};
@@ -812,7 +980,13 @@ struct Compositor::Impl {
     passes.push_back(std::move(frame));
     auto commandBuffer = device->commandQueue()->commandBuffer();
     commandBuffer->setLabel("Compositor");
-    for (const Pass& pass : passes) encode(commandBuffer, pass);
+    std::vector<PassCells> damage;
+    bool encoded = true;
+    for (size_t index = 0; index < passes.size(); ++index) {
+      damage.push_back(damageOf(index, damage));
+      encoded = encode(commandBuffer, passes[index], damage.back()) && encoded;
+    }
+    redrawnPixels = damage.back().pixelCount();
     commandBuffer->commit();
     // The queue runs in order, so a blur dropped now is no longer needed by
     // the work just committed once that work has run.
@@ -820,6 +994,8 @@ struct Compositor::Impl {
       it = std::exchange(it->second.used, false) ? std::next(it) : blurs.erase(it);
     }
     lastFrame = commandBuffer;
+    // A pass not drawn keeps nothing to draw over.
+    lastPasses = encoded ? std::move(passes) : std::vector<Pass>{};
     passes.clear();
     pruneCache();
     return target;
@@ -847,6 +1023,10 @@ std::unique_ptr<Compositor> Compositor::create() {
 bool Compositor::frameInFlight() const {
   const auto& frame = impl_->lastFrame;
   return frame && frame->status() < gpu::CommandBufferStatus::Completed;
+}
+
+uint64_t Compositor::redrawnPixels() const {
+  return impl_->redrawnPixels;
 }
 
 const std::shared_ptr<gpu::Device>& Compositor::device() const {

@@ -10,6 +10,13 @@
 // ViewRenderer describes, drawn and blurred (edges repeated) on the GPU. The result matches ViewRenderer's
 // CPU drawing up to edge antialiasing.
 //
+// Each pass keeps what it drew last frame wherever this frame would draw
+// the same: its draws are compared with the last frame's, and only the
+// cells of pixels that a changed draw, a redrawn backing store, the changed
+// part of a texture view's texture or a pass drawn again below reach are
+// drawn again (a frosted backdrop nothing changed under is not drawn at
+// all). Every frame is byte for byte the one drawing everything gives.
+//
 // Main thread only (it reads the view tree).
 
 #include <memory>
@@ -41,6 +48,10 @@ class Compositor {
   // more than one frame queued however slow the GPU is, so work that other
   // threads queue behind it (an export, a read-back) waits one frame at most.
   bool frameInFlight() const;
+  // How many pixels of the texture the last render() drew again: each frame
+  // draws only where what it draws can differ from the frame before, and
+  // keeps the rest of that frame.
+  uint64_t redrawnPixels() const;
 
   const std::shared_ptr<gpu::Device>& device() const;
 

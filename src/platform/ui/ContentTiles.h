@@ -4,8 +4,8 @@
 #include <optional>
 #include <vector>
 
-#include "platform/gpu/GpuTypes.h"
 #include "platform/graphics/Geometry.h"
+#include "platform/ui/PassCells.h"
 #include "platform/ui/Transform3D.h"
 
 namespace plat::ui {
@@ -24,25 +24,20 @@ class ContentTiles {
 
   // Whether some tile is clear throughout; leaving out pixels gains nothing
   // otherwise.
-  bool hasClearTiles() const { return occupiedCount_ < occupied_.size(); }
+  bool hasClearTiles() const { return !occupied_.isAll(); }
 
-  // The pixels of a `passWidth` x `passHeight` pass where the content, laid
+  // The cells of a `passWidth` x `passHeight` pass where the content, laid
   // over `contentRect` (local points) and placed by `toPixels`, can sample a
-  // texel that is not clear, as runs of whole square cells of the pass in a
-  // row, so that no pixel lies in two of them. Empty when every texel is
-  // clear; nothing (draw everything) when the placement cannot be projected.
-  std::optional<std::vector<gpu::Region>> passRegions(const Transform3D& toPixels, const Rect& contentRect,
-                                                      uint32_t passWidth, uint32_t passHeight) const;
+  // texel that is not clear. None marked when every texel is clear; nothing
+  // (draw everything) when the placement cannot be projected.
+  std::optional<PassCells> passCells(const Transform3D& toPixels, const Rect& contentRect, uint32_t passWidth,
+                                     uint32_t passHeight) const;
 
  private:
-  bool occupied(int column, int row) const { return occupied_[size_t(row * columns_ + column)] != 0; }
-
   int width_;
   int height_;
-  int columns_;
-  int rows_;
-  std::vector<uint8_t> occupied_;
-  size_t occupiedCount_ = 0;
+  // The tiles (cells of texels) holding a texel that is not clear.
+  PassCells occupied_;
 };
 
 }  // namespace plat::ui

@@ -6,8 +6,10 @@
 // is composited; the one queue keeps the order.
 
 #include <memory>
+#include <optional>
 
 #include "platform/gpu/Forward.h"
+#include "platform/gpu/GpuTypes.h"
 
 namespace plat::ui {
 
@@ -19,7 +21,8 @@ class Drawable {
 
   const std::shared_ptr<gpu::Texture>& texture() const { return texture_; }
   // Makes the view show this texture; nothing once the view has gone.
-  void present() const;
+  // `changed` as TextureView::showTexture takes it.
+  void present(std::optional<gpu::Region> changed = std::nullopt) const;
 
  private:
   std::shared_ptr<gpu::Texture> texture_;

@@ -8,6 +8,8 @@
 // Drawables come from a small ring, so the texture on screen is never the
 // one being drawn next. Main thread only.
 
+#include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -40,7 +42,19 @@ class TextureView : public View {
   std::optional<Drawable> nextDrawable();
   // What the view shows (the last presented drawable's texture).
   std::shared_ptr<gpu::Texture> contentTexture() const override { return shown_; }
-  void showTexture(std::shared_ptr<gpu::Texture> texture);
+  // `changed`, when given, is the part of the texture (its pixels) outside
+  // which it holds what the texture shown before it held, so that a
+  // compositor may draw only that part again.
+  void showTexture(std::shared_ptr<gpu::Texture> texture, std::optional<gpu::Region> changed = std::nullopt);
+  // How many textures the view has been given to show.
+  uint64_t shownCount() const { return shownCount_; }
+  // The part of the shown texture that can differ from the one shown when
+  // `shownCount()` was `count`: empty when the same, none when that is not
+  // known (it may differ anywhere).
+  std::optional<gpu::Region> changedSince(uint64_t count) const;
+  // The smallest region holding both changed parts (an empty one adds
+  // nothing).
+  static gpu::Region unitedChanges(const gpu::Region& a, const gpu::Region& b);
 
   bool drawsContent() const override { return true; }
   void draw(graphics::GraphicsContext& context) override;
@@ -58,6 +72,8 @@ class TextureView : public View {
 
  private:
   static constexpr size_t kRingSize = 3;
+  // How many of the last textures shown keep their changed part.
+  static constexpr size_t kChangesKept = 8;
 
   std::shared_ptr<gpu::Device> device_;
   gpu::PixelFormat pixelFormat_ = gpu::PixelFormat::BGRA8Unorm;
@@ -66,6 +82,9 @@ class TextureView : public View {
   std::vector<std::shared_ptr<gpu::Texture>> ring_;
   size_t next_ = 0;
   std::shared_ptr<gpu::Texture> shown_;
+  uint64_t shownCount_ = 0;
+  // The changed parts of the last textures shown, the latest last.
+  std::deque<std::optional<gpu::Region>> changes_;
 };
 
 }  // namespace plat::ui

@@ -24,6 +24,7 @@
 #include "platform/ui/GradientLayer.h"
 #include "platform/ui/HeadlessDriver.h"
 #include "platform/ui/Layer.h"
+#include "platform/ui/TextureView.h"
 #include "platform/ui/View.h"
 #include "platform/ui/ViewAnimator.h"
 #include "platform/ui/ViewRenderer.h"
@@ -694,5 +695,109 @@ TEST_F(CompositorTest, ClearPartsOfAViewLeftOutDrawAsTheWholeView) {
     EXPECT_NE(compare(drawnWhole, compositor_->renderImage(*tree(View::make<View>(Rect{})), c.scale)).largest,
               0)
         << "the overlay shows nowhere";
+  }
+}
+
+namespace {
+
+// A canvas that shows the next texture of a ring each frame, as the editor's
+// canvas does, with the block painted since the last one as its changed
+// part.
+class RingCanvas : public TextureView {
+ protected:
+  using TextureView::TextureView;
+  RingCanvas() = default;
+
+ public:
+  static constexpr uint32_t kWidth = 200, kHeight = 150;
+
+  bool setUp(const std::shared_ptr<gpu::Device>& device) {
+    for (int y = 0; y < int(kHeight); ++y)
+      for (int x = 0; x < int(kWidth); ++x)
+        picture_.setPixelAt(x, y, {uint8_t(x), uint8_t(y), uint8_t(255 - x), 255});
+    for (auto& texture : ring_) {
+      texture = device->newTexture({.width = kWidth,
+                                    .height = kHeight,
+                                    .usage = gpu::TextureUsage::ShaderRead | gpu::TextureUsage::RenderTarget,
+                                    .label = "ring canvas"});
+      if (!texture) return false;
+    }
+    showNext(std::nullopt);
+    return true;
+  }
+  // Paints a block of `side` texels at (x, y) and shows it.
+  void paint(uint32_t x, uint32_t y, uint32_t side, graphics::Rgba8 colour) {
+    for (uint32_t row = y; row < y + side; ++row)
+      for (uint32_t column = x; column < x + side; ++column)
+        picture_.setPixelAt(int(column), int(row), colour);
+    showNext(gpu::Region{x, y, side, side});
+  }
+
+ private:
+  void showNext(std::optional<gpu::Region> changed) {
+    const auto& texture = ring_[next_++ % ring_.size()];
+    const std::vector<uint8_t> pixels = picture_.premultipliedPixels();
+    texture->replaceRegion({0, 0, kWidth, kHeight}, pixels.data(), kWidth * 4);
+    showTexture(texture, changed);
+  }
+
+  Image picture_{int(kWidth), int(kHeight)};
+  std::array<std::shared_ptr<gpu::Texture>, 3> ring_;
+  size_t next_ = 0;
+};
+
+}  // namespace
+
+// Frames drawn over the last one, where a canvas changes in a small block, a
+// small view moves over it, a view's content is redrawn, and frosted bars
+// lie over the changed blocks and away from them: each frame is the one a
+// fresh compositor draws, byte for byte, and only a small part of the
+// window is drawn again.
+TEST_F(CompositorTest, FramesDrawnOverTheLastAreTheFullCompositeByteForByte) {
+  for (const double scale : {1.0, 1.5}) {
+    SCOPED_TRACE(scale);
+    auto root = coloured({0, 0, 320, 240}, {0.95, 0.9, 0.8, 1});
+    // Shown larger than its texture, so that each texel spreads over more
+    // than a pixel.
+    auto canvas = View::make<RingCanvas>(Rect{12, 10, 283, 211});
+    ASSERT_TRUE(canvas->setUp(compositor_->device()));
+    root->addSubview(canvas);
+    auto diagonal = View::make<DiagonalView>(Rect{230, 150, 60, 60});
+    root->addSubview(diagonal);
+    auto overlay = coloured({20, 40, 24, 18}, {0.1, 0.2, 0.9, 0.7});
+    overlay->setCornerRadius(5);
+    root->addSubview(overlay);
+    auto shadowed = coloured({250, 20, 30, 20}, {0.9, 0.9, 0.1, 1});
+    shadowed->setShadowOpacity(0.6);
+    shadowed->setShadowRadius(3);
+    root->addSubview(shadowed);
+    // Over the blocks painted below, and away from them.
+    root->addSubview(View::make<VisualEffectView>(BlurEffectStyle::Light, Rect{60, 60, 120, 36}));
+    root->addSubview(View::make<VisualEffectView>(BlurEffectStyle::Dark, Rect{0, 204, 320, 36}));
+    const uint64_t windowPixels = uint64_t(std::ceil(320 * scale)) * uint64_t(std::ceil(240 * scale));
+    for (int frame = 0; frame < 10; ++frame) {
+      SCOPED_TRACE(frame);
+      // Blocks along a diagonal, under the light bar for the middle frames.
+      canvas->paint(30 + 12 * uint32_t(frame), 20 + 7 * uint32_t(frame), 5,
+                    {uint8_t(25 * frame), 200, 40, 255});
+      overlay->setCenter({overlay->center().x + 9, overlay->center().y + 4});
+      if (frame == 6) {
+        diagonal->mirrored = true;
+        diagonal->setNeedsDisplay();
+      }
+      const Image drawnOver = compositor_->renderImage(*root, scale);
+      const uint64_t redrawn = compositor_->redrawnPixels();
+      const Image full = Compositor::create()->renderImage(*root, scale);
+      ASSERT_EQ(drawnOver.pixelWidth(), full.pixelWidth());
+      const Difference d = compare(drawnOver, full);
+      EXPECT_EQ(d.largest, 0) << d.pixelsOver << " pixels differ, mean " << d.meanAbsolute;
+      if (frame > 0) {
+        EXPECT_LT(redrawn, windowPixels / 2);
+      }
+      if (d.largest != 0) graphics::writePng(drawnOver, testing::TempDir() + "drawn_over.png");
+    }
+    // Nothing changed: nothing is drawn again.
+    compositor_->renderImage(*root, scale);
+    EXPECT_EQ(compositor_->redrawnPixels(), 0u);
   }
 }
