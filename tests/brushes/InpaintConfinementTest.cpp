@@ -12,6 +12,9 @@
 #include "brushes/KPInpainter.h"
 #include "brushes/KPNNF.h"
 #include "brushes/KPNNFTiles.h"
+#include "gpu/KPMTLLab2RGBFilter.h"
+#include "gpu/KPMetalContext.h"
+#include "gpu/KPPixelProjector.h"
 
 namespace {
 
@@ -184,7 +187,17 @@ class InpaintConfinementTest : public inpainttest::InpaintGpuTest {
     return field;
   }
 
-  // The whole run with that refinement. Answers the mean patch distance of
+  // The write-back as it ran before it was confined: the whole finest level
+  // turned back to RGB.
+  static void writeBackWholeLevel(const KPInpaintPyramid& pyramid,
+                                  const std::shared_ptr<KPMetalImage>& target) {
+    auto finest = pyramid.destinationAtLevel(pyramid.numberOfLevels() - 1);
+    KPMTLLab2RGBFilter(KPMetalContext::defaultContext()).filterImageOnTarget(finest, finest);
+    if (pyramid.scale() != 1.0f) finest = KPInpainter::scaleImageScale(finest, 1.0f / pyramid.scale());
+    KPPixelProjector(14).projectImageOnTargetInsideRect(finest, target, pyramid.cropRect());
+  }
+
+  // The whole run with that refinement and write-back. Answers the mean patch distance of
   // the finest level's hole pixels to their matches, measured on the filled
   // destination.
   static double inpaintOverWholeLevels(const std::shared_ptr<KPMetalImage>& image,
@@ -200,7 +213,7 @@ class InpaintConfinementTest : public inpainttest::InpaintGpuTest {
     if (pyramid->numberOfLevels() == 0) return -1.0;
     const auto field = refineOverWholeLevels(*pyramid);
     if (!field) return -1.0;
-    inpainter.writeBack(*pyramid, target);
+    writeBackWholeLevel(*pyramid, target);
     const auto marker = pyramid->weightsAtLevel(pyramid->numberOfLevels() - 1);
     field->updateDistancesWithMarker(marker);
     const auto entries = field->entries();
