@@ -157,10 +157,18 @@ plat::Size KPInpainter::scaledSize(plat::Size size, float scale) {
 
 std::shared_ptr<KPMetalImage> KPInpainter::scaleImageScale(const std::shared_ptr<KPMetalImage>& image,
                                                            float scale) {
-  auto scaled = KPMetalImage::createWithSizeAndUsage(scaledSize(image->size(), scale),
-                                                     KPMetalImage::kReadWriteRenderUsage);
-  scaled->copyImage(image);
-  return scaled;
+  std::shared_ptr<KPMetalImage> scaled;
+  return scaleImageInto(image, scale, scaled);
+}
+
+const std::shared_ptr<KPMetalImage>& KPInpainter::scaleImageInto(const std::shared_ptr<KPMetalImage>& image,
+                                                                 float scale,
+                                                                 std::shared_ptr<KPMetalImage>& kept) {
+  const plat::Size size = scaledSize(image->size(), scale);
+  if (!kept || kept->size() != size)
+    kept = KPMetalImage::createWithSizeAndUsage(size, KPMetalImage::kReadWriteRenderUsage);
+  kept->copyImage(image);
+  return kept;
 }
 
 plat::Rect KPInpainter::writeBackRegion(plat::Rect mark, plat::Rect cropRect, plat::Size targetSize,
@@ -250,7 +258,7 @@ std::shared_ptr<KPInpaintPyramid> KPInpainter::constructPyramidMarkAspect(
   primitiveInpaintImageIsHorizontal(crop, horizontal);
   const double longer = longerSideOf(crop->size());
   const float scale = workingScale(longer, currentWorkingSizeCap());
-  const auto working = scale == 1.0f ? crop : scaleImageScale(crop, scale);
+  const auto working = scale == 1.0f ? crop : scaleImageInto(crop, scale, working_);
   const int32_t patch = patchSizeForLongerSide(longerSideOf(working->size()));
   lastPyramid_ =
       std::make_shared<KPInpaintPyramid>(working, patch, scale, horizontal, cropRect, lastPyramid_.get());
@@ -351,7 +359,7 @@ void KPInpainter::writeBack(const KPInpaintPyramid& pyramid, const std::shared_p
       pyramid.scale() != 1.0f ? scaledSize(finest->size(), backScale) : finest->size();
   toRgbInside(finest, writeBackRegion(lastInpaintRect_, pyramid.cropRect(), target->size(), scaledBack,
                                       finest->size()));
-  if (pyramid.scale() != 1.0f) finest = scaleImageScale(finest, backScale);
+  if (pyramid.scale() != 1.0f) finest = scaleImageInto(finest, backScale, scaledBack_);
   if (!projector_) projector_ = std::make_unique<KPPixelProjector>(kColourWriteMask);
   projector_->projectImageOnTargetInsideRect(finest, target, pyramid.cropRect());
 }

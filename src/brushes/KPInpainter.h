@@ -126,6 +126,12 @@ class KPInpainter {
   // The image's pixels in `region` from Lab back to RGB, through a patch
   // image kept between runs.
   void toRgbInside(const std::shared_ptr<KPMetalImage>& image, plat::Rect region);
+  // scaleImageScale into `kept`, which is made anew only when its size is
+  // not the scaled size: making an image of the working size costs more than
+  // the copy.
+  static const std::shared_ptr<KPMetalImage>& scaleImageInto(const std::shared_ptr<KPMetalImage>& image,
+                                                             float scale,
+                                                             std::shared_ptr<KPMetalImage>& kept);
 
   plat::Rect lastInpaintRect_;
   // The mark as the run scanned it (first column and row, last - first),
@@ -139,5 +145,9 @@ class KPInpainter {
   std::shared_ptr<KPThresholdAlphaFilter> threshold_;
   std::unique_ptr<KPMTLLab2RGBFilter> toRgb_;
   std::shared_ptr<KPMetalImage> toRgbPatch_;
+  // The crop at the working size, and the finest level at the crop's size,
+  // kept between runs.
+  std::shared_ptr<KPMetalImage> working_;
+  std::shared_ptr<KPMetalImage> scaledBack_;
   std::unique_ptr<KPPixelProjector> projector_;
 };
