@@ -231,8 +231,12 @@ class InpaintConfinementTest : public inpainttest::InpaintGpuTest {
 };
 
 // The confined run gives the whole run's bytes, and each run the same bytes
-// as the last, at whatever number of GPU threads.
+// as the last, at whatever number of GPU threads. One inpainter runs every
+// case in turn, as it would for a user's fills, so that what it keeps from
+// the last run (levels, field buffers, images) meets holes of other sizes and
+// places; a fresh one runs each case again.
 TEST_F(InpaintConfinementTest, ConfinedRunGivesTheWholeRunsBytes) {
+  KPInpainter inpainter;
   for (const auto& c : holeCases()) {
     SCOPED_TRACE(c.name);
     const auto image = markedPicture(c);
@@ -241,7 +245,6 @@ TEST_F(InpaintConfinementTest, ConfinedRunGivesTheWholeRunsBytes) {
     // for comparing fills.
     RecordProperty("fill distance, " + c.name, std::to_string(inpaintOverWholeLevels(image, whole)));
     const auto confined = emptyTarget(image->size());
-    KPInpainter inpainter;
     ASSERT_EQ(inpainter.inpaintImageOnTarget(image, confined), KPInpainter::kDone);
     EXPECT_EQ(differingPixels(confined, whole), 0);
     const auto again = emptyTarget(image->size());
