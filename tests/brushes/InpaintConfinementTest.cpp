@@ -232,20 +232,21 @@ class InpaintConfinementTest : public inpainttest::InpaintGpuTest {
 
 // The confined run gives the whole run's bytes, and each run the same bytes
 // as the last, at whatever number of GPU threads. One inpainter runs every
-// case in turn, as it would for a user's fills, so that what it keeps from
-// the last run (levels, field buffers, images) meets holes of other sizes and
-// places; a fresh one runs each case again.
+// case in turn, as it would for a user's fills, each run before the whole
+// one, so that what it keeps from the last run (levels, images, and the field
+// buffers with what their last field left outside its tiles) comes from a
+// hole of another size or place; a fresh one runs each case again.
 TEST_F(InpaintConfinementTest, ConfinedRunGivesTheWholeRunsBytes) {
   KPInpainter inpainter;
   for (const auto& c : holeCases()) {
     SCOPED_TRACE(c.name);
     const auto image = markedPicture(c);
+    const auto confined = emptyTarget(image->size());
+    ASSERT_EQ(inpainter.inpaintImageOnTarget(image, confined), KPInpainter::kDone);
     const auto whole = emptyTarget(image->size());
     // The fill's mean patch distance in the hole, kept in the test report
     // for comparing fills.
     RecordProperty("fill distance, " + c.name, std::to_string(inpaintOverWholeLevels(image, whole)));
-    const auto confined = emptyTarget(image->size());
-    ASSERT_EQ(inpainter.inpaintImageOnTarget(image, confined), KPInpainter::kDone);
     EXPECT_EQ(differingPixels(confined, whole), 0);
     const auto again = emptyTarget(image->size());
     ASSERT_EQ(KPInpainter().inpaintImageOnTarget(image, again), KPInpainter::kDone);
