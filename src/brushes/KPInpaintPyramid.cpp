@@ -97,23 +97,31 @@ void KPInpaintPyramid::buildLevel(size_t level, const std::shared_ptr<KPMetalIma
 
 void KPInpaintPyramid::copyImageBytes(const std::shared_ptr<KPMetalImage>& image,
                                       const std::shared_ptr<KPMetalImage>& target) {
-  const auto& from = image->texture();
-  const auto& to = target->texture();
   // Textures of one size that the CPU does not share are copied byte for
   // byte, as the copy pass would, without a pass over the picture.
-  const auto context = KPMetalContext::defaultContext();
-  if (context && from && to && !from->isCpuShared() && !to->isCpuShared() &&
-      from->pixelFormat() == to->pixelFormat() && from->width() == to->width() &&
-      from->height() == to->height()) {
-    const auto commandBuffer = context->newCommandBuffer();
-    if (commandBuffer && plat::gpu::encodeTextureRegionCopy(
-                             *commandBuffer, from, {0, 0, from->width(), from->height()}, to, 0, 0)) {
-      commandBuffer->setLabel("KPInpaintPyramid::copyImageBytes");
-      commandBuffer->commit();
-      return;
-    }
-  }
+  if (image->size() == target->size() && copyRegionBytes(image, {{0, 0}, image->size()}, target, {0, 0}))
+    return;
   target->copyImage(image);
+}
+
+bool KPInpaintPyramid::copyRegionBytes(const std::shared_ptr<KPMetalImage>& image, plat::Rect region,
+                                       const std::shared_ptr<KPMetalImage>& target, plat::Point at) {
+  const auto& from = image->texture();
+  const auto& to = target->texture();
+  const auto context = KPMetalContext::defaultContext();
+  if (!context || !from || !to || from->isCpuShared() || to->isCpuShared() ||
+      from->pixelFormat() != to->pixelFormat())
+    return false;
+  const auto commandBuffer = context->newCommandBuffer();
+  if (!commandBuffer ||
+      !plat::gpu::encodeTextureRegionCopy(*commandBuffer, from,
+                                          {uint32_t(region.origin.x), uint32_t(region.origin.y),
+                                           uint32_t(region.size.width), uint32_t(region.size.height)},
+                                          to, uint32_t(at.x), uint32_t(at.y)))
+    return false;
+  commandBuffer->setLabel("KPInpaintPyramid::copyRegionBytes");
+  commandBuffer->commit();
+  return true;
 }
 
 std::shared_ptr<KPMetalImage> KPInpaintPyramid::sourceAtLevel(int64_t level) const {

@@ -56,6 +56,12 @@ class KPInpaintPyramid {
   // (scaled to the target). Not waited for.
   static void copyImageBytes(const std::shared_ptr<KPMetalImage>& image,
                              const std::shared_ptr<KPMetalImage>& target);
+  // The image's pixels `region` (whole pixels) into the target at `at`, byte
+  // for byte, when both are textures of one format that the CPU does not
+  // share and the region fits both; false (nothing done) otherwise. Not
+  // waited for.
+  static bool copyRegionBytes(const std::shared_ptr<KPMetalImage>& image, plat::Rect region,
+                              const std::shared_ptr<KPMetalImage>& target, plat::Point at);
 
  private:
   void buildLevel(size_t level, const std::shared_ptr<KPMetalImage>& image, double coarsestSide);

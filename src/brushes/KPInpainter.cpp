@@ -40,6 +40,9 @@ constexpr uint32_t kColourWriteMask = 14;
 constexpr int kSearchPasses = 5;
 constexpr int kDownsampleSampleSize = 3;
 const plat::Size kSearchRange{0.3, 0.09};
+// Finest pixels beyond those the write-back's linear samples fall between,
+// for the GPU's rounding of sample positions.
+constexpr int kWriteBackMargin = 1;
 
 using MarkBounds = KPMarkScan::Bounds;
 
@@ -49,6 +52,29 @@ plat::Rect markRectOf(const MarkBounds& bounds) {
 
 double longerSideOf(plat::Size size) {
   return std::max(size.width, size.height);
+}
+
+struct Span {
+  int first = 0;
+  int last = 0;
+};
+
+// One axis of writeBackRegion: the marked target pixels first..last, of a
+// projected crop starting at `cropOrigin` and `cropSide` long (target
+// pixels), scaled back to `scaledSide` from `finestSide` pixels. A projected
+// pixel samples the scaled crop at its centre, between two of its pixels;
+// each of those samples the finest level at its centre, between two pixels.
+Span finestSpan(double first, double last, double cropOrigin, double cropSide, double scaledSide,
+                double finestSide) {
+  const auto scaledPixel = [&](double target) {
+    return std::floor((target + 0.5 - cropOrigin) / cropSide * scaledSide - 0.5);
+  };
+  const auto finestPixel = [&](double scaled) {
+    return std::floor((scaled + 0.5) / scaledSide * finestSide - 0.5);
+  };
+  const int end = int(finestSide) - 1;
+  return {std::clamp(int(finestPixel(scaledPixel(first))) - kWriteBackMargin, 0, end),
+          std::clamp(int(finestPixel(scaledPixel(last) + 1.0)) + 1 + kWriteBackMargin, 0, end)};
 }
 
 }  // namespace
@@ -125,14 +151,36 @@ double KPInpainter::currentWorkingSizeCap() const {
   return workingSizeCap(isNewerDeviceClass(), limit);
 }
 
+plat::Size KPInpainter::scaledSize(plat::Size size, float scale) {
+  return {std::round(size.width * double(scale)), std::round(size.height * double(scale))};
+}
+
 std::shared_ptr<KPMetalImage> KPInpainter::scaleImageScale(const std::shared_ptr<KPMetalImage>& image,
                                                            float scale) {
-  const plat::Size size = image->size();
-  auto scaled = KPMetalImage::createWithSizeAndUsage(
-      {std::round(size.width * double(scale)), std::round(size.height * double(scale))},
-      KPMetalImage::kReadWriteRenderUsage);
-  scaled->copyImage(image);
-  return scaled;
+  std::shared_ptr<KPMetalImage> scaled;
+  return scaleImageInto(image, scale, scaled);
+}
+
+const std::shared_ptr<KPMetalImage>& KPInpainter::scaleImageInto(const std::shared_ptr<KPMetalImage>& image,
+                                                                 float scale,
+                                                                 std::shared_ptr<KPMetalImage>& kept) {
+  const plat::Size size = scaledSize(image->size(), scale);
+  if (!kept || kept->size() != size)
+    kept = KPMetalImage::createWithSizeAndUsage(size, KPMetalImage::kReadWriteRenderUsage);
+  kept->copyImage(image);
+  return kept;
+}
+
+plat::Rect KPInpainter::writeBackRegion(plat::Rect mark, plat::Rect cropRect, plat::Size targetSize,
+                                        plat::Size scaledBackSize, plat::Size finestSize) {
+  const plat::Rect crop = KPPixelProjector::snapRectToTarget(cropRect, targetSize);
+  const Span x =
+      finestSpan(mark.origin.x, mark.origin.x + mark.size.width - 1.0, crop.origin.x * targetSize.width,
+                 crop.size.width * targetSize.width, scaledBackSize.width, finestSize.width);
+  const Span y =
+      finestSpan(mark.origin.y, mark.origin.y + mark.size.height - 1.0, crop.origin.y * targetSize.height,
+                 crop.size.height * targetSize.height, scaledBackSize.height, finestSize.height);
+  return {double(x.first), double(y.first), double(x.last - x.first + 1), double(y.last - y.first + 1)};
 }
 
 plat::Rect KPInpainter::getInpaintRectMarkerAreaRatio(const std::shared_ptr<KPMetalImage>& image,
@@ -210,7 +258,7 @@ std::shared_ptr<KPInpaintPyramid> KPInpainter::constructPyramidMarkAspect(
   primitiveInpaintImageIsHorizontal(crop, horizontal);
   const double longer = longerSideOf(crop->size());
   const float scale = workingScale(longer, currentWorkingSizeCap());
-  const auto working = scale == 1.0f ? crop : scaleImageScale(crop, scale);
+  const auto working = scale == 1.0f ? crop : scaleImageInto(crop, scale, working_);
   const int32_t patch = patchSizeForLongerSide(longerSideOf(working->size()));
   lastPyramid_ =
       std::make_shared<KPInpaintPyramid>(working, patch, scale, horizontal, cropRect, lastPyramid_.get());
@@ -284,12 +332,34 @@ void KPInpainter::refine(const KPInpaintPyramid& pyramid) const {
   }
 }
 
+void KPInpainter::toRgbInside(const std::shared_ptr<KPMetalImage>& image, plat::Rect region) {
+  if (!toRgb_) toRgb_ = std::make_unique<KPMTLLab2RGBFilter>(KPMetalContext::defaultContext());
+  // The patch only grows, so that holes of changing sizes do not make a new
+  // one each run; the filter turns all of it, and the region goes back.
+  const plat::Size patchSize = toRgbPatch_
+                                   ? plat::Size{std::max(toRgbPatch_->size().width, region.size.width),
+                                                std::max(toRgbPatch_->size().height, region.size.height)}
+                                   : region.size;
+  if (!toRgbPatch_ || toRgbPatch_->size() != patchSize)
+    toRgbPatch_ = KPMetalImage::createWithSizeAndUsage(patchSize, KPMetalImage::kReadWriteRenderUsage);
+  if (!KPInpaintPyramid::copyRegionBytes(image, region, toRgbPatch_, {0, 0})) {
+    plat::reportInvariant("KPInpainter::toRgbInside", "the level cannot be copied by regions; turned whole");
+    toRgb_->filterImageOnTarget(image, image);
+    return;
+  }
+  toRgb_->filterImageOnTarget(toRgbPatch_, toRgbPatch_);
+  KPInpaintPyramid::copyRegionBytes(toRgbPatch_, {{0, 0}, region.size}, image, region.origin);
+}
+
 void KPInpainter::writeBack(const KPInpaintPyramid& pyramid, const std::shared_ptr<KPMetalImage>& target) {
   auto finest = pyramid.destinationAtLevel(pyramid.numberOfLevels() - 1);
   if (!finest) return;
-  if (!toRgb_) toRgb_ = std::make_unique<KPMTLLab2RGBFilter>(KPMetalContext::defaultContext());
-  toRgb_->filterImageOnTarget(finest, finest);
-  if (pyramid.scale() != 1.0f) finest = scaleImageScale(finest, 1.0f / pyramid.scale());
+  const float backScale = 1.0f / pyramid.scale();
+  const plat::Size scaledBack =
+      pyramid.scale() != 1.0f ? scaledSize(finest->size(), backScale) : finest->size();
+  toRgbInside(finest, writeBackRegion(lastInpaintRect_, pyramid.cropRect(), target->size(), scaledBack,
+                                      finest->size()));
+  if (pyramid.scale() != 1.0f) finest = scaleImageInto(finest, backScale, scaledBack_);
   if (!projector_) projector_ = std::make_unique<KPPixelProjector>(kColourWriteMask);
   projector_->projectImageOnTargetInsideRect(finest, target, pyramid.cropRect());
 }

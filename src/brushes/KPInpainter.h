@@ -73,12 +73,23 @@ class KPInpainter {
   // confined to its changeableTiles.
   void refine(const KPInpaintPyramid& pyramid) const;
   // The finest destination back to RGB and the crop's size, projected into
-  // the target's crop rectangle, colour only.
+  // the target's crop rectangle, colour only. Only the finest pixels of
+  // writeBackRegion are turned back to RGB: the projection changes no other
+  // target pixel than the marked ones of lastInpaintRect().
   void writeBack(const KPInpaintPyramid& pyramid, const std::shared_ptr<KPMetalImage>& target);
-  // A new image (read, write, render) of the size times the factor, rounded,
-  // holding a scaled copy.
+  // A new image (read, write, render) of scaledSize, holding a scaled copy.
   static std::shared_ptr<KPMetalImage> scaleImageScale(const std::shared_ptr<KPMetalImage>& image,
                                                        float scale);
+  // The size times the factor, rounded.
+  static plat::Size scaledSize(plat::Size size, float scale);
+  // The finest level's pixels (whole pixels, clamped to the level) that the
+  // write-back can carry into the marked target pixels `mark` (last column
+  // and row included): the projection of the crop rectangle `cropRect`
+  // (fractions of a target of `targetSize`) samples the crop scaled back to
+  // `scaledBackSize`, which samples the finest level, each with linear
+  // filtering.
+  static plat::Rect writeBackRegion(plat::Rect mark, plat::Rect cropRect, plat::Size targetSize,
+                                    plat::Size scaledBackSize, plat::Size finestSize);
 
   // The rules of a run.
   // 1 for nothing marked, 2 above half, else 0 (the run goes on).
@@ -112,6 +123,15 @@ class KPInpainter {
 
  private:
   double currentWorkingSizeCap() const;
+  // The image's pixels in `region` from Lab back to RGB, through a patch
+  // image kept between runs.
+  void toRgbInside(const std::shared_ptr<KPMetalImage>& image, plat::Rect region);
+  // scaleImageScale into `kept`, which is made anew only when its size is
+  // not the scaled size: making an image of the working size costs more than
+  // the copy.
+  static const std::shared_ptr<KPMetalImage>& scaleImageInto(const std::shared_ptr<KPMetalImage>& image,
+                                                             float scale,
+                                                             std::shared_ptr<KPMetalImage>& kept);
 
   plat::Rect lastInpaintRect_;
   // The mark as the run scanned it (first column and row, last - first),
@@ -124,5 +144,10 @@ class KPInpainter {
   std::unique_ptr<KPMetalImageCropper> cropper_;
   std::shared_ptr<KPThresholdAlphaFilter> threshold_;
   std::unique_ptr<KPMTLLab2RGBFilter> toRgb_;
+  std::shared_ptr<KPMetalImage> toRgbPatch_;
+  // The crop at the working size, and the finest level at the crop's size,
+  // kept between runs.
+  std::shared_ptr<KPMetalImage> working_;
+  std::shared_ptr<KPMetalImage> scaledBack_;
   std::unique_ptr<KPPixelProjector> projector_;
 };

@@ -104,33 +104,41 @@ namespace {
 
 // Field buffers left by fields that are gone, for the next fields of the
 // same size (the levels of the next run): a new buffer of a level's size
-// costs more than the level's work. At most kKeptFieldBytes are kept.
+// costs more than the level's work. At most kKeptFieldBytes are kept, each
+// with the tiles outside which it holds every pixel's own match at distance
+// 0 (all of them for a new buffer, whose contents are unknown).
 class FieldBuffers {
  public:
-  static std::shared_ptr<plat::gpu::Buffer> take(plat::gpu::Device& device, size_t length) {
+  struct Kept {
+    std::shared_ptr<plat::gpu::Buffer> buffer;
+    KPNNFTiles mayDiffer;
+  };
+
+  static Kept take(plat::gpu::Device& device, plat::Size fieldSize, size_t length) {
     {
       std::lock_guard lock(mutex());
       auto& kept = *cache();
       const auto found = std::find_if(kept.begin(), kept.end(),
-                                      [length](const auto& buffer) { return buffer->length() == length; });
+                                      [length](const auto& each) { return each.buffer->length() == length; });
       if (found != kept.end()) {
-        auto buffer = std::move(*found);
+        auto taken = std::move(*found);
         kept.erase(found);
-        return buffer;
+        if (!taken.mayDiffer.sameSize(KPNNFTiles(fieldSize))) taken.mayDiffer = KPNNFTiles::all(fieldSize);
+        return taken;
       }
     }
-    return device.newBuffer(length);
+    return {device.newBuffer(length), KPNNFTiles::all(fieldSize)};
   }
 
-  static void giveBack(std::shared_ptr<plat::gpu::Buffer> buffer) {
+  static void giveBack(std::shared_ptr<plat::gpu::Buffer> buffer, KPNNFTiles mayDiffer) {
     if (!buffer || !buffer->valid() || buffer->length() > kKeptBytes) return;
     std::lock_guard lock(mutex());
     auto& kept = *cache();
-    kept.push_front(std::move(buffer));
+    kept.push_front({std::move(buffer), std::move(mayDiffer)});
     size_t bytes = 0;
-    for (const auto& each : kept) bytes += each->length();
+    for (const auto& each : kept) bytes += each.buffer->length();
     while (bytes > kKeptBytes) {
-      bytes -= kept.back()->length();
+      bytes -= kept.back().buffer->length();
       kept.pop_back();
     }
   }
@@ -142,11 +150,30 @@ class FieldBuffers {
     static std::mutex shared;
     return shared;
   }
-  static plat::ProcessCache<std::deque<std::shared_ptr<plat::gpu::Buffer>>>& cache() {
-    static plat::ProcessCache<std::deque<std::shared_ptr<plat::gpu::Buffer>>> shared;
+  static plat::ProcessCache<std::deque<Kept>>& cache() {
+    static plat::ProcessCache<std::deque<Kept>> shared;
     return shared;
   }
 };
+
+// Every pixel's own match at distance 0 in the field's pixels of the tiles
+// active in `from` but not in `keep`; `from` then holds the tiles of both.
+void writeOwnMatches(plat::gpu::Buffer& buffer, KPNNFTiles& from, const KPNNFTiles& keep) {
+  auto* entries = static_cast<KPNNF::Entry*>(buffer.contents());
+  const int width = from.width();
+  for (int y = 0; y < from.height(); ++y) {
+    const int tileY = y / KPNNFTiles::kTileSide;
+    for (int tileX = 0; tileX < from.across(); ++tileX) {
+      if (!from.isActive(tileX, tileY) || keep.isActive(tileX, tileY)) continue;
+      const int x1 = std::min(width, (tileX + 1) * KPNNFTiles::kTileSide);
+      for (int x = tileX * KPNNFTiles::kTileSide; x < x1; ++x) {
+        const int32_t index = x + y * width;
+        entries[index] = {index, 0.0f};
+      }
+    }
+  }
+  from.intersect(keep);
+}
 
 // One command buffer with one compute encoder over the tiles of `tiles`,
 // committed and waited for; false when nothing ran.
@@ -194,7 +221,9 @@ KPNNF::KPNNF(plat::Size destinationSize, plat::Size sourceSize, int patchSize,
     plat::reportInvariant("KPNNF::KPNNF", "a field of {} x {} needs {} bytes; one storage block holds {}",
                           dstSize_.width, dstSize_.height, length, limit);
   } else {
-    nnf_ = FieldBuffers::take(*device, size_t(length));
+    auto taken = FieldBuffers::take(*device, dstSize_, size_t(length));
+    nnf_ = std::move(taken.buffer);
+    nnfMayDiffer_ = std::move(taken.mayDiffer);
   }
   pipelines_ = Pipelines::shared(context_);
   uniformBuffer_ = device->newBuffer(sizeof(Uniforms));
@@ -214,24 +243,10 @@ void KPNNF::setTiles(const KPNNFTiles& tiles) {
   tileList_ = tileCount_ == 0 || !context_ || !context_->device()
                   ? nullptr
                   : context_->device()->newBuffer(list.data(), list.size() * sizeof(KPNNFTiles::Tile));
-  if (tileCount_ == size_t(tiles.across()) * size_t(tiles.down())) return;
   // What the kernels would write outside the tiles, in the field and in the
   // buffer the next search pass writes: every pixel its own match.
-  for (const auto& buffer : {nnf_, nextPass_}) {
-    if (!buffer || !buffer->valid()) continue;
-    auto* entries = static_cast<Entry*>(buffer->contents());
-    const int width = tiles.width();
-    for (int y = 0; y < tiles.height(); ++y) {
-      for (int tileX = 0; tileX < tiles.across(); ++tileX) {
-        if (tiles.isActive(tileX, y / KPNNFTiles::kTileSide)) continue;
-        const int x1 = std::min(width, (tileX + 1) * KPNNFTiles::kTileSide);
-        for (int x = tileX * KPNNFTiles::kTileSide; x < x1; ++x) {
-          const int32_t index = x + y * width;
-          entries[index] = {index, 0.0f};
-        }
-      }
-    }
-  }
+  if (nnf_ && nnf_->valid()) writeOwnMatches(*nnf_, nnfMayDiffer_, tiles);
+  if (nextPass_ && nextPass_->valid()) writeOwnMatches(*nextPass_, nextPassMayDiffer_, tiles);
 }
 
 void KPNNF::markChangedChildren(KPNNFTiles& fineTiles) const {
@@ -252,8 +267,8 @@ void KPNNF::markChangedChildren(KPNNFTiles& fineTiles) const {
 }
 
 KPNNF::~KPNNF() {
-  FieldBuffers::giveBack(std::move(nnf_));
-  FieldBuffers::giveBack(std::move(nextPass_));
+  FieldBuffers::giveBack(std::move(nnf_), std::move(nnfMayDiffer_));
+  FieldBuffers::giveBack(std::move(nextPass_), std::move(nextPassMayDiffer_));
 }
 
 void KPNNF::writeUniforms() {
@@ -328,6 +343,7 @@ void KPNNF::writeIndices(const std::vector<int32_t>& indices) {
   auto* entries = static_cast<Entry*>(nnf_->contents());
   const size_t count = std::min(indices.size(), nnf_->length() / sizeof(Entry));
   for (size_t i = 0; i < count; ++i) entries[i] = {indices[i], 0.0f};
+  nnfMayDiffer_ = KPNNFTiles::all(dstSize_);
 }
 
 void KPNNF::initializeWithNearestXAndMarker(const std::shared_ptr<KPMetalImage>& marker) {
@@ -361,10 +377,12 @@ void KPNNF::searchWith(const std::shared_ptr<ComputePipelineState>& pipeline,
     uniforms->seed = nextSeed();
   }
   if (readsLastPass && !nextPass_) {
-    // Made at the first search, as a copy, so that it holds what the kernels
-    // would write outside the tiles.
-    nextPass_ = FieldBuffers::take(*context_->device(), nnf_->length());
-    if (nextPass_ && nextPass_->valid()) std::memcpy(nextPass_->contents(), nnf_->contents(), nnf_->length());
+    // Made at the first search, holding what the kernels would write outside
+    // the tiles; the pass writes every pixel of the tiles.
+    auto taken = FieldBuffers::take(*context_->device(), dstSize_, nnf_->length());
+    nextPass_ = std::move(taken.buffer);
+    nextPassMayDiffer_ = std::move(taken.mayDiffer);
+    if (nextPass_ && nextPass_->valid()) writeOwnMatches(*nextPass_, nextPassMayDiffer_, tiles_);
   }
   if (readsLastPass && (!nextPass_ || !nextPass_->valid())) {
     plat::reportInvariant(operation, "no buffer for the next pass of a field of {} x {}", dstSize_.width,
@@ -382,9 +400,13 @@ void KPNNF::searchWith(const std::shared_ptr<ComputePipelineState>& pipeline,
                                      encoder.setBuffer(uniformBuffer_, 0, next++);
                                      if (extra) encoder.setBytes(extra, extraLength, next);
                                    });
+  if (ran) (readsLastPass ? nextPassMayDiffer_ : nnfMayDiffer_).unite(tiles_);
   // The pass wrote the next field; the last one is the buffer of the pass
   // after it.
-  if (ran && readsLastPass) std::swap(nnf_, nextPass_);
+  if (ran && readsLastPass) {
+    std::swap(nnf_, nextPass_);
+    std::swap(nnfMayDiffer_, nextPassMayDiffer_);
+  }
 }
 
 void KPNNF::randomizeWithMarker(const std::shared_ptr<KPMetalImage>& marker) {
@@ -434,6 +456,7 @@ std::shared_ptr<KPNNF> KPNNF::clone() const {
                     encoder.setBuffer(nnf_, 0, 1);
                     encoder.setBuffer(uniformBuffer_, 0, 2);
                   });
+  copy->nnfMayDiffer_.unite(tiles_);
   return copy;
 }
 
@@ -462,6 +485,7 @@ std::shared_ptr<KPNNF> KPNNF::rescaled(const std::shared_ptr<KPMetalImage>& sour
                     encoder.setBuffer(nnf_, 0, 1);
                     encoder.setBuffer(uniformBuffer_, 0, 2);
                   });
+  field->nnfMayDiffer_.unite(field->tiles_);
   return field;
 }
 
@@ -521,6 +545,7 @@ void KPNNF::normalizeEntries(Entry* entries, size_t count) {
 void KPNNF::normalize() {
   if (!nnf_ || !nnf_->valid() || nnf_->length() < 4) return;
   normalizeEntries(static_cast<Entry*>(nnf_->contents()), nnf_->length() / sizeof(Entry));
+  nnfMayDiffer_ = KPNNFTiles::all(dstSize_);
 }
 
 KPNNF::Scores KPNNF::scoresOnTiles() const {

@@ -209,6 +209,11 @@ class KPNNF {
   std::shared_ptr<plat::gpu::Buffer> nnf_;
   // What the next search pass writes; it then becomes the field.
   std::shared_ptr<plat::gpu::Buffer> nextPass_;
+  // The tiles outside which each buffer holds every pixel's own match at
+  // distance 0, so that setTiles writes those matches only where a last use
+  // of the buffer may have left others.
+  KPNNFTiles nnfMayDiffer_;
+  KPNNFTiles nextPassMayDiffer_;
   KPNNFTiles tiles_;
   std::shared_ptr<plat::gpu::Buffer> tileList_;
   size_t tileCount_ = 0;

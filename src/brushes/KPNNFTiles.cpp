@@ -50,6 +50,16 @@ std::vector<KPNNFTiles::Tile> KPNNFTiles::list() const {
   return tiles;
 }
 
+void KPNNFTiles::unite(const KPNNFTiles& other) {
+  if (!sameSize(other)) return;
+  for (size_t i = 0; i < active_.size(); ++i) active_[i] |= other.active_[i];
+}
+
+void KPNNFTiles::intersect(const KPNNFTiles& other) {
+  if (!sameSize(other)) return;
+  for (size_t i = 0; i < active_.size(); ++i) active_[i] &= other.active_[i];
+}
+
 void KPNNFTiles::markPixels(int x0, int y0, int x1, int y1) {
   x0 = std::max(x0, 0);
   y0 = std::max(y0, 0);

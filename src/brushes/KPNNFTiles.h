@@ -46,6 +46,11 @@ class KPNNFTiles {
   size_t activeCount() const;
   std::vector<Tile> list() const;
 
+  // Activates the tiles active in `other`, of the same size.
+  void unite(const KPNNFTiles& other);
+  // Keeps active only the tiles active in `other` too, of the same size.
+  void intersect(const KPNNFTiles& other);
+  bool sameSize(const KPNNFTiles& other) const { return width_ == other.width_ && height_ == other.height_; }
   // Activates the tiles that meet the pixels x0..x1, y0..y1 (inclusive).
   void markPixels(int x0, int y0, int x1, int y1);
   // The pixels within `reach` of the destination's edge: a patch centred

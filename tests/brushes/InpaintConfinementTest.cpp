@@ -12,6 +12,9 @@
 #include "brushes/KPInpainter.h"
 #include "brushes/KPNNF.h"
 #include "brushes/KPNNFTiles.h"
+#include "gpu/KPMTLLab2RGBFilter.h"
+#include "gpu/KPMetalContext.h"
+#include "gpu/KPPixelProjector.h"
 
 namespace {
 
@@ -184,7 +187,17 @@ class InpaintConfinementTest : public inpainttest::InpaintGpuTest {
     return field;
   }
 
-  // The whole run with that refinement. Answers the mean patch distance of
+  // The write-back as it ran before it was confined: the whole finest level
+  // turned back to RGB.
+  static void writeBackWholeLevel(const KPInpaintPyramid& pyramid,
+                                  const std::shared_ptr<KPMetalImage>& target) {
+    auto finest = pyramid.destinationAtLevel(pyramid.numberOfLevels() - 1);
+    KPMTLLab2RGBFilter(KPMetalContext::defaultContext()).filterImageOnTarget(finest, finest);
+    if (pyramid.scale() != 1.0f) finest = KPInpainter::scaleImageScale(finest, 1.0f / pyramid.scale());
+    KPPixelProjector(14).projectImageOnTargetInsideRect(finest, target, pyramid.cropRect());
+  }
+
+  // The whole run with that refinement and write-back. Answers the mean patch distance of
   // the finest level's hole pixels to their matches, measured on the filled
   // destination.
   static double inpaintOverWholeLevels(const std::shared_ptr<KPMetalImage>& image,
@@ -200,7 +213,7 @@ class InpaintConfinementTest : public inpainttest::InpaintGpuTest {
     if (pyramid->numberOfLevels() == 0) return -1.0;
     const auto field = refineOverWholeLevels(*pyramid);
     if (!field) return -1.0;
-    inpainter.writeBack(*pyramid, target);
+    writeBackWholeLevel(*pyramid, target);
     const auto marker = pyramid->weightsAtLevel(pyramid->numberOfLevels() - 1);
     field->updateDistancesWithMarker(marker);
     const auto entries = field->entries();
@@ -218,18 +231,22 @@ class InpaintConfinementTest : public inpainttest::InpaintGpuTest {
 };
 
 // The confined run gives the whole run's bytes, and each run the same bytes
-// as the last, at whatever number of GPU threads.
+// as the last, at whatever number of GPU threads. One inpainter runs every
+// case in turn, as it would for a user's fills, each run before the whole
+// one, so that what it keeps from the last run (levels, images, and the field
+// buffers with what their last field left outside its tiles) comes from a
+// hole of another size or place; a fresh one runs each case again.
 TEST_F(InpaintConfinementTest, ConfinedRunGivesTheWholeRunsBytes) {
+  KPInpainter inpainter;
   for (const auto& c : holeCases()) {
     SCOPED_TRACE(c.name);
     const auto image = markedPicture(c);
+    const auto confined = emptyTarget(image->size());
+    ASSERT_EQ(inpainter.inpaintImageOnTarget(image, confined), KPInpainter::kDone);
     const auto whole = emptyTarget(image->size());
     // The fill's mean patch distance in the hole, kept in the test report
     // for comparing fills.
     RecordProperty("fill distance, " + c.name, std::to_string(inpaintOverWholeLevels(image, whole)));
-    const auto confined = emptyTarget(image->size());
-    KPInpainter inpainter;
-    ASSERT_EQ(inpainter.inpaintImageOnTarget(image, confined), KPInpainter::kDone);
     EXPECT_EQ(differingPixels(confined, whole), 0);
     const auto again = emptyTarget(image->size());
     ASSERT_EQ(KPInpainter().inpaintImageOnTarget(image, again), KPInpainter::kDone);
