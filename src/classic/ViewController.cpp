@@ -246,7 +246,7 @@ void ViewController::runRenderStep() {
                                                                         zoom.zoomScale, zoom.contentOffset);
   }
   lastRenderedImage_ = layerVisualizer_->getCurrentVisibleImage();
-  imageView_->setImage(lastRenderedImage_);
+  imageView_->setImage(lastRenderedImage_, layerVisualizer_->lastDrawnRegion());
   ++renderCount_;
   oZAppCoverView::uncoverHeld(std::exchange(coverUntilFirstFrame_, {}));
 }

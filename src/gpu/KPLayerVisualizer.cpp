@@ -390,6 +390,7 @@ std::shared_ptr<KPMetalImage> KPLayerVisualizer::getFlattenVisibleImageOnePass()
       changed && key && lastFrameKey_ == key ? targetRegionOfCurrentLayerRect(*changed) : std::nullopt;
   lastFrameKey_.reset();
   lastDrewPart_ = region.has_value();
+  lastRegion_ = region;
   if (!region) clearImage(mBaseRenderTarget_, commandBuffer);
   auto current = layerStack_->getCurrentLayer();
   if (current && showsActiveFilter(*current, layerStack_->currentLayerIndex())) {

@@ -111,6 +111,11 @@ class KPLayerVisualizer {
   // Whether the last on-screen composite drew only part of its last frame
   // again.
   bool lastCompositeDrewPart() const { return lastDrewPart_; }
+  // The pixels of the result that the last on-screen composite drew over
+  // its frame before (possibly none); nothing when it drew all of them.
+  std::optional<plat::gpu::Region> lastDrawnRegion() const {
+    return lastDrewPart_ ? lastRegion_ : std::nullopt;
+  }
 
  private:
   float baseAspect() const;
@@ -191,6 +196,7 @@ class KPLayerVisualizer {
   bool drawsStandIn_ = true;
   bool lastLayerByLayer_ = false;
   bool lastDrewPart_ = false;
+  std::optional<plat::gpu::Region> lastRegion_;
   // The key of the last one-pass composite in mBaseRenderTarget_, when one
   // can be drawn over.
   std::optional<FrameKey> lastFrameKey_;

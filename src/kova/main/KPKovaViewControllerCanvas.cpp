@@ -52,7 +52,8 @@ void KPKovaViewController::renderCanvas() {
     updateVisibility(imageView_->viewBounds().size, zoom.zoomScale, zoom.contentOffset);
   }
   lastRenderedImage_ = layerVisualizer_ ? layerVisualizer_->getCurrentVisibleImage() : nullptr;
-  if (lastRenderedImage_ && imageView_) imageView_->setImage(lastRenderedImage_);
+  if (lastRenderedImage_ && imageView_)
+    imageView_->setImage(lastRenderedImage_, layerVisualizer_->lastDrawnRegion());
 }
 
 bool KPKovaViewController::stepZoomAnimation() {
