@@ -12,10 +12,9 @@
 #include <memory>
 #include <optional>
 
+#include "masks/oZMaskPass.h"
 #include "platform/gpu/GpuTypes.h"
 #include "platform/graphics/Geometry.h"
-
-#include "masks/oZMaskPass.h"
 
 class oZMaskMerger : public oZMaskPass {
  public:
