@@ -23,6 +23,7 @@
 #include "document/KPStoredLayerPixels.h"
 #include "gpu/KPActiveFilter.h"
 #include "gpu/KPCheckboardProjector.h"
+#include "gpu/KPKeptRegions.h"
 #include "gpu/KPLayerAdjust.h"
 #include "gpu/KPMetalImage.h"
 #include "platform/foundation/ArchiveClassRegistry.h"
@@ -299,6 +300,23 @@ void KPLayer::updateHalfImage() {
     }
   }
   halfImage_->copyImageWaitUntilCompleted(image_, false);
+}
+
+// A half-size pixel reads the image within one image pixel of its centre,
+// so the half-size pixels over the changed ones, grown by one, are all that
+// can change.
+void KPLayer::drawCompletedOnLayerInside(const plat::gpu::Region& changed) {
+  const bool held = halfImage_ && halfImage_ != image_ && halfImage_.use_count() == 1 && image_ &&
+                    halfImage_->size() == halfSizeOf(image_->size());
+  if (!held) {
+    updateHalfImage();
+    return;
+  }
+  const plat::Size image = image_->size();
+  halfImage_->copyImageInsideRegion(
+      image_, KPKeptRegions::regionCovering({changed.x / image.width, changed.y / image.height,
+                                             changed.width / image.width, changed.height / image.height},
+                                            halfImage_->size()));
 }
 
 void KPLayer::updateThumbnailImageAndWait(bool /*wait*/) {

@@ -33,6 +33,7 @@
 #include "document/oZBlendInfo.h"
 #include "platform/foundation/Archivable.h"
 #include "platform/foundation/Value.h"
+#include "platform/gpu/GpuTypes.h"
 
 class KPCheckboardProjector;
 class KPLayerAdjust;
@@ -124,6 +125,10 @@ class KPLayer : public plat::Archivable {
   // Replaces the image and rebuilds the half-size copy.
   void updateTexture(std::shared_ptr<KPMetalImage> image);
   void drawCompletedOnLayer() { updateHalfImage(); }
+  // After a draw that changed only `changed` (pixels of the image): the
+  // half-size copy is redrawn where it reads them, to the bytes a whole
+  // redraw gives.
+  void drawCompletedOnLayerInside(const plat::gpu::Region& changed);
   // Half width and height copy of the image, waited for; dropped without an image.
   void updateHalfImage();
   // Redraws thumbnailImage(): the image (not the working copy) fitted to

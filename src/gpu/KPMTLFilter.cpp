@@ -116,5 +116,5 @@ void KPMTLFilter::filterTextureOnTargetCommandBuffer(const std::shared_ptr<Textu
   updateVertices(vertices);
   kppass::encodeQuadDraw(*commandBuffer, target,
                          {name_, renderPipeline_, source, sampleState_, vertices, kInvertedTextureCoordinates,
-                          [this](RenderCommandEncoder& encoder) { updateUniforms(encoder); }});
+                          [this](RenderCommandEncoder& encoder) { updateUniforms(encoder); }, scissor_});
 }

@@ -16,6 +16,7 @@
 #include <array>
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "gpu/KPMetalContext.h"
@@ -55,6 +56,9 @@ class KPMTLFilter : public std::enable_shared_from_this<KPMTLFilter> {
   bool waitForCompletion() const { return waitForCompletion_; }
   void setWaitForCompletion(bool wait) { waitForCompletion_ = wait; }
   const std::string& name() const { return name_; }
+  // Later runs write only these target pixels, each as the whole draw does;
+  // nullopt writes the whole target again.
+  void setScissor(std::optional<plat::gpu::Region> region) { scissor_ = region; }
   // 0 initialising, 1 ready, 2 after a completed own-buffer run.
   int debugCount() const { return debugCount_->load(); }
   bool hasPipeline() const { return renderPipeline_ != nullptr; }
@@ -77,5 +81,6 @@ class KPMTLFilter : public std::enable_shared_from_this<KPMTLFilter> {
   std::shared_ptr<plat::Semaphore> inFlightSemaphore_ = std::make_shared<plat::Semaphore>(1);
   std::shared_ptr<std::atomic<int>> debugCount_ = std::make_shared<std::atomic<int>>(0);
   std::atomic<bool> waitForCompletion_ = false;
+  std::optional<plat::gpu::Region> scissor_;
   std::string name_;
 };

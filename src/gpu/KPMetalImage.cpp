@@ -213,7 +213,8 @@ std::shared_ptr<KPMetalImage> KPMetalImage::createDuplicate() {
 }
 
 void KPMetalImage::runCopy(const std::shared_ptr<KPMetalImage>& source, int channels, bool flipH, bool flipV,
-                           bool wait, const std::shared_ptr<CommandBuffer>& commandBuffer) {
+                           bool wait, const std::shared_ptr<CommandBuffer>& commandBuffer,
+                           std::optional<plat::gpu::Region> region) {
   if (!hasSourceAndTarget(source)) return;
   std::lock_guard guard(lock_);
   source->syncSharedMemory();
@@ -222,6 +223,7 @@ void KPMetalImage::runCopy(const std::shared_ptr<KPMetalImage>& source, int chan
   copyFilter_->setFlipH(flipH);
   copyFilter_->setFlipV(flipV);
   copyFilter_->setChannels(channels);
+  copyFilter_->setScissor(region);
   if (commandBuffer) {
     copyFilter_->setWaitForCompletion(false);
     copyFilter_->filterImageOnTargetCommandBuffer(source, shared_from_this(), commandBuffer);
@@ -232,6 +234,7 @@ void KPMetalImage::runCopy(const std::shared_ptr<KPMetalImage>& source, int chan
   }
   copyFilter_->setFlipH(false);
   copyFilter_->setFlipV(false);
+  copyFilter_->setScissor(std::nullopt);
 }
 
 void KPMetalImage::copyImage(const std::shared_ptr<KPMetalImage>& source) {
@@ -245,6 +248,11 @@ void KPMetalImage::copyImageWaitUntilCompleted(const std::shared_ptr<KPMetalImag
 void KPMetalImage::copyImageCommandBuffer(const std::shared_ptr<KPMetalImage>& source,
                                           const std::shared_ptr<CommandBuffer>& commandBuffer) {
   copyChannelsChannelsCommandBuffer(source, 15, commandBuffer);
+}
+
+void KPMetalImage::copyImageInsideRegion(const std::shared_ptr<KPMetalImage>& source,
+                                         const plat::gpu::Region& region) {
+  runCopy(source, 15, false, false, false, nullptr, region);
 }
 
 void KPMetalImage::copyChannelsChannels(const std::shared_ptr<KPMetalImage>& source, int channels) {

@@ -26,8 +26,10 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include "gpu/KPMetalContext.h"
+#include "platform/gpu/GpuTypes.h"
 #include "platform/gpu/Texture.h"
 #include "platform/graphics/Color.h"
 #include "platform/graphics/Forward.h"
@@ -90,6 +92,8 @@ class KPMetalImage : public std::enable_shared_from_this<KPMetalImage> {
   void copyImageWaitUntilCompleted(const std::shared_ptr<KPMetalImage>& source, bool wait);
   void copyImageCommandBuffer(const std::shared_ptr<KPMetalImage>& source,
                               const std::shared_ptr<plat::gpu::CommandBuffer>& commandBuffer);
+  // Writes only `region` of this image, each pixel as the whole copy does.
+  void copyImageInsideRegion(const std::shared_ptr<KPMetalImage>& source, const plat::gpu::Region& region);
   void copyChannelsChannels(const std::shared_ptr<KPMetalImage>& source, int channels);
   void copyChannelsChannelsWaitUntilCompleted(const std::shared_ptr<KPMetalImage>& source, int channels,
                                               bool wait);
@@ -142,7 +146,8 @@ class KPMetalImage : public std::enable_shared_from_this<KPMetalImage> {
   static std::shared_ptr<KPMetalImage> createWithDescriptor(plat::gpu::TextureDescriptor descriptor,
                                                             plat::gpu::PixelFormat recordedFormat);
   void runCopy(const std::shared_ptr<KPMetalImage>& source, int channels, bool flipH, bool flipV, bool wait,
-               const std::shared_ptr<plat::gpu::CommandBuffer>& commandBuffer);
+               const std::shared_ptr<plat::gpu::CommandBuffer>& commandBuffer,
+               std::optional<plat::gpu::Region> region = std::nullopt);
   void runPaste(const std::shared_ptr<KPMetalImage>& source, bool premultiplied, bool wait,
                 const std::shared_ptr<plat::gpu::CommandBuffer>& commandBuffer);
   void runFill(const plat::graphics::Color& color, int channels, bool wait,

@@ -131,6 +131,7 @@ void encodeQuadDraw(CommandBuffer& commandBuffer, const std::shared_ptr<Texture>
   if (draw.source) encoder->setFragmentTexture(draw.source, 0);
   encoder->setFragmentSamplerState(draw.sampler, 0);
   if (draw.setUniforms) draw.setUniforms(*encoder);
+  if (draw.scissor) encoder->setScissorRect(*draw.scissor);
   encoder->drawPrimitives(PrimitiveType::TriangleStrip, 0, 4);
   encoder->endEncoding();
 }

@@ -7,6 +7,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -63,6 +64,8 @@ struct QuadDraw {
   Quad textureCoordinates{};
   // Sets the pass's own uniforms, when it has any.
   std::function<void(plat::gpu::RenderCommandEncoder&)> setUniforms;
+  // Only these target pixels are written, when set.
+  std::optional<plat::gpu::Region> scissor;
 };
 void encodeQuadDraw(plat::gpu::CommandBuffer& commandBuffer,
                     const std::shared_ptr<plat::gpu::Texture>& target, const QuadDraw& draw);

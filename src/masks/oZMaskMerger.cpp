@@ -1,5 +1,9 @@
 #include "masks/oZMaskMerger.h"
 
+#include <cmath>
+
+#include "gpu/KPKeptRegions.h"
+
 using plat::gpu::BlendFactor;
 
 oZMaskMerger::oZMaskMerger(std::shared_ptr<KPMetalContext> context) : oZMaskPass(std::move(context)) {
@@ -29,12 +33,24 @@ void oZMaskMerger::recreatePipelineIfNeeded(bool isNegative) {
   createPipeline();
 }
 
+plat::gpu::Region oZMaskMerger::regionReading(const plat::Rect& changed, plat::Size mask, plat::Size target) {
+  const double left = std::floor(changed.origin.x * mask.width) - 1;
+  const double top = std::floor(changed.origin.y * mask.height) - 1;
+  const double right = std::ceil((changed.origin.x + changed.size.width) * mask.width) + 1;
+  const double bottom = std::ceil((changed.origin.y + changed.size.height) * mask.height) + 1;
+  const double across = target.width / mask.width, down = target.height / mask.height;
+  return KPKeptRegions::regionCoveringPixels(
+      {left * across, top * down, (right - left) * across, (bottom - top) * down}, target);
+}
+
 void oZMaskMerger::mergeMaskOnTargetIsNegative(const std::shared_ptr<KPMetalImage>& mask,
-                                               const std::shared_ptr<KPMetalImage>& target, bool isNegative) {
+                                               const std::shared_ptr<KPMetalImage>& target, bool isNegative,
+                                               std::optional<plat::gpu::Region> region) {
   recreatePipelineIfNeeded(isNegative);
   Draw draw;
   draw.target = target;
   draw.source = mask;
+  draw.scissor = region;
   draw.uniform = std::array{isNegative ? 1.0f : 0.0f, 0.0f};
   draw.label = "MaskMerger";
   run(draw);

@@ -56,6 +56,7 @@ void oZMaskPass::run(const Draw& draw) {
         encoder->setFragmentTexture(draw.source->texture(), 0);
         if (draw.second) encoder->setFragmentTexture(draw.second->texture(), 1);
         encoder->setFragmentSamplerState(draw.texelAligned ? nearestSampler_ : sampler_, 0);
+        if (draw.scissor) encoder->setScissorRect(*draw.scissor);
         encoder->drawPrimitives(PrimitiveType::TriangleStrip, 0, 4);
         encoder->endEncoding();
       });

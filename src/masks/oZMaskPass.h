@@ -15,6 +15,7 @@
 
 #include "gpu/KPMetalContext.h"
 #include "gpu/KPPassResources.h"
+#include "platform/gpu/GpuTypes.h"
 
 class KPMetalImage;
 
@@ -58,6 +59,9 @@ class oZMaskPass {
     // values as linear and costs a quarter of the reads.
     bool texelAligned = false;
     bool clearFirst = false;
+    // Only these target pixels are written; each gets what the whole draw
+    // gives it.
+    std::optional<plat::gpu::Region> scissor;
     bool waitForCompletion = false;
     std::string label;
   };

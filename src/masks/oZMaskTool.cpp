@@ -132,10 +132,14 @@ void oZMaskTool::resetMaskTarget() {
     target->fillWithColorRedGreenBlueAlphaChannels(1, 1, 1, 1, kAlphaChannel);
 }
 
-void oZMaskTool::markLayerChanged(KPLayer& layer) {
+void oZMaskTool::markLayerChanged(KPLayer& layer, std::optional<plat::gpu::Region> changed) {
   layer.setShadowSourceModified(true);
   layer.setThumbnailNeedsUpdate(true);
-  layer.drawCompletedOnLayer();
+  if (changed) {
+    layer.drawCompletedOnLayerInside(*changed);
+  } else {
+    layer.drawCompletedOnLayer();
+  }
   requestRender();
 }
 
@@ -265,6 +269,7 @@ bool oZMaskTool::commitMaskAction() {
   }
   const bool negative = appData->isNegativeMask();
   const Before before = beforeCommit(*maskHistory);
+  std::optional<plat::gpu::Region> changed;
   if (isReplacingMask()) {
     // The replay of the step writes the layer, so its pixels are needed here.
     const auto snapshot = cut->getPixelRepresentation();
@@ -301,16 +306,19 @@ bool oZMaskTool::commitMaskAction() {
       return false;
     }
     // The replay takes the step as a replay of its file will: the cut drawn
-    // into the rectangle, where the merge below stretches the whole target.
+    // into the rectangle, where the merge below stretches the target.
     advanceReplay(*maskHistory, before, oZMaskActionMerge, rect,
                   [&](const std::shared_ptr<KPMetalImage>& replay) {
                     mMaskProjector->projectMaskOnTargetInsideRectIsNegativeIsReplace(cut, replay, rect,
                                                                                      negative, false);
                   });
-    mMaskMerger->mergeMaskOnTargetIsNegative(target, layer->image(), negative);
+    // The target is 1 outside the rectangle: only the layer pixels that read
+    // the rectangle can change.
+    changed = oZMaskMerger::regionReading(rect, targetSize, layer->image()->size());
+    mMaskMerger->mergeMaskOnTargetIsNegative(target, layer->image(), negative, changed);
   }
   resetMaskTarget();
-  markLayerChanged(*layer);
+  markLayerChanged(*layer, changed);
   if (const auto host = delegate()) host->redrawRequired();
   appData->markIfCurrentSesionNotInternal();
   return true;

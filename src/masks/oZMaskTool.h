@@ -31,6 +31,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/gpu/GpuTypes.h"
 #include "platform/graphics/Geometry.h"
 
 class KPLayer;
@@ -158,7 +159,8 @@ class oZMaskTool {
   void applyUploadedStep(const oZMaskAction& action, const std::shared_ptr<KPMetalImage>& mask,
                          const std::shared_ptr<KPMetalImage>& target);
   void foldOldestStep(oZMaskHistory& history);
-  void markLayerChanged(KPLayer& layer);
+  // `changed`, when given, holds every pixel of the layer's image that changed.
+  void markLayerChanged(KPLayer& layer, std::optional<plat::gpu::Region> changed = std::nullopt);
   bool commitWholeLayerOperation(int type);
   bool copyStartMaskInto(oZMaskHistory& history, KPLayer& layer);
   // Applies the window's oldest `count` steps, stopping at the first

@@ -65,6 +65,14 @@ class LayerTest : public ::testing::Test {
     return context && context->device();
   }
 
+  // The image's bytes once the GPU work queued for it is done.
+  static std::vector<uint8_t> bytesOf(const std::shared_ptr<KPMetalImage>& image) {
+    const auto pixels = image ? image->getPixelRepresentation() : nullptr;
+    if (!pixels) return {};
+    return std::vector<uint8_t>(
+        pixels->pixelArray(), pixels->pixelArray() + size_t(pixels->width()) * size_t(pixels->height()) * 4);
+  }
+
   // Colour varies per pixel; the left column is fully transparent, the rest
   // has graded alpha.
   static oZImage patterned(int width, int height) {
@@ -369,12 +377,6 @@ TEST_F(LayerTest, HalfImageFollowsEveryChangeOfThePixels) {
       for (int x = 0; x < width; ++x) image.getPixelY(x, y)[2] = uint8_t(shift + 7 * x + 13 * y);
     return image;
   };
-  const auto bytesOf = [](const std::shared_ptr<KPMetalImage>& image) {
-    const auto pixels = image ? image->getPixelRepresentation() : nullptr;
-    if (!pixels) return std::vector<uint8_t>{};
-    return std::vector<uint8_t>(
-        pixels->pixelArray(), pixels->pixelArray() + size_t(pixels->width()) * size_t(pixels->height()) * 4);
-  };
   const auto freshDownscale = [&](const std::shared_ptr<KPMetalImage>& image) {
     const plat::Size size = image->size();
     const auto half = KPMetalImage::createWithSize({std::floor(size.width / 2), std::floor(size.height / 2)});
@@ -412,6 +414,36 @@ TEST_F(LayerTest, HalfImageFollowsEveryChangeOfThePixels) {
     if (held) {
       EXPECT_EQ(bytesOf(held), heldBefore) << "a copy in someone's hands is not drawn over";
     }
+  }
+}
+
+// Pixels changed inside a region, up to its edges, and the half-size copy
+// redrawn only where it reads them: the bytes of a whole downscale, for even
+// and odd sizes and regions against the image's edges and corners.
+TEST_F(LayerTest, HalfImageRedrawnInsideTheChangedRegionGivesTheWholeDownscalesBytes) {
+  if (!gpuAvailable()) GTEST_SKIP() << "no headless GPU";
+  struct Case {
+    int width, height;
+    plat::gpu::Region changed;
+  };
+  for (const Case& c : {Case{40, 30, {13, 9, 7, 5}}, Case{41, 29, {13, 9, 7, 5}}, Case{41, 29, {0, 0, 5, 4}},
+                        Case{41, 29, {36, 24, 5, 5}}, Case{33, 17, {1, 16, 31, 1}}}) {
+    SCOPED_TRACE(::testing::Message()
+                 << c.width << " x " << c.height << ", changed " << c.changed.width << " x "
+                 << c.changed.height << " at (" << c.changed.x << ", " << c.changed.y << ")");
+    oZImage pixels = patterned(c.width, c.height);
+    const auto layer = KPLayer::initWithPixels(pixels);
+    ASSERT_TRUE(layer && layer->halfImage());
+    for (uint32_t y = c.changed.y; y < c.changed.y + c.changed.height; ++y)
+      for (uint32_t x = c.changed.x; x < c.changed.x + c.changed.width; ++x)
+        pixels.getPixelY(int(x), int(y))[1] = uint8_t(255 - 9 * x - 5 * y);
+    layer->image()->updateTexture(pixels);
+    layer->drawCompletedOnLayerInside(c.changed);
+    const auto whole = KPLayer::initWithPixels(pixels);
+    ASSERT_TRUE(whole && whole->halfImage());
+    const std::vector<uint8_t> expected = bytesOf(whole->halfImage());
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(bytesOf(layer->halfImage()), expected);
   }
 }
 

@@ -86,6 +86,45 @@ TEST_F(MaskPassTest, MergerMultipliesOrRestoresAndRebuildsOnlyOnAModeChange) {
   }
 }
 
+// A mask below 1 only inside a rectangle of its texels, up to the
+// rectangle's edge, merged whole and limited to the rectangle: the same
+// bytes, whether the mask is stretched over the target, shrunk or the same
+// size, and with the rectangle against the mask's edges.
+TEST_F(MaskPassTest, MergeLimitedToTheChangedRectangleGivesTheWholeMergesBytes) {
+  struct Case {
+    plat::Size mask;
+    plat::Size target;
+    plat::Rect texels;
+  };
+  const std::vector<Case> cases{{{13, 9}, {50, 37}, {3, 2, 5, 4}},  {{13, 9}, {50, 37}, {0, 0, 4, 3}},
+                                {{13, 9}, {50, 37}, {9, 5, 4, 4}},  {{40, 30}, {17, 11}, {11, 7, 9, 13}},
+                                {{20, 16}, {20, 16}, {6, 5, 3, 2}}, {{16, 12}, {64, 48}, {0, 4, 16, 1}}};
+  oZMaskMerger merger;
+  for (const auto& c : cases) {
+    const auto inside = [&c](int x, int y) {
+      return x >= c.texels.origin.x && x < c.texels.origin.x + c.texels.size.width &&
+             y >= c.texels.origin.y && y < c.texels.origin.y + c.texels.size.height;
+    };
+    const auto mask = makeAlpha(int(c.mask.width), int(c.mask.height), [&inside](int x, int y) {
+      return inside(x, y) ? uint8_t((x * 37 + y * 19) % 250) : uint8_t(255);
+    });
+    const plat::Rect changed{c.texels.origin.x / c.mask.width, c.texels.origin.y / c.mask.height,
+                             c.texels.size.width / c.mask.width, c.texels.size.height / c.mask.height};
+    for (bool negative : {false, true}) {
+      const auto whole = makeAlpha(int(c.target.width), int(c.target.height), layerAlpha);
+      const auto limited = makeAlpha(int(c.target.width), int(c.target.height), layerAlpha);
+      merger.mergeMaskOnTargetIsNegative(mask, whole, negative);
+      merger.mergeMaskOnTargetIsNegative(mask, limited, negative,
+                                         oZMaskMerger::regionReading(changed, c.mask, c.target));
+      finishGpuWork();
+      EXPECT_EQ(limited->texture()->readAll(), whole->texture()->readAll())
+          << c.mask.width << " x " << c.mask.height << " onto " << c.target.width << " x " << c.target.height
+          << ", texels from (" << c.texels.origin.x << ", " << c.texels.origin.y << ")"
+          << (negative ? " restoring" : " erasing");
+    }
+  }
+}
+
 TEST_F(MaskPassTest, ProjectorWritesOnlyInsideTheRectangle) {
   const auto snapshot = makeAlpha(4, 2, [](int x, int y) { return uint8_t(60 * x + 20 * y); });
   oZMaskProjector projector;
