@@ -187,7 +187,11 @@ void oZCropViewController::placeCovers() {
 }
 
 void oZCropViewController::updateImage(const Image& image) {
-  if (!image.isEmpty()) cropImage(image);
+  // Fitting the photo gives the strip its thumbnails too.
+  if (!image.isEmpty() && scrollView_) {
+    cropImage(image);
+    return;
+  }
   if (cropRatioView_) cropRatioView_->setCropImage(image);
 }
 
