@@ -133,16 +133,16 @@ void KPCropRatioView::reset() {
   selectFirstAnimated(true);
 }
 
-void KPCropRatioView::setCropImage(const Image& image) {
+void KPCropRatioView::setCropImage(Image image) {
   cropImageSize_ = image.size();
   const uint64_t request = ++thumbnailRequest_;
   if (std::max(image.pixelWidth(), image.pixelHeight()) <= kThumbnailSide) {
-    showThumbnail(image);
+    showThumbnail(std::move(image));
     return;
   }
   // Scaling a camera's photo down takes the main loop a second or more.
   std::weak_ptr<KPCropRatioView> weakSelf = std::static_pointer_cast<KPCropRatioView>(shared_from_this());
-  plat::DispatchQueue::global().async([weakSelf, request, photo = image] {
+  plat::DispatchQueue::global().async([weakSelf, request, photo = std::move(image)] {
     plat::DispatchQueue::main().async([weakSelf, request, thumbnail = thumbnailOf(photo)]() mutable {
       const auto self = weakSelf.lock();
       if (self && self->thumbnailRequest_ == request) self->showThumbnail(std::move(thumbnail));

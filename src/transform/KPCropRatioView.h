@@ -39,7 +39,7 @@ class KPCropRatioView : public plat::ui::View,
   // The photo for the thumbnails. A photo larger than a thumbnail is scaled
   // down on a worker and the visible cells show it on a later turn of the
   // main loop (the latest photo's thumbnail wins); a smaller one at once.
-  void setCropImage(const plat::graphics::Image& image);
+  void setCropImage(plat::graphics::Image image);
   // The entry of the selected cell, none when nothing is selected.
   std::optional<KPAspectInfo> selectedAspect() const;
   std::shared_ptr<KPCropRatioDelegate> delegate() const { return delegate_.lock(); }
