@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/foundation/DispatchQueue.h"
 #include "platform/graphics/BitmapContext.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/ui/CollectionViewFlowLayout.h"
@@ -132,9 +133,25 @@ void KPCropRatioView::reset() {
   selectFirstAnimated(true);
 }
 
-void KPCropRatioView::setCropImage(const Image& image) {
-  cropImage_ = image;
-  thumbnail_ = thumbnailOf(image);
+void KPCropRatioView::setCropImage(Image image) {
+  cropImageSize_ = image.size();
+  const uint64_t request = ++thumbnailRequest_;
+  if (std::max(image.pixelWidth(), image.pixelHeight()) <= kThumbnailSide) {
+    showThumbnail(std::move(image));
+    return;
+  }
+  // Scaling a camera's photo down takes the main loop a second or more.
+  std::weak_ptr<KPCropRatioView> weakSelf = std::static_pointer_cast<KPCropRatioView>(shared_from_this());
+  plat::DispatchQueue::global().async([weakSelf, request, photo = std::move(image)] {
+    plat::DispatchQueue::main().async([weakSelf, request, thumbnail = thumbnailOf(photo)]() mutable {
+      const auto self = weakSelf.lock();
+      if (self && self->thumbnailRequest_ == request) self->showThumbnail(std::move(thumbnail));
+    });
+  });
+}
+
+void KPCropRatioView::showThumbnail(Image thumbnail) {
+  thumbnail_ = std::move(thumbnail);
   for (const auto& cell : collectionView_->visibleCells()) {
     if (auto ratioCell = std::dynamic_pointer_cast<KPCropRatioCell>(cell)) ratioCell->setImage(thumbnail_);
   }

@@ -35,9 +35,11 @@ class KPCropRatioView : public plat::ui::View,
   const std::vector<KPAspectInfo>& ratios() const { return mRatios_; }
   // Back to the free entry, scrolled to the start, without telling the delegate.
   void reset();
-  const plat::graphics::Image& cropImage() const { return cropImage_; }
-  // The photo for the thumbnails; the visible cells show it at once.
-  void setCropImage(const plat::graphics::Image& image);
+  plat::Size cropImageSize() const { return cropImageSize_; }
+  // The photo for the thumbnails. A photo larger than a thumbnail is scaled
+  // down on a worker and the visible cells show it on a later turn of the
+  // main loop (the latest photo's thumbnail wins); a smaller one at once.
+  void setCropImage(plat::graphics::Image image);
   // The entry of the selected cell, none when nothing is selected.
   std::optional<KPAspectInfo> selectedAspect() const;
   std::shared_ptr<KPCropRatioDelegate> delegate() const { return delegate_.lock(); }
@@ -64,9 +66,12 @@ class KPCropRatioView : public plat::ui::View,
 
   std::vector<KPAspectInfo> mRatios_ = defaultRatios();
   std::shared_ptr<plat::ui::View> mSeperatorView_;
-  plat::graphics::Image cropImage_;
-  // A small copy of cropImage_: the cells never scale the full photo.
+  void showThumbnail(plat::graphics::Image thumbnail);
+
+  plat::Size cropImageSize_;
+  // A small copy of the photo: the cells never scale the full photo.
   plat::graphics::Image thumbnail_;
+  uint64_t thumbnailRequest_ = 0;
   std::weak_ptr<KPCropRatioDelegate> delegate_;
   std::shared_ptr<plat::ui::CollectionView> collectionView_;
 };

@@ -97,10 +97,10 @@ void oZCropViewController::layout() {
   const Size size = view()->bounds().size;
   if (size == lastLayoutSize_) return;
   lastLayoutSize_ = size;
-  const Image kept = imageView_ ? imageView_->image() : Image{};
+  Image kept = imageView_ ? imageView_->image() : Image{};
   rebuildPhotoViews();
   if (!imageToCrop_.isEmpty()) cropImage(imageToCrop_);
-  if (!kept.isEmpty()) cropImage(kept);
+  if (!kept.isEmpty()) cropImage(std::move(kept));
 }
 
 void oZCropViewController::rebuildPhotoViews() {
@@ -133,7 +133,7 @@ void oZCropViewController::rebuildPhotoViews() {
   view()->insertSubviewBelowSubview(cropView_, cropRatioContainer_);
 }
 
-void oZCropViewController::cropImage(const Image& image) {
+void oZCropViewController::cropImage(Image image) {
   if (image.isEmpty() || !scrollView_) return;
   const Rect bounds = view()->bounds();
   const double top = topBarHeight();
@@ -159,7 +159,7 @@ void oZCropViewController::cropImage(const Image& image) {
   cropView_->setFrame(scrollView_->frame().insetBy(-kPhotoMargin, -kPhotoMargin));
   cropView_->setNeedsLayout();
   placeCovers();
-  cropRatioView_->setCropImage(image);
+  cropRatioView_->setCropImage(std::move(image));
 }
 
 void oZCropViewController::placeCovers() {
@@ -186,9 +186,13 @@ void oZCropViewController::placeCovers() {
   }
 }
 
-void oZCropViewController::updateImage(const Image& image) {
-  if (!image.isEmpty()) cropImage(image);
-  if (cropRatioView_) cropRatioView_->setCropImage(image);
+void oZCropViewController::updateImage(Image image) {
+  // Fitting the photo gives the strip its thumbnails too.
+  if (!image.isEmpty() && scrollView_) {
+    cropImage(std::move(image));
+    return;
+  }
+  if (cropRatioView_) cropRatioView_->setCropImage(std::move(image));
 }
 
 void oZCropViewController::updateImageAndSize(const Image& image) {

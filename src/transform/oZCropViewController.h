@@ -52,7 +52,7 @@ class oZCropViewController : public plat::ui::ViewController,
   bool originalSwipeBackGesture() const { return originalSwipeBackGesture_; }
 
   // Shows another photo in the dialog on screen; an empty image keeps the previous fit.
-  void updateImage(const plat::graphics::Image& image);
+  void updateImage(plat::graphics::Image image);
   // Shows the image and counts the label in its size, without refitting.
   void updateImageAndSize(const plat::graphics::Image& image);
   // What accept would report.
@@ -83,7 +83,7 @@ class oZCropViewController : public plat::ui::ViewController,
  private:
   void layout();
   void rebuildPhotoViews();
-  void cropImage(const plat::graphics::Image& image);
+  void cropImage(plat::graphics::Image image);
   void placeCovers();
   // How far the navigation bar reaches over this view.
   double topBarHeight() const;

@@ -8,7 +8,9 @@
 
 #include "ScreenshotPath.h"
 #include "core/oZUtility.h"
+#include "platform/foundation/Reachability.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/CollectionView.h"
 #include "platform/ui/DesktopServices.h"
 #include "platform/ui/HeadlessDriver.h"
 #include "platform/ui/ImageView.h"
@@ -21,8 +23,10 @@
 #include "screens/KPAboutWrapper.h"
 #include "screens/KPAboutWrapper_iPad.h"
 #include "screens/KPSettingsViewController.h"
+#include "screens/KPTutorialSamplesVC.h"
 #include "screens/KPTutorialViewController.h"
 #include "support/EditorStateTest.h"
+#include "support/FramesUntil.h"
 #include "support/RecordingLinks.h"
 #include "uikit/oZInfoView.h"
 
@@ -358,6 +362,45 @@ TEST_F(AboutScreenTest, ALinkNoProgramTakesSaysOnScreenThatItNeedsANetwork) {
   about()->rateAndReview();
   driver->advance(0.1);
   EXPECT_EQ(toast(), "") << "a page that opened says nothing";
+}
+
+// The session browser presents the about screen from the screen inside its
+// navigation controller; what the links say shows over the about screen
+// (not under it, on the session browser): the review and privacy buttons
+// and a tutorial chosen in the detail pane.
+TEST_F(AboutScreenTest, TheNetworkMessageShowsOverAnAboutScreenThatANavigationControllersScreenPresented) {
+  startDevice({1201, 900}, plat::InterfaceIdiom::Tablet);
+  auto browser = plat::ui::ViewController::make<plat::ui::ViewController>();
+  auto navigation = plat::ui::ViewController::make<plat::ui::NavigationController>(browser);
+  ASSERT_TRUE(root->presentViewControllerAnimatedCompletion(navigation, false));
+  driver->advance(0.1);
+  tablet = plat::ui::ViewController::make<KPAboutWrapper_iPad>();
+  tablet->setAboutDelegate(delegate);
+  ASSERT_TRUE(browser->presentViewControllerAnimatedCompletion(tablet, true));
+  driver->advance(1);
+  links->handled.clear();
+  plat::Reachability::shared().setOverride(true);
+  const auto& tutorials = tablet->tutorialViewController()->basicTutorialViewController();
+  tutorials->collectionView()->layoutIfNeeded();
+  const std::pair<std::shared_ptr<plat::ui::View>, const char*> presses[] = {
+      {about()->ratingsButton(), "Rate & Review Us"},
+      {about()->privacyButton(), "Privacy"},
+      {tutorials->collectionView()->cellForItemAtIndexPath(plat::ui::IndexPath::forItemInSection(0, 0)),
+       "the first tutorial"},
+  };
+  for (const auto& [pressed, name] : presses) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(pressed);
+    oZInfoView::showMessage("");
+    driver->advance(0.1);
+    driver->tapView(*pressed);
+    ASSERT_TRUE(testsupport::framesUntil([&] { return toast() == oZUtility::kNeedsNetworkMessage; },
+                                         [&] { driver->advance(plat::ui::HeadlessDriver::kFrame); }));
+    EXPECT_TRUE(oZInfoView::sharedToast()->isDescendantOfView(tablet->view().get()))
+        << "the message lies on the about screen";
+  }
+  plat::Reachability::shared().setOverride(std::nullopt);
+  EXPECT_TRUE(driver->screenshotToPng(shot("about-link-needs-network-over-browser.png")));
 }
 
 TEST_F(AboutScreenTest, TheSupportMailIsWrittenWithTheEditionsSubject) {

@@ -12,6 +12,7 @@
 #include "platform/ui/GradientLayer.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "support/FramesUntil.h"
 #include "transform/KPCropRatioCell.h"
 #include "transform/KPCropRatioView.h"
 
@@ -37,6 +38,11 @@ class CropRatioViewTest : public CropFixture {
     settle(plat::ui::HeadlessDriver::kFrame);
   }
 
+  // Lets frames pass until the first cell shows a thumbnail.
+  bool thumbnailArrives() {
+    return testsupport::framesUntil([&] { return !visibleCell(0)->imageView()->image().isEmpty(); },
+                                    [&] { settle(plat::ui::HeadlessDriver::kFrame); });
+  }
   std::shared_ptr<KPCropRatioCell> visibleCell(int64_t item) {
     strip->collectionView()->scrollToItemAtIndexPathAtScrollPositionAnimated(
         IndexPath::forItemInSection(item, 0), plat::ui::ScrollPositionLeft, false);
@@ -158,10 +164,33 @@ TEST_F(CropRatioViewTest, ThumbnailsTakeTheEntrysProportionsInsideTheirFrame) {
   }
 }
 
+// A camera's photo is scaled down for the cells on a worker: setting it
+// returns to the main loop before the thumbnail is made, and of two photos
+// set in a row the later one's thumbnail is the one the cells keep.
+TEST_F(CropRatioViewTest, ALargePhotosThumbnailIsMadeOffTheMainLoop) {
+  const auto& shown = strip->collectionView()->visibleCells();
+  ASSERT_FALSE(shown.empty());
+  strip->setCropImage(makePhoto(3000, 2000));
+  for (const auto& cell : shown) {
+    EXPECT_TRUE(std::dynamic_pointer_cast<KPCropRatioCell>(cell)->imageView()->image().isEmpty())
+        << "the photo was scaled on the main loop";
+  }
+  strip->setCropImage(makePhoto(2000, 3000));
+  ASSERT_TRUE(thumbnailArrives());
+  settle(0.5);
+  for (const int64_t item : {0, 3}) {
+    const auto& thumbnail = visibleCell(item)->imageView()->image();
+    EXPECT_EQ(thumbnail.pixelWidth(), 171) << item;
+    EXPECT_EQ(thumbnail.pixelHeight(), KPCropRatioView::kThumbnailSide) << item;
+  }
+  EXPECT_EQ(strip->cropImageSize(), (plat::Size{2000, 3000}));
+}
+
 TEST_F(CropRatioViewTest, ATouchedCellIsReportedAndResetReturnsToFreeSilently) {
   EXPECT_EQ(strip->selectedAspect(), strip->ratios()[0]);
   strip->setCropImage(makePhoto(400, 300));
   // The cells show a small copy of the photo, never the full one.
+  ASSERT_TRUE(thumbnailArrives());
   const auto& thumbnail = visibleCell(0)->imageView()->image();
   EXPECT_EQ(thumbnail.pixelWidth(), KPCropRatioView::kThumbnailSide);
   EXPECT_EQ(thumbnail.pixelHeight(), 192);

@@ -246,7 +246,7 @@ TEST_F(CropDialogTest, ANewPhotoOrViewSizeRefitsAndKeepsTheRectangleAndRatio) {
   settle(HeadlessDriver::kFrame);
   EXPECT_EQ(scroll().frame().width(), 355);
   EXPECT_DOUBLE_EQ(scroll().frame().height(), 355.0 * 400 / 300);
-  EXPECT_EQ(dialog->cropRatioView()->cropImage().pixelWidth(), 300);
+  EXPECT_EQ(dialog->cropRatioView()->cropImageSize().width, 300);
   EXPECT_NEAR(crop().getCropRect().width(), relative.width(), 0.01);
   EXPECT_NEAR(crop().getCropRect().height(), relative.height(), 0.01);
   EXPECT_EQ(crop().aspectRatio(), KPAspectInfo(16, 9).ratio());

@@ -563,18 +563,18 @@ void Picker::photoSourceAssetSelected(KPPhotoSourceViewController&,
                          picker->asset_ ? picker->asset_->localIdentifier() : "");
           return;
         }
-        picker->showCropViewControllerWithImageOfOriginalSize(*image, original);
+        picker->showCropViewControllerWithImageOfOriginalSize(std::move(*image), original);
       });
 }
 
-void Picker::showCropViewControllerWithImageOfOriginalSize(const plat::graphics::Image& image,
+void Picker::showCropViewControllerWithImageOfOriginalSize(plat::graphics::Image image,
                                                            plat::Size originalSize) {
   if (mCropViewController_) {
     auto* navigation = navigationController();
     const bool onTop = (navigation && navigation->topViewController() == mCropViewController_) ||
                        childNavigationController_->topViewController() == mCropViewController_;
     if (onTop) {
-      mCropViewController_->updateImage(image);
+      mCropViewController_->updateImage(std::move(image));
       return;
     }
   }

@@ -137,8 +137,7 @@ class KPPhotoBrowserViewController : public plat::ui::ViewController,
   void activateCurrentType();
   void showSourceOfType(KPPhotoSourceType type);
   void recreatePhotoSourceIfNeeded();
-  void showCropViewControllerWithImageOfOriginalSize(const plat::graphics::Image& image,
-                                                     plat::Size originalSize);
+  void showCropViewControllerWithImageOfOriginalSize(plat::graphics::Image image, plat::Size originalSize);
   std::shared_ptr<oZCropViewController> makeCropViewController(const plat::graphics::Image& image,
                                                                plat::Size originalSize);
   // Runs `deliver` after the stand-alone dismissal, or at once when embedded.

@@ -81,8 +81,8 @@ void ImageManager::cancelImageRequest(ImageRequestId requestId) {
   pending_.erase(requestId);
 }
 
-void ImageManager::handOverImage(ImageRequestId id, const std::optional<graphics::Image>& image,
-                                 const Value& info, bool isFinal) {
+void ImageManager::handOverImage(ImageRequestId id, std::optional<graphics::Image> image, const Value& info,
+                                 bool isFinal) {
   ImageResultHandler handler;
   {
     std::lock_guard lock(mutex_);
@@ -91,14 +91,15 @@ void ImageManager::handOverImage(ImageRequestId id, const std::optional<graphics
     handler = found->second.imageHandler;
     if (isFinal) pending_.erase(found);
   }
-  if (handler) handler(image, info);
+  // A photo is handed over, not copied: a camera's takes the main loop a tenth of a second to copy.
+  if (handler) handler(std::move(image), info);
 }
 
 void ImageManager::deliverImage(ImageRequestId id, std::optional<graphics::Image> image, Value info,
                                 bool isFinal) {
   std::weak_ptr<ImageManager> weakSelf = weak_from_this();
-  resultQueue_.async([weakSelf, id, image = std::move(image), info = std::move(info), isFinal] {
-    if (auto self = weakSelf.lock()) self->handOverImage(id, image, info, isFinal);
+  resultQueue_.async([weakSelf, id, image = std::move(image), info = std::move(info), isFinal]() mutable {
+    if (auto self = weakSelf.lock()) self->handOverImage(id, std::move(image), info, isFinal);
   });
 }
 
@@ -109,17 +110,19 @@ void ImageManager::deliverInOrder(ImageRequestId id, std::optional<graphics::Ima
   // The final answer is timed from the degraded one's hand-over, on the result
   // queue, so it can never overtake it.
   resultQueue_.async([weakSelf, id, degraded = std::move(degraded), degradedInfo = std::move(degradedInfo),
-                      image = std::move(image), info = std::move(info), delay] {
+                      image = std::move(image), info = std::move(info), delay]() mutable {
     auto self = weakSelf.lock();
     if (!self) return;
-    if (degraded) self->handOverImage(id, degraded, degradedInfo, false);
+    if (degraded) self->handOverImage(id, std::move(degraded), degradedInfo, false);
     if (delay <= 0) {
-      self->handOverImage(id, image, info, true);
+      self->handOverImage(id, std::move(image), info, true);
       return;
     }
-    self->resultQueue_.after(delay, [weakSelf, id, image, info] {
-      if (auto later = weakSelf.lock()) later->handOverImage(id, image, info, true);
-    });
+    self->resultQueue_.after(delay,
+                             [weakSelf, id, image = std::move(image), info = std::move(info)]() mutable {
+                               if (auto later = weakSelf.lock())
+                                 later->handOverImage(id, std::move(image), info, true);
+                             });
   });
 }
 

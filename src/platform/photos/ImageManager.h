@@ -77,7 +77,7 @@ class ImageManager : public std::enable_shared_from_this<ImageManager> {
   };
   ImageRequestId beginRequest(Pending pending);
   // Runs on the result queue: calls the handler unless the request is gone.
-  void handOverImage(ImageRequestId id, const std::optional<graphics::Image>& image, const Value& info,
+  void handOverImage(ImageRequestId id, std::optional<graphics::Image> image, const Value& info,
                      bool isFinal);
   void deliverImage(ImageRequestId id, std::optional<graphics::Image> image, Value info, bool isFinal);
   void deliverInOrder(ImageRequestId id, std::optional<graphics::Image> degraded, Value degradedInfo,

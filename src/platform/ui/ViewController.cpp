@@ -122,10 +122,30 @@ void ViewController::viewWillTransitionToSize(Size size) {
   for (const auto& child : children_) child->viewWillTransitionToSize(size);
 }
 
+namespace {
+
+// What the controller presents or, failing that, what one of the controllers
+// it contains presents (the last child first): what a navigation
+// controller's screen presents lies over the navigation controller.
+std::shared_ptr<ViewController> presentedFromWithin(const ViewController& controller) {
+  if (auto presented = controller.presentedViewController()) return presented;
+  const auto& children = controller.childViewControllers();
+  for (auto child = children.rbegin(); child != children.rend(); ++child) {
+    if (auto presented = presentedFromWithin(**child)) return presented;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 std::shared_ptr<ViewController> ViewController::topMostController() {
   const auto window = Application::shared().keyWindow();
   auto top = window ? window->rootViewController() : nullptr;
-  while (top && top->presentedViewController()) top = top->presentedViewController();
+  while (top) {
+    auto presented = presentedFromWithin(*top);
+    if (!presented) break;
+    top = std::move(presented);
+  }
   return top;
 }
 

@@ -176,6 +176,22 @@ TEST_F(PresentationTest, SecondPresentationIsRefusedAndDismissingTheBaseTakesThe
   EXPECT_EQ(completions, 2);
 }
 
+// A navigation controller's screen presents over its container: what it
+// presents is the top-most controller, and so is what that one presents.
+TEST_F(PresentationTest, WhatAContainedScreenPresentsIsTheTopMostController) {
+  auto screen = ViewController::make<LoggingController>("B", log);
+  auto navigation = ViewController::make<NavigationController>(screen);
+  ASSERT_TRUE(root->presentViewControllerAnimatedCompletion(navigation, false));
+  auto sheet = ViewController::make<LoggingController>("C", log);
+  ASSERT_TRUE(screen->presentViewControllerAnimatedCompletion(sheet, false));
+  EXPECT_EQ(ViewController::topMostController().get(), sheet.get());
+  auto alert = ViewController::make<LoggingController>("D", log);
+  ASSERT_TRUE(sheet->presentViewControllerAnimatedCompletion(alert, false));
+  EXPECT_EQ(ViewController::topMostController().get(), alert.get());
+  screen->dismissViewControllerAnimatedCompletion(false);
+  EXPECT_EQ(ViewController::topMostController().get(), navigation.get());
+}
+
 class DismissalWatcher : public PresentationControllerDelegate {
  public:
   Log events;
