@@ -33,6 +33,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Timer.h"
 #include "platform/graphics/Color.h"
+#include "platform/ui/KeyCommands.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/PresentationController.h"
 #include "transform/oZTransformSettingsViewController.h"
@@ -558,7 +559,13 @@ void KPToolSection::mainBottomBarFilter() {
 }
 
 void KPToolSection::mainBottomBarBlend() {
-  if (!blendSettings_) blendSettings_ = ui::ViewController::make<oZTransformSettingsViewController>();
+  if (!blendSettings_) {
+    blendSettings_ = ui::ViewController::make<oZTransformSettingsViewController>();
+    const std::weak_ptr<KPToolSection> weakSelf = self();
+    ui::KeyCommands::setCloseAction(blendSettings_->view(), [weakSelf] {
+      if (const auto section = weakSelf.lock()) section->closeBlendSettings(true);
+    });
+  }
   if (blendSettings_->isShown()) bottomPanelInternal_->deselectAll();
   blendSettings_->showHideSettings();
 }

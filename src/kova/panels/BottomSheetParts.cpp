@@ -5,6 +5,7 @@
 #include "platform/graphics/Font.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/CollectionViewFlowLayout.h"
+#include "platform/ui/KeyCommands.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/PanGestureRecognizer.h"
 #include "platform/ui/TapGestureRecognizer.h"
@@ -83,8 +84,10 @@ SheetBackground makeSheetBackground(ui::View& host, double alpha, const std::str
   background.view->setAlpha(0);
   background.view->setAccessibilityIdentifier(identifier);
   host.addSubview(background.view);
-  background.tap = ui::GestureRecognizer::make<ui::TapGestureRecognizer>(
-      [touched = std::move(touched)](ui::GestureRecognizer&) { touched(); });
+  background.tap =
+      ui::GestureRecognizer::make<ui::TapGestureRecognizer>([touched](ui::GestureRecognizer&) { touched(); });
   background.view->addGestureRecognizer(background.tap);
+  // Escape closes the sheet as a tap beside it does.
+  ui::KeyCommands::setCloseAction(background.view, std::move(touched));
   return background;
 }

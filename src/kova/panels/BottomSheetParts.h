@@ -42,7 +42,7 @@ std::shared_ptr<plat::ui::PanGestureRecognizer> installSheetPan(
     const std::shared_ptr<plat::ui::GestureRecognizerDelegate>& delegate);
 
 // The background over `host`, black at `alpha` and faded out for the slide
-// in; a tap on it calls `touched`.
+// in; a tap on it, or Escape while it is shown, calls `touched`.
 struct SheetBackground {
   std::shared_ptr<plat::ui::View> view;
   std::shared_ptr<plat::ui::TapGestureRecognizer> tap;

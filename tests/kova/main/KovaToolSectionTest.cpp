@@ -512,6 +512,34 @@ TEST_F(KovaToolSectionTest, BlendTogglesItsPanelAndClearsTheSelectionWhenHiding)
   EXPECT_TRUE(section->blendSettings()->isShown());
 }
 
+// Escape closes what the home bar opened as a tap beside it does: the tools
+// sheet, then the blend panel; with nothing left open it does nothing.
+TEST_F(KovaToolSectionTest, EscapeClosesTheToolsSheetAndTheBlendPanel) {
+  open();
+  const auto nothingSelected = [&] {
+    return section->homeBar()->collectionView()->indexPathsForSelectedItems().empty();
+  };
+  tapHomeBarItem(0);
+  settle(KPToolChooserVC::kSlideDuration + 0.1);
+  const auto sheet = KPToolChooserVC::shared();
+  ASSERT_TRUE(sheet && sheet->view()->superview());
+  EXPECT_TRUE(driver->pressKey(plat::ui::Key::Escape));
+  settle(KPToolChooserVC::kSlideDuration + 0.1);
+  EXPECT_FALSE(sheet->view()->superview());
+  EXPECT_TRUE(nothingSelected());
+
+  tapHomeBarItem(3);
+  settle(0.6);
+  ASSERT_TRUE(section->blendSettings()->isShown());
+  EXPECT_TRUE(driver->pressKey(plat::ui::Key::Escape));
+  settle(0.6);
+  EXPECT_FALSE(section->blendSettings()->isShown());
+  EXPECT_FALSE(section->blendSettings()->view()->superview());
+  EXPECT_TRUE(nothingSelected());
+  EXPECT_FALSE(driver->pressKey(plat::ui::Key::Escape));
+  EXPECT_EQ(layers().numberOfLayers(), 2);
+}
+
 TEST_F(KovaToolSectionTest, FilterOnTheHomeBarOpensTheFilterSectionAndClosesIt) {
   KPFilterSection::install();
   open();
