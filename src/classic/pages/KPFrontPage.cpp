@@ -2,7 +2,6 @@
 
 #include "classic/pages/KPPageBottomStrip.h"
 #include "core/oZAppData.h"
-#include "platform/ui/KeyCommands.h"
 #include "platform/ui/View.h"
 
 using plat::ui::View;
@@ -15,10 +14,6 @@ KPFrontPage::KPFrontPage()
 }
 
 KPFrontPage::~KPFrontPage() = default;
-
-void KPFrontPage::closeOnEscape(const std::shared_ptr<View>& panel, std::function<void()> close) {
-  plat::ui::KeyCommands::setCloseAction(panel, std::move(close));
-}
 
 void KPFrontPage::registerForRendering() {
   oZAppData::getAppData()->registerRenderObject(shared_from_this());

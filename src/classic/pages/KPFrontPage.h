@@ -17,6 +17,7 @@
 
 #include "core/KPRenderLoop.h"
 #include "platform/graphics/Geometry.h"
+#include "platform/ui/KeyCommands.h"
 
 namespace plat::ui {
 class View;
@@ -88,15 +89,12 @@ class KPFrontPage : public KPRenderLoop, public std::enable_shared_from_this<KPF
   // shows, so that what opens inside it later closes first.
   template <class Page>
   void closeOnEscape(const std::shared_ptr<plat::ui::View>& panel, void (Page::*close)()) {
-    const std::weak_ptr<Page> weak = std::static_pointer_cast<Page>(shared_from_this());
-    closeOnEscape(panel, [weak, close] {
-      if (const auto self = weak.lock()) (self.get()->*close)();
-    });
+    plat::ui::KeyCommands::setCloseAction(
+        panel, std::weak_ptr<Page>(std::static_pointer_cast<Page>(shared_from_this())), close);
   }
 
  private:
   void registerForRendering();
-  static void closeOnEscape(const std::shared_ptr<plat::ui::View>& panel, std::function<void()> close);
 
   bool isVisible_ = false;
   std::weak_ptr<KPMainViewController> viewController_;

@@ -339,10 +339,10 @@ void KPFilterSection::selectCategory(int64_t category) {
     filterSettings_->setDelegate(std::static_pointer_cast<oZFilterSettingsDelegate>(
         std::static_pointer_cast<KPFilterSection>(shared_from_this())));
     // Escape closes the panel as a tap beside it does, keeping its change.
-    const std::weak_ptr<KPFilterSection> weak = std::static_pointer_cast<KPFilterSection>(shared_from_this());
-    ui::KeyCommands::setCloseAction(filterSettings_->view(), [weak] {
-      if (const auto self = weak.lock()) self->closeSettingsAndCommit();
-    });
+    ui::KeyCommands::setCloseAction(
+        filterSettings_->view(),
+        std::weak_ptr<KPFilterSection>(std::static_pointer_cast<KPFilterSection>(shared_from_this())),
+        &KPFilterSection::closeSettingsAndCommit);
   }
   if (!filterSettings_->isShown()) filterSettings_->showHideSettings();
   filterSettings_->updateFilterCatagoryUI();

@@ -189,6 +189,8 @@ class KPMaskSection : public KPEditSection,
   void hideSettingsPanel();
   void hideQuickSelector();
   void hidePanels();
+  void closeSelectorOnEscape();
+  void closeOnEscape(const std::shared_ptr<plat::ui::View>& panel, void (KPMaskSection::*putAway)());
   void discardSettingsPanel();
   void discardBlurPanel();
   void coverByToolWish();

@@ -30,6 +30,7 @@
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/Timer.h"
 #include "platform/ui/AlertController.h"
+#include "platform/ui/KeyCommands.h"
 #include "uikit/oZAppCoverView.h"
 #include "uikit/oZInfoView.h"
 
@@ -77,6 +78,18 @@ void KPMaskSection::hideQuickSelector() {
   if (!selectorShown()) return;
   quickSelector_->showHideSelector();
   bottomPanelInternal_->deselectItem(KPMaskButtonTypes::tools);
+}
+
+// Escape closes the picker's settings box first, then the picker.
+void KPMaskSection::closeSelectorOnEscape() {
+  if (quickSelector_->closeSettingsBox()) return;
+  hideQuickSelector();
+}
+
+// Escape puts `panel` away as `putAway` does, declared before the panel first
+// shows so that what opens inside it later closes first.
+void KPMaskSection::closeOnEscape(const std::shared_ptr<ui::View>& panel, void (KPMaskSection::*putAway)()) {
+  ui::KeyCommands::setCloseAction(panel, std::weak_ptr<KPMaskSection>(self()), putAway);
 }
 
 void KPMaskSection::hidePanels() {
@@ -179,6 +192,7 @@ void KPMaskSection::toolsButtonTapped() {
     if (!maskSettings_) {
       maskSettings_ = ui::ViewController::make<oZMaskSettingsContainer_iPhone>();
       maskSettings_->setDelegate(std::static_pointer_cast<oZMaskSettingsDelegate>(self()));
+      closeOnEscape(maskSettings_->view(), &KPMaskSection::maskViewTouched);
     }
     if (maskSettings_->isShown()) {
       maskView_->setIgnoreTouch(false);
@@ -189,6 +203,7 @@ void KPMaskSection::toolsButtonTapped() {
     if (!quickSelector_) {
       quickSelector_ = ui::ViewController::make<KPQuickMaskSelectoriPad>();
       quickSelector_->setDelegate(std::static_pointer_cast<KPQuickMaskSelectorDelegate>(self()));
+      closeOnEscape(quickSelector_->view(), &KPMaskSection::closeSelectorOnEscape);
     }
     quickSelector_->showHideSelector();
   }
@@ -290,7 +305,10 @@ void KPMaskSection::blurButtonTapped() {
     return;
   }
   hideSettingsPanel();
-  if (!blurSettings_) blurSettings_ = ui::ViewController::make<oZMaskBlurViewController>();
+  if (!blurSettings_) {
+    blurSettings_ = ui::ViewController::make<oZMaskBlurViewController>();
+    closeOnEscape(blurSettings_->view(), &KPMaskSection::maskViewTouched);
+  }
   if (blurSettings_->isShown()) bottomPanelInternal_->deselectAllExceptMode();
   blurSettings_->showHideSettings();
   applyTouchGate();

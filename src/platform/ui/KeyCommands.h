@@ -42,6 +42,14 @@ class KeyCommands {
   // by calling `close`, for as long as it is shown; a later declaration for
   // the same overlay replaces this one.
   static void setCloseAction(const std::shared_ptr<View>& overlay, std::function<void()> close);
+  // The same, calling `close` on `owner` while it lives.
+  template <class Owner>
+  static void setCloseAction(const std::shared_ptr<View>& overlay, const std::weak_ptr<Owner>& owner,
+                             void (Owner::*close)()) {
+    setCloseAction(overlay, [owner, close] {
+      if (const auto alive = owner.lock()) (alive.get()->*close)();
+    });
+  }
 
   // Performs the command of `key`, tapping through `touches`; false when
   // the key has no command or the screen shows nothing it could send.

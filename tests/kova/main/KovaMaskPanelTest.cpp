@@ -94,6 +94,51 @@ TEST_P(KovaMaskPanelTest, TheToolsButtonOpensTheProfilesPickerAndAnOpenPanelGate
   EXPECT_FALSE(section());
 }
 
+// Escape puts away the top-most panel as a tap beside it does, the tablet
+// picker's settings box before the picker, and leaves the section open and
+// the mask as it was.
+TEST_P(KovaMaskPanelTest, EscapeClosesTheTopPanelAndLeavesTheSection) {
+  open();
+  const auto shown = section();
+  erase();
+  const int steps = maskHistory()->numberOfUndo();
+  const auto escape = [&](const char* closes) {
+    SCOPED_TRACE(closes);
+    EXPECT_TRUE(driver->pressKey(plat::ui::Key::Escape));
+    settle(0.5);
+    EXPECT_EQ(section(), shown) << "the section closed with it";
+    EXPECT_FALSE(shown->maskView()->ignoreTouch());
+  };
+  shown->toolsButtonTapped();
+  settle(0.5);
+  if (phone()) {
+    ASSERT_TRUE(shown->maskSettings() && shown->maskSettings()->isShown());
+    escape("the settings panel");
+    EXPECT_FALSE(shown->maskSettings() && shown->maskSettings()->isShown());
+  } else {
+    const auto picker = shown->quickSelector();
+    ASSERT_TRUE(picker && picker->isShown());
+    // A tap on the current tool's cell opens its settings box.
+    tapGridItem(*picker->collectionView(), oZAppData::getAppData()->currentMaskToolIndex(), 0);
+    settle(0.5);
+    ASSERT_TRUE(picker->isSettingsShowing());
+    screenshot(shot("picker-settings-box"));
+    escape("the picker's settings box");
+    EXPECT_FALSE(picker->isSettingsShowing());
+    EXPECT_TRUE(picker->isShown()) << "the picker closed with its box";
+    escape("the picker");
+    EXPECT_FALSE(picker->isShown());
+    EXPECT_FALSE(shown->maskPanelIsToolSelectorShown(*shown->maskPanel()));
+  }
+  shown->blurButtonTapped();
+  settle(0.5);
+  ASSERT_TRUE(shown->blurSettings() && shown->blurSettings()->isShown());
+  escape("the blur panel");
+  EXPECT_FALSE(shown->blurSettings()->isShown());
+  screenshot(shot("after-escapes"));
+  EXPECT_EQ(maskHistory()->numberOfUndo(), steps);
+}
+
 TEST_P(KovaMaskPanelTest, CommandsRefuseWithTheirMessagesAndChangeNothing) {
   open();
   const auto shown = section();
