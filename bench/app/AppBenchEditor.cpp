@@ -143,6 +143,14 @@ void AppBenchEditor::drawFrame(plat::ui::Window& window) {
   finishGpuWork();
 }
 
+bool AppBenchEditor::settle(benchmark::State& state) {
+  if (!compositor_) return true;
+  return waitFor(state, "a frame that draws nothing new", [this] {
+    drawFrame();
+    return compositor_->redrawnPixels() == 0;
+  });
+}
+
 plat::Point AppBenchEditor::onCurrentLayer(plat::Point fraction) const {
   const auto onCanvas =
       KPDataUIInterface::getDataUIInterface()->convertCurrentLayerPointToViewPoint(fraction);

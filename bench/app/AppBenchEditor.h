@@ -57,6 +57,11 @@ class AppBenchEditor {
   // The frame the window would show now, composited and waited for.
   void drawFrame();
   void drawFrame(plat::ui::Window& window);
+  // Draws frames, letting the clock catch up between them, until one draws
+  // nothing the frame before did not, as the window stands once what the
+  // editor started has shown; false (the benchmark ended) when that does not
+  // come.
+  bool settle(benchmark::State& state);
 
   // A window point of a point of the current layer in fractions of its size.
   plat::Point onCurrentLayer(plat::Point fraction) const;

@@ -180,9 +180,11 @@ void BM_PanelOpen(benchmark::State& state) {
   if (!scene.editor()) return;
   auto& bench = scene.bench();
   // The editor has drawn its picture before anyone opens a panel over it: its
-  // first frame's uploads are not the panel's.
+  // first frames (the canvas shown again once its render has settled) are not
+  // the panel's, and the slide's clock does not start behind the wall clock
+  // by the time they took.
   bench.driver().window().setNeedsDisplay();
-  bench.drawFrame();
+  if (!bench.settle(state)) return;
   // Where the time goes, in milliseconds per opening: the slide-in call (the
   // chooser made and the bars captured), the slide's ticks (the slide's clock
   // runs from that call on, so a longer call leaves fewer of them), from the
