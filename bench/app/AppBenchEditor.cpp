@@ -143,6 +143,10 @@ void AppBenchEditor::drawFrame(plat::ui::Window& window) {
   finishGpuWork();
 }
 
+uint64_t AppBenchEditor::redrawnPixels() const {
+  return compositor_ ? compositor_->redrawnPixels() : 0;
+}
+
 plat::Point AppBenchEditor::onCurrentLayer(plat::Point fraction) const {
   const auto onCanvas =
       KPDataUIInterface::getDataUIInterface()->convertCurrentLayerPointToViewPoint(fraction);

@@ -7,6 +7,7 @@
 // on the desktop while background work runs at its own pace; a frame is the
 // window composited on the GPU and waited for, as the window shows it.
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -57,6 +58,8 @@ class AppBenchEditor {
   // The frame the window would show now, composited and waited for.
   void drawFrame();
   void drawFrame(plat::ui::Window& window);
+  // How many window pixels the last frame drew again.
+  uint64_t redrawnPixels() const;
 
   // A window point of a point of the current layer in fractions of its size.
   plat::Point onCurrentLayer(plat::Point fraction) const;
