@@ -147,8 +147,12 @@ bool AppBenchEditor::settle(benchmark::State& state) {
   if (!compositor_) return true;
   return waitFor(state, "a frame that draws nothing new", [this] {
     drawFrame();
-    return compositor_->redrawnPixels() == 0;
+    return redrawnPixels() == 0;
   });
+}
+
+uint64_t AppBenchEditor::redrawnPixels() const {
+  return compositor_ ? compositor_->redrawnPixels() : 0;
 }
 
 plat::Point AppBenchEditor::onCurrentLayer(plat::Point fraction) const {

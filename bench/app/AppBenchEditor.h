@@ -7,6 +7,7 @@
 // on the desktop while background work runs at its own pace; a frame is the
 // window composited on the GPU and waited for, as the window shows it.
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -62,6 +63,8 @@ class AppBenchEditor {
   // editor started has shown; false (the benchmark ended) when that does not
   // come.
   bool settle(benchmark::State& state);
+  // How many window pixels the last frame drew again.
+  uint64_t redrawnPixels() const;
 
   // A window point of a point of the current layer in fractions of its size.
   plat::Point onCurrentLayer(plat::Point fraction) const;

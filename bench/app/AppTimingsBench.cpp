@@ -255,6 +255,14 @@ void BM_StrokeEndToLastFrame(benchmark::State& state) {
   scene.editor()->bottomBarItemSelected(KPMainViewController::kMaskPage);
   bench.waitFor(state, "the mask page's start mask",
                 [] { return oZAppData::getAppData()->maskHistory()->startMask() != nullptr; });
+  // Where the time goes, in milliseconds per stroke: from the release to the
+  // step in the history, on to the new thumbnail, and the last frame (with
+  // the window pixels it drew again).
+  using Clock = std::chrono::steady_clock;
+  const auto since = [](Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  };
+  double step = 0, thumbnail = 0, lastFrame = 0, redrawn = 0;
   for (auto _ : state) {
     state.PauseTiming();
     // The head counts every step; the number of undo steps stops at the window.
@@ -270,20 +278,33 @@ void BM_StrokeEndToLastFrame(benchmark::State& state) {
       bench.pace();
     }
     state.ResumeTiming();
+    const auto start = Clock::now();
     bench.driver().touchUp(id);
     if (!bench.waitFor(state, "the stroke's step in the mask history",
                        [before] { return oZAppData::getAppData()->maskHistory()->undoHead() > before; }))
       break;
+    const double stepped = since(start);
     if (!bench.waitFor(state, "the layer's new thumbnail",
                        [&] { return layer->thumbnailImage() != thumbnailBefore; }))
       break;
+    const double thumbnailed = since(start);
     bench.drawFrame();
+    const double drawn = since(start);
+    step += stepped;
+    thumbnail += thumbnailed - stepped;
+    lastFrame += drawn - thumbnailed;
+    redrawn += double(bench.redrawnPixels());
     // The step's file is written behind the frame; the next stroke starts
     // once it is on disk.
     state.PauseTiming();
     oZAppData::getAppData()->maskHistory()->waitForWrites();
     state.ResumeTiming();
   }
+  const double strokes = std::max(1.0, double(state.iterations()));
+  state.counters["step_ms"] = step / strokes;
+  state.counters["thumbnail_ms"] = thumbnail / strokes;
+  state.counters["lastFrame_ms"] = lastFrame / strokes;
+  state.counters["lastFrameRedrawn_px"] = redrawn / strokes;
 }
 BENCHMARK(BM_StrokeEndToLastFrame)
     ->Unit(benchmark::kMillisecond)

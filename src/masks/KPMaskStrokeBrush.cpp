@@ -97,6 +97,8 @@ void KPMaskStrokeBrush::remakeIfViewChanged() {
 
 void KPMaskStrokeBrush::commitStroke() {
   if (!commitMaskAction()) {
+    // The target may have been reset, with or without a merge.
+    reportEverything();
     const plat::Rect rect = mBrushBoundRect();
     plat::logError("A {} stroke over ({}, {}, {}, {}) was not recorded", kind_.name, rect.origin.x,
                    rect.origin.y, rect.size.width, rect.size.height);
@@ -133,22 +135,40 @@ void KPMaskStrokeBrush::stampInto(const std::shared_ptr<KPMetalImage>& target,
 
 // The target pixels the dabs cover, grown by what the composite's sampling
 // of the target reads around them, as fractions of the target.
-void KPMaskStrokeBrush::reportStampedDabs(plat::Size targetSize,
-                                          std::span<const plat::Point> dabCentres) const {
+void KPMaskStrokeBrush::reportStampedDabs(plat::Size targetSize, std::span<const plat::Point> dabCentres) {
   if (dabCentres.empty()) return;
   const double reach = double(mPointSize_) / 2 + kShownSpread;
   plat::Rect covered;
   for (const plat::Point dab : dabCentres)
     covered = covered.united({dab.x - reach, dab.y - reach, 2 * reach, 2 * reach});
-  KPChangedRegion::currentLayer().addRect(
-      {covered.origin.x / targetSize.width, covered.origin.y / targetSize.height,
-       covered.size.width / targetSize.width, covered.size.height / targetSize.height});
+  const plat::Rect reached{covered.origin.x / targetSize.width, covered.origin.y / targetSize.height,
+                           covered.size.width / targetSize.width, covered.size.height / targetSize.height};
+  KPChangedRegion::currentLayer().addRect(reached);
+  reachedSinceReset_ = reachedSinceReset_.united(reached);
+}
+
+void KPMaskStrokeBrush::reportEverything() {
+  KPChangedRegion::currentLayer().addEverything();
+  reachedSinceReset_ = {};
+}
+
+void KPMaskStrokeBrush::committedInside(const std::optional<plat::gpu::Region>& layerPixels,
+                                        plat::Size layerSize) {
+  if (!layerPixels) return reportEverything();
+  // Layer pixels around the merged ones that the composite's sampling reads.
+  const double spreadX = kShownSpread / layerSize.width, spreadY = kShownSpread / layerSize.height;
+  const plat::Rect merged{layerPixels->x / layerSize.width - spreadX,
+                          layerPixels->y / layerSize.height - spreadY,
+                          layerPixels->width / layerSize.width + 2 * spreadX,
+                          layerPixels->height / layerSize.height + 2 * spreadY};
+  KPChangedRegion::currentLayer().addRect(merged.united(reachedSinceReset_));
+  reachedSinceReset_ = {};
 }
 
 bool KPMaskStrokeBrush::endStroke(int touchType, const std::shared_ptr<KPMetalImage>& target) {
-  KPChangedRegion::currentLayer().addEverything();
   const bool commit =
       touchType == KPQueuedTouch::kEnded ? mNumberOfMoves > 0 : mNumberOfMoves >= kCancelKeepsMoves;
+  if (!commit) reportEverything();
   if (!commit && mNumberOfMoves > 0 && target)
     target->fillWithColorRedGreenBlueAlphaChannels(1, 1, 1, 1, kAllChannels);
   mNumberOfMoves = 0;

@@ -47,7 +47,8 @@ class KPMaskStrokeBrush : public oZMaskTool {
   static constexpr int kSetupTask = 1;
   static constexpr double kRenderInterval = 0.020;
   static constexpr int kCancelKeepsMoves = 6;
-  // Target pixels around a dab that the composite's sampling reads.
+  // Pixels around a changed one (of the target or the layer) that the
+  // composite's sampling reads.
   static constexpr double kShownSpread = 2;
 
   ~KPMaskStrokeBrush() override;
@@ -114,9 +115,13 @@ class KPMaskStrokeBrush : public oZMaskTool {
                  const std::function<void(plat::gpu::RenderCommandEncoder&)>& encode);
   // A queued end (kEnded) or cancel (kCancelled) of the stroke drawn: true
   // when the stroke is to be committed; a cancelled short stroke is wiped
-  // from `target`. Either way the composite is told the whole target may
-  // have changed (a commit merges the stroke and clears the target).
+  // from `target`, and the composite is told the whole target may have
+  // changed. A commit tells it what the commit changed (committedInside).
   bool endStroke(int touchType, const std::shared_ptr<KPMetalImage>& target);
+  // The composite is told where a commit changed what it shows: the layer
+  // pixels the merge wrote, and the target pixels the reset cleared (those
+  // the dabs since the last reset reached).
+  void committedInside(const std::optional<plat::gpu::Region>& layerPixels, plat::Size layerSize) override;
 
   // The touch hooks' queue and counts, guarded by mLock.
   mutable std::mutex mLock;
@@ -148,7 +153,8 @@ class KPMaskStrokeBrush : public oZMaskTool {
   std::shared_ptr<plat::Timer> mLoupeGlassTimer;
 
  private:
-  void reportStampedDabs(plat::Size targetSize, std::span<const plat::Point> dabCentres) const;
+  void reportStampedDabs(plat::Size targetSize, std::span<const plat::Point> dabCentres);
+  void reportEverything();
   template <class T>
   T readLocked(const T& value) const {
     std::scoped_lock guard(propertyLock_);
@@ -156,4 +162,7 @@ class KPMaskStrokeBrush : public oZMaskTool {
   }
 
   Kind kind_;
+  // Layer-normalised: what the dabs stamped since the target was last reset
+  // reached, as reported to the composite.
+  plat::Rect reachedSinceReset_;
 };

@@ -333,6 +333,7 @@ bool oZMaskTool::commitMaskAction() {
   }
   resetMaskTarget();
   markLayerChanged(*layer, changed);
+  committedInside(changed, layer->image()->size());
   if (const auto host = delegate()) host->redrawRequired();
   appData->markIfCurrentSesionNotInternal();
   return true;

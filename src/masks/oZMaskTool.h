@@ -170,6 +170,10 @@ class oZMaskTool {
   void foldOldestStep(oZMaskHistory& history);
   // `changed`, when given, holds every pixel of the layer's image that changed.
   void markLayerChanged(KPLayer& layer, std::optional<plat::gpu::Region> changed = std::nullopt);
+  // Told once a commit has merged the target into the layer and reset the
+  // target: the layer pixels the merge wrote (none when it may have written
+  // any) of a layer image of `layerSize`.
+  virtual void committedInside(const std::optional<plat::gpu::Region>&, plat::Size) {}
   bool commitWholeLayerOperation(int type);
   bool copyStartMaskInto(oZMaskHistory& history, KPLayer& layer);
   // Applies the window's oldest `count` steps, stopping at the first

@@ -244,6 +244,12 @@ TEST_F(PaintedFramesTest, EveryFrameOfAStrokeIsTheFullComposite) {
         touch(c.brush, at, point == 0 ? 0 : point == kMoves + 1 ? 2 : 1);
         const auto got = pixels(shown->getFlattenVisibleImageOnePass());
         partial += shown->lastCompositeDrewPart() ? 1 : 0;
+        // The mask brush's commit changes what the canvas shows only around
+        // the stroke (the first one also makes the layer's half-size copy,
+        // new everywhere).
+        if (c.brush == Brush::kMask && stroke > 0 && point == kMoves + 1) {
+          EXPECT_TRUE(shown->lastCompositeDrewPart()) << "the commit's frame drew all";
+        }
         KPChangedRegion::currentLayer().addEverything();
         const auto want = pixels(full->getFlattenVisibleImageOnePass());
         ASSERT_TRUE(got == want) << "stroke " << stroke << ", point " << point << ": first difference at "

@@ -317,7 +317,9 @@ TEST_F(MaskPageTest, TheBrushLoupeKeepsClearOfTheBars) {
 // view over the canvas is drawn again for every move, clear but for that
 // outline), and every frame drawn over the last is the whole window's
 // composite byte for byte. (The frame that shows the stroke's first dabs
-// still composites the whole canvas: one frame may draw everything.)
+// still composites the whole canvas: one frame may draw everything.) The
+// frame after the release, which shows the committed stroke, is drawn the
+// same way.
 TEST_F(MaskPageTest, FramesOfABrushStrokeDrawOnlyAroundTheBrushAndAreTheWholeComposite) {
   openPhotoSession();
   showPage(KPMainViewController::kMaskPage);
@@ -345,4 +347,12 @@ TEST_F(MaskPageTest, FramesOfABrushStrokeDrawOnlyAroundTheBrushAndAreTheWholeCom
   driver->touchUp(id);
   settle(0.3);
   ASSERT_TRUE(waitUntil([] { return maskHistory()->numberOfUndo() >= 1; })) << "the stroke was put in";
+  // The frame that shows the committed stroke draws again around the stroke
+  // (the merged pixels and the cleared target), not the whole canvas.
+  const plat::graphics::Image committed = kept->renderImage(window, scale);
+  const uint64_t redrawn = kept->redrawnPixels();
+  EXPECT_TRUE(committed == plat::ui::Compositor::create()->renderImage(window, scale))
+      << "the frame after the commit differs from the whole composite";
+  EXPECT_LT(redrawn, uint64_t(committed.pixelWidth()) * uint64_t(committed.pixelHeight()) / 2)
+      << "the frame after the commit was drawn again over most of the window";
 }
