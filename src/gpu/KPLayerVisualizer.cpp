@@ -589,6 +589,7 @@ std::optional<plat::gpu::Region> KPLayerVisualizer::targetRegionOfCurrentLayerRe
   // Target pixels around the change that filtered reads of the changed
   // texels, and rounding, may reach.
   constexpr double kMargin = 2;
+  if (rect.isEmpty()) return plat::gpu::Region{};
   const auto current = layerStack_->getCurrentLayer();
   const auto bounds = current ? targetBoundsOfEntryRect(current->blendInfo(), rect) : std::nullopt;
   if (!bounds) return std::nullopt;

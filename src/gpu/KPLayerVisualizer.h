@@ -149,7 +149,8 @@ class KPLayerVisualizer {
   std::optional<FrameKey> frameKey() const;
   // The target pixels that a change of the current layer inside
   // `layerFractions` can reach, grown by a margin, clipped to the target
-  // (possibly empty); none without a current layer.
+  // (possibly empty, and empty for an empty rectangle: nothing changed);
+  // none without a current layer.
   std::optional<plat::gpu::Region> targetRegionOfCurrentLayerRect(plat::Rect layerFractions) const;
   // Where a part (entry fractions) of an entry placed by `info` lands on the
   // target, in target pixels (not clipped); none when the placement has no
