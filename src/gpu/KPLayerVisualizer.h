@@ -185,12 +185,17 @@ class KPLayerVisualizer {
                                   const std::shared_ptr<KPMetalImage>& onImage,
                                   const std::shared_ptr<KPMetalImage>& target,
                                   const std::shared_ptr<plat::gpu::CommandBuffer>& commandBuffer);
+  // Draws the current filter's picture of the layer into the paste target;
+  // only inside `part` when given, the rest holding the last frame's.
   void runCurrentFilter(const KPLayer& layer, oZBlendInfo info,
-                        const std::shared_ptr<plat::gpu::CommandBuffer>& commandBuffer);
+                        const std::shared_ptr<plat::gpu::CommandBuffer>& commandBuffer,
+                        std::optional<plat::gpu::Region> part);
   void showCurrentLayerThroughFilter(const KPLayer& layer,
                                      const std::shared_ptr<plat::gpu::CommandBuffer>& commandBuffer);
+  // `region`: the part of the target the frame draws again (none: all).
   std::vector<std::shared_ptr<KPLayer>> collectEntries(
-      const std::shared_ptr<plat::gpu::CommandBuffer>& commandBuffer, int& maskedEntry);
+      const std::shared_ptr<plat::gpu::CommandBuffer>& commandBuffer, std::optional<plat::gpu::Region> region,
+      int& maskedEntry);
   // The result: the base target in save mode, else the checkerboard target.
   std::shared_ptr<KPMetalImage> compositeLayerByLayer(
       const std::shared_ptr<plat::gpu::CommandBuffer>& commandBuffer, bool forSave);
