@@ -3,6 +3,7 @@
 #include "brushes/KPBezierPainter.h"
 #include "brushes/KPHeldMoves.h"
 #include "core/KPFormatUtil.h"
+#include "gpu/KPChangedRegion.h"
 #include "gpu/KPDataUIInterface.h"
 #include "gpu/KPMetalImage.h"
 #include "platform/gpu/GpuTypes.h"
@@ -54,6 +55,7 @@ void KPCloneFilter::prepareStroke() {
   mImagePainter->updateBrush(old->zoomScale());
   mImagePainter->setPointSizeToScreenSize(old->pointSizeToScreenSize());
   mLastZoomScale = zoom;
+  KPChangedRegion::currentLayer().addEverything();
 }
 
 void KPCloneFilter::setBakeSource(bool baking) {

@@ -177,25 +177,37 @@ void KPPaintFilter::runMetalTaskNoDisplay() {
 }
 
 // The dabs just drawn, grown by the display's filtering of the working
-// target; everything once a stroke has ended, was committed, undone or
-// redone (the commit folds the whole stroke, and undo and redo run in the
-// frame's own draw).
+// target, or a note that none were; everything once the committed strokes
+// changed other than by a commit that reported itself (undo and redo run in
+// the frame's own draw).
 void KPPaintFilter::reportShownChanges(const plat::Value& params, bool strokeWasActive) {
   auto& changes = KPChangedRegion::currentLayer();
   const auto requested = [&params](const char* key) {
     const plat::Value* value = params.find(key);
     return value && value->asBool();
   };
-  const HistoryMark mark{mUndoList.size(), mRedoList.size(),
-                         mUndoList.empty() ? nullptr : mUndoList.back().stroke.get()};
-  if ((strokeWasActive && !strokeActive_) || mark != reportedHistory_ || requested(undoKey()) ||
-      requested(redoKey()))
+  const bool ended = strokeWasActive && !strokeActive_;
+  const HistoryMark mark = historyMark();
+  const bool reportsEach = reportsEachShownChange();
+  if ((ended && !reportsEach) || mark != reportedHistory_ || requested(undoKey()) || requested(redoKey()))
     changes.addEverything();
   reportedHistory_ = mark;
-  const Size target = mRenderTarget->size();
+  bool drew = false;
   for (KPBezierPainter* painter : strokePainters())
-    if (const auto drawn = painter->takeDrawnBounds())
-      changes.addRect(drawn->insetBy(-kShownSpread / target.width, -kShownSpread / target.height));
+    if (const auto drawn = painter->takeDrawnBounds()) {
+      changes.addRect(shownRectOf(*drawn));
+      drew = true;
+    }
+  if (!drew && reportsEach) changes.noteUnchanged();
+}
+
+KPPaintFilter::HistoryMark KPPaintFilter::historyMark() const {
+  return {mUndoList.size(), mRedoList.size(), mUndoList.empty() ? nullptr : mUndoList.back().stroke.get()};
+}
+
+Rect KPPaintFilter::shownRectOf(Rect targetFractions) const {
+  const Size target = mRenderTarget->size();
+  return targetFractions.insetBy(-kShownSpread / target.width, -kShownSpread / target.height);
 }
 
 std::optional<KPPaintFilter::Touch> KPPaintFilter::touchFromParams(const plat::Value& params) {
@@ -383,6 +395,13 @@ void KPPaintFilter::commitAction(const std::shared_ptr<KPPainterStroke>& stroke,
   fold(rect, mAbsorberTarget);
   if (mUndoList.size() > static_cast<size_t>(kMaxUndoStrokes)) bakeOldestStroke();
   resetRenderTarget();
+  // The fold and the reset change what is shown only inside the rectangle;
+  // the bake changes the base alone.
+  const Size size = mRenderTarget->size();
+  KPChangedRegion::currentLayer().addRect(
+      shownRectOf({rect.origin.x / size.width, rect.origin.y / size.height, rect.size.width / size.width,
+                   rect.size.height / size.height}));
+  reportedHistory_ = historyMark();
   oZAppCoverView::unfreezeUI();
 }
 

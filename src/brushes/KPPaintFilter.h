@@ -161,6 +161,11 @@ class KPPaintFilter : public KPFilterProjector {
   // Runs on the render thread after doCommit, behind the frozen interface,
   // which it thaws.
   virtual void commitAction(const std::shared_ptr<KPPainterStroke>& stroke, plat::Rect layerBounds);
+  // Whether the pass tells the on-screen composite of every change it shows:
+  // each turn's dabs (or that it drew none) and what commitAction changed.
+  // Else a turn without dabs and a stroke's end leave the composite to draw
+  // everything anew.
+  virtual bool reportsEachShownChange() const { return true; }
   // Working-target width / (view width x the blend info's scale width) /
   // zoom, whatever the aspect ratios.
   float widthPointSizeToScreenSize(float brushZoom, plat::Size viewSize, const oZBlendInfo& blendInfo) const;
@@ -195,6 +200,10 @@ class KPPaintFilter : public KPFilterProjector {
 
   // Tells the on-screen composite what the next frame shows differently.
   void reportShownChanges(const plat::Value& params, bool strokeWasActive);
+  HistoryMark historyMark() const;
+  // A rectangle of the working target (in fractions) grown by the pixels the
+  // display's sampling reads around it.
+  plat::Rect shownRectOf(plat::Rect targetFractions) const;
   void updateBrushScale(float zoom, plat::Size viewSize, const oZBlendInfo& blendInfo);
   void startStroke(plat::Point point);
   void growBounds(plat::Point point);

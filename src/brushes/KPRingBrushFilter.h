@@ -34,6 +34,9 @@ class KPRingBrushFilter : public KPPaintFilter {
   // when the ring moved.
   bool moveRingOnRequest(const plat::Value& params, bool undo, const std::function<bool()>& readAhead,
                          const std::function<void()>& apply);
+  // The ring's commits and the retouch blur change what the pass shows
+  // beyond the dabs.
+  bool reportsEachShownChange() const override { return false; }
 
  private:
   std::shared_ptr<KPUndoRedoManager> ring_;

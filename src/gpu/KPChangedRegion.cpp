@@ -17,9 +17,17 @@ void KPChangedRegion::addEverything() {
   everything_ = true;
 }
 
+void KPChangedRegion::noteUnchanged() {
+  std::lock_guard lock(mutex_);
+  unchangedNoted_ = true;
+}
+
 std::optional<plat::Rect> KPChangedRegion::take() {
   std::lock_guard lock(mutex_);
   const bool everything = std::exchange(everything_, false);
+  const bool unchanged = std::exchange(unchangedNoted_, false);
   const auto rect = std::exchange(rect_, std::nullopt);
-  return everything ? std::nullopt : rect;
+  if (everything) return std::nullopt;
+  if (!rect && unchanged) return plat::Rect{};
+  return rect;
 }

@@ -4,9 +4,11 @@
 // on-screen composite, in fractions of the layer (x to the right, y down).
 // A tool that knows where it drew (the paint and mask brushes, dab by dab)
 // adds its rectangles; a change it cannot bound (a stroke's end, a cleared
-// target) adds everything. The on-screen composite takes it each frame: one
-// that finds only rectangles may draw just those over its last frame, one
-// that finds nothing or everything draws the whole stack.
+// target) adds everything; a turn in which it changed nothing it notes as
+// such. The on-screen composite takes it each frame: one that finds only
+// rectangles may draw just those over its last frame, one that finds only
+// the note may draw nothing, one that finds nothing or everything draws the
+// whole stack.
 //
 // Any thread may add; the composite takes on its own thread.
 
@@ -22,12 +24,15 @@ class KPChangedRegion {
 
   void addRect(plat::Rect layerFractions);
   void addEverything();
-  // The union of the rectangles added since the last take; none when
-  // nothing was added or everything was. Starts afresh.
+  void noteUnchanged();
+  // The union of the rectangles added since the last take (an empty
+  // rectangle when only noteUnchanged was called); none when nothing was
+  // added or everything was. Starts afresh.
   std::optional<plat::Rect> take();
 
  private:
   std::mutex mutex_;
   std::optional<plat::Rect> rect_;
   bool everything_ = false;
+  bool unchangedNoted_ = false;
 };

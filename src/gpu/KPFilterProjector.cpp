@@ -229,8 +229,9 @@ void KPFilterProjector::encodeRun(bool projected, const std::shared_ptr<CommandB
   pass.colorAttachment.texture = input.target->texture();
   // An applied projected run placing the layer texel for texel writes every
   // target pixel, unblended: clearing the target first would be overwritten.
-  pass.colorAttachment.loadAction =
-      projected && applying_ && alignedPlacement ? LoadAction::DontCare : LoadAction::Clear;
+  pass.colorAttachment.loadAction = drawnPart_                                   ? LoadAction::Load
+                                    : projected && applying_ && alignedPlacement ? LoadAction::DontCare
+                                                                                 : LoadAction::Clear;
   pass.colorAttachment.clearColor = {0, 0, 0, 0};
 
   const std::shared_ptr<KPMetalImage> selection =
@@ -240,6 +241,7 @@ void KPFilterProjector::encodeRun(bool projected, const std::shared_ptr<CommandB
   auto encoder = commandBuffer->renderCommandEncoder(pass);
   if (!encoder) return;
   encoder->setLabel(passName());
+  if (drawnPart_) encoder->setScissorRect(*drawnPart_);
   encoder->setRenderPipelineState(mPipelineState_);
   int vertexCount = composeVeticesOnCommandEncodeForInput(*encoder, input);
   const bool canvasQuad = vertexCount == 0;

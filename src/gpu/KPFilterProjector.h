@@ -35,6 +35,7 @@
 #include "platform/foundation/Semaphore.h"
 #include "platform/foundation/Value.h"
 #include "platform/gpu/Forward.h"
+#include "platform/gpu/GpuTypes.h"
 #include "platform/graphics/Geometry.h"
 
 class KPBlurTool;
@@ -111,6 +112,10 @@ class KPFilterProjector : public std::enable_shared_from_this<KPFilterProjector>
   void setInvertImage(bool invert) { invertImage_ = invert; }
   bool applying() const { return applying_; }
   void setApplying(bool applying) { applying_ = applying; }
+  // Limits the drawing of the next runs to `part` of the target, which keeps
+  // its pixels elsewhere; none (the default) clears and draws the whole
+  // target.
+  void setDrawnPart(std::optional<plat::gpu::Region> part) { drawnPart_ = part; }
   bool needsUpdateButtons() const { return needsUpdateButtons_.load(); }
   void setNeedsUpdateButtons(bool needs) { needsUpdateButtons_ = needs; }
   bool isRunning() const { return isRunning_.load(); }
@@ -210,6 +215,7 @@ class KPFilterProjector : public std::enable_shared_from_this<KPFilterProjector>
   std::shared_ptr<KPMetalImage> mDummySelectionImage_;
   bool invertImage_ = false;
   bool applying_ = false;
+  std::optional<plat::gpu::Region> drawnPart_;
   std::atomic<bool> needsUpdateButtons_ = false;
   std::atomic<bool> isRunning_ = false;
   bool fastBlurSupported_ = false;

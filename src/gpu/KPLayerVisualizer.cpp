@@ -327,16 +327,20 @@ void KPLayerVisualizer::projectThroughActiveFilter(
 }
 
 void KPLayerVisualizer::runCurrentFilter(const KPLayer& layer, oZBlendInfo info,
-                                         const std::shared_ptr<plat::gpu::CommandBuffer>& commandBuffer) {
+                                         const std::shared_ptr<plat::gpu::CommandBuffer>& commandBuffer,
+                                         std::optional<plat::gpu::Region> part) {
   const auto filter = environment()->currentFilter();
   const auto source = useHalfSizeForLayerForCurrentFilter(layer) ? layer.halfImage() : layer.editedImage();
   const Size view{mBaseSize_.width / mUsedScreenScale_, mBaseSize_.height / mUsedScreenScale_};
+  filter->setDrawnPart(part);
   filter->runFilterBlendInfoBaseSizeViewSizeContentOffsetZoomOnTargetCommandBuffer(
       source, info, layerStack_->baseSize(), view, offset(), zoom(), mPasteRenderTarget_, commandBuffer);
+  filter->setDrawnPart(std::nullopt);
 }
 
 std::vector<std::shared_ptr<KPLayer>> KPLayerVisualizer::collectEntries(
-    const std::shared_ptr<plat::gpu::CommandBuffer>& commandBuffer, int& maskedEntry) {
+    const std::shared_ptr<plat::gpu::CommandBuffer>& commandBuffer, std::optional<plat::gpu::Region> region,
+    int& maskedEntry) {
   std::vector<std::shared_ptr<KPLayer>> entries;
   const oZBlendInfo frame = framePlacement();
   const Quad vertices = imageVertices_;
@@ -368,7 +372,7 @@ std::vector<std::shared_ptr<KPLayer>> KPLayerVisualizer::collectEntries(
     if (filtersCurrentLayer(*layer, i)) {
       oZBlendInfo info = layer->blendInfo();
       if (i == 0) info.blendMode = oZBlendModeNormal;
-      runCurrentFilter(*layer, info, commandBuffer);
+      runCurrentFilter(*layer, info, commandBuffer, region);
       oZBlendInfo placed = frame;
       placed.blendMode = layer->blendInfo().blendMode;
       entries.push_back(placeholder(mPasteRenderTarget_, placed));
@@ -416,7 +420,7 @@ std::shared_ptr<KPMetalImage> KPLayerVisualizer::getFlattenVisibleImageOnePass()
     projectThroughActiveFilter(current, mBaseRenderTarget_, mPasteRenderTarget_, commandBuffer);
   }
   int maskedEntry = 0;
-  const auto entries = collectEntries(commandBuffer, maskedEntry);
+  const auto entries = collectEntries(commandBuffer, region, maskedEntry);
   lastLayerByLayer_ = int(entries.size()) > KPMultiLayerBlender::kMaxEntries;
   auto result = mBaseRenderTarget_;
   if (lastLayerByLayer_) {
@@ -589,6 +593,7 @@ std::optional<plat::gpu::Region> KPLayerVisualizer::targetRegionOfCurrentLayerRe
   // Target pixels around the change that filtered reads of the changed
   // texels, and rounding, may reach.
   constexpr double kMargin = 2;
+  if (rect.isEmpty()) return plat::gpu::Region{};
   const auto current = layerStack_->getCurrentLayer();
   const auto bounds = current ? targetBoundsOfEntryRect(current->blendInfo(), rect) : std::nullopt;
   if (!bounds) return std::nullopt;
@@ -710,7 +715,7 @@ std::shared_ptr<KPMetalImage> KPLayerVisualizer::compositeLayerByLayer(
     }
     mergeRun(run, commandBuffer);
     if (filtersCurrentLayer(*layer, i)) {
-      runCurrentFilter(*layer, info, commandBuffer);
+      runCurrentFilter(*layer, info, commandBuffer, std::nullopt);
       mBlender_->blendImageOnImageWithInfoOnTargetCommandBuffer(mPasteRenderTarget_, mBaseRenderTarget_, info,
                                                                 mBaseRenderTarget_, commandBuffer);
       continue;

@@ -149,7 +149,8 @@ class KPLayerVisualizer {
   std::optional<FrameKey> frameKey() const;
   // The target pixels that a change of the current layer inside
   // `layerFractions` can reach, grown by a margin, clipped to the target
-  // (possibly empty); none without a current layer.
+  // (possibly empty, and empty for an empty rectangle: nothing changed);
+  // none without a current layer.
   std::optional<plat::gpu::Region> targetRegionOfCurrentLayerRect(plat::Rect layerFractions) const;
   // Where a part (entry fractions) of an entry placed by `info` lands on the
   // target, in target pixels (not clipped); none when the placement has no
@@ -184,12 +185,17 @@ class KPLayerVisualizer {
                                   const std::shared_ptr<KPMetalImage>& onImage,
                                   const std::shared_ptr<KPMetalImage>& target,
                                   const std::shared_ptr<plat::gpu::CommandBuffer>& commandBuffer);
+  // Draws the current filter's picture of the layer into the paste target;
+  // only inside `part` when given, the rest holding the last frame's.
   void runCurrentFilter(const KPLayer& layer, oZBlendInfo info,
-                        const std::shared_ptr<plat::gpu::CommandBuffer>& commandBuffer);
+                        const std::shared_ptr<plat::gpu::CommandBuffer>& commandBuffer,
+                        std::optional<plat::gpu::Region> part);
   void showCurrentLayerThroughFilter(const KPLayer& layer,
                                      const std::shared_ptr<plat::gpu::CommandBuffer>& commandBuffer);
+  // `region`: the part of the target the frame draws again (none: all).
   std::vector<std::shared_ptr<KPLayer>> collectEntries(
-      const std::shared_ptr<plat::gpu::CommandBuffer>& commandBuffer, int& maskedEntry);
+      const std::shared_ptr<plat::gpu::CommandBuffer>& commandBuffer, std::optional<plat::gpu::Region> region,
+      int& maskedEntry);
   // The result: the base target in save mode, else the checkerboard target.
   std::shared_ptr<KPMetalImage> compositeLayerByLayer(
       const std::shared_ptr<plat::gpu::CommandBuffer>& commandBuffer, bool forSave);

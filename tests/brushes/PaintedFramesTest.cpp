@@ -190,6 +190,23 @@ class PaintedFramesTest : public brushtest::BrushTest {
     maskBrush_->runMetalTask();
   }
 
+  // The fold of the newest committed stroke need not show the same bytes as
+  // the stroke drawn over the layer: the next frame must draw its rectangle.
+  void expectCommitShown() {
+    auto& changes = KPChangedRegion::currentLayer();
+    const auto shown = changes.take();
+    ASSERT_FALSE(paint_->undoList().empty());
+    const plat::Rect folded = paint_->undoList().back().rect;
+    const plat::Size target = paint_->renderTarget()->size();
+    const plat::Rect foldedFractions{folded.origin.x / target.width, folded.origin.y / target.height,
+                                     folded.size.width / target.width, folded.size.height / target.height};
+    ASSERT_TRUE(shown.has_value()) << "the commit did not say where it changed the picture";
+    EXPECT_TRUE(shown->minX() <= foldedFractions.minX() && shown->minY() <= foldedFractions.minY() &&
+                shown->maxX() >= foldedFractions.maxX() && shown->maxY() >= foldedFractions.maxY())
+        << "the commit's rectangle is not shown whole";
+    changes.addRect(*shown);
+  }
+
   std::shared_ptr<PaintingState> state_ = std::make_shared<PaintingState>();
   std::shared_ptr<KPLayerStack> stack_;
   std::shared_ptr<KPDataUIInterface> geometry_;
@@ -261,13 +278,16 @@ TEST_F(PaintedFramesTest, EveryFrameOfAStrokeIsTheFullComposite) {
       // The paint pass's queued commit of the stroke.
       while (plat::RunLoop::main().runPending() > 0) {
       }
+      if (c.brush == Brush::kPaint) expectCommitShown();
       // A segment is drawn once the point after it is known, so the first
       // move may show nothing yet; every later one shows.
       EXPECT_GE(changed, kMoves - 1) << "stroke " << stroke << " showed in too few frames";
     }
     EXPECT_EQ(frames, kStrokes * (kMoves + 2));
-    // All but the frames after a stroke's first touch, its end and its commit.
-    EXPECT_GE(partial, frames - 3 * kStrokes);
+    // The paint pass tells every change it shows, its commit's included, and
+    // that a turn drew nothing; the mask brush all but the frames after a
+    // stroke's first touch, its end and its commit.
+    EXPECT_GE(partial, frames - (c.brush == Brush::kPaint ? 0 : 3 * kStrokes));
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
