@@ -412,7 +412,8 @@ class FloorRun {
       } else {
         dispatch(copyKernel_, level, level.field, levels_[i - 1].field);
       }
-      for (int cycle = 0; cycle < KPInpainter::cyclesForLevel(int64_t(i)); ++cycle) {
+      const int cycles = KPInpainter::cyclesForLevel(int64_t(i));
+      for (int cycle = 0; cycle < cycles; ++cycle) {
         if (i == 0 || cycle > 0) {
           for (int pass = 0; pass < 5; ++pass) {
             if (int(i) < coarseLevels) {
@@ -423,7 +424,9 @@ class FloorRun {
             dispatch(fieldKernel_, level, level.field, nullptr);
           }
         }
-        if (i > 0) {
+        // The rebuilds the driver reads: each before a level's next cycle,
+        // and the finest level's last.
+        if (i > 0 && (cycle + 1 < cycles || i + 1 == levels_.size())) {
           dispatch(copyKernel_, level, level.clone, level.field);
           // The clone's images and the normalisation's two passes over it.
           auto commandBuffer = device_->commandQueue()->commandBuffer();

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "brushes/KPInnerGlow.h"
+#include "core/oZImage.h"
 #include "core/oZUtility.h"
 #include "gpu/KPBlurTool.h"
 #include "gpu/KPMTLRGB2LabFilter.h"
@@ -60,19 +61,22 @@ KPInpaintPyramid::KPInpaintPyramid(const std::shared_ptr<KPMetalImage>& image, i
       levelSources_.push_back(std::move(previous->levelSources_[level]));
       levelDestinations_.push_back(std::move(previous->levelDestinations_[level]));
       levelWeights_.push_back(std::move(previous->levelWeights_[level]));
+      weightsHoles_.push_back(previous->weightsHoles_[level]);
       continue;
     }
     levelSources_.push_back(KPMetalImage::createWithSizeAndUsage(size, KPMetalImage::kReadWriteRenderUsage));
     levelDestinations_.push_back(
         KPMetalImage::createWithSizeAndUsage(size, KPMetalImage::kReadWriteRenderUsage));
     levelWeights_.push_back(KPMetalImage::createWithSize(size));
+    weightsHoles_.push_back({{0, 0}, size});
   }
   if (previous) *previous = KPInpaintPyramid();
-  for (size_t i = 0; i < size_t(levels); ++i) buildLevel(i, image, coarsest);
+  std::shared_ptr<oZImage> computedWeights;
+  for (size_t i = 0; i < size_t(levels); ++i) buildLevel(i, image, coarsest, computedWeights);
 }
 
 void KPInpaintPyramid::buildLevel(size_t level, const std::shared_ptr<KPMetalImage>& image,
-                                  double coarsestSide) {
+                                  double coarsestSide, std::shared_ptr<oZImage>& computedWeights) {
   const size_t levels = levelSources_.size();
   const auto& source = levelSources_[level];
   const auto& destination = levelDestinations_[level];
@@ -87,12 +91,64 @@ void KPInpaintPyramid::buildLevel(size_t level, const std::shared_ptr<KPMetalIma
   }
   const auto weightsSource = size_t(weightsSourceLevel(int64_t(level), int64_t(levels)));
   if (weightsSource != level) {
-    levelWeights_[level]->copyImage(levelWeights_[weightsSource]);
+    copyWeightsAroundHole(level, weightsSource, computedWeights);
     return;
   }
   const plat::Size size = destination->size();
   KPInnerGlow().innerGlowOfOnAmount(destination, levelWeights_[level],
                                     weightsAmount(coarsestSide, std::max(size.width, size.height)));
+}
+
+void KPInpaintPyramid::copyWeightsAroundHole(size_t level, size_t from,
+                                             std::shared_ptr<oZImage>& computedWeights) {
+  const auto& weights = levelWeights_[level];
+  if (!computedWeights) computedWeights = levelWeights_[from]->getPixelRepresentation();
+  if (!computedWeights) {
+    plat::reportInvariant("KPInpaintPyramid::copyWeightsAroundHole",
+                          "level {}'s weights cannot be read; copied whole", from);
+    weights->copyImage(levelWeights_[from]);
+    weightsHoles_[level] = {{0, 0}, weights->size()};
+    return;
+  }
+  const plat::Rect hole = scaledWeightsHole(*computedWeights, weights->size());
+  // Outside the last run's hole red and alpha are 1 already; inside it and
+  // this run's hole the copy writes each pixel as a whole copy would.
+  const plat::Rect region = hole.united(weightsHoles_[level]);
+  if (!region.isEmpty())
+    weights->copyImageInsideRegion(levelWeights_[from],
+                                   {uint32_t(region.origin.x), uint32_t(region.origin.y),
+                                    uint32_t(region.size.width), uint32_t(region.size.height)});
+  weightsHoles_[level] = hole;
+}
+
+plat::Rect KPInpaintPyramid::scaledWeightsHole(const oZImage& weights, plat::Size weightsSize) {
+  int x0 = weights.width();
+  int y0 = weights.height();
+  int x1 = -1;
+  int y1 = -1;
+  for (int y = 0; y < weights.height(); ++y) {
+    const uint8_t* row = weights.pixelArray() + size_t(y) * size_t(weights.width()) * 4;
+    for (int x = 0; x < weights.width(); ++x) {
+      if (row[x * 4] == 255 && row[x * 4 + 3] == 255) continue;
+      x0 = std::min(x0, x);
+      x1 = std::max(x1, x);
+      y0 = std::min(y0, y);
+      y1 = std::max(y1, y);
+    }
+  }
+  if (x1 < 0) return {};
+  // A scaled pixel samples the two weights pixels on either side of its
+  // centre on each axis: those within one weights pixel of the hole, and a
+  // scaled pixel more for the rounding of sample positions.
+  const auto span = [](int first, int last, double scaledSide, int side) {
+    const double scale = scaledSide / double(side);
+    const double begin = std::clamp(std::floor(double(first - 1) * scale) - 1.0, 0.0, scaledSide);
+    const double end = std::clamp(std::ceil(double(last + 2) * scale) + 1.0, 0.0, scaledSide);
+    return std::pair{begin, end - begin};
+  };
+  const auto [x, width] = span(x0, x1, weightsSize.width, weights.width());
+  const auto [y, height] = span(y0, y1, weightsSize.height, weights.height());
+  return {x, y, width, height};
 }
 
 void KPInpaintPyramid::copyImageBytes(const std::shared_ptr<KPMetalImage>& image,

@@ -5,7 +5,10 @@
 // level but the finest, its alpha the mark scaled: 0 hole, 1 known), the
 // destination that is rebuilt (at first a copy of the source) and the
 // weights that mark the holes for the field (red the known mask, green and
-// alpha that mask dilated; blurred at level 0). Seven levels with the
+// alpha that mask dilated; blurred at level 0). The two finest levels'
+// weights are the third finest's scaled up, of which the field reads red and
+// alpha only: they are copied only around that level's hole, the rest of the
+// image keeping red and alpha at 1, as the copy gives there. Seven levels with the
 // 5-pixel patch, else six; the coarsest has a longer side of about 1/64
 // (1/32) of the working image's.
 
@@ -16,6 +19,7 @@
 #include "platform/graphics/Geometry.h"
 
 class KPMetalImage;
+class oZImage;
 
 class KPInpaintPyramid {
  public:
@@ -51,6 +55,10 @@ class KPInpaintPyramid {
   static int64_t weightsSourceLevel(int64_t level, int64_t levels);
   // The blurred inner glow's amount at a level whose longer side is `levelSide`.
   static int weightsAmount(double coarsestSide, double levelSide);
+  // The pixels of `weightsSize` that a scaled copy of `weights` (linear
+  // filtering) can give a red or alpha below 1: those whose samples reach a
+  // pixel of the weights with red or alpha below 255. Empty when there is none.
+  static plat::Rect scaledWeightsHole(const oZImage& weights, plat::Size weightsSize);
   // The image into the target: byte for byte when both are textures of one
   // size and format that the CPU does not share, else by the copy pass
   // (scaled to the target). Not waited for.
@@ -64,11 +72,16 @@ class KPInpaintPyramid {
                               const std::shared_ptr<KPMetalImage>& target, plat::Point at);
 
  private:
-  void buildLevel(size_t level, const std::shared_ptr<KPMetalImage>& image, double coarsestSide);
+  void buildLevel(size_t level, const std::shared_ptr<KPMetalImage>& image, double coarsestSide,
+                  std::shared_ptr<oZImage>& computedWeights);
+  void copyWeightsAroundHole(size_t level, size_t from, std::shared_ptr<oZImage>& computedWeights);
 
   std::vector<std::shared_ptr<KPMetalImage>> levelSources_;
   std::vector<std::shared_ptr<KPMetalImage>> levelDestinations_;
   std::vector<std::shared_ptr<KPMetalImage>> levelWeights_;
+  // Per level, the weights' pixels outside which red and alpha are 1 (the
+  // whole image while its contents are unknown); kept with the images.
+  std::vector<plat::Rect> weightsHoles_;
   bool horizontalInpainting_ = false;
   int32_t patchSize_ = 0;
   float scale_ = 1.0f;

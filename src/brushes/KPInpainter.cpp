@@ -304,8 +304,9 @@ void KPInpainter::refine(const KPInpaintPyramid& pyramid) const {
   // their colour only, and the write-back takes colour only.
   const int32_t patch = pyramid.patchSize();
   const int coarseLevels = coarseLevelsForPatch(patch);
+  const int64_t finest = pyramid.numberOfLevels() - 1;
   std::shared_ptr<KPNNF> field;
-  for (int64_t level = 0; level < pyramid.numberOfLevels(); ++level) {
+  for (int64_t level = 0; level <= finest; ++level) {
     const auto source = pyramid.sourceAtLevel(level);
     const auto destination = pyramid.destinationAtLevel(level);
     const auto marker = pyramid.weightsAtLevel(level);
@@ -316,7 +317,8 @@ void KPInpainter::refine(const KPInpaintPyramid& pyramid) const {
           source, destination, marker, changeableTiles(pyramid, level, *field));
       if (!field) return;
     }
-    for (int cycle = 0; cycle < cyclesForLevel(level); ++cycle) {
+    const int cycles = cyclesForLevel(level);
+    for (int cycle = 0; cycle < cycles; ++cycle) {
       if (level == 0 || cycle > 0) {
         for (int pass = kSearchPasses; pass >= 1; --pass) {
           if (level < coarseLevels) {
@@ -327,7 +329,11 @@ void KPInpainter::refine(const KPInpaintPyramid& pyramid) const {
           field->probeNeighboursWithMarker(marker);
         }
       }
-      if (level > 0) field->inpaintNormalizedImageWithMarker(destination, marker);
+      // A level's rebuild feeds its next cycle's searches, and the finest
+      // level's last one is the fill; the finer level starts from its own
+      // images, so a coarser level's last rebuild would go unread.
+      if (level > 0 && (cycle + 1 < cycles || level == finest))
+        field->inpaintNormalizedImageWithMarker(destination, marker);
     }
   }
 }

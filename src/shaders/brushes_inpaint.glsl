@@ -49,9 +49,15 @@ ivec2 nnfTilePixel() {
   return nnfTiles[tile] * 8 + ivec2(gl_LocalInvocationID.xy);
 }
 
+// Integer division runs lane by lane on a CPU device: the row comes from a
+// float quotient instead, within one of the true one for the indices of any
+// field (below 2^24), and corrected to it.
 ivec2 nnfPosition(int index, int width) {
   int i = max(index, 0);
-  return ivec2(i % width, i / width);
+  int y = int(float(i) / float(width));
+  y += (y + 1) * width <= i ? 1 : 0;
+  y -= y * width > i ? 1 : 0;
+  return ivec2(i - y * width, y);
 }
 
 int nnfIndex(ivec2 position, int width) { return position.x + position.y * width; }

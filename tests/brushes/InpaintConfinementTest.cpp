@@ -259,4 +259,40 @@ TEST_F(InpaintConfinementTest, ConfinedRunGivesTheWholeRunsBytes) {
   }
 }
 
+// The finest levels' weights, copied only around the hole, read as a whole
+// scaled copy of the level they come from wherever the field reads them (red
+// and alpha), run after run on one inpainter's kept images.
+TEST_F(InpaintConfinementTest, WeightsCopiedAroundTheHoleReadAsAWholeCopy) {
+  KPInpainter inpainter;
+  for (const auto& c : holeCases()) {
+    SCOPED_TRACE(c.name);
+    const auto target = emptyTarget({kPictureWidth, kPictureHeight});
+    target->copyImage(markedPicture(c));
+    float ratio = 0.0f;
+    const plat::Rect mark = inpainter.getInpaintRectMarkerAreaRatio(target, ratio);
+    if (KPInpainter::shouldWidenMark(mark)) inpainter.expandMarkedArea(target);
+    const auto pyramid =
+        inpainter.constructPyramidMarkAspect(target, float(mark.size.width) / float(mark.size.height));
+    const int64_t levels = pyramid->numberOfLevels();
+    for (int64_t level = 0; level < levels; ++level) {
+      const int64_t from = KPInpaintPyramid::weightsSourceLevel(level, levels);
+      if (from == level) continue;
+      const auto weights = pyramid->weightsAtLevel(level);
+      const auto whole = KPMetalImage::createWithSize(weights->size());
+      whole->copyImage(pyramid->weightsAtLevel(from));
+      const auto got = download(weights);
+      const auto expected = download(whole);
+      ASSERT_TRUE(got && expected);
+      int differing = 0;
+      for (int y = 0; y < got->height(); ++y)
+        for (int x = 0; x < got->width(); ++x) {
+          const Rgba a = pixelAt(*got, x, y);
+          const Rgba b = pixelAt(*expected, x, y);
+          differing += a[0] != b[0] || a[3] != b[3];
+        }
+      EXPECT_EQ(differing, 0) << "level " << level;
+    }
+  }
+}
+
 }  // namespace
