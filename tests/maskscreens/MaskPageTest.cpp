@@ -3,6 +3,7 @@
 #include "maskscreens/MaskPageFixture.h"
 
 #include "document/KPActionImageEditFilter.h"
+#include "gpu/KPLayerVisualizer.h"
 #include "masks/KPMaskEllipse.h"
 #include "masks/KPMaskTexture.h"
 #include "masks/oZMaskBrush.h"
@@ -316,8 +317,8 @@ TEST_F(MaskPageTest, TheBrushLoupeKeepsClearOfTheBars) {
 // around the dabs and the brush outline that follows the finger (the mask
 // view over the canvas is drawn again for every move, clear but for that
 // outline), and every frame drawn over the last is the whole window's
-// composite byte for byte. (The frame that shows the stroke's first dabs
-// still composites the whole canvas: one frame may draw everything.)
+// composite byte for byte, the frame that shows the stroke's first dabs
+// included.
 TEST_F(MaskPageTest, FramesOfABrushStrokeDrawOnlyAroundTheBrushAndAreTheWholeComposite) {
   openPhotoSession();
   showPage(KPMainViewController::kMaskPage);
@@ -341,7 +342,32 @@ TEST_F(MaskPageTest, FramesOfABrushStrokeDrawOnlyAroundTheBrushAndAreTheWholeCom
     const uint64_t windowPixels = uint64_t(drawnOver.pixelWidth()) * uint64_t(drawnOver.pixelHeight());
     if (redrawn >= windowPixels / 8) ++drawnWhole;
   }
-  EXPECT_LE(drawnWhole, 1) << "frames drawn again over most of the window";
+  EXPECT_EQ(drawnWhole, 0) << "frames drawn again over most of the window";
+  driver->touchUp(id);
+  settle(0.3);
+  ASSERT_TRUE(waitUntil([] { return maskHistory()->numberOfUndo() >= 1; })) << "the stroke was put in";
+}
+
+// With one move a display frame, every frame of a brush stroke after the
+// first move renders the canvas anew over the dabs drawn since the last: the
+// stroke is shown at the display's rate, not every other frame.
+TEST_F(MaskPageTest, EveryFrameOfABrushStrokeShowsTheDabsDrawnSinceTheLast) {
+  openPhotoSession();
+  showPage(KPMainViewController::kMaskPage);
+  const std::vector<plat::Point> points = along({{0.3, 0.35}, {0.7, 0.65}}, 10);
+  const int id = driver->touchDown(onCanvas(points.front()));
+  driver->advance(plat::ui::HeadlessDriver::kFrame);
+  driver->touchMove(id, onCanvas(points[1]));
+  driver->advance(plat::ui::HeadlessDriver::kFrame);
+  for (size_t i = 2; i < points.size(); ++i) {
+    SCOPED_TRACE(i);
+    const int rendered = screen->renderCount();
+    driver->touchMove(id, onCanvas(points[i]));
+    driver->advance(plat::ui::HeadlessDriver::kFrame);
+    EXPECT_EQ(screen->renderCount(), rendered + 1) << "the frame did not render the canvas";
+    const auto drawn = screen->layerVisualizer()->lastDrawnRegion();
+    EXPECT_TRUE(drawn && drawn->width > 0 && drawn->height > 0) << "the frame drew no dabs";
+  }
   driver->touchUp(id);
   settle(0.3);
   ASSERT_TRUE(waitUntil([] { return maskHistory()->numberOfUndo() >= 1; })) << "the stroke was put in";
