@@ -348,25 +348,39 @@ TEST_F(MaskPageTest, FramesOfABrushStrokeDrawOnlyAroundTheBrushAndAreTheWholeCom
   ASSERT_TRUE(waitUntil([] { return maskHistory()->numberOfUndo() >= 1; })) << "the stroke was put in";
 }
 
-// With one move a display frame, every frame of a brush stroke after the
-// first move renders the canvas anew over the dabs drawn since the last: the
-// stroke is shown at the display's rate, not every other frame.
-TEST_F(MaskPageTest, EveryFrameOfABrushStrokeShowsTheDabsDrawnSinceTheLast) {
+// With one move a display frame, every frame of a brush stroke renders the
+// canvas anew over the dabs that move drew, in the frame of the move itself:
+// the stroke is shown at the display's rate, not every other frame, and
+// without a frame's delay.
+TEST_F(MaskPageTest, EveryFrameOfABrushStrokeShowsTheDabsOfItsMove) {
   openPhotoSession();
   showPage(KPMainViewController::kMaskPage);
-  const std::vector<plat::Point> points = along({{0.3, 0.35}, {0.7, 0.65}}, 10);
+  const auto visualizer = screen->layerVisualizer();
+  // The composite's pixel under a layer point.
+  const auto compositePixel = [&](plat::Point layerPoint) {
+    const auto view =
+        KPDataUIInterface::getDataUIInterface()->convertCurrentLayerPointToViewPoint(layerPoint);
+    const double scale = visualizer->usedScreenScale();
+    return plat::Point{view.value_or(plat::Point{}).x * scale, view.value_or(plat::Point{}).y * scale};
+  };
+  // Moves longer than the brush's reach, so that the dabs of one move do not
+  // reach the end of the next.
+  const std::vector<plat::Point> points = along({{0.2, 0.3}, {0.8, 0.7}}, 5);
   const int id = driver->touchDown(onCanvas(points.front()));
   driver->advance(plat::ui::HeadlessDriver::kFrame);
-  driver->touchMove(id, onCanvas(points[1]));
-  driver->advance(plat::ui::HeadlessDriver::kFrame);
-  for (size_t i = 2; i < points.size(); ++i) {
+  for (size_t i = 1; i < points.size(); ++i) {
     SCOPED_TRACE(i);
     const int rendered = screen->renderCount();
     driver->touchMove(id, onCanvas(points[i]));
     driver->advance(plat::ui::HeadlessDriver::kFrame);
     EXPECT_EQ(screen->renderCount(), rendered + 1) << "the frame did not render the canvas";
-    const auto drawn = screen->layerVisualizer()->lastDrawnRegion();
-    EXPECT_TRUE(drawn && drawn->width > 0 && drawn->height > 0) << "the frame drew no dabs";
+    const auto drawn = visualizer->lastDrawnRegion();
+    ASSERT_TRUE(drawn && drawn->width > 0 && drawn->height > 0) << "the frame drew no dabs";
+    const plat::Point end = compositePixel(points[i]);
+    EXPECT_TRUE(end.x >= drawn->x && end.x < drawn->x + drawn->width && end.y >= drawn->y &&
+                end.y < drawn->y + drawn->height)
+        << "the frame does not reach the move's end at " << end.x << ", " << end.y << "; it drew "
+        << drawn->width << " x " << drawn->height << " at " << drawn->x << ", " << drawn->y;
   }
   driver->touchUp(id);
   settle(0.3);
