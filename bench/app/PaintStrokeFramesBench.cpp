@@ -8,7 +8,10 @@
 // Both count the frames shown while the pointer moves; a frame runs from the
 // turn of the run loop that renders the canvas to its window composited and
 // waited for. Moves that fall due while a frame is drawn reach the editor
-// together after it, as queued input does. The time is the median frame;
+// together after it, as queued input does, read by the editor's clock at the
+// time they arrive. Between strokes the window is drawn at the display's
+// rate, as the desktop window draws it, so that a stroke's first frame does
+// not carry the frames the last stroke's end asked for. The time is the median frame;
 // the counters give the frames per second over the stroke ("fps"), the
 // worst frame ("worst_frame_ms"), the frames shown per stroke and the
 // median time of a frame's window composite alone ("median_window_ms").
@@ -65,6 +68,7 @@ constexpr plat::Size kScreen{1600, 1600};
 constexpr int kStrokePoints = 60;
 constexpr double kInputInterval = 1.0 / 60;
 constexpr double kLastFrameWait = 0.5;
+constexpr double kFramesBetweenStrokes = 0.25;
 
 double wallSeconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -122,6 +126,18 @@ int strokesPutIn(Brush brush) {
   return pass ? int(pass->undoList().size() + pass->redoList().size()) : -1;
 }
 
+// The window drawn at the display's rate for `seconds` of wall time, as the
+// desktop window draws it while the editor changes.
+void drawFramesFor(AppBenchEditor& bench, double seconds) {
+  const double end = wallSeconds() + seconds;
+  while (wallSeconds() < end) {
+    const double next = wallSeconds() + kInputInterval;
+    bench.pace();
+    bench.drawFrame();
+    while (wallSeconds() < std::min(next, end)) bench.pace();
+  }
+}
+
 struct StrokeFrames {
   std::vector<double> frames;  // seconds each
   // The part of each frame spent compositing the window once the canvas was
@@ -141,14 +157,21 @@ bool paintStroke(benchmark::State& state, EditorScene& scene, Brush brush, Strok
   bench.pace();
   const double start = wallSeconds();
   int sent = 1;
-  double lastMove = start;
+  const auto deliverDueMoves = [&] {
+    const double now = wallSeconds();
+    for (; sent < kStrokePoints && now >= start + (sent - 1) * kInputInterval; ++sent)
+      driver.touchMove(id, bench.onCurrentLayer(strokePoint(sent)));
+  };
   // A frame is a turn of the run loop that rendered the canvas anew, its GPU
   // work, and the window composited with it and waited for: what the user
-  // sees. Renders that one turn ran back to back show as one frame.
+  // sees. Renders that one turn ran back to back show as one frame. The
+  // moves that fell due meanwhile are delivered right after the turn, so
+  // that the editor's clock reads the time they arrive.
   const auto frame = [&] {
     const int rendered = editor->renderCount();
     const double frameStart = wallSeconds();
     bench.pace();
+    deliverDueMoves();
     if (editor->renderCount() == rendered) return false;
     benchsupport::finishGpuWork();
     const double canvasDrawn = wallSeconds();
@@ -158,14 +181,9 @@ bool paintStroke(benchmark::State& state, EditorScene& scene, Brush brush, Strok
     result.windowParts.push_back(end - canvasDrawn);
     return true;
   };
-  while (sent < kStrokePoints) {
-    const double now = wallSeconds();
-    for (; sent < kStrokePoints && now >= start + (sent - 1) * kInputInterval; ++sent)
-      driver.touchMove(id, bench.onCurrentLayer(strokePoint(sent)));
-    lastMove = now;
-    frame();
-  }
+  while (sent < kStrokePoints) frame();
   // The frame that shows the last moves.
+  const double lastMove = wallSeconds();
   while (wallSeconds() - lastMove < kLastFrameWait && !frame()) {
   }
   result.seconds += wallSeconds() - start;
@@ -173,7 +191,10 @@ bool paintStroke(benchmark::State& state, EditorScene& scene, Brush brush, Strok
   if (!bench.waitFor(state, "the stroke to be put in", [&] { return strokesPutIn(brush) > before; }))
     return false;
   if (brush == Brush::kMask) oZAppData::getAppData()->maskHistory()->waitForWrites();
-  return bench.waitFor(state, "the interface to thaw", [] { return !oZAppCoverView::isUIFrozen(); });
+  if (!bench.waitFor(state, "the interface to thaw", [] { return !oZAppCoverView::isUIFrozen(); }))
+    return false;
+  drawFramesFor(bench, kFramesBetweenStrokes);
+  return true;
 }
 
 double median(std::vector<double> values) {

@@ -87,6 +87,7 @@ class ViewController : public KPMainViewController,
 
   // --- render loop
   void runRenderLoop() override;
+  bool compositesCanvas() const override { return true; }
   void runRenderStep();
   void saveStartMaskIfModified();
   bool animateZoomIfRequired();

@@ -1,5 +1,6 @@
 #include "core/oZAppData.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -330,12 +331,17 @@ size_t oZAppData::numberOfTouchEventObservers() const {
 void oZAppData::renderLoop() {
   if (pauseMetalRenderLoop_) return;
   // The clients run on a copy of the set, so that one that registers or
-  // removes clients from its tick cannot deadlock on the lock.
+  // removes clients from its tick cannot deadlock on the lock; those that
+  // composite the canvas run last.
   oZWeakRegistry<KPRenderLoopObject>::Wrappers wrappers;
   {
     std::shared_lock lock(mRWLock);
     wrappers = mRenderLoopObjects.wrappers();
   }
+  std::stable_partition(wrappers.begin(), wrappers.end(), [](const auto& wrapper) {
+    const auto object = wrapper->actualObject();
+    return !object || !object->compositesCanvas();
+  });
   const auto dead = oZWeakRegistry<KPRenderLoopObject>::visitLive(
       wrappers, [](KPRenderLoop& object) { object.runRenderLoop(); });
   if (dead.empty()) return;

@@ -11,7 +11,6 @@
 #include "masks/KPQueuedTouchDrain.h"
 #include "masks/oZMaskToolDelegate.h"
 #include "platform/foundation/Log.h"
-#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Semaphore.h"
 #include "platform/foundation/Timer.h"
 #include "platform/gpu/CommandBuffer.h"
@@ -25,10 +24,6 @@
 namespace {
 
 constexpr int kAllChannels = 15;
-
-double now() {
-  return plat::RunLoop::main().clock()->now();
-}
 
 }  // namespace
 
@@ -91,8 +86,15 @@ void KPMaskStrokeBrush::remakeIfViewChanged() {
   if (!viewWatch_.changed(zoom, KPDataUIInterface::getDataUIInterface()->isZooming(),
                           oZAppData::getAppData()->viewOnlyLayer(), mCanvasSize()))
     return;
+  makeTargetAndTip(zoom);
+}
+
+// The canvas over a new target is composited whole once: asked for now, that
+// frame comes with the view change, not with the stroke's first dabs.
+void KPMaskStrokeBrush::makeTargetAndTip(float zoom) {
   initTargets();
   createBrush(zoom);
+  KPDataUIInterface::getDataUIInterface()->setNeedsRender(true);
 }
 
 void KPMaskStrokeBrush::commitStroke() {
@@ -127,10 +129,7 @@ void KPMaskStrokeBrush::stampInto(const std::shared_ptr<KPMetalImage>& target,
   }
   commandBuffer->commit();
   reportStampedDabs(target->size(), dabCentres);
-  if (now() - mLastRenderTime >= kRenderInterval) {
-    KPDataUIInterface::getDataUIInterface()->setNeedsRender(true);
-    mLastRenderTime = now();
-  }
+  KPDataUIInterface::getDataUIInterface()->setNeedsRender(true);
 }
 
 // The target pixels the dabs cover, grown by what the composite's sampling

@@ -5,7 +5,8 @@
 // to draw; the task and the last stroke's state are read across threads;
 // the target and the dab size are remade when the view changed, never while
 // a stroke is drawn or waits for its commit; the dabs go into the target one
-// submission at a time, with a render asked for at most every 20 ms; a long
+// submission at a time, each asking for a render (the render loop's tick
+// draws at most one frame however many submissions it met); a long
 // press paints one dab and shows the brush's loupe; and the finger's disc is
 // drawn over the canvas while a stroke is drawn.
 //
@@ -45,7 +46,6 @@ class KPMaskStrokeBrush : public oZMaskTool {
 
   // The task every brush starts with: make the target and the dab size.
   static constexpr int kSetupTask = 1;
-  static constexpr double kRenderInterval = 0.020;
   static constexpr int kCancelKeepsMoves = 6;
   // Pixels around a changed one (of the target or the layer) that the
   // composite's sampling reads.
@@ -90,6 +90,8 @@ class KPMaskStrokeBrush : public oZMaskTool {
   void queueLocked(plat::Point layerPoint, int type);
   bool strokeInProgress() const;
   void remakeIfViewChanged();
+  // A new target and tip for the view, and the frame that shows the target.
+  void makeTargetAndTip(float zoom);
   void commitStroke();
   // The long press's timer, for the first finger down.
   void startLongPressTimer(std::weak_ptr<KPMaskStrokeBrush> brush);
@@ -107,8 +109,8 @@ class KPMaskStrokeBrush : public oZMaskTool {
   virtual bool endedStrokeWaits() const = 0;
   // Waits for the last submission, then draws into `target` with `pipeline`
   // what `encode` adds (point dabs of mPointSize_ pixels centred on
-  // `dabCentres`, target pixels), submits it and tells the on-screen
-  // composite where the target changed.
+  // `dabCentres`, target pixels), submits it, tells the on-screen composite
+  // where the target changed and asks for the frame that shows it.
   void stampInto(const std::shared_ptr<KPMetalImage>& target,
                  const std::shared_ptr<plat::gpu::RenderPipelineState>& pipeline,
                  std::span<const plat::Point> dabCentres,
@@ -148,7 +150,6 @@ class KPMaskStrokeBrush : public oZMaskTool {
 
   oZMaskViewWatch viewWatch_{false};
   std::shared_ptr<plat::Semaphore> inFlightSemaphore;
-  double mLastRenderTime = 0;
   bool sLoupeHidden = true;
   std::shared_ptr<plat::Timer> mLoupeGlassTimer;
 

@@ -191,8 +191,7 @@ void oZMaskBrush::runMetalTask() {
   switch (mCurrentTask()) {
     case oZMaskBrushTaskSetup:
       viewWatch_.setUp(currentZoom(), mCanvasSize());
-      initTargets();
-      createBrush(viewWatch_.zoom());
+      makeTargetAndTip(viewWatch_.zoom());
       setMCurrentTask(oZMaskBrushTaskDraw);
       break;
     case oZMaskBrushTaskDraw:

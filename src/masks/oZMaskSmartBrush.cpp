@@ -223,8 +223,7 @@ void oZMaskSmartBrush::runMetalTask() {
     case oZMaskSmartBrushTaskSetup:
       viewWatch_.setUp(currentZoom(), mCanvasSize());
       initialize();
-      initTargets();
-      createBrush(viewWatch_.zoom());
+      makeTargetAndTip(viewWatch_.zoom());
       setMCurrentTask(oZMaskSmartBrushTaskDraw);
       break;
     case oZMaskSmartBrushTaskDraw:

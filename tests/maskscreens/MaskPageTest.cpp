@@ -3,6 +3,7 @@
 #include "maskscreens/MaskPageFixture.h"
 
 #include "document/KPActionImageEditFilter.h"
+#include "gpu/KPLayerVisualizer.h"
 #include "masks/KPMaskEllipse.h"
 #include "masks/KPMaskTexture.h"
 #include "masks/oZMaskBrush.h"
@@ -316,10 +317,9 @@ TEST_F(MaskPageTest, TheBrushLoupeKeepsClearOfTheBars) {
 // around the dabs and the brush outline that follows the finger (the mask
 // view over the canvas is drawn again for every move, clear but for that
 // outline), and every frame drawn over the last is the whole window's
-// composite byte for byte. (The frame that shows the stroke's first dabs
-// still composites the whole canvas: one frame may draw everything.) The
-// frame after the release, which shows the committed stroke, is drawn the
-// same way.
+// composite byte for byte, the frame that shows the stroke's first dabs
+// included. The frame after the release, which shows the committed stroke,
+// is drawn the same way.
 TEST_F(MaskPageTest, FramesOfABrushStrokeDrawOnlyAroundTheBrushAndAreTheWholeComposite) {
   openPhotoSession();
   showPage(KPMainViewController::kMaskPage);
@@ -343,7 +343,7 @@ TEST_F(MaskPageTest, FramesOfABrushStrokeDrawOnlyAroundTheBrushAndAreTheWholeCom
     const uint64_t windowPixels = uint64_t(drawnOver.pixelWidth()) * uint64_t(drawnOver.pixelHeight());
     if (redrawn >= windowPixels / 8) ++drawnWhole;
   }
-  EXPECT_LE(drawnWhole, 1) << "frames drawn again over most of the window";
+  EXPECT_EQ(drawnWhole, 0) << "frames drawn again over most of the window";
   driver->touchUp(id);
   settle(0.3);
   ASSERT_TRUE(waitUntil([] { return maskHistory()->numberOfUndo() >= 1; })) << "the stroke was put in";
@@ -355,4 +355,43 @@ TEST_F(MaskPageTest, FramesOfABrushStrokeDrawOnlyAroundTheBrushAndAreTheWholeCom
       << "the frame after the commit differs from the whole composite";
   EXPECT_LT(redrawn, uint64_t(committed.pixelWidth()) * uint64_t(committed.pixelHeight()) / 2)
       << "the frame after the commit was drawn again over most of the window";
+}
+
+// With one move a display frame, every frame of a brush stroke renders the
+// canvas anew over the dabs that move drew, in the frame of the move itself:
+// the stroke is shown at the display's rate, not every other frame, and
+// without a frame's delay.
+TEST_F(MaskPageTest, EveryFrameOfABrushStrokeShowsTheDabsOfItsMove) {
+  openPhotoSession();
+  showPage(KPMainViewController::kMaskPage);
+  const auto visualizer = screen->layerVisualizer();
+  // The composite's pixel under a layer point.
+  const auto compositePixel = [&](plat::Point layerPoint) {
+    const auto view =
+        KPDataUIInterface::getDataUIInterface()->convertCurrentLayerPointToViewPoint(layerPoint);
+    const double scale = visualizer->usedScreenScale();
+    return plat::Point{view.value_or(plat::Point{}).x * scale, view.value_or(plat::Point{}).y * scale};
+  };
+  // Moves longer than the brush's reach, so that the dabs of one move do not
+  // reach the end of the next.
+  const std::vector<plat::Point> points = along({{0.2, 0.3}, {0.8, 0.7}}, 5);
+  const int id = driver->touchDown(onCanvas(points.front()));
+  driver->advance(plat::ui::HeadlessDriver::kFrame);
+  for (size_t i = 1; i < points.size(); ++i) {
+    SCOPED_TRACE(i);
+    const int rendered = screen->renderCount();
+    driver->touchMove(id, onCanvas(points[i]));
+    driver->advance(plat::ui::HeadlessDriver::kFrame);
+    EXPECT_EQ(screen->renderCount(), rendered + 1) << "the frame did not render the canvas";
+    const auto drawn = visualizer->lastDrawnRegion();
+    ASSERT_TRUE(drawn && drawn->width > 0 && drawn->height > 0) << "the frame drew no dabs";
+    const plat::Point end = compositePixel(points[i]);
+    EXPECT_TRUE(end.x >= drawn->x && end.x < drawn->x + drawn->width && end.y >= drawn->y &&
+                end.y < drawn->y + drawn->height)
+        << "the frame does not reach the move's end at " << end.x << ", " << end.y << "; it drew "
+        << drawn->width << " x " << drawn->height << " at " << drawn->x << ", " << drawn->y;
+  }
+  driver->touchUp(id);
+  settle(0.3);
+  ASSERT_TRUE(waitUntil([] { return maskHistory()->numberOfUndo() >= 1; })) << "the stroke was put in";
 }

@@ -251,6 +251,7 @@ class KPKovaViewController : public KPCommonViewController,
   // for a render request, a running zoom animation or queued zoom states,
   // never while paused, and clears the request first.
   void runRenderLoop() override;
+  bool compositesCanvas() const override { return true; }
   // One render step; an empty stack keeps the picture.
   void renderCanvas();
   // One step of the running zoom animation; false when none runs.
