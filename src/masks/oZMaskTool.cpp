@@ -205,6 +205,8 @@ bool oZMaskTool::commitStep(const oZMaskAction& action) {
   }
   advanceReplay(*maskHistory, before, action.maskType(), action.boundingRect(),
                 [&](const std::shared_ptr<KPMetalImage>& replay) { applyStepToImage(action, replay); });
+  // The step is drawn now: `action` is the caller's.
+  maskHistory->replayState().settle();
   return true;
 }
 
@@ -213,16 +215,22 @@ oZMaskTool::Before oZMaskTool::beforeCommit(const oZMaskHistory& maskHistory) {
 }
 
 void oZMaskTool::advanceReplay(oZMaskHistory& maskHistory, Before before, int type, const plat::Rect& rect,
-                               const std::function<void(const std::shared_ptr<KPMetalImage>&)>& draw) {
+                               std::function<void(const std::shared_ptr<KPMetalImage>&)> draw) {
   auto& replay = maskHistory.replayState();
   replay.dropFrom(before.number);
   if (before.fromStart) adoptStartMaskAsReplay(maskHistory, before.number - 1);
-  const auto image = replay.at(before.number - 1);
-  if (!image) return;
-  replay.keepBeforeNext(type, rect);
-  draw(image);
-  replay.advanced();
+  if (!replay.at(before.number - 1)) return;
   replay.dropThrough(maskHistory.undoTail());
+  replay.advanceLater(type, rect, std::move(draw));
+}
+
+void oZMaskTool::settleReplayAfterTheFrame(const std::shared_ptr<oZMaskHistory>& maskHistory) {
+  plat::DispatchQueue::main().after(kReplaySettleSeconds, [weakHistory = std::weak_ptr(maskHistory)] {
+    const auto held = weakHistory.lock();
+    if (!held) return;
+    const auto guard = held->lock();
+    held->replayState().settle();
+  });
 }
 
 // With nothing in the window the start mask is the replay.
@@ -321,11 +329,12 @@ bool oZMaskTool::commitMaskAction() {
     }
     // The replay takes the step as a replay of its file will: the cut drawn
     // into the rectangle, where the merge below stretches the target.
-    advanceReplay(*maskHistory, before, oZMaskActionMerge, rect,
-                  [&](const std::shared_ptr<KPMetalImage>& replay) {
-                    mMaskProjector->projectMaskOnTargetInsideRectIsNegativeIsReplace(cut, replay, rect,
-                                                                                     negative, false);
-                  });
+    advanceReplay(
+        *maskHistory, before, oZMaskActionMerge, rect,
+        [projector = mMaskProjector, cut, rect, negative](const std::shared_ptr<KPMetalImage>& replay) {
+          projector->projectMaskOnTargetInsideRectIsNegativeIsReplace(cut, replay, rect, negative, false);
+        });
+    settleReplayAfterTheFrame(maskHistory);
     // The target is 1 outside the rectangle: only the layer pixels that read
     // the rectangle can change.
     changed = oZMaskMerger::regionReading(rect, targetSize, layer->image()->size());

@@ -59,6 +59,10 @@ class oZMaskTool {
   static constexpr int kNumberOfMaskTools = 16;
   static constexpr const char* kHiddenLayerMessage = "Current layer is hidden";
   static constexpr const char* kStepNotSavedMessage = "The mask change could not be saved";
+  // How long after a commit its step is drawn into the undo history's kept
+  // replay, unless the replay is used first: the frame that shows the commit
+  // comes within a display tick or two, and does not wait on the GPU for it.
+  static constexpr double kReplaySettleSeconds = 0.1;
 
   oZMaskTool();
   virtual ~oZMaskTool();
@@ -189,10 +193,14 @@ class oZMaskTool {
   static Before beforeCommit(const oZMaskHistory& history);
   // Brings the kept replay along with the step just committed: keeps the
   // region a step of `type` in `rect` changes, then `draw` draws the step
-  // into the replay as a replay of its file does. From an empty window the
-  // start mask is the replay it starts from.
+  // into the replay as a replay of its file does, both put off until the
+  // replay is next used (`draw` holds what it needs). From an empty window
+  // the start mask is the replay it starts from.
   void advanceReplay(oZMaskHistory& history, Before before, int type, const plat::Rect& rect,
-                     const std::function<void(const std::shared_ptr<KPMetalImage>&)>& draw);
+                     std::function<void(const std::shared_ptr<KPMetalImage>&)> draw);
+  // Draws the step put off into the replay once the frame that shows the
+  // commit has been drawn.
+  static void settleReplayAfterTheFrame(const std::shared_ptr<oZMaskHistory>& history);
   // The layer's alpha rebuilt from the kept replay: its newest region put
   // back. False, with nothing changed, when either is gone.
   static void adoptStartMaskAsReplay(oZMaskHistory& history, int number);

@@ -220,6 +220,42 @@ TEST_F(MaskPageTest, TheFirstStrokeDrawsIntoTheReplayKeptWhenThePageOpened) {
   EXPECT_EQ(alphaOf(history->startMask()), original);
 }
 
+// A stroke's commit leaves drawing its step into the undo history's kept
+// replay until after the frame that shows the stroke; undoing before then or
+// after gives the alpha from before the stroke, byte for byte, and redoing
+// gives the stroke back.
+TEST_F(MaskPageTest, AStrokesStepIsDrawnIntoTheKeptReplayAfterItsFrame) {
+  presentSession();
+  showPage(KPMainViewController::kMaskPage);
+  const auto history = maskHistory();
+  for (const bool settled : {false, true}) {
+    SCOPED_TRACE(settled ? "undone once the replay has the step" : "undone before the replay has the step");
+    const auto before = layerAlpha();
+    const int undoable = history->numberOfUndo();
+    const std::vector<plat::Point> points = along({{0.2, settled ? 0.7 : 0.3}, {0.8, 0.5}}, 6);
+    const int id = driver->touchDown(onCanvas(points.front()));
+    for (size_t i = 1; i < points.size(); ++i) {
+      driver->touchMove(id, onCanvas(points[i]));
+      driver->advance(plat::ui::HeadlessDriver::kFrame);
+    }
+    driver->touchUp(id);
+    driver->advance(plat::ui::HeadlessDriver::kFrame);
+    ASSERT_EQ(history->numberOfUndo(), undoable + 1) << "the stroke is committed in the frame of its release";
+    EXPECT_TRUE(history->replayState().hasStepPutOff()) << "the commit's frame waits for the replay's step";
+    const auto stroked = layerAlpha();
+    ASSERT_NE(stroked, before);
+    if (settled) {
+      driver->advance(oZMaskTool::kReplaySettleSeconds);
+      EXPECT_FALSE(history->replayState().hasStepPutOff()) << "the replay's step is still put off";
+    }
+    oZMaskTool tool;
+    ASSERT_TRUE(tool.undo());
+    EXPECT_EQ(layerAlpha(), before);
+    ASSERT_TRUE(tool.redo());
+    EXPECT_EQ(layerAlpha(), stroked);
+  }
+}
+
 TEST_F(MaskPageTest, UndoAndRedoWithNothingToDoSayWhyAndTheCanvasNeitherPansNorZooms) {
   presentSession(kTablet, plat::InterfaceIdiom::Tablet);
   showPage(KPMainViewController::kMaskPage);
