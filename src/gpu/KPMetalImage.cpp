@@ -324,12 +324,14 @@ void KPMetalImage::flipImageFlipHFlipVWaitUntilCompleted(const std::shared_ptr<K
 }
 
 void KPMetalImage::runFill(const plat::graphics::Color& color, int channels, bool wait,
-                           const std::shared_ptr<CommandBuffer>& commandBuffer) {
+                           const std::shared_ptr<CommandBuffer>& commandBuffer,
+                           std::optional<plat::gpu::Region> region) {
   if (!texture_) return;
   syncSharedMemory();
   if (!fillFilter_) fillFilter_ = std::make_shared<KPMTLFillFilter>(context_);
   fillFilter_->setChannels(channels);
   fillFilter_->setFillColor(color);
+  fillFilter_->setScissor(region);
   if (commandBuffer) {
     fillFilter_->setWaitForCompletion(false);
     fillFilter_->filterImageOnTargetCommandBuffer(nullptr, shared_from_this(), commandBuffer);
@@ -338,6 +340,7 @@ void KPMetalImage::runFill(const plat::graphics::Color& color, int channels, boo
     fillFilter_->filterImageOnTarget(nullptr, shared_from_this());
     if (wait) syncSharedMemory();
   }
+  fillFilter_->setScissor(std::nullopt);
 }
 
 void KPMetalImage::fillWithColorRedGreenBlueAlphaChannels(float red, float green, float blue, float alpha,
@@ -347,6 +350,11 @@ void KPMetalImage::fillWithColorRedGreenBlueAlphaChannels(float red, float green
 
 void KPMetalImage::fillWithColorChannels(const plat::graphics::Color& color, int channels) {
   runFill(color, channels, false, nullptr);
+}
+
+void KPMetalImage::fillWithColorChannelsInsideRegion(const plat::graphics::Color& color, int channels,
+                                                     const plat::gpu::Region& region) {
+  runFill(color, channels, false, nullptr, region);
 }
 
 void KPMetalImage::fillWithColorChannelsWaitUntilCompleted(const plat::graphics::Color& color, int channels,

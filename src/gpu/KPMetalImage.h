@@ -115,6 +115,8 @@ class KPMetalImage : public std::enable_shared_from_this<KPMetalImage> {
   void fillWithColorRedGreenBlueAlphaChannels(float red, float green, float blue, float alpha, int channels);
   void fillWithColorChannels(const plat::graphics::Color& color, int channels);
   void fillWithColorChannelsWaitUntilCompleted(const plat::graphics::Color& color, int channels, bool wait);
+  void fillWithColorChannelsInsideRegion(const plat::graphics::Color& color, int channels,
+                                         const plat::gpu::Region& region);
   void fillWithColorRedGreenBlueAlphaChannelsWaitUntilCompleted(float red, float green, float blue,
                                                                 float alpha, int channels, bool wait);
   void fillWithColorRedGreenBlueAlphaChannelsCommandBuffer(
@@ -151,7 +153,8 @@ class KPMetalImage : public std::enable_shared_from_this<KPMetalImage> {
   void runPaste(const std::shared_ptr<KPMetalImage>& source, bool premultiplied, bool wait,
                 const std::shared_ptr<plat::gpu::CommandBuffer>& commandBuffer);
   void runFill(const plat::graphics::Color& color, int channels, bool wait,
-               const std::shared_ptr<plat::gpu::CommandBuffer>& commandBuffer);
+               const std::shared_ptr<plat::gpu::CommandBuffer>& commandBuffer,
+               std::optional<plat::gpu::Region> region = std::nullopt);
   // Shared-memory images: hands CPU writes to the next GPU use after reading
   // back GPU writes committed before.
   void syncSharedMemory();

@@ -1,5 +1,7 @@
 #include "masks/KPMaskStrokeBrush.h"
 
+#include <utility>
+
 #include "core/oZAppData.h"
 #include "core/oZSettings.h"
 #include "core/oZUtility.h"
@@ -144,6 +146,11 @@ void KPMaskStrokeBrush::reportStampedDabs(plat::Size targetSize, std::span<const
                            covered.size.width / targetSize.width, covered.size.height / targetSize.height};
   KPChangedRegion::currentLayer().addRect(reached);
   reachedSinceReset_ = reachedSinceReset_.united(reached);
+  writtenSinceReset_ = writtenSinceReset_.united(reached);
+}
+
+std::optional<plat::Rect> KPMaskStrokeBrush::takeTargetWrittenSinceReset() {
+  return std::exchange(writtenSinceReset_, {});
 }
 
 void KPMaskStrokeBrush::reportEverything() {

@@ -124,6 +124,8 @@ class KPMaskStrokeBrush : public oZMaskTool {
   // pixels the merge wrote, and the target pixels the reset cleared (those
   // the dabs since the last reset reached).
   void committedInside(const std::optional<plat::gpu::Region>& layerPixels, plat::Size layerSize) override;
+  // What the dabs stamped since the last reset reached.
+  std::optional<plat::Rect> takeTargetWrittenSinceReset() override;
 
   // The touch hooks' queue and counts, guarded by mLock.
   mutable std::mutex mLock;
@@ -164,6 +166,7 @@ class KPMaskStrokeBrush : public oZMaskTool {
 
   Kind kind_;
   // Layer-normalised: what the dabs stamped since the target was last reset
-  // reached, as reported to the composite.
+  // reached, as reported to the composite, and as the next reset clears.
   plat::Rect reachedSinceReset_;
+  plat::Rect writtenSinceReset_;
 };

@@ -9,6 +9,7 @@
 #include "core/oZImage8Bit.h"
 #include "document/KPLayer.h"
 #include "gpu/KPDataUIInterface.h"
+#include "gpu/KPKeptRegions.h"
 #include "gpu/KPMTLInvertFilter.h"
 #include "gpu/KPMetalImage.h"
 #include "masks/oZMaskAction.h"
@@ -135,6 +136,14 @@ bool oZMaskTool::currentLayerAccepts(const std::shared_ptr<KPLayer>& layer) {
 void oZMaskTool::resetMaskTarget() {
   if (const auto target = oZAppData::getAppData()->maskTarget())
     target->fillWithColorRedGreenBlueAlphaChannels(1, 1, 1, 1, kAlphaChannel);
+}
+
+void oZMaskTool::resetWrittenMaskTarget() {
+  const auto target = oZAppData::getAppData()->maskTarget();
+  const auto written = takeTargetWrittenSinceReset();
+  if (!target || !written) return resetMaskTarget();
+  target->fillWithColorChannelsInsideRegion({1, 1, 1, 1}, kAlphaChannel,
+                                            KPKeptRegions::regionCovering(*written, target->size()));
 }
 
 void oZMaskTool::markLayerChanged(KPLayer& layer, std::optional<plat::gpu::Region> changed) {
@@ -340,7 +349,7 @@ bool oZMaskTool::commitMaskAction() {
     changed = oZMaskMerger::regionReading(rect, targetSize, layer->image()->size());
     mMaskMerger->mergeMaskOnTargetIsNegative(target, layer->image(), negative, changed);
   }
-  resetMaskTarget();
+  resetWrittenMaskTarget();
   markLayerChanged(*layer, changed);
   committedInside(changed, layer->image()->size());
   if (const auto host = delegate()) host->redrawRequired();

@@ -178,6 +178,12 @@ class oZMaskTool {
   // target: the layer pixels the merge wrote (none when it may have written
   // any) of a layer image of `layerSize`.
   virtual void committedInside(const std::optional<plat::gpu::Region>&, plat::Size) {}
+  // The part of the mask target this tool wrote since the target was last
+  // reset, in fractions of the target, forgotten as the target is reset
+  // now; none when it may have written anywhere.
+  virtual std::optional<plat::Rect> takeTargetWrittenSinceReset() { return std::nullopt; }
+  // Puts the mask target back to 1 where this tool wrote it since then.
+  void resetWrittenMaskTarget();
   bool commitWholeLayerOperation(int type);
   bool copyStartMaskInto(oZMaskHistory& history, KPLayer& layer);
   // Applies the window's oldest `count` steps, stopping at the first

@@ -2,10 +2,15 @@
 
 #include "maskscreens/MaskPageFixture.h"
 
+#include <algorithm>
+
+#include "core/oZImage8Bit.h"
+
 #include "document/KPActionImageEditFilter.h"
 #include "gpu/KPLayerVisualizer.h"
 #include "masks/KPMaskEllipse.h"
 #include "masks/KPMaskTexture.h"
+#include "masks/oZMaskAction.h"
 #include "masks/oZMaskBrush.h"
 #include "masks/oZMaskColor.h"
 #include "masks/oZMaskHair.h"
@@ -253,6 +258,53 @@ TEST_F(MaskPageTest, AStrokesStepIsDrawnIntoTheKeptReplayAfterItsFrame) {
     EXPECT_EQ(layerAlpha(), before);
     ASSERT_TRUE(tool.redo());
     EXPECT_EQ(layerAlpha(), stroked);
+  }
+}
+
+// A brush commit puts the target back to 1 only where the stroke's dabs
+// reached, and that is every pixel they wrote: the target is 1 everywhere
+// after each commit, and the next stroke's step, over a rectangle that takes
+// in the last stroke, holds what it holds when drawn on a target reset whole.
+TEST_F(MaskPageTest, ABrushCommitLeavesTheTargetClearForTheNextStrokesStep) {
+  presentSession();
+  showPage(KPMainViewController::kMaskPage);
+  const auto history = maskHistory();
+  const auto targetIsClear = [] {
+    const auto alpha = alphaOf(oZAppData::getAppData()->maskTarget());
+    return std::all_of(alpha.begin(), alpha.end(), [](uint8_t a) { return a == 255; });
+  };
+  const auto newestStep = [&history] {
+    history->waitForWrites();
+    const auto step = oZMaskAction::deserialize(oZMaskHistory::stepFileName(history->undoHead()));
+    EXPECT_TRUE(step && step->mask());
+    if (!step || !step->mask()) return std::vector<uint8_t>{};
+    const auto& mask = *step->mask();
+    return std::vector<uint8_t>(mask.pixelBuffer(),
+                                mask.pixelBuffer() + size_t(mask.size().width * mask.size().height));
+  };
+  const auto committed = [this, &history](int steps) {
+    return waitUntil([&history, steps] { return history->numberOfUndo() == steps; });
+  };
+  for (const auto& [index, name] : {std::pair{2, "mask brush"}, std::pair{3, "smart brush"}}) {
+    SCOPED_TRACE(name);
+    oZAppData::getAppData()->setCurrentMaskToolIndex(index);
+    page()->toolSelectorSelectIndex(index);
+    settle(0.2);
+    const int steps = history->numberOfUndo();
+    stroke(along({{0.15, 0.5}, {0.5, 0.5}}, 6));
+    ASSERT_TRUE(committed(steps + 1));
+    EXPECT_TRUE(targetIsClear()) << "the first commit left dabs in the target";
+    const std::vector<plat::Point> next = along({{0.3, 0.3}, {0.8, 0.75}}, 6);
+    stroke(next);
+    ASSERT_TRUE(committed(steps + 2));
+    EXPECT_TRUE(targetIsClear()) << "the second commit left dabs in the target";
+    const auto onTheLastStroke = newestStep();
+    ASSERT_TRUE(oZMaskTool().undo());
+    oZAppData::getAppData()->maskTarget()->fillWithColorRedGreenBlueAlphaChannels(1, 1, 1, 1, 15);
+    stroke(next);
+    ASSERT_TRUE(committed(steps + 2));
+    EXPECT_TRUE(newestStep() == onTheLastStroke)
+        << "the step differs from the same stroke's on a target reset whole";
   }
 }
 
