@@ -166,7 +166,9 @@ class KPMaskStrokeBrush : public oZMaskTool {
 
   Kind kind_;
   // Layer-normalised: what the dabs stamped since the target was last reset
-  // reached, as reported to the composite, and as the next reset clears.
+  // reached, as reported to the composite (forgotten once it is told of a
+  // whole change), and as the next reset of the target clears (kept until
+  // then: a commit that fails may leave the target as it is).
   plat::Rect reachedSinceReset_;
   plat::Rect writtenSinceReset_;
 };

@@ -204,8 +204,8 @@ class oZMaskTool {
   // the start mask is the replay it starts from.
   void advanceReplay(oZMaskHistory& history, Before before, int type, const plat::Rect& rect,
                      std::function<void(const std::shared_ptr<KPMetalImage>&)> draw);
-  // Draws the step put off into the replay once the frame that shows the
-  // commit has been drawn.
+  // Draws the step put off into the replay kReplaySettleSeconds after the
+  // commit, once the frame that shows the commit has been drawn.
   static void settleReplayAfterTheFrame(const std::shared_ptr<oZMaskHistory>& history);
   // The layer's alpha rebuilt from the kept replay: its newest region put
   // back. False, with nothing changed, when either is gone.
