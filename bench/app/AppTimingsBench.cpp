@@ -247,6 +247,8 @@ BENCHMARK(BM_PanelOpen_Reference)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A stroke across the picture, 60 touch points one frame apart, with the
 // mask page's brush; the time runs from the release.
+constexpr int kIdleBetweenStrokesMs = 250;
+
 void BM_StrokeEndToLastFrame(benchmark::State& state) {
   EditorScene scene(state, 1, kPictureWidth, kPictureHeight);
   skipWithoutGpu(state, scene.editor());
@@ -265,6 +267,10 @@ void BM_StrokeEndToLastFrame(benchmark::State& state) {
   double step = 0, thumbnail = 0, lastFrame = 0, redrawn = 0;
   for (auto _ : state) {
     state.PauseTiming();
+    // A user's next stroke starts a while after the last one showed: the
+    // editor idles in between and does there what it puts off until then.
+    const auto idleUntil = Clock::now() + std::chrono::milliseconds(kIdleBetweenStrokesMs);
+    while (Clock::now() < idleUntil) bench.pace();
     // The head counts every step; the number of undo steps stops at the window.
     const int before = oZAppData::getAppData()->maskHistory()->undoHead();
     // The layer panel's thumbnail is read back behind the commit; the frame

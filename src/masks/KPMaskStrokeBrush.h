@@ -88,7 +88,7 @@ class KPMaskStrokeBrush : public oZMaskTool {
   static float currentZoom();
   // With mLock held.
   void queueLocked(plat::Point layerPoint, int type);
-  bool strokeInProgress() const;
+  bool strokeInProgress() const override;
   void remakeIfViewChanged();
   // A new target and tip for the view, and the frame that shows the target.
   void makeTargetAndTip(float zoom);

@@ -234,12 +234,14 @@ void oZMaskTool::advanceReplay(oZMaskHistory& maskHistory, Before before, int ty
 }
 
 void oZMaskTool::settleReplayAfterTheFrame(const std::shared_ptr<oZMaskHistory>& maskHistory) {
-  plat::DispatchQueue::main().after(kReplaySettleSeconds, [weakHistory = std::weak_ptr(maskHistory)] {
-    const auto held = weakHistory.lock();
-    if (!held) return;
-    const auto guard = held->lock();
-    held->replayState().settle();
-  });
+  plat::DispatchQueue::main().after(
+      kReplaySettleSeconds, [weakHistory = std::weak_ptr(maskHistory), weakTool = std::weak_ptr(self_)] {
+        const auto held = weakHistory.lock();
+        const auto tool = weakTool.lock();
+        if (!held || (tool && (*tool)->strokeInProgress())) return;
+        const auto guard = held->lock();
+        held->replayState().settle();
+      });
 }
 
 // With nothing in the window the start mask is the replay.

@@ -60,8 +60,9 @@ class oZMaskTool {
   static constexpr const char* kHiddenLayerMessage = "Current layer is hidden";
   static constexpr const char* kStepNotSavedMessage = "The mask change could not be saved";
   // How long after a commit its step is drawn into the undo history's kept
-  // replay, unless the replay is used first: the frame that shows the commit
-  // comes within a display tick or two, and does not wait on the GPU for it.
+  // replay, unless the replay is used first or a stroke is under way then:
+  // the frame that shows the commit comes within a display tick or two, and
+  // does not wait on the GPU for it.
   static constexpr double kReplaySettleSeconds = 0.1;
 
   oZMaskTool();
@@ -205,8 +206,12 @@ class oZMaskTool {
   void advanceReplay(oZMaskHistory& history, Before before, int type, const plat::Rect& rect,
                      std::function<void(const std::shared_ptr<KPMetalImage>&)> draw);
   // Draws the step put off into the replay kReplaySettleSeconds after the
-  // commit, once the frame that shows the commit has been drawn.
-  static void settleReplayAfterTheFrame(const std::shared_ptr<oZMaskHistory>& history);
+  // commit, once the frame that shows the commit has been drawn, unless this
+  // tool is drawing a stroke then: that stroke's frames do not wait for it,
+  // and its commit draws it first.
+  void settleReplayAfterTheFrame(const std::shared_ptr<oZMaskHistory>& history);
+  // Whether the tool is between the first touch of a stroke and its commit.
+  virtual bool strokeInProgress() const { return false; }
   // The layer's alpha rebuilt from the kept replay: its newest region put
   // back. False, with nothing changed, when either is gone.
   static void adoptStartMaskAsReplay(oZMaskHistory& history, int number);
@@ -224,4 +229,6 @@ class oZMaskTool {
   mutable std::mutex geometryMutex_;
   plat::Size canvasSize_;
   plat::Point imagePoint_;
+  // Held while the tool lives: work queued for later sees whether it does.
+  std::shared_ptr<oZMaskTool*> self_ = std::make_shared<oZMaskTool*>(this);
 };

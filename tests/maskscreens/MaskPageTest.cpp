@@ -3,6 +3,7 @@
 #include "maskscreens/MaskPageFixture.h"
 
 #include <algorithm>
+#include <tuple>
 
 #include "core/oZImage8Bit.h"
 
@@ -226,19 +227,21 @@ TEST_F(MaskPageTest, TheFirstStrokeDrawsIntoTheReplayKeptWhenThePageOpened) {
 }
 
 // A stroke's commit leaves drawing its step into the undo history's kept
-// replay until after the frame that shows the stroke; undoing before then or
-// after gives the alpha from before the stroke, byte for byte, and redoing
-// gives the stroke back.
+// replay until after the frame that shows the stroke, and later still while
+// a next stroke is under way (its commit draws it first); undoing at any of
+// those times gives the alpha from before the stroke, byte for byte, and
+// redoing gives the stroke back.
 TEST_F(MaskPageTest, AStrokesStepIsDrawnIntoTheKeptReplayAfterItsFrame) {
   presentSession();
   showPage(KPMainViewController::kMaskPage);
   const auto history = maskHistory();
-  for (const bool settled : {false, true}) {
-    SCOPED_TRACE(settled ? "undone once the replay has the step" : "undone before the replay has the step");
-    const auto before = layerAlpha();
+  // A stroke along `points`, committed in the frame of its release; with
+  // `whileDown`, run once the first touch is down.
+  const auto strokeAlong = [&](const std::vector<plat::Point>& points,
+                               const std::function<void()>& whileDown) {
     const int undoable = history->numberOfUndo();
-    const std::vector<plat::Point> points = along({{0.2, settled ? 0.7 : 0.3}, {0.8, 0.5}}, 6);
     const int id = driver->touchDown(onCanvas(points.front()));
+    if (whileDown) whileDown();
     for (size_t i = 1; i < points.size(); ++i) {
       driver->touchMove(id, onCanvas(points[i]));
       driver->advance(plat::ui::HeadlessDriver::kFrame);
@@ -247,17 +250,35 @@ TEST_F(MaskPageTest, AStrokesStepIsDrawnIntoTheKeptReplayAfterItsFrame) {
     driver->advance(plat::ui::HeadlessDriver::kFrame);
     ASSERT_EQ(history->numberOfUndo(), undoable + 1) << "the stroke is committed in the frame of its release";
     EXPECT_TRUE(history->replayState().hasStepPutOff()) << "the commit's frame waits for the replay's step";
+  };
+  enum class Then { kUndo, kIdle, kStroke };
+  for (const auto& [then, name, y] :
+       {std::tuple{Then::kUndo, "undone at once", 0.3}, std::tuple{Then::kIdle, "undone after a pause", 0.5},
+        std::tuple{Then::kStroke, "undone after the next stroke", 0.7}}) {
+    SCOPED_TRACE(name);
+    const auto before = layerAlpha();
+    strokeAlong(along({{0.2, y}, {0.8, 0.5}}, 6), nullptr);
     const auto stroked = layerAlpha();
     ASSERT_NE(stroked, before);
-    if (settled) {
+    std::vector<std::vector<uint8_t>> states{before, stroked};
+    if (then == Then::kIdle) {
       driver->advance(oZMaskTool::kReplaySettleSeconds);
       EXPECT_FALSE(history->replayState().hasStepPutOff()) << "the replay's step is still put off";
     }
+    if (then == Then::kStroke) {
+      strokeAlong(along({{0.3, 0.8}, {0.6, 0.2}}, 6), [&] {
+        driver->advance(oZMaskTool::kReplaySettleSeconds);
+        EXPECT_TRUE(history->replayState().hasStepPutOff()) << "the replay's step held up a stroke";
+      });
+      states.push_back(layerAlpha());
+    }
     oZMaskTool tool;
-    ASSERT_TRUE(tool.undo());
-    EXPECT_EQ(layerAlpha(), before);
-    ASSERT_TRUE(tool.redo());
-    EXPECT_EQ(layerAlpha(), stroked);
+    for (size_t undone = 1; undone < states.size(); ++undone) {
+      ASSERT_TRUE(tool.undo());
+      EXPECT_EQ(layerAlpha(), states[states.size() - 1 - undone]) << undone << " undone";
+    }
+    for (size_t redone = states.size() - 1; redone > 0; --redone) ASSERT_TRUE(tool.redo());
+    EXPECT_EQ(layerAlpha(), states.back()) << "all redone";
   }
 }
 
