@@ -221,3 +221,49 @@ TEST_F(KPMetalImageViewTest, ADrawableDiffersFromTheOneBeforeOnlyWhereItSaysItCh
     EXPECT_FALSE(renderView->changedSince(shown));
   }
 }
+
+// After a change that may reach anywhere (an image set whole), each later
+// change of a part is drawn only there, the frames right after included,
+// though the drawables of the ring they are drawn into were last drawn
+// before that change; each drawable is what drawing all of it gives, byte
+// for byte.
+TEST_F(KPMetalImageViewTest, FramesAfterAWholeChangeDrawOnlyTheirOwnChange) {
+  HeadlessDriver driver({.size = {120, 120}});
+  const auto canvas = [&] {
+    auto view = plat::ui::View::make<KPMetalImageView>(Rect{0, 0, 100, 100});
+    driver.window().addSubview(view);
+    view->setMetalContext(context_);
+    return view;
+  };
+  auto view = canvas();
+  const auto image = stripedImage(*this, 100, 80);
+  view->setImage(image);
+  driver.advance(HeadlessDriver::kFrame);
+  // Round the ring, then changed anywhere.
+  for (uint32_t frame = 0; frame < 3; ++frame) {
+    view->setImage(image, plat::gpu::Region{frame, 0, 1, 1});
+    driver.advance(HeadlessDriver::kFrame);
+  }
+  view->setImage(image);
+  driver.advance(HeadlessDriver::kFrame);
+  EXPECT_FALSE(view->lastDrawnPart()) << "a change that may reach anywhere is drawn whole";
+  for (const plat::gpu::Region block : {plat::gpu::Region{9, 11, 3, 2}, plat::gpu::Region{60, 50, 4, 4},
+                                        plat::gpu::Region{30, 70, 2, 3}, plat::gpu::Region{80, 5, 5, 5}}) {
+    SCOPED_TRACE(block.x);
+    finishGpuWork();
+    const std::vector<uint8_t> painted(size_t(block.width) * block.height * 4, 255);
+    ASSERT_TRUE(image->texture()->replaceRegion(block, painted.data(), size_t(block.width) * 4));
+    view->setImage(image, block);
+    auto whole = canvas();
+    whole->setImage(image);
+    driver.advance(HeadlessDriver::kFrame);
+    finishGpuWork();
+    const auto part = view->lastDrawnPart();
+    ASSERT_TRUE(part) << "the frame drew all of its drawable";
+    EXPECT_LT(part->width * part->height, 100u * 100u / 10) << "the frame drew most of its drawable";
+    EXPECT_EQ(view->renderView()->contentTexture()->readAll(),
+              whole->renderView()->contentTexture()->readAll())
+        << "drawn in part as drawn whole";
+    whole->removeFromSuperview();
+  }
+}
