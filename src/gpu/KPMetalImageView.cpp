@@ -8,6 +8,7 @@
 #include "platform/gpu/GpuTypes.h"
 #include "platform/gpu/RenderCommandEncoder.h"
 #include "platform/gpu/Texture.h"
+#include "platform/gpu/TextureRegionCopy.h"
 #include "platform/ui/ChangedParts.h"
 #include "platform/ui/Window.h"
 
@@ -168,15 +169,25 @@ KPMetalImageView::DrawnFrom KPMetalImageView::drawnFrom(const plat::gpu::Texture
   return drawn;
 }
 
-std::optional<plat::gpu::Region> KPMetalImageView::partToRedraw(
+std::optional<plat::gpu::Region> KPMetalImageView::partUnlikeShown(
     const plat::ui::RenderView& view, const std::shared_ptr<plat::gpu::Texture>& target,
-    const DrawnFrom& drawn, const plat::gpu::Region& changed) const {
+    const DrawnFrom& drawn) const {
   const auto kept = std::find_if(drawables_.begin(), drawables_.end(),
                                  [&](const KeptDrawable& k) { return k.texture.lock() == target; });
   if (kept == drawables_.end() || !(kept->drawnFrom == drawn)) return std::nullopt;
-  const auto since = view.changedSince(kept->shownCount);
-  if (!since) return std::nullopt;
-  return plat::ui::ChangedParts::united(*since, changed);
+  return view.changedSince(kept->shownCount);
+}
+
+bool KPMetalImageView::takeLastFrame(const plat::ui::RenderView& view,
+                                     const std::shared_ptr<plat::gpu::Texture>& target,
+                                     const DrawnFrom& drawn,
+                                     const std::shared_ptr<plat::gpu::CommandBuffer>& commandBuffer) const {
+  const auto shown = view.contentTexture();
+  if (!shown || shown == target) return shown != nullptr;
+  const plat::gpu::Region part =
+      partUnlikeShown(view, target, drawn).value_or(plat::gpu::Region{0, 0, shown->width(), shown->height()});
+  if (part.width == 0 || part.height == 0) return true;
+  return plat::gpu::encodeTextureRegionCopy(*commandBuffer, shown, part, target, part.x, part.y);
 }
 
 // The texel a clear to the clear colour writes, written by such a clear.
@@ -216,14 +227,17 @@ void KPMetalImageView::drawInRenderView(plat::ui::RenderView& view) {
     changed =
         kpimageview::drawableRegionOfTexels(*imageChange_, {drawn.texture->width(), drawn.texture->height()},
                                             drawn.matrix, {drawn.width, drawn.height});
-  // A drawable of the ring holds an earlier frame: only what changed since
-  // then is drawn again over it, cleared and drawn as a whole frame is.
+  // A drawable of the ring holds an earlier frame: where that differs from
+  // the drawable on screen (the last frame, drawn from the same) it takes a
+  // copy of it, and only what changed since the last frame is drawn again,
+  // cleared and drawn as a whole frame is.
   std::optional<plat::gpu::Region> redraw;
   std::shared_ptr<plat::gpu::Texture> texel;
-  if (changed) redraw = partToRedraw(view, target, drawn, *changed);
+  if (changed) redraw = takeLastFrame(view, target, drawn, commandBuffer) ? changed : std::nullopt;
   if (redraw) texel = clearTexel(clear, target->pixelFormat(), commandBuffer);
   if (!texel) redraw.reset();
   if (redraw) descriptor->colorAttachment.loadAction = plat::gpu::LoadAction::Load;
+  lastDrawnPart_ = redraw;
   auto encoder = commandBuffer->renderCommandEncoder(*descriptor);
   if (!encoder) return;
   encoder->setLabel("ImageViewCE");

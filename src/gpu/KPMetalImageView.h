@@ -44,6 +44,9 @@ class KPMetalImageView : public plat::ui::View, public plat::ui::RenderViewDeleg
   void setClearColor(plat::gpu::ClearColor color);
 
   void setNeedsRedraw();
+  // The part of its drawable the last draw drew again over what that
+  // drawable held; nothing when it drew all of it.
+  std::optional<plat::gpu::Region> lastDrawnPart() const { return lastDrawnPart_; }
   // The zero rectangle without an image.
   plat::Rect getImageRect() const;
   static kpimageview::ScaleMatrix scaleMatrixForScalingModeTextureSizeViewSize(int32_t mode,
@@ -95,12 +98,16 @@ class KPMetalImageView : public plat::ui::View, public plat::ui::RenderViewDeleg
   };
 
   DrawnFrom drawnFrom(const plat::gpu::Texture& target, const plat::gpu::ClearColor& clear) const;
-  // The part of `target` to draw again for a frame that changed `changed`;
-  // nothing when all of it.
-  std::optional<plat::gpu::Region> partToRedraw(const plat::ui::RenderView& view,
-                                                const std::shared_ptr<plat::gpu::Texture>& target,
-                                                const DrawnFrom& drawn,
-                                                const plat::gpu::Region& changed) const;
+  // The part of `target` that can differ from the drawable on screen;
+  // nothing when that is not known.
+  std::optional<plat::gpu::Region> partUnlikeShown(const plat::ui::RenderView& view,
+                                                   const std::shared_ptr<plat::gpu::Texture>& target,
+                                                   const DrawnFrom& drawn) const;
+  // Makes `target` hold the last frame by copying what differs of the
+  // drawable on screen; false (with a log line) when that cannot be done.
+  bool takeLastFrame(const plat::ui::RenderView& view, const std::shared_ptr<plat::gpu::Texture>& target,
+                     const DrawnFrom& drawn,
+                     const std::shared_ptr<plat::gpu::CommandBuffer>& commandBuffer) const;
   const std::shared_ptr<plat::gpu::Texture>& clearTexel(
       const plat::gpu::ClearColor& clear, plat::gpu::PixelFormat format,
       const std::shared_ptr<plat::gpu::CommandBuffer>& commandBuffer);
@@ -115,6 +122,7 @@ class KPMetalImageView : public plat::ui::View, public plat::ui::RenderViewDeleg
   // when none, nothing when it may have changed anywhere.
   std::optional<plat::gpu::Region> imageChange_;
   bool imageSetSinceDraw_ = false;
+  std::optional<plat::gpu::Region> lastDrawnPart_;
   std::weak_ptr<plat::ui::RenderView> renderView_;
   double screenScale_ = 1;
   kpimageview::Resources resources_;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include "EngineTest.h"
 #include "gpu/KPMTLImageView.h"
 #include "gpu/KPMetalImageView.h"
@@ -43,6 +46,24 @@ TEST(KPImageViewGeometryTest, FittedRectangleCentresTheImage) {
 
 class KPMetalImageViewTest : public EngineTest {
  protected:
+  // Paints `block` of the image white and sets it on `view` as a change of
+  // that part, beside a fresh canvas (from `canvas`) given the whole image,
+  // and draws both: what the fresh canvas shows, read back (it is then
+  // taken away).
+  std::vector<uint8_t> paintBesideAWholeDraw(
+      HeadlessDriver& driver, KPMetalImageView& view, const std::shared_ptr<KPMetalImage>& image,
+      const plat::gpu::Region& block, const std::function<std::shared_ptr<KPMetalImageView>()>& canvas) {
+    const std::vector<uint8_t> painted(size_t(block.width) * block.height * 4, 255);
+    EXPECT_TRUE(image->texture()->replaceRegion(block, painted.data(), size_t(block.width) * 4));
+    view.setImage(image, block);
+    auto whole = canvas();
+    whole->setImage(image);
+    driver.advance(HeadlessDriver::kFrame);
+    finishGpuWork();
+    const std::vector<uint8_t> shown = whole->renderView()->contentTexture()->readAll();
+    whole->removeFromSuperview();
+    return shown;
+  }
   // Red top half, blue bottom half.
   std::shared_ptr<KPMetalImage> makeSplitImage(int width, int height) {
     return makeImage(width, height, [height](int, int y) {
@@ -184,18 +205,11 @@ TEST_F(KPMetalImageViewTest, ADrawableDiffersFromTheOneBeforeOnlyWhereItSaysItCh
       finishGpuWork();
       const auto before = renderView->contentTexture();
       const uint64_t shown = renderView->shownCount();
-      const std::vector<uint8_t> painted(size_t(block.width) * block.height * 4, 255);
-      ASSERT_TRUE(image->texture()->replaceRegion(block, painted.data(), size_t(block.width) * 4));
-      view->setImage(image, block);
-      auto whole = canvas();
-      whole->setImage(image);
-      driver.advance(HeadlessDriver::kFrame);
-      finishGpuWork();
+      const std::vector<uint8_t> drawnWhole = paintBesideAWholeDraw(driver, *view, image, block, canvas);
       const auto after = renderView->contentTexture();
       ASSERT_NE(after, before);
       const std::vector<uint8_t> a = before->readAll(), b = after->readAll();
-      EXPECT_EQ(b, whole->renderView()->contentTexture()->readAll()) << "drawn in part as drawn whole";
-      whole->removeFromSuperview();
+      EXPECT_EQ(b, drawnWhole) << "drawn in part as drawn whole";
       const auto changed = renderView->changedSince(shown);
       ASSERT_TRUE(changed);
       int differing = 0, outside = 0;
@@ -219,5 +233,42 @@ TEST_F(KPMetalImageViewTest, ADrawableDiffersFromTheOneBeforeOnlyWhereItSaysItCh
     driver.advance(HeadlessDriver::kFrame);
     EXPECT_GT(renderView->shownCount(), shown);
     EXPECT_FALSE(renderView->changedSince(shown));
+  }
+}
+
+// After a change that may reach anywhere (an image set whole), each later
+// change of a part is drawn only there, the frames right after included,
+// though the drawables of the ring they are drawn into were last drawn
+// before that change; each drawable is what drawing all of it gives, byte
+// for byte.
+TEST_F(KPMetalImageViewTest, FramesAfterAWholeChangeDrawOnlyTheirOwnChange) {
+  HeadlessDriver driver({.size = {120, 120}});
+  const auto canvas = [&] {
+    auto view = plat::ui::View::make<KPMetalImageView>(Rect{0, 0, 100, 100});
+    driver.window().addSubview(view);
+    view->setMetalContext(context_);
+    return view;
+  };
+  auto view = canvas();
+  const auto image = stripedImage(*this, 100, 80);
+  view->setImage(image);
+  driver.advance(HeadlessDriver::kFrame);
+  // Round the ring, then changed anywhere.
+  for (uint32_t frame = 0; frame < 3; ++frame) {
+    view->setImage(image, plat::gpu::Region{frame, 0, 1, 1});
+    driver.advance(HeadlessDriver::kFrame);
+  }
+  view->setImage(image);
+  driver.advance(HeadlessDriver::kFrame);
+  EXPECT_FALSE(view->lastDrawnPart()) << "a change that may reach anywhere is drawn whole";
+  for (const plat::gpu::Region block : {plat::gpu::Region{9, 11, 3, 2}, plat::gpu::Region{60, 50, 4, 4},
+                                        plat::gpu::Region{30, 70, 2, 3}, plat::gpu::Region{80, 5, 5, 5}}) {
+    SCOPED_TRACE(block.x);
+    finishGpuWork();
+    const std::vector<uint8_t> drawnWhole = paintBesideAWholeDraw(driver, *view, image, block, canvas);
+    const auto part = view->lastDrawnPart();
+    ASSERT_TRUE(part) << "the frame drew all of its drawable";
+    EXPECT_LT(part->width * part->height, 100u * 100u / 10) << "the frame drew most of its drawable";
+    EXPECT_EQ(view->renderView()->contentTexture()->readAll(), drawnWhole) << "drawn in part as drawn whole";
   }
 }

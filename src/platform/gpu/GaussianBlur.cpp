@@ -284,6 +284,17 @@ GaussianBlur::GaussianBlur(const std::shared_ptr<Device>& device, float sigma)
 
 GaussianBlur::~GaussianBlur() = default;
 
+uint32_t GaussianBlur::reach(float sigma) {
+  const float clamped = std::clamp(std::isfinite(sigma) ? sigma : 0.0f, 0.0f, kMaxSigma);
+  const int factor = reductionFor(clamped);
+  if (factor == 1) return uint32_t(gaussianWeights(clamped).size()) - 1;
+  // A full-size pixel is read from the reduced pixels either side of it,
+  // each blurred over the kernel's radius and boxed from `factor` source
+  // pixels.
+  const auto radius = uint32_t(gaussianWeights(reducedSigma(clamped, factor)).size()) - 1;
+  return uint32_t(factor) * (radius + 3);
+}
+
 void GaussianBlur::setSigma(float sigma) {
   const float clamped = std::clamp(std::isfinite(sigma) ? sigma : 0.0f, 0.0f, kMaxSigma);
   if (clamped == sigma_) return;

@@ -22,6 +22,11 @@ class GaussianBlur {
   GaussianBlur(const std::shared_ptr<Device>& device, float sigma);
   ~GaussianBlur();
 
+  // How far, in pixels, a change of the source can reach in a blur of
+  // `sigma`: pixels farther than that from every changed pixel blur as
+  // they did before.
+  static uint32_t reach(float sigma);
+
   float sigma() const { return sigma_; }
   // A new sigma for the next encode; the intermediate images stay, so a
   // blur kept for a changing sigma allocates them once.

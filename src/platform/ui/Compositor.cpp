@@ -127,6 +127,10 @@ void main() {
   if ((flags & kOuterClip1) != 0) color *= outerCoverage(outerPoint1, q.outerClipShape[1], q.outerClipRadius.y);
   result = color * q.params.z;
 }
+
+//! fragment compositor_clear_fragment
+out vec4 result;
+void main() { result = vec4(0.0); }
 )glsl";
 
 enum QuadFlags : int32_t {
@@ -198,6 +202,9 @@ struct Draw {
   // Whether that view is a texture view showing its texture (or else it
   // shows its backing store).
   bool showsTexture = false;
+  // With a content matrix: the content's texels to the quad's local points
+  // (none: where a texel lands is not known).
+  std::optional<Transform3D> texelsToLocal;
 };
 
 // One render pass into a texture, or a blur of one texture into another.
@@ -278,20 +285,30 @@ void markDrawn(PassCells& cells, const Draw& draw) {
 }
 
 // The cells whose pixels can take in texels of `changed`, a part of the
-// shown texture the draw samples.
+// texture the draw samples.
 void markChangedPart(PassCells& cells, const Draw& draw, const gpu::Region& changed) {
   if (changed.width == 0 || changed.height == 0) return;
-  if ((draw.uniforms.flags[0] & kContentMatrix) != 0) return markDrawn(cells, draw);
-  const float* rect = draw.uniforms.contentRect;
-  const double pointsPerTexelX = rect[2] / double(draw.content->width());
-  const double pointsPerTexelY = rect[3] / double(draw.content->height());
-  const Rect local{rect[0] + (changed.x - kChangedTexelReach) * pointsPerTexelX,
-                   rect[1] + (changed.y - kChangedTexelReach) * pointsPerTexelY,
-                   (changed.width + 2 * kChangedTexelReach) * pointsPerTexelX,
-                   (changed.height + 2 * kChangedTexelReach) * pointsPerTexelY};
-  const auto placed = draw.toPixels.projectRect(local);
-  if (!placed) return cells.markAll();
-  cells.markPixels(*placed);
+  const Rect texels{changed.x - kChangedTexelReach, changed.y - kChangedTexelReach,
+                    changed.width + 2 * kChangedTexelReach, changed.height + 2 * kChangedTexelReach};
+  std::optional<Rect> local;
+  if ((draw.uniforms.flags[0] & kContentMatrix) != 0) {
+    if (!draw.texelsToLocal) return markDrawn(cells, draw);
+    local = draw.texelsToLocal->projectRect(texels);
+  } else {
+    const float* rect = draw.uniforms.contentRect;
+    const double pointsPerTexelX = rect[2] / double(draw.content->width());
+    const double pointsPerTexelY = rect[3] / double(draw.content->height());
+    local = Rect{rect[0] + texels.x() * pointsPerTexelX, rect[1] + texels.y() * pointsPerTexelY,
+                 texels.width() * pointsPerTexelX, texels.height() * pointsPerTexelY};
+  }
+  const auto placed = local ? draw.toPixels.projectRect(*local) : std::nullopt;
+  const float* quad = draw.uniforms.quad;
+  const auto drawn = draw.toPixels.projectRect({quad[0], quad[1], quad[2], quad[3]});
+  if (!placed || !drawn) return cells.markAll();
+  // Only the quad's pixels change.
+  const double x0 = std::max(placed->minX(), drawn->minX()), y0 = std::max(placed->minY(), drawn->minY());
+  const double x1 = std::min(placed->maxX(), drawn->maxX()), y1 = std::min(placed->maxY(), drawn->maxY());
+  if (x1 > x0 && y1 > y0) cells.markPixels({x0, y0, x1 - x0, y1 - y0});
 }
 
 // The part of the draw's content that can differ from its version
@@ -327,8 +344,9 @@ struct Compositor::Impl {
   std::shared_ptr<gpu::Device> device;
   std::shared_ptr<gpu::RenderPipelineState> overPipeline;
   std::shared_ptr<gpu::RenderPipelineState> addPipeline;
-  // Writes the draw's colour as it is: clears parts of a pass.
-  std::shared_ptr<gpu::RenderPipelineState> replacePipeline;
+  // Writes clear pixels, with no more work than that: clears the parts of a
+  // pass drawn again.
+  std::shared_ptr<gpu::RenderPipelineState> clearPipeline;
   std::shared_ptr<gpu::SamplerState> sampler;
   std::shared_ptr<Texture> blank;
   std::shared_ptr<Texture> target;
@@ -393,9 +411,10 @@ struct Compositor::Impl {
     descriptor.colorAttachment.destinationRGBBlendFactor = gpu::BlendFactor::One;
     descriptor.colorAttachment.destinationAlphaBlendFactor = gpu::BlendFactor::One;
     addPipeline = device->newRenderPipelineState(descriptor, error);
-    descriptor.label = "CompositorReplace";
+    descriptor.label = "CompositorClear";
     descriptor.colorAttachment.blendingEnabled = false;
-    replacePipeline = device->newRenderPipelineState(descriptor, error);
+    descriptor.fragmentFunction = library->makeFunction("compositor_clear_fragment");
+    clearPipeline = device->newRenderPipelineState(descriptor, error);
     sampler = device->newSamplerState({.minFilter = gpu::SamplerFilter::Linear,
                                        .magFilter = gpu::SamplerFilter::Linear,
                                        .sAddressMode = gpu::SamplerAddressMode::ClampToZero,
@@ -403,7 +422,7 @@ struct Compositor::Impl {
                                        .label = "Compositor"});
     blank = device->newTexture(
         {.width = 1, .height = 1, .usage = gpu::TextureUsage::ShaderRead, .label = "blank"});
-    if (!overPipeline || !addPipeline || !replacePipeline || !sampler || !blank) return false;
+    if (!overPipeline || !addPipeline || !clearPipeline || !sampler || !blank) return false;
     const uint8_t white[4] = {255, 255, 255, 255};
     blank->replaceRegion({0, 0, 1, 1}, white, 4);
     return true;
@@ -625,10 +644,14 @@ struct Compositor::Impl {
     draw.uniforms.params[0] = static_cast<float>(view.cornerRadius());
     draw.uniforms.flags[0] = kContent | kClip | kContentMatrix;
     draw.uniforms.params[2] = static_cast<float>(backdrop->opacity);
-    putTransform(draw.uniforms.contentMatrix,
-                 Transform3D::fromAffine(backdrop->toRoot)
-                     .concatenating(Transform3D::translation(-region.x(), -region.y()))
-                     .concatenating(Transform3D::scaling(1 / region.width(), 1 / region.height())));
+    const Transform3D toContent =
+        Transform3D::fromAffine(backdrop->toRoot)
+            .concatenating(Transform3D::translation(-region.x(), -region.y()))
+            .concatenating(Transform3D::scaling(1 / region.width(), 1 / region.height()));
+    putTransform(draw.uniforms.contentMatrix, toContent);
+    if (const auto fromContent = toContent.inverted())
+      draw.texelsToLocal = Transform3D::scaling(1.0 / draw.content->width(), 1.0 / draw.content->height())
+                               .concatenating(*fromContent);
     pass.draws.push_back(std::move(draw));
   }
 
@@ -897,8 +920,16 @@ struct Compositor::Impl {
       return cells;
     }
     if (pass.blurSource) {
+      // Source and blur share one grid of cells.
       const PassCells* source = passDamage(pass.blurSource.get(), damage);
-      if (!source || !source->isEmpty()) cells.markAll();
+      if (!source || source->isAll()) {
+        cells.markAll();
+        return cells;
+      }
+      const double reach = gpu::GaussianBlur::reach(pass.blurSigma);
+      for (const gpu::Region& region : source->regions())
+        cells.markPixels(
+            {region.x - reach, region.y - reach, region.width + 2 * reach, region.height + 2 * reach});
       return cells;
     }
     // Draws added or taken away (a view shown or hidden) lie between the
@@ -916,7 +947,8 @@ struct Compositor::Impl {
     const auto pair = [&](const Draw& was, const Draw& draw) {
       if (!draw.content) return;
       if (const PassCells* drawn = passDamage(draw.content.get(), damage)) {
-        if (!drawn->isEmpty()) markDrawn(cells, draw);
+        if (drawn->isAll()) return markDrawn(cells, draw);
+        for (const gpu::Region& region : drawn->regions()) markChangedPart(cells, draw, region);
       } else if (!draw.toldBy.expired()) {
         const auto changed = changedSince(draw, was.contentVersion);
         if (!changed) {
@@ -966,8 +998,9 @@ struct Compositor::Impl {
     encoder->setFragmentSamplerState(sampler, 1);
     const uint32_t width = pass.target->width(), height = pass.target->height();
     if (!whole) {
-      encodeDraw(*encoder, quadDraw({{}, 1, width, height}, {0, 0, double(width), double(height)}),
-                 replacePipeline);
+      const Draw clear = quadDraw({{}, 1, width, height}, {0, 0, double(width), double(height)});
+      encoder->setRenderPipelineState(clearPipeline);
+      encoder->setVertexBytes(&clear.uniforms, sizeof clear.uniforms, 0);
       for (const gpu::Region& region : damage.regions()) {
         encoder->setScissorRect(region);
         encoder->drawPrimitives(gpu::PrimitiveType::TriangleStrip, 0, 4);

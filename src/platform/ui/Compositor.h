@@ -15,7 +15,9 @@
 // cells of pixels that a changed draw, a redrawn backing store, the changed
 // part of a texture view's texture or a pass drawn again below reach are
 // drawn again (a frosted backdrop nothing changed under is not drawn at
-// all). Every frame is byte for byte the one drawing everything gives.
+// all; one that changed in part is drawn and blurred again, but put down
+// again only as far as its blur spreads the change). Every frame is byte
+// for byte the one drawing everything gives.
 //
 // Main thread only (it reads the view tree).
 

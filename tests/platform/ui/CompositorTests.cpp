@@ -24,6 +24,7 @@
 #include "platform/ui/GradientLayer.h"
 #include "platform/ui/HeadlessDriver.h"
 #include "platform/ui/Layer.h"
+#include "platform/ui/PassCells.h"
 #include "platform/ui/TextureView.h"
 #include "platform/ui/View.h"
 #include "platform/ui/ViewAnimator.h"
@@ -828,5 +829,80 @@ TEST_F(CompositorTest, FramesDrawnOverTheLastAreTheFullCompositeByteForByte) {
     // Nothing changed: nothing is drawn again.
     compositor_->renderImage(*root, scale);
     EXPECT_EQ(compositor_->redrawnPixels(), 0u);
+  }
+}
+
+namespace {
+
+// A pane that shows what lies behind it blurred far wider than the frosted
+// bars do, with nothing of its own over it.
+class WideFrost : public View {
+ protected:
+  using View::View;
+  WideFrost() = default;
+
+ public:
+  double backdropBlurSigma() const override { return 40; }
+};
+
+}  // namespace
+
+// A canvas that changes in a block under one end of a wide frosted pane (or
+// within its blur's reach) has the pane drawn again only around that block,
+// as far as its blur spreads it, not across its width; every frame is still
+// the one a fresh compositor draws, byte for byte.
+TEST_F(CompositorTest, AChangeUnderOneEndOfAFrostedBarRedrawsOnlyThatEnd) {
+  struct Pane {
+    const char* what;
+    std::function<std::shared_ptr<View>(Rect)> make;
+  };
+  const Pane panes[] = {
+      {"a dark frosted bar",
+       [](Rect frame) { return View::make<VisualEffectView>(BlurEffectStyle::Dark, frame); }},
+      {"a wide-blurring pane", [](Rect frame) { return View::make<WideFrost>(frame); }},
+  };
+  struct Case {
+    const char* what;
+    uint32_t x, y;
+    // Whether the pane's blur can take the block in at all.
+    bool reachesThePane;
+  };
+  const Case cases[] = {
+      {"under the pane's left end", 4, 118, true},
+      {"under its right end", 184, 134, true},
+      {"just above it, within the blur's reach", 96, 96, true},
+      {"far above it", 60, 4, false},
+  };
+  for (const Pane& pane : panes) {
+    for (const double scale : {1.0, 1.5}) {
+      SCOPED_TRACE(pane.what);
+      SCOPED_TRACE(scale);
+      // Each texel of the canvas spreads over about five points.
+      auto root = coloured({0, 0, 960, 240}, {0.95, 0.9, 0.8, 1});
+      auto canvas = View::make<RingCanvas>(Rect{0, 0, 960, 240});
+      ASSERT_TRUE(canvas->setUp(compositor_->device()));
+      root->addSubview(canvas);
+      const Rect bar{0, 180, 960, 44};
+      root->addSubview(pane.make(bar));
+      compositor_->renderImage(*root, scale);
+      // What drawing the whole pane again draws.
+      PassCells paneCells(uint32_t(std::ceil(960 * scale)), uint32_t(std::ceil(240 * scale)));
+      paneCells.markPixels({bar.x() * scale, bar.y() * scale, bar.width() * scale, bar.height() * scale});
+      const double panePixels = double(paneCells.pixelCount());
+      for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        canvas->paint(c.x, c.y, 8, {250, 20, 200, 255});
+        const Image drawnOver = compositor_->renderImage(*root, scale);
+        const uint64_t redrawn = compositor_->redrawnPixels();
+        const Image full = Compositor::create()->renderImage(*root, scale);
+        const Difference d = compare(drawnOver, full);
+        EXPECT_EQ(d.largest, 0) << d.pixelsOver << " pixels differ, mean " << d.meanAbsolute;
+        EXPECT_GT(redrawn, 0u);
+        EXPECT_LT(double(redrawn), panePixels / 2) << "the pane was drawn again across its width";
+        if (!c.reachesThePane) {
+          EXPECT_LT(double(redrawn), panePixels / 8);
+        }
+      }
+    }
   }
 }
