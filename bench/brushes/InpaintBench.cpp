@@ -311,12 +311,11 @@ class FloorRun {
       pass.encode(*commandBuffer, inputs, target);
       commandBuffer->commit();
     };
-    // Copy in, crop, threshold, pre-fill (the reduced copy, the alpha copy
-    // and the projection), scaling to the working size.
+    // Copy in, crop, threshold, pre-fill (the reduced copy and the
+    // projection), scaling to the working size.
     draw(*oneInput_, {picture_}, target_);
     draw(*oneInput_, {target_}, crop_);
     draw(*oneInput_, {crop_}, cropCopy_);
-    draw(*oneInput_, {crop_}, small_);
     draw(*oneInput_, {crop_}, small_);
     draw(*twoInputs_, {small_, cropCopy_}, crop_);
     draw(*oneInput_, {crop_}, working_);
@@ -374,7 +373,7 @@ class FloorRun {
       draw(*oneInput_, {working_}, level.source);
       if (i + 1 < levels_.size()) {
         draw(*oneInput_, {level.source}, level.destination);
-        draw(*oneInput_, {working_}, level.destination);
+        draw(*oneInput_, {level.source}, level.destination);
         draw(*oneInput_, {level.destination}, level.source);
       } else {
         draw(*oneInput_, {level.source}, level.destination);

@@ -84,7 +84,9 @@ void KPInpaintPyramid::buildLevel(size_t level, const std::shared_ptr<KPMetalIma
   copyImageBytes(image, source);
   if (level + 1 < levels) {
     KPBlurTool().blurImageBlurRadiusOnTarget(source, kLevelBlurRadius, destination);
-    destination->copyChannelsChannels(image, kAlphaChannel);
+    // The source holds the image's alpha at this size: a copy from it gives
+    // the same bytes as sampling the image again, from fewer pixels.
+    destination->copyChannelsChannels(source, kAlphaChannel);
     copyImageBytes(destination, source);
   } else {
     copyImageBytes(source, destination);

@@ -241,8 +241,10 @@ void KPInpainter::primitiveInpaintImageIsHorizontal(const std::shared_ptr<KPMeta
   work.copyAlpha(*mark);
   if (isHorizontal && !painter.inpaintHorizontalMaskedHole(work)) isHorizontal = false;
   if (!isHorizontal) painter.inpaintMaskedHole(work);
+  // The fills make the reduced copy opaque; its alpha goes back to the mark
+  // as the copy from the crop gave it.
+  work.copyAlpha(*mark);
   small->updateTexture(work);
-  small->copyChannelsChannels(crop, kAlphaChannel);
   if (!projector_) projector_ = std::make_unique<KPPixelProjector>(kColourWriteMask);
   projector_->projectImageOnTargetInsideRect(small, crop, {0, 0, 1, 1});
 }

@@ -2,8 +2,10 @@
 
 #include <cstring>
 
+#include "gpu/KPMetalContext.h"
 #include "gpu/KPMetalImage.h"
 #include "platform/foundation/Log.h"
+#include "platform/gpu/CommandBuffer.h"
 #include "platform/gpu/Texture.h"
 #include "platform/graphics/Image.h"
 
@@ -34,10 +36,16 @@ bool readRGBA8(const std::shared_ptr<KPMetalImage>& image, std::span<uint8_t> ou
     image->unlock();
     return true;
   }
-  // The queue runs in commit order, so this small copy's completion means all
-  // earlier work has finished.
-  auto fence = KPMetalImage::createWithSize({16, 16});
-  fence->copyImageWaitUntilCompleted(image, true);
+  // CPU writes to a shared-memory image go to the GPU first, as every image
+  // operation hands them over.
+  image->rawData();
+  // The queue runs and completes command buffers in commit order, so an empty
+  // one's completion means all earlier work and its handlers have finished.
+  const auto context = KPMetalContext::defaultContext();
+  if (const auto fence = context ? context->newCommandBuffer() : nullptr) {
+    fence->commit();
+    fence->waitUntilCompleted();
+  }
   if (texture->getBytes(out.data(), rowLength, {0, 0, uint32_t(width), uint32_t(height)})) return true;
   plat::logError("KPMetalImage: the {} x {} pixels cannot be read back", width, height);
   return false;
