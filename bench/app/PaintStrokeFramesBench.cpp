@@ -169,8 +169,9 @@ int32_t lastParamID(Brush brush, const ViewController& editor) {
   return page && page->toolView() ? page->toolView()->lastParamID() : 0;
 }
 
-// One stroke at 60 points a second of wall time, and the frames drawn while
-// it moves; false (the benchmark ended) when the stroke is not put in.
+// One stroke at 60 points a second, and the frames drawn from its first move
+// to the frame that shows its last; false (the benchmark ended) when the
+// stroke is not put in.
 bool paintStroke(benchmark::State& state, EditorScene& scene, Brush brush, StrokeFrames& result) {
   auto& bench = scene.bench();
   auto& driver = bench.driver();
@@ -179,7 +180,8 @@ bool paintStroke(benchmark::State& state, EditorScene& scene, Brush brush, Strok
   const int id = driver.touchDown(bench.onCurrentLayer(strokePoint(0)));
   bench.pace();
   // The moves happen at 60 a second on the editor's clock, which follows the
-  // wall clock.
+  // wall clock; each is handed to the editor once its clock has passed it
+  // (at the run loop's next look at its events, before what falls due later).
   const double start = driver.now();
   int sent = 1;
   const auto deliverDueMoves = [&] {
