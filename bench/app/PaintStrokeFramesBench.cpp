@@ -5,16 +5,21 @@
 //
 // BM_PaintStrokeFrames/N: the paint brush of the Tools page.
 // BM_PaintStrokeFrames_MaskBrush/N: the mask brush of the mask page.
-// Both count the frames shown while the pointer moves; a frame runs from the
-// turn of the run loop that renders the canvas to its window composited and
-// waited for. Moves that fall due while a frame is drawn reach the editor
-// together after it, as queued input does, read by the editor's clock at the
-// time they arrive. Between strokes the window is drawn at the display's
-// rate, as the desktop window draws it, so that a stroke's first frame does
-// not carry the frames the last stroke's end asked for. The time is the median frame;
-// the counters give the frames per second over the stroke ("fps"), the
-// worst frame ("worst_frame_ms"), the frames shown per stroke and the
-// median time of a frame's window composite alone ("median_window_ms").
+// Both count the frames shown from the first move to the frame that shows
+// the last; a frame runs from the turn of the run loop that renders the
+// canvas to its window composited and waited for. Moves reach the editor as
+// the desktop window's events do: each carries the time it happened on the
+// editor's clock, and the run loop takes those that happened before any
+// timer or task it runs, so that a move that fell due while a frame was
+// drawn is handled, late, before the display tick after it. Between strokes
+// the window is drawn at the display's rate, as the desktop window draws it,
+// so that a stroke's first frame does not carry the frames the last stroke's
+// end asked for. The time is the median frame; the counters give the frames
+// per second ("fps": the frames after the first over the editor's time from
+// the first frame's render to the last's, so that a stroke whose every move
+// has its own display tick reads 60), the worst frame ("worst_frame_ms"),
+// the frames shown per stroke and the median time of a frame's window
+// composite alone ("median_window_ms").
 // BM_PaintStrokeFrames_Floor/N: the least such a frame costs on this GPU:
 // for each draw of the same stroke's dabs (the paint pass driven as the
 // Tools page drives it), one fetch of the N layers inside the rectangle
@@ -50,6 +55,7 @@
 #include "gpu/KPMetalContext.h"
 #include "gpu/KPMetalImage.h"
 #include "masks/oZMaskHistory.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Value.h"
 #include "platform/gpu/CommandBuffer.h"
 #include "platform/gpu/Device.h"
@@ -143,11 +149,29 @@ struct StrokeFrames {
   // The part of each frame spent compositing the window once the canvas was
   // drawn (seconds, in the order of frames).
   std::vector<double> windowParts;
-  double seconds = 0;  // from the first move to the last frame
+  // The editor's time from the first frame's render to the last's.
+  double seconds = 0;
+  // Frames after the first of each stroke, whose intervals make `seconds`.
+  int intervals = 0;
 };
 
-// One stroke at 60 points a second of wall time, and the frames drawn while
-// it moves; false (the benchmark ended) when the stroke is not put in.
+// Whether the frame just drawn shows the stroke's last move: the mask page
+// draws a move as it takes it; the paint pass once the parameter loop hands
+// it the move's dictionary.
+bool showsMove(Brush brush, const ViewController& editor, int32_t moveParamID) {
+  if (brush == Brush::kMask) return true;
+  const auto pass = paintPass();
+  return pass && toolsPage(editor) && pass->paramID() >= moveParamID;
+}
+
+int32_t lastParamID(Brush brush, const ViewController& editor) {
+  const auto page = brush == Brush::kPaint ? toolsPage(editor) : nullptr;
+  return page && page->toolView() ? page->toolView()->lastParamID() : 0;
+}
+
+// One stroke at 60 points a second, and the frames drawn from its first move
+// to the frame that shows its last; false (the benchmark ended) when the
+// stroke is not put in.
 bool paintStroke(benchmark::State& state, EditorScene& scene, Brush brush, StrokeFrames& result) {
   auto& bench = scene.bench();
   auto& driver = bench.driver();
@@ -155,18 +179,24 @@ bool paintStroke(benchmark::State& state, EditorScene& scene, Brush brush, Strok
   const int before = strokesPutIn(brush);
   const int id = driver.touchDown(bench.onCurrentLayer(strokePoint(0)));
   bench.pace();
-  const double start = wallSeconds();
+  // The moves happen at 60 a second on the editor's clock, which follows the
+  // wall clock; each is handed to the editor once its clock has passed it
+  // (at the run loop's next look at its events, before what falls due later).
+  const double start = driver.now();
   int sent = 1;
   const auto deliverDueMoves = [&] {
-    const double now = wallSeconds();
-    for (; sent < kStrokePoints && now >= start + (sent - 1) * kInputInterval; ++sent)
-      driver.touchMove(id, bench.onCurrentLayer(strokePoint(sent)));
+    for (; sent < kStrokePoints; ++sent) {
+      const double happened = start + (sent - 1) * kInputInterval;
+      if (driver.now() < happened) return;
+      driver.touchMoveHappenedAt(id, bench.onCurrentLayer(strokePoint(sent)), happened);
+    }
   };
+  plat::RunLoop::main().setEventSource({.poll = deliverDueMoves});
   // A frame is a turn of the run loop that rendered the canvas anew, its GPU
   // work, and the window composited with it and waited for: what the user
-  // sees. Renders that one turn ran back to back show as one frame. The
-  // moves that fell due meanwhile are delivered right after the turn, so
-  // that the editor's clock reads the time they arrive.
+  // sees. Renders that one turn ran back to back show as one frame.
+  double firstRender = 0;
+  int strokeFrames = 0;
   const auto frame = [&] {
     const int rendered = editor->renderCount();
     const double frameStart = wallSeconds();
@@ -179,14 +209,20 @@ bool paintStroke(benchmark::State& state, EditorScene& scene, Brush brush, Strok
     const double end = wallSeconds();
     result.frames.push_back(end - frameStart);
     result.windowParts.push_back(end - canvasDrawn);
+    if (strokeFrames++ == 0) firstRender = editor->lastRenderTime();
     return true;
   };
   while (sent < kStrokePoints) frame();
-  // The frame that shows the last moves.
-  const double lastMove = wallSeconds();
-  while (wallSeconds() - lastMove < kLastFrameWait && !frame()) {
+  plat::RunLoop::main().setEventSource({});
+  // Up to the frame that shows the last move.
+  const int32_t lastMove = lastParamID(brush, *editor);
+  const double lastSent = wallSeconds();
+  while (wallSeconds() - lastSent < kLastFrameWait && !(frame() && showsMove(brush, *editor, lastMove))) {
   }
-  result.seconds += wallSeconds() - start;
+  if (strokeFrames > 1) {
+    result.seconds += editor->lastRenderTime() - firstRender;
+    result.intervals += strokeFrames - 1;
+  }
   driver.touchUp(id);
   if (!bench.waitFor(state, "the stroke to be put in", [&] { return strokesPutIn(brush) > before; }))
     return false;
@@ -227,9 +263,10 @@ void paintStrokeFrames(benchmark::State& state, Brush brush) {
     all.frames.insert(all.frames.end(), stroke.frames.begin(), stroke.frames.end());
     all.windowParts.insert(all.windowParts.end(), stroke.windowParts.begin(), stroke.windowParts.end());
     all.seconds += stroke.seconds;
+    all.intervals += stroke.intervals;
   }
   if (all.frames.empty()) return;
-  state.counters["fps"] = double(all.frames.size()) / all.seconds;
+  state.counters["fps"] = all.seconds > 0 ? all.intervals / all.seconds : 0;
   state.counters["worst_frame_ms"] = 1000 * *std::max_element(all.frames.begin(), all.frames.end());
   state.counters["median_frame_ms"] = 1000 * median(all.frames);
   state.counters["median_window_ms"] = 1000 * median(all.windowParts);

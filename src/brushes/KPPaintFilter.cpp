@@ -34,6 +34,11 @@ constexpr int kAllChannels = 0xF;
 
 enum TouchType : int64_t { kBegan = 0, kMoved = 1, kEnded = 2, kCancelled = 3 };
 
+bool isRequested(const plat::Value& params, const char* key) {
+  const plat::Value* value = params.find(key);
+  return value && value->asBool();
+}
+
 }  // namespace
 
 KPPaintFilter::KPPaintFilter(std::shared_ptr<KPMetalContext> context)
@@ -167,6 +172,12 @@ float KPPaintFilter::pointSizeToScreenSizeFor(float z, Size viewSize, const oZBl
 
 // ---- Touches
 
+// A stroke's points are drawn as their dictionary comes; undo and redo run in
+// the frame's own draw.
+bool KPPaintFilter::takesParamsWhole(const plat::Value& params) const {
+  return !isRequested(params, undoKey()) && !isRequested(params, redoKey());
+}
+
 void KPPaintFilter::runMetalTaskNoDisplay() {
   if (!mImagePainter) return;
   const bool strokeWasActive = strokeActive_;
@@ -182,14 +193,11 @@ void KPPaintFilter::runMetalTaskNoDisplay() {
 // the frame's own draw).
 void KPPaintFilter::reportShownChanges(const plat::Value& params, bool strokeWasActive) {
   auto& changes = KPChangedRegion::currentLayer();
-  const auto requested = [&params](const char* key) {
-    const plat::Value* value = params.find(key);
-    return value && value->asBool();
-  };
   const bool ended = strokeWasActive && !strokeActive_;
   const HistoryMark mark = historyMark();
   const bool reportsEach = reportsEachShownChange();
-  if ((ended && !reportsEach) || mark != reportedHistory_ || requested(undoKey()) || requested(redoKey()))
+  if ((ended && !reportsEach) || mark != reportedHistory_ || isRequested(params, undoKey()) ||
+      isRequested(params, redoKey()))
     changes.addEverything();
   reportedHistory_ = mark;
   bool drew = false;

@@ -80,6 +80,7 @@ class KPPaintFilter : public KPFilterProjector {
   std::string getVertexShader() const override { return "paint_filter_vertex_shader"; }
   std::string getFragmentShader() const override { return "paint_filter_fragment_shader"; }
   void runMetalTaskNoDisplay() override;
+  bool takesParamsWhole(const plat::Value& params) const override;
 
   void initializeAndMaskTarget(const std::shared_ptr<KPMetalImage>& input,
                                const std::shared_ptr<KPMetalImage>& maskTarget);

@@ -24,6 +24,7 @@
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/Invariant.h"
 #include "platform/foundation/Localization.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Timer.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -248,6 +249,7 @@ void ViewController::runRenderStep() {
   lastRenderedImage_ = layerVisualizer_->getCurrentVisibleImage();
   imageView_->setImage(lastRenderedImage_, layerVisualizer_->lastDrawnRegion());
   ++renderCount_;
+  lastRenderTime_ = plat::RunLoop::main().clock()->now();
   oZAppCoverView::uncoverHeld(std::exchange(coverUntilFirstFrame_, {}));
 }
 

@@ -92,8 +92,10 @@ class ViewController : public KPMainViewController,
   void saveStartMaskIfModified();
   bool animateZoomIfRequired();
   void makePageViewVisible();
-  // Render steps that drew (for the on-demand checks).
+  // Render steps that drew (for the on-demand checks), and the main run
+  // loop's time at the last.
   int renderCount() const { return renderCount_; }
+  double lastRenderTime() const { return lastRenderTime_; }
 
   // --- canvas zoom
   void zoomChanged(oZVirtualScrollView& view) override;
@@ -330,6 +332,7 @@ class ViewController : public KPMainViewController,
   std::shared_ptr<plat::ui::View> topVisualEffectView_;
   std::shared_ptr<plat::ui::View> bottomVisualEffectView_;
   int renderCount_ = 0;
+  double lastRenderTime_ = 0;
   // A reopened session's cover, held until its first frame is drawn.
   std::weak_ptr<oZAppCoverView> coverUntilFirstFrame_;
   bool layerStackVisible_ = false;

@@ -28,13 +28,17 @@ bool KPFeatureLoop::mustRenderParam(const plat::Value& params) {
 }
 
 bool KPFeatureLoop::handOverParams(KPToolView& toolView, KPFilterProjector& filter, double& lastRenderTime) {
-  const auto params = toolView.popParams();
+  auto params = toolView.popParams();
   if (!params) return true;
-  filter.updateParams(*params);
-  filter.runMetalTaskNoDisplay();
+  bool mustRender = false;
+  for (;;) {
+    filter.updateParams(*params);
+    filter.runMetalTaskNoDisplay();
+    mustRender = mustRender || mustRenderParam(*params);
+    if (!filter.takesParamsWhole(*params) || !(params = toolView.popParams())) break;
+  }
   const double now = plat::RunLoop::main().clock()->now();
-  if (!mustRenderParam(*params) && (now - lastRenderTime) * 1000.0 < 1000.0 / filter.getFilterFPS())
-    return false;
+  if (!mustRender && (now - lastRenderTime) * 1000.0 < 1000.0 / filter.getFilterFPS()) return false;
   lastRenderTime = now;
   oZAppData::getAppData()->featureSettings()->setFinalChange(false);
   KPDataUIInterface::getDataUIInterface()->setNeedsRender(true);

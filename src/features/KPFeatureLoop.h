@@ -4,10 +4,15 @@
 // feature may start, and one tick of the parameter hand-off.
 //
 // One tick hands the tool view's oldest parameter dictionary to the filter
-// (updateParams, then runMetalTaskNoDisplay) and asks for a render at most
-// at the filter's frame rate, measured on the main run loop's clock, unless
-// the dictionary carries "mustRender". A tick whose render was held back
-// answers false: its host skips the button updates that follow. Main thread.
+// (updateParams, then runMetalTaskNoDisplay), and the next ones too as long
+// as the filter takes each whole (takesParamsWhole), and asks for one render,
+// at most at the filter's frame rate, measured on the main run loop's clock,
+// unless a dictionary handed over carries "mustRender". (Handing over one a
+// tick would leave a brush's picture a tick behind for the rest of a stroke
+// whenever two dictionaries came within one tick, such as a press and its
+// first move, while moves keep coming at the tick's rate.) A tick whose
+// render was held back answers false: its host skips the button updates that
+// follow. Main thread.
 
 #include <memory>
 

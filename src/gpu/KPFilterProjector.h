@@ -146,6 +146,10 @@ class KPFilterProjector : public std::enable_shared_from_this<KPFilterProjector>
   // 2 left button 3, 3 right button 1, 4 right button 2; true when handled.
   virtual bool customButtonPressed(int) { return false; }
   virtual void runMetalTaskNoDisplay() {}
+  // Whether updateParams and runMetalTaskNoDisplay use all of `params`,
+  // leaving nothing for the next render to take from them: the parameter
+  // loop may then hand over the next queued dictionary in the same tick.
+  virtual bool takesParamsWhole(const plat::Value& /*params*/) const { return false; }
   virtual void initProgram() {}
   virtual bool isTypeProjected() const { return false; }
   virtual std::string getVertexShader() const;

@@ -106,23 +106,23 @@ void KPMaskView::uninstallGestureRecognizers() {
 
 // ---- Touches ----
 
-void KPMaskView::touchesBeganWithEvent(const plat::ui::TouchList& touches, const plat::ui::Event&) {
-  forward(Phase::Began, touches);
+void KPMaskView::touchesBeganWithEvent(const plat::ui::TouchList& touches, const plat::ui::Event& event) {
+  forward(Phase::Began, touches, event.timestamp());
 }
 
-void KPMaskView::touchesMovedWithEvent(const plat::ui::TouchList& touches, const plat::ui::Event&) {
-  forward(Phase::Moved, touches);
+void KPMaskView::touchesMovedWithEvent(const plat::ui::TouchList& touches, const plat::ui::Event& event) {
+  forward(Phase::Moved, touches, event.timestamp());
 }
 
-void KPMaskView::touchesEndedWithEvent(const plat::ui::TouchList& touches, const plat::ui::Event&) {
-  forward(Phase::Ended, touches);
+void KPMaskView::touchesEndedWithEvent(const plat::ui::TouchList& touches, const plat::ui::Event& event) {
+  forward(Phase::Ended, touches, event.timestamp());
 }
 
-void KPMaskView::touchesCancelledWithEvent(const plat::ui::TouchList& touches, const plat::ui::Event&) {
-  forward(Phase::Cancelled, touches);
+void KPMaskView::touchesCancelledWithEvent(const plat::ui::TouchList& touches, const plat::ui::Event& event) {
+  forward(Phase::Cancelled, touches, event.timestamp());
 }
 
-void KPMaskView::forward(Phase phase, const plat::ui::TouchList& touches) {
+void KPMaskView::forward(Phase phase, const plat::ui::TouchList& touches, double eventTime) {
   const auto host = delegate();
   if (phase == Phase::Ended && host) host->maskViewTouchEnded();
   if (ignoreTouch_) {
@@ -136,8 +136,10 @@ void KPMaskView::forward(Phase phase, const plat::ui::TouchList& touches) {
   }
   if (phase == Phase::Moved) {
     lastActivityTime_ = now();
-    if (lastActivityTime_ - mLastDrawTime < kMoveInterval) return;
-    mLastDrawTime = lastActivityTime_;
+    // By when the moves happened: a move handled late, after the main
+    // thread was busy, is no closer to the next than the finger was.
+    if (eventTime - mLastMoveTime < kMoveInterval) return;
+    mLastMoveTime = eventTime;
   }
   if (touches.empty()) return;
   const auto& touch = touches.front();

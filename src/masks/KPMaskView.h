@@ -3,10 +3,10 @@
 // The transparent view over the canvas while a layer's mask is edited. It
 // hands touches to the current mask tool as points in the current layer's
 // normalised coordinates ((0, 0) top-left, (1, 1) bottom-right, whatever the
-// layer's placement), forwards at most one move per 1/70 s (on the run
-// loop's clock), routes the two-finger gestures of the shape and placement
-// tools, and lets the tool draw its overlay in the layer's frame. Touches on
-// a hidden layer reach no tool. Main thread only.
+// layer's placement), forwards at most one move per 1/70 s (by the times the
+// moves' events carry), routes the two-finger gestures of the shape and
+// placement tools, and lets the tool draw its overlay in the layer's frame.
+// Touches on a hidden layer reach no tool. Main thread only.
 
 #include <memory>
 #include <mutex>
@@ -60,14 +60,14 @@ class KPMaskView : public plat::ui::View {
 
  private:
   enum class Phase { Began, Moved, Ended, Cancelled };
-  void forward(Phase phase, const plat::ui::TouchList& touches);
+  void forward(Phase phase, const plat::ui::TouchList& touches, double eventTime);
   class RecognizerDelegate;
 
   std::shared_ptr<plat::ui::GestureRecognizer> mPinchRecognizer;
   std::shared_ptr<plat::ui::GestureRecognizer> mRotationRecognizer;
   std::shared_ptr<plat::ui::GestureRecognizer> mPanRecognizer;
   std::shared_ptr<RecognizerDelegate> recognizerDelegate_;
-  double mLastDrawTime = 0;
+  double mLastMoveTime = 0;
   bool ignoreTouch_ = false;
   bool isGestureEnabled_ = false;
   std::weak_ptr<oZMaskTool> maskTool_;

@@ -377,3 +377,28 @@ TEST_F(BrushToolsScreenTest, AFastStrokePassesEveryPointerPositionAndEndsWhereRe
     settle();
   }
 }
+
+// A press and its first move handled within one tick of the parameter loop,
+// then a move a tick: the paint pass has every move's dictionary at the tick
+// after it, and the canvas renders each, so the picture never falls a tick
+// behind the finger for the rest of the stroke.
+TEST_F(BrushToolsScreenTest, EveryMoveReachesThePaintPassAtTheNextTick) {
+  BrushScreenTest::presentBrushSession(layertest::paintedImage(400, 300, [](int, int) {
+    return Rgba{90, 120, 200, 255};
+  }));
+  ASSERT_TRUE(startPaint("Paint"));
+  const auto view = page()->toolView();
+  const int id = driver->touchDown(windowPoint({0.2, 0.3}));
+  driver->touchMove(id, windowPoint({0.25, 0.32}));
+  for (int i = 2; i <= 8; ++i) {
+    SCOPED_TRACE(i);
+    const int rendered = screen->renderCount();
+    driver->advance(plat::ui::HeadlessDriver::kFrame);
+    EXPECT_EQ(pass()->paramID(), view->lastParamID()) << "the pass is behind the finger";
+    EXPECT_GT(screen->renderCount(), rendered) << "the move was not rendered";
+    driver->touchMove(id, windowPoint({0.2 + 0.05 * i, 0.3 + 0.02 * i}));
+  }
+  driver->touchUp(id);
+  drain();
+  EXPECT_EQ(pass()->undoList().size(), 1u);
+}

@@ -70,9 +70,11 @@ class KPMaskViewTest : public EditorStateTest {
   }
 
   void send(char phase, plat::Point at) {
-    const auto touch = std::make_shared<plat::ui::Touch>(at, 0);
+    // Stamped with the clock's time, as every front end stamps its events.
+    const double now = plat::RunLoop::main().clock()->now();
+    const auto touch = std::make_shared<plat::ui::Touch>(at, now);
     const plat::ui::TouchList touches{touch};
-    const plat::ui::Event event(0, touches);
+    const plat::ui::Event event(now, touches);
     switch (phase) {
       case 'b':
         view_->touchesBeganWithEvent(touches, event);

@@ -81,8 +81,10 @@ class MaskSessionTest : public MaskSessionFixture {
   void touch(char phase, plat::Point layerPoint) {
     const auto onScreen = geometry_->convertLayerPointToViewPointForLayer(layerPoint, 1);
     ASSERT_TRUE(onScreen);
-    const plat::ui::TouchList touches{std::make_shared<plat::ui::Touch>(*onScreen, 0)};
-    const plat::ui::Event event(0, touches);
+    // Stamped with the clock's time, as every front end stamps its events.
+    const double now = plat::RunLoop::main().clock()->now();
+    const plat::ui::TouchList touches{std::make_shared<plat::ui::Touch>(*onScreen, now)};
+    const plat::ui::Event event(now, touches);
     if (phase == 'b') view_->touchesBeganWithEvent(touches, event);
     if (phase == 'm') view_->touchesMovedWithEvent(touches, event);
     if (phase == 'e') view_->touchesEndedWithEvent(touches, event);

@@ -86,14 +86,16 @@ class OutlineToolFixture : public MaskSessionFixture {
   }
 
   void send(char phase, plat::Point at, int tapCount = 1) {
-    if (phase == 'b') touch_ = std::make_shared<plat::ui::Touch>(at, 0, tapCount);
+    // Stamped with the clock's time, as every front end stamps its events.
+    const double now = plat::RunLoop::main().clock()->now();
+    if (phase == 'b') touch_ = std::make_shared<plat::ui::Touch>(at, now, tapCount);
     touch_->update(phase == 'b'   ? plat::ui::TouchPhase::Began
                    : phase == 'm' ? plat::ui::TouchPhase::Moved
                    : phase == 'e' ? plat::ui::TouchPhase::Ended
                                   : plat::ui::TouchPhase::Cancelled,
-                   at, 0);
+                   at, now);
     const plat::ui::TouchList touches{touch_};
-    const plat::ui::Event event(0, touches);
+    const plat::ui::Event event(now, touches);
     switch (phase) {
       case 'b':
         view_->touchesBeganWithEvent(touches, event);

@@ -79,6 +79,22 @@ class MaskPageTest : public MaskPageFixture {
     screen->currentFrontPage()->layerStackModified();
     settle(0.2);
   }
+  // The frame just drawn rendered the canvas anew (`renders` before it) over
+  // dabs that reach the end of the move to `layerPoint`.
+  void expectFrameReaches(int renders, plat::Point layerPoint) {
+    EXPECT_EQ(screen->renderCount(), renders + 1) << "the frame did not render the canvas";
+    const auto visualizer = screen->layerVisualizer();
+    const auto drawn = visualizer->lastDrawnRegion();
+    ASSERT_TRUE(drawn && drawn->width > 0 && drawn->height > 0) << "the frame drew no dabs";
+    const auto view =
+        KPDataUIInterface::getDataUIInterface()->convertCurrentLayerPointToViewPoint(layerPoint);
+    const double scale = visualizer->usedScreenScale();
+    const plat::Point end{view.value_or(plat::Point{}).x * scale, view.value_or(plat::Point{}).y * scale};
+    EXPECT_TRUE(end.x >= drawn->x && end.x < drawn->x + drawn->width && end.y >= drawn->y &&
+                end.y < drawn->y + drawn->height)
+        << "the frame does not reach the move's end at " << end.x << ", " << end.y << "; it drew "
+        << drawn->width << " x " << drawn->height << " at " << drawn->x << ", " << drawn->y;
+  }
 
   std::shared_ptr<KPLayer> lower, upper;
 };
@@ -473,14 +489,6 @@ TEST_F(MaskPageTest, FramesOfABrushStrokeDrawOnlyAroundTheBrushAndAreTheWholeCom
 TEST_F(MaskPageTest, EveryFrameOfABrushStrokeShowsTheDabsOfItsMove) {
   openPhotoSession();
   showPage(KPMainViewController::kMaskPage);
-  const auto visualizer = screen->layerVisualizer();
-  // The composite's pixel under a layer point.
-  const auto compositePixel = [&](plat::Point layerPoint) {
-    const auto view =
-        KPDataUIInterface::getDataUIInterface()->convertCurrentLayerPointToViewPoint(layerPoint);
-    const double scale = visualizer->usedScreenScale();
-    return plat::Point{view.value_or(plat::Point{}).x * scale, view.value_or(plat::Point{}).y * scale};
-  };
   // Moves longer than the brush's reach, so that the dabs of one move do not
   // reach the end of the next.
   const std::vector<plat::Point> points = along({{0.2, 0.3}, {0.8, 0.7}}, 5);
@@ -491,14 +499,35 @@ TEST_F(MaskPageTest, EveryFrameOfABrushStrokeShowsTheDabsOfItsMove) {
     const int rendered = screen->renderCount();
     driver->touchMove(id, onCanvas(points[i]));
     driver->advance(plat::ui::HeadlessDriver::kFrame);
-    EXPECT_EQ(screen->renderCount(), rendered + 1) << "the frame did not render the canvas";
-    const auto drawn = visualizer->lastDrawnRegion();
-    ASSERT_TRUE(drawn && drawn->width > 0 && drawn->height > 0) << "the frame drew no dabs";
-    const plat::Point end = compositePixel(points[i]);
-    EXPECT_TRUE(end.x >= drawn->x && end.x < drawn->x + drawn->width && end.y >= drawn->y &&
-                end.y < drawn->y + drawn->height)
-        << "the frame does not reach the move's end at " << end.x << ", " << end.y << "; it drew "
-        << drawn->width << " x " << drawn->height << " at " << drawn->x << ", " << drawn->y;
+    expectFrameReaches(rendered, points[i]);
+  }
+  driver->touchUp(id);
+  settle(0.3);
+  ASSERT_TRUE(waitUntil([] { return maskHistory()->numberOfUndo() >= 1; })) << "the stroke was put in";
+}
+
+// Moves a display frame apart by when they happened, every other one handled
+// late (after a busy main thread, 7 ms after it happened, so 9.7 ms before
+// the next, which comes on time): each is still drawn, in the frame after it.
+TEST_F(MaskPageTest, BrushMovesHandledLateAreEachDrawnInTheirFrame) {
+  openPhotoSession();
+  showPage(KPMainViewController::kMaskPage);
+  const std::vector<plat::Point> points = along({{0.2, 0.3}, {0.8, 0.7}}, 6);
+  const int id = driver->touchDown(onCanvas(points.front()));
+  driver->advance(plat::ui::HeadlessDriver::kFrame);
+  ASSERT_GT(screen->renderCount(), 0);
+  // The display ticks fall where the last render fell, a frame apart.
+  double tick = screen->lastRenderTime();
+  while (tick <= driver->now()) tick += plat::ui::HeadlessDriver::kFrame;
+  for (size_t i = 1; i < points.size(); ++i, tick += plat::ui::HeadlessDriver::kFrame) {
+    SCOPED_TRACE(i);
+    const double happened = tick - 0.008;
+    const double handled = i % 2 ? tick - 0.001 : happened;
+    driver->advance(handled - driver->now());
+    const int rendered = screen->renderCount();
+    driver->touchMoveHappenedAt(id, onCanvas(points[i]), happened);
+    driver->advance(tick + 0.001 - driver->now());
+    expectFrameReaches(rendered, points[i]);
   }
   driver->touchUp(id);
   settle(0.3);

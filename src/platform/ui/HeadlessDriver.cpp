@@ -1,5 +1,6 @@
 #include "platform/ui/HeadlessDriver.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -34,7 +35,8 @@ Point lerp(Point a, Point b, double t) {
 }  // namespace
 
 HeadlessDriver::HeadlessDriver(HeadlessScreenOptions options)
-    : clock_(std::make_shared<VirtualClock>()), touches_([clock = clock_] { return clock->now(); }) {
+    : clock_(std::make_shared<VirtualClock>()),
+      touches_([this] { return eventTime_.value_or(clock_->now()); }) {
   RunLoop::resetMain(clock_);
   ViewAnimator::reset();
   LayerAnimator::shared().reset();
@@ -144,6 +146,13 @@ int HeadlessDriver::touchDown(Point point, int tapCount) {
 }
 void HeadlessDriver::touchMove(int id, Point point) {
   touches_.touchesMove({{id, point}});
+}
+void HeadlessDriver::touchMoveHappenedAt(int id, Point point, double happenedAt) {
+  if (happenedAt > now())
+    logError("HeadlessDriver: a move said to happen at {} s, after the clock's {} s", happenedAt, now());
+  eventTime_ = std::min(happenedAt, now());
+  touches_.touchesMove({{id, point}});
+  eventTime_.reset();
 }
 void HeadlessDriver::touchUp(int id) {
   touches_.touchesUp({id});

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,10 @@ class HeadlessDriver {
   // Single touches for tests that need finer control; ids are the driver's.
   int touchDown(Point point, int tapCount = 1);
   void touchMove(int id, Point point);
+  // A move that happened at `happenedAt` on the run loop's clock and reaches
+  // the window only now, as queued window events do: its event carries the
+  // earlier time.
+  void touchMoveHappenedAt(int id, Point point, double happenedAt);
   void touchUp(int id);
   void touchCancel(int id);
   // Several fingers in one event.
@@ -122,6 +127,8 @@ class HeadlessDriver {
                      double holdStill);
 
   std::shared_ptr<VirtualClock> clock_;
+  // When set, the time the next event says it happened.
+  std::optional<double> eventTime_;
   TouchSynthesizer touches_;
   std::unique_ptr<DesktopInput> desktop_;
   std::shared_ptr<Screen> screen_;
