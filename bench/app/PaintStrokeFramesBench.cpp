@@ -8,9 +8,10 @@
 // Both count the frames shown from the first move to the frame that shows
 // the last; a frame runs from the turn of the run loop that renders the
 // canvas to its window composited and waited for. Moves reach the editor as
-// the desktop window's events do: each carries the time it happened on the
-// editor's clock, and the run loop takes those that happened before any
-// timer or task it runs, so that a move that fell due while a frame was
+// the desktop window's events do: the run loop takes those that happened
+// before any timer or task it runs, each stamped with the editor's clock when
+// it is taken (the desktop window's events carry the time they were read off
+// the window system's queue), so that a move that fell due while a frame was
 // drawn is handled, late, before the display tick after it. Between strokes
 // the window is drawn at the display's rate, as the desktop window draws it,
 // so that a stroke's first frame does not carry the frames the last stroke's
@@ -181,15 +182,13 @@ bool paintStroke(benchmark::State& state, EditorScene& scene, Brush brush, Strok
   bench.pace();
   // The moves happen at 60 a second on the editor's clock, which follows the
   // wall clock; each is handed to the editor once its clock has passed it
-  // (at the run loop's next look at its events, before what falls due later).
+  // (at the run loop's next look at its events, before what falls due later),
+  // stamped with the time it is handed over.
   const double start = driver.now();
   int sent = 1;
   const auto deliverDueMoves = [&] {
-    for (; sent < kStrokePoints; ++sent) {
-      const double happened = start + (sent - 1) * kInputInterval;
-      if (driver.now() < happened) return;
-      driver.touchMoveHappenedAt(id, bench.onCurrentLayer(strokePoint(sent)), happened);
-    }
+    for (; sent < kStrokePoints && driver.now() >= start + (sent - 1) * kInputInterval; ++sent)
+      driver.touchMove(id, bench.onCurrentLayer(strokePoint(sent)));
   };
   plat::RunLoop::main().setEventSource({.poll = deliverDueMoves});
   // A frame is a turn of the run loop that rendered the canvas anew, its GPU
