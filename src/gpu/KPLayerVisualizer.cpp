@@ -26,6 +26,7 @@
 #include "gpu/KPMultiLayerBlender.h"
 #include "platform/foundation/Log.h"
 #include "platform/gpu/CommandBuffer.h"
+#include "platform/gpu/RenderCommandEncoder.h"
 
 using plat::Point;
 using plat::Size;
@@ -513,12 +514,16 @@ bool KPLayerVisualizer::compositeCells(const std::vector<std::shared_ptr<KPLayer
   lastCells_ = int(cells.size());
   std::set<const KPMultiLayerBlender*> used;
   bool drawn = true;
+  std::shared_ptr<plat::gpu::RenderCommandEncoder> cellsPass;  // one for all cells, opened at the first
   const auto draw = [&](KPMultiLayerBlender& blender, const std::vector<std::shared_ptr<KPLayer>>& list,
                         int masked, bool maskReached, std::optional<plat::gpu::Region> scissor) {
     const auto env = environment();
     blender.setIdentityBlendInfo(framePlacement());
     blender.setBaseSize(layerStack_->baseSize());
     blender.setScissorRect(scissor);
+    if (!cells.empty() && !cellsPass)
+      cellsPass = KPMultiLayerBlender::openPass("MLBlenderCells", commandBuffer, *mBaseRenderTarget_);
+    blender.setRenderPass(cellsPass);
     drawn =
         drawn &&
         blender
@@ -527,6 +532,7 @@ bool KPLayerVisualizer::compositeCells(const std::vector<std::shared_ptr<KPLayer
                 masked, blendForSave_, centerPoint(), scale(), baseAspect(), imageVertices_, commandBuffer,
                 mBaseRenderTarget_);
     blender.setScissorRect(std::nullopt);
+    blender.setRenderPass(nullptr);
     drewStandIn = drewStandIn || blender.drewStandIn();
     used.insert(&blender);
   };
@@ -542,6 +548,7 @@ bool KPLayerVisualizer::compositeCells(const std::vector<std::shared_ptr<KPLayer
     }
     draw(cellBlender(cell.entries, entries.size()), list, std::max(masked, 0), masked >= 0, scissor);
   }
+  if (cellsPass) cellsPass->endEncoding();
   if (cellBlenders_.size() > KPEntryCells::kMaxLists)
     std::erase_if(cellBlenders_, [&](const auto& kept) { return !used.count(kept.second.get()); });
   return drawn;

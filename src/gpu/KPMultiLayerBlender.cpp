@@ -371,13 +371,12 @@ void KPMultiLayerBlender::encodeComposite(
     const std::shared_ptr<KPMetalImage>& mask, const Quad& vertices,
     const std::shared_ptr<CommandBuffer>& commandBuffer, const std::shared_ptr<KPMetalImage>& target,
     const std::function<void(RenderCommandEncoder&)>& bindProgramInputs) {
-  RenderPassDescriptor pass;
-  pass.colorAttachment.texture = target->texture();
-  pass.colorAttachment.loadAction = LoadAction::Load;
-  auto encoder = commandBuffer->renderCommandEncoder(pass);
+  const auto encoder = renderPass_ ? renderPass_ : openPass(label, commandBuffer, *target);
   if (!encoder) return;
-  encoder->setLabel(label);
-  if (scissorRect_) encoder->setScissorRect(*scissorRect_);
+  const plat::Size size = target->size();
+  // A shared pass keeps the scissor of the draw before.
+  if (scissorRect_ || renderPass_)
+    encoder->setScissorRect(scissorRect_.value_or(Region{0, 0, uint32_t(size.width), uint32_t(size.height)}));
   encoder->setRenderPipelineState(pipeline);
   encoder->setVertexBytes(vertices.data(), sizeof(vertices), 0);
   encoder->setVertexBuffer(drawInverted_ ? mInvertedTextureBuffer_ : mTextureBuffer_, 0, 1);
@@ -386,7 +385,17 @@ void KPMultiLayerBlender::encodeComposite(
   bindProgramInputs(*encoder);
   encoder->setFragmentSamplerState(mSampleState_, 0);
   encoder->drawPrimitives(PrimitiveType::TriangleStrip, 0, 4);
-  encoder->endEncoding();
+  if (!renderPass_) encoder->endEncoding();
+}
+
+std::shared_ptr<RenderCommandEncoder> KPMultiLayerBlender::openPass(
+    const char* label, const std::shared_ptr<CommandBuffer>& commandBuffer, const KPMetalImage& target) {
+  RenderPassDescriptor pass;
+  pass.colorAttachment.texture = target.texture();
+  pass.colorAttachment.loadAction = LoadAction::Load;
+  auto encoder = commandBuffer->renderCommandEncoder(pass);
+  if (encoder) encoder->setLabel(label);
+  return encoder;
 }
 
 bool KPMultiLayerBlender::

@@ -164,6 +164,16 @@ class KPMultiLayerBlender {
   // Where the next draws may write on the target (pixels from the top-left);
   // none for the whole target.
   void setScissorRect(std::optional<plat::gpu::Region> rect) { scissorRect_ = rect; }
+  // Draws go into `pass`, a render pass open on the target of the draws
+  // (from openPass), instead of a pass of their own, until it is set back to
+  // none. Blenders drawing parts of one target share a pass: on software GPUs
+  // the end of a pass whose programs read buffers waits for all rendering
+  // queued so far.
+  void setRenderPass(std::shared_ptr<plat::gpu::RenderCommandEncoder> pass) { renderPass_ = std::move(pass); }
+  // A render pass over `target` that keeps what the target holds.
+  static std::shared_ptr<plat::gpu::RenderCommandEncoder> openPass(
+      const char* label, const std::shared_ptr<plat::gpu::CommandBuffer>& commandBuffer,
+      const KPMetalImage& target);
   // The canvas size in pixels, for the half-size choice.
   void setBaseSize(plat::Size size) { baseSize_ = size; }
   // How many programs were generated and compiled so far (a program taken
@@ -239,4 +249,5 @@ class KPMultiLayerBlender {
   };
   std::vector<CachedProgram> programCache_;  // most recently used first
   std::optional<plat::gpu::Region> scissorRect_;
+  std::shared_ptr<plat::gpu::RenderCommandEncoder> renderPass_;
 };
