@@ -27,19 +27,10 @@ class TouchLog : public View {
 
  public:
   std::vector<Point> began;
-  void touchesBeganWithEvent(const TouchList& touches, const Event&) override {
-    for (const auto& t : touches) began.push_back(t->locationInView(this));
-  }
-};
-
-class TouchTimes : public View {
- protected:
-  using View::View;
-  TouchTimes() = default;
-
- public:
+  // The times of the events that began and moved touches.
   std::vector<double> times;
-  void touchesBeganWithEvent(const TouchList&, const Event& event) override {
+  void touchesBeganWithEvent(const TouchList& touches, const Event& event) override {
+    for (const auto& t : touches) began.push_back(t->locationInView(this));
     times.push_back(event.timestamp());
   }
   void touchesMovedWithEvent(const TouchList&, const Event& event) override {
@@ -169,7 +160,7 @@ TEST_F(DesktopWindowTest, AClickThatWaitedWhileTheLoopWasBusyIsStillATap) {
 // window system stamped on them, not the one moment they were read.
 TEST_F(DesktopWindowTest, PointerEventsCarryTheWindowSystemsTimes) {
   SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
-  auto view = View::make<TouchTimes>(Rect{100, 100, 50, 50});
+  auto view = View::make<TouchLog>(Rect{100, 100, 50, 50});
   driver.window().addSubview(view);
   SDL_Event down{};
   down.type = SDL_MOUSEBUTTONDOWN;
