@@ -19,6 +19,7 @@
 #include "platform/ui/NativeWindowHandle.h"
 #include "platform/ui/SdlClipboardBackend.h"
 #include "platform/ui/WindowSystemErrors.h"
+#include "platform/ui/WindowSystemEventClock.h"
 
 namespace plat::ui {
 
@@ -107,6 +108,20 @@ WheelDelta wheelDeltaFromSdl(const SDL_MouseWheelEvent& wheel) {
   return {flip * double(wheel.preciseX), flip * double(wheel.preciseY)};
 }
 
+bool isMouseEvent(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_MOUSEMOTION:
+      return event.motion.which != SDL_TOUCH_MOUSEID;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      return event.button.which != SDL_TOUCH_MOUSEID;
+    case SDL_MOUSEWHEEL:
+      return event.wheel.which != SDL_TOUCH_MOUSEID;
+    default:
+      return false;
+  }
+}
+
 // The largest window of at most the largest size, scaled down evenly to
 // fit the display's usable area.
 constexpr Size kLargestFirstWindow{1366, 1024};
@@ -138,19 +153,40 @@ struct DesktopWindow::Impl {
   std::unique_ptr<DesktopInput> input;
   std::shared_ptr<DisplayLink> link;
   std::vector<std::filesystem::path> droppedFiles;
-  // SDL stamps events in milliseconds of its own; events are placed on the
-  // run loop's clock from the last moment the queue was seen empty.
+  // SDL stamps events in milliseconds of its own, taken when it reads them;
+  // events are placed on the run loop's clock from the last moment the queue
+  // was seen empty.
   uint32_t drainedTicks = 0;
   double drainedTime = 0;
+  // Pointer events carry the window system's time instead: SDL hands over
+  // the window-system message just before the events it makes of it.
+  WindowSystemEventClock windowSystemClock;
+  std::optional<double> pointerEventTime;
   // When the event being handled happened; touches carry it.
   double eventTime = 0;
 
   static double clockNow() { return RunLoop::main().clock()->now(); }
 
-  double timeOf(const SDL_Event& event) const {
+  double readTimeOf(const SDL_Event& event) const {
     const uint32_t since = event.common.timestamp - drainedTicks;  // wraps with the ticks
-    const double time = since > 0x7fffffffu ? drainedTime : drainedTime + since / 1000.0;
+    return since > 0x7fffffffu ? drainedTime : drainedTime + since / 1000.0;
+  }
+
+  double timeOf(const SDL_Event& event) {
+    double time = readTimeOf(event);
+    if (pointerEventTime && isMouseEvent(event)) {
+      time = *pointerEventTime;
+      pointerEventTime.reset();
+    }
     return std::clamp(time, eventTime, std::max(eventTime, clockNow()));
+  }
+
+  // The message is stamped when SDL read it off the window system's queue.
+  void noteWindowSystemMessage(const SDL_Event& event) {
+    const SDL_SysWMmsg* message = event.syswm.msg;
+    const auto serverTime = message ? WindowSystemEventClock::pointerEventTime(*message) : std::nullopt;
+    pointerEventTime.reset();
+    if (serverTime) pointerEventTime = windowSystemClock.place(*serverTime, readTimeOf(event));
   }
 
   void noteDrained() {
@@ -182,6 +218,13 @@ struct DesktopWindow::Impl {
   }
 
   void handleStamped(const SDL_Event& event) {
+    if (event.type == SDL_SYSWMEVENT) {
+      noteWindowSystemMessage(event);
+      return;
+    }
+    // The wake-up is stamped when another thread sends it, later than the
+    // pointer events SDL reads after it may have happened.
+    if (event.type == wakeEvent) return;
     eventTime = timeOf(event);
     handle(event);
   }
@@ -437,6 +480,7 @@ std::unique_ptr<DesktopWindow> DesktopWindow::create(std::shared_ptr<Window> win
   impl->touches = std::make_unique<TouchSynthesizer>([raw] { return raw->eventTime; });
   impl->input = std::make_unique<DesktopInput>(*impl->touches, [raw] { return raw->window.get(); });
   impl->wakeEvent = SDL_RegisterEvents(1);
+  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
   // Text input (and an input method's window) only while a field has focus.
   SDL_StopTextInput();
   Keyboard::shared().setTextInputHook([](bool on) { on ? SDL_StartTextInput() : SDL_StopTextInput(); });

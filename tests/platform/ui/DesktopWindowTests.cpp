@@ -13,6 +13,7 @@
 #include "platform/ui/HeadlessDriver.h"
 #include "platform/ui/LongPressGestureRecognizer.h"
 #include "platform/ui/TapGestureRecognizer.h"
+#include "support/WindowSystemMessages.h"
 
 using namespace plat;
 using namespace plat::ui;
@@ -26,8 +27,14 @@ class TouchLog : public View {
 
  public:
   std::vector<Point> began;
-  void touchesBeganWithEvent(const TouchList& touches, const Event&) override {
+  // The times of the events that began and moved touches.
+  std::vector<double> times;
+  void touchesBeganWithEvent(const TouchList& touches, const Event& event) override {
     for (const auto& t : touches) began.push_back(t->locationInView(this));
+    times.push_back(event.timestamp());
+  }
+  void touchesMovedWithEvent(const TouchList&, const Event& event) override {
+    times.push_back(event.timestamp());
   }
 };
 
@@ -46,6 +53,16 @@ class DesktopWindowTest : public ::testing::Test {
 
 void push(SDL_Event event) {
   ASSERT_EQ(SDL_PushEvent(&event), 1);
+}
+
+// The window system's message for a pointer event, as SDL hands it over
+// just before the events it makes of it.
+void pushServerStamp(PointerMessage kind, uint32_t serverMilliseconds) {
+  const auto message = x11PointerMessage(kind, serverMilliseconds);
+  SDL_Event event{};
+  event.type = SDL_SYSWMEVENT;
+  event.syswm.msg = message.get();  // SDL keeps a copy
+  push(event);
 }
 
 }  // namespace
@@ -137,6 +154,44 @@ TEST_F(DesktopWindowTest, AClickThatWaitedWhileTheLoopWasBusyIsStillATap) {
   driver.advance(2);
   EXPECT_EQ(taps, 1);
   EXPECT_EQ(pressesBegun, 0);
+}
+
+// Moves that queued while the thread was busy drawing keep the spacing the
+// window system stamped on them, not the one moment they were read.
+TEST_F(DesktopWindowTest, PointerEventsCarryTheWindowSystemsTimes) {
+  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+  auto view = View::make<TouchLog>(Rect{100, 100, 50, 50});
+  driver.window().addSubview(view);
+  SDL_Event down{};
+  down.type = SDL_MOUSEBUTTONDOWN;
+  down.button.button = SDL_BUTTON_LEFT;
+  down.button.x = 110;
+  down.button.y = 120;
+  down.button.clicks = 1;
+  // SDL stamps reads on ticks of its own, which run on beside the test's
+  // clock: the press is read some way into a 0.1 s pause, before the clock's
+  // reading, so that it is not held back to it.
+  desktop->pumpEvents();
+  driver.advance(0.1);
+  pushServerStamp(PointerMessage::ButtonPress, 1000);
+  push(down);
+  desktop->pumpEvents();
+  // Both moves are read together, 0.2 s after the press.
+  driver.advance(0.2);
+  desktop->pumpEvents();
+  for (const auto& [serverMilliseconds, x] : {std::pair{1016u, 112}, {1033u, 114}}) {
+    SDL_Event move{};
+    move.type = SDL_MOUSEMOTION;
+    move.motion.x = x;
+    move.motion.y = 120;
+    move.motion.state = SDL_BUTTON_LMASK;
+    pushServerStamp(PointerMessage::Motion, serverMilliseconds);
+    push(move);
+  }
+  desktop->pumpEvents();
+  ASSERT_EQ(view->times.size(), 3u);
+  EXPECT_NEAR(view->times[1] - view->times[0], 0.016, 1e-6);
+  EXPECT_NEAR(view->times[2] - view->times[1], 0.017, 1e-6);
 }
 
 TEST_F(DesktopWindowTest, ResizingTheWindowResizesTheScreenAndItsOrientation) {
