@@ -167,7 +167,8 @@ std::shared_ptr<RenderPipelineState> Device::newRenderPipelineState(
     const GLuint shaders[2] = {vertexShader, fragment->glShader(error)};
     if (!shaders[1]) return;
     const GLuint program = gl::linkProgram(shaders, 2, error);
-    if (program) info = gl::reflectProgram(program);
+    const std::string* sources[2] = {&vertex->source(), &fragment->source()};
+    if (program) info = gl::reflectProgram(program, sources);
   });
   if (!info.program) {
     reportValidationError(ValidationCode::PipelineBuildFailed,
@@ -190,7 +191,8 @@ std::shared_ptr<ComputePipelineState> Device::newComputePipelineState(
     if (!shader) return;
     const GLuint program = gl::linkProgram(&shader, 1, error);
     if (!program) return;
-    info = gl::reflectProgram(program);
+    const std::string* sources[1] = {&function->source()};
+    info = gl::reflectProgram(program, sources);
     GLint size[3] = {1, 1, 1};
     glGetProgramiv(program, GL_COMPUTE_WORK_GROUP_SIZE, size);
     info.localSize = {uint32_t(size[0]), uint32_t(size[1]), uint32_t(size[2])};

@@ -1,6 +1,7 @@
 #include "platform/gpu/GlCommon.h"
 
 #include <algorithm>
+#include <regex>
 #include <vector>
 
 namespace plat::gpu::gl {
@@ -156,9 +157,42 @@ StorageBlock describeBlock(GLuint program, GLuint block, GLint variableCount) {
   return description;
 }
 
+std::string blockName(GLuint program, GLuint block) {
+  const GLenum property = GL_NAME_LENGTH;
+  GLint length = 0;
+  glGetProgramResourceiv(program, GL_SHADER_STORAGE_BLOCK, block, 1, &property, 1, nullptr, &length);
+  std::string name(size_t(std::max(length, 1)), '\0');
+  GLsizei written = 0;
+  glGetProgramResourceName(program, GL_SHADER_STORAGE_BLOCK, block, GLsizei(name.size()), &written,
+                           name.data());
+  name.resize(size_t(std::max(written, 0)));
+  return name;
+}
+
+// Whether every declaration of the block `name` in `sources` says readonly
+// among the qualifiers after its layout.
+bool declaredReadOnly(std::span<const std::string* const> sources, const std::string& name) {
+  if (name.empty()) return false;
+  const std::regex declaration("\\bbuffer\\s+" + name + "\\b");
+  const std::regex readonly("\\breadonly\\b");
+  bool declared = false;
+  for (const std::string* source : sources) {
+    for (auto match = std::sregex_iterator(source->begin(), source->end(), declaration);
+         match != std::sregex_iterator(); ++match) {
+      const auto at = size_t(match->position());
+      const size_t before = source->find_last_of(";{})", at);
+      const size_t start = before == std::string::npos ? 0 : before + 1;
+      const auto qualifiers = source->substr(start, at - start);
+      if (!std::regex_search(qualifiers, readonly)) return false;
+      declared = true;
+    }
+  }
+  return declared;
+}
+
 }  // namespace
 
-ProgramInfo reflectProgram(GLuint program) {
+ProgramInfo reflectProgram(GLuint program, std::span<const std::string* const> sources) {
   ProgramInfo info;
   info.program = program;
   GLint uniforms = 0;
@@ -190,7 +224,9 @@ ProgramInfo reflectProgram(GLuint program) {
     const GLenum properties[2] = {GL_BUFFER_BINDING, GL_NUM_ACTIVE_VARIABLES};
     GLint values[2] = {0, 0};
     glGetProgramResourceiv(program, GL_SHADER_STORAGE_BLOCK, GLuint(i), 2, properties, 2, nullptr, values);
-    info.storageBlocks[uint32_t(values[0])] = describeBlock(program, GLuint(i), values[1]);
+    StorageBlock block = describeBlock(program, GLuint(i), values[1]);
+    block.readOnly = declaredReadOnly(sources, blockName(program, GLuint(i)));
+    info.storageBlocks[uint32_t(values[0])] = block;
   }
   return info;
 }

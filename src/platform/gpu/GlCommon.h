@@ -6,6 +6,7 @@
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/glcorearb.h>
 
+#include <span>
 #include <string>
 
 #include "platform/gpu/GpuTypes.h"
@@ -31,7 +32,9 @@ GLuint linkProgram(const GLuint* shaders, int count, std::string& log);
 
 namespace plat::gpu::gl {
 
-ProgramInfo reflectProgram(GLuint program);
+// `sources`: the program's shader texts, which say which storage blocks are
+// read only (GL does not report it).
+ProgramInfo reflectProgram(GLuint program, std::span<const std::string* const> sources);
 
 }  // namespace plat::gpu::gl
 

@@ -13,6 +13,7 @@ struct StorageBlock {
   size_t size = 0;            // bytes its members reach (the fixed part when runtime-sized)
   size_t paddedSize = 0;      // the block's size with the driver's trailing padding (>= size)
   bool runtimeSized = false;  // ends in an array without a size
+  bool readOnly = false;      // declared readonly: no draw or dispatch writes it
 
   // A fixed block takes exactly its own size: the members' bytes, or those
   // bytes with the block's trailing padding, so that a C++ struct that grew

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "platform/gpu/Buffer.h"
 #include "platform/gpu/CommandBuffer.h"
 #include "platform/gpu/GlCommon.h"
@@ -80,7 +82,9 @@ void RenderCommandEncoder::setRenderPipelineState(const std::shared_ptr<RenderPi
   }
   pipeline_ = pipeline;
   const ProgramInfo& info = pipeline->programInfo();
-  storesToMemory_ = storesToMemory_ || !info.storageBlocks.empty() || !info.imageUnits.empty();
+  storesToMemory_ =
+      storesToMemory_ || !info.imageUnits.empty() ||
+      std::ranges::any_of(info.storageBlocks, [](const auto& block) { return !block.second.readOnly; });
   boundSincePipeline_.fill(false);
   commandBuffer_->record([pipeline](ExecutionState&) { pipeline->apply(); });
 }

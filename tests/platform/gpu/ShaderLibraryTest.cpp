@@ -154,3 +154,57 @@ void main() { result = vec4(neverWritten, 1.0); }
   EXPECT_FALSE(device_->newComputePipelineState(library->makeFunction("quad_vertex"), error));
   EXPECT_EQ(reports_.takeValidation(ValidationCode::PipelineBuildFailed), 3);
 }
+
+// A pass ends without waiting for the GPU only when its programs cannot
+// store to memory: a block counts as read only where its declaration says
+// so, in whichever stage declares it.
+TEST_F(ShaderLibraryTest, StorageBlocksAreReadOnlyWhereTheirDeclarationSaysSo) {
+  struct Case {
+    const char* name;
+    const char* vertexBlock;  // the vertex stage declares and reads it, unless empty
+    const char* fragmentBlocks;
+    const char* fragmentBody;
+    bool readOnly;  // the block at binding 16
+  };
+  const char* const readonlyColour = "layout(std430, binding = 16) readonly buffer Colour { vec4 colour; };";
+  const char* const plainColour = "layout(std430, binding = 16) buffer Colour { vec4 colour; };";
+  const char* const reads = "result = colour;";
+  const Case cases[] = {
+      {"readonly", "", readonlyColour, reads, true},
+      {"restrict readonly", "",
+       "layout(std430, binding = 16) restrict readonly buffer Colour { vec4 colour; };", reads, true},
+      {"no qualifier", "", plainColour, reads, false},
+      {"writeonly", "", "layout(std430, binding = 16) writeonly buffer Colour { vec4 colour; };",
+       "colour = vec4(1.0); result = vec4(1.0);", false},
+      {"readonly, read by the vertex stage only", readonlyColour, "", "result = vec4(1.0);", true},
+      {"another block's name begins with its own", "",
+       "layout(std430, binding = 16) readonly buffer Colour { vec4 colour; };\n"
+       "layout(std430, binding = 17) buffer ColourTable { vec4 table; };",
+       "result = colour + table;", true},
+  };
+  for (const Case& c : cases) {
+    const std::string vertex = *c.vertexBlock ? std::string(c.vertexBlock) + R"(
+void main() {
+  vec2 corner = vec2(gl_VertexID & 1, gl_VertexID >> 1);
+  gl_Position = vec4(corner * 2.0 - 1.0, colour.x * 0.0, 1.0);
+}
+)"
+                                              : R"(
+void main() { gl_Position = vec4(vec2(gl_VertexID & 1, gl_VertexID >> 1) * 2.0 - 1.0, 0.0, 1.0); }
+)";
+    const std::string file = "//! vertex block_vertex\n" + vertex + "//! fragment block_fragment\n" +
+                             c.fragmentBlocks + "\nlayout(location = 0) out vec4 result;\nvoid main() { " +
+                             c.fragmentBody + " }\n";
+    std::string error;
+    auto library = device_->newLibraryWithSource(file, error);
+    ASSERT_TRUE(library) << c.name << ": " << error;
+    RenderPipelineDescriptor descriptor;
+    descriptor.vertexFunction = library->makeFunction("block_vertex");
+    descriptor.fragmentFunction = library->makeFunction("block_fragment");
+    auto pipeline = device_->newRenderPipelineState(descriptor, error);
+    ASSERT_TRUE(pipeline) << c.name << ": " << error;
+    const auto& blocks = pipeline->programInfo().storageBlocks;
+    ASSERT_TRUE(blocks.count(16)) << c.name;
+    EXPECT_EQ(blocks.at(16).readOnly, c.readOnly) << c.name;
+  }
+}
