@@ -247,7 +247,7 @@ void ViewController::runRenderStep() {
                                                                         zoom.zoomScale, zoom.contentOffset);
   }
   lastRenderedImage_ = layerVisualizer_->getCurrentVisibleImage();
-  imageView_->setImage(lastRenderedImage_, layerVisualizer_->lastDrawnRegion());
+  imageView_->setImage(lastRenderedImage_, layerVisualizer_->lastChangedParts());
   ++renderCount_;
   lastRenderTime_ = plat::RunLoop::main().clock()->now();
   oZAppCoverView::uncoverHeld(std::exchange(coverUntilFirstFrame_, {}));

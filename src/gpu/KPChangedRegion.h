@@ -14,6 +14,7 @@
 
 #include <mutex>
 #include <optional>
+#include <vector>
 
 #include "platform/graphics/Geometry.h"
 
@@ -29,10 +30,19 @@ class KPChangedRegion {
   // rectangle when only noteUnchanged was called); none when nothing was
   // added or everything was. Starts afresh.
   std::optional<plat::Rect> take();
+  // The same as a few rectangles (at most kMaxRects) whose union it is: the
+  // dabs of a diagonal stroke stay a band (empty when only noteUnchanged was
+  // called).
+  std::optional<std::vector<plat::Rect>> takeParts();
+  // The union of `rects`.
+  static plat::Rect united(const std::vector<plat::Rect>& rects);
+  // Adds `rect` to `rects`, folded to at most kMaxRects.
+  static void addFolded(std::vector<plat::Rect>& rects, plat::Rect rect);
+  static constexpr size_t kMaxRects = 8;
 
  private:
   std::mutex mutex_;
-  std::optional<plat::Rect> rect_;
+  std::vector<plat::Rect> rects_;
   bool everything_ = false;
   bool unchangedNoted_ = false;
 };

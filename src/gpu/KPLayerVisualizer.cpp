@@ -407,13 +407,18 @@ std::shared_ptr<KPMetalImage> KPLayerVisualizer::getFlattenVisibleImageOnePass()
   const auto& commandBuffer = frame.commandBuffer();
   prepareNeutralImages(commandBuffer);
   // Taken every frame: what changed before a full frame is in it.
-  const auto changed = KPChangedRegion::currentLayer().take();
+  const auto changed = KPChangedRegion::currentLayer().takeParts();
   const auto key = frameKey();
-  const auto region =
-      changed && key && lastFrameKey_ == key ? targetRegionOfCurrentLayerRect(*changed) : std::nullopt;
+  const auto region = changed && key && lastFrameKey_ == key
+                          ? targetRegionOfCurrentLayerRect(KPChangedRegion::united(*changed))
+                          : std::nullopt;
   lastFrameKey_.reset();
   lastDrewPart_ = region.has_value();
   lastRegion_ = region;
+  lastChangedParts_.clear();
+  if (region)
+    for (const plat::Rect& part : *changed)
+      if (const auto pixels = targetRegionOfCurrentLayerRect(part)) lastChangedParts_.push_back(*pixels);
   if (!region) clearImage(mBaseRenderTarget_, commandBuffer);
   auto current = layerStack_->getCurrentLayer();
   if (current && showsActiveFilter(*current, layerStack_->currentLayerIndex())) {

@@ -41,6 +41,7 @@
 #include "platform/gpu/Forward.h"
 #include "platform/gpu/GpuTypes.h"
 #include "platform/graphics/Geometry.h"
+#include "platform/ui/ChangedParts.h"
 
 class KPBlendFilterProjector;
 class KPBlendProjector;
@@ -127,6 +128,11 @@ class KPLayerVisualizer {
   // its frame before (possibly none); nothing when it drew all of them.
   std::optional<plat::gpu::Region> lastDrawnRegion() const {
     return lastDrewPart_ ? lastRegion_ : std::nullopt;
+  }
+  // The parts of that region whose pixels may differ from the frame before
+  // (the rest was drawn again from the same pixels).
+  std::optional<plat::ui::Regions> lastChangedParts() const {
+    return lastDrewPart_ ? std::optional(lastChangedParts_) : std::nullopt;
   }
 
  private:
@@ -238,6 +244,7 @@ class KPLayerVisualizer {
   bool lastLayerByLayer_ = false;
   bool lastDrewPart_ = false;
   std::optional<plat::gpu::Region> lastRegion_;
+  plat::ui::Regions lastChangedParts_;
   // The key of the last one-pass composite in mBaseRenderTarget_, when one
   // can be drawn over.
   std::optional<FrameKey> lastFrameKey_;

@@ -42,11 +42,12 @@ void KPMetalImageView::makeRenderPipelineState() {
 }
 
 void KPMetalImageView::setImage(std::shared_ptr<KPMetalImage> image,
-                                std::optional<plat::gpu::Region> changedPart) {
-  if (image != image_ || !changedPart) {
+                                std::optional<plat::ui::Regions> changedParts) {
+  if (image != image_ || !changedParts) {
     imageChange_.reset();
   } else if (imageChange_) {
-    imageChange_ = plat::ui::ChangedParts::united(*imageChange_, *changedPart);
+    imageChange_->insert(imageChange_->end(), changedParts->begin(), changedParts->end());
+    imageChange_ = plat::ui::ChangedParts::folded(std::move(*imageChange_));
   }
   imageSetSinceDraw_ = true;
   image_ = std::move(image);
@@ -169,13 +170,25 @@ KPMetalImageView::DrawnFrom KPMetalImageView::drawnFrom(const plat::gpu::Texture
   return drawn;
 }
 
-std::optional<plat::gpu::Region> KPMetalImageView::partUnlikeShown(
+std::optional<plat::ui::Regions> KPMetalImageView::drawableRegionsOfTexels(const plat::ui::Regions& texels,
+                                                                           const DrawnFrom& drawn) {
+  plat::ui::Regions regions;
+  for (const plat::gpu::Region& part : texels) {
+    const auto region = kpimageview::drawableRegionOfTexels(
+        part, {drawn.texture->width(), drawn.texture->height()}, drawn.matrix, {drawn.width, drawn.height});
+    if (!region) return std::nullopt;
+    regions.push_back(*region);
+  }
+  return regions;
+}
+
+std::optional<plat::ui::Regions> KPMetalImageView::partUnlikeShown(
     const plat::ui::RenderView& view, const std::shared_ptr<plat::gpu::Texture>& target,
     const DrawnFrom& drawn) const {
   const auto kept = std::find_if(drawables_.begin(), drawables_.end(),
                                  [&](const KeptDrawable& k) { return k.texture.lock() == target; });
   if (kept == drawables_.end() || !(kept->drawnFrom == drawn)) return std::nullopt;
-  return view.changedSince(kept->shownCount);
+  return view.changedPartsSince(kept->shownCount);
 }
 
 bool KPMetalImageView::takeLastFrame(const plat::ui::RenderView& view,
@@ -184,10 +197,12 @@ bool KPMetalImageView::takeLastFrame(const plat::ui::RenderView& view,
                                      const std::shared_ptr<plat::gpu::CommandBuffer>& commandBuffer) const {
   const auto shown = view.contentTexture();
   if (!shown || shown == target) return shown != nullptr;
-  const plat::gpu::Region part =
+  const plat::ui::Regions parts =
       partUnlikeShown(view, target, drawn).value_or(plat::gpu::Region{0, 0, shown->width(), shown->height()});
-  if (part.width == 0 || part.height == 0) return true;
-  return plat::gpu::encodeTextureRegionCopy(*commandBuffer, shown, part, target, part.x, part.y);
+  for (const plat::gpu::Region& part : parts)
+    if (!plat::gpu::encodeTextureRegionCopy(*commandBuffer, shown, part, target, part.x, part.y))
+      return false;
+  return true;
 }
 
 // The texel a clear to the clear colour writes, written by such a clear.
@@ -222,18 +237,17 @@ void KPMetalImageView::drawInRenderView(plat::ui::RenderView& view) {
   const DrawnFrom drawn = drawnFrom(*target, clear);
   // Drawn from what the last drawable was, it differs only where the image
   // was said to change; a redraw for any other cause may show anything new.
-  std::optional<plat::gpu::Region> changed;
+  std::optional<plat::ui::Regions> changed;
   if (lastDrawn_ == drawn && imageSetSinceDraw_ && imageChange_ && drawn.texture)
-    changed =
-        kpimageview::drawableRegionOfTexels(*imageChange_, {drawn.texture->width(), drawn.texture->height()},
-                                            drawn.matrix, {drawn.width, drawn.height});
+    changed = drawableRegionsOfTexels(*imageChange_, drawn);
   // A drawable of the ring holds an earlier frame: where that differs from
   // the drawable on screen (the last frame, drawn from the same) it takes a
   // copy of it, and only what changed since the last frame is drawn again,
   // cleared and drawn as a whole frame is.
   std::optional<plat::gpu::Region> redraw;
   std::shared_ptr<plat::gpu::Texture> texel;
-  if (changed) redraw = takeLastFrame(view, target, drawn, commandBuffer) ? changed : std::nullopt;
+  if (changed && takeLastFrame(view, target, drawn, commandBuffer))
+    redraw = plat::ui::ChangedParts::united(*changed);
   if (redraw) texel = clearTexel(clear, target->pixelFormat(), commandBuffer);
   if (!texel) redraw.reset();
   if (redraw) descriptor->colorAttachment.loadAction = plat::gpu::LoadAction::Load;
@@ -250,9 +264,9 @@ void KPMetalImageView::drawInRenderView(plat::ui::RenderView& view) {
   }
   encoder->endEncoding();
   lastDrawn_ = drawn;
-  imageChange_ = plat::gpu::Region{};
+  imageChange_ = plat::ui::Regions{};
   imageSetSinceDraw_ = false;
-  drawable->present(changed);
+  drawable->present(std::move(changed));
   keepDrawable(target, view.shownCount(), drawn);
   commandBuffer->commit();
   commandBuffer->waitUntilScheduled();

@@ -29,11 +29,11 @@ class KPMetalImageView : public plat::ui::View, public plat::ui::RenderViewDeleg
   // Nothing is drawn before a context is set.
   void setMetalContext(std::shared_ptr<KPMetalContext> context);
   const std::shared_ptr<KPMetalImage>& image() const { return image_; }
-  // `changedPart`, when given, is the part of the image (its pixels)
+  // `changedParts`, when given, are the parts of the image (its pixels)
   // outside which it holds what it held when last set; the canvas then
-  // tells the compositor which part of its drawable changed.
+  // tells the compositor which parts of its drawable changed.
   void setImage(std::shared_ptr<KPMetalImage> image,
-                std::optional<plat::gpu::Region> changedPart = std::nullopt);
+                std::optional<plat::ui::Regions> changedParts = std::nullopt);
   std::shared_ptr<plat::ui::RenderView> renderView() const { return renderView_.lock(); }
   double screenScale() const { return screenScale_; }
   plat::Rect viewBounds() const { return viewBounds_.load(); }
@@ -100,9 +100,13 @@ class KPMetalImageView : public plat::ui::View, public plat::ui::RenderViewDeleg
   DrawnFrom drawnFrom(const plat::gpu::Texture& target, const plat::gpu::ClearColor& clear) const;
   // The part of `target` that can differ from the drawable on screen;
   // nothing when that is not known.
-  std::optional<plat::gpu::Region> partUnlikeShown(const plat::ui::RenderView& view,
+  std::optional<plat::ui::Regions> partUnlikeShown(const plat::ui::RenderView& view,
                                                    const std::shared_ptr<plat::gpu::Texture>& target,
                                                    const DrawnFrom& drawn) const;
+  // The drawable's pixels that the image's `texels` reach, drawn as
+  // `drawn`; nothing when they cannot be told apart from the rest.
+  static std::optional<plat::ui::Regions> drawableRegionsOfTexels(const plat::ui::Regions& texels,
+                                                                  const DrawnFrom& drawn);
   // Makes `target` hold the last frame by copying what differs of the
   // drawable on screen; false (with a log line) when that cannot be done.
   bool takeLastFrame(const plat::ui::RenderView& view, const std::shared_ptr<plat::gpu::Texture>& target,
@@ -120,7 +124,7 @@ class KPMetalImageView : public plat::ui::View, public plat::ui::RenderViewDeleg
   std::array<double, 4> clearTexelColour_{};
   // The part of the image changed since the last drawable was drawn: empty
   // when none, nothing when it may have changed anywhere.
-  std::optional<plat::gpu::Region> imageChange_;
+  std::optional<plat::ui::Regions> imageChange_;
   bool imageSetSinceDraw_ = false;
   std::optional<plat::gpu::Region> lastDrawnPart_;
   std::weak_ptr<plat::ui::RenderView> renderView_;

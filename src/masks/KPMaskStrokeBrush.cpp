@@ -145,7 +145,7 @@ void KPMaskStrokeBrush::reportStampedDabs(plat::Size targetSize, std::span<const
   const plat::Rect reached{covered.origin.x / targetSize.width, covered.origin.y / targetSize.height,
                            covered.size.width / targetSize.width, covered.size.height / targetSize.height};
   KPChangedRegion::currentLayer().addRect(reached);
-  reachedSinceReset_ = reachedSinceReset_.united(reached);
+  KPChangedRegion::addFolded(reachedSinceReset_, reached);
   writtenSinceReset_ = writtenSinceReset_.united(reached);
 }
 
@@ -155,7 +155,8 @@ std::optional<plat::Rect> KPMaskStrokeBrush::takeTargetWrittenSinceReset() {
 
 void KPMaskStrokeBrush::reportEverything() {
   KPChangedRegion::currentLayer().addEverything();
-  reachedSinceReset_ = {};
+  reachedSinceReset_.clear();
+  reachedAllSinceReset_ = false;
 }
 
 void KPMaskStrokeBrush::committedInside(const std::optional<plat::gpu::Region>& layerPixels,
@@ -163,12 +164,14 @@ void KPMaskStrokeBrush::committedInside(const std::optional<plat::gpu::Region>& 
   if (!layerPixels) return reportEverything();
   // Layer pixels around the merged ones that the composite's sampling reads.
   const double spreadX = kShownSpread / layerSize.width, spreadY = kShownSpread / layerSize.height;
-  const plat::Rect merged{layerPixels->x / layerSize.width - spreadX,
-                          layerPixels->y / layerSize.height - spreadY,
-                          layerPixels->width / layerSize.width + 2 * spreadX,
-                          layerPixels->height / layerSize.height + 2 * spreadY};
-  KPChangedRegion::currentLayer().addRect(merged.united(reachedSinceReset_));
-  reachedSinceReset_ = {};
+  auto& changes = KPChangedRegion::currentLayer();
+  for (const plat::Rect& reached : reachedSinceReset_) changes.addRect(reached.insetBy(-spreadX, -spreadY));
+  if (!reachedAllSinceReset_)
+    changes.addRect({layerPixels->x / layerSize.width - spreadX, layerPixels->y / layerSize.height - spreadY,
+                     layerPixels->width / layerSize.width + 2 * spreadX,
+                     layerPixels->height / layerSize.height + 2 * spreadY});
+  reachedSinceReset_.clear();
+  reachedAllSinceReset_ = true;
 }
 
 bool KPMaskStrokeBrush::endStroke(int touchType, const std::shared_ptr<KPMetalImage>& target) {

@@ -19,6 +19,7 @@
 #include <memory>
 #include <mutex>
 #include <span>
+#include <vector>
 
 #include "masks/oZMaskTool.h"
 #include "masks/oZMaskViewWatch.h"
@@ -120,9 +121,11 @@ class KPMaskStrokeBrush : public oZMaskTool {
   // from `target`, and the composite is told the whole target may have
   // changed. A commit tells it what the commit changed (committedInside).
   bool endStroke(int touchType, const std::shared_ptr<KPMetalImage>& target);
-  // The composite is told where a commit changed what it shows: the layer
-  // pixels the merge wrote, and the target pixels the reset cleared (those
-  // the dabs since the last reset reached).
+  // The composite is told where a commit changed what it shows: the target
+  // pixels the reset cleared (those the dabs since the last reset reached),
+  // and the layer pixels the merge changed: it writes `layerPixels`, but
+  // keeps those that read only the target's 1s, so those the dabs reached
+  // unless some were forgotten.
   void committedInside(const std::optional<plat::gpu::Region>& layerPixels, plat::Size layerSize) override;
   // What the dabs stamped since the last reset reached.
   std::optional<plat::Rect> takeTargetWrittenSinceReset() override;
@@ -168,7 +171,9 @@ class KPMaskStrokeBrush : public oZMaskTool {
   // Layer-normalised: what the dabs stamped since the target was last reset
   // reached, as reported to the composite (forgotten once it is told of a
   // whole change), and as the next reset of the target clears (kept until
-  // then: a commit that fails may leave the target as it is).
-  plat::Rect reachedSinceReset_;
+  // then: a commit that fails may leave the target as it is), as a few
+  // rectangles, and whether they hold all the dabs since the reset.
+  std::vector<plat::Rect> reachedSinceReset_;
+  bool reachedAllSinceReset_ = true;
   plat::Rect writtenSinceReset_;
 };

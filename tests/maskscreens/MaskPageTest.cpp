@@ -482,6 +482,35 @@ TEST_F(MaskPageTest, FramesOfABrushStrokeDrawOnlyAroundTheBrushAndAreTheWholeCom
       << "the frame after the commit was drawn again over most of the window";
 }
 
+// The frame that shows a diagonal stroke's commit draws again along the
+// stroke's band, not over its bounding box (with the frosted bars over it),
+// and is the whole composite.
+TEST_F(MaskPageTest, TheFrameAfterADiagonalStrokesCommitDrawsAlongItsBand) {
+  openPhotoSession();
+  showPage(KPMainViewController::kMaskPage);
+  const auto kept = plat::ui::Compositor::create();
+  if (!kept) GTEST_SKIP() << "no GPU";
+  auto& window = driver->window();
+  const double scale = driver->screen().scale();
+  const std::vector<plat::Point> points = along({{0.1, 0.1}, {0.9, 0.9}}, 16);
+  const int id = driver->touchDown(onCanvas(points.front()));
+  for (size_t i = 1; i < points.size(); ++i) {
+    driver->touchMove(id, onCanvas(points[i]));
+    driver->advance(plat::ui::HeadlessDriver::kFrame);
+  }
+  kept->renderImage(window, scale);
+  driver->touchUp(id);
+  settle(0.3);
+  ASSERT_TRUE(waitUntil([] { return maskHistory()->numberOfUndo() >= 1; })) << "the stroke was put in";
+  const plat::graphics::Image committed = kept->renderImage(window, scale);
+  EXPECT_TRUE(committed == plat::ui::Compositor::create()->renderImage(window, scale))
+      << "the frame after the commit differs from the whole composite";
+  // Drawn over the stroke's box, it redraws about half the window.
+  const uint64_t windowPixels = uint64_t(committed.pixelWidth()) * uint64_t(committed.pixelHeight());
+  EXPECT_LT(kept->redrawnPixels(), windowPixels * 2 / 5)
+      << "the frame after the commit drew the stroke's box";
+}
+
 // With one move a display frame, every frame of a brush stroke renders the
 // canvas anew over the dabs that move drew, in the frame of the move itself:
 // the stroke is shown at the display's rate, not every other frame, and

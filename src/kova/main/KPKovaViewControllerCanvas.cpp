@@ -53,7 +53,7 @@ void KPKovaViewController::renderCanvas() {
   }
   lastRenderedImage_ = layerVisualizer_ ? layerVisualizer_->getCurrentVisibleImage() : nullptr;
   if (lastRenderedImage_ && imageView_)
-    imageView_->setImage(lastRenderedImage_, layerVisualizer_->lastDrawnRegion());
+    imageView_->setImage(lastRenderedImage_, layerVisualizer_->lastChangedParts());
 }
 
 bool KPKovaViewController::stepZoomAnimation() {

@@ -313,10 +313,10 @@ void markChangedPart(PassCells& cells, const Draw& draw, const gpu::Region& chan
 
 // The part of the draw's content that can differ from its version
 // `version`: empty when the same, none when that is not known.
-std::optional<gpu::Region> changedSince(const Draw& draw, uint64_t version) {
+std::optional<Regions> changedSince(const Draw& draw, uint64_t version) {
   const auto view = draw.toldBy.lock();
   if (!view) return std::nullopt;
-  if (draw.showsTexture) return static_cast<const TextureView&>(*view).changedSince(version);
+  if (draw.showsTexture) return static_cast<const TextureView&>(*view).changedPartsSince(version);
   return view->backingStoreChangedSince(version);
 }
 
@@ -954,7 +954,7 @@ struct Compositor::Impl {
         if (!changed) {
           markDrawn(cells, draw);
         } else {
-          markChangedPart(cells, draw, *changed);
+          for (const gpu::Region& part : *changed) markChangedPart(cells, draw, part);
         }
       }
     };

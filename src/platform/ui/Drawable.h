@@ -10,6 +10,7 @@
 
 #include "platform/gpu/Forward.h"
 #include "platform/gpu/GpuTypes.h"
+#include "platform/ui/ChangedParts.h"
 
 namespace plat::ui {
 
@@ -22,7 +23,7 @@ class Drawable {
   const std::shared_ptr<gpu::Texture>& texture() const { return texture_; }
   // Makes the view show this texture; nothing once the view has gone.
   // `changed` as TextureView::showTexture takes it.
-  void present(std::optional<gpu::Region> changed = std::nullopt) const;
+  void present(std::optional<Regions> changed = std::nullopt) const;
 
  private:
   std::shared_ptr<gpu::Texture> texture_;

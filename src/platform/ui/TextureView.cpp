@@ -63,12 +63,12 @@ std::optional<Drawable> TextureView::nextDrawable() {
   return Drawable(std::move(texture), std::static_pointer_cast<TextureView>(shared_from_this()));
 }
 
-void TextureView::showTexture(std::shared_ptr<gpu::Texture> texture, std::optional<gpu::Region> changed) {
+void TextureView::showTexture(std::shared_ptr<gpu::Texture> texture, std::optional<Regions> changed) {
   // A texture of another size may differ anywhere.
   if (!texture || !shown_ || texture->width() != shown_->width() || texture->height() != shown_->height())
     changed.reset();
   shown_ = std::move(texture);
-  shownChanges_.record(changed);
+  shownChanges_.record(std::move(changed));
   setNeedsDisplay();
 }
 

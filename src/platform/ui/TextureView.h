@@ -45,13 +45,15 @@ class TextureView : public View {
   // `changed`, when given, is the part of the texture (its pixels) outside
   // which it holds what the texture shown before it held, so that a
   // compositor may draw only that part again.
-  void showTexture(std::shared_ptr<gpu::Texture> texture, std::optional<gpu::Region> changed = std::nullopt);
+  void showTexture(std::shared_ptr<gpu::Texture> texture, std::optional<Regions> changed = std::nullopt);
   // How many textures the view has been given to show.
   uint64_t shownCount() const { return shownChanges_.version(); }
   // The part of the shown texture that can differ from the one shown when
   // `shownCount()` was `count`: empty when the same, none when that is not
   // known (it may differ anywhere).
   std::optional<gpu::Region> changedSince(uint64_t count) const { return shownChanges_.since(count); }
+  // The same as a few parts.
+  std::optional<Regions> changedPartsSince(uint64_t count) const { return shownChanges_.partsSince(count); }
 
   bool drawsContent() const override { return true; }
   void draw(graphics::GraphicsContext& context) override;
