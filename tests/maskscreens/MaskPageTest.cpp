@@ -444,7 +444,8 @@ TEST_F(MaskPageTest, TheBrushLoupeKeepsClearOfTheBars) {
 // outline), and every frame drawn over the last is the whole window's
 // composite byte for byte, the frame that shows the stroke's first dabs
 // included. The frame after the release, which shows the committed stroke,
-// is drawn the same way.
+// is drawn the same way, along the stroke's band: a diagonal stroke's frame
+// does not redraw its bounding box (with the frosted bars over it).
 TEST_F(MaskPageTest, FramesOfABrushStrokeDrawOnlyAroundTheBrushAndAreTheWholeComposite) {
   openPhotoSession();
   showPage(KPMainViewController::kMaskPage);
@@ -453,62 +454,44 @@ TEST_F(MaskPageTest, FramesOfABrushStrokeDrawOnlyAroundTheBrushAndAreTheWholeCom
   auto& window = driver->window();
   const double scale = driver->screen().scale();
   kept->renderImage(window, scale);
-  const std::vector<plat::Point> points = along({{0.3, 0.35}, {0.7, 0.65}}, 8);
-  const int id = driver->touchDown(onCanvas(points.front()));
-  int drawnWhole = 0;
-  for (size_t i = 1; i < points.size(); ++i) {
-    SCOPED_TRACE(i);
-    driver->touchMove(id, onCanvas(points[i]));
-    driver->advance(plat::ui::HeadlessDriver::kFrame);
-    const plat::graphics::Image drawnOver = kept->renderImage(window, scale);
+  struct Stroke {
+    plat::Point from, to;
+    int moves;
+    double committedShare;  // of the window, at most, drawn again for the commit
+  };
+  const Stroke strokes[] = {{{0.3, 0.35}, {0.7, 0.65}, 8, 1.0 / 2}, {{0.1, 0.1}, {0.9, 0.9}, 16, 2.0 / 5}};
+  int undoSteps = 0;
+  for (const Stroke& stroke : strokes) {
+    SCOPED_TRACE(stroke.moves);
+    const std::vector<plat::Point> points = along({stroke.from, stroke.to}, stroke.moves);
+    const int id = driver->touchDown(onCanvas(points.front()));
+    int drawnWhole = 0;
+    for (size_t i = 1; i < points.size(); ++i) {
+      SCOPED_TRACE(i);
+      driver->touchMove(id, onCanvas(points[i]));
+      driver->advance(plat::ui::HeadlessDriver::kFrame);
+      const plat::graphics::Image drawnOver = kept->renderImage(window, scale);
+      const uint64_t redrawn = kept->redrawnPixels();
+      const plat::graphics::Image whole = plat::ui::Compositor::create()->renderImage(window, scale);
+      ASSERT_FALSE(drawnOver.isEmpty());
+      EXPECT_TRUE(drawnOver == whole) << "the frame drawn over the last differs from the whole composite";
+      const uint64_t windowPixels = uint64_t(drawnOver.pixelWidth()) * uint64_t(drawnOver.pixelHeight());
+      if (redrawn >= windowPixels / 8) ++drawnWhole;
+    }
+    EXPECT_EQ(drawnWhole, 0) << "frames drawn again over most of the window";
+    driver->touchUp(id);
+    settle(0.3);
+    ++undoSteps;
+    ASSERT_TRUE(waitUntil([&] { return maskHistory()->numberOfUndo() >= undoSteps; }))
+        << "the stroke was put in";
+    const plat::graphics::Image committed = kept->renderImage(window, scale);
     const uint64_t redrawn = kept->redrawnPixels();
-    const plat::graphics::Image whole = plat::ui::Compositor::create()->renderImage(window, scale);
-    ASSERT_FALSE(drawnOver.isEmpty());
-    EXPECT_TRUE(drawnOver == whole) << "the frame drawn over the last differs from the whole composite";
-    const uint64_t windowPixels = uint64_t(drawnOver.pixelWidth()) * uint64_t(drawnOver.pixelHeight());
-    if (redrawn >= windowPixels / 8) ++drawnWhole;
+    EXPECT_TRUE(committed == plat::ui::Compositor::create()->renderImage(window, scale))
+        << "the frame after the commit differs from the whole composite";
+    const double windowPixels = double(committed.pixelWidth()) * double(committed.pixelHeight());
+    EXPECT_LT(double(redrawn), windowPixels * stroke.committedShare)
+        << "the frame after the commit was drawn again over the stroke's box or more";
   }
-  EXPECT_EQ(drawnWhole, 0) << "frames drawn again over most of the window";
-  driver->touchUp(id);
-  settle(0.3);
-  ASSERT_TRUE(waitUntil([] { return maskHistory()->numberOfUndo() >= 1; })) << "the stroke was put in";
-  // The frame that shows the committed stroke draws again around the stroke
-  // (the merged pixels and the cleared target), not the whole canvas.
-  const plat::graphics::Image committed = kept->renderImage(window, scale);
-  const uint64_t redrawn = kept->redrawnPixels();
-  EXPECT_TRUE(committed == plat::ui::Compositor::create()->renderImage(window, scale))
-      << "the frame after the commit differs from the whole composite";
-  EXPECT_LT(redrawn, uint64_t(committed.pixelWidth()) * uint64_t(committed.pixelHeight()) / 2)
-      << "the frame after the commit was drawn again over most of the window";
-}
-
-// The frame that shows a diagonal stroke's commit draws again along the
-// stroke's band, not over its bounding box (with the frosted bars over it),
-// and is the whole composite.
-TEST_F(MaskPageTest, TheFrameAfterADiagonalStrokesCommitDrawsAlongItsBand) {
-  openPhotoSession();
-  showPage(KPMainViewController::kMaskPage);
-  const auto kept = plat::ui::Compositor::create();
-  if (!kept) GTEST_SKIP() << "no GPU";
-  auto& window = driver->window();
-  const double scale = driver->screen().scale();
-  const std::vector<plat::Point> points = along({{0.1, 0.1}, {0.9, 0.9}}, 16);
-  const int id = driver->touchDown(onCanvas(points.front()));
-  for (size_t i = 1; i < points.size(); ++i) {
-    driver->touchMove(id, onCanvas(points[i]));
-    driver->advance(plat::ui::HeadlessDriver::kFrame);
-  }
-  kept->renderImage(window, scale);
-  driver->touchUp(id);
-  settle(0.3);
-  ASSERT_TRUE(waitUntil([] { return maskHistory()->numberOfUndo() >= 1; })) << "the stroke was put in";
-  const plat::graphics::Image committed = kept->renderImage(window, scale);
-  EXPECT_TRUE(committed == plat::ui::Compositor::create()->renderImage(window, scale))
-      << "the frame after the commit differs from the whole composite";
-  // Drawn over the stroke's box, it redraws about half the window.
-  const uint64_t windowPixels = uint64_t(committed.pixelWidth()) * uint64_t(committed.pixelHeight());
-  EXPECT_LT(kept->redrawnPixels(), windowPixels * 2 / 5)
-      << "the frame after the commit drew the stroke's box";
 }
 
 // With one move a display frame, every frame of a brush stroke renders the

@@ -65,6 +65,17 @@ void pushServerStamp(PointerMessage kind, uint32_t serverMilliseconds) {
   push(event);
 }
 
+// A left-button press at (110, 120), one click.
+SDL_Event leftPress() {
+  SDL_Event down{};
+  down.type = SDL_MOUSEBUTTONDOWN;
+  down.button.button = SDL_BUTTON_LEFT;
+  down.button.x = 110;
+  down.button.y = 120;
+  down.button.clicks = 1;
+  return down;
+}
+
 }  // namespace
 
 TEST_F(DesktopWindowTest, PresentsOnlyAfterChanges) {
@@ -87,11 +98,7 @@ TEST_F(DesktopWindowTest, PresentsOnlyAfterChanges) {
 TEST_F(DesktopWindowTest, MouseClicksBecomeTouchesAndQuitEndsTheRun) {
   auto view = View::make<TouchLog>(Rect{100, 100, 50, 50});
   driver.window().addSubview(view);
-  SDL_Event down{};
-  down.type = SDL_MOUSEBUTTONDOWN;
-  down.button.button = SDL_BUTTON_LEFT;
-  down.button.x = 110;
-  down.button.y = 120;
+  const SDL_Event down = leftPress();
   push(down);
   SDL_Event up = down;
   up.type = SDL_MOUSEBUTTONUP;
@@ -138,12 +145,7 @@ TEST_F(DesktopWindowTest, AClickThatWaitedWhileTheLoopWasBusyIsStillATap) {
       GestureRecognizer::make<LongPressGestureRecognizer>([&](GestureRecognizer& press) {
         if (press.state() == GestureState::Began) ++pressesBegun;
       }));
-  SDL_Event down{};
-  down.type = SDL_MOUSEBUTTONDOWN;
-  down.button.button = SDL_BUTTON_LEFT;
-  down.button.x = 110;
-  down.button.y = 120;
-  down.button.clicks = 1;
+  const SDL_Event down = leftPress();
   push(down);
   RunLoop::main().runPending();
   // The release arrives at once, but the thread is busy for two seconds (a
@@ -162,12 +164,7 @@ TEST_F(DesktopWindowTest, PointerEventsCarryTheWindowSystemsTimes) {
   SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
   auto view = View::make<TouchLog>(Rect{100, 100, 50, 50});
   driver.window().addSubview(view);
-  SDL_Event down{};
-  down.type = SDL_MOUSEBUTTONDOWN;
-  down.button.button = SDL_BUTTON_LEFT;
-  down.button.x = 110;
-  down.button.y = 120;
-  down.button.clicks = 1;
+  const SDL_Event down = leftPress();
   // SDL stamps reads on ticks of its own, which run on beside the test's
   // clock: the press is read some way into a 0.1 s pause, before the clock's
   // reading, so that it is not held back to it.
