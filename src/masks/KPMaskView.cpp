@@ -138,8 +138,8 @@ void KPMaskView::forward(Phase phase, const plat::ui::TouchList& touches, double
     lastActivityTime_ = now();
     // By when the moves happened: a move handled late, after the main
     // thread was busy, is no closer to the next than the finger was.
-    if (eventTime - mLastMoveTime < kMoveInterval) return;
-    mLastMoveTime = eventTime;
+    if (eventTime - mLastDrawTime < kMoveInterval) return;
+    mLastDrawTime = eventTime;
   }
   if (touches.empty()) return;
   const auto& touch = touches.front();

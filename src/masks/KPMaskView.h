@@ -67,7 +67,7 @@ class KPMaskView : public plat::ui::View {
   std::shared_ptr<plat::ui::GestureRecognizer> mRotationRecognizer;
   std::shared_ptr<plat::ui::GestureRecognizer> mPanRecognizer;
   std::shared_ptr<RecognizerDelegate> recognizerDelegate_;
-  double mLastMoveTime = 0;
+  double mLastDrawTime = 0;
   bool ignoreTouch_ = false;
   bool isGestureEnabled_ = false;
   std::weak_ptr<oZMaskTool> maskTool_;
