@@ -10,8 +10,8 @@
 // canvas to its window composited and waited for. Moves reach the editor as
 // the desktop window's events do: the run loop takes those that happened
 // before any timer or task it runs, each stamped with the editor's clock when
-// it is taken (the desktop window's events carry the time they were read off
-// the window system's queue), so that a move that fell due while a frame was
+// it is taken (the desktop window's touch events carry the time they were
+// read off the window system's queue), so that a move that fell due while a frame was
 // drawn is handled, late, before the display tick after it. Between strokes
 // the window is drawn at the display's rate, as the desktop window draws it,
 // so that a stroke's first frame does not carry the frames the last stroke's
